@@ -371,12 +371,13 @@ QCoro::Task<void> RemoteHostSession::startSharing() {
     startSignalPolling();
 }
 
+bool RemoteHostSession::hostReadyForControl() const {
+    return peer_ && peer_->isConnected() && channel_ && channel_->isOpen() && captured_ && injector_ &&
+           injector_->isAvailable() && consecutivePollFailures() == 0;
+}
+
 void RemoteHostSession::markHostActiveIfReady() {
-    if (isOver() || isEnding()) return;
-    if (!peer_ || !peer_->isConnected() || !channel_ || !channel_->isOpen() || !captured_ || !injector_ ||
-        !injector_->isAvailable() || consecutivePollFailures() != 0) {
-        return;
-    }
+    if (isOver() || isEnding() || !hostReadyForControl()) return;
     recoveryTimer_.cancel();
     setRemoteSessionPhase(RemoteSessionPhase::active, "Суперадмин подключён — управление активно");
 }

@@ -166,6 +166,8 @@ public:
     // Messages are handled one at a time in arrival order.
     QCoro::Task<void> handleControlChannelMessage(RemoteDataChannelMessage message);
     void markHostActiveIfReady();
+    // Connected, with an open control channel, the capture and the injector.
+    bool hostReadyForControl() const;
 
     // The control data channel, once the peer connection opened it.
     void setControlDataChannel(std::shared_ptr<RemoteDataChannel> channel) { channel_ = std::move(channel); }

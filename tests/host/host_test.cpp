@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "support/async_test.h"
+#include "support/child_process.h"
 
 namespace nurv::host {
 namespace {
@@ -47,7 +48,7 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
     // The file is a complete main database, as another program sees it.
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral("PRAGMA user_version; PRAGMA integrity_check;")});
-    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_TRUE(testing::waitUntilEnded(sqlite));
     EXPECT_EQ(sqlite.readAllStandardOutput().toStdString(), "19\nok\n");
 
     // Host calls reach the application's handler and get an empty success.
@@ -125,7 +126,7 @@ TEST(HostTest, MainDatabaseOfANewerBuildIsShownAndLeftUntouched) {
     sqlite.start(QStringLiteral("sqlite3"),
                  {dbPath, QStringLiteral("CREATE TABLE app_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL); "
                                          "PRAGMA user_version = 99;")});
-    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_TRUE(testing::waitUntilEnded(sqlite));
     ASSERT_EQ(sqlite.exitCode(), 0);
     QFile db(dbPath);
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));

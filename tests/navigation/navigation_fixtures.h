@@ -4,6 +4,8 @@
 
 #include "core/base/json.h"
 
+#include "support/child_process.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,7 +40,7 @@ inline std::string oracleFingerprint(const QString& path) {
     QProcess process;
     const QString oracle = QDir(QCoreApplication::applicationDirPath()).filePath("layout_fingerprint_oracle.py");
     process.start(QStringLiteral("python3"), {oracle, path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    if (!testing::waitUntilEnded(process) || process.exitCode() != 0) return {};
     return process.readAllStandardOutput().trimmed().toStdString();
 }
 

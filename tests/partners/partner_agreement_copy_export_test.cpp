@@ -9,6 +9,7 @@
 #include "partners/stores/partner_online_operations.h"
 
 #include "partner_agreement_answers.h"
+#include "support/child_process.h"
 #include "support/failure_text.h"
 #include "support/sqlite3_cli.h"
 
@@ -105,11 +106,11 @@ TEST_F(PartnerAgreementCopyExportTest, ExportIsTheSameOnlineAndOfflineAndItsDige
                              "open(sys.argv[2],'w',encoding='utf-8').write(json.dumps(d,sort_keys=True,"
                              "separators=(',',':'),ensure_ascii=False))",
                              json.fileName(), documentFile});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(testing::waitUntilEnded(python));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     QProcess sha;
     sha.start("sha256sum", {documentFile});
-    ASSERT_TRUE(sha.waitForFinished(30000));
+    ASSERT_TRUE(testing::waitUntilEnded(sha));
     EXPECT_EQ(QString::fromUtf8(sha.readAllStandardOutput()).section(' ', 0, 0).toStdString(), digest);
 }
 

@@ -1,5 +1,7 @@
 #include "reports_test_support.h"
 
+#include "support/child_process.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,18 +76,12 @@ bool programInstalled(const std::string& program) {
     return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
 }
 
-std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                      int timeoutMs) {
+std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments) {
     QProcess process;
     QStringList list;
     for (const std::string& argument : arguments) list << QString::fromStdString(argument);
     process.start(QString::fromStdString(program), list);
-    if (!process.waitForStarted(10000)) return std::nullopt;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
+    if (!waitUntilStarted(process) || !waitUntilEnded(process)) return std::nullopt;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::cerr << program << " ended with " << process.exitCode() << ": "
                   << process.readAllStandardError().toStdString() << "\n";
@@ -95,12 +91,12 @@ std::optional<std::string> runProgram(const std::string& program, const std::vec
 }
 
 std::optional<std::string> runOfficeConversion(const std::string& profileFolder,
-                                               const std::vector<std::string>& arguments, int timeoutMs) {
+                                               const std::vector<std::string>& arguments) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::vector<std::string> all{"-env:UserInstallation=file://" + profileFolder + "-" + std::to_string(attempt),
                                      "--headless"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        if (std::optional<std::string> out = runProgram("soffice", all, timeoutMs)) return out;
+        if (std::optional<std::string> out = runProgram("soffice", all)) return out;
     }
     return std::nullopt;
 }

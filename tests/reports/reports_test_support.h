@@ -34,16 +34,15 @@ std::string systemPython();
 // Whether a program is on the PATH.
 bool programInstalled(const std::string& program);
 
-// Runs a program with arguments; the standard output, or nothing when it
-// failed to start or ended with an error.
-std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                      int timeoutMs = 120000);
+// Runs a program with arguments until it ends; the standard output, or
+// nothing when it failed to start or ended with an error.
+std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // LibreOffice headless over a profile folder of its own with the given
 // conversion arguments. A headless start that fails on a profile it is still
 // creating is tried once more over a fresh profile; each failure's exit code
 // and error output are printed.
 std::optional<std::string> runOfficeConversion(const std::string& profileFolder,
-                                               const std::vector<std::string>& arguments, int timeoutMs = 180000);
+                                               const std::vector<std::string>& arguments);
 
 }  // namespace nurv::testing

@@ -379,13 +379,10 @@ TEST_F(SettingsScreenTest, CompactElementsSaveOnlyTheirKey) {
     compact->click();
     testing::spinPending();
     click(QStringLiteral("workspace_save_appearance"));
-    ASSERT_TRUE(testing::spinUntil(
-        [this] {
-            return labelText(QStringLiteral("personal_settings_status")) ==
-                   QStringLiteral("Внешний вид сохранён для твоего аккаунта на этом ПК.");
-        },
-        std::chrono::seconds(2)))
-        << labelText(QStringLiteral("personal_settings_status")).toStdString();
+    ASSERT_TRUE(testing::spinUntil([this] {
+        return labelText(QStringLiteral("personal_settings_status")) ==
+               QStringLiteral("Внешний вид сохранён для твоего аккаунта на этом ПК.");
+    })) << labelText(QStringLiteral("personal_settings_status")).toStdString();
     EXPECT_FALSE(workspaceCompactMode().value());
     workspaceCompactMode().set(true);
     const std::vector<std::string> rows = testing::sqlite3Lines(

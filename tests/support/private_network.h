@@ -7,13 +7,11 @@
 // outside. Needs root (the tests and CI run as root); ready() is false
 // otherwise.
 
-#include "support/async_test.h"
+#include "support/child_process.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
-#include <chrono>
 
 namespace nurv::testing {
 
@@ -27,16 +25,12 @@ public:
                                       "ip addr add %1/24 dev nurv-a && ip link set nurv-a up && "
                                       "ip link set nurv-b up && echo up && exec cat >/dev/null")
                            .arg(address())});
-        if (!holder_.waitForStarted(10000)) return;
-        ready_ = spinUntil([this] { return holder_.canReadLine() || holder_.state() == QProcess::NotRunning; },
-                           std::chrono::seconds(30)) &&
-                 holder_.readLine().trimmed() == "up";
+        ready_ = waitUntilStarted(holder_) && waitForLine(holder_) && holder_.readLine().trimmed() == "up";
     }
     ~PrivateNetwork() {
         if (holder_.state() == QProcess::NotRunning) return;
         holder_.closeWriteChannel();
-        if (!holder_.waitForFinished(10000)) holder_.kill();
-        holder_.waitForFinished(10000);
+        waitUntilEnded(holder_);
     }
     PrivateNetwork(const PrivateNetwork&) = delete;
     PrivateNetwork& operator=(const PrivateNetwork&) = delete;

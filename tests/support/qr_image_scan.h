@@ -2,6 +2,8 @@
 // Reads the QR codes of an image back the way a phone camera would: zbarimg
 // (zbar-tools, from scripts/setup) over the image saved as PNG.
 
+#include "support/child_process.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
@@ -19,7 +21,7 @@ inline std::string scanQrImage(const QImage& image) {
     if (!image.save(file)) return "<image not saved>";
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
+    if (!waitUntilEnded(zbar)) return "<zbarimg did not run>";
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "support/async_test.h"
+#include "support/child_process.h"
 
 #include <map>
 #include <optional>
@@ -35,7 +36,8 @@ inline StandinAnswer callStandin(const std::string& baseUrl, const std::string& 
         request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     const QByteArray bytes = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
     QNetworkReply* reply = network.sendCustomRequest(request, QByteArray::fromStdString(method), bytes);
-    spinUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(30));
+    // Until the stand-in answers, or its end closes the connection.
+    spinUntilEnded([reply] { return reply->isFinished(); });
     StandinAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.failed = answer.status == 0;

@@ -1,6 +1,6 @@
 #include "support/standin_process.h"
 
-#include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/private_network.h"
 
 #include <QCoreApplication>
@@ -46,23 +46,20 @@ bool StandinProcess::start(const std::vector<std::string>& extraArguments) {
                        network_->launcherArguments(QString::fromStdString(program.string()), arguments));
     else
         process_.start(QString::fromStdString(program.string()), arguments);
-    if (!process_.waitForStarted(10000)) {
+    if (!waitUntilStarted(process_)) {
         failure_ = process_.errorString().toStdString();
         return false;
     }
-    // Waits on the child's output, not on time: the limit only ends a
-    // broken start.
+    // Until it says where it listens, or ends.
     QByteArray output;
     static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch match;
-    const bool listens = spinUntil(
-        [&] {
-            output += process_.readAll();
-            match = listening.match(QString::fromUtf8(output));
-            return match.hasMatch() || process_.state() == QProcess::NotRunning;
-        },
-        std::chrono::seconds(60));
-    if (!listens || !match.hasMatch()) {
+    const bool listens = turnUntilOrEnded(process_, [&] {
+        output += process_.readAll();
+        match = listening.match(QString::fromUtf8(output));
+        return match.hasMatch();
+    });
+    if (!listens) {
         failure_ = "the stand-in did not listen: " + output.toStdString();
         stop();
         return false;
@@ -71,14 +68,7 @@ bool StandinProcess::start(const std::vector<std::string>& extraArguments) {
     return true;
 }
 
-void StandinProcess::stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(10000)) {
-        process_.kill();
-        process_.waitForFinished(10000);
-    }
-}
+void StandinProcess::stop() { endChild(process_); }
 
 std::string StandinProcess::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

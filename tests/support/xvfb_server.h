@@ -1,9 +1,9 @@
 #pragma once
 // An X server of a test's own: Xvfb picks a free display and writes its
-// number to our pipe; the server ends with the object. The waits are
-// bounded in real time only to end a broken run.
+// number to our pipe; the server ends with the object. The waits end with
+// the server: once it has written its display, or has ended.
 
-#include "support/async_test.h"
+#include "support/child_process.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -21,26 +21,17 @@ public:
         process_.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), geometry, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!process_.waitForStarted(30000)) return;
-        // Until it writes its display or ends (a loaded machine may take long
-        // over its start); real time only ends a broken run.
-        if (!spinUntil([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
-                       std::chrono::seconds(120)) ||
-            !process_.canReadLine())
-            return;
+        if (!waitUntilStarted(process_) || !waitForLine(process_)) return;
         display_ = ":" + process_.readLine().trimmed();
     }
-    ~XvfbServer() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(10000);
-    }
+    ~XvfbServer() { endChild(process_); }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     // ":<n>", or empty.
     const QByteArray& display() const { return display_; }
+    // For a wait on what the server shows, which ends if the server does.
+    const QProcess& process() const { return process_; }
 
 private:
     QProcess process_;

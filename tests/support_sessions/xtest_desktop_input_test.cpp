@@ -4,6 +4,7 @@
 // not made. The wait for the X server is bounded in real time only to end
 // a broken run. Compiles on its own: the X headers define common words.
 #include "core/platform/app_window_functions.h"
+#include "support/child_process.h"
 #include "support/input/desktop_input_injector.h"
 #include "support/input/unavailable_injector.h"
 #include "support/xvfb_server.h"
@@ -58,14 +59,13 @@ protected:
 TEST_F(XTestDesktopInputTest, RecordsMoveAndPressTheDisplaysPointer) {
     EXPECT_EQ(primaryDisplayExtent(), (ScreenExtent{1024, 768}));
     // A server just started on a loaded machine may refuse its first
-    // connections for a moment: the injector is made again until it opens.
+    // connections for a moment: the injector is made again until it opens,
+    // or the server has ended.
     std::shared_ptr<RemoteInputInjector> injector;
-    ASSERT_TRUE(testing::spinUntil(
-        [&] {
-            injector = createDesktopInputInjector();
-            return injector->isAvailable();
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(testing::turnUntilOrEnded(xvfb.process(), [&] {
+        injector = createDesktopInputInjector();
+        return injector->isAvailable();
+    }));
 
     ASSERT_TRUE(injector->inject(RemotePointerInput(RemotePointerAction::move, NormalizedPoint(1.0, 1.0), std::nullopt))
                     .accepted);

@@ -78,7 +78,10 @@ QCoro::Task<void> RemoteHostSession::answerOffer(std::string sdp) {
     co_await sendSessionSignal(RemoteSignalKind::answer, std::move(payload), std::nullopt, false);
     candidates_.localDescriptionSent = true;
     sendQueuedLocalCandidates(self, candidates_);
-    if (!isOver() && !isEnding()) {
+    // The controller's replacement channel may have made the session active
+    // while the answer was on its way (the connection stays up over an ICE
+    // restart): it stays active, else no command would be taken again.
+    if (!isOver() && !isEnding() && !hostReadyForControl()) {
         setRemoteSessionPhase(RemoteSessionPhase::connecting, "Установка прямого соединения…");
     }
 }

@@ -32,6 +32,7 @@
 #include "seeded_workspace.h"
 #include "services_fixture.h"
 #include "support/async_test.h"
+#include "support/child_process.h"
 
 namespace nurv::testing {
 namespace {
@@ -186,8 +187,7 @@ protected:
     void load() { settleOnClock(clock, section->loadAnalyticsSectionAwaited()); }
     // Lets the bank refreshes started by a load or the timer end.
     void settleBanks() {
-        spinUntil([this] { return !runtime->state.tbankAccountsBusy && !runtime->state.sberAccountsBusy; },
-                  std::chrono::seconds(5));
+        spinUntil([this] { return !runtime->state.tbankAccountsBusy && !runtime->state.sberAccountsBusy; });
     }
     // The oracle: the day's sums straight from the projection's daily table.
     std::int64_t dailySum(const std::string& column, const std::string& pointId = "") {
@@ -220,7 +220,7 @@ protected:
         QProcess sqlite;
         sqlite.start("sqlite3", {QString::fromStdString(path),
                                  QString::fromStdString("SELECT value FROM app_meta WHERE key = '" + key + "'")});
-        sqlite.waitForFinished(10000);
+        testing::waitUntilEnded(sqlite);
         return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().toStdString();
     }
 
@@ -229,7 +229,7 @@ protected:
         const std::string path = runtime->services.syncTransport.get().database().open()->path().string();
         QProcess sqlite;
         sqlite.start("sqlite3", {QString::fromStdString(path), QString::fromStdString(sql)});
-        sqlite.waitForFinished(10000);
+        testing::waitUntilEnded(sqlite);
         return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().toStdString();
     }
 

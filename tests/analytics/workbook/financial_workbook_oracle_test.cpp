@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
@@ -230,7 +231,7 @@ protected:
                      {QStringLiteral(NURV_ANALYTICS_TEST_DIR "/workbook/financial_workbook_oracle.py"),
                       QString::fromStdString(database->filePath()->string()), from.toString(Qt::ISODate),
                       to.toString(Qt::ISODate), QString::fromStdString(reference), QString::fromStdString(name)});
-        EXPECT_TRUE(python.waitForFinished(60000));
+        EXPECT_TRUE(testing::waitUntilEnded(python));
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
         return Json::parse(python.readAllStandardOutput().toStdString());
     }

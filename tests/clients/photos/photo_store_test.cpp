@@ -14,6 +14,7 @@
 
 #include "held_photo_loader.h"
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -101,7 +102,7 @@ std::optional<std::vector<std::string>> pythonNames() {
                                   "print(k + '--' + h('owner|image/jpeg\\0' + '320' + '\\0' + '2')[:24] + "
                                   "'.jpg')\n"
                                   "print(h('bike-photo-catalog\\0bike-9')[:32] + '--catalog.json')\n")});
-    if (!process.waitForFinished(20000)) return std::nullopt;
+    if (!testing::waitUntilEnded(process)) return std::nullopt;
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     std::vector<std::string> out;
     for (const QString& line : lines) out.push_back(line.trimmed().toStdString());

@@ -1,5 +1,7 @@
 #include "core/photos/client_photo_ranking.h"
 
+#include "support/child_process.h"
+
 #include <gtest/gtest.h>
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,7 +92,7 @@ std::optional<std::vector<std::string>> pythonSha256(const std::vector<std::stri
     }
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::nullopt;
+    if (!testing::waitUntilEnded(process) || process.exitCode() != 0) return std::nullopt;
     std::vector<std::string> digests;
     for (const QByteArray& line : process.readAllStandardOutput().trimmed().split('\n')) {
         digests.push_back(line.trimmed().toStdString());

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "update_test_fakes.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -27,14 +31,6 @@ std::string readText(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Whether the process runs: it exists and has not ended (a zombie has).
-bool processRuns(const std::string& pid) {
-    std::istringstream stat(readText(fs::path("/proc") / pid / "stat"));
-    std::string id, name, state;
-    if (!(stat >> id >> name >> state)) return false;
-    return state != "Z" && state != "X";
 }
 
 TEST(PowerShellHandoffScriptTest, IsAsciiAndCarriesTheStepsTexts) {
@@ -140,29 +136,36 @@ protected:
         fs::create_directories(tempPath("logs"));
         // The application is a copy of bash, so that its processes run the
         // executable itself (their exe link names it); bash runs the stub's
-        // body from BASH_ENV and then reads nothing from /dev/null.
+        // body from BASH_ENV. The stub runs until a line comes through a
+        // pipe of its own, hold.<pid> (opened before it notes its start, so
+        // a started stub can always be told), or until it is killed.
         const std::optional<fs::path> bash = bashProgram();
         if (!bash) GTEST_SKIP() << "bash is needed for the stub application";
         fs::copy_file(*bash, appDir / "NURV_Demo.exe");
         fs::permissions(appDir / "NURV_Demo.exe", fs::perms::owner_all, fs::perm_options::replace);
         writeFile(tempPath("stub_app.sh"),
                   "dir=\"$(dirname \"$0\")\"\n"
+                  "mkfifo \"$dir/hold.$$\" && exec 3<>\"$dir/hold.$$\"\n"
                   "echo started >> \"$dir/launches.txt\"\n"
                   "echo $$ >> \"$dir/pids.txt\"\n"
-                  "i=0\n"
-                  "while [ $i -lt 400 ] && [ ! -e \"$dir/stop\" ]; do sleep 0.05; i=$((i + 1)); done\n");
+                  "read -r _ <&3\n"
+                  "exit 0\n");
         writeExecutable(tempPath("Setup_3.0.50.exe"), kSetupStub);
         writeFile(appDir / "karisto_update_version.txt", "3.0.42\n");
         writeFile(handoff / "install.sh", posixHandoffScript());
     }
 
     void TearDown() override {
-        // Every stub application started ends before the folder goes: each
-        // ends once it sees the stop file (or its own loop runs out).
-        writeFile(appDir / "stop", "");
+        // Every stub application still running is told to end, and ends,
+        // before the folder goes. A stub that is gone holds its pipe no more.
         std::istringstream pids(readText(appDir / "pids.txt"));
-        for (std::string pid; pids >> pid;)
-            EXPECT_TRUE(spinUntil([&] { return !processRuns(pid); }, std::chrono::seconds(30))) << pid;
+        for (std::string pid; pids >> pid;) {
+            const int hold = ::open((appDir / ("hold." + pid)).c_str(), O_WRONLY | O_NONBLOCK);
+            if (hold < 0) continue;
+            EXPECT_EQ(::write(hold, "\n", 1), 1) << pid;
+            ::close(hold);
+            spinUntilEnded([&] { return !processRuns(std::stoll(pid)); });
+        }
         TempDirTest::TearDown();
     }
 
@@ -186,7 +189,11 @@ protected:
             {"KR_PS_SCRIPT", (handoff / "install.sh").string()},
             {"KR_STATE_PATH", (handoff / "state.txt").string()},
             {"KR_WAIT_PARENT_SECONDS", "0"},
-            {"KR_WAIT_ALIVE_SECONDS", "5"},
+            // The script's wait for the application it started ends once the
+            // application runs; its own limit stands past the test runner's
+            // time-out, so that a slow start on a loaded machine is no
+            // failure, and a start that never comes is the runner's time-out.
+            {"KR_WAIT_ALIVE_SECONDS", "3600"},
             {"KR_WAIT_STOP_SECONDS", "0"},
             {"KR_POLL_SECONDS", "0.02"},
             {"KR_SETTLE_SECONDS", "0"},
@@ -200,7 +207,7 @@ protected:
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QString::fromStdString(appDir.string()));
         process.start("/bin/sh", {QString::fromStdString((handoff / "install.sh").string())});
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(waitUntilEnded(process));
         return process.exitCode();
     }
 
@@ -214,17 +221,24 @@ protected:
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(QString::fromStdString(appDir.string()));
         process->start(program, arguments);
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(waitUntilStarted(*process));
         return process;
     }
 
     std::string state() const { return readText(handoff / "state.txt"); }
     std::string log() const { return readText(tempPath("logs") / "karisto_update.log"); }
-    // The stub applications started note it in their first line: one the
-    // script started runs on after the script ends and may not have got to
-    // it yet. Bounded by the stub's own run.
+    // The stub applications started note it: the one the script started
+    // last runs on after the script ends and may not have got to it yet.
+    // Until the notes are `expected`, or that stub has ended.
     bool launched(const std::string& expected) const {
-        return spinUntil([&] { return readText(appDir / "launches.txt") == expected; }, std::chrono::seconds(30));
+        const auto notes = [&] { return readText(appDir / "launches.txt") == expected; };
+        const std::string text = log();
+        const std::string mark = "app start alive pid=";
+        const std::size_t at = text.rfind(mark);
+        if (at == std::string::npos) return notes();
+        const std::size_t from = at + mark.size();
+        const std::string pid = text.substr(from, text.find('\n', from) - from);
+        return spinUntilOrEnded(notes, [&] { return !processRuns(std::stoll(pid)); });
     }
 
     fs::path appDir;
@@ -302,22 +316,27 @@ TEST_F(PosixHandoffRunTest, AnInstallerSwappedAfterTheCheckIsNotRun) {
 TEST_F(PosixHandoffRunTest, StaleAppsAreFoundByTheirExecutableNotByTheirArguments) {
     const QString exe = QString::fromStdString((appDir / "NURV_Demo.exe").string());
     std::unique_ptr<QProcess> stale = startBeside(exe, {});
-    // Another program whose command line holds the executable's path.
-    std::unique_ptr<QProcess> other = startBeside(
-        "/bin/sh", {"-c", "i=0; while [ $i -lt 400 ] && [ ! -e stop ]; do sleep 0.05; i=$((i+1)); done", exe});
-    ASSERT_TRUE(spinUntil([&] { return readText(appDir / "launches.txt") == "started\n"; }, std::chrono::seconds(10)));
+    // Another program whose command line holds the executable's path; it
+    // runs until its input closes.
+    std::unique_ptr<QProcess> other = startBeside("/bin/sh", {"-c", "read -r _", exe});
+    ASSERT_TRUE(turnUntilOrEnded(*stale, [&] { return readText(appDir / "launches.txt") == "started\n"; }));
 
     EXPECT_EQ(run("3.0.50", 0), 0);
     const std::string text = log();
-    EXPECT_NE(text.find("stopping stale app pid=" + std::to_string(stale->processId()) + "\n"), std::string::npos)
-        << text;
+    const bool stopped =
+        text.find("stopping stale app pid=" + std::to_string(stale->processId()) + "\n") != std::string::npos;
+    EXPECT_TRUE(stopped) << text;
     EXPECT_EQ(text.find("stopping stale app pid=" + std::to_string(other->processId()) + "\n"), std::string::npos)
         << text;
-    EXPECT_TRUE(stale->waitForFinished(5000)) << "the stale application was stopped";
+    // Killed by the script: it ends of that.
+    if (stopped) {
+        EXPECT_TRUE(waitUntilEnded(*stale));
+        EXPECT_EQ(stale->exitStatus(), QProcess::CrashExit) << "the stale application was stopped";
+    }
     EXPECT_EQ(other->state(), QProcess::Running) << "the other program was left alone";
     EXPECT_TRUE(launched("started\nstarted\n")) << "the updated application started";
-    other->kill();
-    other->waitForFinished(5000);
+    other->closeWriteChannel();
+    EXPECT_TRUE(waitUntilEnded(*other));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "fiscal/sale/kassa_cash_payment.h"
 #include "fiscal/sale/sale_payment_terms.h"
 
+#include "support/child_process.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -144,7 +146,7 @@ TEST(KassaKopecks, ADecimalOracleAgreesOnAmountsNearHalfKopecks) {
     }
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromStdString(script)});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(testing::waitUntilEnded(python));
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(static_cast<std::size_t>(expected.size()), amounts.size());
     std::vector<std::pair<std::string, double>> parts;

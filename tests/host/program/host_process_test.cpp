@@ -2,6 +2,7 @@
 
 #include "core/base/json.h"
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/private_network.h"
 #include "support/remote_control_messages.h"
 #include "support/standin_process.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -83,27 +82,27 @@ public:
     ~HostRun() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished(10000);
+            testing::waitUntilEnded(process_);
         }
     }
 
-    // Waits for `mark` on the standard output, at most `limit`.
-    bool waitForMark(const QByteArray& mark, int limitMs = 60000) {
-        QDeadlineTimer deadline(limitMs);
+    // Until `mark` is on the standard output, or the host has ended.
+    bool waitForMark(const QByteArray& mark) {
         while (true) {
+            const bool ended = process_.state() == QProcess::NotRunning;
             output_ += process_.readAllStandardOutput();
             if (output_.contains(mark + '\n')) return true;
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
-            process_.waitForReadyRead(static_cast<int>(std::min<qint64>(1000, deadline.remainingTime())));
+            if (ended) return false;
+            process_.waitForReadyRead(-1);
         }
     }
     bool seen(const QByteArray& mark) {
         output_ += process_.readAllStandardOutput();
         return output_.contains(mark + '\n');
     }
-    // The exit code once it ends within `limit`, else none.
-    std::optional<int> exitWithin(int limitMs) {
-        if (!process_.waitForFinished(limitMs)) return std::nullopt;
+    // The exit code once it has ended; none when it did not start.
+    std::optional<int> exitCodeAtItsEnd() {
+        if (!testing::waitUntilEnded(process_)) return std::nullopt;
         return process_.exitCode();
     }
     bool running() const { return process_.state() == QProcess::Running; }
@@ -133,10 +132,10 @@ TEST(HostProcessTest, SecondStartShowsTheFirstWindowAndEndsWithZero) {
         EXPECT_FALSE(first.seen("brought-to-front"));
 
         HostRun second(copies.path("NURV_Demo"), {QStringLiteral("--section=cash")}, scope);
-        EXPECT_EQ(second.exitWithin(5000), std::optional<int>(0)) << second.errors().toStdString();
+        EXPECT_EQ(second.exitCodeAtItsEnd(), std::optional<int>(0)) << second.errors().toStdString();
         EXPECT_FALSE(second.seen("listening"));
         // The first instance's window is visible now, also when it started hidden.
-        EXPECT_TRUE(first.waitForMark("brought-to-front", 10000));
+        EXPECT_TRUE(first.waitForMark("brought-to-front"));
         EXPECT_TRUE(first.running());
     }
 }
@@ -164,8 +163,8 @@ TEST(HostProcessTest, AScopeOf128CharactersIsNoScope) {
     HostRun scoped127(copies.path("karisto_vantle"), {QStringLiteral("--background")}, QString(127, QLatin1Char('s')));
     EXPECT_TRUE(scoped127.waitForMark("listening")) << scoped127.errors().toStdString();
     HostRun scoped128(copies.path("karisto_vantle"), {}, QString(128, QLatin1Char('s')));
-    EXPECT_EQ(scoped128.exitWithin(5000), std::optional<int>(0));
-    EXPECT_TRUE(unscoped.waitForMark("brought-to-front", 10000));
+    EXPECT_EQ(scoped128.exitCodeAtItsEnd(), std::optional<int>(0));
+    EXPECT_TRUE(unscoped.waitForMark("brought-to-front"));
     EXPECT_FALSE(scoped127.seen("brought-to-front"));
 }
 
@@ -177,7 +176,7 @@ TEST(HostProcessTest, CaptureProbeTakesNoLockWindowOrTray) {
     HostRun probe(copies.path("NURV_Demo"), {QStringLiteral("--remote-desktop-capture-probe")}, scope);
     // The application's probe ends the process with its own code (no
     // desktop to capture without a display), not the second start's 0.
-    EXPECT_EQ(probe.exitWithin(60000), std::optional<int>(2));
+    EXPECT_EQ(probe.exitCodeAtItsEnd(), std::optional<int>(2));
     const QByteArray errors = probe.errors();
     EXPECT_TRUE(errors.contains("\nNURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED: RemoteProtocolError: the primary Windows "
                                 "desktop is not capturable\n") ||
@@ -201,7 +200,7 @@ TEST(HostProcessTest, CaptureProbeOnADisplayEndsWithZeroAndWritesNothing) {
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
     HostRun probe(copies.path("NURV_Demo"), {QStringLiteral("--remote-desktop-capture-probe")}, newScope(),
                   xvfb.display());
-    const std::optional<int> code = probe.exitWithin(60000);
+    const std::optional<int> code = probe.exitCodeAtItsEnd();
     const QByteArray errors = probe.errors();
     EXPECT_EQ(code, std::optional<int>(0)) << errors.toStdString();
     EXPECT_FALSE(errors.contains("NURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED")) << errors.toStdString();
@@ -215,7 +214,7 @@ bool xdotool(const QByteArray& display, const QStringList& arguments) {
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return testing::waitUntilEnded(tool) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 // Types `login` and `password` into the host's sign-in form and waits until
@@ -239,9 +238,8 @@ bool xdotool(const QByteArray& display, const QStringList& arguments) {
         const std::vector<std::string> log = standin.requestLog();
         return std::find(log.begin(), log.end(), "POST /api/auth/login") != log.end();
     };
-    // Bounded in real time only to end a broken run.
-    if (testing::spinUntil([&] { return signedIn() || !host.running(); }, std::chrono::minutes(2)) && signedIn())
-        return ::testing::AssertionSuccess();
+    // Until the stand-in has it, or the host has ended.
+    if (testing::spinUntilOrEnded(signedIn, [&] { return !host.running(); })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no sign-in reached the stand-in: " << host.errors().toStdString();
 }
 
@@ -265,8 +263,9 @@ TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
 // The super-administrator's controller (python3-aiortc over the stand-in's
 // paths, inside `network`) on one session of `scope` ("window" or
 // "desktop"): its one report line, or why there is none. `whileWaiting`
-// runs until the controller has answered or ended.
-::testing::AssertionResult runController(const testing::PrivateNetwork& network, const QString& scope, Json& report,
+// runs until the controller has answered or ended; the host's end ends it.
+::testing::AssertionResult runController(const testing::PrivateNetwork& network, const HostRun& host,
+                                         const QString& scope, Json& report,
                                          const std::function<void()>& whileWaiting = {}) {
     const RemoteInputCommand click =
         RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
@@ -279,18 +278,19 @@ TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
             {QStringLiteral(NURV_STANDIN_CONTROLLER), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
              QStringLiteral("velo-super"), QString::fromStdString(encodeControlMessage(click, 1, std::string(36, 'a'))),
              QStringLiteral("5"), scope, testing::PrivateNetwork::address()}));
-    if (!controller.waitForStarted(10000))
+    if (!testing::waitUntilStarted(controller))
         return ::testing::AssertionFailure() << "python3-aiortc is installed by scripts/setup";
     if (whileWaiting) whileWaiting();
-    // Bounded in real time only to end a broken run: the point computer's
-    // heartbeat and request poll run on their own timers.
-    testing::spinUntil([&] { return controller.canReadLine() || controller.state() == QProcess::NotRunning; },
-                       std::chrono::minutes(5));
-    if (!controller.canReadLine())
+    // Until it reports or ends: the point computer's heartbeat and request
+    // poll run on their own timers. A host that ends ends the wait.
+    if (!testing::turnUntilOrEnded(controller, [&] { return controller.canReadLine() || !host.running(); }) ||
+        !controller.canReadLine()) {
+        testing::endChild(controller);
         return ::testing::AssertionFailure() << controller.readAllStandardError().toStdString();
+    }
     report = Json::parse(controller.readLine().toStdString());
     // It ends the session once it has reported.
-    controller.waitForFinished(30000);
+    testing::waitUntilEnded(controller);
     return ::testing::AssertionSuccess();
 }
 
@@ -305,7 +305,7 @@ std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
         {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
          QStringLiteral("--pid"), QString::number(processId), QStringLiteral("--name"), QStringLiteral("^NURV"),
          QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
-    tool.waitForFinished(60000);
+    testing::waitUntilEnded(tool);
     int width = 0;
     int height = 0;
     for (const QByteArray& line : tool.readAllStandardOutput().split('\n')) {
@@ -355,7 +355,7 @@ TEST(HostProcessTest, DISABLED_TheRealHostSharesItsWindowAndItsDesktopWithAContr
                        QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Return")});
     };
     Json window;
-    ASSERT_TRUE(runController(network, QStringLiteral("window"), window, allow)) << host.errors().toStdString();
+    ASSERT_TRUE(runController(network, host, QStringLiteral("window"), window, allow)) << host.errors().toStdString();
     EXPECT_EQ(consent.state(), QProcess::NotRunning);
     const auto [windowWidth, windowHeight] = windowSize(xvfb.display(), host.processId());
     EXPECT_GT(windowWidth, 0);
@@ -365,10 +365,10 @@ TEST(HostProcessTest, DISABLED_TheRealHostSharesItsWindowAndItsDesktopWithAContr
     ASSERT_TRUE(window.contains("audit") && window.at("audit").is_array() && !window.at("audit").empty());
     EXPECT_EQ(window.at("audit").at(0).value("action_count", 0), 1) << window.dump();
     if (consent.state() != QProcess::NotRunning) consent.kill();
-    consent.waitForFinished(10000);
+    testing::waitUntilEnded(consent);
 
     Json desktop;
-    ASSERT_TRUE(runController(network, QStringLiteral("desktop"), desktop)) << host.errors().toStdString();
+    ASSERT_TRUE(runController(network, host, QStringLiteral("desktop"), desktop)) << host.errors().toStdString();
     EXPECT_EQ(desktop.value("width", 0), 1280);
     EXPECT_EQ(desktop.value("height", 0), 800);
     EXPECT_EQ(desktop.value("frames", 0), 5);

@@ -9,6 +9,7 @@
 #include "vantle_window.h"
 
 #include "support/capture/capture_streams.h"
+#include "support/child_process.h"
 #include "support/host_requests/remote_host_platform.h"
 #include "webrtc/native_webrtc_stack.h"
 
@@ -47,7 +48,7 @@ protected:
                     {QStringLiteral(NURV_INDEPENDENT_CONTROLLER),
                      QString::fromStdString(encodeControlMessage(click, 1, kTestSessionId)),
                      QString::number(kFramesToReceive)});
-        if (!child.waitForStarted(10000)) {
+        if (!testing::waitUntilStarted(child)) {
             ADD_FAILURE() << "python3-aiortc is installed by scripts/setup";
             return std::nullopt;
         }
@@ -58,12 +59,11 @@ protected:
             kTestSessionId, ops, clock.now() + 2h, clock, injector, std::move(capture), stack,
             testing::fixedIceServers(Json::array({Json{{"urls", {"stun:127.0.0.1:9"}}}})));
         testing::StartedTask<void> start(host->startHostSession());
-        const bool controlled = testing::spinUntil(
-            [&] {
-                pace.step();
-                return injector->injected.size() == 1 && ops->videoReport.has_value();
-            },
-            60s);
+        // Until the click and the video report are in, or the controller or
+        // the session has ended.
+        const bool controlled =
+            pace.until([&] { return injector->injected.size() == 1 && ops->videoReport.has_value(); },
+                       [&] { return child.state() == QProcess::NotRunning || host->isOver(); });
         EXPECT_TRUE(controlled) << host->statusText() << " / " << host->detailText().value_or("") << " / "
                                 << child.readAllStandardError().toStdString();
         // The click was audited before it was injected.
@@ -72,12 +72,7 @@ protected:
             EXPECT_EQ(ops->actions.front().actionType, RemoteActionType::pointer);
         }
         testing::StartedTask<void> ending(host->endHostSessionByUser(RemoteSessionEndReason::consentRevoked));
-        EXPECT_TRUE(testing::spinUntil(
-            [&] {
-                pace.step();
-                return ending.done() && child.state() == QProcess::NotRunning;
-            },
-            20s));
+        EXPECT_TRUE(pace.until([&] { return ending.done() && child.state() == QProcess::NotRunning; }));
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
         return ops->videoReport;
     }

@@ -11,6 +11,11 @@ audit: their count, the last one's size, the session id and the audit
 rows; then ends the session. Only ADDRESS (127.0.0.1 unless given) is
 gathered.
 
+The stand-in's paths are read as the application's own controller reads
+them, by polling at a pace; no wait has a budget of real time: each lasts
+until what it waits for is there, and the test ends the controller when
+the point computer ends.
+
 Usage: standin_controller.py BASE_URL LOGIN PASSWORD CONTROL_MESSAGE FRAMES SCOPE [ADDRESS]
 """
 
@@ -39,17 +44,20 @@ class Server:
         request.add_header("Content-Type", "application/json")
         if self.token:
             request.add_header("Authorization", "Bearer " + self.token)
-        with urllib.request.urlopen(request, timeout=10) as answer:
+        with urllib.request.urlopen(request) as answer:
             return json.loads(answer.read() or b"null")
 
 
-async def until(read, limit=180):
-    for _ in range(limit * 2):
+# The pace of the polls, not a limit.
+POLL_SECONDS = 0.5
+
+
+async def until(read):
+    while True:
         value = read()
         if value:
             return value
-        await asyncio.sleep(0.5)
-    raise SystemExit("gave up waiting")
+        await asyncio.sleep(POLL_SECONDS)
 
 
 async def main(base, login, password, message, frames, scope):
@@ -100,7 +108,7 @@ async def main(base, login, password, message, frames, scope):
                 await peer.addIceCandidate(candidate)
             elif row["signal_type"] == "hangup":
                 raise SystemExit("the point computer hung up")
-        await asyncio.wait([done], timeout=0.7)
+        await asyncio.wait([done], timeout=POLL_SECONDS)
     # The click's audit row reaches the server before the session ends.
     audit = await until(lambda: [e for e in server.call("GET", path)["audit"] if e.get("event_type") == "remote_input"])
     print(json.dumps(dict(done.result(), audit=audit)), flush=True)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/fake_clock.h"
 
 namespace nurv {
@@ -48,7 +49,7 @@ TEST_F(PeriodPreferencesTest, TheKeptPeriodsReturnAtTheNextSignInAndAClearedBoun
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {QString::fromStdString(database->open()->path().string()),
                                              QStringLiteral("SELECT count(*) FROM app_meta WHERE key LIKE '%date.%'")});
-    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    ASSERT_TRUE(testing::waitUntilEnded(sqlite));
     EXPECT_EQ(QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed(), QStringLiteral("0"));
 
     // Without a store nothing is kept, and nothing fails.

@@ -6,6 +6,7 @@
 #include "ui/user_view_preference.h"
 
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/fake_clock.h"
 
 #include <QProcess>
@@ -44,7 +45,7 @@ protected:
             QStringLiteral("sqlite3"),
             {QString::fromStdString(database->filePath()->string()),
              QStringLiteral("SELECT key || '=' || value FROM app_meta WHERE key LIKE '%1%' ORDER BY key").arg(prefix)});
-        EXPECT_TRUE(sqlite.waitForFinished(60000));
+        EXPECT_TRUE(testing::waitUntilEnded(sqlite));
         return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
     }
 

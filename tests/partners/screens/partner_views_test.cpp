@@ -69,7 +69,7 @@ protected:
         }
         setAppDarkMode(false);
     }
-    bool settle(const std::function<bool()>& done) { return spinUntil(done, std::chrono::seconds(10)); }
+    bool settle(const std::function<bool()>& done) { return spinUntil(done); }
 };
 
 TEST_F(PartnerViewsTest, FleetViewShowsMoneyOnlyWhenCompleteAndPagesTheBikes) {

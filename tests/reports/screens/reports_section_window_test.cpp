@@ -28,6 +28,7 @@
 
 #include "app_shell_view_fixture.h"
 #include "recording_report_clipboard.h"
+#include "support/child_process.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 
@@ -410,7 +411,7 @@ TEST_F(ReportsSectionWindowTest, TheAdministratorSavesTheClientsCsv) {
     convert.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76"),
                             QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"),
                             dir.path(), QString::fromStdString(path)});
-    ASSERT_TRUE(convert.waitForFinished(120000));
+    ASSERT_TRUE(testing::waitUntilEnded(convert));
     const std::string xlsx = dir.filePath(QStringLiteral("nurv_clients.xlsx")).toStdString();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(xlsx))) << convert.readAllStandardError().toStdString();
     QProcess read;
@@ -421,7 +422,7 @@ TEST_F(ReportsSectionWindowTest, TheAdministratorSavesTheClientsCsv) {
                                "c = ws['B2']; a = ws['F2']\n"
                                "print(repr(c.value), c.data_type, repr(a.value), a.data_type)"),
                 QString::fromStdString(xlsx)});
-    ASSERT_TRUE(read.waitForFinished(60000));
+    ASSERT_TRUE(testing::waitUntilEnded(read));
     const std::string out = read.readAllStandardOutput().trimmed().toStdString();
     if (out == "SKIP") GTEST_SKIP() << "python3-openpyxl is not installed";
     // The apostrophe stays in the cell: text, never a formula.

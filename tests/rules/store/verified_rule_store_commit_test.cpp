@@ -6,6 +6,8 @@
 
 #include "rule_store_fixture.h"
 
+#include "support/child_process.h"
+
 #include <gtest/gtest.h>
 #include <QProcess>
 
@@ -170,15 +172,15 @@ TEST_F(VerifiedRuleStoreCommitTest, AnotherProcessHoldingTheLockGivesIntegrity) 
                              "print('locked', flush=True)\n"
                              "sys.stdin.read()\n",
                              QString::fromStdString((folder_ / ".verified_rules.lock").string())});
-    ASSERT_TRUE(holder.waitForStarted());
-    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_TRUE(testing::waitUntilStarted(holder));
+    ASSERT_TRUE(testing::waitForLine(holder));
     EXPECT_EQ(holder.readLine().trimmed(), "locked");
     EXPECT_EQ(commitFailure(chain[0]), RuleStorageFailureKind::integrity);
     EXPECT_EQ(storageFailureOf([&] { readRuleStoreAvailability(store_, testing::freshRuleTime()); }),
               RuleStorageFailureKind::integrity);
     EXPECT_TRUE(folderNames().empty());
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(20000));
+    ASSERT_TRUE(testing::waitUntilEnded(holder));
     EXPECT_EQ(commit(chain[0]).revision, 1);
 }
 

@@ -51,7 +51,7 @@ protected:
         AppShellServicesTest::TearDown();
     }
     bool beats(std::size_t count) {
-        return spinUntil([&] { return server.requestCount(kBeatPath) == count; }, 10s);
+        return spinUntil([&] { return server.requestCount(kBeatPath) == count; });
     }
 
     std::unique_ptr<AppShellRuntime> runtime;
@@ -69,7 +69,7 @@ TEST_F(ShellSupportHeartbeatTest, BeatsAtOnceAgainTwoSecondsAfterACommandAndEver
     server.route("POST", "/api/sync/support-commands/cmd-1/result", FakeResponse::json(200, Json::object()));
     const std::shared_ptr<ShellSupportHeartbeat> heartbeat = startSupportHeartbeatTimer(*runtime);
     ASSERT_TRUE(beats(1)) << server.requestLog();
-    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/sync/support-commands/cmd-1/result") == 1; }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/sync/support-commands/cmd-1/result") == 1; }));
     const RecordedRequest* result = nullptr;
     for (const RecordedRequest& request : server.requests())
         if (request.path == "/api/sync/support-commands/cmd-1/result") result = &request;
@@ -106,12 +106,12 @@ TEST_F(ShellSupportHeartbeatTest, AResultLeftUndeliveredIsPostedByTheNextShellOv
         FakeResponse::json(200, Json{{"commands", Json::parse(R"([{"id":"cmd-9","command":"refresh_cash"}])")}}));
     server.route("POST", "/api/sync/support-commands/cmd-9/result", FakeResponse::json(503, Json::object()));
     std::shared_ptr<ShellSupportHeartbeat> heartbeat = startSupportHeartbeatTimer(*runtime);
-    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/sync/support-commands/cmd-9/result") == 1; }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/sync/support-commands/cmd-9/result") == 1; }));
     const auto stored = [this] {
         return sqlite3Lines(database->expectedFilePath(),
                             "SELECT value FROM app_meta WHERE key = 'next_pending_support_results_v1'");
     };
-    ASSERT_TRUE(spinUntil([&] { return stored().size() == 1 && stored().front() != "{}"; }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return stored().size() == 1 && stored().front() != "{}"; }));
     EXPECT_EQ(Json::parse(stored().front()).at("cmd-9").at("device_id"), "desk-7");
 
     // The window closes; the next start of the program finds the result.
@@ -133,7 +133,7 @@ TEST_F(ShellSupportHeartbeatTest, AResultLeftUndeliveredIsPostedByTheNextShellOv
     }
     EXPECT_EQ(support, (std::vector<std::string>{"/api/sync/support-commands/cmd-9/result", kBeatPath}));
     EXPECT_EQ(posted, Json::parse(R"({"success":true,"result":{"refreshed_points":0,"status":"cash_refreshed"}})"));
-    ASSERT_TRUE(spinUntil([&] { return stored() == std::vector<std::string>{"{}"}; }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return stored() == std::vector<std::string>{"{}"}; }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QProcess>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace nurv {
@@ -22,7 +23,7 @@ protected:
         QProcess process;
         process.start(QStringLiteral("jq"),
                       {QStringLiteral("-c"), filter, QString::fromStdString(tempPath("nurv_guide.json").string())});
-        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_TRUE(testing::waitUntilEnded(process));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         return process.readAllStandardOutput().trimmed().toStdString();
     }

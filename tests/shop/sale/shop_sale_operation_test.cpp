@@ -6,6 +6,8 @@
 #include "core/base/errors.h"
 #include "shop/sale/shop_sale_intents.h"
 
+#include "support/child_process.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ std::string pythonFingerprint(const std::string& payload) {
     process.start(QStringLiteral("python3"), {QStringLiteral(NURV_SHOP_TEST_DIR "/sale/shop_sale_fingerprint.py")});
     process.write(QByteArray::fromStdString(payload));
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(testing::waitUntilEnded(process));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
 }
 

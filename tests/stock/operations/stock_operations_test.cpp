@@ -4,6 +4,8 @@
 #include "core/errors/errors_operations.h"
 #include "stock/operations/stock_outcome.h"
 
+#include "support/child_process.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -105,7 +107,7 @@ TEST_F(StockOperationsTest, AReceiptAndAWholeWriteOffReachTheFileWithOneOperatio
     QProcess python;
     python.start("python3", {QDir(QCoreApplication::applicationDirPath()).filePath("stock_fingerprint_check.py"),
                              QString::fromStdString(file().string()), QString::fromStdString(kOperation)});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(testing::waitUntilEnded(python));
     const QStringList out = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(out.size(), 3) << python.readAllStandardError().toStdString();
     EXPECT_EQ(out[0].toStdString(), out[1].toStdString());

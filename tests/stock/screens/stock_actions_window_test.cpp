@@ -17,6 +17,8 @@
 
 #include "stock_screens_fixture.h"
 
+#include "support/child_process.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -364,7 +366,7 @@ TEST_F(StockActionsWindowTest, MovingAllThreeLeavesZeroAndMakesTheCardPythonName
         "python3",
         {"-c", "import hashlib,sys,uuid;print(uuid.UUID(bytes=hashlib.sha256(sys.argv[1].encode()).digest()[:16]))",
          QString::fromStdString("stock-transfer:" + operation + ":" + kTubePart + ":" + kStockRiver)});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(testing::waitUntilEnded(python));
     const std::string destination = QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString();
     ASSERT_EQ(destination.size(), 36u);
     EXPECT_EQ(query(std::string("SELECT json_type(payload_json,'$.qty') || '|' || json_extract(payload_json,'$.qty') "

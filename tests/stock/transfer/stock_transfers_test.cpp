@@ -3,6 +3,8 @@
 #include "core/base/errors.h"
 #include "core/errors/errors_operations.h"
 
+#include "support/child_process.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ std::string pythonDestinationId() {
         "python3",
         {"-c", "import hashlib,sys,uuid;print(uuid.UUID(bytes=hashlib.sha256(sys.argv[1].encode()).digest()[:16]))",
          QString::fromStdString(std::string("stock-transfer:") + kOperation + ":" + kChain + ":" + kTarget)});
-    if (!python.waitForFinished(30000)) return "<python failed>";
+    if (!testing::waitUntilEnded(python)) return "<python failed>";
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString();
 }
 

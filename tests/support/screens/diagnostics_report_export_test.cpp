@@ -3,6 +3,7 @@
 // as python3's json reads it, a cancel, a failed write and a second press.
 
 #include "support/screens/diagnostics_report_export.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(DiagnosticsReportExportTest, TheSavedFileHoldsTheFormatAndTheReportWithTw
                                  "print(d['format']); print(d['command']['id']); "
                                  "print(d['command']['result']['note']); print(t.splitlines()[1])"),
                   path});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(testing::waitUntilEnded(python));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 4);

@@ -4,6 +4,7 @@
 // screenshots in both colour sets.
 
 #include "support/screens/diagnostics_reports_dialog.h"
+#include "support/child_process.h"
 
 #include "support/async_test.h"
 #include "support/temp_dir.h"
@@ -126,7 +127,7 @@ TEST_F(DiagnosticsReportsDialogTest, TheSavedReportReadsBackAsJson) {
                   QStringLiteral("import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8'));"
                                  "print(d['format'], d['command']['id'], d['command']['result']['queue']['pending'])"),
                   QString::fromStdString(file.string())});
-    ASSERT_TRUE(python.waitForFinished(20000));
+    ASSERT_TRUE(testing::waitUntilEnded(python));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "nurv.support-diagnostics.v1 r/1 2");
 

@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/fake_http_server.h"
 #include "support/sqlite3_cli.h"
 #include "support/temp_dir.h"
@@ -75,9 +76,6 @@ constexpr int kRowsPerPage = 3;
 constexpr int kKills = 50;
 constexpr int kMostStarts = 150;
 constexpr int kMostWorkerSteps = 600;
-// How long a worker process may take to die or end: sanitized workers on a
-// loaded machine start slowly, and the bound only ends a hung run.
-constexpr auto kWorkerBound = std::chrono::seconds(120);
 constexpr unsigned kDefaultSeed = 20260301;
 
 // The real clock moved forward, so that a worker runs after the leases of
@@ -379,6 +377,7 @@ public:
         char chunk[4096];
         ssize_t got = 0;
         while ((got = ::read(output_, chunk, sizeof chunk)) > 0) buffer_.append(chunk, static_cast<std::size_t>(got));
+        if (got == 0) ended_ = true;
         std::size_t end = 0;
         while ((end = buffer_.find('\n')) != std::string::npos) {
             std::string line = buffer_.substr(0, end);
@@ -398,10 +397,10 @@ private:
         if (::write(commands_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
     }
 
-    // Waits, without turning the event loop, for a line of the helper; the
-    // helper answers at once, so the wait is bounded by 20 s.
+    // Waits, without turning the event loop, for a line of the helper, or
+    // until the helper has ended (its output closed).
     std::optional<std::string> awaitLine(const std::function<bool(const std::string&)>& wanted) {
-        for (int round = 0; round < 200; ++round) {
+        while (true) {
             poll();
             for (auto it = helperLines_.begin(); it != helperLines_.end(); ++it) {
                 if (!wanted(*it)) continue;
@@ -409,10 +408,10 @@ private:
                 helperLines_.erase(it);
                 return line;
             }
+            if (ended_) return std::nullopt;
             pollfd readable{output_, POLLIN, 0};
-            ::poll(&readable, 1, 100);
+            ::poll(&readable, 1, -1);
         }
-        return std::nullopt;
     }
 
     pid_t pid_ = -1;
@@ -420,6 +419,7 @@ private:
     int output_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::string buffer_;
+    bool ended_ = false;
     std::vector<std::string> helperLines_;
     std::map<int, std::vector<std::string>> workerLines_;
     std::string refusal_;
@@ -563,7 +563,7 @@ TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies)
         server.afterHandling = [&] {
             return !killed && moment == KillMoment::afterHandling && requests == at && killNow();
         };
-        const bool ended = testing::spinUntil(
+        const bool ended = testing::spinUntilOrEnded(
             [&] {
                 const std::vector<std::string>& lines = helper.workerLines(order.tag);
                 if (!killed && moment == KillMoment::afterProgressLine && static_cast<int>(lines.size()) >= at) {
@@ -571,7 +571,8 @@ TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies)
                 }
                 return killed || (!lines.empty() && lines.back() == "bounded");
             },
-            kWorkerBound);
+            // A worker that ends (or dies) writes no more.
+            [&] { return !testing::processRuns(*pid); });
         server.beforeHandling = nullptr;
         server.afterHandling = nullptr;
         ASSERT_TRUE(ended) << "worker " << order.tag << " neither died nor ended";
@@ -588,12 +589,12 @@ TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies)
     const CrashWorkerOrder last{starts, 121 * starts, false};
     const std::optional<pid_t> pid = helper.startWorker(last);
     ASSERT_TRUE(pid) << helper.refusal();
-    const bool done = testing::spinUntil(
+    const bool done = testing::spinUntilOrEnded(
         [&] {
             const std::vector<std::string>& lines = helper.workerLines(last.tag);
             return !lines.empty() && (lines.back() == "done" || lines.back() == "bounded");
         },
-        kWorkerBound);
+        [&] { return !testing::processRuns(*pid); });
     ASSERT_TRUE(done);
     EXPECT_EQ(helper.workerLines(last.tag).back(), "done");
     ASSERT_TRUE(helper.reapWorker(*pid));

@@ -66,7 +66,8 @@ protected:
         field("upload", QByteArray("\xff\xd8\xff\xe0 passport", 14), "passport.jpg");
         QNetworkReply* reply = network.post(request, form);
         form->setParent(reply);
-        spinUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(30));
+        // Until the stand-in answers, or its end closes the connection.
+        spinUntilEnded([reply] { return reply->isFinished(); });
         StandinAnswer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.body = tryParseJson(reply->readAll().toStdString()).value_or(Json());

@@ -33,6 +33,7 @@
 
 #include "core/net/http_test_support.h"
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/standin_http.h"
@@ -64,7 +65,7 @@ KeygenRun runDemoKeygen(const fs::path& folder) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromUtf8(NURV_DEMO_SIGNING_KEYGEN), {QString::fromStdString(folder.string())});
-    if (!process.waitForFinished(30000)) return {};
+    if (!testing::waitUntilEnded(process)) return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll().toStdString()};
 }
 

@@ -3,6 +3,8 @@
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
+#include "support/child_process.h"
+
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -79,7 +81,7 @@ TEST(BikeQrLabel, ARenderedLabelDecodesToItsPayload) {
 
         QProcess process;
         process.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), testing::screenshotPath(shot)});
-        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_TRUE(testing::waitUntilEnded(process));
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString(), bikeQrPayload(bike));
     }

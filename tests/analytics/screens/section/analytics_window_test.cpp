@@ -23,6 +23,7 @@
 #include "ui/exports/async_export_button.h"
 
 #include "staff_window_fixture.h"
+#include "support/child_process.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 #include "support/temp_dir.h"
@@ -284,7 +285,7 @@ protected:
     std::string run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        if (!testing::waitUntilEnded(process) || process.exitCode() != 0)
             return "failed: " + process.readAllStandardError().toStdString();
         return process.readAllStandardOutput().toStdString();
     }

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "section_values.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace nurv::testing {
@@ -79,7 +80,7 @@ TEST_F(SectionValuesOracle, LoadSourcesAndExpensesAgreeWithPython) {
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(NURV_ANALYTICS_SCREEN_TEST_DIR "/oracle/section_values_oracle.py"),
                   QString::fromStdString(path)});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(testing::waitUntilEnded(python));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const Json oracle = Json::parse(python.readAllStandardOutput().toStdString());
 

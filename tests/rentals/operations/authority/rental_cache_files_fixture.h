@@ -11,6 +11,8 @@
 #include "runtime_binding_fixture.h"
 #include "tariff_authority_fixture.h"
 
+#include "support/child_process.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -29,10 +31,10 @@ namespace nurv::testing {
 inline std::string runTool(const QString& program, const QStringList& arguments, const std::string& input = {}) {
     QProcess process;
     process.start(program, arguments);
-    EXPECT_TRUE(process.waitForStarted(30000)) << program.toStdString();
+    EXPECT_TRUE(testing::waitUntilStarted(process)) << program.toStdString();
     process.write(input.data(), static_cast<qint64>(input.size()));
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(testing::waitUntilEnded(process));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).toStdString();
 }

@@ -3,17 +3,19 @@
 // machine's platform starts Chromium (from scripts/setup) with the signing
 // page. The browser's window shows at 2540,110, 680×820, under the page's
 // title; closing ends the browser's whole process group, and the folder goes
-// 5 s later on the fake clock. Waits on the X server and the browser are
-// bounded in real time only to end a broken run.
+// 5 s later on the fake clock. Waits on the X server and the browser end
+// with them: with what the test waits for, or with the processes' end.
 
 #include "rentals/screens/customer_display/customer_window.h"
 
 #include "core/platform/linux_customer_display_platform.h"
 #include "rentals/screens/signing/contract_signing_window.h"
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/customer_displays.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "support/xvfb_server.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -76,13 +79,9 @@ protected:
             << "chromium is installed by scripts/setup";
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
             << "xwininfo (x11-utils) is installed by scripts/setup";
-        // Xvfb picks a free display and writes its number to our pipe.
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("3840x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(xvfb.waitForStarted(30000));
-        ASSERT_TRUE(testing::spinUntil([this] { return xvfb.canReadLine(); }, std::chrono::seconds(30)));
-        display = QStringLiteral(":") + QString::fromUtf8(xvfb.readLine()).trimmed();
+        xvfb.emplace(QStringLiteral("3840x1080x24"));
+        ASSERT_FALSE(xvfb->display().isEmpty()) << "Xvfb is installed by scripts/setup";
+        display = QString::fromLatin1(xvfb->display());
         previousDisplay = qgetenv("DISPLAY");
         qputenv("DISPLAY", display.toUtf8());
     }
@@ -91,8 +90,7 @@ protected:
             qunsetenv("DISPLAY");
         else
             qputenv("DISPLAY", previousDisplay);
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(10000)) xvfb.kill();
+        xvfb.reset();
         TempDirTest::TearDown();
     }
     // The X server's window tree, one window a line.
@@ -100,7 +98,7 @@ protected:
         QProcess tree;
         tree.start(QStringLiteral("xwininfo"),
                    {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
-        if (!tree.waitForFinished(10000)) return {};
+        if (!testing::waitUntilEnded(tree)) return {};
         return QString::fromUtf8(tree.readAllStandardOutput());
     }
     // The line of the page's window: its title and its geometry.
@@ -111,7 +109,7 @@ protected:
         return {};
     }
 
-    QProcess xvfb;
+    std::optional<testing::XvfbServer> xvfb;
     QString display;
     QByteArray previousDisplay;
     testing::FakeClock clock;
@@ -128,13 +126,14 @@ TEST_F(CustomerWindowBrowserTest, TheBrowserWindowOpensOnTheSecondDisplayAndClos
     ASSERT_TRUE(window->process().has_value());
     const std::int64_t browser = window->process()->pid;
 
+    // Until the page's window shows, or the browser has ended.
     QString line;
-    ASSERT_TRUE(testing::spinUntil(
+    ASSERT_TRUE(testing::spinUntilOrEnded(
         [&] {
             line = pageWindowLine();
             return line.contains(QStringLiteral("680x820+2540+110"));
         },
-        std::chrono::seconds(240)))
+        [&] { return !groupHasLiveProcess(browser); }))
         << line.toStdString() << "\n"
         << windowTree().toStdString();
     EXPECT_TRUE(groupHasLiveProcess(browser));
@@ -142,8 +141,9 @@ TEST_F(CustomerWindowBrowserTest, TheBrowserWindowOpensOnTheSecondDisplayAndClos
     const std::filesystem::path folder = *window->workFolder();
     closeCustomerWindow(window);
     EXPECT_FALSE(linuxProcessStartTime(browser).has_value());
-    EXPECT_TRUE(testing::spinUntil([&] { return !groupHasLiveProcess(browser); }, std::chrono::seconds(30)));
-    EXPECT_TRUE(testing::spinUntil([&] { return pageWindowLine().isEmpty(); }, std::chrono::seconds(30)));
+    // The ended group's windows go with its connections to the X server.
+    testing::spinUntilEnded([&] { return !groupHasLiveProcess(browser); });
+    EXPECT_TRUE(testing::turnUntilOrEnded(xvfb->process(), [&] { return pageWindowLine().isEmpty(); }));
     EXPECT_TRUE(std::filesystem::exists(folder));
     clock.advance(std::chrono::seconds(5));
     EXPECT_FALSE(std::filesystem::exists(folder));

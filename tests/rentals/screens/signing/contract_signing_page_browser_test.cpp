@@ -6,6 +6,7 @@
 
 #include "rentals/screens/signing/contract_signing_page.h"
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "ui_screenshots.h"
 
@@ -39,9 +40,8 @@ protected:
         return file.string();
     }
 
-    // Runs headless Chromium over the page with its own profile; the real
-    // time bound only ends a browser that hangs. "--no-sandbox": the tests
-    // may run as root.
+    // Runs headless Chromium over the page with its own profile until it
+    // ends. "--no-sandbox": the tests may run as root.
     std::string runBrowser(const std::string& page, const QStringList& what) {
         QStringList arguments{
             QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
@@ -53,18 +53,14 @@ protected:
         environment.insert(QStringLiteral("HOME"), QString::fromStdString(tempDir().string()));
         process.setProcessEnvironment(environment);
         process.start(browser, arguments);
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return "<browser did not finish>";
-        }
+        if (!testing::waitUntilEnded(process)) return "<browser did not run>";
         return QString::fromUtf8(process.readAllStandardOutput()).toStdString();
     }
 
     std::string scan(const QString& png) {
         QProcess process;
         process.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-        if (!process.waitForFinished(30000)) return "<zbarimg did not finish>";
+        if (!testing::waitUntilEnded(process)) return "<zbarimg did not run>";
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
     }
 

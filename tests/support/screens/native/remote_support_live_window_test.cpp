@@ -190,7 +190,7 @@ protected:
         // A controller still running ends before the shell and the stack go.
         if (controller && !controller->isOver()) {
             StartedTask<void> ending(controller->endHostSessionByUser(RemoteSessionEndReason::userFinished));
-            EXPECT_TRUE(paceUntil([&] { return ending.done(); }, 10s));
+            EXPECT_TRUE(paceUntil([&] { return ending.done(); }));
         }
         controller.reset();
         controllerStart.reset();
@@ -198,17 +198,17 @@ protected:
     }
 
     // Turns the loop with the fake clock paced to the real one while the
-    // WebRTC stack works; the capture sends frames meanwhile.
-    bool paceUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    // WebRTC stack works, until `done` or `ended` (a session's end) holds;
+    // the capture sends frames meanwhile.
+    bool paceUntil(const std::function<bool()>& done, const std::function<bool()>& ended = {}) {
         PacedClock pace(clock);
         const RemoteVideoFrame frame = greyFrame();
-        return spinUntil(
+        return pace.until(
             [&] {
-                pace.step();
                 frames->pushFrame(frame);
                 return done();
             },
-            limit);
+            ended);
     }
 
     Json liveSession() const {
@@ -272,7 +272,8 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     // main window is in front again once the dialog went.
     const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
     ASSERT_NE(session, nullptr);
-    ASSERT_TRUE(paceUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; }, 10s))
+    ASSERT_TRUE(paceUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; },
+                          [&] { return session->isOver(); }))
         << session->statusText() << " / " << session->detailText().value_or("");
 
     // The super-administrator's side over the same server and stack.
@@ -281,11 +282,12 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     controller = std::make_shared<RemoteControllerSession>(kLiveSession, client, clock.now() + 2h, clock,
                                                            iceServerProviderOf(client), stack);
     controllerStart = std::make_unique<StartedTask<void>>(controller->startRemoteControllerSession());
+    const auto over = [&] { return session->isOver() || controller->isOver(); };
     ASSERT_TRUE(paceUntil(
         [&] {
             return session->phase() == RemoteSessionPhase::active && controller->phase() == RemoteSessionPhase::active;
         },
-        20s))
+        over))
         << session->statusText() << " / " << session->detailText().value_or("") << " / " << controller->statusText()
         << " / " << controller->detailText().value_or("");
     ASSERT_TRUE(controllerStart->done());
@@ -303,7 +305,7 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     EXPECT_EQ(relayed("device", "answer"), 1);
     // The peers may connect on the first candidates of one side while the
     // other side's are still being posted: those come through all the same.
-    EXPECT_TRUE(paceUntil([&] { return relayed("controller", "ice") >= 1 && relayed("device", "ice") >= 1; }, 10s))
+    EXPECT_TRUE(paceUntil([&] { return relayed("controller", "ice") >= 1 && relayed("device", "ice") >= 1; }, over))
         << relayed("controller", "ice") << " / " << relayed("device", "ice");
 
     // 5 pointer commands over the banner's title (a click on a label does
@@ -317,7 +319,7 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     FirstReceiverCounter counter(window.get());
     for (const RemoteInputCommand& command : commands) runTask(controller->sendControlCommand(command));
     // The clock stands still: the audit's timed upload does not run yet.
-    ASSERT_TRUE(spinUntil([&] { return counter.arrivals.size() >= 8; }, 10s))
+    ASSERT_TRUE(spinUntilOrEnded([&] { return counter.arrivals.size() >= 8; }, over))
         << counter.arrivals.size() << " / " << session->statusText() << " / " << session->detailText().value_or("");
     spinPending();
     ASSERT_EQ(counter.arrivals.size(), 8u);
@@ -344,8 +346,8 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     // server session ends with consent_revoked, and the key still held is
     // let go.
     QTest::mouseClick(banner()->findChild<QPushButton*>(QStringLiteral("remote-support-target-end")), Qt::LeftButton);
-    ASSERT_TRUE(paceUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }, 10s));
-    ASSERT_TRUE(paceUntil([&] { return controller->isOver(); }, 10s)) << controller->statusText();
+    ASSERT_TRUE(paceUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
+    ASSERT_TRUE(paceUntil([&] { return controller->isOver(); })) << controller->statusText();
     EXPECT_EQ(banner(), nullptr);
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
     EXPECT_EQ(controller->endReason(), RemoteSessionEndReason::consentRevoked) << controller->statusText();

@@ -9,6 +9,8 @@
 #include "remote_support_fixture.h"
 #include "webrtc/native_webrtc_stack.h"
 
+#include "support/child_process.h"
+
 #include <QProcess>
 
 namespace nurv::testing {
@@ -22,7 +24,7 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
     child.start(QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral(NURV_INDEPENDENT_CONTROLLER),
                  QString::fromStdString(encodeControlMessage(click, 1, kTestSessionId))});
-    ASSERT_TRUE(child.waitForStarted(10000)) << "python3-aiortc is installed by scripts/setup";
+    ASSERT_TRUE(testing::waitUntilStarted(child)) << "python3-aiortc is installed by scripts/setup";
 
     FakeClock clock;
     PacedClock pace(clock);
@@ -37,15 +39,14 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
     StartedTask<void> start(host->startHostSession());
 
     RemoteVideoFrame frame{64, 48, 64 * 4, std::make_shared<std::vector<std::uint8_t>>(64 * 48 * 4, 0x80)};
-    const bool controlled = spinUntil(
-                                [&] {
-                                    pace.step();
-                                    frames->pushFrame(frame);
-                                    return (injector->injected.size() == 1 && ops->videoReport.has_value()) ||
-                                           child.state() == QProcess::NotRunning;
-                                },
-                                120s) &&
-                            injector->injected.size() == 1 && ops->videoReport.has_value();
+    // Until the click and the video report are in, or the controller or the
+    // session has ended.
+    const bool controlled = pace.until(
+        [&] {
+            frames->pushFrame(frame);
+            return injector->injected.size() == 1 && ops->videoReport.has_value();
+        },
+        [&] { return child.state() == QProcess::NotRunning || host->isOver(); });
     ASSERT_TRUE(controlled) << host->statusText() << " / " << host->detailText().value_or("") << " / "
                             << child.readAllStandardError().toStdString();
     EXPECT_EQ(injector->injected.front(), click);
@@ -53,12 +54,7 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
 
     // The employee ends it: the hangup reaches the child, which closes.
     StartedTask<void> ending(host->endHostSessionByUser(RemoteSessionEndReason::consentRevoked));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            pace.step();
-            return ending.done() && child.state() == QProcess::NotRunning;
-        },
-        20s));
+    ASSERT_TRUE(pace.until([&] { return ending.done() && child.state() == QProcess::NotRunning; }));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }
 

@@ -87,16 +87,17 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     StartedTask<void> controllerStart(controller->startRemoteControllerSession());
 
     // The session clock moves with the event loop, so that the polls carry
-    // the signals; the capture sends frames meanwhile.
+    // the signals; the capture sends frames meanwhile. Each wait on the
+    // stack ends with what it waits for or with a session's end.
+    const auto over = [&] { return host->isOver() || controller->isOver(); };
     const RemoteVideoFrame frame = solidFrame(64, 48, 0xff2080c0);
-    const bool connected = spinUntil(
+    const bool connected = pace.until(
         [&] {
-            pace.step();
             frames->pushFrame(frame);
             return host->phase() == RemoteSessionPhase::active && controller->phase() == RemoteSessionPhase::active &&
                    controller->renderer()->latestFrame();
         },
-        20s);
+        over);
     ASSERT_TRUE(connected) << host->statusText() << " / " << controller->statusText() << " / "
                            << controller->detailText().value_or("") << " / " << host->detailText().value_or("");
     ASSERT_TRUE(hostStart.done());
@@ -113,38 +114,37 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
 
     const RemoteInputCommand click = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.5, 0.25));
     runTask(controller->sendControlCommand(click));
-    ASSERT_TRUE(spinUntil([&] { return injector->injected.size() == 1; }, 10s));
+    ASSERT_TRUE(pace.until([&] { return injector->injected.size() == 1; }, over));
     EXPECT_EQ(injector->injected.front(), click);
     EXPECT_EQ(hostOps->recorded, 1);
 
     // The controller's channel closes while the connection stays up: it
     // opens a new one with an ICE restart offer, the point computer takes
-    // it in place of the old one, and commands flow again.
+    // it in place of the old one, and commands flow again. The wait is for
+    // the point computer's new channel: while it still holds the old one,
+    // the old one's close is still to come, and a command sent then is
+    // dropped with the session reconnecting.
     const std::shared_ptr<RemoteDataChannel> first = controller->dataChannel();
+    const std::shared_ptr<RemoteDataChannel> hostFirst = host->controlDataChannel();
     first->close();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(pace.until(
         [&] {
-            pace.step();
             return controller->dataChannel() && controller->dataChannel() != first &&
                    controller->phase() == RemoteSessionPhase::active && host->phase() == RemoteSessionPhase::active &&
-                   host->controlDataChannel() && host->controlDataChannel()->isOpen();
+                   host->controlDataChannel() && host->controlDataChannel() != hostFirst &&
+                   host->controlDataChannel()->isOpen();
         },
-        20s))
+        over))
         << host->statusText() << " / " << controller->statusText() << " / " << controller->detailText().value_or("")
         << " / " << host->detailText().value_or("");
     const RemoteInputCommand again = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.75, 0.5));
     runTask(controller->sendControlCommand(again));
-    ASSERT_TRUE(spinUntil([&] { return injector->injected.size() == 2; }, 10s));
+    ASSERT_TRUE(pace.until([&] { return injector->injected.size() == 2; }, over));
     EXPECT_EQ(injector->injected.back(), again);
 
     // The super-administrator ends it; the point computer hears the hangup.
     StartedTask<void> ending(controller->endHostSessionByUser(RemoteSessionEndReason::userFinished));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            pace.step();
-            return ending.done() && host->isOver();
-        },
-        10s));
+    ASSERT_TRUE(pace.until([&] { return ending.done() && host->isOver(); }));
     EXPECT_EQ(controller->phase(), RemoteSessionPhase::ended);
     EXPECT_EQ(host->endReason(), RemoteSessionEndReason::userFinished);
     EXPECT_EQ(injector->releases, 1);

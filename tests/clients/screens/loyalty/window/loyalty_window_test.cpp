@@ -157,11 +157,11 @@ protected:
     // The page's requests take real time on the loopback: the waits turn the
     // loop without moving the clock past their 6 s time-out.
     bool settled() {
-        return spinUntil([this] { return loyalty() != nullptr && !loyalty()->busy(); }, std::chrono::seconds(10));
+        return spinUntil([this] { return loyalty() != nullptr && !loyalty()->busy(); });
     }
     void openLoyalty() {
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-loyalty")));
-        ASSERT_TRUE(spinUntil([this] { return loyalty() != nullptr; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(spinUntil([this] { return loyalty() != nullptr; }));
         ASSERT_TRUE(settled()) << server.requestLog();
         spinPending();
     }
@@ -212,8 +212,7 @@ TEST_F(LoyaltyWindowTest, ADroppedSeriesIsSentAgainWithItsIdAndA409ClearsItsReco
         typeInto(dialog, QStringLiteral("promotion-discount-value"), QStringLiteral("12,5"));
     });
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-create")));
-    ASSERT_TRUE(spinUntil([this] { return loyalty() != nullptr && loyalty()->errorText().has_value(); },
-                          std::chrono::seconds(10)))
+    ASSERT_TRUE(spinUntil([this] { return loyalty() != nullptr && loyalty()->errorText().has_value(); }))
         << server.requestLog();
     ASSERT_TRUE(settled());
     spinPending();
@@ -231,7 +230,7 @@ TEST_F(LoyaltyWindowTest, ADroppedSeriesIsSentAgainWithItsIdAndA409ClearsItsReco
     routes.dropPosts = false;
     routes.refusePosts = true;
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-retry-series")));
-    ASSERT_TRUE(spinUntil([&] { return sent("POST", "/campaigns").size() == dropped + 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return sent("POST", "/campaigns").size() == dropped + 1; }));
     ASSERT_TRUE(settled());
     spinPending();
     // The same campaign, id and all, sent again; the 409 clears the record.
@@ -253,7 +252,7 @@ TEST_F(LoyaltyWindowTest, ADroppedSeriesIsSentAgainWithItsIdAndA409ClearsItsReco
         typeInto(dialog, QStringLiteral("promotion-code"), QStringLiteral("SUMMER-27"));
     });
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-create")));
-    ASSERT_TRUE(spinUntil([&] { return sent("POST", "/campaigns").size() == dropped + 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return sent("POST", "/campaigns").size() == dropped + 2; }));
     ASSERT_TRUE(settled());
     spinPending();
     const Json third = sent("POST", "/campaigns").back().json();
@@ -284,7 +283,7 @@ TEST_F(LoyaltyWindowTest, ConditionsAndSwitchesAreSentWithTheRevisionsLastLoaded
     });
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-campaign-conditions")));
     const std::string spring = std::string("/campaigns/") + kSpringCampaign;
-    ASSERT_TRUE(spinUntil([&] { return sent("PUT", spring).size() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return sent("PUT", spring).size() == 1; }));
     ASSERT_TRUE(settled());
     spinPending();
     const Json conditions = sent("PUT", spring)[0].json();
@@ -297,7 +296,7 @@ TEST_F(LoyaltyWindowTest, ConditionsAndSwitchesAreSentWithTheRevisionsLastLoaded
 
     // The promotion's switch goes with the revision the reload brought.
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-campaign-enabled")));
-    ASSERT_TRUE(spinUntil([&] { return sent("PUT", spring + "/state").size() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return sent("PUT", spring + "/state").size() == 1; }));
     ASSERT_TRUE(settled());
     spinPending();
     EXPECT_EQ(sent("PUT", spring + "/state")[0].json(), (Json{{"enabled", false}, {"expected_revision", 7}}));
@@ -305,7 +304,7 @@ TEST_F(LoyaltyWindowTest, ConditionsAndSwitchesAreSentWithTheRevisionsLastLoaded
 
     // The organisation's switch: the settings revision, then the answer stored.
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-promo-enabled")));
-    ASSERT_TRUE(spinUntil([&] { return sent("PUT", "/settings").size() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return sent("PUT", "/settings").size() == 1; }));
     ASSERT_TRUE(settled());
     spinPending();
     EXPECT_EQ(sent("PUT", "/settings")[0].json(), (Json{{"enabled", false}, {"expected_revision", 3}}));
@@ -399,7 +398,7 @@ TEST_F(LoyaltyWindowTest, TheTabsInBothThemesALeaveGuardAndAReleaseFromTheReserv
     answerQuestion(QStringLiteral("clientQuestionConfirm"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-use-release")));
     const std::string release = std::string("/reservations/") + kHeldReservation + "/release";
-    ASSERT_TRUE(spinUntil([&] { return sent("POST", release).size() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return sent("POST", release).size() == 1; }));
     ASSERT_TRUE(settled());
     spinPending();
     EXPECT_FALSE(loyalty()->errorText()) << *loyalty()->errorText();

@@ -47,13 +47,11 @@ protected:
     // The save's request takes real time on the loopback, so the wait turns
     // the loop without moving the clock past the request's time-out.
     bool savedAt(std::int64_t revision) {
-        return spinUntil(
-            [&] {
-                const std::shared_ptr<StoredInventoryCategoryRegistry> store = view->runtime().sharedCategoryRegistry();
-                return store && !store->saving() && store->currentCatalog() &&
-                       store->currentCatalog()->revision == revision;
-            },
-            std::chrono::seconds(10));
+        return spinUntil([&] {
+            const std::shared_ptr<StoredInventoryCategoryRegistry> store = view->runtime().sharedCategoryRegistry();
+            return store && !store->saving() && store->currentCatalog() &&
+                   store->currentCatalog()->revision == revision;
+        });
     }
     static const Json* categoryIn(const Json& list, const std::string& id) {
         for (const Json& category : list)
@@ -141,8 +139,7 @@ TEST_F(RentalCategoriesWindowTest, ARefusedSaveShowsItsMessageAndKeepsTheStoredR
         });
     const std::string before = view->state().statusMessage();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-record-details-adult")));
-    ASSERT_TRUE(
-        spinUntil([&] { return !puts().empty() && view->state().statusMessage() != before; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(spinUntil([&] { return !puts().empty() && view->state().statusMessage() != before; }))
         << server.requestLog();
     EXPECT_EQ(view->state().statusMessage(), "Категории уже изменены на другом компьютере.");
     const Json registry = storedRegistry();
