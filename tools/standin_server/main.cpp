@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
                   << server.errorString().toStdString() << "\n";
         return 1;
     }
-    nurv::standin::installStandinRoutes(server, *state, requestLog, clock, signingKey ? &*signingKey : nullptr,
-                                        &clock);
+    nurv::standin::installStandinRoutes(server, *state, requestLog, clock, signingKey ? &*signingKey : nullptr, &clock);
     std::cout << "listening on " << server.baseUrl() << " (demo epoch " << state->demoEpoch() << ")"
               << (signingKey ? ", signing settings and rules" : "") << std::endl;
     return QCoreApplication::exec();

@@ -60,9 +60,9 @@ void runOnWorker(const std::shared_ptr<CheckpointState>& state, const std::files
 void checkpointMainDatabaseInBackground(Clock& clock, WalCheckpointRun run) {
     auto state = std::make_shared<CheckpointState>();
     state->clock = &clock;
-    state->run = run ? std::move(run) : WalCheckpointRun([](const std::filesystem::path& file) {
-        static_cast<void>(checkpointWalFile(file));
-    });
+    state->run =
+        run ? std::move(run)
+            : WalCheckpointRun([](const std::filesystem::path& file) { static_cast<void>(checkpointWalFile(file)); });
     setMainDatabaseCheckpointRequest([state](const std::filesystem::path& file) {
         QCoreApplication* application = QCoreApplication::instance();
         if (application == nullptr || QThread::currentThread() != application->thread()) {

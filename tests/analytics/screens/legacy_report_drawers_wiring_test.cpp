@@ -10,8 +10,8 @@
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/text/money_format.h"
 #include "shell/session/shift_auto_close_timer.h"
-#include "sync/legacy/legacy_operation_queue.h"
 #include "shell/state/app_shell_runtime.h"
+#include "sync/legacy/legacy_operation_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +158,8 @@ protected:
     }
     // The queued operations for the legacy server's shifts table.
     std::vector<Json> queuedShiftOperations() {
-        return db().query("SELECT operation_type, payload_json, status FROM outbox_operations WHERE table_name = 'shifts'");
+        return db().query(
+            "SELECT operation_type, payload_json, status FROM outbox_operations WHERE table_name = 'shifts'");
     }
     std::int64_t notices = 0;
 };
@@ -196,7 +197,6 @@ TEST_F(LegacyDayEndShiftCloseTest, AShiftOfAnEarlierDayIsClosedWithItsExpectedCa
         }
     }
     EXPECT_TRUE(runtime->state.shiftAutoCloseTimer.active());  // armed for the next day
-
 }
 
 TEST_F(LegacyDayEndShiftCloseTest, ABusyShellPutsTheCloseOffSixtySecondsAtATime) {

@@ -154,10 +154,11 @@ TEST(SettingsDelivery, EachEdgeGivesItsValue) {
         {"a published custom section",
          [&] {
              UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
-             parts.customSections = {CustomSection{"custom_memo",
-                                                   "Памятка",
-                                                   "Мои разделы",
-                                                   {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}}};
+             parts.customSections = {
+                 CustomSection{"custom_memo",
+                               "Памятка",
+                               "Мои разделы",
+                               {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}}};
              Json settings = commonSettings();
              settings["layout"] = uiLayoutBundleToJson(UiLayoutBundle{{UiLayoutProfile(parts)}});
              return withSettings("common", settings);
