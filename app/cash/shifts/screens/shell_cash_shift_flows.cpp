@@ -280,6 +280,12 @@ QCoro::Task<void> ShellCashShiftFlows::reloadPointCash() {
     done.setValue();
 }
 
+QCoro::Task<void> ShellCashShiftFlows::reloadAfterCashWrite(std::string doneText) {
+    co_await reloadWorkspaceData(&services_.runtime.state);
+    co_await reloadPointCash();
+    postStatus(doneText);
+}
+
 QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
     AppShellState& shell = services_.runtime.state;
     loadedLogin_ = shell.loginGeneration();

@@ -1010,6 +1010,45 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
+// An administrator's expense while the server holds every answer about the
+// point's drawer: the dialog closes as soon as the row is stored and queued,
+// with the reads after it still waiting on the server; once their time is up
+// the stored drawer serves and the status line says the expense is queued.
+TEST_F(CashSectionWindowTest, TheExpenseDialogClosesOnceStoredWhileTheServerHoldsTheDrawer) {
+    SessionUser administrator = cashEmployee();
+    administrator.role = "admin";
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(administrator)));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    const std::string drawer = std::string("/api/cash/drawer/") + kCashPoint;
+    server.route("GET", drawer, FakeResponse::hang());
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
+        << view->state().statusMessage();
+    shown<QComboBox>(QStringLiteral("expense-category"))->setCurrentText(QStringLiteral("Хоз"));
+    shown<QLineEdit>(QStringLiteral("expense-amount"))->setText(QStringLiteral("350,50"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    // Until the reads after the save have asked for the drawer, which the
+    // server holds: the clock stops there, short of their deadline.
+    ASSERT_TRUE(runOnClock(clock, [this] { return server.requestsHeld() > 0; }));
+    EXPECT_EQ(shown(QStringLiteral("expense-editor")), nullptr) << view->state().statusMessage();
+    const std::string expenseId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') FROM next_entity_cache WHERE entity_id = '" +
+                  expenseId + "'"),
+              "350.5");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
+    EXPECT_NE(view->state().statusMessage(), "Расход создан в очереди нового API");
+
+    // Time passes with the drawer's answers held, past their deadlines by
+    // intent (the server holds them, so the clock drive moves on).
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Расход создан в очереди нового API"; }))
+        << view->state().statusMessage();
+    EXPECT_TRUE(runUntil([&expenseId] {
+        return journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId)) != nullptr;
+    }));
+}
+
 // An administrator changes today's expense of the point to 320 ₽ and then
 // deletes it after the question; each is a new revision of the row with its
 // event, and a sync sends the deletion to the server.
