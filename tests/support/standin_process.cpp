@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <fstream>
+
+#include <signal.h>
 
 namespace nurv::testing {
 
@@ -71,8 +74,20 @@ bool StandinProcess::start(const std::vector<std::string>& extraArguments) {
     return true;
 }
 
+bool StandinProcess::pause() {
+    const qint64 pid = process_.processId();
+    return running() && pid > 0 && ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0;
+}
+
+bool StandinProcess::resume() {
+    const qint64 pid = process_.processId();
+    return running() && pid > 0 && ::kill(static_cast<pid_t>(pid), SIGCONT) == 0;
+}
+
 void StandinProcess::stop() {
     if (process_.state() == QProcess::NotRunning) return;
+    // A frozen server takes its end only once it runs again.
+    resume();
     process_.terminate();
     if (!process_.waitForFinished(10000)) {
         process_.kill();
