@@ -77,7 +77,8 @@ TEST_F(StandinNetworkFreezeTest, ATwoMinuteFreezeKeepsTheSessionAndDeliversWhatW
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     EXPECT_EQ(standinRows("cash_operations", "id", expense).size(), 1u)
         << ::testing::PrintToString(standin.requestLog());
-    ASSERT_TRUE(runWhileServed([this] { return chipText() == QStringLiteral("Всё отправлено"); }))
+    // Within a few seconds of the delivery, not at the next minute's check.
+    ASSERT_TRUE(runWhileServed([this] { return chipText() == QStringLiteral("Всё отправлено"); }, 50))
         << chipText().toStdString() << " | " << view->state().statusMessage();
     // Still the administrator's session: no sign-in window, the same account.
     EXPECT_TRUE(view->loginWindow() == nullptr || !view->loginWindow()->isVisible());
