@@ -1127,9 +1127,7 @@ QCoro::Task<bool> ShellCashShiftFlows::submitEncashment(EmployeeRecord taker, st
     co_await shell.runExclusiveBusyAction(std::move(action));
     if (!*recorded) co_return false;
     if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });
-    co_await reloadWorkspaceData(&shell);
-    co_await reloadPointCash();
-    postStatus(**recorded);
+    static_cast<void>(reloadAfterCashWrite(**recorded));
     co_return true;
 }
 

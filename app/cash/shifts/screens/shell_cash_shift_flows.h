@@ -133,8 +133,9 @@ public:
     QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
                                                   EmployeeRecord taker, std::string comment);
     // The recording as the exclusive busy action: a point without a server id
-    // on the next backend is refused; then the cash section, the reload and
-    // the status text. True only when it was recorded.
+    // on the next backend is refused; then the cash section, and the reload
+    // and the status text without waiting for them. True only when it was
+    // recorded.
     QCoro::Task<bool> submitEncashment(EmployeeRecord taker, std::string comment, EmployeeRecord conductor,
                                        RentalPoint point, double amount);
 
