@@ -54,10 +54,12 @@ AnalyticsSectionServices analyticsExportServices() {
         AnalyticsExportContext context = analyticsExportContext(screen, dialog);
         return exportHolding(dialog, exportFinancialWorkbook(std::move(context), std::move(data)));
     };
-    services.exportPdf = [](QWidget* screen, PointSnapshotList points, ReportSnapshot current) {
+    services.exportPdf = [](QWidget* screen, PointSnapshotList points, ReportSnapshot current,
+                            std::optional<FinancialWorkbookData> financial) {
         std::shared_ptr<SaveFileDialog> dialog;
         AnalyticsExportContext context = analyticsExportContext(screen, dialog);
-        return exportHolding(dialog, exportAnalyticsPdf(std::move(points), std::move(context), std::move(current)));
+        return exportHolding(dialog, exportAnalyticsPdf(std::move(points), std::move(context), std::move(current),
+                                                        std::move(financial)));
     };
     return services;
 }

@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <regex>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 namespace nurv {
@@ -160,6 +163,115 @@ TEST_F(AnalyticsPdfFile, CharactersBeyondTheBmpKeepTheirTextInAnInstalledFont) {
     ASSERT_TRUE(fonts.has_value());
     EXPECT_NE(fonts->find("Manrope"), std::string::npos) << *fonts;
     EXPECT_EQ(fonts->find("Error"), std::string::npos) << *fonts;
+}
+
+// The figures the screen shows for a selection, in the PDF: the P&L's when
+// the period has one, the snapshots' otherwise; the first row named after
+// the chosen point; the points only for all points.
+struct ShownFiguresCase {
+    const char* name;
+    bool pnl;
+    const char* point;                           // empty: all points
+    std::vector<std::vector<std::string>> rows;  // label, revenue, expenses, profit, rentals
+};
+
+FinancialMonthRow pnlMonth(std::int64_t revenue, std::int64_t operating, std::int64_t payroll) {
+    FinancialMonthRow m;
+    m.revenue_minor = revenue;
+    m.operating_expense_minor = operating;
+    m.payroll_minor = payroll;
+    m.operating_profit_minor = revenue - operating - payroll;
+    return m;
+}
+
+FinancialPointRow pnlPoint(std::string name, std::int64_t revenue, std::int64_t operating, std::int64_t payroll) {
+    FinancialPointRow p;
+    p.point = std::move(name);
+    p.revenue_minor = revenue;
+    p.operating_expense_minor = operating;
+    p.payroll_minor = payroll;
+    p.operating_profit_minor = revenue - operating - payroll;
+    p.row_type = "Точка";
+    return p;
+}
+
+std::vector<std::string> rowTexts(const Json& row) {
+    std::vector<std::string> texts = {row[0].get<std::string>()};
+    for (std::size_t column = 1; column <= 3; ++column)
+        texts.push_back(analyticsPdfMoneyText(row[column].get<double>()));
+    texts.push_back(std::to_string(row[4].get<std::int64_t>()));
+    return texts;
+}
+
+class AnalyticsPdfShownFigures : public testing::TempDirTest {};
+
+TEST_F(AnalyticsPdfShownFigures, RowsAndTextLayerHoldTheScreensFiguresForTheSelection) {
+    // Заречье's snapshot counts a manual income of 2 600 and a kept deposit
+    // that its P&L does not take as revenue.
+    const PointSnapshotList comparison = {{point(1, "Лес"), snapshot(1000, 2500, 1, 500)},
+                                          {point(2, "Заречье"), snapshot(54500, 3000, 6, 30000, 2, 4000)}};
+    const std::vector<ShownFiguresCase> cases = {
+        {"all points, no P&L",
+         false,
+         "",
+         {{"Все точки", "55500 руб.", "5500 руб.", "50000 руб.", "7"},
+          {"Заречье", "54500 руб.", "3000 руб.", "51500 руб.", "6"},
+          {"Лес", "1000 руб.", "2500 руб.", "-1500 руб.", "1"}}},
+        {"one point, no P&L", false, "Заречье", {{"Заречье", "54500 руб.", "3000 руб.", "51500 руб.", "6"}}},
+        {"all points, P&L",
+         true,
+         "",
+         {{"Все точки", "52900 руб.", "5600 руб.", "47300 руб.", "7"},
+          {"Заречье", "51900 руб.", "3100 руб.", "48800 руб.", "6"},
+          {"Лес", "1000 руб.", "2500 руб.", "-1500 руб.", "1"}}},
+        {"one point, P&L", true, "Заречье", {{"Заречье", "51900 руб.", "3100 руб.", "48800 руб.", "6"}}},
+    };
+    const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
+    const bool poppler = programInstalled("pdftotext");
+    for (const ShownFiguresCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool one = std::string(c.point) != "";
+        ReportSnapshot current = one ? comparison[1].second : snapshot(55500, 5500, 7, 30500, 2, 4000);
+        current.point_name = c.point;
+        FinancialWorkbookData pnl;
+        pnl.point_name = c.point;
+        if (one) {
+            pnl.months = {pnlMonth(5190000, 200000, 110000)};
+            pnl.points = {pnlPoint("Заречье", 5190000, 200000, 110000)};
+        } else {
+            pnl.months = {pnlMonth(4000000, 400000, 60000), pnlMonth(1290000, 100000, 0)};
+            pnl.points = {pnlPoint("Лес", 100000, 250000, 0), pnlPoint("Заречье", 5190000, 200000, 110000)};
+        }
+        const Json rows = analyticsPdfRows(one ? PointSnapshotList{} : comparison, current, c.pnl ? &pnl : nullptr);
+        ASSERT_EQ(rows.size(), c.rows.size() + 1);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(rowTexts(rows[r + 1]), c.rows[r]) << r;
+        if (!poppler) continue;
+
+        const Json payload = {{"rows", rows},
+                              {"periodTitle", "Сегодня"},
+                              {"pointName", c.point},
+                              {"fontBytes", Json::binary(std::vector<std::uint8_t>(font.begin(), font.end()))}};
+        const std::string path = tempPath("shown.pdf").string();
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(buildAnalyticsPdf(payload));
+        file.close();
+        const std::optional<std::string> text = runProgram("pdftotext", {"-layout", path, "-"});
+        ASSERT_TRUE(text.has_value());
+        EXPECT_NE(text->find(std::string("Сегодня · ") + (one ? c.point : "Все точки")), std::string::npos) << *text;
+        // Each data row is one line of the text layer, its cells in order
+        // and two or more blanks apart.
+        std::istringstream lines(*text);
+        std::vector<std::vector<std::string>> found;
+        const std::regex gap("\\s{2,}");
+        for (std::string line; std::getline(lines, line);) {
+            const std::string trimmed = std::regex_replace(line, std::regex("^\\s+|\\s+$"), "");
+            const std::vector<std::string> cells(std::sregex_token_iterator(trimmed.begin(), trimmed.end(), gap, -1),
+                                                 std::sregex_token_iterator());
+            if (cells.size() == 7 && cells[0] != "Точка") found.push_back({cells.begin(), cells.begin() + 5});
+        }
+        EXPECT_EQ(found, c.rows) << *text;
+    }
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ public:
     // Ends the server and waits until it has gone.
     void stop();
     bool running() const { return process_.state() != QProcess::NotRunning; }
+    // Freezes the running server (SIGSTOP): its port still takes connections
+    // and requests, and nothing is answered until `resume` (SIGCONT). False
+    // when no server runs or the signal cannot be sent. A server started
+    // inside a private network runs under its launcher: not for that one.
+    bool pause();
+    bool resume();
 
     // The next start runs inside `network` (it must outlive the server) on
     // `port`, e.g. the address the build's programs have compiled in.

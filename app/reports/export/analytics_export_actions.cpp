@@ -108,7 +108,7 @@ QCoro::Task<void> exportFinancialWorkbook(AnalyticsExportContext context, Financ
 }
 
 QCoro::Task<void> exportAnalyticsPdf(PointSnapshotList comparison, AnalyticsExportContext context,
-                                     ReportSnapshot snapshot) {
+                                     ReportSnapshot snapshot, std::optional<FinancialWorkbookData> financial) {
     const std::function<void(const std::string&, Duration)> showMessage = context.showMessage;
     try {
         const Instant today = clockOf(context).now().toLocal();
@@ -118,7 +118,7 @@ QCoro::Task<void> exportAnalyticsPdf(PointSnapshotList comparison, AnalyticsExpo
         const QByteArray font =
             context.loadAsset ? context.loadAsset(kAnalyticsFontAsset) : loadBuiltInAsset(kAnalyticsFontAsset);
         if (font.isEmpty()) throw std::runtime_error("the font asset is empty");
-        Json rows = analyticsPdfRows(comparison, snapshot);
+        Json rows = analyticsPdfRows(comparison, snapshot, financial ? &*financial : nullptr);
         const std::string pointName = snapshot.point_name.empty() ? std::string("Все точки") : snapshot.point_name;
         Completion<Json> job =
             startAnalyticsPdfJob(poolOf(context), font, snapshot.period_title, pointName, std::move(rows));

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace nurv {
@@ -18,7 +19,6 @@ namespace nurv {
 class BackgroundWorkerPool;
 class Clock;
 class SaveFileDialog;
-struct FinancialWorkbookData;
 
 inline constexpr Duration kAnalyticsExportMessageDuration = std::chrono::seconds(4);
 inline constexpr char kAnalyticsFontAsset[] = "assets/fonts/Manrope.ttf";
@@ -54,8 +54,10 @@ void writeExportFile(const std::string& path, const QByteArray& bytes);
 // "Подробная выгрузка XLSX".
 QCoro::Task<void> exportFinancialWorkbook(AnalyticsExportContext context, FinancialWorkbookData data);
 
-// "PDF": the rows of the comparison list and the current snapshot.
+// "PDF": the rows of the comparison list and the current snapshot, with the
+// period's P&L when the screen shows it (analyticsPdfRows).
 QCoro::Task<void> exportAnalyticsPdf(PointSnapshotList comparison, AnalyticsExportContext context,
-                                     ReportSnapshot snapshot);
+                                     ReportSnapshot snapshot,
+                                     std::optional<FinancialWorkbookData> financial = std::nullopt);
 
 }  // namespace nurv

@@ -1,6 +1,8 @@
 #include "reports/export/analytics_pdf.h"
 
+#include "analytics/workbook/financial_overview_totals.h"
 #include "core/async/background_worker_pool.h"
+#include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "reports/export/pdf_text_layer.h"
 
@@ -30,11 +32,41 @@ namespace {
 constexpr double kPdfMarginPoints = 56.69291338582677;  // 2 cm
 constexpr int kPdfBodyPointSize = 10;
 
-Json snapshotRow(const std::string& label, const ReportSnapshot& s) {
+// One row's money figures in roubles; the profit as its source counts it.
+struct RowMoney {
+    double revenue = 0;
+    double expense = 0;
+    double profit = 0;
+};
+
+RowMoney snapshotMoney(const ReportSnapshot& s) {
+    return {s.income_total, s.expense_total, s.income_total - s.expense_total};
+}
+
+RowMoney pnlMoney(std::int64_t revenue, std::int64_t operatingExpense, std::int64_t payroll, std::int64_t profit) {
+    const auto rubles = [](std::int64_t minor) { return static_cast<double>(minor) / 100.0; };
+    return {rubles(revenue), rubles(operatingExpense + payroll), rubles(profit)};
+}
+
+Json figuresRow(const std::string& label, const RowMoney& money, const ReportSnapshot& s) {
     const std::int64_t checks = s.rental_count + s.paid_repair_count;
     const double average = checks > 0 ? (s.rental_revenue + s.repair_paid) / static_cast<double>(checks) : 0.0;
-    return Json::array({label, s.income_total, s.expense_total, s.income_total - s.expense_total, s.rental_count,
-                        average, s.repair_count});
+    return Json::array({label, money.revenue, money.expense, money.profit, s.rental_count, average, s.repair_count});
+}
+
+// Rows after the first, highest profit first (equal profits keep their order).
+void appendByProfit(Json& rows, std::vector<std::pair<RowMoney, Json>> entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first.profit > b.first.profit; });
+    for (auto& entry : entries) rows.push_back(std::move(entry.second));
+}
+
+// The snapshot of the P&L point row's point; none: no counts for it.
+ReportSnapshot snapshotNamed(const PointSnapshotList& comparison, const std::string& name) {
+    const std::string key = normalizedKey(name);
+    for (const auto& [point, snapshot] : comparison)
+        if (normalizedKey(point.name) == key) return snapshot;
+    return {};
 }
 
 QString pdfCellText(const Json& value, std::size_t column) {
@@ -151,15 +183,35 @@ std::string analyticsPdfMoneyText(double value) {
     return std::to_string(static_cast<long long>(rounded == 0 ? 0 : rounded)) + " руб.";
 }
 
-Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current) {
+Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current,
+                      const FinancialWorkbookData* financial) {
     Json rows = Json::array();
     rows.push_back(Json::array({"Точка", "Выручка", "Расходы", "Прибыль", "Прокаты", "Средний чек", "Ремонты"}));
-    rows.push_back(snapshotRow("Все точки", current));
-    PointSnapshotList sorted = comparison;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return a.second.income_total - a.second.expense_total > b.second.income_total - b.second.expense_total;
-    });
-    for (const auto& [point, snapshot] : sorted) rows.push_back(snapshotRow(point.name, snapshot));
+    const std::string pointName = trimText(current.point_name);
+    const bool allPoints = pointName.empty();
+    const std::string label = allPoints ? std::string("Все точки") : pointName;
+    std::vector<std::pair<RowMoney, Json>> points;
+    if (financial) {
+        const FinancialOverviewTotals t = financialOverviewTotals(*financial);
+        rows.push_back(figuresRow(
+            label, pnlMoney(t.totalRevenue, t.totalOperatingExpense, t.totalPayroll, t.totalOperatingProfit), current));
+        if (allPoints) {
+            for (const FinancialPointRow& p : financial->points) {
+                const RowMoney money =
+                    pnlMoney(p.revenue_minor, p.operating_expense_minor, p.payroll_minor, p.operating_profit_minor);
+                points.emplace_back(money, figuresRow(p.point, money, snapshotNamed(comparison, p.point)));
+            }
+        }
+    } else {
+        rows.push_back(figuresRow(label, snapshotMoney(current), current));
+        if (allPoints) {
+            for (const auto& [point, snapshot] : comparison) {
+                const RowMoney money = snapshotMoney(snapshot);
+                points.emplace_back(money, figuresRow(point.name, money, snapshot));
+            }
+        }
+    }
+    appendByProfit(rows, std::move(points));
     return rows;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The one-table analytics PDF: revenue, expenses, profit, rentals, average
-// check and repairs for all points and for each point. The rows are made on
-// the interface side from the report snapshots; the document is laid out in
-// a pool worker with the embedded TrueType font.
+// check and repairs for the screen's selection and for each point. The rows
+// are made on the interface side from the figures the screen shows; the
+// document is laid out in a pool worker with the embedded TrueType font.
 
 #include "cache/lists/report_snapshot.h"
 #include "cache/store/rental_point.h"
 #include "core/async/async_completion.h"
 #include "core/base/json.h"
+#include "core/records/financial_workbook_rows.h"
 
 #include <QByteArray>
 
@@ -24,9 +25,14 @@ inline constexpr char kAnalyticsPdfJobLabel[] = "NURV analytics PDF";
 
 using PointSnapshotList = std::vector<std::pair<RentalPoint, ReportSnapshot>>;
 
-// Header row, the "Все точки" row of the current snapshot, then the points
-// by profit, highest first.
-Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current);
+// Header row, the row of the screen's selection (named after its point, "Все
+// точки" for all points), then, for all points, the points by profit,
+// highest first. With the period's P&L the screen shows its figures in place
+// of the snapshots': revenue, expenses (operating and payroll) and profit
+// are then the P&L's and the points its point rows; rentals, average check
+// and repairs stay the snapshots'.
+Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current,
+                      const FinancialWorkbookData* financial = nullptr);
 
 // "1500 руб.": rounded to whole roubles, halves away from zero.
 std::string analyticsPdfMoneyText(double value);

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -331,7 +332,12 @@ void WorkScheduleScreen::rebuild() {
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
             scroll->viewport()->setAutoFillBackground(false);
+            // No taller than the rows and the sideways bar: a month wider
+            // than the screen shows its bar right under the rows, not at the
+            // screen's foot, so the last days are seen to go on.
+            scroll->setMaximumHeight(grid_->height() + scroll->horizontalScrollBar()->sizeHint().height());
             column->addWidget(scroll, 1);
+            column->addStretch(0);
         } else {
             column->addWidget(
                 new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::busyCalendar, colors.textMuted, 40),

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,48 @@ TEST(WorkScheduleScreenTest, ASecondaryClickMovesTheShiftToTheChosenPoint) {
     ASSERT_TRUE(testing::spinUntil([&] { return calls.changes.size() == 2; }));
     EXPECT_EQ(calls.changes,
               (std::vector<std::string>{"8|2026-03-20|out|Парк Горького вход", "8|2026-03-20|in|Центральная"}));
+}
+
+// A month wider than the screen: the grid scrolls sideways with its bar
+// right under the rows (not at the screen's foot), in view with a long staff
+// list too, and the bar reaches the 31st.
+TEST(WorkScheduleScreenTest, ANarrowScreenShowsTheSidewaysBarUnderTheRowsUpToThe31st) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    for (const int staff : {2, 30}) {
+        WorkScheduleScreenInputs in = scheduleInputs(clock, calls, true);
+        for (int extra = static_cast<int>(in.employees.size()); extra < staff; ++extra)
+            in.employees.push_back(scheduleEmployee(100 + extra, "Сотрудник " + std::to_string(extra), "Центральная"));
+        WorkScheduleScreen screen(std::move(in));
+        screen.resize(1100, 700);
+        screen.show();
+        testing::spinPending();
+        ScheduleMonthGrid* grid = screen.grid();
+        ASSERT_NE(grid, nullptr);
+        auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("schedule-grid-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar* bar = scroll->horizontalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << staff;
+        const int barTop = bar->mapTo(&screen, QPoint(0, 0)).y();
+        const int rowsBottom = scroll->viewport()->mapTo(&screen, QPoint(0, scroll->viewport()->height())).y();
+        EXPECT_LE(barTop - rowsBottom, 1) << staff;
+        EXPECT_LE(bar->mapTo(&screen, QPoint(0, bar->height())).y(), screen.height()) << staff;
+        if (staff == 2) {
+            // The whole grid shows above its bar.
+            EXPECT_EQ(scroll->viewport()->height(), grid->height());
+            for (const bool dark : {false, true}) {
+                setAppDarkMode(dark);
+                screen.repaint();
+                EXPECT_TRUE(testing::saveScreenshot(screen, dark ? QStringLiteral("schedule_grid_narrow_dark")
+                                                                 : QStringLiteral("schedule_grid_narrow_light")));
+            }
+            setAppDarkMode(false);
+        }
+        bar->setValue(bar->maximum());
+        testing::spinPending();
+        const QRect last = grid->cellRect(0, 31).translated(grid->mapTo(scroll->viewport(), QPoint(0, 0)));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(last)) << staff;
+    }
 }
 
 TEST(WorkScheduleScreenTest, GroupModeWaitsForALoadedMonthAnIdleShellEmployeesAndPoints) {

@@ -259,14 +259,16 @@ QWidget* AnalyticsScreen::buildToolbar() {
     row->add(refresh);
 
     std::vector<QWidget*> items{row};
-    if (inputs_.financial) {
+    // One copy of the P&L for both exports of this toolbar.
+    std::shared_ptr<const FinancialWorkbookData> financial;
+    if (inputs_.financial) financial = std::make_shared<const FinancialWorkbookData>(*inputs_.financial);
+    if (financial) {
         AsyncExportButtonInputs xlsx;
         xlsx.label = QStringLiteral("Подробная выгрузка XLSX");
         xlsx.icon = appDownloadIcon();
         xlsx.enabled = !busy && inputs_.exportWorkbook != nullptr;
         auto exporter = inputs_.exportWorkbook;
-        FinancialWorkbookData data = *inputs_.financial;
-        if (exporter) xlsx.action = [exporter, data] { return exporter(data); };
+        if (exporter) xlsx.action = [exporter, financial] { return exporter(*financial); };
         auto* button = new AsyncExportButton(std::move(xlsx));
         button->setObjectName(QStringLiteral("analytics_export_xlsx"));
         items.push_back(button);
@@ -279,7 +281,12 @@ QWidget* AnalyticsScreen::buildToolbar() {
         auto exporter = inputs_.exportPdf;
         auto points = inputs_.pointSnapshots;
         ReportSnapshot snapshot = *inputs_.current;
-        if (exporter) pdf.action = [exporter, points, snapshot] { return exporter(points, snapshot); };
+        if (exporter) {
+            pdf.action = [exporter, points, snapshot, financial] {
+                return exporter(points, snapshot,
+                                financial ? std::optional<FinancialWorkbookData>(*financial) : std::nullopt);
+            };
+        }
         auto* button = new AsyncExportButton(std::move(pdf));
         button->setObjectName(QStringLiteral("analytics_export_pdf"));
         items.push_back(button);

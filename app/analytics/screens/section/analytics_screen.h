@@ -56,7 +56,10 @@ struct AnalyticsScreenInputs {
     std::function<void(std::optional<Instant>, std::optional<Instant>)> periodChanged;
     std::function<void()> refresh;
     std::function<QCoro::Task<void>(FinancialWorkbookData)> exportWorkbook;
-    std::function<QCoro::Task<void>(std::vector<std::pair<RentalPoint, ReportSnapshot>>, ReportSnapshot)> exportPdf;
+    // The point snapshots, the current snapshot and the P&L when shown.
+    std::function<QCoro::Task<void>(std::vector<std::pair<RentalPoint, ReportSnapshot>>, ReportSnapshot,
+                                    std::optional<FinancialWorkbookData>)>
+        exportPdf;
     AnalyticsBankLink sber;
     AnalyticsBankLink tbank;
 };

@@ -80,8 +80,8 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     if (services && services->exportPdf) {
         const auto exporter = services->exportPdf;
         in.exportPdf = [exporter, host](std::vector<std::pair<RentalPoint, ReportSnapshot>> points,
-                                        ReportSnapshot snapshot) {
-            return exporter(host.data(), std::move(points), std::move(snapshot));
+                                        ReportSnapshot snapshot, std::optional<FinancialWorkbookData> financial) {
+            return exporter(host.data(), std::move(points), std::move(snapshot), std::move(financial));
         };
     }
     return in;

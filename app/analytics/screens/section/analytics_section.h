@@ -4,11 +4,13 @@
 
 #include "cache/lists/report_snapshot.h"
 #include "cache/store/rental_point.h"
+#include "core/records/financial_workbook_rows.h"
 
 #include <QCoroTask>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,6 @@ namespace nurv {
 class AppShellRuntime;
 class SectionScreenRegistry;
 struct AnalyticsScreenInputs;
-struct FinancialWorkbookData;
 
 // The toolbar's two exports, given the screen they were started on (the
 // files are written by the reports subsystem, above this one); empty: the
@@ -27,7 +28,7 @@ struct FinancialWorkbookData;
 struct AnalyticsSectionServices {
     std::function<QCoro::Task<void>(QWidget* screen, FinancialWorkbookData data)> exportWorkbook;
     std::function<QCoro::Task<void>(QWidget* screen, std::vector<std::pair<RentalPoint, ReportSnapshot>> points,
-                                    ReportSnapshot current)>
+                                    ReportSnapshot current, std::optional<FinancialWorkbookData> financial)>
         exportPdf;
 };
 

@@ -2,6 +2,7 @@
 // The totals and control counts the P&L panel shows from the loader's
 // workbook data (sums over the month rows, never over the point rows).
 
+#include "analytics/workbook/financial_overview_totals.h"
 #include "core/records/financial_workbook_rows.h"
 
 #include <cstdint>
@@ -11,19 +12,6 @@
 namespace nurv {
 
 inline constexpr std::size_t kReviewRowsShown = 20;
-
-// Kopecks, summed over the month rows.
-struct FinancialOverviewTotals {
-    std::int64_t totalRevenue = 0;
-    std::int64_t totalOperatingExpense = 0;
-    std::int64_t totalPayroll = 0;
-    std::int64_t totalOperatingProfit = 0;
-    std::int64_t totalCapex = 0;
-    std::int64_t totalNetCashFlow = 0;
-    double periodMargin = 0;  // fraction; 0 without revenue
-};
-
-FinancialOverviewTotals financialOverviewTotals(const FinancialWorkbookData& data);
 
 struct FinancialControlCounts {
     std::size_t operations = 0;

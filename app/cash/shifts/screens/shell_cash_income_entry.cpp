@@ -18,7 +18,6 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_business_operations.h"
-#include "shell/state/workspace_reload.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/forms/field_refusal_line.h"
@@ -304,9 +303,8 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitCashDeposit(std::string comment, s
     const AppSection section =
         userCanAccessSection(&*login, AppSection::cash, shell.backend) ? AppSection::cash : AppSection::reports;
     if (shell.mounted()) shell.applyChange([&shell, section] { shell.selectedSection = section; });
-    co_await reloadWorkspaceData(&shell);
-    co_await flows_.reloadPointCash();
-    postStatus("Наличные внесены в кассу: " + formatRublesWhole(amount) + " · " + point->name);
+    static_cast<void>(
+        flows_.reloadAfterCashWrite("Наличные внесены в кассу: " + formatRublesWhole(amount) + " · " + point->name));
     co_return true;
 }
 
@@ -459,9 +457,7 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
     const AppSection section =
         userCanAccessSection(&*login, AppSection::cash, shell.backend) ? AppSection::cash : AppSection::reports;
     if (shell.mounted()) shell.applyChange([&shell, section] { shell.selectedSection = section; });
-    co_await reloadWorkspaceData(&shell);
-    co_await flows_.reloadPointCash();
-    postStatus(next ? kIncomeCreatedText : kIncomeQueuedText);
+    static_cast<void>(flows_.reloadAfterCashWrite(next ? kIncomeCreatedText : kIncomeQueuedText));
     co_return true;
 }
 

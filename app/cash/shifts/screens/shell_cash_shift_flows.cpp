@@ -280,6 +280,12 @@ QCoro::Task<void> ShellCashShiftFlows::reloadPointCash() {
     done.setValue();
 }
 
+QCoro::Task<void> ShellCashShiftFlows::reloadAfterCashWrite(std::string doneText) {
+    co_await reloadWorkspaceData(&services_.runtime.state);
+    co_await reloadPointCash();
+    postStatus(doneText);
+}
+
 QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
     AppShellState& shell = services_.runtime.state;
     loadedLogin_ = shell.loginGeneration();
@@ -1121,9 +1127,7 @@ QCoro::Task<bool> ShellCashShiftFlows::submitEncashment(EmployeeRecord taker, st
     co_await shell.runExclusiveBusyAction(std::move(action));
     if (!*recorded) co_return false;
     if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });
-    co_await reloadWorkspaceData(&shell);
-    co_await reloadPointCash();
-    postStatus(**recorded);
+    static_cast<void>(reloadAfterCashWrite(**recorded));
     co_return true;
 }
 

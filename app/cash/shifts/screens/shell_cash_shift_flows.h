@@ -90,6 +90,11 @@ public:
     // the shell rebuild; a failure is kept in the view's text. Asked while
     // a read runs, it waits for that read and one more.
     QCoro::Task<void> reloadPointCash();
+    // After a money row was stored and queued: the workspace and the point's
+    // cash are read again, then the status line reads `doneText`. Started
+    // without waiting by the dialogs that stored it, which close at once:
+    // the reads may wait on the server's drawer, a dialog never does.
+    QCoro::Task<void> reloadAfterCashWrite(std::string doneText);
     // No data of the workspace point for this login, or the shell's cash
     // data moved on since they were read.
     bool needsPointCashReload();
@@ -128,8 +133,9 @@ public:
     QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
                                                   EmployeeRecord taker, std::string comment);
     // The recording as the exclusive busy action: a point without a server id
-    // on the next backend is refused; then the cash section, the reload and
-    // the status text. True only when it was recorded.
+    // on the next backend is refused; then the cash section, and the reload
+    // and the status text without waiting for them. True only when it was
+    // recorded.
     QCoro::Task<bool> submitEncashment(EmployeeRecord taker, std::string comment, EmployeeRecord conductor,
                                        RentalPoint point, double amount);
 
@@ -138,7 +144,8 @@ public:
     // salary payout.
     QCoro::Task<void> openExpenseDialog(std::optional<CashOperationRecord> row = std::nullopt, bool encashment = false,
                                         bool salary = false);
-    // True when the expense was stored; a refusal is on the status line or
+    // True when the expense was stored (the reload and the status line
+    // follow without being waited for); a refusal is on the status line or
     // shown as an error.
     QCoro::Task<bool> saveExpenseFromEditor(std::optional<CashOperationRecord> row, ExpenseFormValues values);
     // Asks and deletes a stand-alone expense row, or says why not.

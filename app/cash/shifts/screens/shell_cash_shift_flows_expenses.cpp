@@ -233,11 +233,10 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
     expenseSaved_ = true;
     const AppSection section = canViewSection(who, "cash") ? AppSection::cash : AppSection::reports;
     if (shell.mounted()) shell.applyChange([&shell, section] { shell.selectedSection = section; });
-    co_await reloadWorkspaceData(&shell);
-    co_await reloadPointCash();
-    postStatus(editing                        ? "Расход обновлен и поставлен в очередь"
-               : backend == BackendKind::next ? "Расход создан в очереди нового API"
-                                              : "Расход создан локально и поставлен в очередь");
+    static_cast<void>(reloadAfterCashWrite(editing ? "Расход обновлен и поставлен в очередь"
+                                           : backend == BackendKind::next
+                                               ? "Расход создан в очереди нового API"
+                                               : "Расход создан локально и поставлен в очередь"));
     co_return true;
 }
 

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -97,8 +98,9 @@ protected:
         services.exportWorkbook = [this](QWidget*, FinancialWorkbookData data) {
             return exportFinancialWorkbook(exportContext(), std::move(data));
         };
-        services.exportPdf = [this](QWidget*, PointSnapshotList points, ReportSnapshot current) {
-            return exportAnalyticsPdf(std::move(points), exportContext(), std::move(current));
+        services.exportPdf = [this](QWidget*, PointSnapshotList points, ReportSnapshot current,
+                                    std::optional<FinancialWorkbookData> financial) {
+            return exportAnalyticsPdf(std::move(points), exportContext(), std::move(current), std::move(financial));
         };
         buildBossShell(
             [services](SectionScreenRegistry& registry) { registerAnalyticsSectionScreen(registry, services); }, kBoss,
@@ -282,6 +284,70 @@ protected:
             << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; })) << view->state().statusMessage();
     }
+    // «Неделя» from the presets (found again while the screen rebuilds).
+    void chooseWeek(const QDate& today) {
+        ASSERT_TRUE(runUntil([&] {
+            if (view->state().analyticsPeriodFrom == today.addDays(-6)) return true;
+            QWidget* presets = inScreen(QStringLiteral("analytics_period_presets"));
+            QPushButton* week = presets ? presets->findChild<QPushButton*>(QStringLiteral("segment-1")) : nullptr;
+            if (week && week->isEnabled() && !view->state().busy) click(week);
+            return false;
+        }));
+    }
+    // «Все точки» in the point picker (found again while the screen rebuilds).
+    void chooseAllPoints() {
+        ASSERT_TRUE(runUntil([&] {
+            if (!view->state().selectedPoint) return true;
+            auto* picker = inScreen<QComboBox>(QStringLiteral("analytics_point_picker"));
+            if (!picker || !picker->isEnabled() || view->state().busy) return false;
+            const int all = picker->findText(QStringLiteral("Все точки"));
+            if (all < 0) return false;
+            picker->setCurrentIndex(all);
+            emit picker->activated(all);
+            return false;
+        }));
+    }
+    // «PDF» pressed: the subtitle and the table's data rows of the written
+    // file's text layer, each row's cells in order (two or more blanks apart).
+    std::pair<std::string, std::vector<QStringList>> exportedPdf() {
+        const std::filesystem::path document = folder / "NURV_analytics_01.01.2026.pdf";
+        std::filesystem::remove(document);
+        EXPECT_TRUE(runUntil([&] {
+            return !view->state().busy && !view->state().sberAccountsBusy && !view->state().tbankAccountsBusy;
+        }));
+        click(inScreen<AsyncExportButton>(QStringLiteral("analytics_export_pdf")));
+        EXPECT_TRUE(runUntil([&] { return std::filesystem::exists(document); }));
+        const QString text = QString::fromStdString(
+            run(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QString::fromStdString(document.string()), QStringLiteral("-")}));
+        std::pair<std::string, std::vector<QStringList>> read;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const QStringList cells = line.trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
+            if (line.contains(QStringLiteral(" · ")) && read.first.empty()) read.first = line.trimmed().toStdString();
+            if (cells.size() == 7 && cells[0] != QStringLiteral("Точка")) read.second.push_back(cells);
+        }
+        return read;
+    }
+    // The screen's "1 500 ₽" as the PDF writes it: "1500 руб.".
+    static QString asPdfMoney(QString shown) {
+        shown.remove(QChar(0x00A0)).remove(QLatin1Char(' ')).remove(QStringLiteral("₽"));
+        return shown + QStringLiteral(" руб.");
+    }
+    static std::int64_t shownRubles(QString shown) { return asPdfMoney(std::move(shown)).chopped(5).toLongLong(); }
+    QString kpiValue(const char* block) const {
+        for (QWidget* card : screen()->findChildren<QWidget*>(QStringLiteral("analytics_kpi_card")))
+            if (card->property("block").toString() == QLatin1String(block))
+                return card->findChild<QLabel*>(QStringLiteral("analytics_kpi_value"))->text();
+        return {};
+    }
+    // A P&L table row (the tiles or a point row) as the PDF's label,
+    // revenue, expenses (operating and payroll) and profit.
+    static QStringList pnlAsPdf(const QString& label, const QString& revenue, const QString& operating,
+                                const QString& payroll, const QString& profit) {
+        return {label, asPdfMoney(revenue),
+                QString::number(shownRubles(operating) + shownRubles(payroll)) + QStringLiteral(" руб."),
+                asPdfMoney(profit)};
+    }
     std::string run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
@@ -349,7 +415,7 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(document); }));
     const std::string text =
         run(QStringLiteral("pdftotext"), {QString::fromStdString(document.string()), QStringLiteral("-")});
-    EXPECT_NE(text.find("Все точки"), std::string::npos) << text;
+    EXPECT_NE(text.find("Неделя · Центральная"), std::string::npos) << text;
 
     // «Обновить счета» of СберБизнес: the forced GET and the cached answer.
     BankAccountsPanel* sber = nullptr;
@@ -431,6 +497,91 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     EXPECT_EQ(inScreen<QPushButton>(QStringLiteral("period-from"))->text(), QStringLiteral("20.12.2025"));
     EXPECT_EQ(inScreen<QPushButton>(QStringLiteral("period-to"))->text(), QStringLiteral("31.12.2025"));
     EXPECT_EQ(view->state().analyticsPeriodFrom, QDate(2025, 12, 20));
+}
+
+// The PDF holds what the screen shows for the same state: with the P&L the
+// P&L's figures (not the snapshot's incomes, which also count an owner's
+// contribution), the chosen point's name on its row; without it the point
+// comparison's rows.
+TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
+    signInBoss([this] {
+        seed();
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const std::string& id, Json payload) {
+                payload["id"] = id;
+                payload["payment_method"] = "cash";
+                payload["point_id"] = kCentre;
+                payload["operation_at"] = "2025-12-31T12:00:00Z";
+                cache.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations", payload, 1, "upsert");
+            };
+            put("7c2e0000-0000-4000-8000-0000000000c3",
+                {{"type", "income"}, {"category", "Внесение собственных средств"}, {"amount", 2600}});
+            put("7c2e0000-0000-4000-8000-0000000000c4",
+                {{"type", "expense"}, {"category", "Зарплата"}, {"amount", 300}});
+        });
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(openAnalytics());
+    const QDate today(2026, 1, 1);
+    ASSERT_NO_FATAL_FAILURE(chooseWeek(today));
+    ASSERT_TRUE(runUntil([&] { return loaded() && view->state().analyticsWorkbook != nullptr; })) << describe();
+    ASSERT_TRUE(runUntil([&] { return inScreen(QStringLiteral("analytics_financial_overview")) != nullptr; }));
+
+    // One point with the P&L: its row holds the tiles' figures.
+    const QStringList tiles =
+        pnlAsPdf(QStringLiteral("Центральная"), kpiValue("revenue"), kpiValue("operating_expense"), kpiValue("payroll"),
+                 kpiValue("operating_profit"));
+    EXPECT_EQ(tiles[1], QStringLiteral("1500 руб."));
+    const auto [onePointTitle, onePoint] = exportedPdf();
+    EXPECT_EQ(onePointTitle, "Неделя · Центральная");
+    ASSERT_EQ(onePoint.size(), 1u);
+    EXPECT_EQ(onePoint[0].mid(0, 4), tiles);
+
+    // All points with the P&L: the tiles' totals, then each point as the
+    // P&L's point table shows it.
+    ASSERT_NO_FATAL_FAILURE(chooseAllPoints());
+    QTableWidget* points = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return loaded() && !view->state().selectedPoint &&
+               (points = inScreen<QTableWidget>(QStringLiteral("analytics_point_table"))) != nullptr;
+    })) << describe();
+    std::vector<QStringList> shown = {pnlAsPdf(QStringLiteral("Все точки"), kpiValue("revenue"),
+                                               kpiValue("operating_expense"), kpiValue("payroll"),
+                                               kpiValue("operating_profit"))};
+    std::vector<QStringList> pointRows;
+    for (int r = 0; r < points->rowCount(); ++r) {
+        const auto cell = [&](int c) { return points->item(r, c)->text(); };
+        pointRows.push_back(pnlAsPdf(cell(0), cell(1), cell(2), cell(3), cell(4)));
+    }
+    std::stable_sort(pointRows.begin(), pointRows.end(),
+                     [](const QStringList& a, const QStringList& b) { return shownRubles(a[3]) > shownRubles(b[3]); });
+    shown.insert(shown.end(), pointRows.begin(), pointRows.end());
+    const auto [allTitle, all] = exportedPdf();
+    EXPECT_EQ(allTitle, "Неделя · Все точки");
+    ASSERT_EQ(all.size(), shown.size());
+    for (std::size_t r = 0; r < all.size(); ++r) EXPECT_EQ(all[r].mid(0, 4), shown[r]) << r;
+
+    // All points without a P&L: the point comparison's rows, cell by cell.
+    view->state().analyticsView.periodChanged(std::nullopt, today);
+    PointComparisonPanel* comparison = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return loaded() && view->state().analyticsWorkbook == nullptr &&
+               (comparison = inScreen<PointComparisonPanel>(QStringLiteral("point_comparison"))) != nullptr;
+    })) << describe();
+    QTableWidget* table = comparison->table();
+    std::vector<QStringList> compared;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < 7; ++c) {
+            const QString text = table->item(r, c)->text();
+            row.push_back(c == 1 || c == 2 || c == 3 || c == 5 ? asPdfMoney(text) : text);
+        }
+        compared.push_back(row);
+    }
+    const auto [comparedTitle, pdfRows] = exportedPdf();
+    EXPECT_EQ(pdfRows, compared);
+    EXPECT_NE(comparedTitle.find(" · Все точки"), std::string::npos) << comparedTitle;
 }
 
 }  // namespace

@@ -408,6 +408,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
     }
 
+    void expectClosedWhileTheDrawerIsHeld(const QString& dialog, const std::string& category,
+                                          const std::string& doneText, const std::function<void()>& fillAndSave);
+
     std::shared_ptr<CashShiftShellServices> cash;
     std::vector<std::string> shownErrors;
     CashWindowSyncSteps sync;
@@ -1036,6 +1039,72 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
     EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Applied");
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// The administrator's dialog, stored while the server holds every answer
+// about the point's drawer: the dialog closes as soon as its row is stored
+// and queued, with the reads after it still waiting on the server; once their
+// time is up the stored drawer serves and the status line says it is done;
+// then the server answers again.
+// `fillAndSave` opens the dialog, fills it and presses its button.
+void CashSectionWindowTest::expectClosedWhileTheDrawerIsHeld(const QString& dialog, const std::string& category,
+                                                             const std::string& doneText,
+                                                             const std::function<void()>& fillAndSave) {
+    SessionUser administrator = cashEmployee();
+    administrator.role = "admin";
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(administrator)));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::hang());
+    ASSERT_NO_FATAL_FAILURE(fillAndSave());
+    // Until the reads after the save have asked for the drawer, which the
+    // server holds: the clock stops there, short of their deadline.
+    ASSERT_TRUE(runOnClock(clock, [this] { return server.requestsHeld() > 0; }));
+    EXPECT_EQ(shown(dialog), nullptr) << view->state().statusMessage();
+    const std::string id =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+            "json_extract(payload_json, '$.category') = '" +
+            category + "'");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + id + "'"), "Pending");
+    EXPECT_NE(view->state().statusMessage(), doneText);
+    // Time passes with the drawer's answers held, past their deadlines by
+    // intent (the server holds them, so the clock drive moves on).
+    ClockDrive drive;
+    drive.step = std::chrono::milliseconds(500);
+    ASSERT_TRUE(runOnClock(
+        clock, [&] { return view->state().statusMessage() == doneText; }, drive))
+        << view->state().statusMessage();
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, serverDrawer(5000)));
+    EXPECT_TRUE(runUntil([this] { return !cash->flows().pointCashReloading(); }));
+}
+
+TEST_F(CashSectionWindowTest, TheExpenseDialogClosesOnceStoredWhileTheServerHoldsTheDrawer) {
+    expectClosedWhileTheDrawerIsHeld(
+        QStringLiteral("expense-editor"), "Хоз", "Расход создан в очереди нового API", [this] {
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+            ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }));
+            shown<QComboBox>(QStringLiteral("expense-category"))->setCurrentText(QStringLiteral("Хоз"));
+            shown<QLineEdit>(QStringLiteral("expense-amount"))->setText(QStringLiteral("350,50"));
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+        });
+    const QString id =
+        QString::fromStdString(one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                                   "json_extract(payload_json, '$.category') = 'Хоз'"));
+    EXPECT_TRUE(runUntil([&id] { return journalRow(QStringLiteral("cash_expense_table"), id) != nullptr; }));
+}
+
+TEST_F(CashSectionWindowTest, TheEncashmentClosesOnceStoredWhileTheServerHoldsTheDrawer) {
+    expectClosedWhileTheDrawerIsHeld(
+        QStringLiteral("encashment-dialog"), "Инкассация",
+        "Инкассация проведена: " + formatRublesExact(1500.5) + " · забирает Лебедев Игорь", [this] {
+            ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+            ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }));
+            auto* taker = shown<QComboBox>(QStringLiteral("encashment-taker"));
+            ASSERT_NE(taker, nullptr);
+            taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
+            shown<QLineEdit>(QStringLiteral("encashment-amount"))->setText(QStringLiteral("1500,50"));
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+        });
 }
 
 // An administrator changes today's expense of the point to 320 ₽ and then
