@@ -71,9 +71,6 @@ bool StandinProcess::start(const std::vector<std::string>& extraArguments) {
     return true;
 }
 
-<<<<<<< HEAD
-void StandinProcess::stop() { endChild(process_); }
-=======
 bool StandinProcess::pause() {
     const qint64 pid = process_.processId();
     return running() && pid > 0 && ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0;
@@ -88,13 +85,8 @@ void StandinProcess::stop() {
     if (process_.state() == QProcess::NotRunning) return;
     // A frozen server takes its end only once it runs again.
     resume();
-    process_.terminate();
-    if (!process_.waitForFinished(10000)) {
-        process_.kill();
-        process_.waitForFinished(10000);
-    }
+    endChild(process_);
 }
->>>>>>> t11
 
 std::string StandinProcess::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
