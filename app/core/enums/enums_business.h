@@ -13,7 +13,7 @@ NURV_ENUM(CashRowOwner, cashAdjustment, cashCorrection, other, payrollAdvance, r
           salaryPayout, shopSale, standalone);
 NURV_ENUM(FinancialClass, capexInvestment, financing, internalTransfer, operatingExpense, operatingRevenue,
           ownerContribution, ownerWithdrawal, payroll, unknownNeedsReview);
-NURV_ENUM(KassaCardOutcome, abandoned, paid);
+// KassaCardOutcome is the card payment flow's own (fiscal/card/terminal_payment.h).
 
 NURV_ENUM(PersistentComputeStatus, cancelled, completed, stale);
 NURV_ENUM(PartnerBikeStatus, free, rented, repair, reserved, sold, transferred, unknown, writtenOff);
