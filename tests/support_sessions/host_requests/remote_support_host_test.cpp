@@ -6,6 +6,7 @@
 #include "support/host_requests/remote_support_host.h"
 
 #include "core/base/text.h"
+#include "support/input/unavailable_injector.h"
 #include "support/remote_session_notifier.h"
 #include "support/remote_support_audit.h"
 
@@ -327,15 +328,28 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
         std::function<void(RemoteHostPlatform&, FakeHostShell&)> set;
         std::string mode;
         std::string notice;
+        // Why no injector was bound, in the log; none when one was.
+        std::optional<std::string> bindLine;
     };
     const std::vector<Case> cases = {
         {"no window injector handed in", [](RemoteHostPlatform& p, FakeHostShell&) { p.bindAppWindowInjector = {}; },
-         "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable},
+         "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
+         "remote support input not bound: no injector on this computer"},
         {"window injector unavailable",
          [this](RemoteHostPlatform&, FakeHostShell&) { windowInjector->available = false; }, "interactive",
-         std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable},
+         std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
+         "remote support input not bound: the bound window cannot take input now"},
+        {"window refused with a reason",
+         [](RemoteHostPlatform& p, FakeHostShell&) {
+             p.bindAppWindowInjector = []() -> QCoro::Task<std::shared_ptr<RemoteInputInjector>> {
+                 co_return std::make_shared<UnavailableInjector>("the target is not the current Karisto window");
+             };
+         },
+         "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
+         "remote support input not bound: the target is not the current Karisto window"},
         {"desktop indicator fails", [](RemoteHostPlatform&, FakeHostShell& s) { s.indicatorFails = true; },
-         "unattended", std::string(kRemoteStartFailedPrefix) + "The app-window channel is not available."},
+         "unattended", std::string(kRemoteStartFailedPrefix) + "The app-window channel is not available.",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +378,10 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
         EXPECT_TRUE(std::any_of(shell->log.begin(), shell->log.end(), [](const std::string& line) {
             return line.starts_with("remote support session did not start: ");
         })) << c.name;
+        const bool bindLogged = std::any_of(shell->log.begin(), shell->log.end(), [&](const std::string& line) {
+            return c.bindLine ? line == *c.bindLine : line.starts_with("remote support input not bound");
+        });
+        EXPECT_EQ(bindLogged, c.bindLine.has_value()) << c.name;
         EXPECT_EQ(host->currentHostSession(), nullptr);
         EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
         EXPECT_TRUE(peers->created.empty() || c.mode == "unattended");
