@@ -104,6 +104,9 @@ QCoro::Task<void> RemoteSupportHost::runPollSteps() {
         shell_->adjustRemotePollInterval(false);
         co_return;
     }
+    // The computer may have registered again during the session: its
+    // signals, polls and end go with the key of now.
+    if (currentClient_) currentClient_->renewDeviceKey(deviceId, deviceKey);
     co_await recoverRemoteSupportAudit(deviceId, deviceKey);
     if (disposed_) co_return;
     const RemoteSupportPollResult answer = co_await fetchRemoteSupportRequests(&shell_->api(), deviceId, deviceKey);
