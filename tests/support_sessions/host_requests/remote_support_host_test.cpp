@@ -223,12 +223,7 @@ TEST_F(RemoteSupportHostTest, AnEndedSessionStopsItsWatchdogAndItsSignalPoll) {
         ASSERT_EQ(host->currentHostSession(), nullptr);
         const std::size_t signalPolls = requestsTo("GET", kFirstSession + "/signals").size();
 
-        for (int second = 0; second < 25; ++second) {
-            passPacing();
-            poll();
-            clock.advance(std::chrono::seconds(1));
-            turn();
-        }
+        pollEverySecondFor(25);
         EXPECT_EQ(session->phase(), RemoteSessionPhase::ended);
         EXPECT_FALSE(session->detailText().has_value());
         EXPECT_EQ(requestsTo("GET", kFirstSession + "/signals").size(), signalPolls) << server.requestLog();
@@ -261,12 +256,7 @@ TEST_F(RemoteSupportHostTest, ASessionGoesOnWithTheDeviceKeyOfANewRegistration) 
     });
     pollAnswer = Json{{"pending_requests", Json::array()}, {"active_session", remoteSessionJson(kFirstSession, "active")}};
     server.clearRequests();
-    for (int second = 0; second < 25; ++second) {
-        passPacing();
-        poll();
-        clock.advance(std::chrono::seconds(1));
-        turn();
-    }
+    pollEverySecondFor(25);
     EXPECT_FALSE(session->isOver()) << ::testing::PrintToString(session->detailText());
     const std::vector<RecordedRequest> polls = requestsTo("GET", kFirstSession + "/signals");
     ASSERT_FALSE(polls.empty()) << server.requestLog();
