@@ -57,6 +57,17 @@ TEST(SupportDeviceCardTest, CellsInOrderWithTheConditionalOnes) {
     EXPECT_EQ(deviceCardCellTexts(full).back().value, "разрешён и готов");
 }
 
+// The point cell names the point the server lists; its id stands only
+// when no name came.
+TEST(SupportDeviceCardTest, ThePointCellShowsThePointsNameOverItsId) {
+    const std::vector<SupportDevice> listed = decodeSupportDeviceList(Json::parse(R"([
+        {"id": "d1", "selected_point_id": "5eed0001-0000-4000-8000-000000000001", "point_name": " Заречье "},
+        {"id": "d2", "selected_point_id": "5eed0001-0000-4000-8000-000000000002", "point_name": " "}])"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(deviceCardCellTexts(listed[0]).front().value, "Заречье");
+    EXPECT_EQ(deviceCardCellTexts(listed[1]).front().value, "5eed0001-0000-4000-8000-000000000002");
+}
+
 TEST(SupportDeviceCardTest, LinesAndOfferedActions) {
     SupportDevice d;
     d.id = "d1";
