@@ -52,6 +52,11 @@ std::shared_ptr<RemoteSignalingClient> RemoteSignalingClient::forController(ApiC
     return client;
 }
 
+void RemoteSignalingClient::renewDeviceKey(const std::string& deviceId, const std::string& deviceKey) {
+    if (role_ != RemoteSignalingRole::device || deviceId != device_.deviceId || isBlank(deviceKey)) return;
+    device_.deviceKey = deviceKey;
+}
+
 void RemoteSignalingClient::requireOpen() const {
     if (closed_) throw StateError("Remote support API bridge is closed");
 }

@@ -65,6 +65,10 @@ public:
     bool flushTimerArmed() const { return flushTimer_.active(); }
     const std::string& accessToken() const { return controller_.accessToken; }
 
+    // The device role's key after this computer registered again (the
+    // server turns the old one away); another device's key is ignored.
+    void renewDeviceKey(const std::string& deviceId, const std::string& deviceKey);
+
     QCoro::Task<void> sendSignal(RemoteSignal signal) override;
     QCoro::Task<SignalPollResult> pollSignals(std::string sessionId, std::int64_t afterSequence) override;
     QCoro::Task<void> endSession(std::string sessionId, std::string reasonWord, std::string requestId) override;

@@ -36,8 +36,10 @@ RemoteAccountSnapshot remoteAccountSnapshotOf(bool shellMounted, std::int64_t lo
         snapshot.userId = std::to_string(login->id);
         snapshot.role = login->role;
     }
-    snapshot.sessionStoreWriting = store.identityWritesInFlight() > 0;
-    snapshot.sessionStoreCounter = store.identityGeneration();
+    // The account's own writes and changes: the computer's device
+    // registrations (every sync run makes one) leave the account as it is.
+    snapshot.sessionStoreWriting = store.authWritesInFlight() > 0;
+    snapshot.sessionStoreCounter = store.accountGeneration();
     return snapshot;
 }
 

@@ -45,7 +45,8 @@ struct RemoteAccountSnapshot {
 
 // The snapshot of the shell's state: its mounted flag and login generation,
 // the signed-in user (its local id as decimal text) and the session store's
-// identity bookkeeping.
+// bookkeeping of the account (its generation and writes in flight; a device
+// registration is no change of the account).
 RemoteAccountSnapshot remoteAccountSnapshotOf(bool shellMounted, std::int64_t loginGeneration, const LoginRecord* login,
                                               const AuthSessionStore& store);
 

@@ -1,6 +1,6 @@
 // remoteAccountUnchanged over the real login session store: a token refresh
-// of the same user keeps the controller account, a sign-out or another user
-// does not.
+// of the same user and a device registration of the computer keep the
+// controller account, a sign-out or another user does not.
 
 #include "support/remote_support_admin_calls.h"
 
@@ -30,6 +30,14 @@ TEST_F(RemoteAccountTest, ASameUserRefreshKeepsTheAccountASignOutDoesNot) {
     ASSERT_TRUE(current.has_value());
     EXPECT_TRUE(runTask(store->storeRefreshedSession(*current, tokens("2"), super)));
     EXPECT_TRUE(unchanged());
+
+    // Every sync run registers the computer again, each time with a new
+    // key: the super-administrator waiting for a consent is still the same.
+    const std::string installation = runTask(store->installationIdFuture());
+    for (const char* key : {"device-key-1", "device-key-2"}) {
+        store->storeDeviceSession({"dev-1", key, "12", true}, installation, "u-super");
+        EXPECT_TRUE(unchanged()) << key;
+    }
 
     SessionUser other = user("u-other", "other");
     other.role = "super_admin";

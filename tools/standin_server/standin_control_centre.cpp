@@ -5,6 +5,7 @@
 // lists in the server's shape.
 
 #include "core/base/instant.h"
+#include "standin_operation_support.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
@@ -100,7 +101,15 @@ private:
         if (remote.contains("devices") && remote.at("devices").is_object()) {
             const Instant now = context_.clock.now();
             for (const auto& [id, device] : remote.at("devices").items()) {
-                if (device.is_object()) list.push_back(supportDeviceRow(id, device, now));
+                if (!device.is_object()) continue;
+                Json row = supportDeviceRow(id, device, now);
+                // The point a computer reports is listed by its name.
+                if (row.contains("selected_point_id") && row.at("selected_point_id").is_string()) {
+                    const std::optional<StoredEntity> point = liveEntity(
+                        context_.state, "rental_points", row.at("selected_point_id").get<std::string>());
+                    if (point) row["point_name"] = operationText(point->payload, "name");
+                }
+                list.push_back(std::move(row));
             }
         }
         return ServerResponse::json(200, Json{{"devices", list}});

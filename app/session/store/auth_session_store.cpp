@@ -24,7 +24,10 @@ AuthSessionStore::AuthSessionStore(MainDatabase& database, std::shared_ptr<DataP
 // --- bookkeeping ---
 
 void AuthSessionStore::recordWrite(Fingerprint& slot, const std::optional<std::string>& value) {
-    if (!slot.known || slot.value != value) ++generation_;
+    if (!slot.known || slot.value != value) {
+        ++generation_;
+        if (&slot == &authFingerprint_) ++accountGeneration_;
+    }
     slot.known = true;
     slot.value = value;
 }
@@ -39,6 +42,7 @@ void AuthSessionStore::recordLoad(Fingerprint& slot, const std::optional<std::st
 void AuthSessionStore::undoWrite(Fingerprint& slot, const std::string& value) {
     if (!slot.known || slot.value != value) return;
     ++generation_;
+    if (&slot == &authFingerprint_) ++accountGeneration_;
     slot.known = false;
     slot.value.reset();
 }
@@ -131,6 +135,7 @@ QCoro::Task<void> AuthSessionStore::writeSavedSession(AuthSession session) {
 
 QCoro::Task<void> AuthSessionStore::clearAuthSession() {
     ++generation_;
+    ++accountGeneration_;
     const WriteCount count(*this, true, true);
     authFingerprint_.known = true;
     authFingerprint_.value.reset();
@@ -205,7 +210,10 @@ QCoro::Task<bool> AuthSessionStore::commitRefreshedSession(AuthSession previous,
 QCoro::Task<bool> AuthSessionStore::storeRefreshedAuthority(SessionUser user, Instant refreshStart) {
     const std::string fingerprint = sessionIdentityFingerprint(user);
     const bool changed = !authFingerprint_.known || authFingerprint_.value != fingerprint;
-    if (changed) ++generation_;
+    if (changed) {
+        ++generation_;
+        ++accountGeneration_;
+    }
     const WriteCount count(*this, changed || authWrites_ > 0, true);
     // Shared with the queued commit, which may run after other writes.
     struct State {

@@ -41,6 +41,10 @@ public:
     std::int64_t identityGeneration() const { return generation_; }
     int identityWritesInFlight() const { return identityWrites_; }
     int authWritesInFlight() const { return authWrites_; }
+    // The part of the identity generation that follows the signed-in
+    // account alone (login, sign-out, a refresh to another identity): a
+    // device registration or a new installation id leaves it.
+    std::int64_t accountGeneration() const { return accountGeneration_; }
 
     // The main database holder the store writes to.
     MainDatabase& database() { return database_; }
@@ -156,6 +160,7 @@ private:
     KeyedSerializer writeChain_;
 
     std::int64_t generation_ = 0;
+    std::int64_t accountGeneration_ = 0;
     int identityWrites_ = 0;
     int authWrites_ = 0;
     Fingerprint authFingerprint_;

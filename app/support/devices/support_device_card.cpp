@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "support/devices/support_device_health.h"
+#include "support/devices/support_sync_error_text.h"
 
 namespace nurv {
 
@@ -39,9 +40,11 @@ std::vector<DeviceCardCellText> deviceCardCellTexts(const SupportDevice& device)
     if (!health.rollbackState.empty())
         cells.push_back({"Безопасный откат", rollbackStateText(health.rollbackState, health.rollbackVersion)});
     if (!health.displayedCash.empty())
-        cells.push_back({health.cashMismatch ? "Касса на экране ⚠" : "Касса на экране", health.displayedCash + " ₽"});
+        cells.push_back(
+            {health.cashMismatch ? "Касса на экране ⚠" : "Касса на экране", supportCashText(health.displayedCash)});
     if (!health.serverCash.empty())
-        cells.push_back({health.cashMismatch ? "Касса сервера ⚠" : "Касса сервера", health.serverCash + " ₽"});
+        cells.push_back(
+            {health.cashMismatch ? "Касса сервера ⚠" : "Касса сервера", supportCashText(health.serverCash)});
     cells.push_back({"Последняя синхронизация", formatSupportTimestamp(device.lastSuccessfulSyncAt)});
     if (device.remoteUnattendedEnabled) cells.push_back({"Доступ ко всему экрану", unattendedAccessStateText(device)});
     return cells;
@@ -53,7 +56,7 @@ std::string supportDeviceStatusText(const SupportDevice& device) {
 
 std::optional<std::string> deviceCardErrorLine(const SupportDevice& device) {
     if (isBlank(device.lastSyncError)) return std::nullopt;
-    return "Последняя ошибка: " + device.lastSyncError;
+    return "Последняя ошибка: " + supportSyncErrorText(device.lastSyncError);
 }
 
 std::optional<std::string> deviceCardReasonLine(const SupportDevice& device) {

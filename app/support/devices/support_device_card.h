@@ -23,7 +23,8 @@ struct DeviceCardCellText {
 std::vector<DeviceCardCellText> deviceCardCellTexts(const SupportDevice& device);
 // "онлайн", or "был " and the last time seen.
 std::string supportDeviceStatusText(const SupportDevice& device);
-// "Последняя ошибка: …" when the device reports a sync error.
+// "Последняя ошибка: " and what the reported error category means, when
+// the device reports a sync error.
 std::optional<std::string> deviceCardErrorLine(const SupportDevice& device);
 // "Защита NURV: …" for a last watchdog reason other than its start.
 std::optional<std::string> deviceCardReasonLine(const SupportDevice& device);

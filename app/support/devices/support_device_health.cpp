@@ -50,6 +50,12 @@ std::string firstDiagnosticsValue(const Json& diagnostics, std::initializer_list
     return {};
 }
 
+std::string supportCashText(const std::string& cash) {
+    const std::optional<double> amount = readCashText(cash);
+    if (!amount || !std::isfinite(*amount)) return cash + " ₽";
+    return formatRublesExact(*amount);
+}
+
 bool cashAmountsDiffer(const std::string& displayedCash, const std::string& serverCash) {
     const std::optional<double> shown = readCashText(displayedCash);
     const std::optional<double> server = readCashText(serverCash);

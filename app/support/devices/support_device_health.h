@@ -22,6 +22,10 @@ std::string firstDiagnosticsValue(const Json& diagnostics, std::initializer_list
 // Both read as decimals (a comma counts as the point) and at least a
 // kopeck apart; false when either does not read ("1 500,00" does not).
 bool cashAmountsDiffer(const std::string& displayedCash, const std::string& serverCash);
+// A reported cash amount as money is shown: grouped, to the kopeck, with
+// "₽" ("7550.0" gives "7 550 ₽"); a text that does not read as an amount
+// is shown as it came, followed by " ₽".
+std::string supportCashText(const std::string& cash);
 
 std::string watchdogStateText(const std::string& state, bool isProtected);
 std::string rollbackStateText(const std::string& state, const std::string& version);

@@ -7,6 +7,7 @@
 #include "support/host_requests/remote_support_audit_sessions.h"
 #include "support/host_requests/remote_support_requests.h"
 #include "support/host_requests/unattended_desktop_opt_in.h"
+#include "support/input/unavailable_injector.h"
 #include "support/peer/remote_ice_config.h"
 #include "support/remote_session_notifier.h"
 #include "support/remote_signaling_client.h"
@@ -103,6 +104,9 @@ QCoro::Task<void> RemoteSupportHost::runPollSteps() {
         shell_->adjustRemotePollInterval(false);
         co_return;
     }
+    // The computer may have registered again during the session: its
+    // signals, polls and end go with the key of now.
+    if (currentClient_) currentClient_->renewDeviceKey(deviceId, deviceKey);
     co_await recoverRemoteSupportAudit(deviceId, deviceKey);
     if (disposed_) co_return;
     const RemoteSupportPollResult answer = co_await fetchRemoteSupportRequests(&shell_->api(), deviceId, deviceKey);
@@ -246,6 +250,12 @@ QCoro::Task<std::shared_ptr<RemoteInputInjector>> RemoteSupportHost::bindInjecto
         injector = co_await platform_.bindAppWindowInjector();
     }
     if (injector && injector->isAvailable()) co_return injector;
+    // Why it was refused goes to the log; the person reads the state error.
+    const auto* unavailable = dynamic_cast<const UnavailableInjector*>(injector.get());
+    shell_->appendDebugLog(std::string("remote support input not bound: ") +
+                           (unavailable != nullptr ? unavailable->reason()
+                            : injector             ? std::string("the bound window cannot take input now")
+                                                   : std::string("no injector on this computer")));
     if (injector) injector->releaseHeldInput();
     throw StateError(desktop ? kDesktopInputUnavailable : kWindowInputUnavailable);
 }

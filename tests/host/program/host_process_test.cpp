@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -108,6 +109,14 @@ public:
     bool running() const { return process_.state() == QProcess::Running; }
     qint64 processId() const { return process_.processId(); }
     QByteArray errors() { return process_.readAllStandardError(); }
+    // The application's debug log in this run's data folder, for a failure's message.
+    QByteArray debugLog() const {
+        QDirIterator files(data_.path(), {QStringLiteral("karisto_debug.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        if (!files.hasNext()) return "(no debug log)";
+        QFile log(files.next());
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("(debug log unreadable)");
+    }
 
 private:
     QTemporaryDir data_;
@@ -322,12 +331,10 @@ std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
 // dialog; the point computer opted in to unattended desktop access takes
 // the desktop session itself. The controller receives frames of the window
 // and of the X display at their sizes and clicks, and the stand-in holds
-// each click's audit row from the point computer.
-// Disabled: the desktop session reaches the controller in this network
-// (frames of the display's size and the click's audit), but on X11 the
-// window session ends at its start: no input injector binds to the
-// host's window («Не удалось безопасно привязать управление к окну NURV»).
-TEST(HostProcessTest, DISABLED_TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
+// each click's audit row from the point computer. The display has no
+// window manager: only the program itself gives its window the focus back
+// once the consent dialog has closed.
+TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
     const testing::PrivateNetwork network;
     if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
     const QTemporaryDir standinData;
@@ -355,7 +362,8 @@ TEST(HostProcessTest, DISABLED_TheRealHostSharesItsWindowAndItsDesktopWithAContr
                        QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Return")});
     };
     Json window;
-    ASSERT_TRUE(runController(network, host, QStringLiteral("window"), window, allow)) << host.errors().toStdString();
+    ASSERT_TRUE(runController(network, host, QStringLiteral("window"), window, allow))
+        << host.errors().toStdString() << host.debugLog().toStdString();
     EXPECT_EQ(consent.state(), QProcess::NotRunning);
     const auto [windowWidth, windowHeight] = windowSize(xvfb.display(), host.processId());
     EXPECT_GT(windowWidth, 0);
@@ -368,7 +376,8 @@ TEST(HostProcessTest, DISABLED_TheRealHostSharesItsWindowAndItsDesktopWithAContr
     testing::waitUntilEnded(consent);
 
     Json desktop;
-    ASSERT_TRUE(runController(network, host, QStringLiteral("desktop"), desktop)) << host.errors().toStdString();
+    ASSERT_TRUE(runController(network, host, QStringLiteral("desktop"), desktop))
+        << host.errors().toStdString() << host.debugLog().toStdString();
     EXPECT_EQ(desktop.value("width", 0), 1280);
     EXPECT_EQ(desktop.value("height", 0), 800);
     EXPECT_EQ(desktop.value("frames", 0), 5);

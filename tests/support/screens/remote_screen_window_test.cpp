@@ -108,6 +108,20 @@ protected:
         return runOnClock(clock, done, ClockDrive{.step = 50ms, .within = 5s});
     }
 
+    // The normal panel's three header buttons: whole texts, inside the panel.
+    void expectWholeHeaderButtons() const {
+        const QWidget* panel = part("remote-support-overlay-normal");
+        ASSERT_NE(panel, nullptr);
+        for (const char* name : {"remote-support-minimize", "remote-support-fullscreen", "remote-support-close"}) {
+            const auto* button = part<QPushButton>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+            const QRect inPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel))
+                << name << " at " << inPanel.x() << "+" << inPanel.width() << " of " << panel->width();
+        }
+    }
+
     FakeControllerConnection connection;
     std::string status = "pending";
     std::unique_ptr<StartedTask<void>> opening;
@@ -136,6 +150,20 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
     EXPECT_TRUE(connection.startedSessions.empty());
     EXPECT_EQ(text("remote-support-status-title"), QStringLiteral("Ожидаем подтверждения сотрудника"));
     saveShots(QStringLiteral("remote_screen_pending"));
+
+    // In a narrow window the header's buttons go under the titles, each
+    // with its whole text inside the panel.
+    host->resize(800, 700);
+    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->width() == view->width(); }));
+    ASSERT_NO_FATAL_FAILURE(expectWholeHeaderButtons());
+    EXPECT_GT(part<QPushButton>("remote-support-minimize")->mapTo(viewer(), QPoint(0, 0)).y(),
+              part<QLabel>("remote-support-session")->mapTo(viewer(), QPoint(0, 0)).y());
+    saveShots(QStringLiteral("remote_screen_pending_800"));
+    host->resize(1400, 940);
+    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->width() == view->width(); }));
+    ASSERT_NO_FATAL_FAILURE(expectWholeHeaderButtons());
+    EXPECT_EQ(part<QPushButton>("remote-support-minimize")->mapTo(viewer(), QPoint(0, 0)).y(),
+              part<QLabel>("remote-support-title")->mapTo(viewer(), QPoint(0, 0)).y());
 
     // The employee agreed: the next poll starts the controller and the
     // point computer's video shows.

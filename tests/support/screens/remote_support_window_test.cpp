@@ -13,6 +13,7 @@
 #include "support/remote_session_notifier.h"
 #include "support/screens/remote/remote_support_screens.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -201,6 +202,10 @@ TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswe
     QWidget window;
     window.resize(900, 600);
     window.show();
+    // Another window takes the focus while the dialog is open.
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
     RemoteSupportSession request = parseRemoteSupportSession(windowRequestJson(kWindowSession, "pending"));
     request.controllerName.clear();
     request.activeTtlSeconds = 61;
@@ -210,9 +215,14 @@ TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswe
         RemoteSupportConsentDialog* dialog = consentDialogShown();
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("remote-consent-request"))->text(),
                   QStringLiteral("Суперадминистратор запрашивает одноразовый доступ к окну NURV на срок до 2 мин."));
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other)) << c.name;
         c.close(dialog);
         ASSERT_TRUE(spinUntil([&] { return asked.done(); })) << c.name;
         EXPECT_EQ(asked.result(), c.expected) << c.name;
+        // Whatever the answer, the window it was asked over is active again:
+        // an allowed session finds it in the foreground.
+        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &window; })) << c.name;
     }
 }
 

@@ -47,7 +47,8 @@ TEST(SupportDeviceCardTest, CellsInOrderWithTheConditionalOnes) {
                                               "Доступ ко всему экрану"}));
     EXPECT_EQ(more[9].value, "требует внимания");
     EXPECT_EQ(more[11].value, "резервная версия подготовлена до 2.0.9");
-    EXPECT_EQ(more[12].value, "100 ₽");
+    EXPECT_EQ(more[12].value, "100\u00A0₽");
+    EXPECT_EQ(more[13].value, "90\u00A0₽");
     EXPECT_EQ(more.back().value, "разрешён, требуется обновление NURV");
     // The point computer said it has not opted in: that is the reason.
     full.diagnostics["remote_unattended_opted_in"] = false;
@@ -56,12 +57,38 @@ TEST(SupportDeviceCardTest, CellsInOrderWithTheConditionalOnes) {
     EXPECT_EQ(deviceCardCellTexts(full).back().value, "разрешён и готов");
 }
 
+// The point cell names the point the server lists; its id stands only
+// when no name came.
+TEST(SupportDeviceCardTest, ThePointCellShowsThePointsNameOverItsId) {
+    const std::vector<SupportDevice> listed = decodeSupportDeviceList(Json::parse(R"([
+        {"id": "d1", "selected_point_id": "5eed0001-0000-4000-8000-000000000001", "point_name": " Заречье "},
+        {"id": "d2", "selected_point_id": "5eed0001-0000-4000-8000-000000000002", "point_name": " "}])"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(deviceCardCellTexts(listed[0]).front().value, "Заречье");
+    EXPECT_EQ(deviceCardCellTexts(listed[1]).front().value, "5eed0001-0000-4000-8000-000000000002");
+}
+
 TEST(SupportDeviceCardTest, LinesAndOfferedActions) {
     SupportDevice d;
     d.id = "d1";
     EXPECT_FALSE(deviceCardErrorLine(d));
-    d.lastSyncError = "timeout";
-    EXPECT_EQ(deviceCardErrorLine(d), "Последняя ошибка: timeout");
+    // The device reports a category; the card says what it means.
+    const std::pair<const char*, const char*> errors[] = {
+        {"timeout", "сервер не ответил вовремя"},
+        {"network_unavailable", "нет связи с сервером"},
+        {"state_error", "приложение прервало операцию"},
+        {"format_error", "сервер прислал ответ, который приложение не поняло"},
+        {"http_401", "сервер не принял вход"},
+        {"http_503", "ошибка на сервере"},
+        {"http_422", "сервер отклонил запрос"},
+        {"server_rejected_operations", "сервер отклонил часть операций"},
+        {"remote_audit_recovery_failed: network down", "не удалось отправить журнал удалённой поддержки"},
+        {"runtime_Whatever", "сбой синхронизации"},
+    };
+    for (const auto& [code, text] : errors) {
+        d.lastSyncError = code;
+        EXPECT_EQ(deviceCardErrorLine(d), std::string("Последняя ошибка: ") + text) << code;
+    }
     d.diagnostics = Json{{"watchdog", {{"last_reason", "watchdog_started"}}}};
     EXPECT_FALSE(deviceCardReasonLine(d));
     d.diagnostics["watchdog"]["last_reason"] = "restart_cooldown";

@@ -25,6 +25,21 @@ TEST(SupportDeviceHealthTest, CashDiffersOnlyWhenBothReadAndACentApart) {
         EXPECT_EQ(cashAmountsDiffer(c.shown, c.server), c.differs) << c.shown << " / " << c.server;
 }
 
+// The card shows a reported amount as money is shown everywhere: grouped,
+// to the kopeck, with the rouble sign.
+TEST(SupportDeviceHealthTest, CashIsShownAsMoney) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"7550.0", "7\u00A0550\u00A0₽"},
+        {"7550,5", "7\u00A0550.5\u00A0₽"},
+        {"1234567.89", "1\u00A0234\u00A0567.89\u00A0₽"},
+        {"0", "0\u00A0₽"},
+        {"-40", "-40\u00A0₽"},
+        {"1 500,00", "1 500,00 ₽"},
+        {"abc", "abc ₽"},
+    };
+    for (const auto& [reported, shown] : cases) EXPECT_EQ(supportCashText(reported), shown) << reported;
+}
+
 TEST(SupportDeviceHealthTest, WatchdogRollbackAndReasonTexts) {
     struct StateCase {
         const char* state;

@@ -212,6 +212,15 @@ protected:
     }
     // The poll may run again (the pacing's earliest time passed).
     void passPacing() { shell->pacing.nextAllowedAt.reset(); }
+    // The request poll once a second, for that many seconds of fake time.
+    void pollEverySecondFor(int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            passPacing();
+            poll();
+            clock.advance(std::chrono::seconds(1));
+            turn();
+        }
+    }
     void turn(int rounds = 20) {
         for (int i = 0; i < rounds; ++i) {
             spinPending();

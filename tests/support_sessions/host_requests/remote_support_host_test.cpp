@@ -6,6 +6,7 @@
 #include "support/host_requests/remote_support_host.h"
 
 #include "core/base/text.h"
+#include "support/input/unavailable_injector.h"
 #include "support/remote_session_notifier.h"
 #include "support/remote_support_audit.h"
 
@@ -181,6 +182,97 @@ TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesI
     EXPECT_TRUE(session->isDisposed());
 }
 
+// An ended session is quiet: past its server-check watchdog's 20 s, with
+// the request poll going on, it polls no signals, fails nothing, and the
+// point's last word is the end's own status text.
+TEST_F(RemoteSupportHostTest, AnEndedSessionStopsItsWatchdogAndItsSignalPoll) {
+    struct Case {
+        const char* name;
+        bool fromBanner;  // else the server stops holding it
+        std::size_t ends;
+        const char* lastNotice;
+    };
+    for (const Case& c : {Case{"banner", true, 1, "Сеанс завершён"},
+                          Case{"server dropped it", false, 0, "Удалённая сторона завершила сеанс"}}) {
+        SCOPED_TRACE(c.name);
+        if (host) host->disposeRemoteSupport();
+        host.reset();
+        server.clearRequests();
+        shell = std::make_shared<FakeHostShell>(*api, *store, clock);
+        shell->consent = {true};
+        pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+        poll();
+        const std::shared_ptr<RemoteHostSession> session = host->currentHostSession();
+        ASSERT_NE(session, nullptr);
+        // The session polls its signals while it runs.
+        clock.advance(std::chrono::seconds(2));
+        turn();
+        ASSERT_FALSE(requestsTo("GET", kFirstSession + "/signals").empty());
+
+        pollAnswer = pendingOf({});
+        if (c.fromBanner) {
+            StartedTask<void> stop(host->remoteSessionBannerState().value()->stop());
+            settle(stop);
+            ASSERT_TRUE(stop.done());
+        } else {
+            passPacing();
+            poll();
+            turn();
+        }
+        ASSERT_EQ(session->phase(), RemoteSessionPhase::ended);
+        ASSERT_EQ(host->currentHostSession(), nullptr);
+        const std::size_t signalPolls = requestsTo("GET", kFirstSession + "/signals").size();
+
+        pollEverySecondFor(25);
+        EXPECT_EQ(session->phase(), RemoteSessionPhase::ended);
+        EXPECT_FALSE(session->detailText().has_value());
+        EXPECT_EQ(requestsTo("GET", kFirstSession + "/signals").size(), signalPolls) << server.requestLog();
+        EXPECT_EQ(requestsTo("POST", kFirstSession + "/end").size(), c.ends) << server.requestLog();
+        EXPECT_TRUE(std::none_of(shell->notices.begin(), shell->notices.end(),
+                                 [](const std::string& text) { return text == kServerCheckUnavailable; }))
+            << ::testing::PrintToString(shell->notices);
+        ASSERT_FALSE(shell->notices.empty());
+        EXPECT_EQ(shell->notices.back(), c.lastNotice);
+    }
+}
+
+// The computer registers again from time to time and the server then turns
+// its old key away: a running session's calls go with the key of now, so
+// its watchdog finds the server and its end reaches it once.
+TEST_F(RemoteSupportHostTest, ASessionGoesOnWithTheDeviceKeyOfANewRegistration) {
+    shell->consent = {true};
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    poll();
+    const std::shared_ptr<RemoteHostSession> session = host->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    clock.advance(std::chrono::seconds(2));
+    turn();
+
+    const std::string renewedKey = "device-key-2";
+    shell->device.deviceKey = renewedKey;
+    server.setFallback([this](const RecordedRequest& request) {
+        if (request.header("x-device-key") == kTestDeviceKey) return FakeResponse::json(401, Json{{"detail", "no"}});
+        return answerSessionCall(request);
+    });
+    pollAnswer = Json{{"pending_requests", Json::array()}, {"active_session", remoteSessionJson(kFirstSession, "active")}};
+    server.clearRequests();
+    pollEverySecondFor(25);
+    EXPECT_FALSE(session->isOver()) << ::testing::PrintToString(session->detailText());
+    const std::vector<RecordedRequest> polls = requestsTo("GET", kFirstSession + "/signals");
+    ASSERT_FALSE(polls.empty()) << server.requestLog();
+    EXPECT_EQ(polls.back().header("x-device-key"), renewedKey);
+
+    ASSERT_TRUE(host->remoteSessionBannerState().value().has_value());
+    StartedTask<void> stop(host->remoteSessionBannerState().value()->stop());
+    settle(stop);
+    ASSERT_TRUE(stop.done());
+    const std::vector<RecordedRequest> ends = requestsTo("POST", kFirstSession + "/end");
+    ASSERT_EQ(ends.size(), 1u) << server.requestLog();
+    EXPECT_EQ(ends[0].header("x-device-key"), renewedKey);
+    EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
+    EXPECT_EQ(shell->notices.back(), "Сеанс завершён");
+}
+
 TEST_F(RemoteSupportHostTest, ADroppedServerSessionEndsOursWithoutNotifyingAndShutsItDown) {
     shell->consent = {true};
     pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
@@ -327,15 +419,28 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
         std::function<void(RemoteHostPlatform&, FakeHostShell&)> set;
         std::string mode;
         std::string notice;
+        // Why no injector was bound, in the log; none when one was.
+        std::optional<std::string> bindLine;
     };
     const std::vector<Case> cases = {
         {"no window injector handed in", [](RemoteHostPlatform& p, FakeHostShell&) { p.bindAppWindowInjector = {}; },
-         "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable},
+         "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
+         "remote support input not bound: no injector on this computer"},
         {"window injector unavailable",
          [this](RemoteHostPlatform&, FakeHostShell&) { windowInjector->available = false; }, "interactive",
-         std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable},
+         std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
+         "remote support input not bound: the bound window cannot take input now"},
+        {"window refused with a reason",
+         [](RemoteHostPlatform& p, FakeHostShell&) {
+             p.bindAppWindowInjector = []() -> QCoro::Task<std::shared_ptr<RemoteInputInjector>> {
+                 co_return std::make_shared<UnavailableInjector>("the target is not the current Karisto window");
+             };
+         },
+         "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
+         "remote support input not bound: the target is not the current Karisto window"},
         {"desktop indicator fails", [](RemoteHostPlatform&, FakeHostShell& s) { s.indicatorFails = true; },
-         "unattended", std::string(kRemoteStartFailedPrefix) + "The app-window channel is not available."},
+         "unattended", std::string(kRemoteStartFailedPrefix) + "The app-window channel is not available.",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +469,10 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
         EXPECT_TRUE(std::any_of(shell->log.begin(), shell->log.end(), [](const std::string& line) {
             return line.starts_with("remote support session did not start: ");
         })) << c.name;
+        const bool bindLogged = std::any_of(shell->log.begin(), shell->log.end(), [&](const std::string& line) {
+            return c.bindLine ? line == *c.bindLine : line.starts_with("remote support input not bound");
+        });
+        EXPECT_EQ(bindLogged, c.bindLine.has_value()) << c.name;
         EXPECT_EQ(host->currentHostSession(), nullptr);
         EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
         EXPECT_TRUE(peers->created.empty() || c.mode == "unattended");

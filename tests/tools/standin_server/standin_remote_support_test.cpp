@@ -154,6 +154,8 @@ TEST_F(StandinRemoteSupportTest, TheDevicesListIsComposedFromTheHeartbeatAndTheP
     EXPECT_EQ(seen.pendingOperations, 2);
     EXPECT_EQ(seen.deadOperations, 1);
     EXPECT_EQ(seen.selectedPointId, "point-1");
+    // A point the server does not know has no name.
+    EXPECT_EQ(seen.pointName, "");
     EXPECT_EQ(seen.diagnostics["remote_support_protocol_version"], 2);
     EXPECT_EQ(seen.diagnostics["reported_cash"]["amount"], 1500.5);
     EXPECT_FALSE(seen.remoteUnattendedEnabled);
@@ -170,6 +172,12 @@ TEST_F(StandinRemoteSupportTest, TheDevicesListIsComposedFromTheHeartbeatAndTheP
     seen = listed();
     EXPECT_FALSE(seen.remoteUnattendedReady);
     EXPECT_EQ(seen.diagnostics["remote_unattended_opted_in"], false);
+
+    // A computer at a point of the organisation is listed with its name.
+    runTask(postSupportHeartbeat(api.get(), Json{{"current_point_id", seedId(SeedKind::point, 1)}}, device, key));
+    seen = listed();
+    EXPECT_EQ(seen.selectedPointId, seedId(SeedKind::point, 1));
+    EXPECT_EQ(seen.pointName, "Заречье");
 
     // Without heartbeats for a while the computer is offline; its access
     // stays as set.

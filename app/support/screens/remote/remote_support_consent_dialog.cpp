@@ -118,7 +118,13 @@ QCoro::Task<std::optional<bool>> askRemoteSupportConsent(QPointer<QWidget> conte
     auto* dialog = new RemoteSupportConsentDialog(request, window);
     dialog->setFixedWidth(BrandedDialog::widthFor(window->width()));
     const QPointer<QDialog> shown(dialog);
+    const QPointer<QWidget> owner(window);
     const int result = co_await runDialogUntilFinished(shown);
+    // The window the dialog was shown over is the active one again, as the
+    // desktop makes the owner of a closed dialog; where nothing does so (X11
+    // without a window manager leaves the focus on no window), an allowed
+    // session would find its window in the background and not start.
+    if (!owner.isNull() && owner->isVisible() && !owner->isMinimized()) owner->activateWindow();
     co_return RemoteSupportConsentDialog::choiceOf(result);
 }
 

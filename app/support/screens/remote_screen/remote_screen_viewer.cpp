@@ -57,9 +57,10 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     column->setSpacing(12);
 
     header_ = new QWidget(surface_);
-    auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(8);
+    header_->setObjectName(QStringLiteral("remote-support-header"));
+    headerRow_ = new QBoxLayout(QBoxLayout::LeftToRight, header_);
+    headerRow_->setContentsMargins(0, 0, 0, 0);
+    headerRow_->setSpacing(8);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     title_ = label(QStringLiteral("remote-support-title"), header_, false);
@@ -70,7 +71,10 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     sessionLine_ = label(QStringLiteral("remote-support-session"), header_, false);
     titles->addWidget(title_);
     titles->addWidget(sessionLine_);
-    headerRow->addLayout(titles, 1);
+    headerRow_->addLayout(titles, 1);
+    headerButtons_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    headerButtons_->setSpacing(8);
+    headerRow_->addLayout(headerButtons_);
     minimize_ = makeAppButton(QStringLiteral("Свернуть удалённый экран"), QStringLiteral("remote-support-minimize"),
                               AppButtonLook::outlined, header_);
     fullscreen_ = makeAppButton(QStringLiteral("Развернуть на весь экран"), QStringLiteral("remote-support-fullscreen"),
@@ -79,7 +83,8 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
                            AppButtonLook::danger, header_);
     for (QPushButton* button : {minimize_, fullscreen_, close_}) {
         button->setFocusPolicy(Qt::NoFocus);
-        headerRow->addWidget(button, 0, Qt::AlignTop);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        headerButtons_->addWidget(button, 0, Qt::AlignTop);
     }
     column->addWidget(header_);
 
@@ -245,6 +250,7 @@ void RemoteScreenViewer::buildRemoteSupportOverlay(const QSize& windowSize) {
             std::min(content + margins.left() + margins.right() + border, std::max(windowSize.width() - 24, 0));
         if (need > panelRect.width()) panelRect.setLeft(panelRect.right() + 1 - need);
     }
+    if (mode != RemoteScreenMode::minimized) arrangeHeader(panelRect.width());
     panel_->setGeometry(panelRect);
     // Only the panel takes the mouse; the application around it stays usable.
     if (mode == RemoteScreenMode::fullscreen) {
@@ -252,6 +258,28 @@ void RemoteScreenViewer::buildRemoteSupportOverlay(const QSize& windowSize) {
     } else {
         setMask(QRegion(panelRect));
     }
+}
+
+void RemoteScreenViewer::arrangeHeader(int panelWidth) {
+    const QMargins margins = surface_->layout()->contentsMargins();
+    const int border = surface_->width() - surface_->contentsRect().width();
+    const int room = panelWidth - margins.left() - margins.right() - border;
+    const int gap = headerButtons_->spacing();
+    int buttons = 0;
+    for (QPushButton* button : {minimize_, fullscreen_, close_}) {
+        button->ensurePolished();
+        buttons += button->sizeHint().width() + (buttons > 0 ? gap : 0);
+    }
+    const QFontMetrics titleMetrics(title_->font());
+    const int titles = std::max(titleMetrics.horizontalAdvance(title_->text()),
+                                sessionLine_->fontMetrics().horizontalAdvance(sessionLine_->text()));
+    const bool beside = titles + headerRow_->spacing() + buttons <= room;
+    headerRow_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    headerButtons_->setDirection(buttons <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Under the titles the buttons keep to the left; a title too long
+    // for the panel wraps rather than being cut.
+    headerRow_->setAlignment(headerButtons_, beside ? Qt::Alignment() : Qt::AlignLeft);
+    for (QLabel* line : {title_, sessionLine_}) line->setWordWrap(!beside);
 }
 
 void RemoteScreenViewer::refresh() {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -40,6 +41,9 @@ private:
     // Places the panel for the view's size and refreshes what it shows.
     void buildRemoteSupportOverlay(const QSize& windowSize);
     void refresh();
+    // The header's buttons beside the titles where the panel is wide enough,
+    // else under them, and under one another where one row is too narrow.
+    void arrangeHeader(int panelWidth);
     void applyColours();
     void close();
 
@@ -49,6 +53,8 @@ private:
     QFrame* panel_ = nullptr;
     QFrame* surface_ = nullptr;
     QWidget* header_ = nullptr;
+    QBoxLayout* headerRow_ = nullptr;
+    QBoxLayout* headerButtons_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* sessionLine_ = nullptr;
     QPushButton* minimize_ = nullptr;

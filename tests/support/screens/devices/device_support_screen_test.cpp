@@ -8,6 +8,9 @@
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_theme.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../ui/ui_screenshots.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 
@@ -142,6 +146,32 @@ TEST_F(DeviceSupportScreenTest, TheListRefreshesOnTheClockAndKeepsItselfOverAFai
     screen.reset();
     clock.advance(std::chrono::seconds(60));
     EXPECT_EQ(answers.size(), 3u) << "a closed page stops its timer";
+}
+
+// What the point computer reports goes on its card as staff read it: the
+// cash as money, the last sync error in words, never its code.
+TEST_F(DeviceSupportScreenTest, ACardShowsReportedCashAsMoneyAndTheLastErrorInWords) {
+    SupportDevice device = computer("d1", "kassa-1", true);
+    device.diagnostics["displayed_cash"] = "7550.0";
+    device.diagnostics["cash_server"] = 7550;
+    device.lastSyncError = "state_error";
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        open({device});
+        applyAppTheme(screen.get(), applyThemeModeRefinements(buildAppTheme(currentAppColors()), dark, false));
+        fillWithPageBackground(*screen);
+        spinPending();
+        QStringList values;
+        for (QLabel* value : screen->findChildren<QLabel*>(QStringLiteral("support-device-cell-value")))
+            if (value->isVisible()) values << value->text();
+        EXPECT_EQ(values.count(QStringLiteral("7\u00A0550\u00A0₽")), 2)
+            << values.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(textOf("support-device-error"), QStringLiteral("Последняя ошибка: приложение прервало операцию"));
+        EXPECT_TRUE(saveScreenshot(
+            *screen, dark ? QStringLiteral("support_device_card_dark") : QStringLiteral("support_device_card_light")));
+        screen.reset();
+    }
+    setAppDarkMode(false);
 }
 
 TEST_F(DeviceSupportScreenTest, AnEmptyInitialListWaitsForTheFirstLoad) {
