@@ -105,8 +105,8 @@ private:
                 Json row = supportDeviceRow(id, device, now);
                 // The point a computer reports is listed by its name.
                 if (row.contains("selected_point_id") && row.at("selected_point_id").is_string()) {
-                    const std::optional<StoredEntity> point = liveEntity(
-                        context_.state, "rental_points", row.at("selected_point_id").get<std::string>());
+                    const std::optional<StoredEntity> point =
+                        liveEntity(context_.state, "rental_points", row.at("selected_point_id").get<std::string>());
                     if (point) row["point_name"] = operationText(point->payload, "name");
                 }
                 list.push_back(std::move(row));

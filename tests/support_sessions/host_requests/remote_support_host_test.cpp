@@ -228,9 +228,9 @@ TEST_F(RemoteSupportHostTest, AnEndedSessionStopsItsWatchdogAndItsSignalPoll) {
         EXPECT_FALSE(session->detailText().has_value());
         EXPECT_EQ(requestsTo("GET", kFirstSession + "/signals").size(), signalPolls) << server.requestLog();
         EXPECT_EQ(requestsTo("POST", kFirstSession + "/end").size(), c.ends) << server.requestLog();
-        EXPECT_TRUE(std::none_of(shell->notices.begin(), shell->notices.end(),
-                                 [](const std::string& text) { return text == kServerCheckUnavailable; }))
-            << ::testing::PrintToString(shell->notices);
+        EXPECT_TRUE(std::none_of(shell->notices.begin(), shell->notices.end(), [](const std::string& text) {
+            return text == kServerCheckUnavailable;
+        })) << ::testing::PrintToString(shell->notices);
         ASSERT_FALSE(shell->notices.empty());
         EXPECT_EQ(shell->notices.back(), c.lastNotice);
     }
@@ -254,7 +254,8 @@ TEST_F(RemoteSupportHostTest, ASessionGoesOnWithTheDeviceKeyOfANewRegistration) 
         if (request.header("x-device-key") == kTestDeviceKey) return FakeResponse::json(401, Json{{"detail", "no"}});
         return answerSessionCall(request);
     });
-    pollAnswer = Json{{"pending_requests", Json::array()}, {"active_session", remoteSessionJson(kFirstSession, "active")}};
+    pollAnswer =
+        Json{{"pending_requests", Json::array()}, {"active_session", remoteSessionJson(kFirstSession, "active")}};
     server.clearRequests();
     pollEverySecondFor(25);
     EXPECT_FALSE(session->isOver()) << ::testing::PrintToString(session->detailText());
