@@ -383,13 +383,7 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     const QDate today(2026, 1, 1);
     // The screen is rebuilt whenever the shell changes (the bank lists load
     // beside it): the segment is found again until the press took.
-    ASSERT_TRUE(runUntil([&] {
-        if (view->state().analyticsPeriodFrom == today.addDays(-6)) return true;
-        QWidget* presets = inScreen(QStringLiteral("analytics_period_presets"));
-        QPushButton* week = presets ? presets->findChild<QPushButton*>(QStringLiteral("segment-1")) : nullptr;
-        if (week && week->isEnabled() && !view->state().busy) click(week);
-        return false;
-    }));
+    ASSERT_NO_FATAL_FAILURE(chooseWeek(today));
     ASSERT_TRUE(runUntil([&] { return loaded() && view->state().analyticsWorkbook != nullptr; })) << describe();
     ASSERT_TRUE(runUntil([&] { return inScreen(QStringLiteral("analytics_financial_overview")) != nullptr; }));
     EXPECT_EQ(view->state().analyticsPeriodFrom, today.addDays(-6));
@@ -446,17 +440,7 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     // All points on a period without a P&L: the point comparison and its drill-down.
     view->state().analyticsView.periodChanged(std::nullopt, today);
     ASSERT_TRUE(runUntil([&] { return loaded() && view->state().analyticsWorkbook == nullptr; }));
-    // «Все точки» in the point picker (found again while the screen rebuilds).
-    ASSERT_TRUE(runUntil([&] {
-        if (!view->state().selectedPoint) return true;
-        auto* picker = inScreen<QComboBox>(QStringLiteral("analytics_point_picker"));
-        if (!picker || !picker->isEnabled() || view->state().busy) return false;
-        const int all = picker->findText(QStringLiteral("Все точки"));
-        if (all < 0) return false;
-        picker->setCurrentIndex(all);
-        emit picker->activated(all);
-        return false;
-    }));
+    ASSERT_NO_FATAL_FAILURE(chooseAllPoints());
     PointComparisonPanel* comparison = nullptr;
     ASSERT_TRUE(runUntil([&] {
         return loaded() && (comparison = inScreen<PointComparisonPanel>(QStringLiteral("point_comparison"))) != nullptr;
