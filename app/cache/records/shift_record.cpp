@@ -2,11 +2,13 @@
 
 #include "cache/records/values/row_value_rules.h"
 #include "cache/records/values/strict_row_values.h"
+#include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/flexible_date.h"
 
 #include <charconv>
+#include <cstdio>
 #include <tuple>
 
 namespace nurv {
@@ -50,7 +52,15 @@ EmployeeShiftRecord openShiftFromCashShiftEntity(const CachedEntityRecord& recor
     const Json opened = payload.value("opened_at", Json());
     if (opened.is_string()) shift.started_at = opened.get<std::string>();
     const Json date = payload.value("date", payload.value("business_date", Json()));
-    shift.date = date.is_string() ? date.get<std::string>() : shift.started_at.value_or(std::string()).substr(0, 10);
+    if (date.is_string()) {
+        shift.date = date.get<std::string>();
+    } else if (const std::optional<Instant> at = Instant::parseIso8601(trimText(shift.started_at.value_or("")))) {
+        // The business day is the point's calendar day of the opening, not the UTC one.
+        const CalendarFields day = at->toLocal().fields();
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
+        shift.date = text;
+    }
     return shift;
 }
 

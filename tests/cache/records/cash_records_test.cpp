@@ -5,6 +5,7 @@
 #include "cache/records/values/strict_row_values.h"
 #include "sqlite_rows.h"
 #include "support/fake_clock.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,34 @@ TEST(ShiftEffectiveDate, FirstParsableOfDateStartedAndCompleted) {
     EXPECT_EQ(shiftEffectiveDate(completedOnly, clock), Instant::fromLocalFields({2024, 6, 1, 0, 0, 0, 0}));
 
     EXPECT_FALSE(shiftEffectiveDate(EmployeeShiftRecord{}, clock).has_value());
+}
+
+TEST(OpenShiftFromCashShiftEntity, TheBusinessDayIsThePointsDayOfTheOpening) {
+    const testing::ScopedTimeZone zone("Asia/Yekaterinburg");
+    struct Case {
+        const char* payload;
+        const char* date;
+    };
+    const Case cases[] = {
+        // 00:30 local on the 2nd is 19:30 UTC on the 1st.
+        {R"({"opened_at": "2026-01-01T19:30:00Z"})", "2026-01-02"},
+        {R"({"opened_at": "2026-01-02T00:30:00+05:00"})", "2026-01-02"},
+        {R"({"opened_at": "2026-01-02T10:00:00Z"})", "2026-01-02"},
+        {R"({"opened_at": "2026-01-01T19:30:00Z", "date": "2026-01-01"})", "2026-01-01"},
+        {R"({"opened_at": "later"})", ""},
+        {R"({})", ""},
+    };
+    for (const Case& c : cases) {
+        CachedEntityRecord record;
+        record.entity_id = "shift-1";
+        record.payload = Json::parse(c.payload);
+        EXPECT_EQ(openShiftFromCashShiftEntity(record, {}).date, c.date) << c.payload;
+    }
+    CachedEntityRecord record;
+    record.payload = Json::parse(R"({"opened_at": "2026-01-01T19:30:00Z"})");
+    const EmployeeShiftRecord shift = openShiftFromCashShiftEntity(record, {});
+    testing::FakeClock clock(*Instant::parseIso8601("2026-01-02T12:00:00+05:00"));
+    EXPECT_EQ(shiftEffectiveDate(shift, clock), Instant::fromLocalFields({2026, 1, 2, 0, 0, 0, 0}));
 }
 
 TEST(NamedItem, ReadsRowsAndLeavesEncashmentOut) {

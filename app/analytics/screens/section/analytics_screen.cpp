@@ -283,8 +283,9 @@ QWidget* AnalyticsScreen::buildToolbar() {
         ReportSnapshot snapshot = *inputs_.current;
         if (exporter) {
             pdf.action = [exporter, points, snapshot, financial] {
-                return exporter(points, snapshot,
-                                financial ? std::optional<FinancialWorkbookData>(*financial) : std::nullopt);
+                std::optional<FinancialWorkbookData> shown;
+                if (financial) shown = *financial;
+                return exporter(points, snapshot, std::move(shown));
             };
         }
         auto* button = new AsyncExportButton(std::move(pdf));

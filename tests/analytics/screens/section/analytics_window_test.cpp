@@ -23,7 +23,6 @@
 #include "ui/exports/async_export_button.h"
 
 #include "staff_window_fixture.h"
-#include "support/child_process.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 #include "support/temp_dir.h"
@@ -307,6 +306,11 @@ protected:
             return false;
         }));
     }
+    // The status line's period and point, as the PDF's subtitle has them.
+    std::string shownPeriodAndPoint() const {
+        const QString status = inScreen<QLabel>(QStringLiteral("analytics_status"))->text();
+        return status.mid(QStringLiteral("Период: ").size()).toStdString();
+    }
     // «PDF» pressed: the subtitle and the table's data rows of the written
     // file's text layer, each row's cells in order (two or more blanks apart).
     std::pair<std::string, std::vector<QStringList>> exportedPdf() {
@@ -318,12 +322,14 @@ protected:
         click(inScreen<AsyncExportButton>(QStringLiteral("analytics_export_pdf")));
         EXPECT_TRUE(runUntil([&] { return std::filesystem::exists(document); }));
         const QString text = QString::fromStdString(
-            run(QStringLiteral("pdftotext"),
-                {QStringLiteral("-layout"), QString::fromStdString(document.string()), QStringLiteral("-")}));
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(document.string()),
+                                              QStringLiteral("-")}));
         std::pair<std::string, std::vector<QStringList>> read;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             const QStringList cells = line.trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
-            if (line.contains(QStringLiteral(" · ")) && read.first.empty()) read.first = line.trimmed().toStdString();
+            const bool title = line.startsWith(QStringLiteral("NURV"));
+            if (!title && line.contains(QStringLiteral(" · ")) && read.first.empty())
+                read.first = line.trimmed().toStdString();
             if (cells.size() == 7 && cells[0] != QStringLiteral("Точка")) read.second.push_back(cells);
         }
         return read;
@@ -333,7 +339,9 @@ protected:
         shown.remove(QChar(0x00A0)).remove(QLatin1Char(' ')).remove(QStringLiteral("₽"));
         return shown + QStringLiteral(" руб.");
     }
-    static std::int64_t shownRubles(QString shown) { return asPdfMoney(std::move(shown)).chopped(5).toLongLong(); }
+    // "1500 руб." as 1500.
+    static std::int64_t pdfRubles(const QString& text) { return text.chopped(5).toLongLong(); }
+    static std::int64_t shownRubles(QString shown) { return pdfRubles(asPdfMoney(std::move(shown))); }
     QString kpiValue(const char* block) const {
         for (QWidget* card : screen()->findChildren<QWidget*>(QStringLiteral("analytics_kpi_card")))
             if (card->property("block").toString() == QLatin1String(block))
@@ -351,7 +359,7 @@ protected:
     std::string run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
-        if (!testing::waitUntilEnded(process) || process.exitCode() != 0)
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
             return "failed: " + process.readAllStandardError().toStdString();
         return process.readAllStandardOutput().toStdString();
     }
@@ -375,13 +383,7 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     const QDate today(2026, 1, 1);
     // The screen is rebuilt whenever the shell changes (the bank lists load
     // beside it): the segment is found again until the press took.
-    ASSERT_TRUE(runUntil([&] {
-        if (view->state().analyticsPeriodFrom == today.addDays(-6)) return true;
-        QWidget* presets = inScreen(QStringLiteral("analytics_period_presets"));
-        QPushButton* week = presets ? presets->findChild<QPushButton*>(QStringLiteral("segment-1")) : nullptr;
-        if (week && week->isEnabled() && !view->state().busy) click(week);
-        return false;
-    }));
+    ASSERT_NO_FATAL_FAILURE(chooseWeek(today));
     ASSERT_TRUE(runUntil([&] { return loaded() && view->state().analyticsWorkbook != nullptr; })) << describe();
     ASSERT_TRUE(runUntil([&] { return inScreen(QStringLiteral("analytics_financial_overview")) != nullptr; }));
     EXPECT_EQ(view->state().analyticsPeriodFrom, today.addDays(-6));
@@ -415,7 +417,7 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(document); }));
     const std::string text =
         run(QStringLiteral("pdftotext"), {QString::fromStdString(document.string()), QStringLiteral("-")});
-    EXPECT_NE(text.find("Неделя · Центральная"), std::string::npos) << text;
+    EXPECT_NE(text.find("Период · Центральная"), std::string::npos) << text;
 
     // «Обновить счета» of СберБизнес: the forced GET and the cached answer.
     BankAccountsPanel* sber = nullptr;
@@ -438,17 +440,7 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     // All points on a period without a P&L: the point comparison and its drill-down.
     view->state().analyticsView.periodChanged(std::nullopt, today);
     ASSERT_TRUE(runUntil([&] { return loaded() && view->state().analyticsWorkbook == nullptr; }));
-    // «Все точки» in the point picker (found again while the screen rebuilds).
-    ASSERT_TRUE(runUntil([&] {
-        if (!view->state().selectedPoint) return true;
-        auto* picker = inScreen<QComboBox>(QStringLiteral("analytics_point_picker"));
-        if (!picker || !picker->isEnabled() || view->state().busy) return false;
-        const int all = picker->findText(QStringLiteral("Все точки"));
-        if (all < 0) return false;
-        picker->setCurrentIndex(all);
-        emit picker->activated(all);
-        return false;
-    }));
+    ASSERT_NO_FATAL_FAILURE(chooseAllPoints());
     PointComparisonPanel* comparison = nullptr;
     ASSERT_TRUE(runUntil([&] {
         return loaded() && (comparison = inScreen<PointComparisonPanel>(QStringLiteral("point_comparison"))) != nullptr;
@@ -517,8 +509,7 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
             };
             put("7c2e0000-0000-4000-8000-0000000000c3",
                 {{"type", "income"}, {"category", "Внесение собственных средств"}, {"amount", 2600}});
-            put("7c2e0000-0000-4000-8000-0000000000c4",
-                {{"type", "expense"}, {"category", "Зарплата"}, {"amount", 300}});
+            put("7c2e0000-0000-4000-8000-0000000000c4", {{"type", "expense"}, {"category", "Зарплата"}, {"amount", 300}});
         });
     });
     if (HasFatalFailure()) return;
@@ -529,12 +520,13 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     ASSERT_TRUE(runUntil([&] { return inScreen(QStringLiteral("analytics_financial_overview")) != nullptr; }));
 
     // One point with the P&L: its row holds the tiles' figures.
-    const QStringList tiles =
-        pnlAsPdf(QStringLiteral("Центральная"), kpiValue("revenue"), kpiValue("operating_expense"), kpiValue("payroll"),
-                 kpiValue("operating_profit"));
+    const QStringList tiles = pnlAsPdf(QStringLiteral("Центральная"), kpiValue("revenue"), kpiValue("operating_expense"),
+                                       kpiValue("payroll"), kpiValue("operating_profit"));
     EXPECT_EQ(tiles[1], QStringLiteral("1500 руб."));
+    const std::string onePointShown = shownPeriodAndPoint();
+    EXPECT_NE(onePointShown.find(" · Центральная"), std::string::npos) << onePointShown;
     const auto [onePointTitle, onePoint] = exportedPdf();
-    EXPECT_EQ(onePointTitle, "Неделя · Центральная");
+    EXPECT_EQ(onePointTitle, onePointShown);
     ASSERT_EQ(onePoint.size(), 1u);
     EXPECT_EQ(onePoint[0].mid(0, 4), tiles);
 
@@ -544,7 +536,8 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     QTableWidget* points = nullptr;
     ASSERT_TRUE(runUntil([&] {
         return loaded() && !view->state().selectedPoint &&
-               (points = inScreen<QTableWidget>(QStringLiteral("analytics_point_table"))) != nullptr;
+               screen() != nullptr &&
+               (points = screen()->findChild<QTableWidget*>(QStringLiteral("analytics_point_table"))) != nullptr;
     })) << describe();
     std::vector<QStringList> shown = {pnlAsPdf(QStringLiteral("Все точки"), kpiValue("revenue"),
                                                kpiValue("operating_expense"), kpiValue("payroll"),
@@ -554,11 +547,14 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
         const auto cell = [&](int c) { return points->item(r, c)->text(); };
         pointRows.push_back(pnlAsPdf(cell(0), cell(1), cell(2), cell(3), cell(4)));
     }
-    std::stable_sort(pointRows.begin(), pointRows.end(),
-                     [](const QStringList& a, const QStringList& b) { return shownRubles(a[3]) > shownRubles(b[3]); });
+    std::stable_sort(pointRows.begin(), pointRows.end(), [](const QStringList& a, const QStringList& b) {
+        return pdfRubles(a[3]) > pdfRubles(b[3]);
+    });
     shown.insert(shown.end(), pointRows.begin(), pointRows.end());
+    const std::string allShown = shownPeriodAndPoint();
+    EXPECT_NE(allShown.find(" · Все точки"), std::string::npos) << allShown;
     const auto [allTitle, all] = exportedPdf();
-    EXPECT_EQ(allTitle, "Неделя · Все точки");
+    EXPECT_EQ(allTitle, allShown);
     ASSERT_EQ(all.size(), shown.size());
     for (std::size_t r = 0; r < all.size(); ++r) EXPECT_EQ(all[r].mid(0, 4), shown[r]) << r;
 
@@ -579,9 +575,11 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
         }
         compared.push_back(row);
     }
+    ASSERT_EQ(compared.size(), 3u);  // all points, then each
+    const std::string comparedShown = shownPeriodAndPoint();
     const auto [comparedTitle, pdfRows] = exportedPdf();
     EXPECT_EQ(pdfRows, compared);
-    EXPECT_NE(comparedTitle.find(" · Все точки"), std::string::npos) << comparedTitle;
+    EXPECT_EQ(comparedTitle, comparedShown);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "rentals/operations/scope/rental_command_scope.h"
 
+#include "cache/records/shift_record.h"
 #include "core/base/errors.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/scoped_time_zone.h"
 
 namespace nurv {
 namespace {
@@ -177,6 +179,36 @@ TEST(RentalCommandScopeTest, UsableShiftOnScreen) {
     EXPECT_FALSE(findUsableShiftAtPoint(context, shift(""), point("")).has_value());
     clock.setNow(*Instant::parseIso8601("2026-01-01T23:59:00+03:00"));
     EXPECT_FALSE(findUsableShiftAtPoint(context, shift(), point()).has_value());
+}
+
+// The administrator's shift as the open command caches it (opened_at in UTC,
+// no date) stays theirs for the whole local day it was opened on.
+TEST(RentalCommandScopeTest, AnAdministratorsShiftOpenedAfterLocalMidnightServesItsDay) {
+    const testing::ScopedTimeZone zone("Asia/Yekaterinburg");
+    const LoginRecord admin = login("admin");
+    RentalResponsibleContext context;
+    context.login = &admin;
+    context.findEmployeeForCurrentUser = [] { return std::optional<EmployeeRecord>(employee()); };
+    CachedEntityRecord record;
+    record.entity_id = kRentalCommandScopeShiftId;
+    record.payload = Json{{"point_id", kPointId},
+                          {"status", "open"},
+                          {"employee_local_id", 7},
+                          {"employee_id", kEmployeeRef},
+                          {"opened_at", "2026-01-01T19:30:00Z"}};
+    const EmployeeShiftRecord open = openShiftFromCashShiftEntity(record, {point()});
+    struct Case {
+        const char* at;
+        bool usable;
+    };
+    for (const Case c : {Case{"2026-01-02T00:31:00+05:00", true}, Case{"2026-01-02T10:00:00+05:00", true},
+                         Case{"2026-01-02T23:59:00+05:00", false}}) {
+        testing::FakeClock clock(*Instant::parseIso8601(c.at));
+        context.clock = &clock;
+        EXPECT_EQ(findUsableShiftAtPoint(context, open, point()).has_value(), c.usable) << c.at;
+        EXPECT_EQ(resolveShiftForActorCommand(&admin, std::nullopt, point(), open, clock).has_value(), c.usable)
+            << c.at;
+    }
 }
 
 QCoro::Task<std::optional<EmployeeRecord>> employeeTask(std::optional<EmployeeRecord> value) { co_return value; }
