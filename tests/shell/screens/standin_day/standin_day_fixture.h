@@ -68,6 +68,7 @@ protected:
             }
             kassa = installFiscalServices(view->runtime(), view.get());
             installRepairEditor(view->runtime(), view.get());
+            moreDayServices();
         };
         AppShellStandinTest::SetUp();
     }
@@ -112,6 +113,8 @@ protected:
     virtual void adjustSeed(Json& /*seed*/) {}
     // More sections a test mounts besides the day's.
     virtual void moreDaySections(AppShellViewInputs& /*in*/) {}
+    // More services a test installs over each shell, after the day's.
+    virtual void moreDayServices() {}
 
     // The named visible widget once it shows, enabled.
     QWidget* waitShown(const QString& name, int rounds = 200) {
