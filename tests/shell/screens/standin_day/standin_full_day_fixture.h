@@ -31,7 +31,7 @@ struct StandinDayMoney {
     long long reportExpenses = 0;      // ordinary expenses that are not a repair's money
     long long reportCashExpenses = 0;  // cash expenses that are not a repair's money
     long long manualIncome = 0;        // incomes of no rental, repair or deposit
-    long long partSales = 0;
+    long long partSales = 0;  // the shop's sales
 };
 
 class StandinFullDayTest : public StandinDayStepsTest {
@@ -43,6 +43,11 @@ protected:
     void TearDown() override {
         StandinDayStepsTest::TearDown();
         analytics.reset();
+    }
+    // The report worker's tasks end before a shell goes: their answers
+    // resume the report runs of that shell's services.
+    void waitForTheReportWorker() {
+        EXPECT_TRUE(runWhileServed([] { return PersistentWorkerClient::tasksInFlightInProcess() == 0; }, 300));
     }
     void moreDaySections(AppShellViewInputs& in) override { registerAnalyticsSectionScreen(in.sectionScreens); }
     // The analytics load on the section and point switches, as the
@@ -107,7 +112,9 @@ protected:
             if (income) {
                 if (!isDeposit(row)) money.income += amount;
                 if (!isDeposit(row) && !isRentalOrRepair(row)) money.manualIncome += amount;
-                if (row.value("category", "") == "Продажа магазина") money.partSales += amount;
+                // The shop's sales are its business operations' rows (the
+                // days here sell parts only).
+                if (entityTypeOf(row) == "business_operations") money.partSales += amount;
                 continue;
             }
             if (isEncashment(row)) money.encashed += amount;
@@ -237,6 +244,7 @@ protected:
     // A super-administrator at another desk: «Аналитика» of the first point
     // for the day shows the evening report's money.
     void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+        waitForTheReportWorker();
         ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
         ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
         std::optional<RentalPoint> first;

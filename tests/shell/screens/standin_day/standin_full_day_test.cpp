@@ -100,8 +100,8 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
 
     // Each kind of money row of the day, the same on both sides.
     ASSERT_NO_FATAL_FAILURE(checkTheShiftsCashRowsAgree(
-        shiftId, {"rental|income", "rental|expense", "repair_prepayment|income", "Продажа магазина|income",
-                  "Хозяйственные нужды|expense", "Инкассация|expense"}));
+        shiftId, {"rental|income", "rental_refund|expense", "business_operations|income", "repair_prepayment|income",
+                  "repair_issue_payment|income", "Хозяйственные нужды|expense", "Инкассация|expense"}));
     const std::vector<std::string> lines = standinCashLinesOf(shiftId);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Хозяйственные нужды|expense|cash|35050"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Инкассация|expense|cash|100000"), 1);
