@@ -31,6 +31,7 @@
 #include "core/startup/entity_cache_background_check.h"
 #include "core/startup/qt_russian_translations.h"
 #include "core/startup/startup_failure_text.h"
+#include "core/startup/wal_checkpoint_worker.h"
 #include "core/startup/window_channel_handler.h"
 #include "core/update/process_launcher.h"
 #include "core/update/update_handoff.h"
@@ -444,6 +445,10 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
 }
 
 QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindowChannel* channel) {
+    // Before any connection to the main database opens: its write-ahead log
+    // is copied back on a worker in a quiet second, not inside a commit on
+    // the window's thread.
+    checkpointMainDatabaseInBackground();
     ApplicationProcess* app = process();
     app->arguments = arguments;
     QWidget* host = channel->contentHost();

@@ -12,10 +12,13 @@
 // The seed's times move so that its anchor falls on the moment of the start
 // from the seed, or on --seed-time (tests that run on a clock of their own).
 // With --signing-key (the demo build's secret key file, mode 0600) the
-// stand-in publishes signed settings and rules under that key.
+// stand-in publishes signed settings and rules under that key. A test on a
+// clock of its own moves the stand-in's clock forward to its time with
+// POST /standin/control/clock {"now": ...}.
 
 #include "core/base/clock.h"
 #include "server_answers/loopback_http_server.h"
+#include "standin_clock.h"
 #include "standin_routes.h"
 #include "standin_signing.h"
 #include "standin_state.h"
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     }
     const fs::path stateFile = arguments->data / "standin_state.json";
     const fs::path requestLog = arguments->data / "requests.log";
-    nurv::Clock& clock = nurv::Clock::system();
+    nurv::standin::StandinClock clock(nurv::Clock::system());
     std::optional<nurv::standin::StandinState> state;
     std::optional<nurv::standin::StandinSigningKey> signingKey;
     try {
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
                   << server.errorString().toStdString() << "\n";
         return 1;
     }
-    nurv::standin::installStandinRoutes(server, *state, requestLog, clock, signingKey ? &*signingKey : nullptr);
+    nurv::standin::installStandinRoutes(server, *state, requestLog, clock, signingKey ? &*signingKey : nullptr,
+                                        &clock);
     std::cout << "listening on " << server.baseUrl() << " (demo epoch " << state->demoEpoch() << ")"
               << (signingKey ? ", signing settings and rules" : "") << std::endl;
     return QCoreApplication::exec();

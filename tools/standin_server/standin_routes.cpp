@@ -7,6 +7,7 @@
 #include "server_answers/inventory_category_answers.h"
 #include "server_answers/rental_documents_answers.h"
 #include "server_answers/server_answers.h"
+#include "standin_clock.h"
 #include "standin_operations.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
@@ -72,10 +73,11 @@ std::vector<std::string> pointIdsOf(const Json& account) {
 class StandinRoutes {
 public:
     StandinRoutes(StandinState& state, std::filesystem::path requestLog, const Clock& clock,
-                  const StandinSigningKey* signingKey = nullptr)
+                  const StandinSigningKey* signingKey = nullptr, StandinClock* movableClock = nullptr)
         : state_(state),
           requestLog_(std::move(requestLog)),
           clock_(clock),
+          movableClock_(movableClock),
           context_{state, clock, (std::filesystem::path(requestLog_).parent_path() / "files").string(), signingKey} {
         using A = RouteAccess;
         add("GET", "/health", A::open, [this](const RouteCall&) {
@@ -194,6 +196,8 @@ public:
             offline_ = request.path == kStandinOfflinePath;
             return ServerResponse::json(200, Json{{"offline", offline_}});
         }
+        if (request.method == "POST" && request.path == kStandinClockPath && movableClock_ != nullptr)
+            return moveClock(request);
         // Offline the server is as good as unplugged: the connection drops.
         if (offline_) return ServerResponse::reset();
         ServerResponse response = dispatch(request);
@@ -254,6 +258,18 @@ private:
         call.account = *account;
         if (device) call.deviceId = deviceId;
         return std::nullopt;
+    }
+
+    // The clock's control path: forward to the body's "now", never back.
+    ServerResponse moveClock(const ServerRequest& request) {
+        std::optional<Instant> at;
+        try {
+            at = Instant::parseIso8601(bodyText(requestBody(request), "now"));
+        } catch (const std::invalid_argument&) {
+        }
+        if (!at) return problem(400, "Bad Request", "Время не читается.");
+        movableClock_->moveForwardTo(*at);
+        return ServerResponse::json(200, Json{{"now", clock_.now().toUtc().toIso8601()}});
     }
 
     static OperationActor actorOf(const RouteCall& call) {
@@ -448,6 +464,7 @@ private:
     StandinState& state_;
     std::filesystem::path requestLog_;
     const Clock& clock_;
+    StandinClock* movableClock_ = nullptr;
     StandinRouteContext context_;
     StandinRouteTable table_;
     bool offline_ = false;
@@ -462,8 +479,8 @@ std::vector<std::string> standinServedPaths(StandinState& state, const std::file
 
 void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
                           const std::filesystem::path& requestLog, const Clock& clock,
-                          const StandinSigningKey* signingKey) {
-    auto routes = std::make_shared<StandinRoutes>(state, requestLog, clock, signingKey);
+                          const StandinSigningKey* signingKey, StandinClock* movableClock) {
+    auto routes = std::make_shared<StandinRoutes>(state, requestLog, clock, signingKey, movableClock);
     // The stand-in runs for hours: it keeps no requests beyond its log.
     server.setFallback([routes, &server](const ServerRequest& request) {
         ServerResponse response = routes->answer(request);

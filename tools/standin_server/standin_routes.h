@@ -3,7 +3,8 @@
 // server's health, sign-in and sessions, device registration, the reference
 // bootstrap, the change feed with its acknowledgement and snapshot, the push
 // and the command submit, features, users and categories; its own control
-// path that takes it offline and back; a JSON problem for any other path.
+// paths that take it offline and back and move its clock forward; a JSON
+// problem for any other path.
 // Every request goes to the request log (method and path, one a line) and
 // every answer carries the demo epoch header.
 
@@ -20,6 +21,10 @@ class StandinSigningKey;
 
 inline constexpr const char* kStandinOfflinePath = "/standin/control/offline";
 inline constexpr const char* kStandinOnlinePath = "/standin/control/online";
+// {"now": UTC text}: the stand-in's clock moves forward to that instant.
+inline constexpr const char* kStandinClockPath = "/standin/control/clock";
+
+class StandinClock;
 
 // "METHOD /pattern" of every path the stand-in serves ("{}" stands for one
 // path segment), from the same table that answers them.
@@ -28,9 +33,10 @@ std::vector<std::string> standinServedPaths(StandinState& state, const std::file
 
 // Routes every path of `server` to `state`; `requestLog` is appended to.
 // With a signing key the signed paths publish the demo organisation's
-// signed settings and rules; the key must outlive the server.
+// signed settings and rules; the key must outlive the server. With a
+// movable clock (the one `clock` reads) the clock's control path moves it.
 void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
                           const std::filesystem::path& requestLog, const Clock& clock,
-                          const StandinSigningKey* signingKey = nullptr);
+                          const StandinSigningKey* signingKey = nullptr, StandinClock* movableClock = nullptr);
 
 }  // namespace nurv::standin

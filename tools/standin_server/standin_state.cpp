@@ -253,7 +253,7 @@ std::pair<std::string, std::string> StandinState::registerDevice(const std::stri
                         textMember(devices[deviceId], "installation_id") == installationId &&
                         deviceKeyMatches(deviceId, knownDeviceKey);
     if (!reused) deviceId = generateUuidV4();
-    std::string key = randomHexString(kStandinTokenHexDigits);
+    std::string key = reused ? knownDeviceKey : randomHexString(kStandinTokenHexDigits);
     const std::int64_t acknowledged = reused ? devices[deviceId].value("acknowledged_cursor", std::int64_t{0}) : 0;
     devices[deviceId] = {{"user_id", userId},
                          {"installation_id", installationId},

@@ -77,9 +77,10 @@ public:
     std::optional<std::string> userOfAccessToken(const std::string& token) const;
     std::optional<std::pair<std::string, std::string>> refreshSession(const std::string& refreshToken);
 
-    // Devices. Registration keeps the device id a known device of this
-    // installation sends with its key and gives it a new key; otherwise a new
-    // device. Gives the device id and key.
+    // Devices. Registration keeps the device id and key a known device of
+    // this installation sends (its requests in flight with that key stay
+    // valid); otherwise a new device with a new key. Gives the device id and
+    // key.
     std::pair<std::string, std::string> registerDevice(const std::string& userId, const std::string& installationId,
                                                        const std::string& knownDeviceId,
                                                        const std::string& knownDeviceKey);

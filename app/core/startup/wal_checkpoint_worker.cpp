@@ -1,14 +1,10 @@
 #include "core/startup/wal_checkpoint_worker.h"
 
-#include "core/database/wal_checkpoints.h"
-
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdint>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,16 +18,18 @@ namespace {
 // A checkpoint waits for this long without a commit that asks for one: the
 // copy and its waits for the disk then fall between a sync's commits, not
 // under them (a commit's own wait for the disk queues behind the copy's).
-constexpr int kQuietMilliseconds = 1000;
+constexpr Duration kQuiet = std::chrono::seconds(1);
 // A stream of commits with no pause postpones the checkpoint no longer.
-constexpr qint64 kLongestDelayMilliseconds = 5000;
+constexpr Duration kLongestDelay = std::chrono::seconds(5);
 
 struct PendingCheckpoint {
-    std::uint64_t generation = 0;
-    QElapsedTimer since;
+    Duration since{0};
+    ScheduledCall quiet;
 };
 
 struct CheckpointState {
+    Clock* clock = nullptr;
+    WalCheckpointRun run;
     std::mutex mutex;
     // The files whose checkpoint is queued or running on a worker.
     std::set<std::string> running;
@@ -49,7 +47,7 @@ void runOnWorker(const std::shared_ptr<CheckpointState>& state, const std::files
         // A failed checkpoint leaves the log to the next request and to
         // SQLite's checkpoint when the last connection closes.
         try {
-            checkpointWalFile(file);
+            state->run(file);
         } catch (...) {
         }
         const std::lock_guard lock(state->mutex);
@@ -59,27 +57,34 @@ void runOnWorker(const std::shared_ptr<CheckpointState>& state, const std::files
 
 }  // namespace
 
-void checkpointMainDatabaseInBackground() {
+void checkpointMainDatabaseInBackground(Clock& clock, WalCheckpointRun run) {
     auto state = std::make_shared<CheckpointState>();
+    state->clock = &clock;
+    state->run = run ? std::move(run) : WalCheckpointRun([](const std::filesystem::path& file) {
+        static_cast<void>(checkpointWalFile(file));
+    });
     setMainDatabaseCheckpointRequest([state](const std::filesystem::path& file) {
         QCoreApplication* application = QCoreApplication::instance();
         if (application == nullptr || QThread::currentThread() != application->thread()) {
             runOnWorker(state, file);
             return;
         }
-        PendingCheckpoint& pending = state->pending[file.string()];
-        if (pending.generation == 0 || !pending.since.isValid()) pending.since.start();
-        if (pending.since.elapsed() >= kLongestDelayMilliseconds) {
-            state->pending.erase(file.string());
+        const std::string key = file.string();
+        const Duration now = state->clock->monotonic();
+        auto [found, added] = state->pending.try_emplace(key);
+        if (added) found->second.since = now;
+        if (now - found->second.since >= kLongestDelay) {
+            state->pending.erase(found);
             runOnWorker(state, file);
             return;
         }
-        const std::uint64_t generation = ++pending.generation;
-        QTimer::singleShot(kQuietMilliseconds, application, [state, file, generation] {
-            const auto found = state->pending.find(file.string());
-            if (found == state->pending.end() || found->second.generation != generation) return;
-            state->pending.erase(found);
-            runOnWorker(state, file);
+        // Each request moves the quiet second on; the one of the last runs.
+        std::weak_ptr<CheckpointState> weak = state;
+        found->second.quiet = ScheduledCall(*state->clock, kQuiet, [weak, key, file] {
+            const std::shared_ptr<CheckpointState> held = weak.lock();
+            if (!held) return;
+            held->pending.erase(key);
+            runOnWorker(held, file);
         });
     });
 }

@@ -139,6 +139,16 @@ void EditableBlockGroup::resizeEvent(QResizeEvent* event) {
     refresh();
 }
 
+double EditableBlockGroup::availableWidth() const {
+    return width() > 0 ? width() : (window() != nullptr ? window()->width() : 0);
+}
+
+EditableBlockFrame* EditableBlockGroup::frameOf(const std::string& panelId) const {
+    for (EditableBlockFrame* frame : frames_)
+        if (frame->panelId() == panelId) return frame;
+    return nullptr;
+}
+
 EditableBlockFrame* EditableBlockGroup::frameAt(const QPoint& global) const {
     for (EditableBlockFrame* frame : frames_) {
         if (frame->rect().contains(frame->mapFromGlobal(global))) return frame;
@@ -153,7 +163,14 @@ bool EditableBlockGroup::eventFilter(QObject* watched, QEvent* event) {
                         [this](const std::string& dragged, EditableBlockFrame* target) {
                             WorkspaceLayoutScope* s = scope();
                             if (s == nullptr || !s->editing()) return;
-                            reorderPanels(*s, dragged, orderedPanelIds(), target->panelId());
+                            // A block without a stored size keeps the width
+                            // it shows, not the whole row's 10000.
+                            const double available = availableWidth();
+                            reorderPanels(*s, dragged, orderedPanelIds(), target->panelId(),
+                                          [this, available](const std::string& panelId) {
+                                              const EditableBlockFrame* frame = frameOf(panelId);
+                                              return frame ? frame->defaultWidthBasisPoints(available) : 10000;
+                                          });
                             refresh();
                         });
 }
@@ -162,10 +179,10 @@ void EditableBlockGroup::resizeBlock(EditableBlockFrame* frame, double dx, doubl
     WorkspaceLayoutScope* s = scope();
     if (s == nullptr || !s->editing()) return;
     const std::optional<PanelOverride> panel = s->findPanelOverride(frame->panelId());
-    const double available = this->width() > 0 ? this->width() : (window() != nullptr ? window()->width() : 0);
+    const double available = availableWidth();
+    // A height drag keeps the width the block shows.
     const int current = panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(available);
-    const int w = width ? draggedBlockWidth(frame->width(), dx, available, spacing_, current)
-                        : (panel ? panel->widthBasisPoints : 10000);
+    const int w = width ? draggedBlockWidth(frame->width(), dx, available, spacing_, current) : current;
     const int h =
         height ? draggedBlockHeight(frame->height(), dy, windowHeight()) : (panel ? panel->heightBasisPoints : 10000);
     s->savePanelOverride(frame->panelId(), panel ? panel->order : 100, w, h);

@@ -80,6 +80,9 @@ private:
     void resizeBlock(EditableBlockFrame* frame, double dx, double dy, bool width, bool height);
     void resetBlock(EditableBlockFrame* frame);
     EditableBlockFrame* frameAt(const QPoint& global) const;
+    EditableBlockFrame* frameOf(const std::string& panelId) const;
+    // The group's width; the window's before the first layout.
+    double availableWidth() const;
 
     std::string groupId_;
     std::vector<EditableBlock> blocks_;

@@ -67,13 +67,17 @@ std::vector<std::size_t> sortPanelsByOverride(const WorkspaceLayoutScope* scope,
 }
 
 void reorderPanels(WorkspaceLayoutScope& scope, const std::string& dragged, const std::vector<std::string>& orderedIds,
-                   const std::string& target) {
+                   const std::string& target, const std::function<int(const std::string&)>& widthWithoutOverride) {
     std::vector<std::string> ids = orderedIds;
     const auto from = std::find(ids.begin(), ids.end(), dragged);
     if (from == ids.end() || dragged == target || std::find(ids.begin(), ids.end(), target) == ids.end()) return;
     ids.erase(from);
     ids.insert(std::find(ids.begin(), ids.end(), target), dragged);
-    for (std::size_t j = 0; j < ids.size(); ++j) scope.savePanelOverride(ids[j], 200 + static_cast<int>(j));
+    for (std::size_t j = 0; j < ids.size(); ++j) {
+        std::optional<int> width;
+        if (widthWithoutOverride && !scope.findPanelOverride(ids[j])) width = widthWithoutOverride(ids[j]);
+        scope.savePanelOverride(ids[j], 200 + static_cast<int>(j), width);
+    }
 }
 
 void resetPanelSize(WorkspaceLayoutScope& scope, const std::string& panelId, int order) {

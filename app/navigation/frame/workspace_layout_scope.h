@@ -57,10 +57,13 @@ std::vector<std::size_t> sortPanelsByOverride(const WorkspaceLayoutScope* scope,
                                               const std::vector<std::string>& panelIds);
 
 // Moves the dragged panel to just before the target and stores order 200 + j
-// for every panel j of the new list (sizes and visibility kept). Missing ids
-// or a drop on itself change nothing.
+// for every panel j of the new list (sizes and visibility kept). A panel
+// without an override is stored with `widthWithoutOverride` of its id when
+// given (the width it shows), else 10000. Missing ids or a drop on itself
+// change nothing.
 void reorderPanels(WorkspaceLayoutScope& scope, const std::string& dragged, const std::vector<std::string>& orderedIds,
-                   const std::string& target);
+                   const std::string& target,
+                   const std::function<int(const std::string&)>& widthWithoutOverride = nullptr);
 
 // Width and height 10000 with the order: the panel's default size.
 void resetPanelSize(WorkspaceLayoutScope& scope, const std::string& panelId, int order = 100);

@@ -254,7 +254,12 @@ void checkSettingsValueIntegrity(const Json& settings) {
     while (!work.empty()) {
         const auto [value, depth] = work.back();
         work.pop_back();
-        if (depth > kMaxSettingsDepth) refuse(SettingsDeliveryRejection::integrity);
+        // The bound is on nesting: objects and lists go 8 deep, a scalar in
+        // the deepest of them sits one below (the body of a published custom
+        // section's block: settings, layout, profiles, the document, its
+        // custom sections, a section, its blocks, a block).
+        const bool container = value->is_object() || value->is_array();
+        if (depth > kMaxSettingsDepth + (container ? 0 : 1)) refuse(SettingsDeliveryRejection::integrity);
         if (value->is_object()) {
             keys += value->size();
             if (keys > kMaxSettingsKeys) refuse(SettingsDeliveryRejection::integrity);

@@ -79,6 +79,16 @@ TEST(EditableBlockOrder, SortKeysAndReorder) {
     EXPECT_EQ(saved[0], at("c", 200));
     EXPECT_EQ(saved[1], at("a", 201));
     EXPECT_EQ(saved[2], at("b", 202, 5000));
+
+    // With the widths the panels show, those without an override keep theirs.
+    saved.clear();
+    WorkspaceLayoutScope shown(true, "reports", NurvLayoutBreakpoint::standard, profileWith({at("b", 100, 5000)}),
+                               [&](const PanelOverride& p) { saved.push_back(p); });
+    reorderPanels(shown, "c", {"a", "b", "c"}, "a", [](const std::string& id) { return id == "a" ? 2200 : 7800; });
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0], at("c", 200, 7800));
+    EXPECT_EQ(saved[1], at("a", 201, 2200));
+    EXPECT_EQ(saved[2], at("b", 202, 5000));
 }
 
 // A section's blocks under a scope whose saves go through the shell's rule
@@ -140,6 +150,11 @@ TEST(EditableBlockGroup, DroppingABlockOnAnotherMovesItBefore) {
     EXPECT_EQ(f.saved[0].order, 200);
     EXPECT_EQ(f.saved[2].order, 202);
     EXPECT_EQ(c->pos(), QPoint(0, 0));
+    // Each block keeps its default width: two still share the first row.
+    for (const PanelOverride& panel : f.saved) EXPECT_EQ(panel.widthBasisPoints, 5000) << panel.id;
+    for (QWidget* block : {a, b, c}) EXPECT_EQ(block->width(), 488) << block->objectName().toStdString();
+    EXPECT_EQ(a->y(), c->y());
+    EXPECT_GT(b->y(), c->y());
     // A drop on itself changes nothing.
     editableBlockGroupDropOn(f.find("drag_windows_block_reports_sections_c"), c);
     EXPECT_EQ(f.saved.size(), 3u);
@@ -168,6 +183,16 @@ TEST(EditableBlockGroup, WidthDragThenDoubleClickReturnsDefaultSizeAndPlace) {
     for (const PanelOverride& panel : f.working.panelOverrides()) EXPECT_NE(panel.id, "reports_sections_c");
     EXPECT_EQ(f.group->orderedPanelIds().back(), "reports_sections_c");
     EXPECT_EQ(f.find("windows_internal_block_reports_sections_c")->width(), 488);
+}
+
+TEST(EditableBlockGroup, AHeightDragKeepsTheDefaultWidth) {
+    GroupFixture f;
+    f.show();
+    dragWidget(f.find("resize_windows_block_height_reports_sections_b"), QPoint(0, 100));
+    ASSERT_FALSE(f.saved.empty());
+    EXPECT_EQ(f.saved.back().widthBasisPoints, 5000);
+    EXPECT_LT(f.saved.back().heightBasisPoints, 10000);
+    EXPECT_EQ(f.find("windows_internal_block_reports_sections_b")->width(), 488);
 }
 
 TEST(EditableBlockGroup, OutsideTheEditorStoredOverridesStillApply) {

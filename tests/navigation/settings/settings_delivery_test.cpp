@@ -4,6 +4,7 @@
 
 #include "navigation/settings/settings_delivery.h"
 #include "core/errors/errors_rules.h"
+#include "navigation/layout/ui_layout_json.h"
 
 #include "signed_settings_fixture.h"
 
@@ -131,11 +132,37 @@ TEST(SettingsDelivery, EachEdgeGivesItsValue) {
         {"2^53 - 1", [&] { return withValue(Json(9007199254740991LL)); }, std::nullopt},
         {"-(2^53)", [&] { return withValue(Json(-9007199254740992LL)); }, R::integrity},
         {"1.5", [&] { return withValue(Json(1.5)); }, R::integrity},
-        {"nine levels deep",
+        {"a list nine levels deep",
+         [&] {
+             return withValue(
+                 Json{{"a", Json{{"b", Json{{"c", Json{{"d", Json{{"e", Json{{"f", Json::array({1})}}}}}}}}}}}});
+         },
+         R::integrity},
+        {"an object nine levels deep",
+         [&] {
+             return withValue(
+                 Json{{"a", Json{{"b", Json{{"c", Json{{"d", Json{{"e", Json{{"f", Json::object()}}}}}}}}}}}});
+         },
+         R::integrity},
+        // The deepest object's values: the body of a published custom
+        // section's block sits there.
+        {"a scalar nine levels deep",
          [&] {
              return withValue(Json{{"a", Json{{"b", Json{{"c", Json{{"d", Json{{"e", Json{{"f", 1}}}}}}}}}}}});
          },
-         R::integrity},
+         std::nullopt},
+        {"a published custom section",
+         [&] {
+             UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
+             parts.customSections = {CustomSection{"custom_memo",
+                                                   "Памятка",
+                                                   "Мои разделы",
+                                                   {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}}};
+             Json settings = commonSettings();
+             settings["layout"] = uiLayoutBundleToJson(UiLayoutBundle{{UiLayoutProfile(parts)}});
+             return withSettings("common", settings);
+         },
+         std::nullopt},
         {"257 list elements", [&] { return withValue(Json(std::vector<int>(257, 1))); }, R::integrity},
         {"an unknown rental tariff catalogue",
          [&] {

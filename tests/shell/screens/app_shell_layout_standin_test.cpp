@@ -1,9 +1,11 @@
 // The workspace layout on the next backend against the stand-in, which signs
 // published settings with a key of the test's own that the shell pins: the
 // super-administrator picks the rentals section in «Кнопки в разделах»,
-// removes the new-rental button, narrows the section and publishes the
-// layout for everyone, which the stand-in then serves signed; a custom
-// information section of the layout opens from the next navigation.
+// removes the new-rental button, narrows the section, adds a custom
+// information section and publishes the layout for everyone, which the
+// stand-in then serves signed; a cashier at another desk gets it with the
+// sign-in: the rentals narrowed and without that button, and the custom
+// section opens from the next navigation.
 
 #include "core/crypto/settings_signing_keyring.h"
 #include "navigation/frame/section_size_frame.h"
@@ -20,6 +22,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -164,15 +167,8 @@ TEST_F(LayoutStandinTest, TheSectionButtonsEditorArrangesASectionAndPublishesItF
     const int narrowed = rentalFrame()->panelSize().widthBasisPoints;
     EXPECT_GE(narrowed, 7000);
 
-    // «Сохранить для всех».
-    ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("save_windows_layout_global"))));
-    ASSERT_TRUE(runWhileServed([&] { return state.statusMessage().rfind(kPublishedNotice, 0) == 0; }, 600))
-        << state.statusMessage() << "\n"
-        << ::testing::PrintToString(standin.requestLog());
-    EXPECT_FALSE(state.workspace.layoutEditing);
-
-    // A custom information section of the layout opens from the next
-    // navigation.
+    // A custom information section joins the edited layout: its block's
+    // text is the deepest value of the signed settings.
     UiLayoutProfileParts parts = state.workspace.activeLayout.parts();
     parts.customSections.push_back(
         CustomSection{"custom_memo",
@@ -180,6 +176,17 @@ TEST_F(LayoutStandinTest, TheSectionButtonsEditorArrangesASectionAndPublishesItF
                       "Мои разделы",
                       {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}});
     state.applyChange([&state, &parts] { state.workspace.activeLayout = UiLayoutProfile(parts); });
+
+    // «Сохранить для всех», the server's clock as the desk's.
+    ASSERT_NO_FATAL_FAILURE(bringStandinClockToTheDesks());
+    ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("save_windows_layout_global"))));
+    ASSERT_TRUE(runWhileServed([&] { return state.statusMessage().rfind(kPublishedNotice, 0) == 0; }, 600))
+        << state.statusMessage() << "\n"
+        << ::testing::PrintToString(standin.requestLog());
+    EXPECT_FALSE(state.workspace.layoutEditing);
+
+    // A custom information section of the layout, published with it, opens
+    // from the next navigation.
     ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("nurv3-nav-custom_memo"))));
     ASSERT_NE(waitFor(QStringLiteral("custom_layout_view_custom_memo")), nullptr);
     EXPECT_EQ(state.workspace.openCustomSection, std::optional<std::string>("custom_memo"));
@@ -193,6 +200,34 @@ TEST_F(LayoutStandinTest, TheSectionButtonsEditorArrangesASectionAndPublishesItF
     const std::string published = standinState().dump();
     EXPECT_NE(published.find(panel), std::string::npos);
     EXPECT_NE(published.find("\"width_basis_points\":" + std::to_string(narrowed)), std::string::npos);
+
+    // A cashier at another desk: the sign-in's refresh of the signed
+    // settings applies the published layout to the rentals.
+    ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
+    host->resize(kDeskSize);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"), std::nullopt));
+    AppShellState& cashier = view->state();
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            SectionSizeFrame* frame = rentalFrame();
+            return frame != nullptr && frame->panelSize().widthBasisPoints == narrowed && rentalsScreen() != nullptr;
+        },
+        600))
+        << uiLayoutProfileText(cashier.workspace.activeLayout) << "\n"
+        << ::testing::PrintToString(standin.requestLog());
+    SectionSizeFrame* frame = rentalFrame();
+    EXPECT_NEAR(frame->content()->width(), frame->width() * narrowed / 10000.0, 1.0);
+    EXPECT_EQ(findShown(QStringLiteral("rentals_new_rental")), nullptr);
+    EXPECT_NE(findShown(QStringLiteral("rentals_search")), nullptr) << "the rest of the toolbar stays";
+    saveShots(QStringLiteral("next_layout_cashier_rentals"));
+    // The published custom section opens there too.
+    ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("nurv3-nav-custom_memo"))));
+    QWidget* memo = waitFor(QStringLiteral("custom_layout_view_custom_memo"));
+    ASSERT_NE(memo, nullptr);
+    bool bodyShown = false;
+    for (QLabel* label : memo->findChildren<QLabel*>())
+        bodyShown = bodyShown || label->text() == QStringLiteral("Проверить тормоза");
+    EXPECT_TRUE(bodyShown);
 }
 
 }  // namespace

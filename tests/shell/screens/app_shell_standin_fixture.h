@@ -92,6 +92,14 @@ protected:
         std::ifstream stream(standin.stateFile());
         return tryParseJson(std::string(std::istreambuf_iterator<char>(stream), {})).value_or(Json());
     }
+    // The stand-in's clock forward to the desks': what a desk signs from its
+    // now (a settings draft in force from a minute before) is in force at the
+    // server too. The stand-in's clock runs on in real time from there.
+    void bringStandinClockToTheDesks() {
+        const StandinAnswer moved = callStandin(standin.baseUrl(), "POST", "/standin/control/clock",
+                                                Json{{"now", clock.now().toUtc().toIso8601()}});
+        ASSERT_EQ(moved.status, 200) << moved.body.dump();
+    }
     // The positions of `wanted` in the request log, each after the one before.
     static bool inOrder(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
         auto at = log.begin();

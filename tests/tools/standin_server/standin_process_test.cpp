@@ -1,7 +1,8 @@
 // The stand-in server as a process on a free port: the paths the application
 // calls answer in the server's shapes, secrets are checked, the feed serves
-// what was pushed, the control path takes it offline and back, the state
-// outlives a restart and --reset starts it over under a new demo epoch.
+// what was pushed, the control paths take it offline and back and move its
+// clock forward, the state outlives a restart and --reset starts it over
+// under a new demo epoch.
 
 #include "core/json/canonical_json.h"
 #include "core/startup/demo_epoch.h"
@@ -193,6 +194,23 @@ TEST_F(StandinProcessTest, TheFeedServesEverythingOnceThenWhatWasPushedUnderTheN
     const StandinAnswer snapshot = call("GET", "/api/sync/snapshot?device_id=" + id, std::nullopt, headers);
     EXPECT_EQ(snapshot.body.at("cursor"), cursor + 1);
     EXPECT_EQ(snapshot.body.at("tables").at("clients").size(), 31u);
+}
+
+TEST_F(StandinProcessTest, TheClockControlMovesTheServersTimeForwardOnly) {
+    const auto now = [&] { return call("POST", "/standin/control/clock", Json{{"now", "2000-01-01T00:00:00Z"}}); };
+    const StandinAnswer before = now();
+    ASSERT_EQ(before.status, 200);
+    const std::optional<Instant> real = Instant::parseIso8601(before.body.value("now", ""));
+    ASSERT_TRUE(real.has_value()) << "an earlier instant leaves the clock as it is";
+    const Instant ahead = *real + std::chrono::hours(3);
+    ASSERT_EQ(call("POST", "/standin/control/clock", Json{{"now", ahead.toUtc().toIso8601()}}).status, 200);
+    // The clock read back is at the moved time, running on from there.
+    const std::optional<Instant> moved = Instant::parseIso8601(now().body.value("now", ""));
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_GE(*moved, ahead);
+    EXPECT_LT(*moved, ahead + std::chrono::minutes(10));
+    EXPECT_EQ(call("POST", "/standin/control/clock", Json{{"now", "later"}}).status, 400);
+    EXPECT_EQ(call("POST", "/standin/control/clock", Json::array()).status, 400);
 }
 
 TEST_F(StandinProcessTest, OfflineDropsEveryRequestUntilOnlineAndTheStateOutlivesARestart) {

@@ -142,9 +142,15 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
     EXPECT_FALSE(state->userOfAccessToken(access));
     EXPECT_EQ(state->userOfAccessToken(renewed->first), "u-kassir");
     EXPECT_FALSE(state->refreshSession(refresh));
-    // A device of this installation that shows its key keeps its id.
-    EXPECT_EQ(state->registerDevice("u-kassir", "install-1", deviceId, deviceKey).first, deviceId);
-    EXPECT_NE(state->registerDevice("u-kassir", "install-2", deviceId, "wrong").first, deviceId);
+    // A device of this installation that shows its key keeps its id and key:
+    // a request still on its way with the key is taken.
+    EXPECT_EQ(state->registerDevice("u-kassir", "install-1", deviceId, deviceKey),
+              std::make_pair(deviceId, deviceKey));
+    EXPECT_TRUE(state->deviceKeyMatches(deviceId, deviceKey));
+    const auto other = state->registerDevice("u-kassir", "install-2", deviceId, "wrong");
+    EXPECT_NE(other.first, deviceId);
+    EXPECT_NE(other.second, deviceKey);
+    EXPECT_FALSE(state->deviceKeyMatches(other.first, deviceKey));
     EXPECT_TRUE(isDemoEpoch(standin::newDemoEpoch(standinNow())));
 }
 

@@ -4,6 +4,7 @@
 // stand-in's part hold 3 once it is delivered.
 
 #include "shop/sale/new_bikes_receipt.h"
+#include "shop/screens/shell_shop_sale_host.h"
 #include "shop/screens/shop_section_screen.h"
 
 #include "standin_day_fixture.h"
@@ -17,6 +18,18 @@ const char* const kNewBike = "5eed000b-0000-4000-8000-0000000000b1";
 
 class StandinNewBikesReceiptTest : public StandinDayTest {
 protected:
+    void TearDown() override {
+        roads.reset();
+        StandinDayTest::TearDown();
+    }
+    // The shop's roads over the shell, as the application installs them:
+    // the shop section's receipt goes through them.
+    void installShopRoads() {
+        std::shared_ptr<ShellKassaServices> register_ = kassa;
+        roads = installShopSaleRoads(view->runtime(), view.get(), [register_](ShopSalePayment sale, RentalPoint point) {
+            return payShopSaleAtRegister(register_, std::move(sale), std::move(point));
+        });
+    }
     // A new bike model of the first point, carded with none on stock.
     void adjustSeed(Json& seed) override {
         Json bike = seed["tables"]["parts"].front();
@@ -40,12 +53,13 @@ protected:
         const std::vector<Json> found = standinRows("parts", "id", kNewBike);
         return found.empty() ? Json() : found.front().value("payload", Json::object());
     }
+
+    std::shared_ptr<ShellShopSaleHost> roads;
 };
 
-// Off until the form is found shown in this window; the receipt itself is
-// covered by the shop tests.
-TEST_F(StandinNewBikesReceiptTest, DISABLED_ThreeNewBikesOfOneModelAreReceivedAsOneStockReceipt) {
+TEST_F(StandinNewBikesReceiptTest, ThreeNewBikesOfOneModelAreReceivedAsOneStockReceipt) {
     ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
+    installShopRoads();
     ASSERT_TRUE(runWhileServed([this] { return loadedBike().has_value(); }, 200));
     ASSERT_EQ(loadedBike()->quantity, 0);
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::shop));
