@@ -1,7 +1,8 @@
 // The day's shift closed against the stand-in: the close shows the evening
 // report in the reports section, which rebuilds the stale report while it
 // shows its progress, never «Не удалось автоматически загрузить отчёт», and
-// then the day's report.
+// then the day's report. A window closed while the report worker builds its
+// report leaves no run behind, and the window opened again shows the report.
 
 #include "standin_day_fixture.h"
 
@@ -51,6 +52,31 @@ TEST_F(StandinReportsAfterCloseTest, TheReportsSectionAfterTheShiftCloseLoadsThe
     EXPECT_TRUE(saidFailedUnder.empty()) << ::testing::PrintToString(saidFailedUnder);
     EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("reports-load")), nullptr);
     saveShots(QStringLiteral("standin_reports_after_close"));
+}
+
+TEST_F(StandinReportsAfterCloseTest, AWindowClosedWhileTheWorkerBuildsItsReportLeavesNoRunBehind) {
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
+    static_cast<void>(openSection(&view->state(), AppSection::reports));
+    // The section's report is on the worker: its answer is still to come
+    // (it reaches the window through the loop, which does not turn between
+    // this check and the close).
+    ASSERT_TRUE(runWhileServed([] { return PersistentWorkerClient::tasksInFlightInProcess() > 0; }, 300))
+        << shownWindows();
+    view.reset();
+    host.reset();
+    // The worker answers a window that is gone.
+    ASSERT_TRUE(runWhileServed([] { return PersistentWorkerClient::tasksInFlightInProcess() == 0; }, 300));
+
+    // The desk opens the window again over the same data (it comes back to
+    // the section it was left on): its report comes.
+    ASSERT_NO_FATAL_FAILURE(buildView());
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"), std::nullopt,
+                                     [this] { return view->workspaceFrame() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::reports));
+    EXPECT_TRUE(runWhileServed([this] {
+        return !view->state().busy && view->runtime().lists.reportCache().periodReport.has_value() &&
+               shownWidget<QWidget>(QStringLiteral("reports-content")) != nullptr;
+    })) << shownWindows();
 }
 
 }  // namespace
