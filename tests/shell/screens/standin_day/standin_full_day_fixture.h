@@ -237,14 +237,16 @@ protected:
         EXPECT_EQ(std::llround(report.income_total * 100),
                   std::llround(report.rental_revenue * 100) + std::llround(report.repair_paid * 100) +
                       day.manualIncome + std::llround(report.deposit_forfeited * 100));
-        // The picture once the section shows the report (a rebuild of a stale
-        // report cache may still be loading it).
-        runWhileServed(
+        // The section shows the report it holds.
+        EXPECT_TRUE(runWhileServed(
             [] {
-                return shownWidget<QWidget>(QStringLiteral("reports-loading")) == nullptr &&
+                return shownWidget<QWidget>(QStringLiteral("reports-content")) != nullptr &&
+                       shownWidget<QWidget>(QStringLiteral("reports-loading")) == nullptr &&
                        shownWidget<QWidget>(QStringLiteral("reports-load")) == nullptr;
             },
-            300);
+            20))
+            << shownWindows() << " busy=" << view->state().busy
+            << " report=" << view->runtime().lists.reportCache().periodReport.has_value();
         saveShots(QStringLiteral("standin_full_day_report"));
     }
     const ReportSnapshot& eveningReport() const { return *view->runtime().lists.reportCache().periodReport; }

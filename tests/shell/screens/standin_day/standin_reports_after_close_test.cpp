@@ -4,6 +4,9 @@
 // then the day's report. A window closed while the report worker builds its
 // report leaves no run behind, and the window opened again shows the report.
 
+#include "cache/lists/report_cache_refresh.h"
+#include "support/async_test.h"
+
 #include "standin_day_fixture.h"
 
 namespace nurv::testing {
@@ -52,6 +55,33 @@ TEST_F(StandinReportsAfterCloseTest, TheReportsSectionAfterTheShiftCloseLoadsThe
     EXPECT_TRUE(saidFailedUnder.empty()) << ::testing::PrintToString(saidFailedUnder);
     EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("reports-load")), nullptr);
     saveShots(QStringLiteral("standin_reports_after_close"));
+}
+
+// The close's flow leaves the section the evening run selected before the
+// section was built; the run's day report is what the section first shows,
+// although the sign-in restored another period.
+TEST_F(StandinReportsAfterCloseTest, TheSectionFirstBuiltAfterTheEveningRunShowsTheRunsDay) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
+    view->state().workspace.reportsDateFrom = QDate(2026, 6, 1);
+    view->state().workspace.reportsDateTo = QDate(2026, 6, 7);
+    StartedTask<void> run(view->runtime().runEveningReportOnce());
+    // Left in the same turn, before the window built the section.
+    view->state().applyChange([this] { view->state().selectedSection = AppSection::cash; });
+    ASSERT_TRUE(runWhileServed([&] { return run.done(); }, 300));
+    run.result();
+    const Instant day = startOfToday(clock);
+    const auto showsTheDay = [&] {
+        const ReportCacheState& cache = view->runtime().lists.reportCache();
+        return view->state().selectedSection == AppSection::reports && !view->state().busy &&
+               cache.periodReport.has_value() && cache.periodFrom == day && cache.periodTo == day &&
+               shownWidget<QWidget>(QStringLiteral("reports-content")) != nullptr &&
+               shownWidget<QWidget>(QStringLiteral("reports-loading")) == nullptr;
+    };
+    EXPECT_TRUE(runWhileServed(showsTheDay, 50)) << shownWindows();
+    // And it stays so: no load of the restored period follows.
+    runWhileServed([] { return false; }, 20);
+    EXPECT_TRUE(showsTheDay()) << shownWindows();
 }
 
 TEST_F(StandinReportsAfterCloseTest, AWindowClosedWhileTheWorkerBuildsItsReportLeavesNoRunBehind) {
