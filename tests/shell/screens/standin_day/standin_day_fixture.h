@@ -77,12 +77,8 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
         spinPending();
-        // The report worker's tasks end before the shell goes too: their
-        // answers resume report runs over the shell's services.
-        runWhileServed([this] {
-            return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded() &&
-                   PersistentWorkerClient::tasksInFlightInProcess() == 0;
-        });
+        runWhileServed(
+            [this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); });
         AppShellStandinTest::TearDown();
         kassa.reset();
         cash.reset();

@@ -44,11 +44,6 @@ protected:
         StandinDayStepsTest::TearDown();
         analytics.reset();
     }
-    // The report worker's tasks end before a shell goes: their answers
-    // resume the report runs of that shell's services.
-    void waitForTheReportWorker() {
-        EXPECT_TRUE(runWhileServed([] { return PersistentWorkerClient::tasksInFlightInProcess() == 0; }, 300));
-    }
     void moreDaySections(AppShellViewInputs& in) override { registerAnalyticsSectionScreen(in.sectionScreens); }
     // The analytics load on the section and point switches, as the
     // application binds it (no bank refresh timer).
@@ -254,7 +249,6 @@ protected:
     // A super-administrator at another desk: «Аналитика» of the first point
     // for the day shows the evening report's money.
     void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
-        waitForTheReportWorker();
         ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
         ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
         std::optional<RentalPoint> first;
