@@ -79,6 +79,9 @@ void applyEveningSnapshot(AppShellRuntime* runtime, const Instant& day, const Re
         cache.todayEveningReport = snapshot;
         cache.todayReportStale = false;
     }
+    // The shown section takes the report in place, as it takes fresh lists
+    // (a screen built while the run was in flight shows its progress).
+    ++runtime->state.workspaceListsGeneration;
 }
 
 void showEveningOutcome(ReportsSectionContext* context, const std::string& text) {

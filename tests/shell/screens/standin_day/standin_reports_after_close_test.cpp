@@ -84,6 +84,26 @@ TEST_F(StandinReportsAfterCloseTest, TheSectionFirstBuiltAfterTheEveningRunShows
     EXPECT_TRUE(showsTheDay()) << shownWindows();
 }
 
+// The section shown while the evening run builds its report shows the
+// progress, then the report once the run has it.
+TEST_F(StandinReportsAfterCloseTest, TheSectionShownDuringTheEveningRunShowsItsReportWhenItComes) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
+    StartedTask<void> run(view->runtime().runEveningReportOnce());
+    ASSERT_TRUE(runWhileServed([&] { return shownWidget<QWidget>(QStringLiteral("reports-loading")) != nullptr; }, 30))
+        << shownWindows();
+    ASSERT_TRUE(runWhileServed([&] { return run.done(); }, 300));
+    run.result();
+    ASSERT_TRUE(view->runtime().lists.reportCache().periodReport.has_value());
+    EXPECT_TRUE(runWhileServed(
+        [] {
+            return shownWidget<QWidget>(QStringLiteral("reports-content")) != nullptr &&
+                   shownWidget<QWidget>(QStringLiteral("reports-loading")) == nullptr;
+        },
+        20))
+        << shownWindows();
+}
+
 TEST_F(StandinReportsAfterCloseTest, AWindowClosedWhileTheWorkerBuildsItsReportLeavesNoRunBehind) {
     ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
     static_cast<void>(openSection(&view->state(), AppSection::reports));
