@@ -95,13 +95,10 @@ TEST_F(StandinReportsAfterCloseTest, TheSectionShownDuringTheEveningRunShowsItsR
     ASSERT_TRUE(runWhileServed([&] { return run.done(); }, 300));
     run.result();
     ASSERT_TRUE(view->runtime().lists.reportCache().periodReport.has_value());
-    EXPECT_TRUE(runWhileServed(
-        [] {
-            return shownWidget<QWidget>(QStringLiteral("reports-content")) != nullptr &&
-                   shownWidget<QWidget>(QStringLiteral("reports-loading")) == nullptr;
-        },
-        20))
-        << shownWindows();
+    // Without the clock moving: no later refresh of the lists brings it.
+    ASSERT_TRUE(turnUntilQuiet());
+    EXPECT_NE(shownWidget<QWidget>(QStringLiteral("reports-content")), nullptr) << shownWindows();
+    EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("reports-loading")), nullptr) << shownWindows();
 }
 
 TEST_F(StandinReportsAfterCloseTest, AWindowClosedWhileTheWorkerBuildsItsReportLeavesNoRunBehind) {
