@@ -120,7 +120,9 @@ QCoro::Task<ReportSnapshot> runReportSnapshot(AnalyticsFactsService* service, st
     ReportSnapshotRequest request =
         buildReportSnapshotRequest(key, period.start, period.end, point, stable->lists, stable->closingBalance,
                                    stable->pendingOperations, stable->pendingPhotos, clock.now().toUtc().toIso8601());
-    QCoro::Task<ReportSnapshot> aggregation = aggregateReportOnWorker(std::move(request), sources.worker);
+    PersistentWorkerClient* worker = sources.worker;
+    QCoro::Task<ReportSnapshot> aggregation = service->awaitAggregation(
+        [&request, worker] { return aggregateReportOnWorker(std::move(request), worker); }, key);
     ReportSnapshot snapshot = co_await std::move(aggregation);
     if (service->latestReportRequest(key) != number) throw ReportRequestSuperseded(key);
     co_return snapshot;

@@ -144,6 +144,7 @@ void installReportSnapshots(AppShellRuntime& runtime, std::function<ScopedCashSo
                             PersistentWorkerClient* worker) {
     AppShellRuntime* owner = &runtime;
     runtime.workspaceBuilders.analyticsFacts = analyticsFactsBuilder(runtime, std::move(cashSources), worker);
+    runtime.workspaceBuilders.disposeAnalyticsFacts = [](AnalyticsFactsService& facts) { facts.dispose(); };
     runtime.lists.hooks.buildReportSnapshot = [owner](std::optional<Instant> from, std::optional<Instant> to,
                                                       std::optional<RentalPoint> point, EntityQueryMemo& memo) {
         AnalyticsFactsService* service = shellAnalyticsFacts(*owner);

@@ -261,6 +261,10 @@ void AppShellRuntime::dispose() {
     // A workspace load paused between its slices ends now, while the
     // shell is whole.
     stopWorkspaceLoads(&state);
+    // So does a report run waiting on the report worker, which outlives
+    // the shell.
+    if (services.analyticsFacts && workspaceBuilders.disposeAnalyticsFacts)
+        workspaceBuilders.disposeAnalyticsFacts(*services.analyticsFacts);
     clearSignedInAdministratorHook(administratorHook_);
     if (services.updates) services.updates->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();

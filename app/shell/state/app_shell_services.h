@@ -85,6 +85,9 @@ struct WorkspaceServiceCollaborators {
 struct WorkspaceServiceBuilders {
     std::function<std::shared_ptr<CashRepository>(const WorkspaceServiceCollaborators&)> cashRepository;
     std::function<std::shared_ptr<AnalyticsFactsService>(const WorkspaceServiceCollaborators&)> analyticsFacts;
+    // The runtime's dispose of the analytics facts: their report runs that
+    // wait on the report worker (which outlives the shell) end with it.
+    std::function<void(AnalyticsFactsService&)> disposeAnalyticsFacts;
 };
 
 // The head watch of every client: the demo epoch header of each response.

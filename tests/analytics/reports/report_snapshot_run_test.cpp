@@ -1,7 +1,8 @@
 // The report snapshot run over a real entity cache and the report worker:
 // superseding under one consumer key, the capture repeated when an outbox
 // event arrives during it, the refusal of a caller's memo with
-// reconciliation, and the report log line.
+// reconciliation, the report log line, and the service's dispose ending a
+// run that waits on the worker.
 
 #include "analytics/reports/report_snapshot_run.h"
 #include "analytics/tasks/worker_tasks.h"
@@ -149,6 +150,25 @@ TEST_F(ReportSnapshotRunTest, ACallersMemoWithReconciliationIsRefusedBeforeAnyRe
     EXPECT_THROW(runTask(computeReportSnapshot(&service, day, day, std::nullopt, &memo, true, false, std::nullopt)),
                  ArgumentError);
     EXPECT_EQ(memo.rowReadCount(), 0U);
+}
+
+TEST_F(ReportSnapshotRunTest, TheServicesDisposeEndsARunWaitingOnTheWorkerAndStartsNoOther) {
+    StartedTask<ReportSnapshot> waiting(run("home"));
+    ASSERT_TRUE(spinUntil([] { return PersistentWorkerClient::tasksInFlightInProcess() > 0; }));
+    ASSERT_FALSE(waiting.done());
+    service.dispose();
+    // Ended now, without a turn of the loop: nothing of it waits for the
+    // worker's answer.
+    ASSERT_TRUE(waiting.done());
+    EXPECT_THROW(waiting.result(), ReportRequestSuperseded);
+    EXPECT_FALSE(service.latestReportRequest("report-consumer:home"));
+    ASSERT_TRUE(spinUntil([] { return PersistentWorkerClient::tasksInFlightInProcess() == 0; }));
+
+    StartedTask<ReportSnapshot> after(run("home"));
+    EXPECT_EQ(PersistentWorkerClient::tasksInFlightInProcess(), 0);
+    ASSERT_TRUE(spinUntil([&] { return after.done(); }));
+    EXPECT_THROW(after.result(), ReportRequestSuperseded);
+    EXPECT_EQ(PersistentWorkerClient::tasksInFlightInProcess(), 0);
 }
 
 TEST_F(ReportSnapshotRunTest, TheRunLogsItsRowCountsOnTheAnalyticsChannel) {

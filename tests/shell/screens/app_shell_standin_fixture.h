@@ -164,8 +164,10 @@ protected:
         signInAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"), expected);
     }
     // The same for another of the seed's logins; without `expected` it waits
-    // for the rentals section and the end of the sign-in's work only.
-    void signInAs(const QString& login, const QString& password, const std::optional<std::set<std::string>>& expected) {
+    // for the rentals section (or `landed`, for a login that lands elsewhere)
+    // and the end of the sign-in's work only.
+    void signInAs(const QString& login, const QString& password, const std::optional<std::set<std::string>>& expected,
+                  const std::function<bool()>& landed = {}) {
         showAndStart();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -176,7 +178,8 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         const bool shown = runWhileServed([&] {
             if (view->state().busy || !view->state().loginRecord().has_value()) return false;
-            return expected ? shownRentals() == *expected : rentalsScreen() != nullptr;
+            if (expected) return shownRentals() == *expected;
+            return landed ? landed() : rentalsScreen() != nullptr;
         });
         if (!shown) saveShots(QStringLiteral("standin_workspace_failure"));
         ASSERT_TRUE(shown) << view->state().statusMessage() << "\nframe: " << (view->workspaceFrame() != nullptr)

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/evening/evening_report_text.h"
+#include "reports/screens/period/report_period_restore.h"
 #include "reports/screens/evening/report_clipboard.h"
 #include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
@@ -78,6 +79,9 @@ void applyEveningSnapshot(AppShellRuntime* runtime, const Instant& day, const Re
         cache.todayEveningReport = snapshot;
         cache.todayReportStale = false;
     }
+    // The shown section takes the report in place, as it takes fresh lists
+    // (a screen built while the run was in flight shows its progress).
+    ++runtime->state.workspaceListsGeneration;
 }
 
 void showEveningOutcome(ReportsSectionContext* context, const std::string& text) {
@@ -160,6 +164,9 @@ QCoro::Task<void> buildEveningReport(ReportsSectionContext* context) {
     AppShellRuntime* runtime = context->runtime;
     AppShellState& shell = runtime->state;
     if (!shell.mounted()) co_return;
+    // The sign-in's restored period is taken before the run sets its day:
+    // the section, first built after the run, keeps the run's report.
+    adoptRestoredReportPeriod(*runtime, context->restoredPeriodLogin);
     ReportCacheState& cache = runtime->lists.reportCache();
     const std::int64_t generation = ++cache.reportLoadGeneration;
     const std::optional<RentalPoint> point = runtime->lists.scopedPointOfReports();

@@ -1,7 +1,8 @@
 #pragma once
 // Once per sign-in, the period restored from the UI preferences
 // ("reports.date.*", read into the workspace state at sign-in) becomes the
-// report period, before the reports section loads its first report; a
+// report period, before the reports section loads its first report (the
+// section's opening, or an evening report run before it sets its day); a
 // report of another period held then is dropped, so the opening loads anew.
 
 #include <cstdint>

@@ -3,25 +3,13 @@
 // booking as a rental; after each step the stand-in's state and the
 // sections agree, and the first point's inventory still holds its 20 bikes.
 
-#include "bookings/screens/booking_issue_dialog.h"
-#include "bookings/screens/bookings_screen.h"
-#include "bookings/screens/new_booking_dialog.h"
-
-#include "standin_day_fixture.h"
-
-#include <QPushButton>
+#include "standin_day_steps.h"
 
 namespace nurv::testing {
 namespace {
 
-class StandinBookingTest : public StandinDayTest {
+class StandinBookingTest : public StandinDayStepsTest {
 protected:
-    BookingsScreen* bookingsScreen() const {
-        MainWindowFrame* frame = view->workspaceFrame();
-        if (frame == nullptr || !frame->isVisible()) return nullptr;
-        auto* screen = frame->findChild<BookingsScreen*>(QStringLiteral("bookings_screen"));
-        return screen != nullptr && screen->isVisible() ? screen : nullptr;
-    }
     // The first point's bikes in the stand-in's state, by status.
     std::map<std::string, int> standinBikesOfFirstPoint() const {
         std::map<std::string, int> counts;
@@ -34,47 +22,6 @@ protected:
         for (const auto& [status, count] : counts) sum += count;
         return sum;
     }
-    // "Добавить клиента" of the booking form: "Яндекс", then the new client.
-    void createClientFromTheForm(NewBookingDialog* form) {
-        click(form->findChild<QWidget*>(QStringLiteral("new-booking-add-client")));
-        auto* chooser = shownAs<QDialog>(QStringLiteral("referral-source-chooser"));
-        ASSERT_NE(chooser, nullptr) << view->state().statusMessage();
-        QPushButton* yandex = nullptr;
-        for (QPushButton* chip : chooser->findChildren<QPushButton*>())
-            if (chip->text() == QStringLiteral("Яндекс")) yandex = chip;
-        click(yandex);
-        click(chooser->findChild<QPushButton*>(QStringLiteral("referral-source-continue")));
-        auto* client = shownAs<QDialog>(QStringLiteral("new-client-form"));
-        ASSERT_NE(client, nullptr);
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")), QStringLiteral("Белова"));
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")), QStringLiteral("Анна"));
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-phone")), QStringLiteral("8 916 555-44-33"));
-        click(client->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QDialog>(QStringLiteral("new-client-form")) == nullptr; }, 200));
-        ASSERT_TRUE(runWhileServed([&] { return form->state().client.has_value(); }, 200))
-            << view->state().statusMessage();
-    }
-    // "Выбрать велосипед": the first two free bikes.
-    void chooseTwoBikes(NewBookingDialog* form) {
-        click(form->findChild<QWidget*>(QStringLiteral("new-booking-choose-bikes")));
-        ASSERT_TRUE(runWhileServed([] { return shownPicker() != nullptr; }, 100));
-        InventoryMultiPicker* inventory = shownPicker();
-        // Each tap rebuilds the tiles, so the next one is looked up afresh.
-        for (int turn = 0; turn < 2; ++turn) {
-            QAbstractButton* tile = nullptr;
-            for (QAbstractButton* button : inventory->findChildren<QAbstractButton*>())
-                if (tile == nullptr && button->objectName().startsWith(QStringLiteral("inventoryPickerTile_")) &&
-                    !button->isChecked())
-                    tile = button;
-            ASSERT_NE(tile, nullptr) << turn;
-            click(tile);
-            spinPending();
-        }
-        ASSERT_EQ(inventory->state().chosen.size(), 2u);
-        click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
-        ASSERT_TRUE(runWhileServed([&] { return form->state().items.size() == 2; }, 100));
-    }
 };
 
 TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTheStandinAndKeepTheInventory) {
@@ -86,22 +33,7 @@ TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTh
     // The booking is issued in the day's shift.
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
 
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::bookings));
-    ASSERT_TRUE(runWhileServed([this] { return bookingsScreen() != nullptr && !view->state().busy; }))
-        << view->state().statusMessage();
-    const std::size_t bookingsBefore = bookingsScreen()->shownBookings().size();
-    click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_new")));
-    auto* form = shownAs<NewBookingDialog>(QStringLiteral("new-booking-form"));
-    ASSERT_NE(form, nullptr) << view->state().statusMessage();
-    ASSERT_NO_FATAL_FAILURE(createClientFromTheForm(form));
-    EXPECT_EQ(form->state().client->last_name, "Белова");
-    ASSERT_NO_FATAL_FAILURE(chooseTwoBikes(form));
-    click(form->findChild<QWidget*>(QStringLiteral("new-booking-create")));
-    ASSERT_TRUE(runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("new-booking-form")) == nullptr; }))
-        << view->state().statusMessage();
-    ASSERT_TRUE(runWhileServed([&] {
-        return bookingsScreen() != nullptr && bookingsScreen()->shownBookings().size() == bookingsBefore + 2;
-    })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(bookTwoBikesForANewClient());
 
     // The sync delivers the client, the booking, its two bikes reserved.
     ASSERT_NO_FATAL_FAILURE(syncEverything());
@@ -126,21 +58,7 @@ TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTh
         EXPECT_EQ(state.at("entities").at("bikes").at(bike).at("payload").value("status", ""), "reserved") << bike;
 
     // The row's "Выдать" with both bikes: one rental of the two.
-    ASSERT_TRUE(runWhileServed([this] { return bookingsScreen() != nullptr && !view->state().busy; }));
-    const BookingRecord* shown = nullptr;
-    for (const BookingRecord& record : bookingsScreen()->shownBookings())
-        if (shown == nullptr && record.client_name.find("Белова") != std::string::npos) shown = &record;
-    ASSERT_NE(shown, nullptr);
-    QWidget* row = bookingsScreen()->findChild<QWidget*>(BookingsScreen::rowName(*shown));
-    ASSERT_NE(row, nullptr);
-    click(row->findChild<QWidget*>(QStringLiteral("booking_issue_button")));
-    auto* issue = shownAs<BookingIssueDialog>(QStringLiteral("booking-issue-dialog"));
-    ASSERT_NE(issue, nullptr) << view->state().statusMessage();
-    ASSERT_EQ(issue->state().choice.selectedItemIds.size(), 2u);
-    click(issue->findChild<QWidget*>(QStringLiteral("booking-issue-confirm")));
-    ASSERT_TRUE(runWhileServed([this] {
-        return view->state().statusMessage() == "Бронь выдана в прокат и поставлена в очередь";
-    })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(issueBookingOf("Белова"));
     ASSERT_NO_FATAL_FAILURE(syncEverything());
 
     const Json issued = standinState();

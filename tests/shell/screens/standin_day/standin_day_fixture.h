@@ -68,6 +68,7 @@ protected:
             }
             kassa = installFiscalServices(view->runtime(), view.get());
             installRepairEditor(view->runtime(), view.get());
+            moreDayServices();
         };
         AppShellStandinTest::SetUp();
     }
@@ -76,6 +77,8 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
         spinPending();
+        runWhileServed(
+            [this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); });
         AppShellStandinTest::TearDown();
         kassa.reset();
         cash.reset();
@@ -112,6 +115,8 @@ protected:
     virtual void adjustSeed(Json& /*seed*/) {}
     // More sections a test mounts besides the day's.
     virtual void moreDaySections(AppShellViewInputs& /*in*/) {}
+    // More services a test installs over each shell, after the day's.
+    virtual void moreDayServices() {}
 
     // The named visible widget once it shows, enabled.
     QWidget* waitShown(const QString& name, int rounds = 200) {

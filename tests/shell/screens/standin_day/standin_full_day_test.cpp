@@ -1,123 +1,122 @@
-// One day at the first point through the window against the stand-in, as
-// the cashier: the shift is opened, a rental issued in cash, an expense of
-// "350,50" and an encashment recorded (incomes are the administrator's),
-// and the shift closed,
-// which shows the evening report. The stand-in's closed shift counts its
-// cash rows to the kopeck, and the cash section and the report show the
-// figures summed here from the stand-in's rows of the day.
+// The cashier's day at the first point through the window against the
+// stand-in: the shift opened, a rental issued in cash, a bike of a running
+// rental returned and another rental closed below its plan with cash refunds,
+// two inner tubes sold from «Продажи», a repair taken in with a part, prepaid
+// "350,50" and issued, a booking for a client added from its form issued as a
+// rental, an expense of "350,50" and an encashment (incomes are the
+// administrator's), and the shift closed, which shows the evening report.
+// Every money row is the same on both sides, and the cash section, its shift
+// card, the closed shift and the report show the figures summed here from the
+// stand-in's rows of the day.
 
-#include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
-
-#include "standin_day_fixture.h"
+#include "standin_full_day_fixture.h"
 
 namespace nurv::testing {
 namespace {
 
-long long kopecksOf(const Json& row, const char* key) { return std::llround(row.value(key, 0.0) * 100); }
-
-// The day's money at the point summed from the stand-in's live cash rows.
-struct StandinDayMoney {
-    long long cashIn = 0;
-    long long cashOut = 0;
-    long long encashed = 0;
-    long long ordinaryExpenses = 0;
-    long long cashPrepaid = 0;  // cash prepayments of repairs not yet paid
-};
-
-class StandinFullDayTest : public StandinDayTest {
+class StandinCashierDayTest : public StandinFullDayTest {
 protected:
-    void SetUp() override {
-        withReports = true;
-        StandinDayTest::SetUp();
+    // The rentals of the day: a bike of the running pair returned, a running
+    // single one closed 100 ₽ under what was paid, one issued in cash.
+    void theRentals() {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+        ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
+        const std::string pair = runningRentalOf(2);
+        const std::string single = runningRentalOf(1);
+        ASSERT_FALSE(pair.empty());
+        ASSERT_FALSE(single.empty());
+        ASSERT_FALSE(returnFirstBikeInCash(pair).empty());
+        ASSERT_FALSE(HasFailure());
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_NO_FATAL_FAILURE(closeBelowPaidWithCashRefund(single, 100.0));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        const std::string rental = issueRental(QStringLiteral("2001644"));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(rental.empty());
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
     }
-    // The live cash rows of the first point dated on the test's day.
-    std::vector<Json> standinCashRowsOfTheDay() const {
-        std::vector<Json> live;
-        const std::string day = formatDateYmd(clock.now().toLocal());
-        for (const Json& row : standinRows("cash_operations", "point_id", seedId(SeedKind::point, 1)))
-            if (row.value("operation", "upsert") != "delete" && row.at("payload").value("date", "") == day)
-                live.push_back(row.at("payload"));
-        return live;
+    // Two inner tubes from «Продажи».
+    void theShopSale() {
+        installShopSale();
+        ASSERT_NO_FATAL_FAILURE(sellParts(kSeedTube, 2));
+        ASSERT_TRUE(runWhileServed([this] { return standinPayload("parts", kSeedTube).value("qty", Json()) == 8; }, 600))
+            << standinPayload("parts", kSeedTube).dump() << " | " << view->state().statusMessage();
     }
-    // The live cash rows of the shift on the stand-in.
-    std::vector<Json> standinCashRowsOf(const std::string& shiftId) const {
-        std::vector<Json> live;
-        for (const Json& row : standinRows("cash_operations", "shift_id", shiftId))
-            if (row.value("operation", "upsert") != "delete") live.push_back(row.at("payload"));
-        return live;
+    // A repair of 950 ₽ prepaid "350,50" in cash and issued with the rest.
+    void theRepair() {
+        const std::string repair = takeInRepair(QStringLiteral("2001644"), kRepairBike);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_FALSE(repair.empty());
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_NO_FATAL_FAILURE(prepayRepair(repair, kRepairBike, QStringLiteral("350,50"), {"income|cash|35050"}));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_NO_FATAL_FAILURE(issueRepairInCash(repair, kRepairBike));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        EXPECT_EQ(standinPayload("repairs", repair).value("status", ""), "issued");
+        EXPECT_EQ(standinCashOf(repair), deskCashOf(repair));
+        long long kopecks = 0;
+        for (const std::string& line : standinCashOf(repair)) kopecks += std::stoll(line.substr(line.rfind('|') + 1));
+        EXPECT_EQ(kopecks, 95000) << ::testing::PrintToString(standinCashOf(repair));
     }
-    static StandinDayMoney sum(const std::vector<Json>& rows) {
-        StandinDayMoney money;
-        for (const Json& row : rows) {
-            const long long amount = kopecksOf(row, "amount");
-            const bool income = row.value("type", "") == "income";
-            const bool encashment = row.value("category", "") == "Инкассация";
-            if (row.value("payment_method", "") == "cash") (income ? money.cashIn : money.cashOut) += amount;
-            if (!income && encashment) money.encashed += amount;
-            if (income && row.value("payment_method", "") == "cash" &&
-                row.value("entity_type", Json()) == Json("repair_prepayment"))
-                money.cashPrepaid += amount;
-            if (!income && !encashment && row.value("entity_type", Json()).is_null()) money.ordinaryExpenses += amount;
-        }
-        return money;
+    // A booking of two bikes for a client added from its form, issued.
+    void theBooking() {
+        const std::size_t clients = standinState().at("entities").at("clients").size();
+        ASSERT_NO_FATAL_FAILURE(bookTwoBikesForANewClient());
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        EXPECT_EQ(standinState().at("entities").at("clients").size(), clients + 1);
+        ASSERT_NO_FATAL_FAILURE(issueBookingOf("Белова"));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        const std::vector<Json> client = standinRows("clients", "full_name", "Белова Анна");
+        ASSERT_EQ(client.size(), 1u);
+        EXPECT_EQ(standinRows("rentals", "client_id", client.front().at("payload").at("id")).size(), 1u);
+    }
+    // The cash section's own operations: an expense and an encashment; an
+    // income is refused to the cashier before any dialog opens.
+    void theCashOperations() {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
+        EXPECT_TRUE(runWhileServed(
+            [this] { return view->state().statusMessage() == "Добавлять доходы может только администратор"; }, 50))
+            << view->state().statusMessage();
+        EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("cash_income_dialog")), nullptr);
+        ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("350,50"), QStringLiteral("Lampy")));
+        ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
     }
 };
 
-TEST_F(StandinFullDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionAndTheReport) {
+TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheShiftCardAndTheReport) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
-    const std::string shiftId = standinRows("cash_shifts", "status", "open").front().at("payload").value("id", "");
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
 
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
-    ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
-    const std::string rental = issueRental(QStringLiteral("2001644"));
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(rental.empty());
+    ASSERT_NO_FATAL_FAILURE(theRentals());
+    ASSERT_NO_FATAL_FAILURE(theShopSale());
+    ASSERT_NO_FATAL_FAILURE(theRepair());
+    ASSERT_NO_FATAL_FAILURE(theBooking());
+    ASSERT_NO_FATAL_FAILURE(theCashOperations());
 
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("350,50"), QStringLiteral("Lampy")));
-    ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
-    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    // Each kind of money row of the day, the same on both sides.
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftsCashRowsAgree(
+        shiftId, {"rental|income", "rental_refund|expense", "business_operations|income", "repair_prepayment|income",
+                  "repair_issue_payment|income", "Хозяйственные нужды|expense", "Инкассация|expense"}));
+    const std::vector<std::string> lines = standinCashLinesOf(shiftId);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Хозяйственные нужды|expense|cash|35050"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Инкассация|expense|cash|100000"), 1);
+    // The cash section on «Сегодня» and the shift card.
+    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
+    saveShots(QStringLiteral("standin_full_day_cash_today"));
 
     ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
     ASSERT_NO_FATAL_FAILURE(syncEverything());
-
-    // The stand-in: the closed shift's cash is its opening with its cash rows.
-    const Json shift = standinState()["entities"]["cash_shifts"][shiftId]["payload"];
-    const std::vector<Json> shiftRows = standinCashRowsOf(shiftId);
-    const StandinDayMoney money = sum(shiftRows);
-    EXPECT_EQ(money.encashed, 100000);
-    EXPECT_EQ(money.ordinaryExpenses, 35050);
-    EXPECT_GT(money.cashIn, 0);  // the rental
-    const long long closing = kopecksOf(shift, "opening_cash_amount") + money.cashIn - money.cashOut;
-    EXPECT_EQ(kopecksOf(shift, "closing_cash_amount"), closing) << shift.dump();
-    EXPECT_EQ(kopecksOf(shift, "cash_expected"), closing) << shift.dump();
-
-    // The report of the day the close showed.
-    ASSERT_TRUE(runWhileServed([this] {
-        return view->state().selectedSection == AppSection::reports && !view->state().busy &&
-               view->runtime().lists.reportCache().periodReport.has_value();
-    })) << shownWindows();
-    const ReportSnapshot report = *view->runtime().lists.reportCache().periodReport;
-    EXPECT_EQ(std::llround(report.encashment_total * 100), money.encashed);
-    EXPECT_EQ(std::llround(report.cash_closing_balance * 100), closing);
-    // The day's expenses and cash incomes, the seed's of the morning too.
-    const StandinDayMoney day = sum(standinCashRowsOfTheDay());
-    EXPECT_EQ(std::llround(report.expense_total * 100), day.ordinaryExpenses);
-    // The report's cash income is the day's cash revenue: a repair's
-    // prepayment is counted once the repair is paid.
-    EXPECT_EQ(std::llround(report.cash_income_total * 100), day.cashIn - day.cashPrepaid);
-    EXPECT_GT(day.cashPrepaid, 0);  // the seed's ready repair
-    saveShots(QStringLiteral("standin_full_day_report"));
-
-    // The cash section shows the drawer the stand-in counted.
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    const QString drawer = QString::fromStdString(formatRublesExact(static_cast<double>(closing) / 100.0));
-    EXPECT_TRUE(runWhileServed([&] { return drawerText() == drawer; }, 300))
-        << drawerText().toStdString() << " vs " << drawer.toStdString();
+    const long long closing = checkTheClosedShift(shiftId);
+    ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
+    const ReportSnapshot report = eveningReport();
+    ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_full_day_cash"));
+    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsOfTheDay(report));
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The administrator's day at the first point through the window against the
+// stand-in: a shift of their own, a rental issued in cash, an income typed
+// "1250,75" paid by card, cash brought in from the account, an expense and an
+// encashment, and the shift closed. Every money row is the same on both
+// sides; the cash section lists the deposit but does not count it as income,
+// and the closed shift, the report and the drawer count it as cash.
+
+#include "standin_full_day_fixture.h"
+
+namespace nurv::testing {
+namespace {
+
+class StandinAdministratorDayTest : public StandinFullDayTest {
+protected:
+    // The amount field of a cash entry dialog: its "0" replaced by `text`.
+    void typeAmount(const QString& name, const QString& text) {
+        auto* amount = shownAs<QLineEdit>(name);
+        ASSERT_NE(amount, nullptr) << shownWindows();
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, text);
+    }
+    // "Добавить доход": the amount typed, paid as `paidBy`.
+    void addIncome(const QString& amount, const QString& paidBy) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
+        ASSERT_NE(waitShown(QStringLiteral("cash_income_dialog")), nullptr) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_income_amount"), amount));
+        ASSERT_NO_FATAL_FAILURE(chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("cash_income_payment")), paidBy));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_income_submit")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_income_dialog")) == nullptr; }, 200))
+            << shownWindows();
+    }
+    // "Внести наличные": the amount typed, the comment left to its default.
+    void depositCash(const QString& amount) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit")));
+        ASSERT_NE(waitShown(QStringLiteral("cash_deposit_dialog")), nullptr) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_deposit_amount"), amount));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_deposit_dialog")) == nullptr; }, 200))
+            << shownWindows();
+    }
+};
+
+TEST_F(StandinAdministratorDayTest, TheAdministratorsIncomeAndDepositAgreeInTheStandinTheCashSectionAndTheReport) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
+
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+    ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
+    ASSERT_FALSE(issueRental(QStringLiteral("2001644")).empty());
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_NO_FATAL_FAILURE(addIncome(QStringLiteral("1250,75"), QStringLiteral("Карта")));
+    ASSERT_NO_FATAL_FAILURE(depositCash(QStringLiteral("2000")));
+    ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("350,50"), QStringLiteral("Lampy")));
+    ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftsCashRowsAgree(
+        shiftId, {"rental|income", "Доход|income", "cash_deposit|income", "Хозяйственные нужды|expense",
+                  "Инкассация|expense"}));
+    const std::vector<std::string> lines = standinCashLinesOf(shiftId);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Доход|income|card|125075"), 1)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "cash_deposit|income|cash|200000"), 1)
+        << ::testing::PrintToString(lines);
+    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
+
+    ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    const long long closing = checkTheClosedShift(shiftId);
+    ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
+    // The deposit is cash that moved outside revenue.
+    EXPECT_EQ(std::llround(view->runtime().lists.reportCache().periodReport->cash_movement_outside_revenue * 100),
+              200000);
+    ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
+    saveShots(QStringLiteral("standin_administrator_day_cash"));
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,293 @@
+#pragma once
+// One whole day at the first point through the window against the stand-in,
+// with the reports and the analytics mounted: the day's money summed from the
+// stand-in's own cash rows, and the checks that the cash section, its shift
+// card, the closed shift and the evening report show those sums to the
+// kopeck, and the analytics of the day the report's figures.
+
+#include "analytics/screens/analytics_section_wiring.h"
+#include "analytics/screens/section/analytics_section.h"
+#include "cash/shifts/screens/cash_screen.h"
+#include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
+#include "shell/state/workspace_point_switch.h"
+
+#include "standin_day_steps.h"
+
+#include <map>
+
+namespace nurv::testing {
+
+inline long long kopecksOf(const Json& row, const char* key) { return std::llround(row.value(key, 0.0) * 100); }
+
+// The day's money at the point summed from live cash rows, by the rules the
+// cash lists and the report read them with.
+struct StandinDayMoney {
+    long long income = 0;    // incomes, deposits received left out
+    long long expenses = 0;  // ordinary expenses: no encashment, no deposit return
+    long long encashed = 0;
+    long long cashIn = 0;
+    long long cashOut = 0;
+    long long reportExpenses = 0;      // ordinary expenses that are not a repair's money
+    long long reportCashExpenses = 0;  // cash expenses that are not a repair's money
+    long long manualIncome = 0;        // incomes of no rental, repair or deposit
+    long long partSales = 0;  // the shop's sales
+};
+
+class StandinFullDayTest : public StandinDayStepsTest {
+protected:
+    void SetUp() override {
+        withReports = true;
+        StandinDayStepsTest::SetUp();
+    }
+    void TearDown() override {
+        StandinDayStepsTest::TearDown();
+        analytics.reset();
+    }
+    void moreDaySections(AppShellViewInputs& in) override { registerAnalyticsSectionScreen(in.sectionScreens); }
+    // The analytics load on the section and point switches, as the
+    // application binds it (no bank refresh timer).
+    void moreDayServices() override {
+        AnalyticsSectionPlatform platform;
+        platform.openExternalUrl = [](const std::string&) { return false; };
+        platform.copyToClipboard = [](const std::string&) {};
+        platform.preferences = [this] { return preferences.get(); };
+        analytics = installAnalyticsSectionLoading(view->runtime(), std::move(platform));
+        std::weak_ptr<AnalyticsSectionWiring> weak = analytics;
+        view->runtime().state.sectionHooks.loadAnalyticsSection = [weak] {
+            if (const std::shared_ptr<AnalyticsSectionWiring> held = weak.lock()) held->loadAnalyticsSection();
+        };
+        view->runtime().state.pointSwitch.loadAnalyticsSection = [weak]() -> QCoro::Task<void> {
+            if (const std::shared_ptr<AnalyticsSectionWiring> held = weak.lock())
+                co_await held->loadAnalyticsSectionAwaited();
+        };
+    }
+
+    static std::string entityTypeOf(const Json& row) {
+        const Json type = row.value("entity_type", Json());
+        return type.is_string() ? type.get<std::string>() : std::string();
+    }
+    static bool isDeposit(const Json& row) {
+        const std::string type = entityTypeOf(row);
+        return type == "cash_deposit" || type == "rental_deposit";
+    }
+    static bool isEncashment(const Json& row) { return row.value("category", "") == "Инкассация"; }
+    static bool isRepairMoney(const Json& row) {
+        const std::string type = entityTypeOf(row);
+        return type == "repair_prepayment" || type == "repair_refund";
+    }
+    static bool isRentalOrRepair(const Json& row) {
+        const std::string type = entityTypeOf(row);
+        return type == "rentals" || type == "rental" || type.rfind("repair", 0) == 0;
+    }
+
+    // The live cash rows of the first point dated on the test's day.
+    std::vector<Json> standinCashRowsOfTheDay() const {
+        std::vector<Json> live;
+        const std::string day = formatDateYmd(clock.now().toLocal());
+        for (const Json& row : standinRows("cash_operations", "point_id", seedId(SeedKind::point, 1)))
+            if (row.value("operation", "upsert") != "delete" && row.at("payload").value("date", "") == day)
+                live.push_back(row.at("payload"));
+        return live;
+    }
+    // The live cash rows of the shift on the stand-in.
+    std::vector<Json> standinCashRowsOf(const std::string& shiftId) const {
+        std::vector<Json> live;
+        for (const Json& row : standinRows("cash_operations", "shift_id", shiftId))
+            if (row.value("operation", "upsert") != "delete") live.push_back(row.at("payload"));
+        return live;
+    }
+    static StandinDayMoney sum(const std::vector<Json>& rows) {
+        StandinDayMoney money;
+        for (const Json& row : rows) {
+            const long long amount = kopecksOf(row, "amount");
+            const bool income = row.value("type", "") == "income";
+            const bool cash = row.value("payment_method", "") == "cash";
+            if (cash) (income ? money.cashIn : money.cashOut) += amount;
+            if (income) {
+                if (!isDeposit(row)) money.income += amount;
+                if (!isDeposit(row) && !isRentalOrRepair(row)) money.manualIncome += amount;
+                // The shop's sales are its business operations' rows (the
+                // days here sell parts only).
+                if (entityTypeOf(row) == "business_operations") money.partSales += amount;
+                continue;
+            }
+            if (isEncashment(row)) money.encashed += amount;
+            if (!isEncashment(row)) money.expenses += amount;
+            if (!isEncashment(row) && !isRepairMoney(row)) money.reportExpenses += amount;
+            if (cash && !isRepairMoney(row)) money.reportCashExpenses += amount;
+        }
+        return money;
+    }
+    // A row as both sides keep it: what it is, its direction, method and kopecks.
+    static std::string cashLine(const std::string& entityType, const std::string& category, const std::string& type,
+                                const std::string& method, long long kopecks) {
+        return (entityType.empty() ? category : entityType) + "|" + type + "|" + method + "|" +
+               std::to_string(kopecks);
+    }
+    std::vector<std::string> standinCashLinesOf(const std::string& shiftId) const {
+        std::vector<std::string> lines;
+        for (const Json& row : standinCashRowsOf(shiftId))
+            lines.push_back(cashLine(entityTypeOf(row), row.value("category", ""), row.value("type", ""),
+                                     row.value("payment_method", ""), kopecksOf(row, "amount")));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    std::vector<std::string> deskCashLinesOf(const std::string& shiftId) {
+        return rows(
+            "SELECT CASE WHEN coalesce(json_extract(payload_json,'$.entity_type'),'') = '' THEN "
+            "json_extract(payload_json,'$.category') ELSE json_extract(payload_json,'$.entity_type') END || '|' || "
+            "json_extract(payload_json,'$.type') || '|' || json_extract(payload_json,'$.payment_method') || '|' || "
+            "CAST(round(json_extract(payload_json,'$.amount') * 100) AS INTEGER) FROM next_entity_cache WHERE "
+            "entity_type='cash_operations' AND operation <> 'delete' AND json_extract(payload_json,'$.shift_id')='" +
+            shiftId + "' ORDER BY 1");
+    }
+    // The kinds of money row of the shift ("rentals|income", ...), each once.
+    std::set<std::string> kindsOf(const std::vector<std::string>& lines) {
+        std::set<std::string> kinds;
+        for (const std::string& line : lines) {
+            const std::size_t first = line.find('|');
+            kinds.insert(line.substr(0, line.find('|', first + 1)));
+        }
+        return kinds;
+    }
+
+    std::string openShiftId() const {
+        const std::vector<Json> open = standinRows("cash_shifts", "status", "open");
+        return open.size() == 1 ? open.front().at("payload").value("id", "") : std::string();
+    }
+    CashScreen* cashScreen() const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        auto* screen = frame != nullptr ? frame->findChild<CashScreen*>(QStringLiteral("cash_screen")) : nullptr;
+        return screen != nullptr && screen->isVisible() ? screen : nullptr;
+    }
+    std::shared_ptr<AnalyticsSectionWiring> analytics;
+
+    static QString rublesOf(long long kopecks) {
+        return QString::fromStdString(formatRublesExact(static_cast<double>(kopecks) / 100.0));
+    }
+
+    // The cash section on «Сегодня»: its tiles and its shift card show the
+    // day's incomes and expenses the stand-in's rows sum to.
+    void checkTheCashSectionOfTheDay(const StandinDayMoney& day) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed([this] { return cashScreen() != nullptr && !view->state().busy; }, 300));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_today")));
+        const auto tilesShowTheDay = [&] {
+            CashScreen* screen = cashScreen();
+            if (screen == nullptr || view->state().busy) return false;
+            const CashScreenView& shown = screen->view();
+            return !shown.partial && shown.incomeKopecks == day.income && shown.expenseKopecks == day.expenses &&
+                   shown.encashmentKopecks == day.encashed;
+        };
+        EXPECT_TRUE(runWhileServed(tilesShowTheDay, 300))
+            << (cashScreen() != nullptr ? cashScreen()->view().incomeKopecks : -1) << " "
+            << (cashScreen() != nullptr ? cashScreen()->view().expenseKopecks : -1) << " "
+            << (cashScreen() != nullptr ? cashScreen()->view().encashmentKopecks : -1) << " vs " << day.income << " "
+            << day.expenses << " " << day.encashed;
+        // The shift card counts today's rows by the same rule.
+        const QString card =
+            QStringLiteral("Доходы сегодня: ") + rublesOf(day.income) + QStringLiteral(" · расходы: ") +
+            rublesOf(day.expenses);
+        EXPECT_TRUE(runWhileServed([&] { return labelText(QStringLiteral("cash_shift_totals")) == card; }, 300))
+            << labelText(QStringLiteral("cash_shift_totals")).toStdString() << " vs " << card.toStdString();
+    }
+
+    // Every money row of the shift is the same row on the stand-in and in the
+    // desk's cache, and the kinds of the day's operations are all there.
+    void checkTheShiftsCashRowsAgree(const std::string& shiftId, const std::set<std::string>& kinds) {
+        const std::vector<std::string> standinLines = standinCashLinesOf(shiftId);
+        EXPECT_EQ(deskCashLinesOf(shiftId), standinLines);
+        const std::set<std::string> seen = kindsOf(standinLines);
+        for (const std::string& kind : kinds)
+            EXPECT_TRUE(seen.contains(kind)) << kind << " among " << ::testing::PrintToString(seen);
+    }
+
+    // The closed shift counts its cash rows: its closing and expected cash
+    // are its opening with them. Returns the closing, in kopecks.
+    long long checkTheClosedShift(const std::string& shiftId) {
+        const Json shift = standinState()["entities"]["cash_shifts"][shiftId]["payload"];
+        const StandinDayMoney money = sum(standinCashRowsOf(shiftId));
+        const long long closing = kopecksOf(shift, "opening_cash_amount") + money.cashIn - money.cashOut;
+        EXPECT_EQ(kopecksOf(shift, "closing_cash_amount"), closing) << shift.dump();
+        EXPECT_EQ(kopecksOf(shift, "cash_expected"), closing) << shift.dump();
+        return closing;
+    }
+
+    // The evening report the close showed: the day's figures as the stand-in's
+    // rows sum them by the report's rules.
+    void checkTheEveningReport(const StandinDayMoney& day, long long closing) {
+        ASSERT_TRUE(runWhileServed([this] {
+            return view->state().selectedSection == AppSection::reports && !view->state().busy &&
+                   view->runtime().lists.reportCache().periodReport.has_value();
+        })) << shownWindows();
+        const ReportSnapshot report = *view->runtime().lists.reportCache().periodReport;
+        EXPECT_EQ(std::llround(report.encashment_total * 100), day.encashed);
+        EXPECT_EQ(std::llround(report.cash_closing_balance * 100), closing);
+        EXPECT_EQ(std::llround(report.expense_total * 100), day.reportExpenses);
+        EXPECT_EQ(std::llround(report.cash_expense_total * 100), day.reportCashExpenses);
+        EXPECT_EQ(std::llround(report.part_sales * 100), day.partSales);
+        // Revenue: the rentals' and the paid repairs' prices, and the incomes
+        // of neither (a repair's prepayment counts once the repair is paid).
+        EXPECT_EQ(std::llround(report.income_total * 100),
+                  std::llround(report.rental_revenue * 100) + std::llround(report.repair_paid * 100) +
+                      day.manualIncome + std::llround(report.deposit_forfeited * 100));
+        // The section shows the report it holds.
+        EXPECT_TRUE(runWhileServed(
+            [] {
+                return shownWidget<QWidget>(QStringLiteral("reports-content")) != nullptr &&
+                       shownWidget<QWidget>(QStringLiteral("reports-loading")) == nullptr &&
+                       shownWidget<QWidget>(QStringLiteral("reports-load")) == nullptr;
+            },
+            20))
+            << shownWindows() << " busy=" << view->state().busy
+            << " report=" << view->runtime().lists.reportCache().periodReport.has_value();
+        saveShots(QStringLiteral("standin_full_day_report"));
+    }
+    const ReportSnapshot& eveningReport() const { return *view->runtime().lists.reportCache().periodReport; }
+
+    // A super-administrator at another desk: «Аналитика» of the first point
+    // for the day shows the evening report's money.
+    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+        ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
+        ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+        std::optional<RentalPoint> first;
+        for (const RentalPoint& point : view->state().points)
+            if (point.external_id.value_or("") == seedId(SeedKind::point, 1)) first = point;
+        ASSERT_TRUE(first.has_value());
+        static_cast<void>(switchWorkspacePoint(&view->state(), first));
+        ASSERT_TRUE(runWhileServed([&] {
+            return view->state().selectedPoint && view->state().selectedPoint->name == first->name &&
+                   !view->state().busy;
+        }));
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::analytics));
+        const QDate today = QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().analyticsLoading && !view->state().busy; }));
+        view->state().analyticsView.periodChanged(today, today);
+        const auto loaded = [&] {
+            const AppShellState& shell = view->state();
+            return !shell.analyticsLoading && !shell.busy && shell.analyticsCurrentSnapshot.has_value() &&
+                   shell.analyticsCurrentSnapshot->point_name == first->name;
+        };
+        ASSERT_TRUE(runWhileServed(loaded)) << view->state().statusMessage();
+        const ReportSnapshot& shown = *view->state().analyticsCurrentSnapshot;
+        for (const auto& [name, value, expected] :
+             {std::tuple{"income", shown.income_total, report.income_total},
+              std::tuple{"expense", shown.expense_total, report.expense_total},
+              std::tuple{"encashment", shown.encashment_total, report.encashment_total},
+              std::tuple{"cash income", shown.cash_income_total, report.cash_income_total},
+              std::tuple{"cash expense", shown.cash_expense_total, report.cash_expense_total}})
+            EXPECT_EQ(std::llround(value * 100), std::llround(expected * 100)) << name;
+        saveShots(QStringLiteral("standin_full_day_analytics"));
+    }
+
+    // The cash section after the close shows the drawer the stand-in counted.
+    void checkTheDrawer(long long closing) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        const QString drawer = rublesOf(closing);
+        EXPECT_TRUE(runWhileServed([&] { return drawerText() == drawer; }, 300))
+            << drawerText().toStdString() << " vs " << drawer.toStdString();
+    }
+};
+
+}  // namespace nurv::testing
