@@ -40,7 +40,7 @@ QString themeStyleSheet(const AppThemeData& theme) {
     sheet += QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }")
                  .arg(hex(c.divider));
     sheet += QStringLiteral(
-                 "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { background: %1; color: %2; "
+                 "QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox { background: %1; color: %2; "
                  "border: 1px solid %3; border-radius: 8px; padding: %4px %5px; }")
                  .arg(hex(c.inputFill), hex(c.text), hex(c.inputOutline))
                  .arg(padV)
