@@ -32,8 +32,11 @@ QLabel* label(const std::string& text, const QString& style) {
 QPushButton* deskButton(const QString& text) {
     const AppColors& c = currentAppColors();
     auto* b = new QPushButton(text);
+    // A row's compact button: not the theme's 40 px tall default, which the
+    // two text lines beside it do not give room for.
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                    " padding: 5px 12px; } QPushButton:hover { border-color: %4; }")
+                                    " padding: 5px 12px; min-height: 0px; min-width: 0px; }"
+                                    " QPushButton:hover { border-color: %4; }")
                          .arg(c.surfaceMuted.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
     return b;
 }
