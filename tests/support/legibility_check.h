@@ -254,7 +254,8 @@ inline bool styledBySheet(const QWidget* widget, const QStringList& classes) {
 
 // The classes a sheet names to style the control; none for another widget.
 inline QStringList styledClasses(const QWidget* widget) {
-    if (qobject_cast<const QComboBox*>(widget) != nullptr) return {QStringLiteral("QComboBox")};
+    // A combo box's own drop-down is the platform's unless a sheet draws it.
+    if (qobject_cast<const QComboBox*>(widget) != nullptr) return {QStringLiteral("QComboBox::drop-down")};
     if (qobject_cast<const QPushButton*>(widget) != nullptr) return {QStringLiteral("QPushButton")};
     if (qobject_cast<const QLineEdit*>(widget) != nullptr) {
         // A spin box's and an editable combo box's own line is drawn by theirs.
@@ -286,6 +287,19 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (visible.isEmpty()) continue;
         shown.push_back(widget);
     }
+    // The floating widgets (notices, cards placed by hand) with where they
+    // show: a text under one is not in the image to be measured.
+    std::vector<std::pair<const QWidget*, QRect>> floatingOnes;
+    for (const QWidget* widget : shown)
+        if (isFloating(widget) && !widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            floatingOnes.emplace_back(widget,
+                                      clippedByParents(widget, window, inWindow(widget, window, widget->rect())));
+    const auto underFloating = [&floatingOnes](const QWidget* widget, QRect area) {
+        return std::any_of(floatingOnes.cbegin(), floatingOnes.cend(), [&](const auto& floating) {
+            return floating.second.intersects(area) && !isAncestorOf(floating.first, widget) &&
+                   drawnOver(floating.first, widget);
+        });
+    };
     for (const QWidget* widget : shown) {
         const QRect whole = inWindow(widget, window, widget->rect());
         const QString name = nameOf(widget);
@@ -354,7 +368,7 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (!widget->isEnabled()) continue;
         if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPunct() || c.isSpace(); })) continue;
         const QRect area = clippedByParents(widget, window, inWindow(widget, window, textArea(widget, text)));
-        if (area.width() < 4 || area.height() < 4) continue;
+        if (area.width() < 4 || area.height() < 4 || underFloating(widget, area)) continue;
         const double ratio = percentileContrast(image, area);
         // Large text, and a symbol standing for an icon (no letter or digit),
         // need 3:1.
