@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ QPushButton* deskButton(const QString& text) {
     // A row's compact button: not the theme's 40 px tall default, which the
     // two text lines beside it do not give room for.
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                    " padding: 5px 12px; min-height: 0px; min-width: 0px; }"
+                                    " padding: 5px 12px; min-height: 18px; min-width: 0px; }"
                                     " QPushButton:hover { border-color: %4; }")
                          .arg(c.surfaceMuted.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
     return b;
@@ -98,7 +99,25 @@ int workDeskColumns(int width) { return width >= 1050 ? 3 : (width >= 700 ? 2 : 
 
 WorkDeskPanel::WorkDeskPanel(Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock) {
     setObjectName(QStringLiteral("work_desk_panel"));
-    layout_ = new QVBoxLayout(this);
+    // The desk scrolls where its cards outgrow the window, rather than
+    // squeezing their rows below their buttons' height.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("work_desk_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("work_desk_content"));
+    scroll->viewport()->setObjectName(QStringLiteral("work_desk_viewport"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#work_desk_scroll, QWidget#work_desk_viewport, "
+                       "QWidget#work_desk_content { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    layout_ = new QVBoxLayout(inner);
     layout_->setContentsMargins(16, 16, 16, 16);
     scheduleMinuteRepaint();
 }
