@@ -306,13 +306,15 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         // The kit's controls.
         if (const QStringList classes = styledClasses(widget); !classes.isEmpty() && !styledBySheet(widget, classes))
             found.push_back({name, QStringLiteral("native"), QString::fromLatin1(widget->metaObject()->className())});
-        const QString text = textOf(widget);
-        if (text.trimmed().isEmpty()) continue;
-        // Glyphs.
-        if (const char32_t missing = missingGlyph(text, widget->font()))
+        // Glyphs: of every button's text too, one that paints itself included.
+        const auto* anyButton = qobject_cast<const QAbstractButton*>(widget);
+        const QString named = anyButton != nullptr ? anyButton->text() : textOf(widget);
+        if (const char32_t missing = named.trimmed().isEmpty() ? 0 : missingGlyph(named, widget->font()))
             found.push_back(
                 {name, QStringLiteral("glyph"),
-                 QStringLiteral("U+%1 in \"%2\"").arg(static_cast<uint>(missing), 4, 16, QChar(u'0')).arg(text)});
+                 QStringLiteral("U+%1 in \"%2\"").arg(static_cast<uint>(missing), 4, 16, QChar(u'0')).arg(named)});
+        const QString text = textOf(widget);
+        if (text.trimmed().isEmpty()) continue;
         // Nothing cut.
         const QFontMetrics metrics(widget->font());
         const auto* label = qobject_cast<const QLabel*>(widget);
