@@ -348,10 +348,11 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                                      .arg(room.height())
                                      .arg(text)});
         }
-        // Inside its shown parents, up to a scroll area's viewport, and the window.
-        for (const QWidget* up = widget->parentWidget(); up != nullptr && up != &window; up = up->parentWidget()) {
+        // Inside its shown parents, up to a scroll area's viewport, and the
+        // window itself.
+        for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
             if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr) break;
-            const QRect parentRect = inWindow(up, window, up->rect());
+            const QRect parentRect = up == &window ? windowRect : inWindow(up, window, up->rect());
             if (!parentRect.adjusted(-1, -1, 1, 1).contains(whole)) {
                 found.push_back({name, QStringLiteral("outside"),
                                  QStringLiteral("%1,%2 %3x%4 beyond %5 \"%6\"")
@@ -362,9 +363,8 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                                      .arg(nameOf(up), text)});
                 break;
             }
+            if (up == &window) break;
         }
-        if (!windowRect.contains(whole) && clippedByParents(widget, window, whole) == whole)
-            found.push_back({name, QStringLiteral("outside"), QStringLiteral("beyond the window \"%1\"").arg(text)});
         // Contrast. A dash or a dot alone (an empty cell) has strokes too
         // thin to reach their colour in any pixel: it is left out.
         if (!widget->isEnabled()) continue;

@@ -9,6 +9,9 @@
 #include "support/legibility_check.h"
 #include "ui/ui_screenshots.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+
 #include <map>
 #include <sstream>
 
@@ -78,6 +81,74 @@ TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
         report << "\n  " << finding << "  [" << seen.front()
                << (seen.size() > 1 ? " +" + std::to_string(seen.size() - 1) : "") << "]";
     EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << report.str();
+}
+
+// The dialogs the sections' toolbars open, by the button's objectName; each
+// is opened and checked in either theme.
+struct ToolbarDialog {
+    AppSection section;
+    const char* button;
+};
+
+constexpr ToolbarDialog kToolbarDialogs[] = {
+    {AppSection::parts, "parts_history"}, {AppSection::parts, "parts_new"},
+    {AppSection::shop, "shop-sell-bike"}, {AppSection::shop, "shop-sell-goods"},
+    {AppSection::shop, "shop-add-bike"},  {AppSection::shop, "shop-receive-bikes"},
+};
+
+class LegibilityDialogsTest : public EverySectionStandinTest {};
+
+TEST_F(LegibilityDialogsTest, TheDialogsOfTheSectionsToolbarsReadInBothThemes) {
+    host->resize(kSizes[0].width, kSizes[0].height);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
+    std::ostringstream report;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        for (const ToolbarDialog& entry : kToolbarDialogs) {
+            SCOPED_TRACE(entry.button);
+            ASSERT_TRUE(openAndSettle(entry.section));
+            // The section's screen is laid out on the turns after it opens.
+            QAbstractButton* button = nullptr;
+            runWhileServed(
+                [&] {
+                    for (QAbstractButton* named :
+                         host->findChildren<QAbstractButton*>(QString::fromLatin1(entry.button)))
+                        if (named->isVisible() && named->isEnabled()) button = named;
+                    return button != nullptr;
+                },
+                50);
+            if (button == nullptr) {
+                ADD_FAILURE() << entry.button << " is not shown";
+                continue;
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+            QDialog* dialog = nullptr;
+            runWhileServed(
+                [&] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* shown = qobject_cast<QDialog*>(top); shown != nullptr && shown->isVisible())
+                            dialog = shown;
+                    return dialog != nullptr;
+                },
+                100);
+            if (dialog == nullptr) {
+                ADD_FAILURE() << entry.button << " opened no dialog";
+                continue;
+            }
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            const QImage image = dialog->grab().toImage();
+            const QString where =
+                QStringLiteral("legibility_dialog_%1_%2")
+                    .arg(QString::fromLatin1(entry.button), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(image.save(screenshotPath(where)));
+            for (const LegibilityFinding& finding : legibilityFindings(*dialog, image))
+                report << "\n  " << entry.button << " | " << finding << "  [" << where.toStdString() << "]";
+            dialog->reject();
+            spinPending();
+        }
+    }
+    const std::string findings = report.str();
+    EXPECT_TRUE(findings.empty()) << findings;
 }
 
 INSTANTIATE_TEST_SUITE_P(Logins, LegibilityCheckTest,
