@@ -138,14 +138,7 @@ protected:
     // partner's cabinet, which has none) and the end of the sign-in's work;
     // the tour offer is put off.
     void signInBy(const QString& login, const QString& password) {
-        showAndStart();
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && view->loginWindow() != nullptr; }));
-        type(login);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        type(password);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(typeLogin(login, password));
         ASSERT_TRUE(runWhileServed([this] {
             return !view->state().busy && view->state().loginRecord().has_value() &&
                    (view->workspaceFrame() != nullptr ||

@@ -4,6 +4,7 @@
 // the section, the widget, what was measured, and where it was seen.
 
 #include "navigation/sections/workspace_sections.h"
+#include "settings/screens/control_centre/control_centre_screen.h"
 
 #include "every_section_fixture.h"
 #include "support/legibility_check.h"
@@ -32,6 +33,48 @@ constexpr WindowSize kSizes[] = {{1280, 800}, {1600, 1000}};
 
 class LegibilityCheckTest : public EverySectionStandinTest, public ::testing::WithParamInterface<Login> {
 protected:
+    // The shown view at both sizes, named by the login, the view and the theme.
+    void checkBothSizes(const QString& shownView, bool dark) {
+        for (const WindowSize size : kSizes) {
+            host->resize(size.width, size.height);
+            checkShown(QStringLiteral("%1_%2_%3_%4x%5")
+                           .arg(QString::fromLatin1(GetParam().name), shownView,
+                                dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                           .arg(size.width)
+                           .arg(size.height));
+        }
+    }
+    // Each page of the control centre but its overview (checked as the
+    // section), chosen as its navigation chooses it.
+    void checkControlCentrePages(bool dark) {
+        // The section's screen is laid out on the turns after it opens.
+        ControlCentreScreen* centre = nullptr;
+        runWhileServed(
+            [&] {
+                for (ControlCentreScreen* shown : host->findChildren<ControlCentreScreen*>())
+                    if (shown->isVisible()) centre = shown;
+                return centre != nullptr;
+            },
+            50);
+        ASSERT_NE(centre, nullptr);
+        EXPECT_GT(centre->offeredSections().size(), 1u);
+        for (const ControlCentreSection page : centre->offeredSections()) {
+            if (page == ControlCentreSection::overview) continue;
+            centre->switchControlCentreSection(page);
+            static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
+            const std::string_view key = enumValueName(page);
+            checkBothSizes(QStringLiteral("centre-") + QString::fromLatin1(key.data(), key.size()), dark);
+        }
+        centre->switchControlCentreSection(ControlCentreSection::overview);
+    }
+    std::string reportOfFindings() const {
+        std::ostringstream report;
+        for (const auto& [finding, seen] : findings)
+            report << "\n  " << finding << "  [" << seen.front()
+                   << (seen.size() > 1 ? " +" + std::to_string(seen.size() - 1) : "") << "]";
+        return report.str();
+    }
+
     // The findings by their text, each with the views it was seen in.
     std::map<std::string, std::vector<std::string>> findings;
 
@@ -55,32 +98,37 @@ TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
     const bool cabinet = view->workspaceFrame() == nullptr;
     const std::vector<AppSection> sections = cabinet ? std::vector<AppSection>{} : sectionsOfLogin();
     ASSERT_TRUE(cabinet || !sections.empty());
-    const auto checkAtBothSizes = [this](const QString& shownView, bool dark) {
-        for (const WindowSize size : kSizes) {
-            host->resize(size.width, size.height);
-            checkShown(QStringLiteral("%1_%2_%3_%4x%5")
-                           .arg(QString::fromLatin1(GetParam().name), shownView,
-                                dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                           .arg(size.width)
-                           .arg(size.height));
-        }
-    };
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
-        if (cabinet) checkAtBothSizes(QStringLiteral("cabinet"), dark);
+        if (cabinet) checkBothSizes(QStringLiteral("cabinet"), dark);
         for (const AppSection section : sections) {
             if (!openAndSettle(section)) {
                 ADD_FAILURE() << appSectionKey(section) << " did not settle: " << view->state().statusMessage();
                 continue;
             }
-            checkAtBothSizes(QString::fromStdString(appSectionKey(section)), dark);
+            checkBothSizes(QString::fromStdString(appSectionKey(section)), dark);
         }
     }
-    std::ostringstream report;
-    for (const auto& [finding, seen] : findings)
-        report << "\n  " << finding << "  [" << seen.front()
-               << (seen.size() > 1 ? " +" + std::to_string(seen.size() - 1) : "") << "]";
-    EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << report.str();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
+}
+
+// The control centre's pages of the super-administrator. Disabled while its
+// pages still show what it finds there: the activity journal's period
+// fields and table heading lie beyond their card and header, the catalogue
+// page's segments and entries are narrower than their words, the staff
+// review's chip value reads 2.6:1, the devices' empty mark is cut, the
+// chosen catalogue segment (dark) and the loyalty tab (dark) read under
+// 4.5:1, the settings' refresh mark under 3:1.
+TEST_P(LegibilityCheckTest, DISABLED_EveryControlCentrePageReadsInBothThemesAtBothSizes) {
+    if (std::string(GetParam().name) != "super") GTEST_SKIP() << "the control centre is the super-administrator's";
+    host->resize(kSizes[0].width, kSizes[0].height);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(GetParam().name), QString::fromLatin1(GetParam().password)));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        ASSERT_TRUE(openAndSettle(AppSection::superAdminCenter));
+        ASSERT_NO_FATAL_FAILURE(checkControlCentrePages(dark));
+    }
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
 }
 
 // The dialogs the sections' toolbars open, by the button's objectName; each
