@@ -339,11 +339,13 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                 if (!tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
                     room.rwidth() -= tool->iconSize().width() + 2;
             }
-            if (room.isValid() && (room.width() + 1 < needed.width() || room.height() + 2 < metrics.height()))
+            // The height of the lines as laid out, in the fonts that draw
+            // them (a symbol from a fallback font has that font's height).
+            if (room.isValid() && (room.width() + 1 < needed.width() || room.height() + 2 < needed.height()))
                 found.push_back({name, QStringLiteral("cut"),
                                  QStringLiteral("needs %1x%2, has %3x%4 \"%5\"")
                                      .arg(needed.width())
-                                     .arg(metrics.height())
+                                     .arg(needed.height())
                                      .arg(room.width())
                                      .arg(room.height())
                                      .arg(text)});

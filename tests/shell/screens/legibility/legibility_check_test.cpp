@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QPropertyAnimation>
 
 #include <map>
 #include <sstream>
@@ -62,6 +63,9 @@ protected:
             if (page == ControlCentreSection::overview) continue;
             centre->switchControlCentreSection(page);
             static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
+            // The page is checked as it stands after its cross-fade.
+            for (QPropertyAnimation* fade : centre->findChildren<QPropertyAnimation*>(QStringLiteral("cross-fade")))
+                fade->setCurrentTime(fade->duration());
             const std::string_view key = enumValueName(page);
             checkBothSizes(QStringLiteral("centre-") + QString::fromLatin1(key.data(), key.size()), dark);
         }
@@ -112,14 +116,9 @@ TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
     EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
 }
 
-// The control centre's pages of the super-administrator. Disabled while its
-// pages still show what it finds there: the activity journal's period
-// fields and table heading lie beyond their card and header, the catalogue
-// page's segments and entries are narrower than their words, the staff
-// review's chip value reads 2.6:1, the devices' empty mark is cut, the
-// chosen catalogue segment (dark) and the loyalty tab (dark) read under
-// 4.5:1, the settings' refresh mark under 3:1.
-TEST_P(LegibilityCheckTest, DISABLED_EveryControlCentrePageReadsInBothThemesAtBothSizes) {
+// The control centre's pages of the super-administrator, each as it stands
+// after its cross-fade.
+TEST_P(LegibilityCheckTest, EveryControlCentrePageReadsInBothThemesAtBothSizes) {
     if (std::string(GetParam().name) != "super") GTEST_SKIP() << "the control centre is the super-administrator's";
     host->resize(kSizes[0].width, kSizes[0].height);
     ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(GetParam().name), QString::fromLatin1(GetParam().password)));
