@@ -4,6 +4,7 @@
 #include "core/text/money_format.h"
 #include "shell/home/content_swap.h"
 #include "shell/search/local_search_queries.h"
+#include "ui/records/repair_status_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -241,7 +242,7 @@ void WorkDeskPanel::rebuild() {
         DeskCard repairs("repairs", admin ? "Ремонты в работе" : "Мои ремонты");
         for (std::size_t i = 0; i < model_.openRepairs.size() && i < 8; ++i) {
             const RepairRecord& r = model_.openRepairs[i];
-            repairs.row(r.client_name, r.bike_name + " · " + r.service_names + " · " + repairStatusLabel(r.status),
+            repairs.row(r.client_name, r.bike_name + " · " + r.service_names + " · " + repairStatusLabel(r),
                         QStringLiteral("Открыть"), openRepair(r));
         }
         repairs.finish(!admin && !inputs_.employee ? "Не удалось определить привязанного сотрудника."
