@@ -6,7 +6,8 @@
 //     controls are left out);
 //   - nothing cut: a label or button that neither elides nor wraps is at
 //     least as wide and high as its text needs, and lies inside its shown
-//     parents (up to a scroll area's viewport) and the window;
+//     parents (up to a scroll area's viewport) and the window; a dialog's
+//     push button in a scroll area is not cut by its viewport's edge;
 //   - the kit's controls: no combo box, push button, line or date field
 //     drawn without the application's style sheet;
 //   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
@@ -209,6 +211,16 @@ inline char32_t missingGlyph(const QString& text, const QFont& font) {
     return 0;
 }
 
+// Where a widget lies, what it goes beyond, and its text.
+inline QString outsideFigure(QRect whole, const QString& beyond, const QString& text) {
+    return QStringLiteral("%1,%2 %3x%4 %5 \"%6\"")
+        .arg(whole.x())
+        .arg(whole.y())
+        .arg(whole.width())
+        .arg(whole.height())
+        .arg(beyond, text);
+}
+
 // The widget lies in its parent outside the parent's layout (placed by hand
 // over the others).
 inline bool isFloating(const QWidget* widget) {
@@ -350,19 +362,28 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                                      .arg(room.height())
                                      .arg(text)});
         }
+        // A dialog's push button in a scroll area is shown whole or not at
+        // all: one the viewport's edge cuts (a form's actions below a scroll
+        // area too low for them) cannot be read or pressed. (A list of a
+        // section scrolls its rows' buttons past its edge.)
+        if (qobject_cast<const QDialog*>(&window) != nullptr && qobject_cast<const QPushButton*>(widget) != nullptr)
+            for (const QWidget* up = widget->parentWidget(); up != nullptr && up != &window; up = up->parentWidget()) {
+                const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+                if (area == nullptr || up != area->viewport()) continue;
+                const QRect port = inWindow(up, window, up->rect());
+                if (port.intersects(whole) && !port.adjusted(-1, -1, 1, 1).contains(whole))
+                    found.push_back({name, QStringLiteral("outside"),
+                                     outsideFigure(whole, QStringLiteral("cut by the viewport of ") + nameOf(area), text)});
+                break;
+            }
         // Inside its shown parents, up to a scroll area's viewport, and the
         // window itself.
         for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
             if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr) break;
             const QRect parentRect = up == &window ? windowRect : inWindow(up, window, up->rect());
             if (!parentRect.adjusted(-1, -1, 1, 1).contains(whole)) {
-                found.push_back({name, QStringLiteral("outside"),
-                                 QStringLiteral("%1,%2 %3x%4 beyond %5 \"%6\"")
-                                     .arg(whole.x())
-                                     .arg(whole.y())
-                                     .arg(whole.width())
-                                     .arg(whole.height())
-                                     .arg(nameOf(up), text)});
+                found.push_back(
+                    {name, QStringLiteral("outside"), outsideFigure(whole, QStringLiteral("beyond ") + nameOf(up), text)});
                 break;
             }
             if (up == &window) break;
