@@ -73,7 +73,8 @@ QLabel* chip(const QString& text, bool emphasised, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setToolTip(text);
     const QColor background = emphasised ? colors.primaryTint : colors.surfaceMuted;
-    const QColor foreground = emphasised ? colors.primary : colors.textSecondary;
+    // The strong primary: the plain one on its tint falls just short of 4.5:1.
+    const QColor foreground = emphasised ? colors.primaryStrong : colors.textSecondary;
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 10px; "
                                         "font-weight: 700; }")
                              .arg(background.name(), foreground.name()));

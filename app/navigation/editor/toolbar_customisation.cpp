@@ -24,7 +24,7 @@ const std::vector<SectionToolbarRow>& sectionToolbarTable() {
         {S::rental, "Прокат", "⚲", {"active_rentals_actions_toolbar", "active_rentals_filters_toolbar"}},
         {S::bookings, "Брони", "✓", {"bookings_metrics", "bookings_toolbar", "bookings"}},
         {S::workshop, "Мастерская", "⚒", {"open_repairs_toolbar"}},
-        {S::repair, "Ремонт", "🔧", {"open_repairs_toolbar"}},
+        {S::repair, "Ремонт", "✚", {"open_repairs_toolbar"}},
         {S::services, "Услуги", "⚙", {"services_toolbar"}},
         {S::inventory, "Инвентарь", "⌂", {"inventory_workspace", "inventory_toolbar"}},
         {S::parts, "Запчасти", "▣", {"stock_parts_toolbar", "stock_parts"}},

@@ -493,10 +493,9 @@ void MainWindowFrame::placeNotice() {
                                .boundingRect(QRect(0, 0, std::max(1, width - 26), 0), Qt::TextWordWrap, notice_->text())
                                .height();
     notice_->setFixedHeight(textHeight + 26);
-    // Below the screen tabs when the content has them, so that no tab is hidden.
-    int top = 10;
-    if (const QWidget* tabs = contentArea_->findChild<QWidget*>(QStringLiteral("nurv3-screen-tab-bar")))
-        top += tabs->mapTo(contentArea_, QPoint(0, tabs->height())).y();
+    // At the foot of the content, so that it hides neither the screen tabs
+    // nor a section's header and first rows.
+    const int top = std::max(0, contentArea_->height() - notice_->height() - 16);
     notice_->move(16 + (contentArea_->width() - 32 - width) / 2, top);
     notice_->raise();
 }

@@ -78,7 +78,9 @@ void CatalogsWorkspace::rebuild() {
     const std::string chosen = chosenKey();
     auto* tree = new QWidget;
     tree->setObjectName(QStringLiteral("nurv-catalogs-tree"));
-    tree->setFixedWidth(300);
+    // 300 px, or what the widest entry's words need (a chosen one is bold).
+    tree->setMinimumWidth(300);
+    tree->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(tree);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

@@ -241,7 +241,8 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
         bool highlighted = false;
     };
     std::vector<Tile> tiles{
-        {"revenue", QStringLiteral("₽"), c.accent, QStringLiteral("Выручка с прокатов"),
+        // The marks in primary: the light accent reads under 3:1 on its tint.
+        {"revenue", QStringLiteral("₽"), c.primary, QStringLiteral("Выручка с прокатов"),
          amount(totals, "paid_rent_net"), QStringLiteral("оплачено клиентами за период")},
         {"accrued", QStringLiteral("%"), c.success,
          own ? QStringLiteral("Начислено мне") : QStringLiteral("Начислено партнёру"), amount(totals, "accrued"),
@@ -259,7 +260,7 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     tiles.push_back({"outstanding", QStringLiteral("◎"), c.primary,
                      own ? QStringLiteral("К выплате мне сейчас") : QStringLiteral("К выплате сейчас"),
                      amount(balance, "outstanding"), QStringLiteral("остаток за всё время"), true});
-    tiles.push_back({"rentals", QStringLiteral("⟳"), c.accent, QStringLiteral("Прокатов"), QString::number(rentals),
+    tiles.push_back({"rentals", QStringLiteral("⟳"), c.primary, QStringLiteral("Прокатов"), QString::number(rentals),
                      QString::fromStdString(rentalsCaption)});
     tiles.push_back({"bikes", QStringLiteral("⚲"), c.success, QStringLiteral("Велосипеды"),
                      QString::number(dashboardWhole(fleet, "bike_count")),

@@ -15,6 +15,7 @@
 #include "shell/screens/local_changes_dialog.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/partner_point_summary.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/segmented_choice.h"
 #include "ui/fields/date_picker_dialog.h"
@@ -325,8 +326,8 @@ QWidget* ReportsScreen::buildContent(int width) {
     } else {
         column->addWidget(
             reportText(QStringLiteral("Не удалось автоматически загрузить отчёт"), c.textMuted, 14, false, content));
-        auto* load = new QPushButton(QStringLiteral("Загрузить отчёт"), content);
-        load->setObjectName(QStringLiteral("reports-load"));
+        QPushButton* load = makeAppButton(QStringLiteral("Загрузить отчёт"), QStringLiteral("reports-load"),
+                                          AppButtonLook::filled, content);
         QPointer<ReportsScreen> self(this);
         connect(load, &QPushButton::clicked, this, [self] {
             if (!self.isNull()) static_cast<void>(self->refreshReport());

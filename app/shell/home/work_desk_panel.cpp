@@ -4,6 +4,7 @@
 #include "core/text/money_format.h"
 #include "shell/home/content_swap.h"
 #include "shell/search/local_search_queries.h"
+#include "ui/records/repair_status_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,8 +34,11 @@ QLabel* label(const std::string& text, const QString& style) {
 QPushButton* deskButton(const QString& text) {
     const AppColors& c = currentAppColors();
     auto* b = new QPushButton(text);
+    // A row's compact button: not the theme's 40 px tall default, which the
+    // two text lines beside it do not give room for.
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                    " padding: 5px 12px; } QPushButton:hover { border-color: %4; }")
+                                    " padding: 5px 12px; min-height: 18px; min-width: 0px; }"
+                                    " QPushButton:hover { border-color: %4; }")
                          .arg(c.surfaceMuted.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
     return b;
 }
@@ -95,7 +100,25 @@ int workDeskColumns(int width) { return width >= 1050 ? 3 : (width >= 700 ? 2 : 
 
 WorkDeskPanel::WorkDeskPanel(Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock) {
     setObjectName(QStringLiteral("work_desk_panel"));
-    layout_ = new QVBoxLayout(this);
+    // The desk scrolls where its cards outgrow the window, rather than
+    // squeezing their rows below their buttons' height.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("work_desk_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("work_desk_content"));
+    scroll->viewport()->setObjectName(QStringLiteral("work_desk_viewport"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#work_desk_scroll, QWidget#work_desk_viewport, "
+                       "QWidget#work_desk_content { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    layout_ = new QVBoxLayout(inner);
     layout_->setContentsMargins(16, 16, 16, 16);
     scheduleMinuteRepaint();
 }
@@ -219,7 +242,7 @@ void WorkDeskPanel::rebuild() {
         DeskCard repairs("repairs", admin ? "Ремонты в работе" : "Мои ремонты");
         for (std::size_t i = 0; i < model_.openRepairs.size() && i < 8; ++i) {
             const RepairRecord& r = model_.openRepairs[i];
-            repairs.row(r.client_name, r.bike_name + " · " + r.service_names + " · " + repairStatusLabel(r.status),
+            repairs.row(r.client_name, r.bike_name + " · " + r.service_names + " · " + repairStatusLabel(r),
                         QStringLiteral("Открыть"), openRepair(r));
         }
         repairs.finish(!admin && !inputs_.employee ? "Не удалось определить привязанного сотрудника."

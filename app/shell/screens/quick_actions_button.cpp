@@ -1,8 +1,10 @@
 #include "shell/screens/quick_actions_button.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 
@@ -12,7 +14,9 @@ QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::
                                        QWidget* parent)
     : QToolButton(parent) {
     setObjectName(QStringLiteral("nurv3-quick-actions"));
-    setText(QString::fromUtf8("\u26A1"));
+    setAccessibleName(QStringLiteral("Быстрые действия"));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(18, 18));
     setToolTip(QStringLiteral("Быстрые действия"));
     setPopupMode(QToolButton::InstantPopup);
     setEnabled(model.enabled);
@@ -46,6 +50,17 @@ QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::
         badge_->adjustSize();
     }
     setMinimumSize(36, 36);
+    drawBolt();
+}
+
+void QuickActionsButton::drawBolt() {
+    const AppColors& colors = currentAppColors();
+    setIcon(tintedIcon(appBoltIcon(), isEnabled() ? colors.text : colors.textMuted, iconSize().width()));
+}
+
+void QuickActionsButton::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::EnabledChange) drawBolt();
 }
 
 void QuickActionsButton::resizeEvent(QResizeEvent* event) {

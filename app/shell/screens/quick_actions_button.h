@@ -25,8 +25,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A restyle (a switch of the mode) draws the bolt in the new text colour.
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The drawn bolt in the colour of the button's text (an emoji would need
+    // a colour font that not every system has).
+    void drawBolt();
+
     QLabel* badge_ = nullptr;
 };
 

@@ -22,6 +22,30 @@
 #include <memory>
 
 namespace nurv {
+namespace {
+
+constexpr int kMostScrollHeight = 700;
+
+// A scroll area as high as its view needs (up to 700 px), asked each time
+// the view's layout changes: the theme's sizes reach the view only once the
+// dialog shows, after the frame was built.
+class FittingScrollArea : public QScrollArea {
+public:
+    QSize minimumSizeHint() const override {
+        const QWidget* view = widget();
+        const int needed = view == nullptr ? 0 : std::min(view->sizeHint().height() + 8, kMostScrollHeight);
+        return {QScrollArea::minimumSizeHint().width(), needed};
+    }
+    QSize sizeHint() const override { return QScrollArea::sizeHint().expandedTo(minimumSizeHint()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 QComboBox* makeSaleCombo(const QString& key, std::function<void(const QVariant&)> onChosen, QWidget* parent) {
     auto* combo = new QComboBox(parent);
@@ -214,7 +238,8 @@ QCoro::Task<void> showSaleDialogFrame(QPointer<QWidget> parent, QString title, d
             column->addWidget(made);
             return body;
         }
-        auto* scroll = new QScrollArea(body);
+        auto* scroll = new FittingScrollArea;
+        scroll->setParent(body);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -224,7 +249,6 @@ QCoro::Task<void> showSaleDialogFrame(QPointer<QWidget> parent, QString title, d
         scroll->setWidget(made);
         // setWidget turns the view's own background on.
         made->setAutoFillBackground(false);
-        scroll->setMinimumHeight(std::min(made->sizeHint().height() + 8, 700));
         column->addWidget(scroll);
         return body;
     };

@@ -6,6 +6,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -98,6 +99,8 @@ DiagnosticsReportsDialog::DiagnosticsReportsDialog(std::string deviceId, Diagnos
                                                    SaveFileDialog& saveDialog, QWidget* parent)
     : QDialog(parent), deviceId_(std::move(deviceId)), loader_(std::move(loader)), saveDialog_(&saveDialog) {
     setObjectName(QStringLiteral("diagnostics-reports-dialog"));
+    // A window of its own: the theme of the active mode.
+    applyActiveTheme(this);
     setWindowTitle(QStringLiteral("Отчёты диагностики"));
     const AppColors& c = currentAppColors();
     auto* column = new QVBoxLayout(this);

@@ -20,6 +20,8 @@ QIcon appSaveIcon() { return QIcon(QStringLiteral(":/nurv/assets/save.svg")); }
 
 QIcon appLockIcon() { return QIcon(QStringLiteral(":/nurv/assets/lock.svg")); }
 
+QIcon appBoltIcon() { return QIcon(QStringLiteral(":/nurv/assets/bolt.svg")); }
+
 QIcon appClockIcon() { return QIcon(QStringLiteral(":/nurv/assets/clock.svg")); }
 
 QIcon appEyeIcon() { return QIcon(QStringLiteral(":/nurv/assets/eye.svg")); }

@@ -22,6 +22,8 @@ QIcon appSaveIcon();
 QIcon appLockIcon();
 QIcon appClockIcon();
 QIcon appEyeIcon();
+// A lightning bolt (the quick actions).
+QIcon appBoltIcon();
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);

@@ -1,5 +1,6 @@
 #include "ui/controls/segmented_choice.h"
 
+#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -11,10 +12,10 @@ SegmentedChoice::SegmentedChoice(std::vector<Option> options, QString selected, 
                                  std::function<void(const QString&)> onSelected, QWidget* parent)
     : QWidget(parent) {
     const AppColors& c = currentAppColors();
-    auto* row = new QHBoxLayout(this);
+    // The segments wrap to a further row where the width does not hold
+    // them all, so that none is narrower than its words.
+    auto* row = new WrapLayout(this, 2);
     row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(2);
-    const QColor fill = c.isDark ? c.primaryTint : c.primaryStrong;
     for (std::size_t i = 0; i < options.size(); ++i) {
         const auto& [value, label] = options[i];
         auto* segment = new QPushButton(label, this);
@@ -22,11 +23,13 @@ SegmentedChoice::SegmentedChoice(std::vector<Option> options, QString selected, 
         const bool isSelected = value == selected;
         segment->setProperty("selected", isSelected);
         segment->setEnabled(!disabled);
+        // The strong primary with its own ink in either set (a switch of the
+        // set turns both into the other set's pair).
         segment->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
                            " padding: 6px 12px; font-weight: 600; }")
-                .arg(isSelected ? fill.name() : QStringLiteral("transparent"),
-                     isSelected ? QStringLiteral("white") : c.textSecondary.name()));
+                .arg(isSelected ? c.primaryStrong.name() : QStringLiteral("transparent"),
+                     isSelected ? c.onPrimary.name() : c.textSecondary.name()));
         const QString chosen = value;
         if (onSelected) connect(segment, &QPushButton::clicked, this, [onSelected, chosen] { onSelected(chosen); });
         row->addWidget(segment);

@@ -40,11 +40,24 @@ QString themeStyleSheet(const AppThemeData& theme) {
     sheet += QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }")
                  .arg(hex(c.divider));
     sheet += QStringLiteral(
-                 "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { background: %1; color: %2; "
+                 "QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox { background: %1; color: %2; "
                  "border: 1px solid %3; border-radius: 8px; padding: %4px %5px; }")
                  .arg(hex(c.inputFill), hex(c.text), hex(c.inputOutline))
                  .arg(padV)
                  .arg(padH);
+    // The combo box's drop-down: a borderless strip with the muted chevron,
+    // not the platform's button.
+    sheet += QStringLiteral(
+                 "QComboBox { padding-right: 28px; } QComboBox:disabled { color: %1; }"
+                 "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; "
+                 "border: none; background: transparent; }"
+                 "QComboBox::down-arrow { image: url(%2); width: 12px; height: 12px; }"
+                 "QComboBox QAbstractItemView { background: %3; color: %4; selection-background-color: %5; "
+                 "selection-color: %4; border: 1px solid %6; }")
+                 .arg(hex(c.disabledText),
+                      theme.dark ? QStringLiteral(":/nurv/assets/chevron_down_dark.svg")
+                                 : QStringLiteral(":/nurv/assets/chevron_down_light.svg"),
+                      hex(c.surface), hex(c.text), hex(c.selectedTile), hex(c.menuBorder));
     sheet += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: %1px solid %2; }")
                  .arg(c.inputFocusWidth)
                  .arg(hex(c.inputFocus));

@@ -289,6 +289,30 @@ TEST_F(WorkDeskPanelTest, TickingATaskCompletesItOnceAndReportsAFailure) {
     EXPECT_EQ(tasks->listDashboardTasks(kCenter).back().is_completed, true);
 }
 
+// An open repair's row reads the staff's word for its status, never the
+// server's code; one still in the local queue says so.
+TEST_F(WorkDeskPanelTest, AnOpenRepairShowsTheWordOfItsStatus) {
+    struct Case {
+        const char* status;
+        const char* localState;
+        const char* subtitle;
+    };
+    const Case cases[] = {{"accepted", "", "Merida · ТО · в работе"},
+                          {"ready", "", "Merida · ТО · готов"},
+                          {"accepted", "pending", "Merida · ТО · очередь"}};
+    for (const Case& c : cases) {
+        WorkDeskInputs in = inputs();
+        in.repairs.front().status = c.status;
+        in.repairs.front().local_state = c.localState;
+        panel = std::make_unique<WorkDeskPanel>(clock);
+        panel->resize(1200, 700);
+        panel->setInputs(std::move(in), handlers(), "shift-home:1:1:1");
+        QStringList texts;
+        for (QLabel* l : panel->findChildren<QLabel*>()) texts << l->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.subtitle))) << c.status << ": " << texts.join(u'|').toStdString();
+    }
+}
+
 // The shown panel is built again every 60 s on the clock, so the overdue
 // rental's "Просрочен на N мин." moves on; a hidden one is left alone.
 TEST_F(WorkDeskPanelTest, TheShownPanelRepaintsEveryMinuteAndItsRelativeTimeMoves) {

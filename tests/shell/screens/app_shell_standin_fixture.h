@@ -163,11 +163,9 @@ protected:
     void signInAsCashier(const std::set<std::string>& expected) {
         signInAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"), expected);
     }
-    // The same for another of the seed's logins; without `expected` it waits
-    // for the rentals section (or `landed`, for a login that lands elsewhere)
-    // and the end of the sign-in's work only.
-    void signInAs(const QString& login, const QString& password, const std::optional<std::set<std::string>>& expected,
-                  const std::function<bool()>& landed = {}) {
+    // Shows the window and types the login and password into its login
+    // window, as a person does, ending with Enter.
+    void typeLogin(const QString& login, const QString& password) {
         showAndStart();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -176,6 +174,13 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         type(password);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    // The same for another of the seed's logins; without `expected` it waits
+    // for the rentals section (or `landed`, for a login that lands elsewhere)
+    // and the end of the sign-in's work only.
+    void signInAs(const QString& login, const QString& password, const std::optional<std::set<std::string>>& expected,
+                  const std::function<bool()>& landed = {}) {
+        ASSERT_NO_FATAL_FAILURE(typeLogin(login, password));
         const bool shown = runWhileServed([&] {
             if (view->state().busy || !view->state().loginRecord().has_value()) return false;
             if (expected) return shownRentals() == *expected;

@@ -7,6 +7,7 @@
 #include "shell/clubcard/club_card_access_poll.h"
 #include "shell/screens/dialog_buttons.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -35,8 +36,10 @@ QString colorStyle(const QColor& color, const QString& extra = {}) {
 }
 
 // A tinted box with its glyph, bold title in the case colour and text.
+// The case's mark is a glyph of the interface font, or a drawn icon where
+// the glyph would be an emoji (not every system's fonts have one).
 QWidget* makeCaseBox(const QString& glyph, const QColor& color, const QColor& tint, const QString& title,
-                     const QString& text, QWidget* parent) {
+                     const QString& text, QWidget* parent, const QIcon& drawn = {}) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("club-card-case"));
     box->setStyleSheet(
@@ -47,6 +50,7 @@ QWidget* makeCaseBox(const QString& glyph, const QColor& color, const QColor& ti
     auto* icon = makeClientScreenText(glyph, QStringLiteral("club-card-case-icon"), box,
                                       colorStyle(color, QStringLiteral("font-size: 24px; background: transparent;")));
     icon->setWordWrap(false);
+    if (!drawn.isNull()) icon->setPixmap(tintedIcon(drawn, color, 24).pixmap(24, 24));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(4);
@@ -204,8 +208,8 @@ QWidget* ClubCardAccessPanel::buildActivationView(QWidget* parent) {
             return makeCaseBox(view.kind == ClubCardViewCase::unavailable ? QStringLiteral("☁") : QStringLiteral("⏱"),
                                colors.warning, colors.warningTint, toQString(view.title), toQString(view.text), parent);
         case ClubCardViewCase::blocked:
-            return makeCaseBox(QStringLiteral("🔒"), colors.danger, colors.dangerTint, toQString(view.title),
-                               toQString(view.text), parent);
+            return makeCaseBox(QString(), colors.danger, colors.dangerTint, toQString(view.title), toQString(view.text),
+                               parent, appLockIcon());
         case ClubCardViewCase::usableCode:
         case ClubCardViewCase::active:
             break;

@@ -71,7 +71,9 @@ std::pair<QColor, QColor> fleetStatusColors(PartnerFleetStatus status) {
         case PartnerFleetStatus::free:
             return {c.success, c.successTint};
         case PartnerFleetStatus::rented:
-            return {c.primary, c.primaryTint};
+            // The strong primary: the plain one on its tint falls just short
+            // of 4.5:1.
+            return {c.primaryStrong, c.primaryTint};
         case PartnerFleetStatus::repair:
             return {c.danger, c.dangerTint};
         case PartnerFleetStatus::reserved:
@@ -79,7 +81,7 @@ std::pair<QColor, QColor> fleetStatusColors(PartnerFleetStatus status) {
         default:
             break;
     }
-    return {c.textMuted, c.border};
+    return {c.textSecondary, c.surfaceMuted};
 }
 
 FleetStatusBadge::FleetStatusBadge(PartnerFleetStatus status, const QString& text, QWidget* parent)

@@ -23,7 +23,7 @@ QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecoveryDialog(QPointer<QW
     texts.text =
         "Не выдавайте ремонт повторно. Локальная операция уже сохранена, но "
         "приложение не успело зафиксировать, что оператор увидел результат.";
-    texts.entryIcon = "🔧";
+    texts.entryIcon = "⚒";
     std::vector<SavedOperationEntry> entries;
     for (const RepairIssueIntentRecord& intent : intents) {
         SavedOperationEntry entry{intent.summary, {}};

@@ -87,12 +87,16 @@ ReportFigureTile::ReportFigureTile(const ReportFigure& figure, QWidget* parent) 
             .arg(objectName(), rgbaText(faintToneColor(figure.tone, 18)), rgbaText(faintToneColor(figure.tone, 70))));
     const AppColors& c = currentAppColors();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
+    row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
     row->addWidget(toneIconSquare(figure.icon, figure.tone, 28, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(reportText(figure.caption, c.textMuted, 12, false, this));
+    // A long caption takes a second line in a narrow tile rather than being
+    // cut at its edge.
+    QLabel* caption = reportText(figure.caption, c.textMuted, 12, false, this);
+    caption->setWordWrap(true);
+    texts->addWidget(caption);
     value_ = reportText(figure.value, reportToneColor(figure.tone), 16, true, this);
     value_->setObjectName(objectName() + QStringLiteral("-value"));
     texts->addWidget(value_);

@@ -60,8 +60,9 @@ ActivityAuditHeader::ActivityAuditHeader(const ActivityJournalSort& sort, std::f
         cell->setFlat(true);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; font-weight: bold; border: none; color: %1; }")
-                .arg(rowCss(current ? c.accent : c.text)));
+            QStringLiteral("QPushButton { text-align: left; font-weight: bold; border: none; padding: 4px 0;"
+                           " color: %1; }")
+                .arg(rowCss(current ? c.primaryStrong : c.text)));
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const std::string key = column.key;
         connect(cell, &QPushButton::clicked, this, [chooseSort, key] {
@@ -102,7 +103,7 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
         link_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         link_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; font-weight: bold; "
                                             "text-decoration: underline; color: %1; }")
-                                 .arg(rowCss(c.accent)));
+                                 .arg(rowCss(c.primaryStrong)));
         connect(link_, &QPushButton::clicked, this, [open, entry] { open(entry); });
         row->addWidget(link_, kColumns[3].share);
     } else {

@@ -7,10 +7,40 @@
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace nurv {
+namespace {
+
+constexpr const char* kPageFrameName = "superadmin-center-page-frame";
+
+// A page that does not scroll by itself is shown in a frame that scrolls
+// where the window is lower or narrower than the page needs, so that a
+// short window never squeezes its rows into each other.
+QWidget* framedPage(QWidget* body) {
+    if (qobject_cast<QAbstractScrollArea*>(body) != nullptr) return body;
+    auto* frame = new QScrollArea;
+    frame->setObjectName(QString::fromLatin1(kPageFrameName));
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setWidgetResizable(true);
+    frame->setWidget(body);
+    // The page lies on the screen's own background in both colour sets.
+    frame->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    return frame;
+}
+
+// The page a frame of the stack shows.
+QWidget* pageOf(QWidget* shown) {
+    if (auto* frame = qobject_cast<QScrollArea*>(shown);
+        frame != nullptr && frame->objectName() == QLatin1String(kPageFrameName))
+        return frame->widget();
+    return shown;
+}
+
+}  // namespace
 
 QCoro::Task<void> runControlCentreSwitch(QPointer<ControlCentreScreen> self, ControlCentreSection section) {
     std::function<QCoro::Task<bool>()> confirm = self->inputs_.confirmLeaveGuards;
@@ -102,7 +132,7 @@ void ControlCentreScreen::setInputs(ControlCentreScreenInputs inputs) {
     }
     rebuildOverview();
     for (const auto& [section, page] : built_)
-        if (section != ControlCentreSection::overview) refreshSectionScreen(page);
+        if (section != ControlCentreSection::overview) refreshSectionScreen(pageOf(page));
     showSelected();
 }
 
@@ -147,9 +177,9 @@ void ControlCentreScreen::showSelected() {
     const ControlCentreSection section = memory_->selected;
     auto found = built_.find(section);
     if (found == built_.end()) {
-        QWidget* body = buildSectionBody(section);
-        stack_->addWidget(body);
-        found = built_.emplace(section, body).first;
+        QWidget* shown = framedPage(buildSectionBody(section));
+        stack_->addWidget(shown);
+        found = built_.emplace(section, shown).first;
     }
     stack_->setCurrentWidget(found->second);
 }
@@ -157,7 +187,7 @@ void ControlCentreScreen::showSelected() {
 void ControlCentreScreen::rebuildOverview() {
     const auto found = built_.find(ControlCentreSection::overview);
     if (found == built_.end()) return;
-    QWidget* fresh = buildSectionBody(ControlCentreSection::overview);
+    QWidget* fresh = framedPage(buildSectionBody(ControlCentreSection::overview));
     QWidget* old = found->second;
     stack_->insertWidget(stack_->indexOf(old), fresh);
     if (stack_->currentWidget() == old) stack_->setCurrentWidget(fresh);
@@ -171,7 +201,7 @@ void ControlCentreScreen::rebuildOverview() {
 void ControlCentreScreen::handDevicesToPage() {
     const auto found = built_.find(ControlCentreSection::devices);
     if (found == built_.end()) return;
-    if (auto* page = dynamic_cast<SupportDevicesListReceiver*>(found->second))
+    if (auto* page = dynamic_cast<SupportDevicesListReceiver*>(pageOf(found->second)))
         page->takeInitialDevices(memory_->devices);
 }
 

@@ -114,6 +114,8 @@ private:
     std::shared_ptr<ControlCentreMemory> memory_;
     ControlCentreNavigation* navigation_ = nullptr;
     QStackedWidget* stack_ = nullptr;
+    // What the stack shows of each page built: its scrolling frame, or the
+    // page itself where it scrolls by itself.
     std::map<ControlCentreSection, QWidget*> built_;
     QPointer<ActivityJournalPanel> journal_;
 };

@@ -281,7 +281,7 @@ void EmployeeControlStatsView::render() {
     const int attention = countEmployeesNeedingAttention(shown);
     clearControlCentreLayout(counts_->layout());
     counts_->layout()->addWidget(
-        new ReviewSummaryChip(QStringLiteral("Сотрудников"), QString::number(shown.size()), c.accent));
+        new ReviewSummaryChip(QStringLiteral("Сотрудников"), QString::number(shown.size()), c.primaryStrong));
     counts_->layout()->addWidget(new ReviewSummaryChip(QStringLiteral("Требуют внимания"), QString::number(attention),
                                                        attention > 0 ? c.warning : c.success));
     progress_->setVisible(loading_);

@@ -346,6 +346,12 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
+    // The rows stand on the page, in either mode: the area and its viewport
+    // are see-through (filled, the viewport kept the default palette's grey).
+    scroll->viewport()->setObjectName(QStringLiteral("payroll_rows_viewport"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#payroll_rows_area, QWidget#payroll_rows_viewport { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     // Styled once in place: every row is polished once.
     list->setStyleSheet(payrollRowListStyleSheet());
     auto* body = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "ui/dialogs/dialog_run.h"
 #include "ui/fields/date_picker_dialog.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -93,6 +94,8 @@ std::optional<Json> typedCoordinate(const QString& typed) {
 PointHoursEditor::PointHoursEditor(CatalogEntry entry, const Clock& clock, QWidget* parent)
     : QDialog(parent), entry_(std::move(entry)), clock_(clock) {
     setObjectName(QStringLiteral("point-hours-editor"));
+    // A window of its own: the theme of the active mode.
+    applyActiveTheme(this);
     setModal(true);
     const QString title = hoursTitle(entry_.title) + QStringLiteral(": часы работы и сайт");
     setWindowTitle(title);

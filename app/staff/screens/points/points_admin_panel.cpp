@@ -6,6 +6,7 @@
 #include "staff/screens/points/point_name_dialog.h"
 #include "ui/callbacks/screen_handlers.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/kit/data_list_view.h"
@@ -144,26 +145,26 @@ PointsAdminPanel::PointsAdminPanel(PointsAdminPanelInputs inputs, QWidget* paren
     tiles_ = new MetricTileGroup(QStringLiteral("point_status_metrics"), {});
     column->addWidget(tiles_);
 
-    const auto action = [this](const char* label, const char* key, QStyle::StandardPixmap icon, bool destructive,
+    // The toolbar's entries read by their words; only the refresh carries
+    // the drawn icon (the style's standard icons draw as emoji on some
+    // desktops).
+    const auto action = [this](const char* label, const char* key, const QIcon& icon, bool destructive,
                                void (PointsAdminPanel::*press)()) {
         ToolbarActionItemOptions options;
         options.label = QString::fromUtf8(label);
-        options.icon = pointsStyleIcon(icon);
+        options.icon = icon;
         options.destructive = destructive;
         options.onPressed = [this, press] { (this->*press)(); };
         auto* item = new ToolbarActionItem(options);
         item->setObjectName(QString::fromUtf8(key));
         return item;
     };
-    add_ = action("Добавить точку", "points-add", QStyle::SP_FileDialogNewFolder, false, &PointsAdminPanel::addPoint);
-    rename_ = action("Переименовать", "points-rename", QStyle::SP_FileDialogDetailedView, false,
-                     &PointsAdminPanel::renamePoint);
-    delete_ = action("Удалить точку", "points-delete", QStyle::SP_TrashIcon, true, &PointsAdminPanel::retirePoint);
-    select_ =
-        action("Выбрать точку", "points-select", QStyle::SP_DialogApplyButton, false, &PointsAdminPanel::selectPoint);
-    details_ =
-        action("Сведения", "points-details", QStyle::SP_FileDialogInfoView, false, &PointsAdminPanel::openDetails);
-    refresh_ = action("Обновить", "points-refresh", QStyle::SP_BrowserReload, false, &PointsAdminPanel::refreshLists);
+    add_ = action("Добавить точку", "points-add", QIcon(), false, &PointsAdminPanel::addPoint);
+    rename_ = action("Переименовать", "points-rename", QIcon(), false, &PointsAdminPanel::renamePoint);
+    delete_ = action("Удалить точку", "points-delete", QIcon(), true, &PointsAdminPanel::retirePoint);
+    select_ = action("Выбрать точку", "points-select", QIcon(), false, &PointsAdminPanel::selectPoint);
+    details_ = action("Сведения", "points-details", QIcon(), false, &PointsAdminPanel::openDetails);
+    refresh_ = action("Обновить", "points-refresh", appRefreshIcon(), false, &PointsAdminPanel::refreshLists);
     auto* toolbar = new SectionToolbar({add_, rename_, delete_, select_, details_, refresh_},
                                        QStringLiteral("admin_points_list_toolbar"));
     toolbar->setObjectName(QStringLiteral("admin_points_list_toolbar"));

@@ -13,6 +13,7 @@
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -59,8 +60,9 @@ StockMovementHistoryWindow::StockMovementHistoryWindow(StockMovementHistoryView 
     setModal(true);
     resize(1120, 650);
     const AppColors& colors = currentAppColors();
-    setStyleSheet(QStringLiteral("QDialog#stock-movement-history { background: %1; } QLabel { color: %2; }")
-                      .arg(colors.surface.name(), colors.text.name()));
+    // A window of its own: the theme of the active mode (its buttons, fields
+    // and labels read it, and it follows a switch of the mode).
+    applyActiveTheme(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(10);

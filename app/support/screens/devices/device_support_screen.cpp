@@ -294,7 +294,13 @@ void DeviceSupportScreen::render() {
         lines->setAlignment(Qt::AlignCenter);
         auto* icon = new QLabel(controlCentreGlyph("devices"));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 32px; color: %1;").arg(colors.textMuted.name()));
+        // The mark's own font and height, known before the theme's sheet
+        // reaches it, so that the empty state is laid out for its line.
+        QFont big = icon->font();
+        big.setPixelSize(32);
+        icon->setFont(big);
+        icon->setMinimumHeight(QFontMetrics(big).height());
+        icon->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
         lines->addWidget(icon);
         auto* title = new QLabel(QStringLiteral("Запущенных устройств пока нет"));
         title->setAlignment(Qt::AlignCenter);

@@ -1,0 +1,428 @@
+#pragma once
+// The legibility check of a rendered window: every shown text widget is
+// looked up in the window's image and checked for
+//   - contrast: the 1st and 99th percentile luminance of the pixels of its
+//     text's box differ by 4.5:1 (3:1 for text of 18 px and more; disabled
+//     controls are left out);
+//   - nothing cut: a label or button that neither elides nor wraps is at
+//     least as wide and high as its text needs, and lies inside its shown
+//     parents (up to a scroll area's viewport) and the window; a dialog's
+//     push button in a scroll area is not cut by its viewport's edge;
+//   - the kit's controls: no combo box, push button, line or date field
+//     drawn without the application's style sheet;
+//   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
+//     box (the shaped text's glyph 0);
+//   - overlays: no widget placed outside its parent's layout (a floating
+//     notice, a tour's card) lies over a shown text of another branch in the
+//     window's top third (tabs, header, toolbar, first rows);
+// and the image itself has more than a few colours (not blank).
+
+#include "support/contrast_ratio.h"
+#include "support/image_colours.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGlyphRun>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace nurv::testing {
+
+struct LegibilityFinding {
+    QString widget;  // object name, else the class and the nearest named parent
+    QString kind;    // "contrast", "cut", "outside", "native", "glyph", "covers", "blank"
+    QString figure;  // what was measured, and the text
+};
+
+inline std::ostream& operator<<(std::ostream& out, const LegibilityFinding& finding) {
+    return out << finding.kind.toStdString() << " " << finding.widget.toStdString() << ": "
+               << finding.figure.toStdString();
+}
+
+namespace legibility {
+
+inline QString nameOf(const QWidget* widget) {
+    if (!widget->objectName().isEmpty()) return widget->objectName();
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget())
+        if (!up->objectName().isEmpty()) return name + QStringLiteral(" in ") + up->objectName();
+    return name;
+}
+
+inline double luminance(QRgb pixel) {
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+}
+
+// The contrast of the text drawn in the area: the area is narrowed to the
+// box of the pixels that stand out from its most frequent colour (the text's
+// background), and the ratio of the 99th to the 1st percentile luminance in
+// that box is taken (the stems of small text reach their full colour in few
+// pixels; the 5th percentile there is still an anti-aliased edge). 1 where nothing stands out (text in its background's
+// colour), 0 for an empty area.
+inline double percentileContrast(const QImage& image, QRect area) {
+    area = area.intersected(image.rect());
+    if (area.width() < 2 || area.height() < 2) return 0;
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    const double ground = luminance(background);
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double l = luminance(image.pixel(x, y));
+            if ((std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05) > 1.25) box |= QRect(x, y, 1, 1);
+        }
+    if (box.isEmpty()) return 1;
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(box.width() * box.height()));
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) values.push_back(luminance(image.pixel(x, y)));
+    std::sort(values.begin(), values.end());
+    const double low = values[values.size() / 100];
+    const double high = values[values.size() * 99 / 100];
+    return (high + 0.05) / (low + 0.05);
+}
+
+// The shown text of a text widget, empty for another widget.
+inline QString textOf(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            return QString();
+        return label->text();
+    }
+    // The toolkit's own buttons; a button that paints itself (a window
+    // control, a drawn tile) names its text for the accessibility only.
+    static const QSet<QByteArray> drawnByTheStyle{"QPushButton", "QToolButton", "QCheckBox", "QRadioButton"};
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        button != nullptr && drawnByTheStyle.contains(QByteArray(widget->metaObject()->className()))) {
+        if (const auto* tool = qobject_cast<const QToolButton*>(widget);
+            tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            return QString();
+        return button->text();
+    }
+    return QString();
+}
+
+// The widget's rectangle in the window's coordinates.
+inline QRect inWindow(const QWidget* widget, const QWidget& window, QRect local) {
+    return QRect(widget->mapTo(&window, local.topLeft()), local.size());
+}
+
+// The part of `area` (window coordinates) its shown parents let through.
+inline QRect clippedByParents(const QWidget* widget, const QWidget& window, QRect area) {
+    for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        area = area.intersected(inWindow(up, window, up->rect()));
+        if (up == &window) break;
+    }
+    return area;
+}
+
+// Where the text of the widget is drawn (widget coordinates): the label's
+// text line in its contents by its alignment, the button's contents.
+inline QRect textArea(const QWidget* widget, const QString& text) {
+    const QFontMetrics metrics(widget->font());
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        const QRect contents =
+            label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        if (label->wordWrap()) return contents;
+        const QSize needed = metrics.size(0, text);
+        return QStyle::alignedRect(label->layoutDirection(), label->alignment(), needed, contents)
+            .intersected(contents);
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    }
+    if (const auto* radio = qobject_cast<const QRadioButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        return radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    }
+    // A button's text is centred (or left-aligned for menu-like buttons): the
+    // band of its text's height across the middle, inset by a few pixels.
+    const QRect all = widget->rect();
+    const int height = std::min(all.height(), metrics.height());
+    return QRect(all.left() + 4, all.center().y() - height / 2, std::max(0, all.width() - 8), height);
+}
+
+// A code point that draws as a colour emoji where a colour font is at hand
+// (Emoji_Presentation, and the variation selector asking for one).
+inline bool isEmojiCodePoint(char32_t c) {
+    static const QSet<char32_t> inBasicPlane{
+        0x231A, 0x231B, 0x23E9, 0x23EA, 0x23EB, 0x23EC, 0x23F0, 0x23F3, 0x25FD, 0x25FE, 0x2614, 0x2615, 0x267F,
+        0x2693, 0x26A1, 0x26AA, 0x26AB, 0x26BD, 0x26BE, 0x26C4, 0x26C5, 0x26CE, 0x26D4, 0x26EA, 0x26F2, 0x26F3,
+        0x26F5, 0x26FA, 0x26FD, 0x2705, 0x270A, 0x270B, 0x2728, 0x274C, 0x274E, 0x2753, 0x2754, 0x2755, 0x2757,
+        0x2795, 0x2796, 0x2797, 0x27B0, 0x27BF, 0x2B1B, 0x2B1C, 0x2B50, 0x2B55, 0xFE0F};
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2648 && c <= 0x2653) || inBasicPlane.contains(c);
+}
+
+// The first code point of the text that is an emoji or that the fonts draw
+// as an empty box; 0 for none.
+inline char32_t missingGlyph(const QString& text, const QFont& font) {
+    for (const char32_t c : text.toUcs4())
+        if (isEmojiCodePoint(c)) return c;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            if (glyph == 0) {
+                for (const char32_t c : text.toUcs4())
+                    if (c > 0x7F && !QFontMetrics(run.rawFont().familyName()).inFontUcs4(c)) return c;
+                return 0xFFFD;
+            }
+    return 0;
+}
+
+// Where a widget lies, what it goes beyond, and its text.
+inline QString outsideFigure(QRect whole, const QString& beyond, const QString& text) {
+    return QStringLiteral("%1,%2 %3x%4 %5 \"%6\"")
+        .arg(whole.x())
+        .arg(whole.y())
+        .arg(whole.width())
+        .arg(whole.height())
+        .arg(beyond, text);
+}
+
+// The widget lies in its parent outside the parent's layout (placed by hand
+// over the others).
+inline bool isFloating(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    if (parent == nullptr || widget->isWindow()) return false;
+    if (qobject_cast<const QAbstractScrollArea*>(parent) != nullptr) return false;  // viewport, bars
+    const QLayout* layout = parent->layout();
+    if (layout == nullptr) return false;
+    return layout->indexOf(const_cast<QWidget*>(widget)) < 0;
+}
+
+inline bool isAncestorOf(const QWidget* up, const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget())
+        if (at == up) return true;
+    return false;
+}
+
+// Whether `top` is drawn over `below`: at their nearest common parent the
+// branch of `top` comes later among the children.
+inline bool drawnOver(const QWidget* top, const QWidget* below) {
+    for (const QWidget* up = top; up != nullptr; up = up->parentWidget()) {
+        const QWidget* parent = up->parentWidget();
+        if (parent == nullptr || !isAncestorOf(parent, below)) continue;
+        const QWidget* other = below;
+        while (other->parentWidget() != parent) other = other->parentWidget();
+        const QObjectList& children = parent->children();
+        return children.indexOf(const_cast<QWidget*>(up)) > children.indexOf(const_cast<QWidget*>(other));
+    }
+    return false;
+}
+
+// Whether a style sheet on the widget's way up (the theme's on the
+// content or on a dialog, a look of the kit's own) names one of the classes.
+inline bool styledBySheet(const QWidget* widget, const QStringList& classes) {
+    if (qstrcmp(widget->style()->metaObject()->className(), "QStyleSheetStyle") != 0) return false;
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        const QString sheet = at->styleSheet();
+        for (const QString& name : classes)
+            if (sheet.contains(name)) return true;
+    }
+    return false;
+}
+
+// The classes a sheet names to style the control; none for another widget.
+inline QStringList styledClasses(const QWidget* widget) {
+    // A combo box's own drop-down is the platform's unless a sheet draws it.
+    if (qobject_cast<const QComboBox*>(widget) != nullptr) return {QStringLiteral("QComboBox::drop-down")};
+    if (qobject_cast<const QPushButton*>(widget) != nullptr) return {QStringLiteral("QPushButton")};
+    if (qobject_cast<const QLineEdit*>(widget) != nullptr) {
+        // A spin box's and an editable combo box's own line is drawn by theirs.
+        if (qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) != nullptr ||
+            qobject_cast<const QComboBox*>(widget->parentWidget()) != nullptr)
+            return {};
+        return {QStringLiteral("QLineEdit")};
+    }
+    if (qobject_cast<const QDateEdit*>(widget) != nullptr)
+        return {QStringLiteral("QDateEdit"), QStringLiteral("QDateTimeEdit"), QStringLiteral("QAbstractSpinBox")};
+    return {};
+}
+
+}  // namespace legibility
+
+// The findings of the window (see above); `image` is `window` rendered at
+// its top-left corner in device pixels of ratio 1.
+inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, const QImage& image) {
+    using namespace legibility;
+    std::vector<LegibilityFinding> found;
+    if (looksBlank(image))
+        found.push_back(
+            {nameOf(&window), QStringLiteral("blank"), QStringLiteral("%1 colours").arg(distinctColours(image, 8))});
+    const QRect windowRect = window.rect();
+    std::vector<const QWidget*> shown;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window) || widget->isWindow()) continue;
+        const QRect visible = clippedByParents(widget, window, inWindow(widget, window, widget->rect()));
+        if (visible.isEmpty()) continue;
+        shown.push_back(widget);
+    }
+    // The floating widgets (notices, cards placed by hand) with where they
+    // show: a text under one is not in the image to be measured.
+    std::vector<std::pair<const QWidget*, QRect>> floatingOnes;
+    for (const QWidget* widget : shown)
+        if (isFloating(widget) && !widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            floatingOnes.emplace_back(widget,
+                                      clippedByParents(widget, window, inWindow(widget, window, widget->rect())));
+    const auto underFloating = [&floatingOnes](const QWidget* widget, QRect area) {
+        return std::any_of(floatingOnes.cbegin(), floatingOnes.cend(), [&](const auto& floating) {
+            return floating.second.intersects(area) && !isAncestorOf(floating.first, widget) &&
+                   drawnOver(floating.first, widget);
+        });
+    };
+    for (const QWidget* widget : shown) {
+        const QRect whole = inWindow(widget, window, widget->rect());
+        const QString name = nameOf(widget);
+        // The kit's controls.
+        if (const QStringList classes = styledClasses(widget); !classes.isEmpty() && !styledBySheet(widget, classes))
+            found.push_back({name, QStringLiteral("native"), QString::fromLatin1(widget->metaObject()->className())});
+        // Glyphs: of every button's text too, one that paints itself included.
+        const auto* anyButton = qobject_cast<const QAbstractButton*>(widget);
+        const QString named = anyButton != nullptr ? anyButton->text() : textOf(widget);
+        if (const char32_t missing = named.trimmed().isEmpty() ? 0 : missingGlyph(named, widget->font()))
+            found.push_back(
+                {name, QStringLiteral("glyph"),
+                 QStringLiteral("U+%1 in \"%2\"").arg(static_cast<uint>(missing), 4, 16, QChar(u'0')).arg(named)});
+        const QString text = textOf(widget);
+        if (text.trimmed().isEmpty()) continue;
+        // Nothing cut.
+        const QFontMetrics metrics(widget->font());
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const bool wraps = label != nullptr && label->wordWrap();
+        const bool elides = widget->property("elides").toBool();
+        if (!wraps && !elides) {
+            const QSize needed = metrics.size(0, text);
+            QSize room;
+            if (label != nullptr) {
+                room = label->contentsRect().size() - QSize(2 * label->margin(), 2 * label->margin());
+                if (label->indent() > 0) room.rwidth() -= label->indent();
+            } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                option.icon = button->icon();
+                option.iconSize = button->iconSize();
+                room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+                if (!button->icon().isNull()) room.rwidth() -= button->iconSize().width() + 4;
+            } else if (const auto* tool = qobject_cast<const QToolButton*>(widget)) {
+                room = tool->size();
+                if (!tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+                    room.rwidth() -= tool->iconSize().width() + 2;
+            }
+            // The height of the lines as laid out, in the fonts that draw
+            // them (a symbol from a fallback font has that font's height).
+            if (room.isValid() && (room.width() + 1 < needed.width() || room.height() + 2 < needed.height()))
+                found.push_back({name, QStringLiteral("cut"),
+                                 QStringLiteral("needs %1x%2, has %3x%4 \"%5\"")
+                                     .arg(needed.width())
+                                     .arg(needed.height())
+                                     .arg(room.width())
+                                     .arg(room.height())
+                                     .arg(text)});
+        }
+        // A dialog's push button in a scroll area is shown whole or not at
+        // all: one the viewport's edge cuts (a form's actions below a scroll
+        // area too low for them) cannot be read or pressed. (A list of a
+        // section scrolls its rows' buttons past its edge.)
+        if (qobject_cast<const QDialog*>(&window) != nullptr && qobject_cast<const QPushButton*>(widget) != nullptr)
+            for (const QWidget* up = widget->parentWidget(); up != nullptr && up != &window; up = up->parentWidget()) {
+                const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+                if (area == nullptr || up != area->viewport()) continue;
+                const QRect port = inWindow(up, window, up->rect());
+                if (port.intersects(whole) && !port.adjusted(-1, -1, 1, 1).contains(whole))
+                    found.push_back({name, QStringLiteral("outside"),
+                                     outsideFigure(whole, QStringLiteral("cut by the viewport of ") + nameOf(area), text)});
+                break;
+            }
+        // Inside its shown parents, up to a scroll area's viewport, and the
+        // window itself.
+        for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr) break;
+            const QRect parentRect = up == &window ? windowRect : inWindow(up, window, up->rect());
+            if (!parentRect.adjusted(-1, -1, 1, 1).contains(whole)) {
+                found.push_back(
+                    {name, QStringLiteral("outside"), outsideFigure(whole, QStringLiteral("beyond ") + nameOf(up), text)});
+                break;
+            }
+            if (up == &window) break;
+        }
+        // Contrast. A dash or a dot alone (an empty cell) has strokes too
+        // thin to reach their colour in any pixel: it is left out.
+        if (!widget->isEnabled()) continue;
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPunct() || c.isSpace(); })) continue;
+        const QRect area = clippedByParents(widget, window, inWindow(widget, window, textArea(widget, text)));
+        if (area.width() < 4 || area.height() < 4 || underFloating(widget, area)) continue;
+        const double ratio = percentileContrast(image, area);
+        // Large text, and a symbol standing for an icon (no letter or digit),
+        // need 3:1.
+        const bool symbol = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        const double minimum = QFontInfo(widget->font()).pixelSize() >= 18 || symbol ? 3.0 : 4.5;
+        if (ratio < minimum)
+            found.push_back(
+                {name, QStringLiteral("contrast"), QStringLiteral("%1:1 \"%2\"").arg(ratio, 0, 'f', 2).arg(text)});
+    }
+    // Overlays: a floating widget over a shown text of another branch in the
+    // top third of the window (the section's tabs, header, toolbar and first
+    // rows; a notice at the foot of the content is where it belongs).
+    const int top = window.height() / 3;
+    for (const QWidget* floating : shown) {
+        if (!isFloating(floating) || floating->width() < 8 || floating->height() < 8) continue;
+        if (floating->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+        const QRect over = clippedByParents(floating, window, inWindow(floating, window, floating->rect()));
+        for (const QWidget* below : shown) {
+            if (textOf(below).trimmed().isEmpty()) continue;
+            if (isAncestorOf(floating, below) || isAncestorOf(below, floating)) continue;
+            if (isFloating(below) || !drawnOver(floating, below)) continue;
+            const QRect button = clippedByParents(below, window, inWindow(below, window, below->rect()));
+            if (!over.intersects(button) || button.top() >= top) continue;
+            found.push_back({nameOf(floating), QStringLiteral("covers"),
+                             QStringLiteral("%1 \"%2\"").arg(nameOf(below), textOf(below))});
+            break;
+        }
+    }
+    return found;
+}
+
+}  // namespace nurv::testing
