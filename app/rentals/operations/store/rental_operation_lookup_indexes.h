@@ -23,7 +23,8 @@ inline constexpr const char* kOperationBookingIdExpression =
 
 // The child types whose rows are found by their parent column in any case,
 // each on its own idx_next_parent_any_case_<type>: a query names the type as
-// this literal (a bound type does not reach a partial index).
+// this literal, as a bound type reaches a partial index only by having its
+// statement prepared again at every new binding.
 inline constexpr const char* kAnyCaseParentTypes[] = {"repair_services", "repair_parts", "booking_items"};
 
 // CREATE INDEX IF NOT EXISTS for each (idx_next_cash_rental_parent,
