@@ -17,6 +17,7 @@
 #include "repairs/operations/store/repair_ledger.h"
 
 #include "ratio_reporter.h"
+#include "raw_entity_rows.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -281,50 +282,15 @@ void heldPrepaymentOurs(benchmark::State& state) {
         benchmark::DoNotOptimize(nurv::sumHeldRepairPrepayment(*db, numbered("d0d0d0d0", ++n % kRepairs)));
 }
 
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-};
+using nurv::bench::RawStatement;
 
 void upsertRow(sqlite3* db, const std::string& type, const std::string& id, const std::string& payload,
                const char* parent) {
-    Statement update(db,
-                     "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = revision + 1, "
-                     "changed_at = ?, cached_at = ? WHERE entity_type = ? AND entity_id = ?");
-    sqlite3_bind_text(update.stmt, 1, payload.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(update.stmt, 2, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(update.stmt, 3, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(update.stmt, 4, type.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(update.stmt, 5, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(update.stmt);
-    if (sqlite3_changes(db) > 0) return;
-    Statement insert(db,
-                     "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, "
-                     "point_id, changed_at, cached_at, parent_id) VALUES (?, ?, ?, 'upsert', 1, ?, ?, ?, ?)");
-    sqlite3_bind_text(insert.stmt, 1, type.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 4, kPoint, -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert.stmt, 5, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert.stmt, 6, kAt, -1, SQLITE_STATIC);
-    if (parent != nullptr) sqlite3_bind_text(insert.stmt, 7, parent, -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert.stmt);
+    nurv::bench::upsertRawEntityRow(db, type, id, payload, parent, kPoint, kAt);
 }
 
 void outboxRow(sqlite3* db, const std::string& id, const std::string& payload) {
-    Statement insert(db,
-                     "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, "
-                     "payload_hash, revision, status, created_at, updated_at, attempt_count, retry_count, "
-                     "local_sequence) VALUES (?, 'business_operations', ?, 'upsert', ?, '', 1, 'Pending', ?, ?, 0, 0, "
-                     "(SELECT COALESCE(MAX(local_sequence), 0) + 1 FROM next_outbox_events))");
-    const std::string eventId = "raw-" + id;
-    sqlite3_bind_text(insert.stmt, 1, eventId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 4, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert.stmt, 5, kAt, -1, SQLITE_STATIC);
-    sqlite3_step(insert.stmt);
+    nurv::bench::insertRawOutboxRow(db, id, payload, kAt);
 }
 
 // The rows a new repair writes: the repair, three lines, operation and event.
@@ -372,7 +338,7 @@ void writeRawIssue(sqlite3* db, int n) {
     upsertRow(db, "cash_operations", numbered("f5f5f5f5", n), R"({"type":"income","amount":700.0})", repair.c_str());
     upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
     outboxRow(db, numbered("fbfbfbfb", n), payload);
-    Statement intent(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)");
+    RawStatement intent(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)");
     const std::string key = "raw-intent-" + repair;
     sqlite3_bind_text(intent.stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(intent.stmt, 2, payload.c_str(), -1, SQLITE_TRANSIENT);
@@ -399,7 +365,7 @@ void heldPrepaymentRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     {
-        Statement sum(
+        RawStatement sum(
             db,
             "SELECT COALESCE(SUM(CAST(json_extract(payload_json, '$.amount') AS REAL)), 0) FROM "
             "next_entity_cache WHERE entity_type = 'cash_operations' AND operation <> 'delete' AND parent_id = ? AND "

@@ -1,5 +1,6 @@
 #include "repairs/operations/issue/repair_issue_lines.h"
 #include "core/crypto/digests.h"
+#include "rentals/operations/store/rental_operation_lookup_indexes.h"
 #include "repair_fixture.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,20 @@ TEST_F(RepairIssueLinesTest, OnlyTheRepairsOwnLinesCountDerivedOrNot) {
     forgetDerivedColumns({"repair_services"});
     EXPECT_EQ(loadRepairLineRows(db(), "repair_services", kRepairId).size(), 1u);
     EXPECT_EQ(hash(), own);
+}
+
+// The lines of a repair (and of a booking), found by the parent in any case,
+// come from their type's own index, not a scan of every line of the file.
+TEST_F(RepairIssueLinesTest, AnyCaseParentReadsReachTheirIndex) {
+    for (const char* type : kAnyCaseParentTypes) {
+        const std::vector<Json> plan =
+            db().query("EXPLAIN QUERY PLAN SELECT * FROM next_entity_cache WHERE entity_type = '" + std::string(type) +
+                           "' AND operation <> 'delete' AND lower(parent_id) = ?",
+                       {kRepairId});
+        std::string details;
+        for (const Json& step : plan) details += step.value("detail", std::string()) + ";";
+        EXPECT_NE(details.find(std::string("idx_next_parent_any_case_") + type), std::string::npos) << details;
+    }
 }
 
 }  // namespace

@@ -5,12 +5,21 @@
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
+#include "rentals/operations/store/rental_operation_lookup_indexes.h"
+
+#include <algorithm>
 
 #include <iterator>
 
 namespace nurv {
 
 namespace {
+
+// Whether the type has its own any-case parent index, which a read reaches
+// only with the type written as a literal.
+bool hasAnyCaseParentIndex(const std::string& childType) {
+    return std::ranges::find(kAnyCaseParentTypes, childType) != std::end(kAnyCaseParentTypes);
+}
 
 bool hasCurrentTimelineProjection(const Json& row) {
     return toIntLenient(row.value("timeline_projection_version", Json()), 0) >= kTimelineProjectionVersion;
@@ -31,7 +40,14 @@ std::vector<Json> loadLiveChildRows(SqliteDatabase& tx, const std::string& child
         underived = tx.query(live + "timeline_projection_version < ? AND parent_id IS NOT NULL",
                              {childType, kTimelineProjectionVersion});
     } else {
-        candidates = tx.query(live + column + " = ?", {childType, parent});
+        if (anyCase && hasAnyCaseParentIndex(childType)) {
+            // The literal is one of the fixed type names above, never input.
+            candidates = tx.query("SELECT * FROM next_entity_cache WHERE entity_type = '" + childType +
+                                      "' AND operation <> 'delete' AND lower(parent_id) = ?",
+                                  {parent});
+        } else {
+            candidates = tx.query(live + column + " = ?", {childType, parent});
+        }
         // A row that names the parent names its id somewhere in its text;
         // the ones already found by their (stale but equal) column are left
         // out.

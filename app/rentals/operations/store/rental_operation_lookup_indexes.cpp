@@ -12,6 +12,11 @@ void ensureRentalOperationLookupIndexes(SqliteDatabase& db) {
                kCashRowRentalIdExpression + " WHERE entity_type = 'cash_operations' AND operation <> 'delete'");
     db.execute(std::string("CREATE INDEX IF NOT EXISTS idx_next_operation_booking_id ON next_entity_cache ") +
                kOperationBookingIdExpression + " WHERE entity_type = 'business_operations' AND operation <> 'delete'");
+    for (const char* type : kAnyCaseParentTypes) {
+        db.execute(std::string("CREATE INDEX IF NOT EXISTS idx_next_parent_any_case_") + type +
+                   " ON next_entity_cache (lower(parent_id)) WHERE entity_type = '" + type +
+                   "' AND operation <> 'delete'");
+    }
 }
 
 }  // namespace nurv
