@@ -41,7 +41,8 @@ void upsertRawEntityRow(sqlite3* db, const std::string& type, const std::string&
     sqlite3_bind_text(insert.stmt, 5, at, -1, SQLITE_STATIC);
     sqlite3_bind_text(insert.stmt, 6, at, -1, SQLITE_STATIC);
     if (parent != nullptr) sqlite3_bind_text(insert.stmt, 7, parent, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert.stmt, 8, isRawLedgerType(type) ? kLedgerTimelineProjectionVersion : kTimelineProjectionVersion);
+    sqlite3_bind_int(insert.stmt, 8,
+                     isRawLedgerType(type) ? kLedgerTimelineProjectionVersion : kTimelineProjectionVersion);
     sqlite3_bind_int(insert.stmt, 9, kLifecycleProjectionVersion);
     if (isRawCashType(type)) {
         sqlite3_bind_text(insert.stmt, 10, at, 10, SQLITE_STATIC);

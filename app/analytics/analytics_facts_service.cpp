@@ -24,8 +24,8 @@ void AnalyticsFactsService::finishReportRequest(const std::string& key, std::int
     if (found != latestRequestByKey_.end() && found->second == requestNumber) latestRequestByKey_.erase(found);
 }
 
-QCoro::Task<ReportSnapshot> AnalyticsFactsService::awaitAggregation(
-    std::function<QCoro::Task<ReportSnapshot>()> start, std::string key) {
+QCoro::Task<ReportSnapshot> AnalyticsFactsService::awaitAggregation(std::function<QCoro::Task<ReportSnapshot>()> start,
+                                                                    std::string key) {
     if (disposed_) throw ReportRequestSuperseded(key);
     const std::int64_t number = ++aggregationCounter_;
     Completion<ReportSnapshot> settled;

@@ -82,8 +82,7 @@ public:
     // ReportRequestSuperseded and the worker's later answer is dropped (the
     // process's worker outlives the shell, whose parts the run reads after
     // the wait). After dispose() nothing is started and the wait ends so.
-    QCoro::Task<ReportSnapshot> awaitAggregation(std::function<QCoro::Task<ReportSnapshot>()> start,
-                                                 std::string key);
+    QCoro::Task<ReportSnapshot> awaitAggregation(std::function<QCoro::Task<ReportSnapshot>()> start, std::string key);
     // Ends every wait on an aggregation, now and from now on.
     void dispose();
     bool disposed() const { return disposed_; }

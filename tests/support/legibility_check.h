@@ -372,8 +372,9 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                 if (area == nullptr || up != area->viewport()) continue;
                 const QRect port = inWindow(up, window, up->rect());
                 if (port.intersects(whole) && !port.adjusted(-1, -1, 1, 1).contains(whole))
-                    found.push_back({name, QStringLiteral("outside"),
-                                     outsideFigure(whole, QStringLiteral("cut by the viewport of ") + nameOf(area), text)});
+                    found.push_back(
+                        {name, QStringLiteral("outside"),
+                         outsideFigure(whole, QStringLiteral("cut by the viewport of ") + nameOf(area), text)});
                 break;
             }
         // Inside its shown parents, up to a scroll area's viewport, and the
@@ -382,8 +383,8 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr) break;
             const QRect parentRect = up == &window ? windowRect : inWindow(up, window, up->rect());
             if (!parentRect.adjusted(-1, -1, 1, 1).contains(whole)) {
-                found.push_back(
-                    {name, QStringLiteral("outside"), outsideFigure(whole, QStringLiteral("beyond ") + nameOf(up), text)});
+                found.push_back({name, QStringLiteral("outside"),
+                                 outsideFigure(whole, QStringLiteral("beyond ") + nameOf(up), text)});
                 break;
             }
             if (up == &window) break;

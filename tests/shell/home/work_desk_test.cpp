@@ -309,7 +309,8 @@ TEST_F(WorkDeskPanelTest, AnOpenRepairShowsTheWordOfItsStatus) {
         panel->setInputs(std::move(in), handlers(), "shift-home:1:1:1");
         QStringList texts;
         for (QLabel* l : panel->findChildren<QLabel*>()) texts << l->text();
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.subtitle))) << c.status << ": " << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.subtitle)))
+            << c.status << ": " << texts.join(u'|').toStdString();
     }
 }
 

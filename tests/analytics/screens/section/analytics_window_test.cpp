@@ -322,8 +322,8 @@ protected:
         click(inScreen<AsyncExportButton>(QStringLiteral("analytics_export_pdf")));
         EXPECT_TRUE(runUntil([&] { return std::filesystem::exists(document); }));
         const QString text = QString::fromStdString(
-            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(document.string()),
-                                              QStringLiteral("-")}));
+            run(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QString::fromStdString(document.string()), QStringLiteral("-")}));
         std::pair<std::string, std::vector<QStringList>> read;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             const QStringList cells = line.trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
@@ -509,7 +509,8 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
             };
             put("7c2e0000-0000-4000-8000-0000000000c3",
                 {{"type", "income"}, {"category", "Внесение собственных средств"}, {"amount", 2600}});
-            put("7c2e0000-0000-4000-8000-0000000000c4", {{"type", "expense"}, {"category", "Зарплата"}, {"amount", 300}});
+            put("7c2e0000-0000-4000-8000-0000000000c4",
+                {{"type", "expense"}, {"category", "Зарплата"}, {"amount", 300}});
         });
     });
     if (HasFatalFailure()) return;
@@ -520,8 +521,9 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     ASSERT_TRUE(runUntil([&] { return inScreen(QStringLiteral("analytics_financial_overview")) != nullptr; }));
 
     // One point with the P&L: its row holds the tiles' figures.
-    const QStringList tiles = pnlAsPdf(QStringLiteral("Центральная"), kpiValue("revenue"), kpiValue("operating_expense"),
-                                       kpiValue("payroll"), kpiValue("operating_profit"));
+    const QStringList tiles =
+        pnlAsPdf(QStringLiteral("Центральная"), kpiValue("revenue"), kpiValue("operating_expense"), kpiValue("payroll"),
+                 kpiValue("operating_profit"));
     EXPECT_EQ(tiles[1], QStringLiteral("1500 руб."));
     const std::string onePointShown = shownPeriodAndPoint();
     EXPECT_NE(onePointShown.find(" · Центральная"), std::string::npos) << onePointShown;
@@ -535,8 +537,7 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     ASSERT_NO_FATAL_FAILURE(chooseAllPoints());
     QTableWidget* points = nullptr;
     ASSERT_TRUE(runUntil([&] {
-        return loaded() && !view->state().selectedPoint &&
-               screen() != nullptr &&
+        return loaded() && !view->state().selectedPoint && screen() != nullptr &&
                (points = screen()->findChild<QTableWidget*>(QStringLiteral("analytics_point_table"))) != nullptr;
     })) << describe();
     std::vector<QStringList> shown = {pnlAsPdf(QStringLiteral("Все точки"), kpiValue("revenue"),
@@ -547,9 +548,8 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
         const auto cell = [&](int c) { return points->item(r, c)->text(); };
         pointRows.push_back(pnlAsPdf(cell(0), cell(1), cell(2), cell(3), cell(4)));
     }
-    std::stable_sort(pointRows.begin(), pointRows.end(), [](const QStringList& a, const QStringList& b) {
-        return pdfRubles(a[3]) > pdfRubles(b[3]);
-    });
+    std::stable_sort(pointRows.begin(), pointRows.end(),
+                     [](const QStringList& a, const QStringList& b) { return pdfRubles(a[3]) > pdfRubles(b[3]); });
     shown.insert(shown.end(), pointRows.begin(), pointRows.end());
     const std::string allShown = shownPeriodAndPoint();
     EXPECT_NE(allShown.find(" · Все точки"), std::string::npos) << allShown;

@@ -25,7 +25,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
         ASSERT_NE(waitShown(QStringLiteral("cash_income_dialog")), nullptr) << shownWindows();
         ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_income_amount"), amount));
-        ASSERT_NO_FATAL_FAILURE(chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("cash_income_payment")), paidBy));
+        ASSERT_NO_FATAL_FAILURE(
+            chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("cash_income_payment")), paidBy));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_income_submit")));
         ASSERT_TRUE(
             runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_income_dialog")) == nullptr; }, 200))
@@ -63,11 +64,10 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsIncomeAndDepositAgreeInTheS
     ASSERT_NO_FATAL_FAILURE(syncEverything());
 
     ASSERT_NO_FATAL_FAILURE(checkTheShiftsCashRowsAgree(
-        shiftId, {"rental|income", "Доход|income", "cash_deposit|income", "Хозяйственные нужды|expense",
-                  "Инкассация|expense"}));
+        shiftId,
+        {"rental|income", "Доход|income", "cash_deposit|income", "Хозяйственные нужды|expense", "Инкассация|expense"}));
     const std::vector<std::string> lines = standinCashLinesOf(shiftId);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Доход|income|card|125075"), 1)
-        << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Доход|income|card|125075"), 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "cash_deposit|income|cash|200000"), 1)
         << ::testing::PrintToString(lines);
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));

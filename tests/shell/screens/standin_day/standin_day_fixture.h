@@ -77,8 +77,7 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
         spinPending();
-        runWhileServed(
-            [this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); });
+        runWhileServed([this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); });
         AppShellStandinTest::TearDown();
         kassa.reset();
         cash.reset();

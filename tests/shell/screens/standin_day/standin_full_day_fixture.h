@@ -31,7 +31,7 @@ struct StandinDayMoney {
     long long reportExpenses = 0;      // ordinary expenses that are not a repair's money
     long long reportCashExpenses = 0;  // cash expenses that are not a repair's money
     long long manualIncome = 0;        // incomes of no rental, repair or deposit
-    long long partSales = 0;  // the shop's sales
+    long long partSales = 0;           // the shop's sales
 };
 
 class StandinFullDayTest : public StandinDayStepsTest {
@@ -122,8 +122,7 @@ protected:
     // A row as both sides keep it: what it is, its direction, method and kopecks.
     static std::string cashLine(const std::string& entityType, const std::string& category, const std::string& type,
                                 const std::string& method, long long kopecks) {
-        return (entityType.empty() ? category : entityType) + "|" + type + "|" + method + "|" +
-               std::to_string(kopecks);
+        return (entityType.empty() ? category : entityType) + "|" + type + "|" + method + "|" + std::to_string(kopecks);
     }
     std::vector<std::string> standinCashLinesOf(const std::string& shiftId) const {
         std::vector<std::string> lines;
@@ -186,9 +185,8 @@ protected:
             << (cashScreen() != nullptr ? cashScreen()->view().encashmentKopecks : -1) << " vs " << day.income << " "
             << day.expenses << " " << day.encashed;
         // The shift card counts today's rows by the same rule.
-        const QString card =
-            QStringLiteral("Доходы сегодня: ") + rublesOf(day.income) + QStringLiteral(" · расходы: ") +
-            rublesOf(day.expenses);
+        const QString card = QStringLiteral("Доходы сегодня: ") + rublesOf(day.income) +
+                             QStringLiteral(" · расходы: ") + rublesOf(day.expenses);
         EXPECT_TRUE(runWhileServed([&] { return labelText(QStringLiteral("cash_shift_totals")) == card; }, 300))
             << labelText(QStringLiteral("cash_shift_totals")).toStdString() << " vs " << card.toStdString();
     }
@@ -261,7 +259,8 @@ protected:
                    !view->state().busy;
         }));
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::analytics));
-        const QDate today = QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);
+        const QDate today =
+            QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);
         ASSERT_TRUE(runWhileServed([this] { return !view->state().analyticsLoading && !view->state().busy; }));
         view->state().analyticsView.periodChanged(today, today);
         const auto loaded = [&] {

@@ -39,7 +39,8 @@ protected:
     void theShopSale() {
         installShopSale();
         ASSERT_NO_FATAL_FAILURE(sellParts(kSeedTube, 2));
-        ASSERT_TRUE(runWhileServed([this] { return standinPayload("parts", kSeedTube).value("qty", Json()) == 8; }, 600))
+        ASSERT_TRUE(
+            runWhileServed([this] { return standinPayload("parts", kSeedTube).value("qty", Json()) == 8; }, 600))
             << standinPayload("parts", kSeedTube).dump() << " | " << view->state().statusMessage();
     }
     // A repair of 950 ₽ prepaid "350,50" in cash and issued with the rest.

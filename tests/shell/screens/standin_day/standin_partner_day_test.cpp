@@ -28,8 +28,8 @@ protected:
             [runtime](std::string method, std::string path, std::optional<Json> body) {
                 return partnerRouteRequest(runtime, std::move(method), std::move(path), std::move(body));
             },
-            database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); },
-            standin.baseUrl(), [runtime] { return shellPartnerLoginScope(*runtime); });
+            database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, standin.baseUrl(),
+            [runtime] { return shellPartnerLoginScope(*runtime); });
         std::shared_ptr<PartnerSectionClient> slot = section;
         runtime->partnerRequest = [slot](std::string method, std::string path, std::optional<Json> body) {
             return slot->client->send(std::move(method), std::move(path), std::move(body));

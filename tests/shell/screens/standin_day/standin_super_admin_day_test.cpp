@@ -43,8 +43,8 @@ TEST_F(StandinSuperAdminDayTest, TheCloudRegisterIsConnectedAndCheckedAndTheStan
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("kassa-connection-atol_online-keys")));
     QWidget* form = waitShown(QStringLiteral("kassa-connect-form"));
     ASSERT_NE(form, nullptr) << shownWindows();
-    for (const auto& [field, text] : {std::pair{"login", "demo"}, std::pair{"password", kRegisterPassword},
-                                      std::pair{"group_code", "group-1"}}) {
+    for (const auto& [field, text] :
+         {std::pair{"login", "demo"}, std::pair{"password", kRegisterPassword}, std::pair{"group_code", "group-1"}}) {
         auto* edit = form->findChild<QLineEdit*>(QStringLiteral("kassa-key-") + QString::fromLatin1(field));
         ASSERT_NE(edit, nullptr) << field;
         typeInto(edit, QString::fromLatin1(text));
@@ -52,13 +52,14 @@ TEST_F(StandinSuperAdminDayTest, TheCloudRegisterIsConnectedAndCheckedAndTheStan
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("kassa-connection-save")));
     ASSERT_TRUE(runWhileServed([this] {
         return labelText(QStringLiteral("kassa-connection-atol_online-note")).startsWith(QStringLiteral("Работает"));
-    })) << labelText(QStringLiteral("kassa-connection-atol_online-note")).toStdString() << shownWindows();
+    })) << labelText(QStringLiteral("kassa-connection-atol_online-note")).toStdString()
+        << shownWindows();
     saveShots(QStringLiteral("standin_super_admin_register"));
 
     // Saved, then checked, on the stand-in; its register list offers the
     // connected register.
-    EXPECT_TRUE(inOrder(standin.requestLog(),
-                        {"PUT /api/v3/kassa/connections/atol_online", "POST /api/v3/kassa/connections/atol_online/check"}))
+    EXPECT_TRUE(inOrder(standin.requestLog(), {"PUT /api/v3/kassa/connections/atol_online",
+                                               "POST /api/v3/kassa/connections/atol_online/check"}))
         << ::testing::PrintToString(standin.requestLog());
     const std::string base = standin.baseUrl();
     const StandinAnswer login =
