@@ -35,6 +35,16 @@ std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const 
     return stablePositiveHash31(employee);
 }
 
+std::optional<std::string> datePartOfTimestamp(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::optional<Instant> at = Instant::parseIso8601(trimText(*text));
+    if (!at) return std::nullopt;
+    const CalendarFields day = at->toLocal().fields();
+    char date[16];
+    std::snprintf(date, sizeof date, "%d-%02d-%02d", day.year, day.month, day.day);
+    return std::string(date);
+}
+
 EmployeeShiftRecord openShiftFromCashShiftEntity(const CachedEntityRecord& record,
                                                  const std::vector<RentalPoint>& points) {
     EmployeeShiftRecord shift;
@@ -52,15 +62,8 @@ EmployeeShiftRecord openShiftFromCashShiftEntity(const CachedEntityRecord& recor
     const Json opened = payload.value("opened_at", Json());
     if (opened.is_string()) shift.started_at = opened.get<std::string>();
     const Json date = payload.value("date", payload.value("business_date", Json()));
-    if (date.is_string()) {
-        shift.date = date.get<std::string>();
-    } else if (const std::optional<Instant> at = Instant::parseIso8601(trimText(shift.started_at.value_or("")))) {
-        // The business day is the point's calendar day of the opening, not the UTC one.
-        const CalendarFields day = at->toLocal().fields();
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
-        shift.date = text;
-    }
+    // The business day is the point's calendar day of the opening, not the UTC one.
+    shift.date = date.is_string() ? date.get<std::string>() : datePartOfTimestamp(shift.started_at).value_or("");
     return shift;
 }
 

@@ -42,6 +42,10 @@ struct EmployeeShiftRecord {
 // decimal integer, else its stablePositiveHash31; none when blank.
 std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId);
 
+// The local calendar date of an ISO-8601 timestamp, the year as a plain
+// number; none when absent or unparsable.
+std::optional<std::string> datePartOfTimestamp(const std::optional<std::string>& text);
+
 // An open cash shift of the entity cache as the shift rules of operations
 // read it: active, its server id, point (by id, named from `points`), the
 // employee it was opened for, its date and opening time.

@@ -100,14 +100,6 @@ std::vector<CashShiftMember> parseShiftMembers(const Json& members) {
     return list;
 }
 
-std::optional<std::string> datePartOfTimestamp(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    const std::optional<Instant> at = Instant::parseIso8601(trimText(*text));
-    if (!at) return std::nullopt;
-    const CalendarFields fields = at->toLocal().fields();
-    return formatIsoDate(QDate(fields.year, fields.month, fields.day));
-}
-
 std::string cashRowDate(const CachedEntityRecord& row) {
     if (const std::optional<std::string> date = rowOptionalText(row, "date")) return *date;
     if (const std::optional<std::string> created = datePartOfTimestamp(rowOptionalText(row, "created_at"))) {

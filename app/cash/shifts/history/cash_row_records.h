@@ -43,9 +43,6 @@ std::string cashRowDate(const CachedEntityRecord& row);
 std::optional<std::string> occurredAtText(const CachedEntityRecord& row);
 // The name of the user in modified_by_user_id; empty when unknown.
 std::string modifiedByName(const UserNameLookup& lookup, const Json& payload);
-// The local calendar date of an ISO-8601 timestamp, the year as a plain
-// number; none when absent or unparsable.
-std::optional<std::string> datePartOfTimestamp(const std::optional<std::string>& text);
 
 // The note under a corrected row: a drawer reconciliation's amounts, else
 // the latest correction of the row (or, for a rewritten row, of its
