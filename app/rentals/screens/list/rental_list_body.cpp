@@ -61,19 +61,25 @@ void RentalListBody::select(const RentalListFilter& filter, const std::string& s
     sortRentalGroupIndexes(*groups_, shown_, sortKey, ascending, cash_, clock.now(), &facts_);
 }
 
-void RentalListBody::prepareShownRows(const Instant& now, std::size_t ahead) {
-    // The rows carry the colours of the theme they were built in.
+void RentalListBody::dropRowsOfAnotherTheme() {
+    // The rows carry the colours of the theme they were built in; a theme
+    // switch restyles the list in place, so its next paint builds them anew.
     const bool dark = appDarkMode().value();
-    if (dark != builtDark_) {
-        builtDark_ = dark;
-        rows_.clear();
-    }
+    if (dark == builtDark_) return;
+    builtDark_ = dark;
+    rows_.clear();
+    rows_.resize(groups_->size());
+}
+
+void RentalListBody::prepareShownRows(const Instant& now, std::size_t ahead) {
+    dropRowsOfAnotherTheme();
     rows_.resize(groups_->size());
     rowsNow_ = now;
     for (std::size_t position = 0; position < std::min(ahead, shown_.size()); ++position) shownRow(position);
 }
 
 const DataListRow* RentalListBody::shownRow(std::size_t position) {
+    dropRowsOfAnotherTheme();
     if (position >= shown_.size() || shown_[position] >= rows_.size()) return nullptr;
     const std::size_t index = shown_[position];
     CachedRow& cached = rows_[index];

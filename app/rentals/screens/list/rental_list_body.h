@@ -74,6 +74,7 @@ private:
     RentalGroupFacts facts_;
     std::vector<std::size_t> shown_;
     std::vector<CachedRow> rows_;
+    void dropRowsOfAnotherTheme();
     bool builtDark_ = false;
     Instant rowsNow_;
     int rowsBuilt_ = 0;

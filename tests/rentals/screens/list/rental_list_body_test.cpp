@@ -1,6 +1,7 @@
 #include "rentals/screens/list/rental_list_body.h"
 #include "local_time.h"
 #include "support/fake_clock.h"
+#include "ui/theme/app_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,30 @@ TEST(RentalListBody, AChangedListFiltersAndCountsAsAFreshBody) {
         EXPECT_EQ(pictureOf(body), pictureOf(fresh));
         EXPECT_EQ(body.groupingRuns(), 2);
     }
+}
+
+// A theme switch restyles the list in place: the rows already built take
+// the new theme's colours when next shown, without a new config.
+TEST(RentalListBody, RowsBuiltInOneThemeAreShownInTheOtherAfterASwitch) {
+    testing::FakeClock clock(localAt(2026, 5, 10, 12, 0));
+    setAppDarkMode(false);
+    RentalListBody body;
+    RentalsScreenConfig config;
+    config.rentals = bodyList({bodyRecord(1, "r-1", "2026-05-10T10:00:00", "active")});
+    body.setConfig(std::move(config));
+    body.select(RentalListFilter{}, "start", false, clock);
+    body.prepareShownRows(clock.now(), 10);
+    ASSERT_NE(body.shownRow(0), nullptr);
+    const std::optional<QColor> light = body.shownRow(0)->background;
+    ASSERT_TRUE(light.has_value());
+
+    setAppDarkMode(true);
+    const std::optional<QColor> dark = body.shownRow(0)->background;
+    setAppDarkMode(false);
+    ASSERT_TRUE(dark.has_value());
+    EXPECT_NE(dark->name().toStdString(), light->name().toStdString());
+    EXPECT_LT(dark->lightness(), light->lightness());
+    EXPECT_EQ(body.shownRow(0)->background, light);
 }
 
 }  // namespace
