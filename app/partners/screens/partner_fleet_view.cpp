@@ -4,8 +4,8 @@
 #include "partners/model/partner_text_formats.h"
 #include "partners/screens/partner_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/dialog_run.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>

@@ -12,7 +12,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/segmented_choice.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>

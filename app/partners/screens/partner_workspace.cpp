@@ -13,8 +13,8 @@
 #include "partners/screens/partner_workspace_dialogs.h"
 #include "partners/states/partner_withdrawals_card.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/date_range_dialog.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>

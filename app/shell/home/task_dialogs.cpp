@@ -5,8 +5,8 @@
 #include "shell/home/content_swap.h"
 #include "shell/home/task_dialog_icons.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/fields/date_picker_dialog.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 

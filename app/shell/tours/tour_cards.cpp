@@ -2,8 +2,8 @@
 
 #include "core/startup/guided_tour_controller.h"
 #include "shell/tours/tour_bubble_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/kit/guide_step_card.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBoxLayout>

@@ -4,7 +4,7 @@
 #include "core/text/money_format.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>

@@ -9,11 +9,11 @@
 #include "staff/employees/staff_shared.h"
 #include "staff/screens/staff_list_rules.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/fields/select_field.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/kit/row_value_chip.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "rentals/screens/list/rental_list_icons.h"
 #include "session/records/role_words.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "core/text/redaction.h"
 #include "ui/catalog/catalog_category_requests.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/screen_state/screen_state.h"
 #include "ui/theme/app_colors.h"
 

@@ -1,6 +1,6 @@
 #include "ui/controls/segmented_choice.h"
 
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/kit/section_toolbar.h"
 
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 
 #include <QHBoxLayout>
 

@@ -2,7 +2,7 @@
 // which colours, and screenshots in the light and the dark set.
 #include "clients/screens/stock_import_preview_views.h"
 
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui_screenshots.h"

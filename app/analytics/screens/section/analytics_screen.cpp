@@ -15,10 +15,10 @@
 #include "navigation/frame/editable_block_group.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/segmented_choice.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/exports/async_export_button.h"
 #include "ui/fields/date_picker_dialog.h"
 #include "ui/kit/section_toolbar.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>

@@ -8,7 +8,7 @@
 #include "shell/screens/dialog_buttons.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>

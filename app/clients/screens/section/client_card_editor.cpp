@@ -12,7 +12,7 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/records/client_passport_field.h"
 #include "ui/theme/app_colors.h"
 

@@ -6,7 +6,7 @@
 #include "core/text/plain_error_text.h"
 #include "core/text/russian_phone.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/kit/wrapped_label.h"
 #include "ui/theme/app_colors.h"
 

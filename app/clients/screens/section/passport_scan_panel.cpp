@@ -5,7 +5,7 @@
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/text.h"
 #include "partners/model/partner_text_formats.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>

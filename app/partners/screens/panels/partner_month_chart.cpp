@@ -4,7 +4,7 @@
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_text_formats.h"
 #include "partners/screens/panels/partner_stats_blocks.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHelpEvent>

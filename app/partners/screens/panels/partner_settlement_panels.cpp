@@ -4,7 +4,7 @@
 #include "partners/screens/panels/partner_stats_blocks.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>

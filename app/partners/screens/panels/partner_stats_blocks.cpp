@@ -1,6 +1,6 @@
 #include "partners/screens/panels/partner_stats_blocks.h"
 
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>

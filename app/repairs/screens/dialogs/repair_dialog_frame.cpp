@@ -1,7 +1,7 @@
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "reports/evening/evening_report_day.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/screens/evening/report_clipboard.h"
-#include "reports/screens/period/report_period_restore.h"
+#include "reports/screens/evening/report_period_restore.h"
 #include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"

@@ -6,8 +6,8 @@
 #include "settings/screens/summaries/settings_change_summaries.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/segmented_choice.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/dialog_run.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>

@@ -5,8 +5,8 @@
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/dialog_run.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>

@@ -4,7 +4,7 @@
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "settings/screens/control_centre/employee_review_rows.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "settings/screens/sections/settings_cards.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "support/devices/support_devices.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>

@@ -4,7 +4,7 @@
 #include "support/devices/support_device_card.h"
 #include "support/devices/support_device_health.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>

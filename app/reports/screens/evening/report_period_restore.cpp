@@ -1,4 +1,4 @@
-#include "reports/screens/period/report_period_restore.h"
+#include "reports/screens/evening/report_period_restore.h"
 
 #include "shell/state/app_shell_runtime.h"
 

@@ -1,4 +1,4 @@
-#include "ui/kit/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 
 #include <QWidget>
 
