@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/async_test.h"
 #include "support/screenshot_path.h"
 
 namespace nurv {
@@ -69,7 +70,7 @@ struct OpenKnowledgeBase {
         dialog =
             buildKnowledgeBaseDialog(buildKnowledgeBaseBody, KnowledgeBaseStart{std::move(topic), category}, &window);
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         settle();
     }
     QWidget window;

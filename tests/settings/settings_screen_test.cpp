@@ -125,7 +125,7 @@ protected:
         registerAppPalette(screen.get(), currentAppColors().isDark);
         screen->resize(size);
         screen->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(screen.get()));
         testing::spinPending();
         return screen.get();
     }

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -30,7 +31,7 @@ inline void saveDialogScreenshots(const std::function<std::unique_ptr<QDialog>(Q
         std::unique_ptr<QDialog> dialog = make(&window);
         dialog->adjustSize();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         QImage image(dialog->size() + QSize(40, 40), QImage::Format_ARGB32);
         image.fill(currentAppColors().pageBackground);
         QPainter painter(&image);

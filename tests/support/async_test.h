@@ -1,7 +1,8 @@
 #pragma once
 // Driving coroutines from tests: run a task to its end on a nested event loop,
-// or turn the loop until a condition holds. The real-time bound only stops a
-// broken test from hanging; no test relies on it passing.
+// or turn the loop until a condition holds. No wait here has a real-time
+// bound: how fast the machine runs a test never decides whether it passes,
+// and a broken test that waits for ever is ended by CTest's time-out.
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -15,11 +16,23 @@
 #include <type_traits>
 #include <variant>
 
+class QWidget;
+
 namespace nurv::testing {
 
-// Processes events until `done()` is true or `limit` of real time has passed;
-// returns whether `done()` became true.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Processes events until `done()` is true; returns true then. A wait that is
+// still on after a minute says so once on stderr, to show where a test hangs.
+bool spinUntil(const std::function<bool()>& done);
+
+// Processes events until `done()` is true or `slice` of real time has
+// passed; returns whether `done()` became true. For a driver that moves a
+// fake clock between brief turns of the loop, never a test's own wait.
+bool spinForAtMost(const std::function<bool()>& done, std::chrono::milliseconds slice);
+
+// Waits until the widget's window is exposed (shown on the screen).
+bool waitForWindowExposed(QWidget* widget);
+// Waits until the widget's window is the active one.
+bool waitForWindowActive(QWidget* widget);
 
 // Processes the events that are already queued.
 void spinPending();

@@ -9,10 +9,6 @@
 namespace nurv::testing {
 namespace {
 
-// A hang guard only: the longest real time one wait for the loop may take
-// before the drive gives up on a broken test.
-constexpr std::chrono::seconds kHangGuard{60};
-
 bool drive(FakeClock& clock, const std::function<bool()>& done, const ClockDrive& drive, bool standsForRequests) {
     const auto standing = [&] {
         return (drive.standing && drive.standing()) || (standsForRequests && requestsOnTheirWay() > 0);
@@ -30,11 +26,11 @@ bool drive(FakeClock& clock, const std::function<bool()>& done, const ClockDrive
         spinPending();
         clock.runDue();
         if (done()) return true;
-        spinUntil(done, std::chrono::milliseconds(5));
+        spinForAtMost(done, std::chrono::milliseconds(5));
         clock.runDue();
         if (done()) return true;
         if (standing()) {
-            if (!spinUntil([&] { return done() || !standing(); }, kHangGuard)) return false;
+            spinUntil([&] { return done() || !standing(); });
             continue;
         }
         const Duration moved = clock.monotonic() - start;
@@ -53,14 +49,14 @@ void passOnClock(FakeClock& clock, Duration by, const ClockDrive& drive) {
     passing.within = by;
     runOnClock(
         clock, [] { return false; }, passing);
-    spinUntil([&] { return requestsOnTheirWay() == 0 && !(drive.standing && drive.standing()); }, kHangGuard);
+    spinUntil([&] { return requestsOnTheirWay() == 0 && !(drive.standing && drive.standing()); });
 }
 
 bool turnUntilQuiet() {
     // Three turns: an event's handler may queue another, or send a request.
     for (int turn = 0; turn < 3; ++turn) {
         spinPending();
-        if (!spinUntil([] { return requestsOnTheirWay() == 0; }, kHangGuard)) return false;
+        spinUntil([] { return requestsOnTheirWay() == 0; });
     }
     spinPending();
     return true;

@@ -26,8 +26,8 @@ struct ClockDrive {
 };
 
 // Turns the loop until `done` holds, moving the clock by the rule above;
-// returns whether `done` held. Fake time bounds it (`within`); real time
-// only stops a broken test from hanging.
+// returns whether `done` held. Fake time bounds it (`within`), never real
+// time.
 bool runOnClock(FakeClock& clock, const std::function<bool()>& done, const ClockDrive& drive = {});
 
 // The same, but the clock moves while requests are on their way too: for a
@@ -42,8 +42,7 @@ void passOnClock(FakeClock& clock, Duration by, const ClockDrive& drive = {});
 
 // Turns the loop without moving the clock until no request is on its way
 // and the queued events have run: what the test started so far has run its
-// course, for a test that then checks that nothing more happened. Real time
-// only stops a broken test from hanging.
+// course, for a test that then checks that nothing more happened.
 bool turnUntilQuiet();
 
 // The requests of the process on their way: in flight in an HTTP client of

@@ -1,7 +1,8 @@
 #pragma once
-// Waits, with the event loop turning, for a shown widget of the type with the
-// object name: a top-level window of that name or a shown child of one.
-// Nothing when none appears.
+// A shown widget of the type with the object name: a top-level window of that
+// name or a shown child of one. `findShownWidget` looks once, for a condition
+// that a drive or wait already turns the loop for; `shownWidget` turns the
+// loop until one appears.
 
 #include <QApplication>
 #include <QString>
@@ -12,17 +13,19 @@
 namespace nurv::testing {
 
 template <typename T>
+T* findShownWidget(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible())
+            if (T* found = qobject_cast<T*>(top); found != nullptr) return found;
+        if (T* child = top->findChild<T*>(name); child != nullptr && child->isVisible()) return child;
+    }
+    return nullptr;
+}
+
+template <typename T>
 T* shownWidget(const QString& name) {
     T* found = nullptr;
-    spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == name && top->isVisible()) found = qobject_cast<T*>(top);
-            if (found == nullptr)
-                if (T* child = top->findChild<T*>(name); child != nullptr && child->isVisible()) found = child;
-            if (found != nullptr) return true;
-        }
-        return false;
-    });
+    spinUntil([&] { return (found = findShownWidget<T>(name)) != nullptr; });
     return found;
 }
 

@@ -20,7 +20,7 @@ TEST(QtScreenCaptureSourcesTest, AShownWindowIsListedByTitleAndOpensAsOneVideoTr
     window.setWindowTitle(QStringLiteral("karisto_vantle::probe-1"));
     window.resize(320, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
 
     QtScreenCaptureSources sources;
     const std::vector<CaptureSource> windows = testing::runTask(sources.listCaptureSources(CaptureSourceType::window));

@@ -73,7 +73,7 @@ struct QtWindowInputTest : ::testing::Test {
         main->resize(400, 300);
         main->show();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(main.get()));
         content->setFocus();
     }
 
@@ -139,7 +139,7 @@ TEST_F(QtWindowInputTest, InputAimedElsewhereIsRefusedAndNothingArrives) {
     other.resize(200, 100);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(nurv::testing::waitForWindowActive(&other));
     const RemoteInputCommand click =
         RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
     EXPECT_FALSE(injector->isAvailable());
@@ -159,7 +159,7 @@ TEST_F(QtWindowInputTest, InputAimedElsewhereIsRefusedAndNothingArrives) {
 
     // Back in front, but retitled by someone else: still refused.
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowActive(main.get()));
     ASSERT_TRUE(injector->isAvailable());
     main->setWindowTitle(QStringLiteral("NURV Демо — изменено"));
     EXPECT_EQ(injector->inject(click).reason, "the bound Karisto window is not foreground or is no longer valid");

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -101,7 +102,7 @@ TEST(ClientDialogs, Screenshots) {
                 ->setPlainText(putOn ? QStringLiteral("Не вернул велосипед") : QStringLiteral("Долг погашен"));
             dialog.adjustSize();
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
             EXPECT_TRUE(testing::saveScreenshot(dialog, (putOn ? QStringLiteral("client_blacklist_put_on")
                                                                : QStringLiteral("client_blacklist_take_off")) +
                                                             mode));
@@ -109,7 +110,7 @@ TEST(ClientDialogs, Screenshots) {
         std::unique_ptr<QDialog> failed = buildClientCreationFailedDialog("Connection refused", &window);
         failed->adjustSize();
         failed->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(failed.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(failed.get()));
         EXPECT_TRUE(testing::saveScreenshot(*failed, QStringLiteral("client_creation_failed") + mode));
     }
     setAppDarkMode(false);

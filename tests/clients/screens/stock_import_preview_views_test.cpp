@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -71,7 +72,7 @@ TEST(StockImportErrorBannerTest, ColoursFollowTheSet) {
         StockImportErrorBanner banner({QStringLiteral("Ошибка")});
         banner.resize(300, 60);
         banner.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&banner));
         const QImage shot = banner.grab().toImage();
         EXPECT_EQ(shot.pixelColor(shot.width() - 20, shot.height() / 2), c.background) << c.dark;
         EXPECT_TRUE(
@@ -88,7 +89,7 @@ TEST(StockImportErrorBannerTest, LongLineWrapsAndTheIconStaysAtTheTop) {
                         "остатки ещё раз. Проверьте номер документа и дату перед приёмом.")});
     banner.setFixedWidth(320);
     banner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&banner));
     auto* text = banner.findChild<QLabel*>(QStringLiteral("stock_import_error_text"));
     auto* icon = banner.findChild<QLabel*>(QStringLiteral("stock_import_error_icon"));
     EXPECT_LE(text->geometry().right(), banner.width() - 10);
@@ -120,7 +121,7 @@ TEST(StockImportPreviewViewsTest, Screenshots) {
                             "приёмом.")}));
         column->addStretch();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         EXPECT_TRUE(testing::saveScreenshot(
             window, dark ? QStringLiteral("stock_import_preview_dark") : QStringLiteral("stock_import_preview_light")));
     }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/async_test.h"
 #include "support/screenshot_path.h"
 
 namespace nurv {
@@ -51,7 +52,7 @@ TEST(StartupFailureViewTest, TheCloseButtonClosesTheWindow) {
     auto* view = new StartupFailureView("Не удалось запустить приложение.", &host);
     view->resize(host.size());
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&host));
     QPushButton* close = view->closeButton();
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->toolTip(), QStringLiteral("Закрыть"));

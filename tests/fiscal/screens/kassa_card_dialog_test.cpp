@@ -488,7 +488,7 @@ void saveKassaDialogShots(const std::function<QDialog*(QWidget* window)>& make, 
         QDialog* dialog = make(&window);
         dialog->adjustSize();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         QImage image(dialog->size() + QSize(40, 40), QImage::Format_ARGB32);
         image.fill(currentAppColors().pageBackground);
         QPainter painter(&image);
@@ -535,7 +535,7 @@ TEST(KassaCardDialogIndicator, SpinsWhileWorkingAndDrawsTheCardOtherwise) {
          QStringLiteral("crossed-card")},
     };
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
         TerminalPaymentDialogState state;

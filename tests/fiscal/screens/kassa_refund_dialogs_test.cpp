@@ -138,7 +138,7 @@ TEST(KassaRefundDialogs, ScreenshotsLightAndDark) {
             ASSERT_TRUE(spinUntil([&] { return openQuestion(window, shot.key) != nullptr; }));
             QDialog* dialog = openQuestion(window, shot.key);
             dialog->adjustSize();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
             dialog->repaint();
             EXPECT_TRUE(saveScreenshot(
                 *dialog, QString::fromUtf8(shot.name) + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));

@@ -25,6 +25,7 @@
 
 #include "screens/new_rental_window_fixture.h"
 #include "shell/state/workspace_reload.h"
+#include "support/async_test.h"
 #include "support/scripted_kassa_register.h"
 #include "support/settle_task.h"
 
@@ -125,7 +126,7 @@ protected:
     // The row menu of the list's first row, opened on the shell's window.
     QMenu* openRowMenu() {
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        if (!nurv::testing::waitForWindowActive(view.get())) return nullptr;
         DataListView* table = rentalsScreen()->list();
         const QPoint row(120, table->visualRect(table->listModel()->index(0)).center().y());
         QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);

@@ -26,7 +26,7 @@ TEST(HostAppCaptureTest, TheMainWindowIsCapturedUnderItsTemporaryTitleAndGetsIts
     VantleWindow window(demoSettings(), recordingPlatform());
     window.EndLoopOnDestroy([] {});
     ASSERT_TRUE(window.Open(mainWindowTitle(HostEdition::demo), QPoint(10, 10), QSize(640, 400)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
 
     QtScreenCaptureSources sources;
     CaptureDevices devices;
@@ -54,7 +54,7 @@ TEST(HostAppCaptureTest, ASessionsWindowCaptureIsAStreamOfTheStackFedWithTheWind
     window.EndLoopOnDestroy([] {});
     // Under the title the running program's edition expects, as in the product.
     ASSERT_TRUE(window.Open(QString::fromStdString(expectedMainWindowTitle()), QPoint(10, 10), QSize(640, 400)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
 
     auto stack = std::make_shared<NativeWebRtcStack>(NativeWebRtcOptions{true});
     installRemoteWebRtcStack(stack);

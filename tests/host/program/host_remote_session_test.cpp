@@ -19,6 +19,7 @@
 #include "support/xvfb_server.h"
 
 #include <QTest>
+#include "support/async_test.h"
 
 namespace nurv::host {
 namespace {
@@ -35,7 +36,7 @@ protected:
         window = std::make_unique<VantleWindow>(demoSettings(), recordingPlatform());
         window->EndLoopOnDestroy([] {});
         ASSERT_TRUE(window->Open(QString::fromStdString(expectedMainWindowTitle()), QPoint(10, 10), QSize(320, 240)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
         installRemoteWebRtcStack(stack);
     }
     void TearDown() override { installRemoteWebRtcStack(nullptr); }

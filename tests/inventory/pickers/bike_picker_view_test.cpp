@@ -144,7 +144,7 @@ TEST(BikePickerView, Screenshots) {
         input.initialBike = input.bikes[0];
         BikePicker picker(input, &window);
         picker.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&picker));
         EXPECT_TRUE(testing::saveScreenshot(
             picker, dark ? QStringLiteral("bike_picker_dark") : QStringLiteral("bike_picker_light")));
         InventoryMultiPickerInput multi;
@@ -155,7 +155,7 @@ TEST(BikePickerView, Screenshots) {
         multi.tariffLine = [](const InventoryItemRecord&) { return std::string("Тариф: 350 ₽ за час"); };
         InventoryMultiPicker free(multi, &window);
         free.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&free));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&free));
         EXPECT_TRUE(testing::saveScreenshot(
             free, dark ? QStringLiteral("free_inventory_picker_dark") : QStringLiteral("free_inventory_picker_light")));
     }

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncS
         shown.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"))
             ->setText(QStringLiteral("пополнение точки"));
         shown.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&shown));
         EXPECT_TRUE(saveScreenshot(shown, QStringLiteral("inventory_move_dialog") +
                                               (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
     }

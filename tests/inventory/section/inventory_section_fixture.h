@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -170,7 +171,7 @@ protected:
         routeSignIn();
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         seed();
         auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));

@@ -234,7 +234,7 @@ TEST(IdentityTransferConfirmDialogView, TheDialogReleasesItsFieldsAndIgnoresOuts
     QWidget window;
     window.resize(1000, 900);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     testing::StartedTask<std::optional<NumberTransferConfirmation>> shown(
         askBikeIdentityTransferConfirmation(QPointer<QWidget>(&window), viewPreview()));
     ASSERT_TRUE(testing::spinUntil([&] { return window.findChild<IdentityTransferConfirmDialog*>() != nullptr; }));
@@ -300,7 +300,7 @@ TEST(IdentityTransferDialogsView, Screenshots) {
                              QStringLiteral("042"));
             flushTransferDeletes();
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
             EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("bike_identity_source") + suffix));
         }
         {
@@ -311,7 +311,7 @@ TEST(IdentityTransferDialogsView, Screenshots) {
             view.dialog->resize(600, 760);
             transferType(view.child<QPlainTextEdit>("bike-identity-transfer-reason"), QStringLiteral("ок"));
             view.dialog->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.dialog.get()));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(view.dialog.get()));
             EXPECT_TRUE(testing::saveScreenshot(*view.dialog, QStringLiteral("bike_identity_confirm") + suffix));
         }
         {
@@ -320,7 +320,7 @@ TEST(IdentityTransferDialogsView, Screenshots) {
             transferType(dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason")),
                          QStringLiteral("пополнение точки"));
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
             EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("inventory_point_transfer") + suffix));
         }
     }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -89,7 +90,7 @@ TEST(ClientShadowPanelTest, ShowsBothViewsAndTheDriftLine) {
         panel.setParent(&page);
         panel.setGeometry(16, 16, 588, 228);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         EXPECT_TRUE(testing::saveScreenshot(
             page, dark ? QStringLiteral("client_shadow_panel_dark") : QStringLiteral("client_shadow_panel_light")));
         panel.setParent(nullptr);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -149,7 +150,7 @@ TEST(SiteBookingPopup, ShowsItsTextsInOrderAsPlainTextAndRunsOpenAndClose) {
         SiteBookingPopup view(
             {booking(fields), c.more}, [&] { ++opened; }, [&] { ++closed; });
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&view));
         EXPECT_EQ(view.objectName(), QStringLiteral("site_booking_popup"));
         EXPECT_GE(view.width(), 330);
         EXPECT_LE(view.width(), 390);
@@ -192,7 +193,7 @@ TEST(SiteBookingPopup, LongTextsKeepTheirLineLimits) {
     fields.item = "Велосипед " + std::string(60, 'x') + " " + std::string(60, 'y') + " " + std::string(60, 'z');
     SiteBookingPopup view({booking(fields), 0}, nullptr, nullptr);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&view));
     EXPECT_LE(view.width(), 390);
     struct Limit {
         const char* name;
@@ -209,7 +210,7 @@ TEST(SiteBookingPopup, LongTextsKeepTheirLineLimits) {
 TEST(SiteBookingPopup, WithoutHandlersTheCardAndItsCrossDoNothing) {
     SiteBookingPopup view({booking({}), 0}, nullptr, nullptr);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&view));
     QTest::mouseClick(&view, Qt::LeftButton);
     QTest::mouseClick(view.findChild<QToolButton*>(QStringLiteral("site_popup_close")), Qt::LeftButton);
     EXPECT_TRUE(view.isVisible());
@@ -231,13 +232,13 @@ TEST(SiteBookingPopup, Screenshots) {
                              1500};
         SiteBookingPopup view({booking(fields), 2}, nullptr, nullptr);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&view));
         EXPECT_TRUE(testing::saveScreenshot(
             view, dark ? QStringLiteral("site_booking_popup_dark") : QStringLiteral("site_booking_popup_light")));
         SiteRepairPopup repairView(
             {repair(-21, "Пётр", "+7 916 000-00-00", "Парк", "Онлайн-ремонт: R-1\nСкрипит цепь"), 1}, nullptr, nullptr);
         repairView.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&repairView));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&repairView));
         EXPECT_TRUE(testing::saveScreenshot(
             repairView, dark ? QStringLiteral("site_repair_popup_dark") : QStringLiteral("site_repair_popup_light")));
     }

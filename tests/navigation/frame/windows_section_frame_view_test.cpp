@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -258,7 +259,7 @@ TEST(CashPrimaryActionsBar, TheMoreButtonOpensTheSelectMenu) {
     auto* bar = new CashPrimaryActionsBar(actions, false, &window);
     bar->move(10, 10);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     MoreMenuButton* more = bar->moreButton();
     EXPECT_EQ(more->face()->width(), 120);
     EXPECT_EQ(more->face()->label(), QStringLiteral("Ещё"));

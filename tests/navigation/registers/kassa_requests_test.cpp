@@ -124,7 +124,7 @@ TEST(KassaProviderStepsTest, ProviderEntriesAndTheirView) {
         view.setParent(&page);
         view.setGeometry(16, 16, 428, 190);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         EXPECT_TRUE(testing::saveScreenshot(
             page, dark ? QStringLiteral("kassa_provider_steps_dark") : QStringLiteral("kassa_provider_steps_light")));
         view.setParent(nullptr);

@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -26,7 +27,7 @@ protected:
         field->setFixedWidth(400);
         layout->addWidget(field, 0, Qt::AlignTop | Qt::AlignLeft);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
         host.anchor = field;
         host.sections = {AppSection::clients, AppSection::repair, AppSection::users, AppSection::superAdminCenter};
         host.buildGlobalSearchPaletteContent = [this](QPoint anchor, int width,

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -32,7 +33,7 @@ protected:
                                          window.get());
         window->installEventFilter(filter);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
 
     std::unique_ptr<QWidget> window;

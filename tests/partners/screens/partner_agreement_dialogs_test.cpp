@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTh
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedWidth(720);
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
     run(loadAgreementDraft(state));
     dialog->refresh();
     auto* main = dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main"));
@@ -187,7 +188,7 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
                           {}});
     dialog->setFixedWidth(620);
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
     run(dialog->loadPage(false));
     auto* row = dialogPart<QPushButton>(dialog, QStringLiteral("agreement-row-2"));
     ASSERT_NE(row, nullptr);
@@ -315,7 +316,7 @@ TEST_F(PartnerAgreementDialogsTest, AFailedSaveShowsItsDialogAndCancellingWrites
                                                    {}},
                                  &window);
     failing.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&failing));
     failing.saveSignedAgreementCopy();
     auto* failed = shownWidget<QDialog>(QStringLiteral("agreement-save-failed"));
     ASSERT_NE(failed, nullptr);

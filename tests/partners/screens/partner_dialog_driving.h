@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -29,7 +30,7 @@ protected:
         window.resize(1280, 900);
         registerAppPalette(&window, false);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())

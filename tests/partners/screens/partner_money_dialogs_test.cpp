@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <deque>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -102,7 +103,7 @@ protected:
         window.resize(1280, 860);
         registerAppPalette(&window, false);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -157,7 +158,7 @@ TEST_F(PartnerMoneyDialogsTest, TheJournalPagesOnAndShowsBalancesOnlyWhenComplet
                                                     [pages](std::int64_t offset) { return pageFrom(pages, offset); });
     auto* journal = new PartnerSettlementsJournal(state, &window);
     journal->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(journal));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(journal));
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("branded-dialog-title"))->text(),
               QStringLiteral("Расчёты · ИП Кузнецов"));
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("settlements-balance-0"))->text(),
@@ -192,7 +193,7 @@ TEST_F(PartnerMoneyDialogsTest, JournalScreenshots) {
                 [](std::int64_t) { return pageFrom(std::make_shared<std::deque<PartnerSettlementPage>>(), 0); });
             PartnerSettlementsJournal journal(state, &window);
             journal.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&journal));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&journal));
             renderDialog(journal, QStringLiteral("partner_settlements_journal") +
                                       (complete ? QString() : QStringLiteral("_unreconciled")) +
                                       (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
@@ -205,7 +206,7 @@ TEST_F(PartnerMoneyDialogsTest, APayoutWithALostAnswerIsResentUnchanged) {
     auto form = payoutForm({{kPointId, "Набережная"}, {"7c0d5f9e-1111-4a2b-8c3d-000000000002", "Парк"}});
     auto* dialog = new PartnerPayoutDialog(form, defaultPaymentMethodCatalog(), &window);
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
     const PartnerPayoutDialogWidgets& w = dialog->widgets();
     // Two points: none is chosen, and confirming asks for one.
     EXPECT_EQ(w.point->currentIndex(), -1);
@@ -263,7 +264,7 @@ TEST_F(PartnerMoneyDialogsTest, ARefusalUnlocksTheFieldsAndASavedPayoutStartsPen
     auto form = payoutForm({{kPointId, "Набережная"}});
     PartnerPayoutDialog dialog(form, defaultPaymentMethodCatalog(), &window);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     const PartnerPayoutDialogWidgets& w = dialog.widgets();
     EXPECT_TRUE(w.pendingNotice->isVisible());
     EXPECT_EQ(w.point->currentIndex(), -1);

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(PartnerRecordDialogsTest, RequisitesAreCheckedSavedUnchangedAndARefusalIs
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setFixedWidth(560);
     editor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(editor));
     EXPECT_EQ(shownLabelText(editor, QStringLiteral("requisites-connected")), QStringLiteral("Подключён: 2026-03-05"));
     auto* save = dialogPart<QPushButton>(editor, QStringLiteral("requisites-save"));
     EXPECT_EQ(save->text(), QStringLiteral("Сохранить"));

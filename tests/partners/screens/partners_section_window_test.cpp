@@ -34,6 +34,7 @@
 #include <QPushButton>
 
 #include <map>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -539,7 +540,7 @@ TEST_F(PartnersSectionWindowTest, ThePartnerSeesHisOwnCabinetAndRequestsAPayout)
     host->resize(1500, 940);
     showAndStart();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
     auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
     auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -34,7 +35,7 @@ inline void shootChangeDialog(const QString& name, const std::function<std::uniq
         ASSERT_NE(dialog, nullptr);
         dialog->adjustSize();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         dialog->hide();
     }

@@ -157,7 +157,7 @@ TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatI
     auto* actual = testing::changeDialogPart<QRadioButton>(dialog, "rental-close-basis-actual");
     actual->click();
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     auto* area = testing::changeDialogPart<QScrollArea>(dialog, "rental-close-scroll");
     auto* action = testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-deposit-action");
     const QRect actionInView(action->mapTo(area->viewport(), QPoint(0, 0)), action->size());

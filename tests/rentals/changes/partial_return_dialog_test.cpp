@@ -96,7 +96,7 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
     // "Вернуть наличными" from the method's menu.
     testing::SteppedAnimationDriver driver;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     QTest::mouseClick(method->dropDown(), Qt::LeftButton);
     driver.advanceMs(240);
     SelectMenuPanel* menu = nullptr;
@@ -128,7 +128,7 @@ TEST(PartialReturnDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWha
     EXPECT_EQ(missing->text(), QStringLiteral("Отметьте инвентарь, который клиент уже вернул."));
     testing::changeDialogPart<QCheckBox>(dialog, "rental-partial-item-it-1")->click();
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     auto* area = testing::changeDialogPart<QScrollArea>(dialog, "rental-partial-close-scroll");
     auto* method = testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-partial-refund-method");
     const QRect methodInView(method->mapTo(area->viewport(), QPoint(0, 0)), method->size());

@@ -17,6 +17,7 @@
 
 #include <regex>
 #include <set>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(CategoryRentalDetailsTest, AccessoryQuantityChecks) {
         Json{{"tariffs", Json::array({tariffDefinitionToJson(categoryTariff("ct_b", 60, 10000, 10000))})}};
     CategoryRentalDetailsDialog dialog(accessoryCategory(settings), {});
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     EXPECT_EQ(find<QCheckBox>(dialog, "rental-details-prompt"), nullptr);
     EXPECT_EQ(find<QPushButton>(dialog, "rental-details-add-variant"), nullptr);
     for (const char* bad : {"101", "-1", "ab"}) {
@@ -261,7 +262,7 @@ TEST_F(CategoryRentalDetailsTest, Screenshots) {
         setAppDarkMode(dark);
         CategoryRentalDetailsDialog dialog(mainCategory(), {});
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         ASSERT_NE(find<QWidget>(dialog, "rental-details-tariff-ct_adult_hourly"), nullptr);
         EXPECT_TRUE(testing::saveScreenshot(dialog, dark ? QStringLiteral("category_rental_details_dark")
                                                          : QStringLiteral("category_rental_details_light")));

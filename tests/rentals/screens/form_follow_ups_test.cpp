@@ -199,7 +199,7 @@ TEST(NewRentalFormFirstFrame, AFormGoneBeforeTheStepDropsIt) {
     QWidget hidden;
     runAfterFirstFrame(&hidden, [&] { ++runs; });
     hidden.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&hidden));
     hidden.repaint();
     hidden.hide();
     spinPending();

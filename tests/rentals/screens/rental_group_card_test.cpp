@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -84,7 +85,7 @@ protected:
 TEST_F(RentalGroupCardTest, CloseAndEditAnswer) {
     RentalGroupCard card(heldDepositGroup(), true);
     card.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&card));
     EXPECT_EQ(card.width(), kRentalGroupCardWidth);
     auto* edit = card.findChild<QPushButton*>(QStringLiteral("rental-card-edit"));
     ASSERT_NE(edit, nullptr);
@@ -105,7 +106,7 @@ TEST_F(RentalGroupCardTest, ScreenshotsWithAHeldDeposit) {
         RentalGroupCard card(heldDepositGroup(), true);
         card.resize(kRentalGroupCardWidth, 420);
         card.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&card));
         const auto* text = card.findChild<QLabel*>(QStringLiteral("rental-card-item-text-0"));
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->text().contains(QStringLiteral("Залог: ")));

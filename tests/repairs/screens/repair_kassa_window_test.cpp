@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -154,7 +155,7 @@ protected:
         host->resize(1400, 940);
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         seed();
         auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -46,7 +47,7 @@ protected:
         field = new QLineEdit(&window);
         field->setGeometry(560, 40, 200, 32);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     }
     // Runs `step` on the menu from the event loop once it shows.
     void onMenu(std::function<void(QMenu*)> step) {

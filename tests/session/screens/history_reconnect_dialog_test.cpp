@@ -17,6 +17,7 @@
 #include "../../ui/ui_screenshots.h"
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -36,13 +37,13 @@ protected:
         fillWithPageBackground(*host);
         host->resize(900, 640);
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(host.get()));
         restore = HistoryRestore{};
         shell.currentToken = restore.token;
         dialog = std::make_unique<HistoryReconnectDialog>(
             restore.token, [this] { return restore.finished; }, host.get());
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
     }
     QPushButton* cancelButton() {
         auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(kHistoryReconnectCancelKey));

@@ -26,6 +26,7 @@
 #include "support/text_contrast.h"
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -53,7 +54,7 @@ protected:
         window->onRememberLoginChanged = [this](bool value) { remembered.push_back(value); };
         window->onSignIn = [this] { ++signIns; };
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(host.get()));
     }
     template <typename W>
     W* find(const char* name) {

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -110,7 +111,7 @@ protected:
     void signIn() {
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
         auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
@@ -293,7 +294,7 @@ TEST_F(SettingsScreenWindowTest, ASuperAdministratorAddsAnExpenseCategoryOnTheBu
     std::unique_ptr<QWidget> page(buildSettingsBusinessPage(view->runtime(), "financeCatalogs"));
     page->resize(1100, 800);
     page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(page.get()));
     QLineEdit* field = nullptr;
     ASSERT_TRUE(
         runUntil([&] { return (field = shown<QLineEdit>(QStringLiteral("new-expense-category-field"))) != nullptr; }));

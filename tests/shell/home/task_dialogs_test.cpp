@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -287,14 +288,14 @@ TEST(TaskDialogWindows, TheTasksAndNewTaskDialogsReadInBothModes) {
         QWidget window;
         window.resize(1100, 800);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         TasksDialogOperations operations;
         operations.tasks = [&] { return tasks; };
         operations.mayManage = [] { return true; };
         operations.add = [](QPointer<QWidget>) -> QCoro::Task<void> { co_return; };
         std::unique_ptr<QDialog> list = buildTasksDialog(clock, operations, &window);
         list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(list.get()));
         expectReadableWithKitButtons(*list, QStringLiteral("home_tasks_dialog_window") + suffix);
         list.reset();
 
@@ -302,7 +303,7 @@ TEST(TaskDialogWindows, TheTasksAndNewTaskDialogsReadInBothModes) {
             QPointer<QWidget>(&window), openingNewTaskDialogState({center}, center, clock.now().toLocal()), {anna});
         QDialog* form = taskDialogsShown(QStringLiteral("controllerOwningDialog"));
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(form));
         form->resize(form->sizeHint());
         QCoreApplication::processEvents();
         expectReadableWithKitButtons(*form, QStringLiteral("home_new_task_dialog") + suffix);

@@ -39,6 +39,7 @@
 #include <QTimer>
 
 #include <functional>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -84,7 +85,7 @@ protected:
     // Shows the shell and waits for its start.
     void start() {
         themed->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(themed.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(themed.get()));
         ASSERT_TRUE(runUntil([this] { return shell->initialized() && !shell->state().busy; }));
         ASSERT_EQ(shell->state().backend, BackendKind::legacy);
     }

@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -129,7 +130,7 @@ protected:
     void showActive() {
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
     }
     // The requests of the session and the device, in order.

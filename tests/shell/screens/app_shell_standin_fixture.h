@@ -33,6 +33,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -168,7 +169,7 @@ protected:
     void typeLogin(const QString& login, const QString& password) {
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && view->loginWindow() != nullptr; }));
         type(login);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -140,7 +141,7 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
         QDialog dialog(view.get());
         dialog.setModal(true);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         QTest::keyClick(view.get(), Qt::Key_F5);
         turnUntilQuiet();
         EXPECT_EQ(view->state().statusChangeCount(), notices);
@@ -183,7 +184,7 @@ TEST_F(AppShellViewTest, F5IsConsumedOnlyWhenItStartsOneSync) {
     F5KeyProbe probe;
     probe.resize(80, 40);
     probe.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&probe));
 
     // Signed out: the key reaches its target and nothing starts.
     const std::int64_t signedOutNotices = view->state().statusChangeCount();
@@ -198,7 +199,7 @@ TEST_F(AppShellViewTest, F5IsConsumedOnlyWhenItStartsOneSync) {
         dialog.setModal(true);
         auto* inDialog = new F5KeyProbe(&dialog);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         QTest::keyClick(inDialog, Qt::Key_F5);
         EXPECT_EQ(inDialog->reached, 1);
         EXPECT_TRUE(syncEnded());

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -76,7 +77,7 @@ protected:
 
     void showAndStart() {
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(host.get()));
         ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
     }
     // Turns the event loop and moves the clock (by the rule of runOnClock:

@@ -36,7 +36,7 @@ TEST(DeletionConfirmationTest, AnswersByTheChosenAction) {
         testing::StartedTask<bool> answer(confirmDeletion(&window, "Удалить задачу?", "Позвонить клиенту"));
         ASSERT_TRUE(testing::spinUntil([] { return openConfirmation() != nullptr; }));
         DeletionConfirmationDialog* dialog = openConfirmation();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("deletionMessage"))->text(),
                   QStringLiteral("Позвонить клиенту"));
         EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("deletionConfirm"))->text(),

@@ -56,7 +56,7 @@ TEST(DialogControllerScopeTest, ControllersDisposedOnceInOrderHoweverClosed) {
             showDialogOwningControllers<std::string>(form, &window, controllers));
         ASSERT_TRUE(testing::spinUntil([] { return openFormDialog() != nullptr; }));
         QDialog* dialog = openFormDialog();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         EXPECT_TRUE(disposed.empty());
         if (c.button != nullptr) {
             QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromUtf8(c.button)), Qt::LeftButton);
@@ -74,13 +74,13 @@ TEST(DialogControllerScopeTest, PressOutsideClosesOnlyADismissibleDialog) {
         QWidget window;
         window.resize(800, 600);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         int disposed = 0;
         testing::StartedTask<std::optional<std::string>> shown(
             showDialogOwningControllers<std::string>(form, &window, {[&] { ++disposed; }}, dismissible));
         ASSERT_TRUE(testing::spinUntil([] { return openFormDialog() != nullptr; }));
         QDialog* dialog = openFormDialog();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         EXPECT_EQ(dialog->isModal(), !dismissible);
         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(780, 580));
         QCoreApplication::processEvents();

@@ -181,11 +181,11 @@ TEST(KnowledgeBaseDialogFrameTest, HeaderDividerAndBodyFollowTheState) {
     QWidget window;
     window.resize(1100, 700);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     BodyProbe probe;
     std::unique_ptr<QDialog> dialog = buildKnowledgeBaseDialog(probe.factory(), {}, &window, demo());
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
     EXPECT_EQ(dialog->size(), QSize(1068, 668));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("knowledge_base_title"))->text(),
               QStringLiteral("База знаний NURV"));

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -207,7 +208,7 @@ protected:
         host->resize(1400, 940);
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         ASSERT_EQ(view->state().backend, BackendKind::legacy);
         seedLegacyPoint();

@@ -30,7 +30,7 @@ TEST(OperationErrorDialogTest, ShowsTitleSelectableMessageAndClosesOnUnderstood)
         showErrorDialog(&window, "Смена уже закрыта другим сотрудником.", "Смена не изменена"));
     ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
     OperationErrorDialog* dialog = openDialog();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Смена не изменена"));
     auto* message = dialog->findChild<QLabel*>(QStringLiteral("operationErrorMessage"));

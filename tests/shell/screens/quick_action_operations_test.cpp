@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -366,7 +367,7 @@ TEST_F(QuickActionOperationsTest, APartnerIsRefusedEveryAction) {
 TEST_F(QuickActionOperationsTest, CtrlKOverTheOpenMenuOpensTheSearchPalette) {
     signIn("admin");
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
     // The first round in the light theme, the second in the dark one.
     for (const bool fieldFocused : {false, true}) {
         SCOPED_TRACE(fieldFocused ? "search field focused" : "nothing focused");
@@ -411,7 +412,7 @@ TEST_F(QuickActionOperationsTest, CtrlKOverTheOpenMenuOpensTheSearchPalette) {
         // The keyboard goes to the palette's field (offscreen the closed menu
         // leaves no window active; the desktop gives it back).
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         spinPending();
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);

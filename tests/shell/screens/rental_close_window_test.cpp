@@ -44,6 +44,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -152,7 +153,7 @@ protected:
     // The row menu of the list's first row, opened on the shell's window.
     QMenu* openRowMenu() {
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        if (!nurv::testing::waitForWindowActive(view.get())) return nullptr;
         DataListView* table = rentalsScreen()->list();
         const QPoint row(120, table->visualRect(table->listModel()->index(0)).center().y());
         QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);

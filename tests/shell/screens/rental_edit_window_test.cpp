@@ -36,6 +36,7 @@
 #include <chrono>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -85,7 +86,7 @@ protected:
     // The entry of the first row's menu, or null.
     QAction* rowMenuAction(const QString& name) {
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        if (!nurv::testing::waitForWindowActive(view.get())) return nullptr;
         // Read after the wait: a workspace reload meanwhile rebuilds the list.
         RentalsScreen* list = nullptr;
         if (!runUntil([&] { return (list = rentalsScreen()) != nullptr && list->shownGroups().size() == 1; }))
@@ -272,9 +273,9 @@ protected:
         desk.reset(view->buildWorkDesk());
         desk->resize(1200, 640);
         desk->show();
-        if (!QTest::qWaitForWindowExposed(desk.get())) return nullptr;
+        if (!nurv::testing::waitForWindowExposed(desk.get())) return nullptr;
         desk->activateWindow();
-        if (!QTest::qWaitForWindowActive(desk.get())) return nullptr;
+        if (!nurv::testing::waitForWindowActive(desk.get())) return nullptr;
         for (QPushButton* button : desk->findChildren<QPushButton*>())
             if (button->isVisible() && button->text() == QStringLiteral("Прокат")) return button;
         return nullptr;
@@ -544,7 +545,7 @@ TEST_F(RentalEditWindowTest, ARentalFoundByTheTopBarSearchOpensItsCardAndEdit) {
             }))
             return nullptr;
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        if (!nurv::testing::waitForWindowActive(view.get())) return nullptr;
         search->lineEdit()->clear();
         QTest::mouseClick(search->lineEdit(), Qt::LeftButton);
         typeInto(search->lineEdit(), QStringLiteral("stels"));

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -121,7 +122,7 @@ protected:
     // Opens the first row's menu on the shell's window and triggers the entry.
     void chooseRowAction(const char* id) {
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         DataListView* table = rentalsScreen()->list();
         const QPoint row(120, table->visualRect(table->listModel()->index(0)).center().y());
         QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);

@@ -40,7 +40,7 @@ struct Backdrop {
         button->setGeometry(10, 10, 160, 40);
         QObject::connect(button, &QPushButton::clicked, [this] { ++buttonClicks; });
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(&window));
     }
     QWidget window;
     QPushButton* button;
@@ -83,7 +83,7 @@ TEST(KnowledgeBaseDialogTest, OpensAtTheStartAndClosesByAPressOutsideOrEscape) {
         testing::StartedTask<void> shown(showKnowledgeBaseDialog(&backdrop.window, view, c.topic, c.category));
         ASSERT_TRUE(testing::spinUntil([] { return shownDialog(QStringLiteral("knowledge_base_dialog")) != nullptr; }));
         QDialog* dialog = shownDialog(QStringLiteral("knowledge_base_dialog"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].topicId, c.expectedTopic);
         EXPECT_EQ(starts[0].category, c.category);
@@ -170,7 +170,7 @@ TEST(OperationsJournalDialogTest, PanelStartsAtTheFirstPageAndTheButtonOrEscapeC
         ASSERT_TRUE(
             testing::spinUntil([] { return shownDialog(QStringLiteral("operations_journal_dialog")) != nullptr; }));
         QDialog* dialog = shownDialog(QStringLiteral("operations_journal_dialog"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         EXPECT_EQ(dialog->size(), QSize(852, 552));
         ASSERT_TRUE(panel.inputs.has_value());
         EXPECT_EQ(panel.inputs->firstOffset, 0);
@@ -334,7 +334,7 @@ TEST_F(LocalChangesDialogTest, ListsTheAreasChangesUnderTheHeaderAndClosesByButt
         testing::StartedTask<void> shown(show(&backdrop.window, " клиенты "));
         ASSERT_TRUE(testing::spinUntil([] { return shownDialog(QStringLiteral("local_changes_dialog")) != nullptr; }));
         QDialog* dialog = shownDialog(QStringLiteral("local_changes_dialog"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("История: клиенты"));
         auto* table = dialog->findChild<LocalChangesTable*>(QStringLiteral("local_changes_list"));
         ASSERT_NE(table, nullptr);

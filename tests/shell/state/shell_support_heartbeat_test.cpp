@@ -46,7 +46,7 @@ protected:
                                                                 "21");
     }
     void TearDown() override {
-        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 20s);
+        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; });
         runtime.reset();
         AppShellServicesTest::TearDown();
     }
@@ -115,7 +115,7 @@ TEST_F(ShellSupportHeartbeatTest, AResultLeftUndeliveredIsPostedByTheNextShellOv
     EXPECT_EQ(Json::parse(stored().front()).at("cmd-9").at("device_id"), "desk-7");
 
     // The window closes; the next start of the program finds the result.
-    spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 20s);
+    spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; });
     runtime->dispose();
     heartbeat.reset();
     runtime.reset();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -65,7 +66,7 @@ protected:
         overlay_ = std::make_unique<GuidedTourOverlay>(*controller_, deskScreen(), nullptr, clock_);
         overlay_->resize(1000, 640);
         overlay_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay_.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(overlay_.get()));
     }
     // Cards are rebuilt on every change; the replaced ones go first.
     QWidget* find(const char* name) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -31,7 +32,7 @@ inline void saveTourScreenshots(const std::function<std::unique_ptr<QWidget>()>&
         column->addWidget(view.release(), 0, Qt::AlignTop);
         host.resize(size);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&host));
         QApplication::processEvents();
         EXPECT_TRUE(saveScreenshot(host, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
     }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -27,7 +28,7 @@ struct NestedScrolls {
         inner->setWidget(innerContent);
         outer->setWidget(outerContent);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(&window));
     }
     QWidget window;
     QScrollArea* outer;

@@ -76,7 +76,7 @@ protected:
         screen = std::make_unique<ShopScreen>(inputs, std::move(services));
         screen->resize(1280, 800);
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(screen.get()));
         spinPending();
     }
     QString notice() const {
@@ -224,7 +224,7 @@ TEST_F(ShopPageTest, APageBuiltAnewTakesOverTheHistorysSearchAndPeriod) {
         next.adoptStateFrom(*screen);
         next.resize(1280, 800);
         next.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&next));
         spinPending();
         if (!historyShown) {
             EXPECT_EQ(next.findChild<QLineEdit*>(QStringLiteral("shop-history-search")), nullptr);

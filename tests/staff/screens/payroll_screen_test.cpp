@@ -91,7 +91,7 @@ protected:
         registerAppPalette(view.get(), false);
         view->resize(width, 760);
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(view.get()));
         return view;
     }
     template <typename T = QWidget>
@@ -142,7 +142,7 @@ TEST_F(PayrollScreenTest, TheRowListShowsThePageBelowItsRowsInBothThemes) {
         column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
         page.resize(1400, 760);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         settle();
         QWidget* list = child(&page, "payroll-row-list");
         ASSERT_NE(list, nullptr);
@@ -375,7 +375,7 @@ TEST_F(PayrollScreenTest, Screenshots) {
             column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
             page.resize(answered ? 1400 : 1280, answered ? 760 : 560);
             page.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
             settle();
             EXPECT_TRUE(testing::saveScreenshot(
                 page, (answered ? QStringLiteral("payroll_screen") : QStringLiteral("payroll_pending")) + suffix));

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -37,7 +38,7 @@ TEST(PointsAdminPanelTest, RightsOnePointLoadingAndPanes) {
     PointsAdminPanel panel(inputsWith({centre}, true));
     panel.resize(1200, 700);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&panel));
     EXPECT_FALSE(buttonOf(panel, "points-delete")->isEnabled());
     EXPECT_TRUE(buttonOf(panel, "points-rename")->isEnabled());
     EXPECT_TRUE(panel.twoPanes());

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -99,7 +100,7 @@ protected:
         host->resize(1500, 940);
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         seed();
         auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));

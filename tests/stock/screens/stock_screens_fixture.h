@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -162,7 +163,7 @@ protected:
         routeSignIn();
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         seed();
         auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
@@ -195,7 +196,7 @@ protected:
             for (int turn = 0; turn < 3; ++turn) spinPending();
             std::unique_ptr<QDialog> dialog(make());
             dialog->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
             for (int turn = 0; turn < 3; ++turn) spinPending();
             EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }

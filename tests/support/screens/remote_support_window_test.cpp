@@ -19,6 +19,7 @@
 
 #include "dialog_screenshots.h"
 #include "new_rental_window_fixture.h"
+#include "support/async_test.h"
 #include "support/screens/remote_support_window_helpers.h"
 #include "support/sqlite3_cli.h"
 #include "support_sessions/remote_support_fixture.h"
@@ -216,7 +217,7 @@ TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswe
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("remote-consent-request"))->text(),
                   QStringLiteral("Суперадминистратор запрашивает одноразовый доступ к окну NURV на срок до 2 мин."));
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other)) << c.name;
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(&other)) << c.name;
         c.close(dialog);
         ASSERT_TRUE(spinUntil([&] { return asked.done(); })) << c.name;
         EXPECT_EQ(asked.result(), c.expected) << c.name;

@@ -75,7 +75,7 @@ protected:
         journal = new OperationsJournalView(sampleEntries());
         layout->addWidget(journal);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -261,11 +261,11 @@ TEST_F(SyncScreensTest, ScreenshotsLightAndDark) {
         auto* layout = new QVBoxLayout(&page);
         layout->addWidget(new OperationsJournalView(sampleEntries()));
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         EXPECT_TRUE(testing::saveScreenshot(page, QStringLiteral("local_change_list") + mode));
 
         LocalChangeDetailsDialog* dialog = showLocalChangeDetails(&page, sampleEntries()[0]);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("local_change_details") + mode));
         dialog->close();
 
@@ -283,7 +283,7 @@ TEST_F(SyncScreensTest, ScreenshotsLightAndDark) {
                                                       at("2026-03-01T10:15:00Z"), 4, std::nullopt, 4},
                                                      {})});
         rows.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&rows));
         EXPECT_TRUE(testing::saveScreenshot(rows, QStringLiteral("stock_movement_rows") + mode));
     }
 }

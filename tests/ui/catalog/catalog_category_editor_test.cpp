@@ -80,7 +80,7 @@ protected:
         layout->addWidget(editor);
         layout->addStretch();
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
         settle();
         return *editor;
     }

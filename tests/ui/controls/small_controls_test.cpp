@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <limits>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -128,7 +129,7 @@ TEST(SmallControls, ScreenshotsOfTheBrandedDialogAndSmallControls) {
                              &window);
         dialog.adjustSize();
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         QImage image(dialog.size() + QSize(40, 40), QImage::Format_ARGB32);
         image.fill(currentAppColors().pageBackground);
         QPainter p(&image);

@@ -33,7 +33,7 @@ protected:
         layout->addWidget(wrapApplicationContent(shell));
         window->resize(1280, 800);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         window.reset();

@@ -63,7 +63,7 @@ TEST(ConfirmDiscardDialog, Screenshots) {
             buildConfirmDiscardDialog(QString::fromUtf8(kDiscardText), QString::fromUtf8(kDiscardTitle), &window);
         dialog->adjustSize();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         EXPECT_TRUE(testing::saveScreenshot(
             *dialog, dark ? QStringLiteral("confirm_discard_dark") : QStringLiteral("confirm_discard_light")));
     }

@@ -143,7 +143,7 @@ TEST(TextEntryDialogTest, Screenshots) {
         TextEntryDialog dialog(QString::fromUtf8(kReasonTitle), QString::fromUtf8(kReasonMessage), &window);
         dialog.adjustSize();
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         EXPECT_TRUE(testing::saveScreenshot(
             dialog, dark ? QStringLiteral("reason_prompt_dark") : QStringLiteral("reason_prompt_light")));
         dialog.findChild<LinesTextField*>(QStringLiteral("textEntryField"))->setText(QStringLiteral("аб"));

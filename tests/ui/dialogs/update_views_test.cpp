@@ -204,7 +204,7 @@ TEST_F(UpdateViewsTest, ScreenshotsOfBothViewsInBothThemes) {
         UpdateOfferDialog offer(manifest("Исправлена печать чеков и ускорен поиск клиентов."), &window);
         offer.adjustSize();
         offer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&offer));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&offer));
         saveCard(offer, QStringLiteral("update_offer_") + theme);
 
         ScriptedInstall install;
@@ -263,7 +263,7 @@ TEST(GuideStepCardTest, CardLimitsItsWidthAndPadsItsContent) {
         EXPECT_EQ(card->width(), 360);
         EXPECT_EQ(card->layout()->contentsMargins(), QMargins(18, 18, 18, 18));
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         spinPending();
         const QImage shot = window.grab().toImage();
         // The card is drawn: its outline and its text stand out of the page.

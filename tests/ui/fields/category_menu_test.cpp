@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -22,7 +23,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(800, 600);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
         field = new QLineEdit(QStringLiteral("Колёса"), window.get());
         field->setGeometry(20, 20, 160, 36);
         field->show();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -148,7 +149,7 @@ protected:
         field = new ClientPickerField(std::move(in), window.get());
         window->layout()->addWidget(field);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
         return *field;
     }
     QLineEdit* input() const { return window->findChild<QLineEdit*>(QStringLiteral("shop-bike-client-search")); }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -29,7 +30,7 @@ TEST(DatePickerDialog, RussianNamesAndButtonsInBothModes) {
                                                              QStringLiteral("Выбор даты"), QDate(2020, 1, 1),
                                                              QDate(2030, 1, 1), QDate(2026, 12, 28), nullptr));
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         auto* calendar = dialog->findChild<QCalendarWidget*>();
         ASSERT_NE(calendar, nullptr);
         EXPECT_EQ(calendar->locale().language(), QLocale::Russian);

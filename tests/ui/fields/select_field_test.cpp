@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -36,7 +37,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(800, 600);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         dismissActiveDropdownMenu();

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -44,7 +45,7 @@ protected:
         view->setObjectName(QStringLiteral("clients_list"));
         layout->addWidget(view);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -281,7 +282,7 @@ TEST_F(DataListViewTest, ScreenshotsOfTableAndListModeWithAContextMenu) {
                                         nullptr, QStringLiteral("все точки"), true, false});
         layout->addWidget(panel);
         page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(page));
         QTest::mouseClick(
             table->viewport(), Qt::RightButton, {},
             QPoint(table->viewport()->width() - 20, table->visualRect(table->listModel()->index(1)).center().y()));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/async_test.h"
 #include "support/fake_clock.h"
 
 namespace nurv {
@@ -36,7 +37,7 @@ TEST(HoverHint, ShowsAfterTheRestOfThePointerAndGoesWhenItLeaves) {
     auto* view = new QLabel(QStringLiteral("Оплата…"), &window);
     view->setGeometry(100, 100, 80, 24);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     ASSERT_EQ(wrapWithHoverHint(QStringLiteral(" Оплата картой "), view, clock), view);
     auto* hint = view->findChild<HoverHintWrapper*>();
     ASSERT_NE(hint, nullptr);

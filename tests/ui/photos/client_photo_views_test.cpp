@@ -70,7 +70,7 @@ TEST(ClientPhotoMagnifier, APressZoomsADragFollowsAndARightClickClears) {
     view.resize(400, 400);
     view.setImage(quadrants(400, 400));
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&view));
     auto* reset = view.findChild<QPushButton*>(QStringLiteral("client-photo-magnifier-reset"));
     ASSERT_NE(reset, nullptr);
     EXPECT_FALSE(reset->isVisible());
@@ -272,7 +272,7 @@ TEST(HoverPreviewPopover, OpensAfterTheDelayOfTheClockAndClosesWhenThePointerLea
                                           &window);
     hover->setGeometry(800, 300, 200, 40);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
 
     QEnterEvent enter(QPointF(5, 5), QPointF(805, 305), hover->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(hover, &enter);
@@ -311,7 +311,7 @@ TEST(ClientPhotoViews, Screenshots) {
         ClientPhotoGalleryDialog dialog(std::move(settings), &window);
         dialog.resize(900, 620);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         auto* magnifier = dialog.findChild<ClientPhotoMagnifier*>(QStringLiteral("client-photo-magnifier"));
         ASSERT_TRUE(testing::spinUntil([&] { return !magnifier->image().isNull(); }));
         EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("client_photo_gallery") + suffix));

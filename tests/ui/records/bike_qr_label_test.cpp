@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -74,7 +75,7 @@ TEST(BikeQrLabel, ARenderedLabelDecodesToItsPayload) {
         column->addWidget(label);
         page.resize(260, 260);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         EXPECT_EQ(label->accessibleDescription(), QStringLiteral("QR инвентаря, номер 007"));
         const QString shot = dark ? QStringLiteral("bike_qr_label_dark") : QStringLiteral("bike_qr_label_light");
         ASSERT_TRUE(testing::saveScreenshot(page, shot));

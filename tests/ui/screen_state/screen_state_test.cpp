@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -258,7 +259,7 @@ TEST_F(ScreenStateTest, ViewsBindToTheControllers) {
     new QLineEdit(&window);
     bindFocusNode(*input, search->focusNode());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
     window.activateWindow();
     search->focusNode().requestFocus();
     EXPECT_TRUE(input->hasFocus());

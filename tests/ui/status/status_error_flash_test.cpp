@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -109,7 +110,7 @@ TEST(StatusChips, ScreenshotsOfTheConnectionAttentionChipsAndTheFlash) {
         column->addLayout(first);
         column->addLayout(second);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         EXPECT_TRUE(flash->isVisible());
         EXPECT_EQ(attention->textLabel()->text(), QStringLiteral("Требуют внимания: 3"));
         EXPECT_TRUE(testing::saveScreenshot(

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -29,7 +30,7 @@ TEST(DemoBannerTheme, TheBannerFollowsASwitchOfTheTheme) {
     std::unique_ptr<ApplicationContent> content(wrapApplicationContent(column));
     content->resize(900, 80);
     content->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(content.get()));
     auto* text = banner->findChild<QLabel*>(QStringLiteral("nurv-demo-banner-text"));
     ASSERT_NE(text, nullptr);
     std::map<bool, QColor> link;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(RootViewTest, ScreenshotsLightAndDark) {
         AppRoot root(AppSection::home, theme, scale, window, [] { return false; });
         root.resize(900, 560);
         root.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&root));
         EXPECT_TRUE(
             testing::saveScreenshot(root, choice == AppThemeChoice::dark ? "root_view_dark" : "root_view_light"));
     }

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -48,7 +49,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(760, 400);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         dismissActiveDropdownMenu();
@@ -229,7 +230,7 @@ TEST_F(ToolbarControlsTest, APlainToolbarWrapsInsteadOfCuttingLabels) {
         SCOPED_TRACE(width);
         page.resize(width, 400);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         QApplication::processEvents();
         int rows = 0;
         int lastTop = -1;
@@ -281,7 +282,7 @@ TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {
         column->addWidget(first);
         column->addWidget(second);
         page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(page));
         EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("clients_toolbar_items")), nullptr);
         // The busy items' spinners a quarter turn on.
         driver.advanceMs(kSpinningIconPeriodMs / 4);

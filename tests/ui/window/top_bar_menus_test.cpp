@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -28,7 +29,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(760, 420);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         dismissActiveDropdownMenu();

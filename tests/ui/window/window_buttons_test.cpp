@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -44,7 +45,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(600, 200);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         window.reset();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -124,7 +125,7 @@ protected:
         bar = std::make_unique<WindowTitleBar>(std::move(in));
         bar->resize(width, kTitleBarTopRowHeight + kTitleBarStatusRowHeight);
         bar->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(bar.get()));
         return *bar;
     }
     template <typename T = QWidget>

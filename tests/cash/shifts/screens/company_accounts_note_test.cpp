@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -30,7 +31,7 @@ TEST(CompanyAccountsNote, ShowsTheTitleTheTextAndTheIconInBothModes) {
         column->addWidget(note);
         page.resize(520, 120);
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
         auto* title = note->findChild<QLabel*>(QStringLiteral("company_accounts_title"));
         auto* text = note->findChild<QLabel*>(QStringLiteral("company_accounts_text"));
         auto* icon = note->findChild<QLabel*>(QStringLiteral("company_accounts_icon"));

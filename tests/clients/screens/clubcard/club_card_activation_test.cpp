@@ -397,7 +397,7 @@ TEST_F(ClubCardActivationTest, Screenshots) {
                                   Qt::LeftButton);
             panel.redraw();
             panel.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&panel));
             testing::spinPending();
             // Nothing lies over the QR code, and every action shows its
             // whole label inside the dialog.

@@ -309,7 +309,7 @@ TEST_F(LoyaltyScreenTest, TheReservationsPanelHidesRentalsKnownHere) {
         shot.resize(540, 80);
         ASSERT_TRUE(testing::spinUntil([&] { return !shot.loading(); }));
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&frame));
         testing::spinPending();
         EXPECT_TRUE(testing::saveScreenshot(
             frame, dark ? QStringLiteral("promo_reservations_dark") : QStringLiteral("promo_reservations_light")));
@@ -348,7 +348,7 @@ TEST_F(LoyaltyScreenTest, Screenshots) {
         auto* page = new LoyaltyScreen(inputs(), &frame);
         page->resize(900, 820);
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&frame));
         ASSERT_TRUE(testing::spinUntil([&] { return !page->busy(); }));
         for (int tab = 0; tab < 3; ++tab) {
             testing::runTask(page->switchLoyaltyTab(tab));
@@ -361,7 +361,7 @@ TEST_F(LoyaltyScreenTest, Screenshots) {
             PromotionDialog dialog(form, nullptr, &frame);
             dialog.resize(760, 760);
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
             testing::spinPending();
             EXPECT_TRUE(testing::saveScreenshot(
                 dialog,

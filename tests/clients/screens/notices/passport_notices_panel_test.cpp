@@ -70,7 +70,7 @@ TEST(PassportNoticesPanel, ReadAllKeepsARefusedNoticeAndTriesTheRest) {
     acknowledge.answers = {true, false, true};
     PassportChangeNoticesPanel panel(threeNotices(), acknowledge.callback());
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&panel));
     testing::spinPending();
     auto* all = panel.findChild<QPushButton*>(QStringLiteral("client-passport-notices-read-all"));
     ASSERT_NE(all, nullptr);
@@ -133,7 +133,7 @@ TEST(PassportNoticesPanel, ClosingStopsTheLoop) {
     panel = new PassportChangeNoticesPanel(threeNotices(), closeOnFirst);
     layout->addWidget(panel);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменения паспортов · 3"));
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("client-passport-notices-read-all")),
                       Qt::LeftButton);
@@ -155,7 +155,7 @@ TEST(PassportNoticesPanel, Screenshots) {
                                                              [](std::string) -> QCoro::Task<bool> { co_return true; }));
             dialog.adjustSize();
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
             testing::spinPending();
             if (!empty) {
                 // The list scrolls over the dialog's colour, not the window's.

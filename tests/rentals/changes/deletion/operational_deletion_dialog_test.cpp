@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "change_dialog_shots.h"
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -96,7 +97,7 @@ TEST(OperationalDeletionDialogTest, TheStatusIsWordedAndTheConfirmationStaysInVi
     EXPECT_TRUE(shows(dialog, QStringLiteral("Действует")));
     EXPECT_FALSE(shows(dialog, QStringLiteral("active")));
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     auto* figures = changeDialogPart<QScrollArea>(dialog, "operational-deletion-content");
     ASSERT_NE(figures, nullptr);
     for (const char* name : {"operational-deletion-reason", "operational-deletion-word"}) {

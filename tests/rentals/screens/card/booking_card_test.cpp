@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -112,7 +113,7 @@ TEST(BookingCardTest, TheDialogShowsTheBookingAndCloseRunsTheCloseAction) {
         EXPECT_EQ(dialog.findChild<DataListView*>(QStringLiteral("booking-card-list"))->listModel()->rowCount(), 1);
         dialog.adjustSize();
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         EXPECT_TRUE(testing::saveScreenshot(
             dialog, dark ? QStringLiteral("booking_card_dark") : QStringLiteral("booking_card_light")));
         dialog.findChild<QPushButton*>(QStringLiteral("booking-card-close"))->click();

@@ -129,7 +129,7 @@ TEST(ConfirmClientIdentityByPhoto, Screenshots) {
             buildClientIdentityDialog(identityPhoto(), QStringLiteral("Петров Иван Сергеевич"), &window);
         dialog->adjustSize();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         EXPECT_TRUE(testing::saveScreenshot(
             *dialog, dark ? QStringLiteral("client_identity_dark") : QStringLiteral("client_identity_light")));
     }

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -86,7 +87,7 @@ TEST(ClientIdentityDialog, ThePhotoCanBeMagnified) {
     std::unique_ptr<QDialog> dialog = buildClientIdentityDialog(image, clientIdentityFacts(client(false, "", "")));
     dialog->resize(600, 700);
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
     auto* photo = dialog->findChild<ClientPhotoMagnifier*>(QStringLiteral("clientIdentityPhoto"));
     QTest::mousePress(photo, Qt::LeftButton, Qt::NoModifier, QPoint(photo->width() / 2 - 20, photo->height() / 2 - 20));
     EXPECT_TRUE(photo->zoomPoint().has_value());
@@ -99,7 +100,7 @@ TEST(ClientIdentityDialog, ThePhotoCanBeMagnified) {
             buildClientIdentityDialog(image, clientIdentityFacts(client(true, "", "+79000000001")), &window);
         shown->resize(600, 640);
         shown->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(shown.get()));
         EXPECT_TRUE(testing::saveScreenshot(*shown, dark ? QStringLiteral("client_identity_check_dark")
                                                          : QStringLiteral("client_identity_check_light")));
     }

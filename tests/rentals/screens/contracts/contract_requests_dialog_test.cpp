@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(ContractRequestsDialogTest, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         auto dialog = open(sampleRows());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         EXPECT_TRUE(testing::saveScreenshot(
             *dialog, dark ? QStringLiteral("contract_requests_dark") : QStringLiteral("contract_requests_light")));
     }

@@ -185,7 +185,7 @@ TEST_F(RentalEditDialogTest, AClosedCardClosesByAPressBesideItAndTheEditDoesNot)
         QWidget window;
         window.resize(1200, 900);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         testing::StartedTask<std::optional<RentalEditDialogResult>> shown(showRentalEditDialog(
             QPointer<QWidget>(&window), opening({editRow(41, bike, c.card ? "completed" : "active")}, {bike}, c.card),
             {}, &clock));

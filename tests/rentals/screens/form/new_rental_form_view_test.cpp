@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -143,7 +144,7 @@ protected:
     }
     static void shoot(QWidget& widget, const QString& name) {
         widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&widget));
         spin();
         widget.repaint();
         EXPECT_TRUE(testing::saveScreenshot(widget, name));
@@ -424,7 +425,7 @@ TEST_F(NewRentalFormViewTest, TheGapBetweenTheColumnsAndTheScrollBarFollowTheDar
         s.depositAmountText = "3000";
     });
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(form.get()));
     spin();
     const QImage shot = form->grab().toImage();
     auto* clients = form->findChild<QWidget*>(QStringLiteral("new-rental-client-section"));

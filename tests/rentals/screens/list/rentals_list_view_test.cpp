@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -592,7 +593,7 @@ TEST_F(RentalsListViewTest, BuildingTheViewWithTheBoardShowsNoWindowOfItsOwn) {
     EXPECT_EQ(counter.shown, 0);
     built->resize(1280, 640);
     built->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(built.get()));
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(built.get()));
     EXPECT_TRUE(built->findChild<QWidget*>(QStringLiteral("rentals_view_item"))->isVisible());
 }
 

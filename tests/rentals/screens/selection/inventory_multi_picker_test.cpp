@@ -223,7 +223,7 @@ TEST(InventoryMultiPickerView, TilesKeepTheirHeightNameAndTariffUnderTheTheme) {
         };
         InventoryMultiPicker picker(input, &window);
         picker.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&picker));
         QCoreApplication::processEvents();
         auto* tile = picker.findChild<QPushButton*>(QStringLiteral("inventoryPickerTile_1"));
         ASSERT_NE(tile, nullptr);
@@ -332,7 +332,7 @@ TEST(InventoryMultiPickerView, Screenshots) {
         QTest::mouseClick(picker.findChild<QPushButton*>(QStringLiteral("inventoryPickerTile_1")), Qt::LeftButton);
         flushPickerDeletes();
         picker.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&picker));
         EXPECT_TRUE(testing::saveScreenshot(
             picker, dark ? QStringLiteral("inventory_picker_dark") : QStringLiteral("inventory_picker_light")));
     }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -146,7 +147,7 @@ TEST(TariffCheckDialog, Screenshots) {
             QString::fromUtf8(kTariffCheckMessage), [] {}, [] {}));
         dialog.resize(640, 260);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
         EXPECT_TRUE(testing::saveScreenshot(
             dialog, dark ? QStringLiteral("tariff_check_dark") : QStringLiteral("tariff_check_light")));
     }

@@ -142,7 +142,7 @@ protected:
         ASSERT_TRUE(runWhileServed([this] {
             return !view->state().busy && view->state().loginRecord().has_value() &&
                    (view->workspaceFrame() != nullptr ||
-                    shownWidget<QWidget>(QStringLiteral("partner_workspace")) != nullptr) &&
+                    findShownWidget<QWidget>(QStringLiteral("partner_workspace")) != nullptr) &&
                    workspaceLoadEnded() && AppHttpClient::requestsInFlightInProcess() == 0;
         })) << view->state().statusMessage();
         QWidget* later = nullptr;

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -159,7 +160,7 @@ protected:
         host->resize(1400, 940);
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         seed();
         auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));

@@ -43,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 
@@ -131,7 +132,7 @@ protected:
             {std::string(kInventoryCategoryRegistryKeyV2), inventoryCategoryCatalogToJson(sampleRegistry()).dump()});
         showAndStart();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
         auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
@@ -159,7 +160,7 @@ protected:
         // centre is shown; typed text must reach the fields, not the
         // window's search shortcut.
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowActive(view.get()));
     }
     // The rental management workspace among the control centre's
     // catalogues: its own entry of the rental screens' page, or the first
