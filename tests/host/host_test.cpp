@@ -158,10 +158,9 @@ TEST(HostTest, TheShownShellStartsUpAndLogsTheLoginState) {
     ASSERT_EQ(entry(1, argv, &channel), 0);
     window.show();
     const QString logPath = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext/karisto_debug.log"));
-    EXPECT_TRUE(nurv::testing::spinUntil(
-        [&] { return readWhole(logPath).contains(QStringLiteral("initialize login_ready=false hasApiKey=false")); },
-        std::chrono::seconds(20)))
-        << readWhole(logPath).toStdString();
+    EXPECT_TRUE(nurv::testing::spinUntil([&] {
+        return readWhole(logPath).contains(QStringLiteral("initialize login_ready=false hasApiKey=false"));
+    })) << readWhole(logPath).toStdString();
     QWidget* shell = channel.contentHost()->findChild<QWidget*>(QStringLiteral("appShell"));
     ASSERT_NE(shell, nullptr);
     EXPECT_NE(shell->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-overlay")), nullptr);

@@ -30,7 +30,7 @@ bool spinUntil(const std::function<bool()>& done) {
     wake.start(25);
     QEventLoop loop;
     while (!done()) {
-        if (!noted && waited.durationElapsed() >= kNoteStillWaitingAfter) {
+        if (!noted && waited.elapsed() >= std::chrono::milliseconds(kNoteStillWaitingAfter).count()) {
             std::fprintf(stderr, "spinUntil: still waiting after %lld s\n",
                          static_cast<long long>(kNoteStillWaitingAfter.count()));
             noted = true;

@@ -76,8 +76,7 @@ protected:
         testing::StartedTask<T> started(std::move(task));
         for (int round = 0; round < 2000 && !started.done(); ++round) {
             clock.runDue();
-            testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; },
-                               std::chrono::milliseconds(50));
+            testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; });
         }
         EXPECT_TRUE(started.done());
         return started.result();
@@ -164,7 +163,7 @@ TEST_F(AnalyticsSqlSupportTest, AWriteDuringTheCaptureIsRetried) {
     write("bikes", "b9", Json::object());
     while (!started.done()) {
         clock.runDue();
-        testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; }, std::chrono::milliseconds(50));
+        testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; });
     }
     started.result();
     EXPECT_EQ(script.calls, 1);
@@ -213,8 +212,7 @@ TEST_F(AnalyticsSqlSupportTest, TwoCallersShareOneRebuildAndItsFailure) {
     EXPECT_TRUE(support->rebuildInFlight());
     while (!first.done() || !second.done()) {
         clock.runDue();
-        testing::spinUntil([&] { return (first.done() && second.done()) || clock.pendingCalls() > 0; },
-                           std::chrono::milliseconds(50));
+        testing::spinUntil([&] { return (first.done() && second.done()) || clock.pendingCalls() > 0; });
     }
     EXPECT_THROW(first.result(), std::exception);
     EXPECT_THROW(second.result(), std::exception);

@@ -40,8 +40,7 @@ protected:
         testing::StartedTask<T> started(std::move(task));
         for (int round = 0; round < 2000 && !started.done(); ++round) {
             clock.runDue();
-            testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; },
-                               std::chrono::milliseconds(50));
+            testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; });
         }
         EXPECT_TRUE(started.done());
         return started.result();

@@ -92,12 +92,10 @@ protected:
         // The photo jobs a card started end before the shell and its photo
         // store go: their coroutines would resume into the store otherwise.
         int calm = 0;
-        spinUntil(
-            [&calm] {
-                calm = BackgroundWorkerPool::shared().inFlightCount() == 0 ? calm + 1 : 0;
-                return calm >= 5;
-            },
-            std::chrono::seconds(20));
+        spinUntil([&calm] {
+            calm = BackgroundWorkerPool::shared().inFlightCount() == 0 ? calm + 1 : 0;
+            return calm >= 5;
+        });
         view->runtime().session.preferences = nullptr;
         view->runtime().session.themeChoice = nullptr;
         AppShellViewTest::TearDown();

@@ -74,7 +74,7 @@ TEST(HostAppCaptureTest, ASessionsWindowCaptureIsAStreamOfTheStackFedWithTheWind
     int frames = 0;
     const int listener = renderer->subscribe([&frames] { ++frames; });
     renderer->setSource(capture.stream);
-    ASSERT_TRUE(testing::spinUntil([&] { return frames >= 3; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testing::spinUntil([&] { return frames >= 3; }));
     ASSERT_TRUE(renderer->latestFrame().has_value());
     EXPECT_EQ(renderer->latestFrame()->width, capture.clientWidth);
     EXPECT_EQ(renderer->latestFrame()->height, capture.clientHeight);

@@ -288,8 +288,7 @@ protected:
         // out its back-off (a connection the stand-in's stop closed) would
         // be resumed by the shared clock after its shell is gone.
         runWhileServed([] { return false; }, 80);
-        ASSERT_TRUE(
-            spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }));
         view->runtime().session.preferences = nullptr;
         view.reset();
         host.reset();

@@ -41,8 +41,7 @@ protected:
         // suspended on a reply that never comes.
         // So does a workspace load between two of its steps, and what its
         // callers do after it.
-        spinUntil([this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); },
-                  std::chrono::seconds(20));
+        spinUntil([this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); });
         view.reset();
         host.reset();
         setAppDarkMode(false);

@@ -124,12 +124,9 @@ TEST_F(DiagnosticsWindowTest, QueuedChangesAreShownAndTheFullSyncSendsThem) {
     QTest::mouseClick(fullSync, Qt::LeftButton);
     // The press itself sends them: the clock stands still meanwhile, so no
     // timed flush can.
-    ASSERT_TRUE(spinUntil(
-        [this] {
-            return server.requestCount("/api/sync/push") >= 1 && !view->state().syncRunning && !view->state().busy;
-        },
-        std::chrono::seconds(20)))
-        << server.requestLog();
+    ASSERT_TRUE(spinUntil([this] {
+        return server.requestCount("/api/sync/push") >= 1 && !view->state().syncRunning && !view->state().busy;
+    })) << server.requestLog();
     std::string pushed;
     for (const RecordedRequest& request : server.requests())
         if (request.path == "/api/sync/push") pushed += request.json().dump();
