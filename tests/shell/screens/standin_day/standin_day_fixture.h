@@ -46,7 +46,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writeSeedWithClosedShift());
         // The clock stands while the report worker builds a report.
         othersInFlight = [] { return PersistentWorkerClient::tasksInFlightInProcess() > 0; };
-        standinArguments = {"--seed", seedFile().string()};
+        standinArguments.insert(standinArguments.end(), {"--seed", seedFile().string()});
         moreSections = [this](AppShellViewInputs& in) {
             moreDaySections(in);
             // The flows keep the shell they were first made for: each shell
