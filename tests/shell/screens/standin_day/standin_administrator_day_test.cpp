@@ -1,9 +1,16 @@
 // The administrator's day at the first point through the window against the
-// stand-in: a shift of their own, a rental issued in cash, an income typed
-// "1250,75" paid by card, cash brought in from the account, an expense and an
-// encashment, and the shift closed. Every money row is the same on both
-// sides; the cash section lists the deposit but does not count it as income,
-// and the closed shift, the report and the drawer count it as cash.
+// stand-in: a shift of their own, a rental issued in cash, a used bike sold
+// from the shop for "12500,50", three new bikes received and two chains moved
+// to the other point, an income typed "1250,75" paid by card, cash brought in
+// from the account, an expense and an encashment, and the shift closed. The
+// stand-in holds the bike sold and the stock moved; every money row is the
+// same on both sides; the cash section lists the deposit but does not count
+// it as income, and the closed shift, the report and the drawer count it as
+// cash.
+
+#include "shop/screens/shop_section_screen.h"
+#include "stock/screens/actions/shell_stock_actions.h"
+#include "stock/screens/list/parts_section_screen.h"
 
 #include "standin_full_day_fixture.h"
 
@@ -12,6 +19,54 @@ namespace {
 
 class StandinAdministratorDayTest : public StandinFullDayTest {
 protected:
+    void adjustSeed(Json& seed) override { addNewBikeModel(seed); }
+    void moreDaySections(AppShellViewInputs& in) override {
+        StandinFullDayTest::moreDaySections(in);
+        registerShopSectionScreens(in.sectionScreens);
+        registerPartsSectionScreen(in.sectionScreens, {});
+    }
+    void moreDayServices() override {
+        StandinFullDayTest::moreDayServices();
+        installStockActions(view->runtime(), view.get());
+    }
+    // The stand-in's bikes of the first point with the status.
+    std::set<std::string> standinBikesOf(const std::string& status) const {
+        std::set<std::string> ids;
+        for (const Json& bike : standinRows("bikes", "point_id", seedId(SeedKind::point, 1)))
+            if (bike.at("payload").value("status", "") == status) ids.insert(bike.at("payload").value("id", ""));
+        return ids;
+    }
+    // The shop and the stock: a used bike sold in cash, three new bikes
+    // received, two chains moved to «Сосновый бор»; the stand-in holds each.
+    void theShopAndTheStock() {
+        installShopSale();
+        const std::set<std::string> free = standinBikesOf("available");
+        const std::string sold = sellUsedBike(QStringLiteral("12500,50"));
+        ASSERT_FALSE(HasFailure());
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        const std::set<std::string> soldIds = standinBikesOf("sold");
+        ASSERT_EQ(soldIds.size(), 1u) << sold;
+        EXPECT_TRUE(free.contains(*soldIds.begin()));
+        // Offered by its name, size and point.
+        EXPECT_EQ(sold.rfind(standinPayload("bikes", *soldIds.begin()).value("name", "") + " ·", 0), 0u) << sold;
+        const std::vector<Json> income = standinRows("cash_operations", "category", "Магазин: старый велосипед");
+        ASSERT_EQ(income.size(), 1u);
+        EXPECT_EQ(kopecksOf(income.front().at("payload"), "amount"), 1250050) << income.front().dump();
+        EXPECT_EQ(income.front().at("payload").value("payment_method", ""), "cash");
+
+        ASSERT_NO_FATAL_FAILURE(receiveNewBikes(QStringLiteral("3")));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        EXPECT_EQ(standinPart(kNewBikeModel).value("qty", Json()), 3) << standinPart(kNewBikeModel).dump();
+
+        ASSERT_NO_FATAL_FAILURE(transferPart(kSeedChain, QStringLiteral("Сосновый бор"), QStringLiteral("2")));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        EXPECT_EQ(standinPart(kSeedChain).value("qty", Json()), 2) << standinPart(kSeedChain).dump();
+        std::vector<Json> moved;
+        for (const Json& part : standinRows("parts", "point_id", seedId(SeedKind::point, 2)))
+            if (part.at("payload").value("name", "") == "Цепь KMC X10") moved.push_back(part.at("payload"));
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(moved.front().value("qty", Json()), 2) << moved.front().dump();
+    }
     // The amount field of a cash entry dialog: its "0" replaced by `text`.
     void typeAmount(const QString& name, const QString& text) {
         auto* amount = shownAs<QLineEdit>(name);
@@ -44,7 +99,7 @@ protected:
     }
 };
 
-TEST_F(StandinAdministratorDayTest, TheAdministratorsIncomeAndDepositAgreeInTheStandinTheCashSectionAndTheReport) {
+TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCashSectionTheShiftCardAndTheReport) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
@@ -55,6 +110,7 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsIncomeAndDepositAgreeInTheS
     ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
     ASSERT_FALSE(issueRental(QStringLiteral("2001644")).empty());
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(theShopAndTheStock());
 
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
     ASSERT_NO_FATAL_FAILURE(addIncome(QStringLiteral("1250,75"), QStringLiteral("Карта")));
@@ -65,7 +121,8 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsIncomeAndDepositAgreeInTheS
 
     ASSERT_NO_FATAL_FAILURE(checkTheShiftsCashRowsAgree(
         shiftId,
-        {"rental|income", "Доход|income", "cash_deposit|income", "Хозяйственные нужды|expense", "Инкассация|expense"}));
+        {"rental|income", "business_operations|income", "Доход|income", "cash_deposit|income",
+         "Хозяйственные нужды|expense", "Инкассация|expense"}));
     const std::vector<std::string> lines = standinCashLinesOf(shiftId);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Доход|income|card|125075"), 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "cash_deposit|income|cash|200000"), 1)

@@ -46,7 +46,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writeSeedWithClosedShift());
         // The clock stands while the report worker builds a report.
         othersInFlight = [] { return PersistentWorkerClient::tasksInFlightInProcess() > 0; };
-        standinArguments = {"--seed", seedFile().string()};
+        standinArguments.insert(standinArguments.end(), {"--seed", seedFile().string()});
         moreSections = [this](AppShellViewInputs& in) {
             moreDaySections(in);
             // The flows keep the shell they were first made for: each shell
@@ -183,7 +183,18 @@ protected:
             << view->state().statusMessage();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300));
         ASSERT_NO_FATAL_FAILURE(openShiftAlone());
-        ASSERT_TRUE(runWhileServed([&] { return standinRows("cash_shifts", "status", "open").size() == 1; }, 300))
+        // The clock stands while the open's flow runs, as it stands for a
+        // request: the desk's own work between the confirmation's requests
+        // (slow on a loaded machine) spends none of the confirmation's
+        // budget, whose end would leave the shift to the periodic push 45 s
+        // later.
+        ClockDrive drive;
+        drive.within = std::chrono::seconds(30);
+        drive.standing = [this] {
+            return (othersInFlight && othersInFlight()) || cash->flows().cashShiftTransitionInProgress();
+        };
+        ASSERT_TRUE(runOnClock(
+            clock, [&] { return standinRows("cash_shifts", "status", "open").size() == 1; }, drive))
             << ::testing::PrintToString(standin.requestLog());
         // The flow goes on after the stand-in holds the shift: it reloads the
         // workspace, which lets the loop turn, and shows the cash section at

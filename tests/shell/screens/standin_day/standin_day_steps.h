@@ -2,8 +2,10 @@
 // The steps of a working day at the first point, each taken in the window as
 // a person takes it, against the stand-in: a bike of a running rental
 // returned, a rental closed below its plan with the rest refunded in cash,
-// parts sold from «Продажи», a repair taken in with a service and a part,
-// prepaid and issued, and a booking for a new client issued as a rental.
+// parts sold from «Продажи», a used bike sold and new bikes received in the
+// shop section, part stock moved to the other point, a repair taken in with a
+// service and a part, prepaid and issued, and a booking for a new client
+// issued as a rental.
 // The day's tests share them; each checks what its own story needs.
 
 #include "bookings/screens/booking_issue_dialog.h"
@@ -14,7 +16,9 @@
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 #include "shell/screens/quick_action_operations.h"
+#include "shop/sale/new_bikes_receipt.h"
 #include "shop/screens/shell_shop_sale_host.h"
+#include "stock/screens/list/parts_list_screen.h"
 #include "ui/controls/lines_text_field.h"
 #include "ui/forms/labeled_choice_field.h"
 
@@ -22,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -31,8 +36,26 @@ namespace nurv::testing {
 
 // The seed's inner tubes of the first point, 10 on stock.
 inline constexpr const char* kSeedTube = "5eed000b-0000-4000-8000-000000000002";
+// The seed's chains of the first point, 4 on stock.
+inline constexpr const char* kSeedChain = "5eed000b-0000-4000-8000-000000000001";
+// The new bike model a test adds to the seed (addNewBikeModel).
+inline constexpr const char* kNewBikeModel = "5eed000b-0000-4000-8000-0000000000b1";
 // The bike of the repairs the day's tests take in.
 inline const QString kRepairBike = QStringLiteral("Stels Navigator 500");
+
+// A new bike model of the first point, carded with none on stock.
+inline void addNewBikeModel(Json& seed) {
+    Json bike = seed["tables"]["parts"].front();
+    bike["id"] = kNewBikeModel;
+    bike["name"] = "Горный велосипед Трейл 29";
+    bike["sku"] = "TR-29";
+    bike["category"] = "Новые велосипеды";
+    bike["qty"] = 0;
+    bike.erase("quantity");
+    bike["selling_price"] = 45000;
+    bike["purchase_price"] = 30000;
+    seed["tables"]["parts"].push_back(bike);
+}
 
 class StandinDayStepsTest : public StandinDayTest {
 protected:
@@ -223,6 +246,122 @@ protected:
         }
         click(dialog->findChild<QAbstractButton*>(QStringLiteral("quick-shop-sale-submit")));
         ASSERT_TRUE(runWhileServed([] { return saleDialog() == nullptr; }, 300)) << view->state().statusMessage();
+    }
+    // The combo's entry with the text, chosen by the arrow keys as a person
+    // does (the choice is taken on its activation).
+    static void chooseByKeys(QComboBox* combo, const QString& text) {
+        ASSERT_NE(combo, nullptr);
+        const int wanted = combo->findText(text);
+        ASSERT_GE(wanted, 0) << text.toStdString();
+        combo->setFocus();
+        while (combo->currentIndex() != wanted)
+            QTest::keyClick(combo, combo->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    }
+    // «Продать велосипед» of the shop section, «Старый из инвентаря»: the
+    // free bike it offers first, the price typed, paid in cash; waits until
+    // the dialog has closed. The bike as the dialog offered it.
+    std::string sellUsedBike(const QString& priceText) {
+        openSectionOf(AppSection::shop);
+        EXPECT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shop-sell-bike")));
+        QWidget* dialog = waitShown(QStringLiteral("bike-sale-dialog"));
+        EXPECT_NE(dialog, nullptr) << view->state().statusMessage();
+        if (dialog == nullptr) return {};
+        // Offered "Новый" first while a new bike is on stock.
+        click(dialog->findChild<QWidget*>(QStringLiteral("bike-sale-mode"))->findChild<QPushButton*>(
+            QStringLiteral("segment-1")));
+        QComboBox* bike = nullptr;
+        EXPECT_TRUE(runWhileServed(
+            [&] { return (bike = shownAs<QComboBox>(QStringLiteral("bike-sale-used-bike"))) && bike->currentIndex() >= 0; },
+            100));
+        if (bike == nullptr) return {};
+        const std::string name = bike->currentText().toStdString();
+        auto* price = shownAs<QLineEdit>(QStringLiteral("bike-sale-price"));
+        EXPECT_NE(price, nullptr);
+        if (price == nullptr) return {};
+        price->setFocus();
+        price->selectAll();
+        QTest::keyClicks(price, priceText);
+        chooseByKeys(shownAs<QComboBox>(QStringLiteral("bike-sale-payment")), QStringLiteral("Наличные"));
+        EXPECT_NO_FATAL_FAILURE(clickShown(QStringLiteral("bike-sale-submit")));
+        EXPECT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("bike-sale-dialog")) == nullptr; }, 300))
+            << view->state().statusMessage() << " | " << labelText(QStringLiteral("bike-sale-error")).toStdString();
+        return name;
+    }
+    // «Поступление велосипедов» of the shop section: `count` of the one new
+    // bike model of the shop; waits until the form has closed.
+    void receiveNewBikes(const QString& count) {
+        ASSERT_TRUE(runWhileServed([this] { return loadedPart(kNewBikeModel).has_value(); }, 200));
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::shop));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shop-receive-bikes")));
+        QWidget* form = waitShown(QStringLiteral("new-bikes-receipt-form"));
+        ASSERT_NE(form, nullptr) << view->state().statusMessage();
+        // The one new bike model of the shop is the one row.
+        QList<QLineEdit*> fields;
+        for (QLineEdit* field : form->findChildren<QLineEdit*>())
+            if (field->objectName().startsWith(QStringLiteral("new-bikes-receipt-quantity-"))) fields << field;
+        ASSERT_EQ(fields.size(), 1);
+        QWidget* submit = form->findChild<QWidget*>(QStringLiteral("new-bikes-receipt-submit"));
+        ASSERT_NE(submit, nullptr);
+        EXPECT_FALSE(submit->isEnabled()) << "nothing entered yet";
+        typeInto(fields.front(), count);
+        ASSERT_TRUE(submit->isEnabled());
+        click(submit);
+        ASSERT_TRUE(runWhileServed(
+            [] { return shownWidget<QWidget>(QStringLiteral("new-bikes-receipt-form")) == nullptr; }, 300))
+            << view->state().statusMessage();
+        EXPECT_EQ(view->state().statusMessage(), kNewBikesReceivedStatus);
+    }
+    Json standinPart(const std::string& id) const {
+        const std::vector<Json> found = standinRows("parts", "id", id);
+        return found.empty() ? Json() : found.front().value("payload", Json::object());
+    }
+
+    // --- Stock
+
+    PartsListView* partsList() const { return shownWidget<PartsListView>(QStringLiteral("parts_list_screen")); }
+    // «Переместить на другую точку» of the part's row in «Запчасти»: `count`
+    // to the point named `target`, with the reason; waits until the move is
+    // queued.
+    void transferPart(const std::string& partId, const QString& target, const QString& count) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::parts));
+        int row = -1;
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                if (partsList() == nullptr || view->state().busy) return false;
+                const std::vector<PartStockRecord> shown = partsList()->visibleParts();
+                for (std::size_t i = 0; i < shown.size(); ++i)
+                    if (shown[i].local_ref.value_or("") == partId) row = static_cast<int>(i);
+                return row >= 0;
+            },
+            200))
+            << view->state().statusMessage();
+        ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(partsList()->list(), row, QStringLiteral("transfer")));
+        QWidget* dialog = waitShown(QStringLiteral("part-transfer-dialog"));
+        ASSERT_NE(dialog, nullptr) << shownWindows();
+        // The target's drop-down is made anew for each choice.
+        const auto targetBox = [dialog] {
+            for (QComboBox* box : dialog->findChildren<QComboBox*>())
+                if (box->isVisible() && box->objectName().startsWith(QStringLiteral("warehouse-target-"))) return box;
+            return static_cast<QComboBox*>(nullptr);
+        };
+        ASSERT_TRUE(runWhileServed([&] { return targetBox() != nullptr && targetBox()->isEnabled(); }, 100));
+        ASSERT_NO_FATAL_FAILURE(chooseByKeys(targetBox(), target));
+        ASSERT_TRUE(runWhileServed([&] { return targetBox() != nullptr && targetBox()->currentText() == target; }, 100));
+        auto* quantity = dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-quantity"));
+        ASSERT_NE(quantity, nullptr);
+        quantity->setFocus();
+        quantity->selectAll();
+        QTest::keyClicks(quantity, count);
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-reason")),
+                 QStringLiteral("Нужны на другой точке"));
+        const int queued = queuedOperations("stock_transfer");
+        ASSERT_NO_FATAL_FAILURE(click(dialog->findChild<QWidget*>(QStringLiteral("warehouse-part-submit"))));
+        ASSERT_TRUE(runWhileServed(
+            [] { return shownWidget<QWidget>(QStringLiteral("part-transfer-dialog")) == nullptr; }, 200))
+            << labelText(QStringLiteral("warehouse-part-error")).toStdString() << shownWindows();
+        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("stock_transfer") == queued + 1; }))
+            << shownWindows();
     }
 
     // --- Repairs

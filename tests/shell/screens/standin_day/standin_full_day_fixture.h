@@ -31,7 +31,8 @@ struct StandinDayMoney {
     long long reportExpenses = 0;      // ordinary expenses that are not a repair's money
     long long reportCashExpenses = 0;  // cash expenses that are not a repair's money
     long long manualIncome = 0;        // incomes of no rental, repair or deposit
-    long long partSales = 0;           // the shop's sales
+    long long partSales = 0;           // the shop's sales of goods
+    long long shopBikeSales = 0;       // the shop's sales of bikes
 };
 
 class StandinFullDayTest : public StandinDayStepsTest {
@@ -76,6 +77,10 @@ protected:
         const std::string type = entityTypeOf(row);
         return type == "repair_prepayment" || type == "repair_refund";
     }
+    static bool isShopBikeSale(const Json& row) {
+        const std::string category = row.value("category", "");
+        return category == "Магазин: старый велосипед" || category == "Магазин: новый велосипед";
+    }
     static bool isRentalOrRepair(const Json& row) {
         const std::string type = entityTypeOf(row);
         return type == "rentals" || type == "rental" || type.rfind("repair", 0) == 0;
@@ -107,9 +112,10 @@ protected:
             if (income) {
                 if (!isDeposit(row)) money.income += amount;
                 if (!isDeposit(row) && !isRentalOrRepair(row)) money.manualIncome += amount;
-                // The shop's sales are its business operations' rows (the
-                // days here sell parts only).
-                if (entityTypeOf(row) == "business_operations") money.partSales += amount;
+                // The shop's sales are its business operations' rows, a
+                // bike's under its own category.
+                if (entityTypeOf(row) == "business_operations")
+                    (isShopBikeSale(row) ? money.shopBikeSales : money.partSales) += amount;
                 continue;
             }
             if (isEncashment(row)) money.encashed += amount;
@@ -225,6 +231,7 @@ protected:
         EXPECT_EQ(std::llround(report.expense_total * 100), day.reportExpenses);
         EXPECT_EQ(std::llround(report.cash_expense_total * 100), day.reportCashExpenses);
         EXPECT_EQ(std::llround(report.part_sales * 100), day.partSales);
+        EXPECT_EQ(std::llround(report.shop_bike_sales * 100), day.shopBikeSales);
         // Revenue: the rentals' and the paid repairs' prices, and the incomes
         // of neither (a repair's prepayment counts once the repair is paid).
         EXPECT_EQ(std::llround(report.income_total * 100),
