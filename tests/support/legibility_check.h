@@ -416,8 +416,8 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             if (textOf(below).trimmed().isEmpty()) continue;
             if (isAncestorOf(floating, below) || isAncestorOf(below, floating)) continue;
             if (isFloating(below) || !drawnOver(floating, below)) continue;
-            const QRect button = clippedByParents(below, window, inWindow(below, window, below->rect()));
-            if (!over.intersects(button) || button.top() >= top) continue;
+            const QRect text = clippedByParents(below, window, inWindow(below, window, textArea(below, textOf(below))));
+            if (!over.intersects(text) || text.top() >= top) continue;
             found.push_back({nameOf(floating), QStringLiteral("covers"),
                              QStringLiteral("%1 \"%2\"").arg(nameOf(below), textOf(below))});
             break;

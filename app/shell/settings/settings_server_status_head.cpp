@@ -55,6 +55,13 @@ SettingsServerStatusHead::SettingsServerStatusHead(bool loaded, bool versionConf
     refresh->setText(QStringLiteral("⟳"));
     refresh->setProperty("iconName", QStringLiteral("refresh"));
     refresh->setToolTip(QStringLiteral("Обновить с сервера"));
+    // Its own look in every state: under the frame's style sheet a plain tool
+    // button is drawn as a black box.
+    refresh->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: %1; border: none; "
+                                          "border-radius: 8px; padding: 2px 8px; font-size: 16px; }"
+                                          "QToolButton:hover { background: %2; }"
+                                          "QToolButton:disabled { color: %3; }")
+                               .arg(c.text.name(), c.surface.name(), c.textSecondary.name()));
     refresh->setEnabled(static_cast<bool>(onRefresh));
     connect(refresh, &QToolButton::clicked, this, [onRefresh = std::move(onRefresh)] {
         if (onRefresh) onRefresh();

@@ -169,10 +169,13 @@ TEST_F(PartnerWithdrawalAlertWindowTest, TheTickAnnouncesTwoRequestsAndTheFirstI
               (std::vector<std::string>{"1|cash-op-1"}));
 
     // Closing the requests checks again at once, the clock standing (the
-    // timer's next check is 120 s away): nothing new to announce.
+    // timer's next check is 120 s away): nothing new to announce. The card
+    // reloads its list after the payout first; the check then lists both
+    // partners' requests.
+    ASSERT_TRUE(turnUntilQuiet());
     const std::size_t listed = requestsTo("GET", "/api/partner-rentals/withdrawal-requests");
     click(shown<QPushButton>(QStringLiteral("withdrawals-close")));
-    ASSERT_TRUE(spinUntil([&] { return requestsTo("GET", "/api/partner-rentals/withdrawal-requests") >= listed + 3; }))
+    ASSERT_TRUE(spinUntil([&] { return requestsTo("GET", "/api/partner-rentals/withdrawal-requests") >= listed + 2; }))
         << requestsTo("GET", "/api/partner-rentals/withdrawal-requests") - listed;
     spinPending();
     EXPECT_EQ(shown(QStringLiteral("partner-withdrawal-alert")), nullptr);
