@@ -7,7 +7,7 @@
 #include "rentals/screens/edit/rental_edit_dialog.h"
 #include "ui/controls/segmented_choice.h"
 
-#include "standin_day_steps.h"
+#include "standin_admin_steps.h"
 
 #include <QTimer>
 #include <QToolButton>
@@ -42,14 +42,10 @@ struct ShiftRoad {
 
 void PrintTo(const ShiftRoad& road, std::ostream* out) { *out << road.name; }
 
-class StandinAdminShiftRoadsTest : public StandinDayStepsTest, public ::testing::WithParamInterface<ShiftRoad> {
+class StandinAdminShiftRoadsTest : public StandinAdminStepsTest, public ::testing::WithParamInterface<ShiftRoad> {
 public:
     void nothing() {}
 
-    void toRentals() {
-        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
-        ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
-    }
     void issueOneRental() {
         ASSERT_NO_FATAL_FAILURE(toRentals());
         rental = issueRental(QStringLiteral("2001644"));
@@ -130,47 +126,14 @@ public:
         ASSERT_TRUE(runWhileServed([&] { return queuedOperations("rental_admin_correction") == 1; })) << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     }
-    // «Закрыть прокат» of the rental, at what the dialog proposes; delivered.
-    void closeTheRental() {
-        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rental, "close"));
-        auto* close = shownAs<CloseRentalDialog>(QStringLiteral("closeRentalDialog"));
-        ASSERT_NE(close, nullptr) << shownWindows();
-        auto* submit = close->findChild<QPushButton*>(QStringLiteral("rental-close-submit"));
-        ASSERT_TRUE(runWhileServed([&] { return submit->isEnabled(); }, 100));
-        const int queued = queuedOperations("rental_close") + queuedOperations("partial_rental_return");
-        click(submit);
-        ASSERT_TRUE(runWhileServed([&] {
-            return queuedOperations("rental_close") + queuedOperations("partial_rental_return") == queued + 1;
-        })) << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(syncEverything());
-        ASSERT_TRUE(runWhileServed([&] {
-            return standinPayload("rentals", rental).value("status", "") == "completed" && !view->state().busy;
-        })) << standinPayload("rentals", rental).dump();
-    }
     // The seed's running rental of one bike, closed.
     void closeARunningRental() {
         ASSERT_NO_FATAL_FAILURE(toRentals());
         rental = runningRentalOf(1);
         ASSERT_FALSE(rental.empty());
-        ASSERT_NO_FATAL_FAILURE(closeTheRental());
+        ASSERT_NO_FATAL_FAILURE(closeRentalAsProposed(rental));
     }
-    // «Вернуть в действующие» with its reason.
-    void reopenTheClosedRental() {
-        ASSERT_TRUE(runWhileServed([&] {
-            for (const RentalGroup& group : rentalsScreen()->shownGroups())
-                if (group.records.front().group_id.value_or("") == rental) return true;
-            return false;
-        })) << rental
-            << " is not listed";
-        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rental, "reopen"));
-        QWidget* asked = waitShown(QStringLiteral("textEntryDialog"));
-        ASSERT_NE(asked, nullptr) << shownWindows();
-        auto* reason = asked->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
-        ASSERT_NE(reason, nullptr);
-        reason->setText(QStringLiteral("Закрыли по ошибке"));
-        QTest::keyClick(reason, Qt::Key_Return);
-        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("rental_reopen") == 1; })) << shownWindows();
-    }
+    void reopenTheClosedRental() { ASSERT_NO_FATAL_FAILURE(reopenRental(rental)); }
     void bookForANewClient() {
         ASSERT_NO_FATAL_FAILURE(bookTwoBikesForANewClient());
         ASSERT_NO_FATAL_FAILURE(syncEverything());
@@ -232,7 +195,11 @@ TEST_P(StandinAdminShiftRoadsTest, TheOperationCarriesTheAdministratorsShift) {
         return ids;
     }();
     ASSERT_FALSE(closedBefore.empty());
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift())
+        << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || attempt_count || ' ' || "
+                                         "coalesce(next_attempt_at,'') || ' ' "
+                                         "|| coalesce(last_error,'') FROM next_outbox_events"))
+        << " now " << clock.now().toIso8601() << " " << shownWindows();
     const std::vector<Json> open = standinRows("cash_shifts", "status", "open");
     ASSERT_EQ(open.size(), 1u);
     const std::string shiftId = open.front().at("payload").value("id", "");
