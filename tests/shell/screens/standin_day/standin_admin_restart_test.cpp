@@ -30,7 +30,7 @@ protected:
 TEST_F(StandinAdminRestartTest, AFreshDataFolderShowsTheTillAndTheRentalsAsTheStandinHoldsThem) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    ASSERT_NO_FATAL_FAILURE(openOwnShiftDelivered());
     const std::string shiftId = openShiftId();
     ASSERT_FALSE(shiftId.empty());
 

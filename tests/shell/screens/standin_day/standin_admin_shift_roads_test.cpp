@@ -117,13 +117,10 @@ public:
         ASSERT_TRUE(runWhileServed([&] { return save->isEnabled(); }, 100)) << shownWindows();
         click(save);
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental-additional-cash")));
-        QWidget* asked = waitShown(QStringLiteral("textEntryDialog"));
-        ASSERT_NE(asked, nullptr) << shownWindows();
-        auto* reason = asked->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
-        ASSERT_NE(reason, nullptr);
-        reason->setText(QStringLiteral("Клиент продлил прокат на час"));
-        QTest::keyClick(reason, Qt::Key_Return);
-        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("rental_admin_correction") == 1; })) << shownWindows();
+        ASSERT_TRUE(runWhileServed([&] {
+            answerReason(QStringLiteral("Клиент продлил прокат на час"));
+            return queuedOperations("rental_admin_correction") == 1;
+        })) << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     }
     // The seed's running rental of one bike, closed.
@@ -195,7 +192,7 @@ TEST_P(StandinAdminShiftRoadsTest, TheOperationCarriesTheAdministratorsShift) {
         return ids;
     }();
     ASSERT_FALSE(closedBefore.empty());
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift())
+    ASSERT_NO_FATAL_FAILURE(openOwnShiftDelivered())
         << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || attempt_count || ' ' || "
                                          "coalesce(next_attempt_at,'') || ' ' "
                                          "|| coalesce(last_error,'') FROM next_outbox_events"))

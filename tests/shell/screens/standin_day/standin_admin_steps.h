@@ -1,7 +1,8 @@
 #pragma once
 // The administrator's steps at the first point through the window against
 // the stand-in, beside the day's: a rental closed at what the close proposes
-// and reopened with «Вернуть в действующие», and the stand-in's drawer.
+// and reopened with «Вернуть в действующие», the own shift opened and
+// delivered, and the stand-in's drawer.
 
 #include "standin_full_day_fixture.h"
 
@@ -9,6 +10,19 @@ namespace nurv::testing {
 
 class StandinAdminStepsTest : public StandinFullDayTest {
 public:
+    // The administrator's own shift of the day opened in the cash section and
+    // delivered by a manual sync: the push that follows the opening may wait
+    // for the periodic one while the sign-in's work still runs.
+    void openOwnShiftDelivered() {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed([this] {
+            return drawerText().endsWith(QStringLiteral("₽")) && !view->state().busy;
+        })) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+        ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_EQ(standinRows("cash_shifts", "status", "open").size(), 1u) << shownWindows();
+    }
     void toRentals() {
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
         ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
