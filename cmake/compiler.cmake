@@ -92,10 +92,6 @@ if(NURV_SANITIZE)
   # shrink by about half and link faster.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND NURV_SANITIZER_FLAGS --param=asan-globals=0)
-    # Every memory access is checked by a call into the sanitizer's runtime
-    # instead of an inline check: the same accesses are checked, and the
-    # compiler emits and allocates registers for far less code.
-    list(APPEND NURV_SANITIZER_FLAGS --param=asan-instrumentation-with-call-threshold=0)
   endif()
   add_compile_options(${NURV_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
@@ -116,11 +112,11 @@ if(NURV_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# GCC collects its own garbage once its heap passes 128 MB and then at every
-# doubling; a test batch's heap grows to over a gigabyte, and about a tenth
-# of its compile time went into those collections. From 1 GB on it collects
-# less often: the code it emits is the same, a batch takes about half a
-# gigabyte more memory (the test batches' job pool allows for it).
+# GCC collects its own garbage first when its heap passes 128 MB and again
+# each time it has doubled; a test batch's heap grows to over a gigabyte, and
+# about a tenth of its compile time went into those collections. The first
+# comes at 1 GB instead: the code emitted is the same, a batch takes about
+# half a gigabyte more memory (the test batches' job pool allows for it).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
