@@ -368,4 +368,10 @@ EmployeeEditorForm::EmployeeEditorForm(EmployeeEditorConfig config, QWidget* par
     setWidget(content);
 }
 
+QSize EmployeeEditorForm::sizeHint() const {
+    const QSize hint = QScrollArea::sizeHint();
+    if (widget() == nullptr) return hint;
+    return {hint.width(), std::max(hint.height(), widget()->sizeHint().height() + 2 * frameWidth())};
+}
+
 }  // namespace nurv

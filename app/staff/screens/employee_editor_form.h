@@ -51,6 +51,9 @@ class EmployeeEditorForm : public QScrollArea {
     Q_OBJECT
 public:
     explicit EmployeeEditorForm(EmployeeEditorConfig config, QWidget* parent = nullptr);
+    // As high as the whole form (its button at the end included); the
+    // dialog around it keeps it inside the window, and it scrolls there.
+    QSize sizeHint() const override;
 };
 
 }  // namespace nurv
