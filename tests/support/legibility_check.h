@@ -459,8 +459,13 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         // Contrast. A dash or a dot alone (an empty cell) has strokes too
         // thin to reach their colour in any pixel: it is left out.
         if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPunct() || c.isSpace(); })) continue;
-        const QRect area = clippedByParents(widget, window, inWindow(widget, window, textArea(widget, text)));
-        if (area.width() < 4 || area.height() < 4 || underFloating(widget, area)) continue;
+        // A text scrolled past an edge with less than a line of it in sight
+        // is not in the image to be measured.
+        const QRect full = inWindow(widget, window, textArea(widget, text));
+        const QRect area = clippedByParents(widget, window, full);
+        if (area.width() < 4 || area.height() < std::min(full.height(), metrics.height()) || area.height() < 4 ||
+            underFloating(widget, area))
+            continue;
         const double ratio = percentileContrast(image, area);
         // Large text, a symbol standing for an icon (no letter or digit) and
         // the text of a disabled control (dimmed, yet to be read) need 3:1.

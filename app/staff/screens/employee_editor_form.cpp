@@ -19,11 +19,13 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -370,8 +372,12 @@ EmployeeEditorForm::EmployeeEditorForm(EmployeeEditorConfig config, QWidget* par
 
 QSize EmployeeEditorForm::sizeHint() const {
     const QSize hint = QScrollArea::sizeHint();
-    if (widget() == nullptr) return hint;
-    return {hint.width(), std::max(hint.height(), widget()->sizeHint().height() + 2 * frameWidth())};
+    const QWidget* content = widget();
+    if (content == nullptr) return hint;
+    // Its wrapped texts are as high as the width the dialog gives it needs.
+    const int width = std::max(hint.width(), window()->width() - 2 * frameWidth());
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    return {hint.width(), std::max(hint.height(), needed + 2 * frameWidth())};
 }
 
 }  // namespace nurv

@@ -98,7 +98,11 @@ protected:
             if (item.key != first) keys.push_back(item.key);
         for (const std::string& key : keys) {
             entries->choose(key);
+            // The entry's page asks for its rows once shown, and lays them
+            // out on the turns after they come.
+            for (int turn = 0; turn < 3; ++turn) spinPending();
             static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
+            for (int turn = 0; turn < 3; ++turn) spinPending();
             const QString entryName = pageName + QStringLiteral("-") + QString::fromStdString(key).replace(u'_', u'-');
             checkBothSizes(entryName, dark);
             // The register connected shows its card's every button.
@@ -118,7 +122,7 @@ protected:
     // when its card shows it connected.
     bool connectRegister(QWidget* page) {
         const QString removal = QStringLiteral("kassa-connection-atol_online-remove");
-        if (shownWidget<QWidget>(removal) != nullptr) return true;
+        if (page->findChild<QWidget*>(removal) != nullptr) return true;
         QWidget* keys = nullptr;
         if (!runWhileServed([&] { return (keys = shownWidget<QWidget>(QStringLiteral("kassa-connection-atol_online-keys"))); },
                             100))
