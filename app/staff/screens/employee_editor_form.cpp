@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -370,14 +371,19 @@ EmployeeEditorForm::EmployeeEditorForm(EmployeeEditorConfig config, QWidget* par
     setWidget(content);
 }
 
-QSize EmployeeEditorForm::sizeHint() const {
-    const QSize hint = QScrollArea::sizeHint();
-    const QWidget* content = widget();
-    if (content == nullptr) return hint;
-    // Its wrapped texts are as high as the width the dialog gives it needs.
-    const int width = std::max(hint.width(), window()->width() - 2 * frameWidth());
-    const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-    return {hint.width(), std::max(hint.height(), needed + 2 * frameWidth())};
+void EmployeeEditorForm::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    QTimer::singleShot(0, this, &EmployeeEditorForm::growWindowToContent);
+}
+
+void EmployeeEditorForm::growWindowToContent() {
+    QWidget* content = widget();
+    QWidget* frame = window();
+    if (content == nullptr || frame == this) return;
+    const int missing = content->height() - viewport()->height();
+    if (missing <= 0) return;
+    const int grown = std::min(frame->maximumHeight(), frame->height() + missing);
+    if (grown > frame->height()) frame->resize(frame->width(), grown);
 }
 
 }  // namespace nurv

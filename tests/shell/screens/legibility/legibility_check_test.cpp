@@ -295,6 +295,43 @@ TEST_F(LegibilityDialogsTest, TheDialogsOfTheSectionsToolbarsReadInBothThemes) {
     EXPECT_TRUE(findings.empty()) << findings;
 }
 
+// The dialogs behind the partner's own action buttons in his cabinet (the
+// withdrawal request among them), each opened and checked in either theme.
+TEST_F(LegibilityDialogsTest, TheDialogsOfThePartnersCabinetReadInBothThemes) {
+    host->resize(kSizes[0].width, kSizes[0].height);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("partner"), QStringLiteral("velo-partner")));
+    int checked = 0;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        // The cabinet is built anew in the theme on the turns after.
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
+        // (The settlements journal opens in the cabinet itself, checked with it.)
+        for (const char* name :
+             {"partner-action-requisites", "partner-action-withdrawals", "partner-action-agreements"}) {
+            SCOPED_TRACE(name);
+            QAbstractButton* button = nullptr;
+            if (!runWhileServed([&] { return (button = shownWidget<QAbstractButton>(QString::fromLatin1(name))); }, 50))
+                continue;
+            const QSet<QDialog*> before = shownDialogs();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QDialog* dialog = nullptr;
+            if (!runWhileServed([&] { return (dialog = newDialog(before)) != nullptr; }, 100)) {
+                ADD_FAILURE() << name << " opened no dialog";
+                continue;
+            }
+            static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
+            ++checked;
+            checkDialog(dialog, QString::fromLatin1(name),
+                        QStringLiteral("legibility_partner_dialog_%1_%2")
+                            .arg(QString::fromLatin1(name), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+    }
+    EXPECT_GT(checked, 0);
+    const std::string findings = report.str();
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
 // The dialogs behind the row menus of the sections' lists: in every section
 // of the super-administrator, each entry of the first row's menu of each
 // shown list is chosen, and the dialog it opens (whether shown modally or
