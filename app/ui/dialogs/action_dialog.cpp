@@ -163,6 +163,11 @@ void ActionDialog::rebuild() {
         footer_ = nullptr;
     }
     build();
+    // A body grown by the rebuild (rows that came in since it opened) grows
+    // the dialog, up to its limit, rather than hiding its end.
+    layout_->activate();
+    const int wanted = std::min(sizeHint().height(), maximumHeight());
+    if (isVisible() && height() < wanted) resize(width(), wanted);
 }
 
 void ActionDialog::requestRouteClose() {

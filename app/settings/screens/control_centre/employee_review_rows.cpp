@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/elided_text.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -163,8 +164,11 @@ EmployeeReviewTableHeader::EmployeeReviewTableHeader(QWidget* parent) : QFrame(p
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(6);
     for (const auto& [title, width] : kReviewColumns) {
-        QLabel* label = reviewLabel(title, true, 2);
+        // A word wider than its column is cut with an ellipsis, the whole
+        // title in its tooltip.
+        auto* label = new ElidedWordsLabel(toQString(title));
         QFont font = label->font();
+        font.setBold(true);
         font.setPixelSize(12);
         label->setFont(font);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
