@@ -1,0 +1,97 @@
+// Sections of the real window checked at the sizes where they were seen
+// faulty: the analytics section at 900 and 1280 px and the settings list at
+// 1400×940, in the light and dark themes. The legibility check measures the
+// rendered window; the settings list's two-line subtitles are measured on
+// their own (a wrapped text shows whole lines, and one longer than its two
+// lines ends in an ellipsis).
+
+#include "every_section_fixture.h"
+#include "support/legibility_check.h"
+#include "ui/ui_screenshots.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <climits>
+#include <sstream>
+
+namespace nurv::testing {
+namespace {
+
+class LegibilityViewsSectionsTest : public EverySectionStandinTest {
+protected:
+    // The window rendered once, written as `where`, and its findings.
+    std::string findingsOfWindow(const QString& where) {
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        host->repaint();
+        const QImage image = host->grab().toImage();
+        EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("legibility_views_") + where)));
+        std::ostringstream report;
+        for (const LegibilityFinding& finding : legibilityFindings(*host, image))
+            report << "\n  " << where.toStdString() << " | " << finding;
+        return report.str();
+    }
+    static QString themeName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+};
+
+TEST_F(LegibilityViewsSectionsTest, TheAnalyticsSectionReadsAt900And1280PixelsInBothThemes) {
+    host->resize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
+    std::string findings;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        for (const int width : {900, 1280}) {
+            host->resize(width, 800);
+            ASSERT_TRUE(openAndSettle(AppSection::analytics));
+            findings += findingsOfWindow(QStringLiteral("analytics_%1_%2").arg(themeName(dark)).arg(width));
+        }
+    }
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// Each entry of the settings list: the subtitle below its bold title shows
+// its lines whole, two at most, and one cut to two lines says so.
+TEST_F(LegibilityViewsSectionsTest, TheSettingsListShowsItsSubtitlesWholeAt1400By940) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
+    std::string findings;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        ASSERT_TRUE(openAndSettle(AppSection::settings));
+        findings += findingsOfWindow(QStringLiteral("settings_%1_1400x940").arg(themeName(dark)));
+        int entries = 0;
+        for (QPushButton* entry : host->findChildren<QPushButton*>()) {
+            if (!entry->objectName().startsWith(QStringLiteral("settings_section_")) || !entry->isVisibleTo(host.get()))
+                continue;
+            const QList<QLabel*> labels = entry->findChildren<QLabel*>();
+            QLabel* subtitle = nullptr;
+            for (QLabel* label : labels)
+                if (label->wordWrap()) subtitle = label;
+            if (subtitle == nullptr) continue;
+            ++entries;
+            SCOPED_TRACE(entry->objectName().toStdString());
+            const QFontMetrics metrics(subtitle->font());
+            const QString full = subtitle->property("fullText").toString();
+            const QString source = full.isEmpty() ? subtitle->text() : full;
+            const int lines =
+                metrics.boundingRect(QRect(0, 0, subtitle->contentsRect().width(), INT_MAX), Qt::TextWordWrap, source)
+                    .height() /
+                metrics.lineSpacing();
+            const int shownLines = std::min(lines, 2);
+            EXPECT_GE(subtitle->contentsRect().height() + 1, shownLines * metrics.lineSpacing())
+                << dark << " \"" << subtitle->text().toStdString() << "\" in " << subtitle->height() << " px, "
+                << lines << " lines of " << metrics.lineSpacing();
+            const QRect inEntry(subtitle->mapTo(entry, QPoint(0, 0)), subtitle->size());
+            EXPECT_TRUE(entry->rect().contains(inEntry)) << "the subtitle goes beyond its entry";
+            if (lines > 2) {
+                EXPECT_TRUE(subtitle->text().endsWith(QChar(0x2026)))
+                    << "cut to two lines without an ellipsis: \"" << subtitle->text().toStdString() << "\"";
+            }
+        }
+        EXPECT_GT(entries, 5);
+    }
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+}  // namespace
+}  // namespace nurv::testing
