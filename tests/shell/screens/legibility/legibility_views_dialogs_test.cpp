@@ -1,7 +1,9 @@
 // Dialogs built over a themed window and checked in their pixels in the
 // light and dark themes (support/legibility_check.h): the advance dialog with
-// its date field, whose drop-down is the field's own, not a platform button.
+// its date field, whose drop-down is the field's own, not a platform button;
+// the knowledge base.
 
+#include "settings/screens/knowledge_base_body.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -14,6 +16,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,6 +108,27 @@ TEST(LegibilityViewsDialogsTest, TheAdvanceDialogAndItsDateFieldReadInBothThemes
             ASSERT_NE(dialog.findChild<QDateEdit*>(QStringLiteral("advance-date")), nullptr);
             expectDateDropDownsStyled(dialog);
         });
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// The knowledge base's list and an article: its search field in the theme,
+// and its category pictures drawn by the interface fonts.
+TEST(LegibilityViewsDialogsTest, TheKnowledgeBaseReadsInBothThemes) {
+    const auto knowledgeBase = [](QWidget* window) {
+        window->resize(1280, 860);
+        return buildKnowledgeBaseDialog(buildKnowledgeBaseBody, KnowledgeBaseStart{}, window);
+    };
+    std::string findings = findingsOfDialog(knowledgeBase, QStringLiteral("knowledge_list"));
+    findings += findingsOfDialog(
+        [&knowledgeBase](QWidget* window) {
+            std::unique_ptr<QDialog> dialog = knowledgeBase(window);
+            dialog->show();
+            auto* article = dialog->findChild<QPushButton*>(QStringLiteral("nurv_kb_workday_quick_start"));
+            if (article != nullptr) QTest::mouseClick(article, Qt::LeftButton);
+            spinPending();
+            return dialog;
+        },
+        QStringLiteral("knowledge_article"));
     EXPECT_TRUE(findings.empty()) << findings;
 }
 
