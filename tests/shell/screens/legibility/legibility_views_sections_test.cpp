@@ -42,7 +42,29 @@ TEST_F(LegibilityViewsSectionsTest, TheAnalyticsSectionReadsAt900And1280PixelsIn
         for (const int width : {900, 1280}) {
             host->resize(width, 800);
             ASSERT_TRUE(openAndSettle(AppSection::analytics));
+            // The panels show once the section's report is in.
+            static_cast<void>(runWhileServed(
+                [&] {
+                    const QLabel* value = host->findChild<QLabel*>(QStringLiteral("analytics_kpi_value"));
+                    return value != nullptr && value->isVisibleTo(host.get());
+                },
+                300));
             findings += findingsOfWindow(QStringLiteral("analytics_%1_%2").arg(themeName(dark)).arg(width));
+            // Each tile's figure on one line in its card, the card whole in
+            // its place (a wrapped label hides a figure cut at its width).
+            int figures = 0;
+            for (QLabel* value : host->findChildren<QLabel*>(QStringLiteral("analytics_kpi_value"))) {
+                if (!value->isVisibleTo(host.get())) continue;
+                ++figures;
+                const QWidget* card = value->parentWidget();
+                const int needed = value->fontMetrics().horizontalAdvance(value->text());
+                EXPECT_LE(needed, value->contentsRect().width() + 1)
+                    << width << " px: \"" << value->text().toStdString() << "\" needs " << needed << " px";
+                EXPECT_TRUE(card->parentWidget()->rect().contains(card->geometry()))
+                    << width << " px: the tile of \"" << value->text().toStdString() << "\" is "
+                    << card->width() << " px in a place of " << card->parentWidget()->width();
+            }
+            EXPECT_GE(figures, 7) << width << " px";
         }
     }
     EXPECT_TRUE(findings.empty()) << findings;
