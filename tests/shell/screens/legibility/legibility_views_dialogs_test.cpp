@@ -3,8 +3,10 @@
 // its date field, whose drop-down is the field's own, not a platform button;
 // the knowledge base.
 
+#include "cash/shifts/screens/dialogs/encashment_dialog.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
@@ -129,6 +131,40 @@ TEST(LegibilityViewsDialogsTest, TheKnowledgeBaseReadsInBothThemes) {
             return dialog;
         },
         QStringLiteral("knowledge_article"));
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// The encashment dialog in the action dialog's frame: its header, and its
+// two buttons at the end of the footer, 8 apart.
+TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
+    const std::string findings = findingsOfDialog(
+        [](QWidget* window) {
+            EncashmentDialogInputs in;
+            in.points = {RentalPoint{1, "Набережная", "p-1"}};
+            in.point = in.points.front();
+            EmployeeRecord vera;
+            vera.id = 3;
+            vera.name = "Соколова Вера";
+            in.employees = {vera};
+            in.ownEmployeeId = 3;
+            in.shiftNotice = [](const RentalPoint&) { return std::string("Смена открыта: Соколова Вера"); };
+            return buildEncashmentDialog(
+                in, [](EncashmentChoice) -> QCoro::Task<bool> { co_return false; }, window);
+        },
+        QStringLiteral("encashment_dialog"), [](QDialog& dialog, const QImage&) {
+            EXPECT_NE(qobject_cast<ActionDialog*>(&dialog), nullptr);
+            const QWidget* footer = dialog.findChild<QWidget*>(QStringLiteral("actionDialogFooter"));
+            ASSERT_NE(footer, nullptr);
+            ASSERT_NE(dialog.findChild<QWidget*>(QStringLiteral("actionDialogHeader")), nullptr);
+            const auto* cancel = footer->findChild<QPushButton*>(QStringLiteral("encashment-cancel"));
+            const auto* confirm = footer->findChild<QPushButton*>(QStringLiteral("encashment-confirm"));
+            ASSERT_NE(cancel, nullptr);
+            ASSERT_NE(confirm, nullptr);
+            const QRect left(cancel->mapTo(footer, QPoint(0, 0)), cancel->size());
+            const QRect right(confirm->mapTo(footer, QPoint(0, 0)), confirm->size());
+            EXPECT_EQ(right.left() - left.right() - 1, 8);
+            EXPECT_GT(left.left(), footer->width() / 2) << "the buttons stand at the end of the row";
+        });
     EXPECT_TRUE(findings.empty()) << findings;
 }
 
