@@ -218,6 +218,12 @@ KnowledgeBaseBody::KnowledgeBaseBody(KnowledgeBaseState* state, QWidget* parent)
     fieldRow->addWidget(glass);
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("nurv_knowledge_search"));
+    // The field in the theme's colours (the dialog's own sheet draws its
+    // frame only; a bare field stays white in the dark theme).
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                          "border-radius: 8px; padding: 6px 10px; } "
+                                          "QLineEdit:focus { border-color: %4; }")
+                               .arg(c.fieldFill.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
     search_->setPlaceholderText(QStringLiteral("Например: новая запчасть, закрыть прокат, выдать ремонт"));
     search_->setText(qs(state_->searchText));
     connect(search_, &QLineEdit::textChanged, this, &KnowledgeBaseBody::searchChanged);

@@ -4,7 +4,6 @@
 #include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
 #include "ui/theme/app_colors.h"
-#include "ui/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -102,11 +101,7 @@ KnowledgeBaseDialog::KnowledgeBaseDialog(KnowledgeBaseViewFactory view, Knowledg
     const AppColors& c = currentAppColors();
     setObjectName(name);
     setWindowTitle(QStringLiteral("База знаний"));
-    // A window of its own: the theme of the active mode (its search field and
-    // buttons), then its frame.
-    applyActiveTheme(this);
-    setStyleSheet(styleSheet() +
-                  QStringLiteral("QDialog#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
+    setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
                       .arg(name, c.surface.name(), c.border.name()));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);

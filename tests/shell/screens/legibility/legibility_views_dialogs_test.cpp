@@ -120,7 +120,21 @@ TEST(LegibilityViewsDialogsTest, TheKnowledgeBaseReadsInBothThemes) {
         window->resize(1280, 860);
         return buildKnowledgeBaseDialog(buildKnowledgeBaseBody, KnowledgeBaseStart{}, window);
     };
-    std::string findings = findingsOfDialog(knowledgeBase, QStringLiteral("knowledge_list"));
+    // Each article card is as high as its wrapped lines need.
+    const auto cardsWhole = [](QDialog& dialog, const QImage&) {
+        int cards = 0;
+        for (const QPushButton* card : dialog.findChildren<QPushButton*>()) {
+            if (!card->objectName().startsWith(QStringLiteral("nurv_kb_")) || !card->isVisibleTo(&dialog)) continue;
+            ++cards;
+            for (const QLabel* label : card->findChildren<QLabel*>()) {
+                if (!label->wordWrap()) continue;
+                EXPECT_GE(label->height() + 1, label->heightForWidth(label->width()))
+                    << card->objectName().toStdString() << ": \"" << label->text().toStdString() << "\"";
+            }
+        }
+        EXPECT_GT(cards, 3);
+    };
+    std::string findings = findingsOfDialog(knowledgeBase, QStringLiteral("knowledge_list"), cardsWhole);
     findings += findingsOfDialog(
         [&knowledgeBase](QWidget* window) {
             std::unique_ptr<QDialog> dialog = knowledgeBase(window);
