@@ -1,6 +1,7 @@
 #include "settings/screens/control_centre/employee_review_rows.h"
 
 #include "core/base/text.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/elided_text.h"
 #include "ui/theme/app_colors.h"
@@ -198,7 +199,7 @@ EmployeeReviewTableRow::EmployeeReviewTableRow(EmployeeReviewSummary summary, st
     }
     control_ = new QPushButton(toQString(reviewControlText(summary)));
     control_->setObjectName(QStringLiteral("employee-review-control-") + toQString(summary.employeeId));
-    control_->setToolTip(toQString(reviewControlHint(summary)));
+    wrapWithHoverHint(toQString(reviewControlHint(summary)), control_);
     control_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     control_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 6px; "
                                            "padding: 4px 8px; background: transparent; font-weight: bold; }")
