@@ -1,16 +1,20 @@
 // Client creation on the current backend with 50000 cached clients (and as
-// many in the loaded list), beside plain sqlite3 finding the phone by an
-// index and inserting the client row and its outbox event in one
-// transaction.
+// many in the loaded list), beside plain sqlite3 on the same file looking
+// for the phone in the list and through the cache's phone index, writing the
+// client row, the operation row and its event in one transaction and reading
+// the client back.
 
 #include "cache/store/entity_cache_store.h"
 #include "clients/creation/create_client_on_current_backend.h"
 #include "clients/identity/client_identity_service.h"
 #include "core/base/clock.h"
+#include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "rentals/operations/store/business_operation_store.h"
 
+#include "operation_bench_support.h"
 #include "ratio_reporter.h"
+#include "raw_entity_rows.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -28,6 +32,7 @@ namespace {
 
 constexpr int kCachedClients = 50000;
 const char* const kCreationAt = "2026-06-01T10:00:00.000Z";
+const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
 
 std::string clientUuid(int n) {
     char text[64];
@@ -48,7 +53,7 @@ struct CreationFixture {
     std::unique_ptr<nurv::BusinessOperationStore> store;
     std::unique_ptr<nurv::ClientIdentityService> identity;
     std::vector<nurv::ClientRecord> loaded;
-    std::string rawPath;
+    std::string path;
     int next = kCachedClients;
 
     CreationFixture() {
@@ -74,7 +79,6 @@ struct CreationFixture {
                 }
             });
         }
-        db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
         loaded.reserve(kCachedClients);
         for (int i = 0; i < kCachedClients; ++i) {
             nurv::ClientRecord client;
@@ -86,36 +90,11 @@ struct CreationFixture {
             client.local_client_id = clientUuid(i);
             loaded.push_back(std::move(client));
         }
-        rawPath = dir.path().toStdString() + "/raw.db";
-        seedRaw();
-    }
-
-    // The same clients in a plain table with a phone index, and an event
-    // table, for the raw side.
-    void seedRaw() {
-        sqlite3* db = nullptr;
-        sqlite3_open(rawPath.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; CREATE TABLE clients (id TEXT PRIMARY KEY, phone TEXT NOT NULL, "
-                     "payload_json TEXT NOT NULL); CREATE INDEX clients_phone ON clients (phone); CREATE TABLE "
-                     "events (id TEXT PRIMARY KEY, entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, created_at "
-                     "TEXT NOT NULL); BEGIN",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO clients VALUES (?, ?, ?)", -1, &insert, nullptr);
-        for (int i = 0; i < kCachedClients; ++i) {
-            const std::string id = clientUuid(i);
-            const std::string phone = clientPhone(i);
-            const std::string payload = R"({"id":")" + id + R"(","phone":")" + phone + R"("})";
-            sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, phone.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        // The phone index the identity lookup creates on its first use, here
+        // before either side runs, so both find the phone through it.
+        nurv::ensureClientPhoneIndex(*db);
+        db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        path = database->filePath()->string();
     }
 };
 
@@ -126,7 +105,7 @@ CreationFixture& creationFixture() {
 
 void clientCreateOurs(benchmark::State& state) {
     CreationFixture& f = creationFixture();
-    const nurv::ClientCreationScope scope{"a0a0a0a0-0000-4000-8000-000000000001", "Набережная", "emp-1", false};
+    const nurv::ClientCreationScope scope{kPoint, "Набережная", "emp-1", false};
     for (auto _ : state) {
         nurv::NewClientFormData form;
         form.lastName = "Новиков";
@@ -139,44 +118,54 @@ void clientCreateOurs(benchmark::State& state) {
     }
 }
 
+// The same work on the same file as a plain sqlite3 caller does it: the
+// phone looked for in the loaded list, then through the phone index; the
+// client row, the operation row and its event written in one transaction;
+// the client read back.
 void clientCreateRaw(benchmark::State& state) {
     CreationFixture& f = creationFixture();
     sqlite3* db = nullptr;
-    sqlite3_open(f.rawPath.c_str(), &db);
-    sqlite3_stmt* find = nullptr;
-    sqlite3_stmt* client = nullptr;
-    sqlite3_stmt* event = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id FROM clients WHERE phone = ?", -1, &find, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO clients VALUES (?, ?, ?)", -1, &client, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO events VALUES (?, ?, ?, ?)", -1, &event, nullptr);
-    for (auto _ : state) {
-        const int n = ++f.next;
-        const std::string phone = clientPhone(n);
-        const std::string id = clientUuid(n);
-        const std::string eventId = "e" + id;
-        const std::string payload = R"({"id":")" + id + R"(","full_name":"Новиков Олег","phone":")" + phone + R"("})";
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_text(find, 1, phone.c_str(), -1, SQLITE_TRANSIENT);
-        const bool found = sqlite3_step(find) == SQLITE_ROW;
-        sqlite3_reset(find);
-        if (!found) {
-            sqlite3_bind_text(client, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(client, 2, phone.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(client, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(client);
-            sqlite3_reset(client);
-            sqlite3_bind_text(event, 1, eventId.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(event, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(event, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(event, 4, kCreationAt, -1, SQLITE_STATIC);
-            sqlite3_step(event);
-            sqlite3_reset(event);
+    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    {
+        const std::string byPhone =
+            std::string("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'clients' AND ") +
+            nurv::kClientPhoneKeyExpression + " = ? AND operation <> 'delete' LIMIT 1";
+        nurv::bench::RawStatement find(db, byPhone.c_str());
+        nurv::bench::RawStatement readBack(
+            db, "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ?");
+        for (auto _ : state) {
+            const int n = ++f.next;
+            const std::string phone = clientPhone(n);
+            const std::string id = clientUuid(n);
+            const std::string operation = nurv::bench::numberedId("0b0b0b0b", n);
+            bool listed = false;
+            for (const nurv::ClientRecord& client : f.loaded) listed = listed || client.phone_normalized == phone;
+            if (listed) continue;
+            const std::string payload = R"({"id":")" + id + R"(","last_name":"Новиков","first_name":"Олег","phone":")" +
+                                        phone + R"(","phone_normalized":")" + phone +
+                                        R"(","referral_source":"Сайт","local_state":"pending_create","revision":1})";
+            const std::string command = R"({"id":")" + operation +
+                                        R"(","kind":"client_resolve_or_create","requested_client_id":")" + id +
+                                        R"(","full_name":"Новиков Олег","normalized_phone":")" + phone + R"("})";
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_bind_text(find.stmt, 1, phone.c_str(), -1, SQLITE_TRANSIENT);
+            const bool found = sqlite3_step(find.stmt) == SQLITE_ROW;
+            sqlite3_reset(find.stmt);
+            if (!found) {
+                nurv::bench::upsertRawEntityRow(db, "clients", id, payload, nullptr, kPoint, kCreationAt);
+                nurv::bench::upsertRawEntityRow(db, "business_operations", operation, command, nullptr, kPoint,
+                                                kCreationAt);
+                nurv::bench::insertRawOutboxRow(db, operation, command, kCreationAt);
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_bind_text(readBack.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(readBack.stmt) == SQLITE_ROW)
+                benchmark::DoNotOptimize(nurv::Json::parse(
+                    reinterpret_cast<const char*>(sqlite3_column_text(readBack.stmt, 0)), nullptr, false));
+            sqlite3_reset(readBack.stmt);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    sqlite3_finalize(find);
-    sqlite3_finalize(client);
-    sqlite3_finalize(event);
+    }  // finalised before the close
     sqlite3_close(db);
 }
 

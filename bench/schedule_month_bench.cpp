@@ -2,7 +2,8 @@
 // 200 employees at 4 points over five months): the month's rows read as
 // shift records, indexed by employee and day and counted for the tiles
 // ("ours"), beside a plain sqlite3 query of the same month's rows with each
-// payload parsed ("raw"). The parts of ours are measured apart too.
+// payload parsed, indexed by employee and day and counted ("raw"). The parts
+// of ours are measured apart too.
 
 #include "cache/store/entity_cache_store.h"
 #include "cash/shifts/history/cash_history_readers.h"
@@ -106,6 +107,9 @@ ScheduleSeason& scheduleSeason() {
     return *season;
 }
 
+// The plain read of the same month: each payload parsed, its employee and
+// day taken, the shifts indexed by employee and day, the closed ones
+// counted.
 void scheduleMonthRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(scheduleSeason().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -117,11 +121,20 @@ void scheduleMonthRaw(benchmark::State& state) {
         sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
         sqlite3_bind_text(statement, 1, "2026-06-01", -1, SQLITE_STATIC);
         sqlite3_bind_text(statement, 2, "2026-06-30", -1, SQLITE_STATIC);
-        std::size_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
+        std::map<std::string, std::map<std::string, int>> byEmployeeAndDay;
+        int closed = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            const nurv::Json payload = nurv::Json::parse(text, nullptr, false);
+            if (!payload.is_object()) continue;
+            const std::string employee = payload.value("employee_id", std::string());
+            const std::string date = payload.value("date", std::string());
+            ++byEmployeeAndDay[employee][date];
+            if (payload.value("status", std::string()) == "closed") ++closed;
+        }
         sqlite3_finalize(statement);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(byEmployeeAndDay.size());
+        benchmark::DoNotOptimize(closed);
     }
     sqlite3_close(db);
 }

@@ -112,6 +112,15 @@ if(NURV_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# GCC collects its own garbage first when its heap passes 128 MB and again
+# each time it has doubled; a test batch's heap grows to over a gigabyte, and
+# about a tenth of its compile time went into those collections. The first
+# comes at 1 GB instead: the code emitted is the same, a batch takes about
+# half a gigabyte more memory (the test batches' job pool allows for it).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-heapsize=1048576)
+endif()
+
 # QCoro's awaitables need coroutine support switched on explicitly with GCC 12;
 # clang has it in C++20.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -2,16 +2,20 @@
 // The legibility check of a rendered window: every shown text widget is
 // looked up in the window's image and checked for
 //   - contrast: the 1st and 99th percentile luminance of the pixels of its
-//     text's box differ by 4.5:1 (3:1 for text of 18 px and more; disabled
-//     controls are left out);
+//     text's box differ by 4.5:1 (3:1 for text of 18 px and more and for
+//     a disabled control's);
 //   - nothing cut: a label or button that neither elides nor wraps is at
-//     least as wide and high as its text needs, and lies inside its shown
+//     least as wide and high as its text needs, a word-wrapped label (a
+//     table's heading among them) at least as wide as its longest word (a
+//     narrower one breaks inside the word), and lies inside its shown
 //     parents (up to a scroll area's viewport) and the window; a dialog's
 //     push button in a scroll area is not cut by its viewport's edge;
 //   - the kit's controls: no combo box, push button, line or date field
 //     drawn without the application's style sheet;
 //   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
-//     box (the shaped text's glyph 0);
+//     box (the shaped text's glyph 0); no button's icon that is one of the
+//     style's standard pixmaps (a desktop's icon, tinted or not, among the
+//     application's drawn ones);
 //   - overlays: no widget placed outside its parent's layout (a floating
 //     notice, a tour's card) lies over a shown text of another branch in the
 //     window's top third (tabs, header, toolbar, first rows);
@@ -34,9 +38,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QWidget>
@@ -50,7 +56,7 @@ namespace nurv::testing {
 
 struct LegibilityFinding {
     QString widget;  // object name, else the class and the nearest named parent
-    QString kind;    // "contrast", "cut", "outside", "native", "glyph", "covers", "blank"
+    QString kind;    // "contrast", "cut", "outside", "native", "glyph", "icon", "covers", "blank"
     QString figure;  // what was measured, and the text
 };
 
@@ -211,6 +217,48 @@ inline char32_t missingGlyph(const QString& text, const QFont& font) {
     return 0;
 }
 
+// The widest run of the text between two of its line-break opportunities
+// (a word with what clings to it), and that run.
+inline std::pair<int, QString> widestWord(const QString& text, const QFontMetrics& metrics) {
+    std::pair<int, QString> widest{0, QString()};
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        const QString word = text.mid(from, at - from).trimmed();
+        from = at;
+        if (const int width = metrics.horizontalAdvance(word); width > widest.first) widest = {width, word};
+    }
+    return widest;
+}
+
+// The icon's shape (its alpha) as drawn at the size.
+inline QImage iconShape(const QIcon& icon, QSize size) {
+    QPixmap pixmap = icon.pixmap(size, 1.0);
+    return pixmap.isNull() ? QImage() : pixmap.toImage().convertToFormat(QImage::Format_Alpha8);
+}
+
+// Whether the icon has the shape of one of the style's standard pixmaps
+// (tinting keeps the shape) at its own size.
+inline bool isStandardStyleIcon(const QIcon& icon, QSize size, const QStyle* style) {
+    const QList<QSize> own = icon.availableSizes();
+    if (!own.isEmpty()) size = own.front();
+    const QImage shape = iconShape(icon, size);
+    if (shape.isNull()) return false;
+    static QHash<const QStyle*, QHash<quint64, std::vector<QImage>>> known;
+    std::vector<QImage>& standard = known[style][(quint64(size.width()) << 32) | quint64(size.height())];
+    if (standard.empty())
+        for (int pixmap = 0; pixmap < int(QStyle::NStandardPixmap); ++pixmap) {
+            const QIcon one = style->standardIcon(static_cast<QStyle::StandardPixmap>(pixmap));
+            if (one.isNull()) continue;
+            const QImage drawn = iconShape(one, size);
+            bool drawsSomething = false;
+            for (int y = 0; y < drawn.height() && !drawsSomething; ++y)
+                for (int x = 0; x < drawn.width() && !drawsSomething; ++x) drawsSomething = qAlpha(drawn.pixel(x, y)) > 0;
+            if (drawsSomething) standard.push_back(drawn);
+        }
+    return std::any_of(standard.cbegin(), standard.cend(), [&](const QImage& drawn) { return drawn == shape; });
+}
+
 // Where a widget lies, what it goes beyond, and its text.
 inline QString outsideFigure(QRect whole, const QString& beyond, const QString& text) {
     return QStringLiteral("%1,%2 %3x%4 %5 \"%6\"")
@@ -302,8 +350,9 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
     // The floating widgets (notices, cards placed by hand) with where they
     // show: a text under one is not in the image to be measured.
     std::vector<std::pair<const QWidget*, QRect>> floatingOnes;
+    // (A notice that lets clicks through still hides what lies under it.)
     for (const QWidget* widget : shown)
-        if (isFloating(widget) && !widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+        if (isFloating(widget))
             floatingOnes.emplace_back(widget,
                                       clippedByParents(widget, window, inWindow(widget, window, widget->rect())));
     const auto underFloating = [&floatingOnes](const QWidget* widget, QRect area) {
@@ -325,6 +374,9 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             found.push_back(
                 {name, QStringLiteral("glyph"),
                  QStringLiteral("U+%1 in \"%2\"").arg(static_cast<uint>(missing), 4, 16, QChar(u'0')).arg(named)});
+        if (anyButton != nullptr && !anyButton->icon().isNull() &&
+            isStandardStyleIcon(anyButton->icon(), anyButton->iconSize(), anyButton->style()))
+            found.push_back({name, QStringLiteral("icon"), QStringLiteral("a standard style icon \"%1\"").arg(named)});
         const QString text = textOf(widget);
         if (text.trimmed().isEmpty()) continue;
         // Nothing cut.
@@ -332,6 +384,16 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         const auto* label = qobject_cast<const QLabel*>(widget);
         const bool wraps = label != nullptr && label->wordWrap();
         const bool elides = widget->property("elides").toBool();
+        if (wraps && !elides) {
+            const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+            if (const auto [width, word] = widestWord(text, metrics); room + 1 < width)
+                found.push_back({name, QStringLiteral("cut"),
+                                 QStringLiteral("word \"%1\" needs %2, has %3 \"%4\"")
+                                     .arg(word)
+                                     .arg(width)
+                                     .arg(room)
+                                     .arg(text)});
+        }
         if (!wraps && !elides) {
             const QSize needed = metrics.size(0, text);
             QSize room;
@@ -362,16 +424,21 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                                      .arg(room.height())
                                      .arg(text)});
         }
-        // A dialog's push button in a scroll area is shown whole or not at
-        // all: one the viewport's edge cuts (a form's actions below a scroll
-        // area too low for them) cannot be read or pressed. (A list of a
-        // section scrolls its rows' buttons past its edge.)
+        // A dialog's push button at the end of a scroll area's content is
+        // shown whole or not at all: one the viewport's edge cuts (a form's
+        // actions below a scroll area too low for them) cannot be read or
+        // pressed. (A list of a section, and a long form, scroll the buttons
+        // of their rows past its edge.)
         if (qobject_cast<const QDialog*>(&window) != nullptr && qobject_cast<const QPushButton*>(widget) != nullptr)
             for (const QWidget* up = widget->parentWidget(); up != nullptr && up != &window; up = up->parentWidget()) {
                 const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
                 if (area == nullptr || up != area->viewport()) continue;
                 const QRect port = inWindow(up, window, up->rect());
-                if (port.intersects(whole) && !port.adjusted(-1, -1, 1, 1).contains(whole))
+                const auto* scroll = qobject_cast<const QScrollArea*>(area);
+                const QWidget* content = scroll != nullptr ? scroll->widget() : nullptr;
+                const bool atTheEnd =
+                    content == nullptr || inWindow(content, window, content->rect()).bottom() - whole.bottom() < 48;
+                if (atTheEnd && port.intersects(whole) && !port.adjusted(-1, -1, 1, 1).contains(whole))
                     found.push_back(
                         {name, QStringLiteral("outside"),
                          outsideFigure(whole, QStringLiteral("cut by the viewport of ") + nameOf(area), text)});
@@ -391,15 +458,20 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         }
         // Contrast. A dash or a dot alone (an empty cell) has strokes too
         // thin to reach their colour in any pixel: it is left out.
-        if (!widget->isEnabled()) continue;
         if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPunct() || c.isSpace(); })) continue;
-        const QRect area = clippedByParents(widget, window, inWindow(widget, window, textArea(widget, text)));
-        if (area.width() < 4 || area.height() < 4 || underFloating(widget, area)) continue;
+        // A text scrolled past an edge with less than a line of it in sight
+        // is not in the image to be measured.
+        const QRect full = inWindow(widget, window, textArea(widget, text));
+        const QRect area = clippedByParents(widget, window, full);
+        if (area.width() < 4 || area.height() < std::min(full.height(), metrics.height()) || area.height() < 4 ||
+            underFloating(widget, area))
+            continue;
         const double ratio = percentileContrast(image, area);
-        // Large text, and a symbol standing for an icon (no letter or digit),
-        // need 3:1.
+        // Large text, a symbol standing for an icon (no letter or digit) and
+        // the text of a disabled control (dimmed, yet to be read) need 3:1.
         const bool symbol = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-        const double minimum = QFontInfo(widget->font()).pixelSize() >= 18 || symbol ? 3.0 : 4.5;
+        const double minimum =
+            QFontInfo(widget->font()).pixelSize() >= 18 || symbol || !widget->isEnabled() ? 3.0 : 4.5;
         if (ratio < minimum)
             found.push_back(
                 {name, QStringLiteral("contrast"), QStringLiteral("%1:1 \"%2\"").arg(ratio, 0, 'f', 2).arg(text)});

@@ -79,6 +79,7 @@ std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std
     std::set<std::string> aliases;
     if (!article) aliases = learnedMatchTargets(*learnedMatchIndex(), matcher, "part");
     const bool scoreText = !(article && matcher.layoutVariants.empty());
+    VocabularySearchScorer scorer(matcher, index.vocabulary);
     std::vector<ScoredGoodsHit> hits;
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
         const GoodsSearchEntry& entry = index.entries[i];
@@ -91,7 +92,7 @@ std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std
             }
         }
         if (scoreText) {
-            const std::optional<int> text = scoreSearchMatch(matcher, entry.text);
+            const std::optional<int> text = scorer.score(entry.text, index.vocabulary.rowWords(i));
             if (text && (!score || *text > *score)) score = text;
         }
         if (!aliases.empty() && aliases.count(entry.key) != 0 && (!score || kGoodsAliasScore > *score))

@@ -16,6 +16,7 @@ GoodsSearchIndex buildGoodsSearchIndex(const std::vector<PartStockRecord>& parts
             for (std::optional<std::string>& text : extraSearchTexts(part)) texts.push_back(std::move(text));
         }
         index.entries.push_back({part, compactArticleKey(part.sku), partKey(part), cache.preparedRow(texts)});
+        index.vocabulary.addRow(index.entries.back().text.tokens);
     }
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
         const std::string& article = index.entries[i].compactArticle;

@@ -1,10 +1,12 @@
 #pragma once
 // The search index over a list of spare parts and shop goods, built once per
 // screen or dialog: each part's compact article, its key and the prepared
-// words of its name, article and extra texts, and the parts by article.
+// words of its name, article and extra texts, the distinct words of all
+// parts, and the parts by article.
 
 #include "cache/records/part_stock_record.h"
 #include "core/search/search_query_matcher.h"
+#include "core/search/search_vocabulary.h"
 
 #include <cstddef>
 #include <functional>
@@ -24,6 +26,8 @@ struct GoodsSearchEntry {
 
 struct GoodsSearchIndex {
     std::vector<GoodsSearchEntry> entries;
+    // The words of the entries' texts; its row i is entry i.
+    SearchVocabulary vocabulary;
     // Each non-empty compact article to the positions of the entries that
     // have it, in list order.
     std::unordered_map<std::string, std::vector<std::size_t>> byArticle;

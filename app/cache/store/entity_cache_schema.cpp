@@ -122,14 +122,17 @@ void ensureEntityCacheSchema(SqliteDatabase& db) {
 }
 
 void ensureEntityCacheAndOutboxTables(SqliteDatabase& db) {
-    createTable(db, kNextEntityCacheTable);
-    addColumnsIfMissing(db, kNextEntityCacheTable, {"business_date", "cash_shift_id", "cache_projection_version"});
-    for (std::string_view index : {"idx_next_cash_type_date", "idx_next_cash_type_point_date",
-                                   "idx_next_cash_type_shift", "idx_next_cash_projection_backfill"}) {
-        createIndex(db, kNextEntityCacheTable, index);
-    }
-    createAnalyticsContributionTable(db);
-    createTable(db, kNextOutboxEventsTable);
+    db.ensureSchemaOnce("entity cache and outbox tables", [](SqliteDatabase& schema) {
+        createTable(schema, kNextEntityCacheTable);
+        addColumnsIfMissing(schema, kNextEntityCacheTable,
+                            {"business_date", "cash_shift_id", "cache_projection_version"});
+        for (std::string_view index : {"idx_next_cash_type_date", "idx_next_cash_type_point_date",
+                                       "idx_next_cash_type_shift", "idx_next_cash_projection_backfill"}) {
+            createIndex(schema, kNextEntityCacheTable, index);
+        }
+        createAnalyticsContributionTable(schema);
+        createTable(schema, kNextOutboxEventsTable);
+    });
 }
 
 }  // namespace nurv

@@ -30,8 +30,8 @@ void addEntityCacheColumnIfMissing(SqliteDatabase& db, const std::string& column
 
 // The set-up every business-operation writer runs before its transaction:
 // the entity cache with its cash columns and cash indexes, the analytics
-// fact tables and the outbox events table. Not guarded; cheap on a prepared
-// file.
+// fact tables and the outbox events table. Runs once per connection while
+// the file's schema stays as it left it (see SqliteDatabase::ensureSchemaOnce).
 void ensureEntityCacheAndOutboxTables(SqliteDatabase& db);
 
 }  // namespace nurv

@@ -23,7 +23,8 @@ std::vector<std::size_t> rankSearchHitPositions(std::vector<SearchHitPosition> h
     return positions;
 }
 
-std::vector<std::size_t> searchListEntries(const std::vector<ListSearchEntry>& entries, const std::string& kind,
+std::vector<std::size_t> searchListEntries(const std::vector<ListSearchEntry>& entries,
+                                           const SearchVocabulary& vocabulary, const std::string& kind,
                                            std::string_view query) {
     const SearchQueryMatcher matcher = buildSearchQueryMatcher(query);
     if (!matcher.hasTokens() && !matcher.isIdentifierLike) {
@@ -32,9 +33,10 @@ std::vector<std::size_t> searchListEntries(const std::vector<ListSearchEntry>& e
         return all;
     }
     const std::set<std::string> learned = learnedMatchTargets(*learnedMatchIndex(), matcher, normalizedKey(kind));
+    VocabularySearchScorer scorer(matcher, vocabulary);
     std::vector<SearchHitPosition> hits;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::optional<int> score = scoreSearchMatch(matcher, entries[i].text);
+        std::optional<int> score = scorer.score(entries[i].text, vocabulary.rowWords(i));
         if (!score && !entries[i].id.empty() && learned.count(entries[i].id) != 0) score = kLearnedTargetScore;
         if (score) hits.push_back({*score, i});
     }

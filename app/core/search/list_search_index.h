@@ -5,6 +5,7 @@
 
 #include "core/search/prepared_text_cache.h"
 #include "core/search/search_query_matcher.h"
+#include "core/search/search_vocabulary.h"
 
 #include <algorithm>
 #include <functional>
@@ -34,8 +35,10 @@ std::vector<std::size_t> rankSearchHitPositions(std::vector<SearchHitPosition> h
                                                 std::optional<std::size_t> limit = std::nullopt);
 
 // The ranked positions of the entries that match; every position in order for
-// a query that has no tokens and is not identifier-like.
-std::vector<std::size_t> searchListEntries(const std::vector<ListSearchEntry>& entries, const std::string& kind,
+// a query that has no tokens and is not identifier-like. The vocabulary's row
+// i holds entry i's words.
+std::vector<std::size_t> searchListEntries(const std::vector<ListSearchEntry>& entries,
+                                           const SearchVocabulary& vocabulary, const std::string& kind,
                                            std::string_view query);
 
 template <typename Row>
@@ -69,16 +72,19 @@ public:
         entries_.reserve(rows_.size());
         for (const Row& row : rows_) {
             entries_.push_back({cache.preparedRow(fieldsOf(row)), entryIdOf ? entryIdOf(row) : std::string()});
+            vocabulary_.addRow(entries_.back().text.tokens);
         }
     }
 
     const std::vector<Row>& rows() const { return rows_; }
     const std::vector<ListSearchEntry>& entries() const { return entries_; }
+    const SearchVocabulary& vocabulary() const { return vocabulary_; }
     const std::string& kind() const { return kind_; }
 
 private:
     std::vector<Row> rows_;
     std::vector<ListSearchEntry> entries_;
+    SearchVocabulary vocabulary_;
     std::string kind_;
 };
 
@@ -87,7 +93,8 @@ private:
 template <typename Row>
 std::vector<const Row*> searchListIndex(const ListSearchIndex<Row>& index, std::string_view query) {
     std::vector<const Row*> rows;
-    const std::vector<std::size_t> positions = searchListEntries(index.entries(), index.kind(), query);
+    const std::vector<std::size_t> positions =
+        searchListEntries(index.entries(), index.vocabulary(), index.kind(), query);
     rows.reserve(positions.size());
     for (std::size_t i : positions) rows.push_back(&index.rows()[i]);
     return rows;

@@ -1,6 +1,7 @@
 #include "core/search/search_query_matcher.h"
 
 #include "core/base/text.h"
+#include "core/search/search_match_score.h"
 #include "core/text/russian_phone.h"
 
 #include <QString>
@@ -20,32 +21,6 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 std::u16string utf16Units(std::string_view text) {
     const QString value = toQString(text);
     return std::u16string(reinterpret_cast<const char16_t*>(value.utf16()), static_cast<std::size_t>(value.size()));
-}
-
-std::optional<int> listScore(const std::vector<SearchToken>& queryTokens, const std::vector<SearchToken>& rowTokens) {
-    long long sum = 0;
-    for (const SearchToken& query : queryTokens) {
-        int best = 0;
-        for (const SearchToken& row : rowTokens) {
-            best = std::max(best, tokenSimilarity(query, row));
-            if (best == 100) break;
-        }
-        if (best == 0) return std::nullopt;
-        sum += best;
-    }
-    const auto count = static_cast<long long>(queryTokens.size());
-    return static_cast<int>((2 * sum + count) / (2 * count));
-}
-
-std::optional<int> bestVariantScore(const std::vector<std::vector<SearchToken>>& lists,
-                                    const std::vector<SearchToken>& rowTokens) {
-    std::optional<int> best;
-    for (const auto& list : lists) {
-        if (list.empty()) continue;
-        const std::optional<int> score = listScore(list, rowTokens);
-        if (score && (!best || *score > *best)) best = score;
-    }
-    return best;
 }
 
 }  // namespace
@@ -127,34 +102,16 @@ int tokenSimilarity(const SearchToken& query, const SearchToken& row) {
 }
 
 std::optional<int> scoreSearchMatch(const SearchQueryMatcher& matcher, const PreparedSearchText& row) {
-    if (matcher.isIdentifierLike) {
-        if (!matcher.compactQuery.empty()) {
-            std::optional<int> best;
-            for (const std::string& field : row.compactFields) {
-                if (field == matcher.compactQuery) return 180;
-                if (field.find(matcher.compactQuery) != std::string::npos) best = 160;
-            }
-            if (best) return best;
-        }
-        if (!matcher.countryCodeQuery.empty()) {
-            for (const std::string& field : row.compactFields) {
-                if (field.find(matcher.countryCodeQuery) != std::string::npos) return 160;
-            }
-        }
-        if (matcher.layoutVariants.empty()) return std::nullopt;
-        return bestVariantScore(matcher.layoutVariants, row.tokens);
-    }
-    if (!matcher.hasTokens()) return 1;
-    if (row.tokens.empty()) return std::nullopt;
-    std::optional<int> score = bestVariantScore(matcher.variants, row.tokens);
-    if (!score) return std::nullopt;
-    if (codePointCount(matcher.compactQuery) >= 3) {
-        const bool contained = std::any_of(row.compactFields.begin(), row.compactFields.end(), [&](const auto& field) {
-            return field.find(matcher.compactQuery) != std::string::npos;
-        });
-        if (contained) *score += 40;
-    }
-    return score;
+    return search_detail::scoreRowWords(matcher, search_detail::queryFacts(matcher), row, row.tokens.size(),
+                                        [&](std::size_t list, std::size_t q) {
+                                            const SearchToken& query = search_detail::queryWordList(matcher, list)[q];
+                                            int best = 0;
+                                            for (const SearchToken& word : row.tokens) {
+                                                best = std::max(best, tokenSimilarity(query, word));
+                                                if (best == 100) break;
+                                            }
+                                            return best;
+                                        });
 }
 
 bool matchesSearchQuery(std::string_view query, const std::vector<std::optional<std::string>>& fields) {

@@ -70,6 +70,7 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
 
 void SqliteDatabase::close() {
     statements_.clear();
+    ensuredSchemas_.clear();
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = nullptr;
     transactionDepth_ = 0;
@@ -244,6 +245,15 @@ void SqliteDatabase::rollbackTransaction() {
             sqlite3_exec(db_, ("ROLLBACK TO " + name + "; RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
         }
     }
+}
+
+void SqliteDatabase::ensureSchemaOnce(std::string_view name, const std::function<void(SqliteDatabase&)>& ensure) {
+    const auto schemaCookie = [this] { return queryValue("PRAGMA schema_version").get<std::int64_t>(); };
+    const std::string key(name);
+    if (auto it = ensuredSchemas_.find(key); it != ensuredSchemas_.end() && it->second == schemaCookie()) return;
+    ensuredSchemas_.erase(key);
+    ensure(*this);
+    if (!inTransaction()) ensuredSchemas_[key] = schemaCookie();
 }
 
 std::vector<std::string> SqliteDatabase::tableColumns(const std::string& table) {

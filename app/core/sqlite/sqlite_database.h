@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -123,6 +124,13 @@ public:
         }
     }
 
+    // Runs the schema pass `ensure` (tables, columns, indexes made when
+    // missing) unless the pass of this name already ran on this connection
+    // and no connection has changed the file's schema since (the schema
+    // cookie). A pass run inside a transaction is not remembered: a rollback
+    // may undo it. A new connection, to a fresh file or not, runs every pass.
+    void ensureSchemaOnce(std::string_view name, const std::function<void(SqliteDatabase&)>& ensure);
+
     // Column names of a table, in order (empty when there is no such table).
     std::vector<std::string> tableColumns(const std::string& table);
     bool tableExists(const std::string& table);
@@ -160,6 +168,8 @@ private:
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
+    // Schema pass name -> the schema cookie the pass left behind.
+    std::unordered_map<std::string, std::int64_t> ensuredSchemas_;
     int transactionDepth_ = 0;
     std::function<void(int)> walCommitHook_;
 };

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace nurv {
 
 bool SqliteError::isBusy() const { return primaryCode() == SQLITE_BUSY || primaryCode() == SQLITE_LOCKED; }
@@ -11,6 +13,29 @@ bool SqliteError::isConstraint() const { return primaryCode() == SQLITE_CONSTRAI
 bool SqliteError::isCorrupt() const { return primaryCode() == SQLITE_CORRUPT || primaryCode() == SQLITE_NOTADB; }
 
 namespace {
+
+// Values up to this size are kept to compare with the next binding; longer
+// ones (payload texts, photos) are bound every time and let go after the run.
+constexpr std::size_t kKeptValueBytes = 256;
+
+bool isKeptValue(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+        case Json::value_t::boolean:
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return true;
+        case Json::value_t::string:
+            return value.get_ref<const std::string&>().size() <= kKeptValueBytes;
+        case Json::value_t::binary:
+            return value.get_binary().size() <= kKeptValueBytes;
+        default:
+            // Reals are bound every time: equal reals may differ in sign.
+            return false;
+    }
+}
+
+bool sameKeptValue(const Json& kept, const Json& value) { return kept.type() == value.type() && kept == value; }
 
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, const std::string& context) {
     const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
@@ -29,33 +54,75 @@ SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db),
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
+void SqliteStatement::rewind() {
+    sqlite3_reset(stmt_);
+    bound_.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)));
+}
+
 void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
+    // Values bound afresh on every call are let go (a long one would only
+    // keep memory); the next call binds every value again anyway.
+    const auto kept = [](const BoundValue& slot) { return slot.state == BoundValue::State::kept; };
+    if (std::all_of(bound_.begin(), bound_.end(), kept)) return;
     sqlite3_clear_bindings(stmt_);
+    std::fill(bound_.begin(), bound_.end(), BoundValue{});
+}
+
+int SqliteStatement::reprepareCount() const {
+    return sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+bool SqliteStatement::holdsValues(const std::vector<const Json*>& values) const {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const BoundValue& slot = bound_[i];
+        if (slot.state != BoundValue::State::kept || !sameKeptValue(slot.value, *values[i])) return false;
+    }
+    return true;
+}
+
+void SqliteStatement::bindAll(const std::vector<const Json*>& values) {
+    if (holdsValues(values)) return;
+    // Cleared first: SQLite then plans the statement anew for the new values
+    // wherever its plan depended on the old ones.
+    sqlite3_clear_bindings(stmt_);
+    std::fill(bound_.begin(), bound_.end(), BoundValue{});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Json& value = *values[i];
+        bindOne(static_cast<int>(i) + 1, value);
+        BoundValue& slot = bound_[i];
+        slot.state = isKeptValue(value) ? BoundValue::State::kept : BoundValue::State::boundEachTime;
+        if (slot.state == BoundValue::State::kept) slot.value = value;
+    }
 }
 
 void SqliteStatement::bind(const SqlParams& params) {
-    reset();
-    const int expected = sqlite3_bind_parameter_count(stmt_);
+    rewind();
+    const int expected = static_cast<int>(bound_.size());
     if (static_cast<int>(params.size()) != expected) {
         throw ArgumentError("SQL expects " + std::to_string(expected) + " values, got " +
                             std::to_string(params.size()) + ": " + sql_);
     }
-    for (std::size_t i = 0; i < params.size(); ++i) bindOne(static_cast<int>(i) + 1, params[i]);
+    std::vector<const Json*> values;
+    values.reserve(params.size());
+    for (const Json& value : params) values.push_back(&value);
+    bindAll(values);
 }
 
 void SqliteStatement::bindNamed(const Json& named) {
-    reset();
+    rewind();
     if (!named.is_object()) throw ArgumentError("Named SQL values must be an object: " + sql_);
-    const int count = sqlite3_bind_parameter_count(stmt_);
-    for (int index = 1; index <= count; ++index) {
-        const char* name = sqlite3_bind_parameter_name(stmt_, index);
+    std::vector<const Json*> values;
+    values.reserve(bound_.size());
+    for (std::size_t index = 1; index <= bound_.size(); ++index) {
+        const char* name = sqlite3_bind_parameter_name(stmt_, static_cast<int>(index));
         if (name == nullptr) throw ArgumentError("Positional SQL value in a named statement: " + sql_);
         const std::string key(name + 1);  // without the leading : @ or $
         auto it = named.find(key);
         if (it == named.end()) throw ArgumentError("Missing SQL value \"" + key + "\": " + sql_);
-        bindOne(index, *it);
+        values.push_back(&*it);
     }
+    bindAll(values);
 }
 
 void SqliteStatement::bindOne(int index, const Json& value) {

@@ -2,6 +2,13 @@
 // A prepared statement with bound values. Values bind from Json: null,
 // booleans (as 0/1), integers, reals, texts and binary values (as blobs).
 // Objects and arrays are refused: callers store their JSON text explicitly.
+//
+// A call whose values all equal the ones the statement already holds binds
+// nothing: SQLite plans a statement whose parameter meets a partial index's
+// condition for the value bound, and any new binding makes it prepare the
+// statement again, so a repeated read (the same type and id) would otherwise
+// be prepared anew on every call. Any other call clears and binds every
+// value, which keeps SQLite's own re-planning.
 
 #include "core/base/json.h"
 
@@ -48,16 +55,33 @@ public:
     std::string_view columnText(int index) const;
     // The column as the row's object would hold it.
     Json columnValue(int index) const;
+    // Ends the current run; small bound values stay for the next call,
+    // long texts, blobs and reals are let go.
     void reset();
+    // How many times SQLite has prepared this statement again since it was
+    // made (after a schema change, or a binding its plan depends on).
+    int reprepareCount() const;
 
     const std::string& sql() const { return sql_; }
 
 private:
+    // What a parameter holds: a kept copy of a small value, a value bound
+    // afresh on every call (long texts and blobs, reals), or nothing known
+    // (never bound, or a binding that failed).
+    struct BoundValue {
+        enum class State { unknown, kept, boundEachTime } state = State::unknown;
+        Json value;
+    };
+
+    void rewind();
+    bool holdsValues(const std::vector<const Json*>& values) const;
+    void bindAll(const std::vector<const Json*>& values);
     void bindOne(int index, const Json& value);
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::string sql_;
+    std::vector<BoundValue> bound_;
 };
 
 }  // namespace nurv

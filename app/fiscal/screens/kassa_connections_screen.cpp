@@ -4,6 +4,7 @@
 #include "fiscal/screens/kassa_connect_form.h"
 #include "navigation/registers/kassa_provider_steps.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
@@ -198,8 +199,9 @@ QWidget* KassaConnectionsScreen::buildKassaConnectionCard(const KassaProvider& p
         noteLine->setObjectName(cardKey(code, "-note"));
         column->addWidget(noteLine);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // The buttons wrap to another row rather than cut their texts in a
+    // narrow card.
+    auto* buttons = new WrapLayout(nullptr, 8);
     QPointer<KassaConnectionsScreen> self(this);
     {
         const bool organization = connection && connection->isOrganizationConnection();
@@ -238,7 +240,6 @@ QWidget* KassaConnectionsScreen::buildKassaConnectionCard(const KassaProvider& p
         actionButton(provider.fields.size() == 1 ? QStringLiteral("Удалить ключ") : QStringLiteral("Удалить данные"),
                      "-remove", AppButtonLook::text, "remove");
     }
-    buttons->addStretch(1);
     column->addLayout(buttons);
     return box;
 }

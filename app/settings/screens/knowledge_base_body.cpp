@@ -22,7 +22,8 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// The glyph of a category's picture; the icon name tells which picture.
+// The glyph of a category's picture (one the interface fonts draw); the icon
+// name tells which picture.
 struct KnowledgeCategoryIcon {
     const char* glyph;
     const char* name;
@@ -48,7 +49,7 @@ KnowledgeCategoryIcon knowledgeCategoryIcon(std::optional<KnowledgeCategory> cat
         case KnowledgeCategory::reports:
             return {"▮", "bar_chart"};
         case KnowledgeCategory::administration:
-            return {"⛨", "admin_panel_settings"};
+            return {"⚙", "admin_panel_settings"};
         case KnowledgeCategory::settingsAndSync:
             return {"⟳", "sync"};
     }
@@ -87,7 +88,9 @@ QWidget* kbChip(const QString& text, const QString& name, const char* glyph, con
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
     if (glyph != nullptr) {
-        QLabel* mark = kbLabel(QString::fromUtf8(glyph), name + QStringLiteral("_icon"), c.primary, 12, 400, false);
+        // The mark in the chip's text colour: the plain primary reads too faint on the tint.
+        QLabel* mark =
+            kbLabel(QString::fromUtf8(glyph), name + QStringLiteral("_icon"), c.primaryStrong, 12, 400, false);
         mark->setProperty("iconName", QString::fromUtf8(iconName));
         row->addWidget(mark);
     }
@@ -215,6 +218,12 @@ KnowledgeBaseBody::KnowledgeBaseBody(KnowledgeBaseState* state, QWidget* parent)
     fieldRow->addWidget(glass);
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("nurv_knowledge_search"));
+    // The field in the theme's colours (the dialog's own sheet draws its
+    // frame only; a bare field stays white in the dark theme).
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                          "border-radius: 8px; padding: 6px 10px; } "
+                                          "QLineEdit:focus { border-color: %4; }")
+                               .arg(c.fieldFill.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
     search_->setPlaceholderText(QStringLiteral("Например: новая запчасть, закрыть прокат, выдать ремонт"));
     search_->setText(qs(state_->searchText));
     connect(search_, &QLineEdit::textChanged, this, &KnowledgeBaseBody::searchChanged);
@@ -429,7 +438,7 @@ QWidget* KnowledgeBaseBody::buildArticle(const KnowledgeTopic& topic) {
     chips->setSpacing(8);
     chips->addWidget(kbChip(qs(std::string(knowledgeCategoryLabel(topic.category))),
                             QStringLiteral("nurv_knowledge_article_category"), nullptr, nullptr));
-    chips->addWidget(kbChip(qs(topic.audience), QStringLiteral("nurv_knowledge_article_audience"), "⛉", "shield"));
+    chips->addWidget(kbChip(qs(topic.audience), QStringLiteral("nurv_knowledge_article_audience"), "⚑", "shield"));
     chips->addStretch(1);
     column->addLayout(chips);
 

@@ -6,6 +6,7 @@
 #include "shop/screens/sale_dialog_parts.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/segmented_choice.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/theme/app_colors.h"
@@ -216,7 +217,7 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
         if (s->close) s->close();
     });
     sell_ = makeAppButton(QStringLiteral("Продать"), QStringLiteral("bike-sale-submit"), AppButtonLook::filled, this);
-    sell_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    setAppButtonIcon(sell_, appDoneIcon(), AppButtonLook::filled);
     // Enter in a field (the client picker's choice) never sells.
     sell_->setAutoDefault(false);
     sell_->setDefault(false);

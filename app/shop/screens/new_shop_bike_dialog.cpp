@@ -4,6 +4,7 @@
 #include "shop/screens/sale_dialog_parts.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <string>
@@ -76,7 +76,7 @@ NewShopBikeDialog::NewShopBikeDialog(std::shared_ptr<NewShopBikeDialogState> sta
     });
     add_ =
         makeAppButton(QStringLiteral("Добавить"), QStringLiteral("new-shop-bike-submit"), AppButtonLook::filled, this);
-    add_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    setAppButtonIcon(add_, appPlusIcon(), AppButtonLook::filled);
     std::weak_ptr<NewShopBikeDialogState> weak = state_;
     connect(add_, &QPushButton::clicked, this, [weak] {
         if (std::shared_ptr<NewShopBikeDialogState> held = weak.lock()) {

@@ -6,6 +6,7 @@
 #include "shop/screens/sale_dialog_parts.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/theme/app_colors.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,7 +86,7 @@ QuickShopSaleDialog::QuickShopSaleDialog(std::shared_ptr<QuickShopSaleState> sta
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("quick-shop-sale-search"));
     search_->setPlaceholderText(QStringLiteral("Название, артикул или категория"));
-    search_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    search_->addAction(tintedIcon(appSearchIcon(), currentAppColors().textMuted, 16), QLineEdit::LeadingPosition);
     search_->setText(QString::fromStdString(state_->searchText));
     connect(search_, &QLineEdit::textEdited, this, [s](const QString& text) {
         s->searchText = text.toStdString();
@@ -137,7 +137,7 @@ QuickShopSaleDialog::QuickShopSaleDialog(std::shared_ptr<QuickShopSaleState> sta
     });
     sell_ =
         makeAppButton(QStringLiteral("Продать"), QStringLiteral("quick-shop-sale-submit"), AppButtonLook::filled, this);
-    sell_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    setAppButtonIcon(sell_, appDoneIcon(), AppButtonLook::filled);
     // Enter in a field (the client picker's choice) never sells.
     sell_->setAutoDefault(false);
     sell_->setDefault(false);

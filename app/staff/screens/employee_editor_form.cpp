@@ -19,11 +19,14 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -366,6 +369,21 @@ EmployeeEditorForm::EmployeeEditorForm(EmployeeEditorConfig config, QWidget* par
     if (shared->accountPart) lines->addWidget(accountPart(shared));
     lines->addStretch(1);
     setWidget(content);
+}
+
+void EmployeeEditorForm::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    QTimer::singleShot(0, this, &EmployeeEditorForm::growWindowToContent);
+}
+
+void EmployeeEditorForm::growWindowToContent() {
+    QWidget* content = widget();
+    QWidget* frame = window();
+    if (content == nullptr || frame == this) return;
+    const int missing = content->height() - viewport()->height();
+    if (missing <= 0) return;
+    const int grown = std::min(frame->maximumHeight(), frame->height() + missing);
+    if (grown > frame->height()) frame->resize(frame->width(), grown);
 }
 
 }  // namespace nurv

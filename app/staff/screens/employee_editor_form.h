@@ -51,6 +51,14 @@ class EmployeeEditorForm : public QScrollArea {
     Q_OBJECT
 public:
     explicit EmployeeEditorForm(EmployeeEditorConfig config, QWidget* parent = nullptr);
+
+protected:
+    // Once laid out, the window around it grows (up to its limit) by what
+    // the form lacks, so that its button at the end is not cut.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void growWindowToContent();
 };
 
 }  // namespace nurv

@@ -48,14 +48,17 @@ bool isLiveShift(const std::optional<EmployeeShiftRecord>& shift) { return shift
 
 namespace {
 
-// The fill of a cell in the state and the colour of its mark.
+// The fill of a cell in the state and the colour of its mark. The fills are
+// of distinct hues and depth, so that the active, planned and today cells
+// are told apart by their colour alone (the palette's pale tints are too
+// near one another for that): green, blue and the cyan of today.
 std::pair<QColor, QColor> scheduleStateColors(ScheduleCellState state) {
     const AppColors& colors = currentAppColors();
     switch (state) {
         case ScheduleCellState::active:
-            return {colors.successTint, colors.success};
+            return {colors.isDark ? QColor(0x1B, 0x4D, 0x38) : QColor(0xC6, 0xEB, 0xD3), colors.success};
         case ScheduleCellState::planned:
-            return {colors.primaryTint, colors.primary};
+            return {colors.isDark ? QColor(0x1D, 0x3A, 0x6B) : QColor(0xD3, 0xE2, 0xFF), colors.primary};
         case ScheduleCellState::completed:
             return {colors.warningTint, colors.warning};
         case ScheduleCellState::empty:
@@ -70,7 +73,9 @@ QColor scheduleStateColor(ScheduleCellState state) { return scheduleStateColors(
 
 QColor scheduleStateAccent(ScheduleCellState state) { return scheduleStateColors(state).second; }
 
-QColor scheduleTodayColor() { return withAlpha(currentAppColors().primarySoft, 110); }
+QColor scheduleTodayColor() {
+    return currentAppColors().isDark ? currentAppColors().primarySoft : QColor(0x9F, 0xDC, 0xEB);
+}
 
 QColor scheduleWeekendColor() { return currentAppColors().surfaceMuted; }
 

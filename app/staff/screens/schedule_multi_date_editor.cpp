@@ -5,6 +5,7 @@
 #include "staff/screens/schedule_month_grid.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/fields/select_field.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -260,7 +261,7 @@ QWidget* MultiDateScheduleEditor::monthTable() {
                                     QStringLiteral("-") + QString::number(day));
                 cell->setWordWrap(true);
                 cell->setAlignment(Qt::AlignCenter);
-                cell->setToolTip(point.isEmpty() ? QStringLiteral("Есть смена") : point);
+                wrapWithHoverHint(point.isEmpty() ? QStringLiteral("Есть смена") : point, cell);
                 cell->setFixedSize(dayWidth, 52);
                 cell->setStyleSheet(QStringLiteral("background: %1; color: %2; font-size: 10pt; border-radius: 4px;")
                                         .arg(background.name(QColor::HexArgb), colors.text.name()));

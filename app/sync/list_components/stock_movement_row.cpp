@@ -45,17 +45,17 @@ StockMovementRowTexts stockMovementRowTexts(const StockMovement& movement) {
     StockMovementRowTexts row;
     row.icon = isOutgoingStockMovement(movement) ? StockMovementIcon::outgoing : StockMovementIcon::incoming;
     const Instant local = movement.occurredAt.toLocal();
-    row.cells[0] = {hoursAndMinutes(local), formatDateDayMonthYear(local)};
+    row.cells[0] = {formatDateDayMonthYear(local), hoursAndMinutes(local)};
     row.cells[1] = {orText(movement.partName, "Без названия"),
                     movement.sku.empty() ? std::string("без артикула") : "арт. " + movement.sku};
-    row.cells[2] = {stockBalanceText(movement), stockDeltaText(movement)};
+    row.cells[2] = {stockDeltaText(movement), stockBalanceText(movement)};
     const std::string kindLabel = stockMovementKindLabel(movement);
     if (movement.description.empty() || movement.description == kindLabel) {
         row.cells[3] = {kindLabel, {}};
     } else {
-        row.cells[3] = {movement.description, kindLabel};
+        row.cells[3] = {kindLabel, movement.description};
     }
-    row.cells[4] = {orText(movement.employeeName, "сотрудник не указан"), orText(movement.pointName, "Без точки")};
+    row.cells[4] = {orText(movement.pointName, "Без точки"), orText(movement.employeeName, "сотрудник не указан")};
     return row;
 }
 

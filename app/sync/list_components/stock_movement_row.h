@@ -25,8 +25,7 @@ struct StockMovementCell {
 
 struct StockMovementRowTexts {
     StockMovementIcon icon = StockMovementIcon::incoming;
-    // Time, part, balance and change, description and kind, employee and
-    // point.
+    // Date, part, change and balance, kind and reason, point and employee.
     std::array<StockMovementCell, 5> cells;
 };
 
@@ -39,11 +38,12 @@ std::string stockDeltaText(const StockMovement& movement);
 // "предыдущий остаток неизвестен".
 std::string stockBalanceText(const StockMovement& movement);
 
-// The cells: "HH:MM" above "DD.MM.YYYY" of the occurred time; the part name
-// ("Без названия") above "арт. " + article ("без артикула"); the balance
-// text above the change text; the description (left out when empty or
-// equal to the kind label) above the kind label; the employee ("сотрудник
-// не указан") above the point ("Без точки").
+// The cells, as the parts movement history shows them: "DD.MM.YYYY" above
+// "HH:MM" of the occurred time; the part name ("Без названия") above
+// "арт. " + article ("без артикула"); the change text above the balance
+// text; the kind label above the description (left out when empty or equal
+// to the label); the point ("Без точки") above the employee ("сотрудник не
+// указан").
 StockMovementRowTexts stockMovementRowTexts(const StockMovement& movement);
 
 }  // namespace nurv

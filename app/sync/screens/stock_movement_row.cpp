@@ -14,7 +14,8 @@ DataListRow stockMovementRow(const StockMovement& movement, std::function<void(c
     row.tableKey = QStringLiteral("stock_movements");
     row.leading = texts.icon == StockMovementIcon::outgoing ? syncSignIcon(SyncSign::minusCircle, colors.danger)
                                                             : syncSignIcon(SyncSign::plusCircle, colors.success);
-    const int flex[] = {2, 4, 4, 4, 3};
+    // The weights of the history's columns.
+    const int flex[] = {2, 4, 3, 4, 3};
     for (std::size_t i = 0; i < texts.cells.size(); ++i) {
         const StockMovementCell& cell = texts.cells[i];
         row.cells.push_back({cellTitleSubtitle(toQString(cell.firstLine), toQString(cell.secondLine)), flex[i]});

@@ -46,6 +46,11 @@ CatalogCategoryEditor::CatalogCategoryEditor(CatalogCategoryEditorInputs inputs,
     chips_->setObjectName(QStringLiteral("catalog-category-chips"));
     new WrapLayout(chips_);
     column->addWidget(chips_);
+    fieldLabel_ = new QLabel(this);
+    fieldLabel_->setObjectName(QStringLiteral("catalog-category-name-label"));
+    fieldLabel_->setWordWrap(true);
+    fieldLabel_->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
+    column->addWidget(fieldLabel_);
     auto* row = new QHBoxLayout;
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("catalog-category-name"));
@@ -209,9 +214,11 @@ void CatalogCategoryEditor::rebuild() {
         chip->show();
     }
     field_->setEnabled(!busy_);
-    field_->setPlaceholderText(editing_ ? QStringLiteral("Новое название для «") + QString::fromStdString(*editing_) +
-                                              QStringLiteral("»")
-                                        : QStringLiteral("Новая категория"));
+    const QString fieldName = editing_ ? QStringLiteral("Новое название для «") +
+                                             QString::fromStdString(*editing_) + QStringLiteral("»")
+                                       : QStringLiteral("Новая категория");
+    fieldLabel_->setText(fieldName);
+    field_->setPlaceholderText(fieldName);
     saveButton_->setText(editing_ ? QStringLiteral("Сохранить") : QStringLiteral("Добавить"));
     saveButton_->setEnabled(!busy_);
     cancelButton_->setVisible(editing_.has_value());

@@ -82,6 +82,8 @@ private:
     std::unique_ptr<StateTextController> text_;
     QLabel* errorLine_ = nullptr;
     QWidget* chips_ = nullptr;
+    // The field's label above it, shown beside a prefilled name too.
+    QLabel* fieldLabel_ = nullptr;
     QLineEdit* field_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

@@ -22,6 +22,14 @@ QIcon appLockIcon() { return QIcon(QStringLiteral(":/nurv/assets/lock.svg")); }
 
 QIcon appBoltIcon() { return QIcon(QStringLiteral(":/nurv/assets/bolt.svg")); }
 
+QIcon appDoneIcon() { return QIcon(QStringLiteral(":/nurv/assets/done.svg")); }
+
+QIcon appPlusIcon() { return QIcon(QStringLiteral(":/nurv/assets/plus.svg")); }
+
+QIcon appTrashIcon() { return QIcon(QStringLiteral(":/nurv/assets/trash.svg")); }
+
+QIcon appSearchIcon() { return QIcon(QStringLiteral(":/nurv/assets/search.svg")); }
+
 QIcon appClockIcon() { return QIcon(QStringLiteral(":/nurv/assets/clock.svg")); }
 
 QIcon appEyeIcon() { return QIcon(QStringLiteral(":/nurv/assets/eye.svg")); }

@@ -24,6 +24,13 @@ QIcon appClockIcon();
 QIcon appEyeIcon();
 // A lightning bolt (the quick actions).
 QIcon appBoltIcon();
+// A check mark (a form's confirming action: a sale), a plus (adding) and a
+// waste bin (deleting).
+QIcon appDoneIcon();
+QIcon appPlusIcon();
+QIcon appTrashIcon();
+// A magnifying glass (a search field's leading mark).
+QIcon appSearchIcon();
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);

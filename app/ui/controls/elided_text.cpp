@@ -26,6 +26,41 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
 }
 
+ElidedWordsLabel::ElidedWordsLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_(text) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+QSize ElidedWordsLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(full_) + margins.left() + margins.right() + 2 * margin(),
+            QLabel::sizeHint().height()};
+}
+
+QSize ElidedWordsLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ElidedWordsLabel::resizeEvent(QResizeEvent* event) {
+    fitWords();
+    QLabel::resizeEvent(event);
+}
+
+void ElidedWordsLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitWords();
+}
+
+void ElidedWordsLabel::fitWords() {
+    const int room = contentsRect().width() - 2 * margin();
+    if (room <= 0) return;
+    const QFontMetrics metrics = fontMetrics();
+    QStringList words = full_.split(u' ');
+    for (QString& word : words)
+        if (metrics.horizontalAdvance(word) > room) word = metrics.elidedText(word, Qt::ElideRight, room);
+    const QString shown = words.join(u' ');
+    setToolTip(shown != full_ ? full_ : QString());
+    if (shown != text()) setText(shown);
+}
+
 ElidedTextButton::ElidedTextButton(const QString& text, QWidget* parent) : QPushButton(text, parent), full_(text) {
     setMinimumWidth(0);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -67,11 +67,13 @@ ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QStrin
 }
 
 // A dialog is a window of its own: it takes the theme of the active mode.
+// The frame's rule names the class, not the object: a caller that names the
+// dialog for its own lookups keeps the frame's surface.
 void ActionDialog::applyFrameTheme() {
     const AppColors& colors = currentAppColors();
     setStyleSheet(QString());
     applyActiveTheme(this);
-    setStyleSheet(styleSheet() + QStringLiteral("QDialog#actionDialog { background: %1; border: 1px solid %2; }")
+    setStyleSheet(styleSheet() + QStringLiteral("nurv--ActionDialog { background: %1; border: 1px solid %2; }")
                                      .arg(colors.overlaySurface.name(), colors.overlayBorder.name()));
 }
 
@@ -163,6 +165,11 @@ void ActionDialog::rebuild() {
         footer_ = nullptr;
     }
     build();
+    // A body grown by the rebuild (rows that came in since it opened) grows
+    // the dialog, up to its limit, rather than hiding its end.
+    layout_->activate();
+    const int wanted = std::min(sizeHint().height(), maximumHeight());
+    if (isVisible() && height() < wanted) resize(width(), wanted);
 }
 
 void ActionDialog::requestRouteClose() {

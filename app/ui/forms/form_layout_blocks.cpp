@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/elided_text.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -80,7 +81,9 @@ QWidget* makeLabeledValueRow(const std::string& label, const std::string& value,
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 4);
     layout->setSpacing(0);
-    auto* name = new QLabel(toQString(label), row);
+    // A longer label wraps in its column; a word wider than it is cut with
+    // an ellipsis, the whole label in its tooltip.
+    auto* name = new ElidedWordsLabel(toQString(label), row);
     name->setFixedWidth(78);
     name->setStyleSheet(
         QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(currentAppColors().textMuted.name()));

@@ -1,5 +1,6 @@
 #include "ui/kit/windows_table_header.h"
 
+#include "ui/controls/elided_text.h"
 #include "ui/kit/data_list_row.h"
 #include "ui/kit/resize_strip.h"
 #include "ui/kit/windows_table_columns.h"
@@ -39,10 +40,10 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(4);
     if (horizontal != Qt::AlignLeft) row->addStretch(1);
-    auto* title = new QLabel(column.title);
+    // Two lines at most; a word wider than the column is cut with an
+    // ellipsis (the whole title in its tooltip), never broken in two.
+    auto* title = new ElidedWordsLabel(column.title);
     title->setObjectName(QStringLiteral("windows_table_header_title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
     title->setAlignment(horizontal | Qt::AlignVCenter);
     QFont font = title->font();
     font.setPixelSize(13);

@@ -53,7 +53,12 @@ QString themeStyleSheet(const AppThemeData& theme) {
                  "border: none; background: transparent; }"
                  "QComboBox::down-arrow { image: url(%2); width: 12px; height: 12px; }"
                  "QComboBox QAbstractItemView { background: %3; color: %4; selection-background-color: %5; "
-                 "selection-color: %4; border: 1px solid %6; }")
+                 "selection-color: %4; border: 1px solid %6; }"
+                 // A date field with a calendar opens it from the same chevron.
+                 "QDateTimeEdit[calendarPopup=\"true\"] { padding-right: 28px; }"
+                 "QDateTimeEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                 "width: 24px; border: none; background: transparent; }"
+                 "QDateTimeEdit::down-arrow { image: url(%2); width: 12px; height: 12px; }")
                  .arg(hex(c.disabledText),
                       theme.dark ? QStringLiteral(":/nurv/assets/chevron_down_dark.svg")
                                  : QStringLiteral(":/nurv/assets/chevron_down_light.svg"),

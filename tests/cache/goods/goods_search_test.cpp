@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,16 @@ TEST(GoodsSearchIndex, EntriesAndArticlesInListOrder) {
     ASSERT_EQ(index.byArticle.count("ab12"), 1U);
     EXPECT_EQ(index.byArticle.at("ab12"), (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(index.byArticle.count(""), 0U);
+    // The vocabulary's row i holds entry i's words; the first two entries
+    // share the words "ab" and "12".
+    ASSERT_EQ(index.vocabulary.rowCount(), 3U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::span<const std::uint32_t> words = index.vocabulary.rowWords(i);
+        ASSERT_EQ(words.size(), index.entries[i].text.tokens.size());
+        for (std::size_t w = 0; w < words.size(); ++w)
+            EXPECT_EQ(index.vocabulary.words()[words[w]].text, index.entries[i].text.tokens[w].text);
+    }
+    EXPECT_EQ(index.vocabulary.rowWords(0)[1], index.vocabulary.rowWords(1)[1]);
 }
 
 TEST(GoodsSearch, ArticleQueries) {

@@ -395,3 +395,37 @@ TEST_F(EntityCacheStoreTest, DefaultHookMarksTheProjectionStateByItsBaseline) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+class OperationTablesTest : public testing::TempDirTest {
+protected:
+    static bool hasOperationTables(SqliteDatabase& db) {
+        return db.tableExists("next_entity_cache") && db.tableExists("next_outbox_events") &&
+               db.tableExists("next_analytics_contributions") &&
+               db.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_next_cash_type_shift'");
+    }
+};
+
+TEST_F(OperationTablesTest, EveryNewConnectionAndFreshFileGetsTheOperationTables) {
+    SqliteOpenOptions own;
+    own.ownConnection = true;
+    auto first = SqliteDatabase::open(tempPath("a.db"), own);
+    ensureEntityCacheAndOutboxTables(*first);
+    EXPECT_TRUE(hasOperationTables(*first));
+
+    // A second connection to another, fresh file.
+    auto second = SqliteDatabase::open(tempPath("b.db"), own);
+    ensureEntityCacheAndOutboxTables(*second);
+    EXPECT_TRUE(hasOperationTables(*second));
+
+    // A table dropped by another connection after the pass ran here comes back.
+    auto other = SqliteDatabase::open(tempPath("a.db"), own);
+    other->executeScript("DROP TABLE next_outbox_events");
+    ensureEntityCacheAndOutboxTables(*first);
+    EXPECT_TRUE(hasOperationTables(*first));
+}
+
+}  // namespace
+}  // namespace nurv

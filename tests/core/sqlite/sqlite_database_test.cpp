@@ -285,3 +285,151 @@ TEST_F(SqliteOpenPrepareTest, FailedPrepareClosesAndIsNotShared) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+class SqliteStatementReuseTest : public nurv::testing::TempDirTest {
+protected:
+    std::shared_ptr<SqliteDatabase> openWithPartialIndex() {
+        auto db = SqliteDatabase::open(tempPath("reuse.db"));
+        db->executeScript(
+            "CREATE TABLE rows (kind TEXT, id TEXT, state TEXT);"
+            "CREATE INDEX rows_live_a ON rows (id) WHERE kind = 'a' AND state <> 'gone';"
+            "INSERT INTO rows VALUES ('a', '1', 'on'), ('a', '2', 'gone'), ('b', '1', 'on'), ('1', '1', 'on');");
+        return db;
+    }
+    static constexpr const char* kLive = "SELECT kind, id FROM rows WHERE kind = ? AND id = ? AND state <> ?";
+    // The same read through a statement of its own, prepared for this call.
+    static std::vector<Json> plainRead(SqliteDatabase& db, const SqlParams& params) {
+        SqliteStatement fresh(db.handle(), kLive);
+        fresh.bind(params);
+        std::vector<Json> rows;
+        while (fresh.step()) rows.push_back(fresh.row());
+        return rows;
+    }
+};
+
+TEST_F(SqliteStatementReuseTest, RepeatedValuesKeepThePlanThatDependsOnThem) {
+    auto db = openWithPartialIndex();
+    SqliteStatement statement(db->handle(), kLive);
+    const auto run = [&](const char* kind, const char* id) {
+        statement.bind({kind, id, "gone"});
+        std::vector<Json> rows;
+        while (statement.step()) rows.push_back(statement.row());
+        statement.reset();
+        return rows;
+    };
+    // The first values bound plan the statement for kind 'a'.
+    EXPECT_EQ(run("a", "1").size(), 1u);
+    const int planned = statement.reprepareCount();
+    EXPECT_LE(planned, 1);
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(run("a", "1").size(), 1u);
+    EXPECT_EQ(statement.reprepareCount(), planned);
+    // New values: SQLite plans again for them.
+    EXPECT_EQ(run("b", "1").size(), 1u);
+    EXPECT_EQ(statement.reprepareCount(), planned + 1);
+}
+
+TEST_F(SqliteStatementReuseTest, AKeptStatementReadsWhatAFreshOneReadsForEveryBinding) {
+    auto db = openWithPartialIndex();
+    const std::vector<SqlParams> bindings = {
+        {"a", "1", "gone"}, {"a", "2", "gone"},  {"a", "2", "gone"}, {"a", "2", "off"}, {"a", "2", "off"},
+        {"b", "1", "gone"}, {"a", "1", "gone"},  {1, "1", "gone"},   {"1", "1", "gone"}, {nullptr, "1", "x"},
+        {"a", 1, "gone"},   {"a", "1", "gone"},
+    };
+    for (const SqlParams& params : bindings) {
+        EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << Json(params).dump();
+    }
+    // A schema change under the kept statement: it reads the new shape.
+    db->executeScript("DROP INDEX rows_live_a; ALTER TABLE rows ADD COLUMN note TEXT;"
+                      "CREATE INDEX rows_live_b ON rows (id) WHERE kind = 'b'");
+    for (const SqlParams& params : bindings) {
+        EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << Json(params).dump();
+    }
+    EXPECT_EQ(db->query("SELECT note FROM rows WHERE kind = ? AND id = ?", {"a", "1"}).size(), 1u);
+    // Closed, the kept statements are gone with the connection.
+    db->close();
+    EXPECT_THROW(db->query(kLive, bindings.front()), SqliteError);
+    auto reopened = SqliteDatabase::open(tempPath("reuse.db"));
+    EXPECT_EQ(reopened->query(kLive, bindings.front()), plainRead(*reopened, bindings.front()));
+}
+
+TEST_F(SqliteStatementReuseTest, ALongValueIsNotHeldAfterTheCall) {
+    auto db = openWithPartialIndex();
+    const std::string note(4000, 'x');
+    db->execute("INSERT INTO rows (kind, id, state) VALUES (?, ?, ?)", {"a", "9", note});
+    sqlite3_stmt* kept = nullptr;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db->handle(), nullptr); s != nullptr; s = sqlite3_next_stmt(db->handle(), s)) {
+        if (std::string(sqlite3_sql(s)).starts_with("INSERT INTO rows")) kept = s;
+    }
+    ASSERT_NE(kept, nullptr);
+    char* expanded = sqlite3_expanded_sql(kept);
+    ASSERT_NE(expanded, nullptr);
+    EXPECT_STREQ(expanded, "INSERT INTO rows (kind, id, state) VALUES (NULL, NULL, NULL)");
+    sqlite3_free(expanded);
+    EXPECT_EQ(db->queryValue("SELECT length(state) FROM rows WHERE id = '9'"), 4000);
+}
+
+class SqliteSchemaPassTest : public nurv::testing::TempDirTest {
+protected:
+    int runs = 0;
+    void ensureItems(SqliteDatabase& db) {
+        db.ensureSchemaOnce("items", [&](SqliteDatabase& schema) {
+            ++runs;
+            schema.executeScript("CREATE TABLE IF NOT EXISTS items (id INTEGER PRIMARY KEY)");
+        });
+    }
+};
+
+TEST_F(SqliteSchemaPassTest, APassRunsOncePerConnectionWhileTheSchemaStays) {
+    auto db = SqliteDatabase::open(tempPath("pass.db"));
+    ensureItems(*db);
+    ensureItems(*db);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(db->tableExists("items"));
+
+    // Another connection drops the table: the cookie moved, the pass runs again.
+    SqliteOpenOptions own;
+    own.ownConnection = true;
+    auto other = SqliteDatabase::open(tempPath("pass.db"), own);
+    other->executeScript("DROP TABLE items");
+    ensureItems(*db);
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(db->tableExists("items"));
+
+    // The other connection has its own record: its first pass runs.
+    ensureItems(*other);
+    EXPECT_EQ(runs, 3);
+    ensureItems(*other);
+    EXPECT_EQ(runs, 3);
+}
+
+TEST_F(SqliteSchemaPassTest, APassInsideATransactionIsNotRemembered) {
+    auto db = SqliteDatabase::open(tempPath("pass.db"));
+    EXPECT_THROW(db->transaction([&] {
+        ensureItems(*db);
+        throw StateError("отмена");
+    }),
+                 StateError);
+    EXPECT_FALSE(db->tableExists("items"));
+    ensureItems(*db);
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(db->tableExists("items"));
+}
+
+TEST_F(SqliteSchemaPassTest, AFreshFileGetsItsTablesOnItsNewConnection) {
+    auto db = SqliteDatabase::open(tempPath("pass.db"));
+    ensureItems(*db);
+    db->close();
+    db.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(tempPath(std::string("pass.db") + suffix));
+    auto fresh = SqliteDatabase::open(tempPath("pass.db"));
+    EXPECT_FALSE(fresh->tableExists("items"));
+    ensureItems(*fresh);
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(fresh->tableExists("items"));
+}
+
+}  // namespace
+}  // namespace nurv

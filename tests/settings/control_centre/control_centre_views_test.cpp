@@ -16,6 +16,7 @@
 #include "rentals/tariffs/screens/typed_text.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/kit/pull_to_refresh.h"
 #include "ui/kit/snapshot_cross_fade.h"
 #include "ui/theme/app_palette.h"
@@ -162,6 +163,10 @@ TEST_F(ControlCentreViewsTest, TheJournalPanelLoadsSearchesAndPages) {
     auto* link = panel.findChild<QPushButton*>(QStringLiteral("audit-entity-r-2"));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->accessibleName().endsWith(QStringLiteral(". Открыть запись")), true);
+    // The description shows whole in the hover hint above the cut link.
+    const auto* hint = link->findChild<HoverHintWrapper*>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->message(), link->text());
     link->click();
     EXPECT_EQ(opened, std::vector<std::string>{"r-2"});
 

@@ -5,6 +5,7 @@
 
 #include "settings/screens/control_centre/employee_review_rows.h"
 
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
 #include "dialog_screenshots.h"
@@ -51,6 +52,10 @@ TEST(EmployeeReviewRowsTest, LevelsAndCells) {
     auto* control = row.findChild<QPushButton*>(QStringLiteral("employee-review-control-e-3"));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->text(), QStringLiteral("Проверить · 87"));
+    // The reasons as the hover hint above the button, not a plain tooltip.
+    const auto* hint = control->findChild<HoverHintWrapper*>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->message(), QStringLiteral("Отмены\nВозвраты"));
     control->click();
     EXPECT_EQ(opened, 1);
 }

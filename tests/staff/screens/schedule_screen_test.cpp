@@ -6,6 +6,7 @@
 
 #include "core/async/async_completion.h"
 #include "staff/screens/schedule_multi_date_editor.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/kit/metric_tile_group.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -290,6 +291,12 @@ TEST(WorkScheduleScreenTest, GroupModeShowsTheEditorWithItsPointButtons) {
         }));
         testing::spinPending();
         EXPECT_EQ(editor->state().markers.at(7).at(3).pointName, "Центральная");
+        // A day with a shift names its point in the hover hint.
+        const auto* taken = editor->findChild<QWidget*>(QStringLiteral("schedule-multi-taken-7-3"));
+        ASSERT_NE(taken, nullptr);
+        const auto* hint = taken->findChild<HoverHintWrapper*>();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->message(), QStringLiteral("Центральная"));
         auto* point = editor->findChild<QAbstractButton*>(QStringLiteral("schedule-multi-point-1"));
         ASSERT_NE(point, nullptr);
         EXPECT_FALSE(point->isEnabled());

@@ -106,8 +106,8 @@ TEST(StockMovementRowTest, Cells) {
     m.description = "Брак";
     StockMovementRowTexts row = stockMovementRowTexts(m);
     const std::pair<const char*, const char*> expected[] = {
-        {"10:04", "05.03.2026"},     {"Цепь", "арт. CH-1"}, {"3 → 2", "\u22121 шт."},
-        {"Брак", "Ручное списание"}, {"Анна", "Центр"},
+        {"05.03.2026", "10:04"},     {"Цепь", "арт. CH-1"}, {"\u22121 шт.", "3 → 2"},
+        {"Ручное списание", "Брак"}, {"Центр", "Анна"},
     };
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
         EXPECT_EQ(row.cells[i].firstLine, expected[i].first) << i;
@@ -124,8 +124,8 @@ TEST(StockMovementRowTest, Cells) {
     EXPECT_EQ(row.cells[1].secondLine, "без артикула");
     EXPECT_EQ(row.cells[3].firstLine, "Ручное списание");
     EXPECT_EQ(row.cells[3].secondLine, "");
-    EXPECT_EQ(row.cells[4].firstLine, "сотрудник не указан");
-    EXPECT_EQ(row.cells[4].secondLine, "Без точки");
+    EXPECT_EQ(row.cells[4].firstLine, "Без точки");
+    EXPECT_EQ(row.cells[4].secondLine, "сотрудник не указан");
 }
 
 }  // namespace

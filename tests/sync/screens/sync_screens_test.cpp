@@ -193,11 +193,15 @@ TEST_F(SyncScreensTest, StockMovementRowsHaveTheirDirectionCellsAndCopyAction) {
     StockMovement out{"Цепь KMC", "", "Центр", "", "", "shop_sale", at("2026-03-01T09:05:00Z"), 3, 5, 2};
     const DataListRow row = stockMovementRow(out, [](const QString&) {});
     ASSERT_EQ(row.cells.size(), 5u);
-    EXPECT_EQ(row.cells[0].content.text, QStringLiteral("12:05"));
-    EXPECT_EQ(row.cells[0].content.subtitle, QStringLiteral("01.03.2026"));
+    EXPECT_EQ(row.cells[0].content.text, QStringLiteral("01.03.2026"));
+    EXPECT_EQ(row.cells[0].content.subtitle, QStringLiteral("12:05"));
     EXPECT_EQ(row.cells[1].content.subtitle, QStringLiteral("без артикула"));
-    EXPECT_EQ(row.cells[2].content.subtitle, QStringLiteral("+3 шт."));
-    EXPECT_EQ(row.cells[4].content.text, QStringLiteral("сотрудник не указан"));
+    EXPECT_EQ(row.cells[2].content.text, QStringLiteral("+3 шт."));
+    EXPECT_EQ(row.cells[4].content.text, QStringLiteral("Центр"));
+    EXPECT_EQ(row.cells[4].content.subtitle, QStringLiteral("сотрудник не указан"));
+    // The weights of the history's column titles.
+    const int weights[] = {2, 4, 3, 4, 3};
+    for (std::size_t i = 0; i < row.cells.size(); ++i) EXPECT_EQ(row.cells[i].flex, weights[i]) << i;
     ASSERT_EQ(row.contextActions.size(), 1u);
     EXPECT_EQ(row.contextActions[0].id, QStringLiteral("copy"));
     EXPECT_EQ(row.contextActions[0].label, QStringLiteral("Копировать"));

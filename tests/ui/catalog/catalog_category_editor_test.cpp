@@ -154,6 +154,23 @@ TEST_F(CatalogCategoryEditorTest, LoadsOnceThenAddsRenamesAndDeletes) {
     EXPECT_EQ(editor->categories(), (std::vector<std::string>{"ТО"}));
 }
 
+// The field's label stays above it when renaming fills the field with the
+// category's name (a placeholder alone would vanish behind it).
+TEST_F(CatalogCategoryEditorTest, TheRenameLabelStaysBesideThePrefilledName) {
+    open();
+    const auto* label = find<QLabel>(QStringLiteral("catalog-category-name-label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Новая категория"));
+    QTest::mouseClick(find(QStringLiteral("catalog-category-name-1")), Qt::LeftButton);
+    ASSERT_EQ(editor->editing(), std::optional<std::string>("ТО"));
+    EXPECT_EQ(field()->text(), QStringLiteral("ТО"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Новое название для «ТО»"));
+    QTest::mouseClick(find(QStringLiteral("catalog-category-cancel")), Qt::LeftButton);
+    EXPECT_EQ(label->text(), QStringLiteral("Новая категория"));
+}
+
 TEST_F(CatalogCategoryEditorTest, FailuresKeepTheFormAndShowTheirText) {
     open();
     const struct {
@@ -211,6 +228,8 @@ TEST_F(CatalogCategoryEditorTest, Screenshots) {
         server.route("GET", kPath,
                      FakeResponse::json(200, listOf({"Диагностика", "ТО", "Шиномонтаж", "Сборка", "Покраска рамы"})));
         open();
+        // Room for both rows of chips and the field's label.
+        window->resize(560, 320);
         // Themed as the settings screen around it is.
         applyActiveTheme(window.get());
         testing::fillWithPageBackground(*window);

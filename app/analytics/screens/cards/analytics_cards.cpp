@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,9 +175,23 @@ KpiCard::KpiCard(const QString& title, const QString& value, const QColor& value
     column->setSpacing(6);
     column->addWidget(analyticsLabel(title, c.textMuted, 12));
     QLabel* shown = analyticsLabel(value, valueColor, 20, 700);
+    shown->setWordWrap(false);
     shown->setObjectName(QStringLiteral("analytics_kpi_value"));
     shown->setProperty("tone", valueColor.name());
     column->addWidget(shown);
+}
+
+std::function<int(int available)> kpiTileWidthFor(QWidget* card, int basisPoints, int spacing) {
+    QPointer<QWidget> shown(card);
+    return [shown, basisPoints, spacing](int available) {
+        if (shown.isNull() || available <= 0) return basisPoints;
+        // The sizes of the style sheet's fonts.
+        shown->ensurePolished();
+        for (QWidget* child : shown->findChildren<QWidget*>()) child->ensurePolished();
+        const int needed = std::max(shown->minimumWidth(), shown->minimumSizeHint().width());
+        const int share = static_cast<int>(std::ceil((needed + spacing) * 10000.0 / available));
+        return std::clamp(share, basisPoints, 10000);
+    };
 }
 
 QString sharePercentText(double share) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,12 +81,18 @@ public:
     StatTile(const QString& label, long long count, const QColor& accent, QWidget* parent = nullptr);
 };
 
-// 220 wide: the small title over the bold value in its colour.
+// 220 wide: the small title over the bold value in its colour; the value
+// on one line, so that the card is never narrower than its figure.
 class KpiCard : public QFrame {
     Q_OBJECT
 public:
     KpiCard(const QString& title, const QString& value, const QColor& valueColor, QWidget* parent = nullptr);
 };
+
+// The default width of a block of tiles holding the card, in basis points
+// of the available width: `basisPoints`, or more where that share is less
+// than the card needs (the tiles then run on into more rows).
+std::function<int(int available)> kpiTileWidthFor(QWidget* card, int basisPoints, int spacing);
 
 // Label left; amount " · " percent right; a 6 high bar under it.
 class ShareRow : public QWidget {

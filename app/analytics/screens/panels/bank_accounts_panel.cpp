@@ -97,10 +97,15 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
         card->setMaximumWidth(QWIDGETSIZE_MAX);
         return card;
     };
-    tiles.push_back({"balance", "На счетах", tile("На счетах", totals.balance, c.success), 3333});
-    tiles.push_back({"today_income", "Поступило сегодня", tile("Поступило сегодня", totals.income, c.primary), 3333});
-    tiles.push_back({"today_expense", "Списано сегодня", tile("Списано сегодня", totals.expense, c.warning), 3333});
-    column->addWidget(new EditableBlockGroup(toStdString(in.metricsGroupId), std::move(tiles), 12, 10));
+    constexpr int spacing = 12;
+    const auto block = [&tile](const char* id, const char* title, double value, const QColor& color) {
+        QFrame* card = tile(title, value, color);
+        return EditableBlock{id, title, card, 3333, kpiTileWidthFor(card, 3333, spacing)};
+    };
+    tiles.push_back(block("balance", "На счетах", totals.balance, c.success));
+    tiles.push_back(block("today_income", "Поступило сегодня", totals.income, c.primary));
+    tiles.push_back(block("today_expense", "Списано сегодня", totals.expense, c.warning));
+    column->addWidget(new EditableBlockGroup(toStdString(in.metricsGroupId), std::move(tiles), spacing, 10));
     for (const BankAccountSummary& account : state.accounts) {
         auto* row = new QHBoxLayout;
         QLabel* name = analyticsLabel(analyticsText(account.name + " · " + account.displayNumber), c.text, 13);

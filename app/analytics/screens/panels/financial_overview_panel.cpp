@@ -19,6 +19,8 @@ namespace {
 
 QString dayText(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : "—"; }
 
+constexpr int kMetricTileSpacing = 10;
+
 QWidget* metricTiles(const FinancialOverviewTotals& t) {
     const AppColors& c = currentAppColors();
     const QColor profit = t.totalOperatingProfit >= 0 ? c.primary : c.danger;
@@ -48,9 +50,9 @@ QWidget* metricTiles(const FinancialOverviewTotals& t) {
         card->setMaximumWidth(QWIDGETSIZE_MAX);
         card->setObjectName(QStringLiteral("analytics_kpi_card"));
         card->setProperty("block", QString::fromUtf8(tile.key));
-        blocks.push_back({tile.key, tile.blockTitle, card, 1400});
+        blocks.push_back({tile.key, tile.blockTitle, card, 1400, kpiTileWidthFor(card, 1400, kMetricTileSpacing)});
     }
-    return new EditableBlockGroup("analytics_financial_metrics", std::move(blocks), 10, 10);
+    return new EditableBlockGroup("analytics_financial_metrics", std::move(blocks), kMetricTileSpacing, 10);
 }
 
 QWidget* monthTable(const FinancialWorkbookData& data) {

@@ -67,7 +67,7 @@ QLabel* chip(const QString& text, const QString& name, bool emphasised, QWidget*
     font.setBold(true);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 8px;")
-                             .arg((emphasised ? colors.primary : colors.textSecondary).name(),
+                             .arg((emphasised ? colors.primaryStrong : colors.textSecondary).name(),
                                   (emphasised ? colors.primaryTint : colors.surfaceMuted).name()));
     return label;
 }

@@ -51,9 +51,11 @@ QCoro::Task<void> BusinessOperationStore::awaitPreOperationRefresh() {
 
 std::shared_ptr<SqliteDatabase> BusinessOperationStore::openPreparedDatabase() {
     std::shared_ptr<SqliteDatabase> db = database_.open();
-    ensureEntityCacheAndOutboxTables(*db);
-    ensureRentalContractIntentTable(*db);
-    ensureRentalOperationLookupIndexes(*db);
+    db->ensureSchemaOnce("business operation tables", [](SqliteDatabase& schema) {
+        ensureEntityCacheAndOutboxTables(schema);
+        ensureRentalContractIntentTable(schema);
+        ensureRentalOperationLookupIndexes(schema);
+    });
     loadStoredCategoryContractRules(*db);
     return db;
 }

@@ -5,7 +5,6 @@
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/workspace_lists_shell.h"
 #include "cache/records/shift_record.h"
-#include "cache/store/open_cash_shifts.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
@@ -21,6 +20,7 @@
 #include "rentals/operations/promotions/organization_settings_service.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
+#include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/customer_display/runtime_customer_display.h"
 #include "rentals/screens/form/new_rental_form.h"
@@ -194,25 +194,8 @@ QCoro::Task<Json> ShellNewRental::partnerRoute(std::string method, std::string p
 QCoro::Task<std::optional<EmployeeRecord>> ShellNewRental::actingEmployee() { co_return findEmployeeForCurrentUser(); }
 
 std::vector<EmployeeShiftRecord> ShellNewRental::openShiftsAt(const std::optional<RentalPoint>& point) {
-    // The legacy backend's shifts are the ones the workspace has loaded.
-    if (runtime_.state.backend == BackendKind::legacy) {
-        std::vector<EmployeeShiftRecord> shifts;
-        for (const EmployeeShiftRecord& shift : runtime_.state.legacyLists.shifts)
-            if (!point || isOpenShiftOfPoint(shift, *point)) shifts.push_back(shift);
-        return shifts;
-    }
-    std::map<std::string, RentalPoint> cached;
-    for (const RentalPoint& p : runtime_.state.points)
-        if (p.external_id) cached[trimText(*p.external_id)] = p;
-    const CashPointIdentifiers identifiers = [](const RentalPoint& p, const std::map<std::string, RentalPoint>&) {
-        const std::string id = trimText(p.external_id.value_or(std::string()));
-        return id.empty() ? std::vector<std::string>{} : std::vector<std::string>{id};
-    };
-    std::vector<EmployeeShiftRecord> shifts;
-    for (const CachedEntityRecord& record :
-         listOpenCashShifts(runtime_.services.entityCache.get(), point, cached, identifiers))
-        shifts.push_back(openShiftFromCashShiftEntity(record, runtime_.state.points));
-    return shifts;
+    return openCashShiftsOf(runtime_.state.backend, runtime_.state.legacyLists.shifts,
+                            runtime_.services.entityCache.get(), runtime_.state.points, point);
 }
 
 void ShellNewRental::startFromQuickAction(QuickActionId action) { static_cast<void>(runHomeQuickAction(this, action)); }

@@ -15,6 +15,7 @@
 #include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
 #include "rentals/changes/screens/register/rental_register_actions.h"
 #include "rentals/operations/rules/rental_edit_flow_rules.h"
+#include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/screens/card/rental_group_card.h"
 #include "rentals/screens/edit/additional_payment_dialog.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
@@ -105,12 +106,9 @@ std::vector<RentalRecord> ShellRentalChanges::cachedRentalRecords(const std::str
 }
 
 std::optional<EmployeeShiftRecord> ShellRentalChanges::activeShiftAt(const RentalPoint& point) {
-    std::vector<EmployeeShiftRecord> shifts;
-    for (const EmployeeShiftRecord& shift : road_.loadedCashShifts())
-        if (shiftBelongsToPoint(shift, point)) shifts.push_back(shift);
-    // The user's own shift first: another employee's may be open there too.
     const std::optional<EmployeeRecord> own = road_.findEmployeeForCurrentUser();
-    return findActiveShift(shifts, own ? std::optional<std::int64_t>(own->id) : std::nullopt);
+    return openShiftOfPointOwnFirst(road_.loadedCashShifts(), point,
+                                    own ? std::optional<std::int64_t>(own->id) : std::nullopt);
 }
 
 QCoro::Task<bool> ShellRentalChanges::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {

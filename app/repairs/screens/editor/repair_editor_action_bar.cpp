@@ -1,5 +1,6 @@
 #include "repairs/screens/editor/repair_editor_action_bar.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBoxLayout>
@@ -46,7 +47,9 @@ RepairEditorActionBar::RepairEditorActionBar(RepairEditorActionBarCallbacks call
     layout_->addSpacing(12);
     cancelRepair_ = barButton(this, "repair-card-cancel", callbacks.cancelRepair);
     cancelRepair_->setText(QStringLiteral("Отменить ремонт"));
-    cancelRepair_->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+    // The kit's danger look: its text on the danger fill (a danger text on
+    // the theme's filled button could not be read).
+    setAppButtonLook(cancelRepair_, AppButtonLook::danger);
     cancelRepair_->setVisible(false);
     close_ = barButton(this, "repair-editor-close", callbacks.close);
     returnToWork_ = barButton(this, "repair-card-return-to-work", callbacks.returnToWork);

@@ -74,7 +74,9 @@ std::vector<std::string> catalogPickerCategories(const std::vector<CatalogPicker
 CatalogPickerSearch serviceCatalogSearch(const std::vector<ServiceRecord>& services) {
     auto index = std::make_shared<const ListSearchIndex<ServiceRecord>>(services, servicePickerSearchFields, "service",
                                                                         serviceEntryId);
-    return [index](const std::string& query) { return searchListEntries(index->entries(), index->kind(), query); };
+    return [index](const std::string& query) {
+        return searchListEntries(index->entries(), index->vocabulary(), index->kind(), query);
+    };
 }
 
 CatalogPickerSearch partCatalogSearch(const std::vector<PartStockRecord>& parts) {

@@ -5,7 +5,6 @@
 #include "cache/lists/workspace_lists_shell.h"
 #include "cache/records/repair_order_open.h"
 #include "cache/records/shift_record.h"
-#include "cache/store/open_cash_shifts.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -15,6 +14,7 @@
 #include "core/text/typed_decimal.h"
 #include "core/update/app_update_service.h"
 #include "rentals/operations/rules/employee_points.h"
+#include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "repairs/operations/editor/repair_editor_texts.h"
@@ -392,33 +392,26 @@ std::optional<EmployeeRecord> ShellRepairEditor::actingEmployee() {
 std::string ShellRepairEditor::employeeBindingMissingMessage() { return kShellRepairBindingMissing; }
 
 std::vector<EmployeeShiftRecord> ShellRepairEditor::openShiftsAt(const std::optional<RentalPoint>& point) {
-    if (runtime_.state.backend == BackendKind::legacy) {
-        std::vector<EmployeeShiftRecord> shifts;
-        for (const EmployeeShiftRecord& shift : runtime_.state.legacyLists.shifts)
-            if (!point || isOpenShiftOfPoint(shift, *point)) shifts.push_back(shift);
-        return shifts;
-    }
-    std::map<std::string, RentalPoint> cached;
-    for (const RentalPoint& p : runtime_.state.points)
-        if (p.external_id) cached[trimText(*p.external_id)] = p;
-    const CashPointIdentifiers identifiers = [](const RentalPoint& p, const std::map<std::string, RentalPoint>&) {
-        const std::string id = trimText(p.external_id.value_or(std::string()));
-        return id.empty() ? std::vector<std::string>{} : std::vector<std::string>{id};
-    };
-    std::vector<EmployeeShiftRecord> shifts;
-    for (const CachedEntityRecord& record :
-         listOpenCashShifts(runtime_.services.entityCache.get(), point, cached, identifiers))
-        shifts.push_back(openShiftFromCashShiftEntity(record, runtime_.state.points));
-    return shifts;
+    return openCashShiftsOf(runtime_.state.backend, runtime_.state.legacyLists.shifts,
+                            runtime_.services.entityCache.get(), runtime_.state.points, point);
 }
 
+// The legacy backend's shifts carry no server id: the point's open shift,
+// the user's own first, serves there as it is.
 std::optional<EmployeeShiftRecord> ShellRepairEditor::usableShiftAtPoint(const RentalPoint& point) {
-    std::vector<EmployeeShiftRecord> shifts;
-    for (const EmployeeShiftRecord& shift : openShiftsAt(point))
-        if (isOpenShiftOfPoint(shift, point)) shifts.push_back(shift);
-    // The user's own shift first: another employee's may be open there too.
-    const std::optional<EmployeeRecord> acting = actingEmployee();
-    return findActiveShift(shifts, acting ? std::optional<std::int64_t>(acting->id) : std::nullopt);
+    if (runtime_.state.backend == BackendKind::legacy) {
+        const std::optional<EmployeeRecord> own = actingEmployee();
+        return openShiftOfPointOwnFirst(openShiftsAt(point), point,
+                                        own ? std::optional<std::int64_t>(own->id) : std::nullopt);
+    }
+    RentalResponsibleContext context;
+    context.login = loginRecord();
+    context.findEmployeeForCurrentUser = [this] { return actingEmployee(); };
+    context.isPointInUserScope = [this](const RentalPoint& p) {
+        return nurv::isPointInUserScope(runtime_.state.pointScope(), std::optional<RentalPoint>(p));
+    };
+    context.clock = &clock();
+    return usableShiftOfPoint(context, openShiftsAt(point), point);
 }
 
 // The drawer's cash is not read by this editor: the refund note says so.

@@ -1,6 +1,7 @@
 #include "settings/screens/control_centre/activity_journal_rows.h"
 
 #include "core/base/text.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -80,7 +81,7 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
     row->setContentsMargins(8, 6, 8, 6);
     QLabel* time = cellLabel(toQString(formatDayMonthTime(entry.occurredAt)), false, c.textSecondary, 1);
     time->setObjectName(QStringLiteral("activity-audit-time"));
-    time->setToolTip(toQString(describeLateServerReceipt(entry.occurredAt, entry.receivedAt)));
+    wrapWithHoverHint(toQString(describeLateServerReceipt(entry.occurredAt, entry.receivedAt)), time);
     row->addWidget(time, kColumns[0].share);
     auto* who = new QWidget;
     who->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -98,7 +99,7 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
         link_->setObjectName(QStringLiteral("audit-entity-") + toQString(trimText(entry.entityId)));
         link_->setFlat(true);
         link_->setCursor(Qt::PointingHandCursor);
-        link_->setToolTip(description);
+        wrapWithHoverHint(description, link_);
         link_->setAccessibleName(description + QStringLiteral(". Открыть запись"));
         link_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         link_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; font-weight: bold; "
@@ -108,7 +109,7 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
         row->addWidget(link_, kColumns[3].share);
     } else {
         QLabel* text = cellLabel(description, true, c.text, 1);
-        text->setToolTip(description);
+        wrapWithHoverHint(description, text);
         row->addWidget(text, kColumns[3].share);
     }
     const bool success = isActivityJournalSuccess(entry.result);

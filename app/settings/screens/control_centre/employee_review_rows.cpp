@@ -1,7 +1,9 @@
 #include "settings/screens/control_centre/employee_review_rows.h"
 
 #include "core/base/text.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/elided_text.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -163,8 +165,11 @@ EmployeeReviewTableHeader::EmployeeReviewTableHeader(QWidget* parent) : QFrame(p
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(6);
     for (const auto& [title, width] : kReviewColumns) {
-        QLabel* label = reviewLabel(title, true, 2);
+        // A word wider than its column is cut with an ellipsis, the whole
+        // title in its tooltip.
+        auto* label = new ElidedWordsLabel(toQString(title));
         QFont font = label->font();
+        font.setBold(true);
         font.setPixelSize(12);
         label->setFont(font);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
@@ -194,7 +199,7 @@ EmployeeReviewTableRow::EmployeeReviewTableRow(EmployeeReviewSummary summary, st
     }
     control_ = new QPushButton(toQString(reviewControlText(summary)));
     control_->setObjectName(QStringLiteral("employee-review-control-") + toQString(summary.employeeId));
-    control_->setToolTip(toQString(reviewControlHint(summary)));
+    wrapWithHoverHint(toQString(reviewControlHint(summary)), control_);
     control_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     control_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 6px; "
                                            "padding: 4px 8px; background: transparent; font-weight: bold; }")

@@ -45,10 +45,6 @@ QPushButton* sectionEntry(const QString& name, const SettingsSectionDescriptor& 
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton#%1 { text-align: left; border: none; border-radius: 10px; "
-                       "background: %2; } QPushButton#%1:hover { background: %3; }")
-            .arg(name, current ? c.primaryTint.name() : QStringLiteral("transparent"), c.primaryTint.name()));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
@@ -59,19 +55,28 @@ QPushButton* sectionEntry(const QString& name, const SettingsSectionDescriptor& 
     texts->setSpacing(2);
     QLabel* title = settingsText(settingsQText(d.title), {}, 14, 700);
     QLabel* below = settingsText(line, {}, 12, 400, true);
-    // The line's own 12-pixel font, whatever the label's font before its
-    // style applies.
+    // The labels' own fonts, whatever their fonts before their styles apply.
     QFont small = below->font();
     small.setPixelSize(12);
-    below->setMaximumHeight(QFontMetrics(small).lineSpacing() * lineCount + 4);
+    QFont bold = title->font();
+    bold.setPixelSize(14);
+    bold.setWeight(QFont::Bold);
+    const int lines = QFontMetrics(small).lineSpacing() * lineCount + 4;
+    below->setMaximumHeight(lines);
     for (QLabel* label : {title, below}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
     // The button's own height ignores its inner layout: room for the title
-    // and the lines below it.
-    button->setMinimumHeight(36 + QFontMetrics(small).lineSpacing() * lineCount);
+    // and the lines below it, in its own rule (the theme's button rule sets
+    // a lower minimum when the sheet applies, over one set in code).
+    const int height = 8 + QFontMetrics(bold).lineSpacing() + 2 + lines + 8;
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#%1 { text-align: left; border: none; border-radius: 10px; "
+                       "background: %2; min-height: %4px; } QPushButton#%1:hover { background: %3; }")
+            .arg(name, current ? c.primaryTint.name() : QStringLiteral("transparent"), c.primaryTint.name())
+            .arg(height));
     return button;
 }
 

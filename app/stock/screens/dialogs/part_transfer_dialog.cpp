@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "stock/screens/dialogs/stock_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -55,7 +56,7 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
     column->addWidget(stockDialogLabel(QStringLiteral("Название запчасти"), colors.text, 13, true, this));
     picker_ = stockDialogLine(QStringLiteral("warehouse-part-picker"),
                               QStringLiteral("Название, артикул, категория, описание или точка"), this);
-    picker_->addAction(QIcon(QStringLiteral(":/nurv/assets/search.svg")), QLineEdit::LeadingPosition);
+    picker_->addAction(appSearchIcon(), QLineEdit::LeadingPosition);
     picker_->setText(toQString(state_.pickerText));
     picker_->installEventFilter(this);
     column->addWidget(picker_);

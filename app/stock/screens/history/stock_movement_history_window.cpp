@@ -137,7 +137,7 @@ StockMovementHistoryWindow::StockMovementHistoryWindow(StockMovementHistoryView 
     // The row's own cell weights, so that the titles stand over their cells.
     header.columns = {{QStringLiteral("Дата и время"), 2},
                       {QStringLiteral("Запчасть"), 4},
-                      {QStringLiteral("Изменение"), 4},
+                      {QStringLiteral("Изменение"), 3},
                       {QStringLiteral("Причина"), 4},
                       {QStringLiteral("Точка / сотрудник"), 3}};
     header.tableKey = std::string("stock_movements");

@@ -1,7 +1,10 @@
 #include "rentals/operations/scope/rental_command_scope.h"
 
+#include "cache/records/projections/employee_projection.h"
 #include "cache/records/shift_record.h"
 #include "core/base/errors.h"
+#include "session/records/auth_session.h"
+#include "session/records/login_record.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,40 @@ TEST(RentalCommandScopeTest, AnAdministratorsShiftOpenedAfterLocalMidnightServes
         EXPECT_EQ(findUsableShiftAtPoint(context, open, point()).has_value(), c.usable) << c.at;
         EXPECT_EQ(resolveShiftForActorCommand(&admin, std::nullopt, point(), open, clock).has_value(), c.usable)
             << c.at;
+    }
+}
+
+// The administrator's shift stays theirs once the server's copy of the row
+// (no local employee number) has replaced the one the open command cached:
+// the employee of the account, as the employee cache projects it, and the
+// account's own employee number both match the row's server employee id.
+TEST(RentalCommandScopeTest, TheServersCopyOfTheShiftStaysTheAdministrators) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-01-01T12:00:00+03:00"));
+    CachedEntityRecord person;
+    person.entity_id = kEmployeeRef;
+    person.payload = Json{{"name", "Смирнова Ольга"}, {"point_id", kPointId}};
+    const EmployeeRecord own = projectEmployeeRecord(person, {});
+    LoginRecord admin = loginRecordFromSessionUser(
+        readSessionUser(Json{{"id", "u-1"}, {"login", "admin"}, {"role", "admin"}, {"employee_id", kEmployeeRef}}));
+    RentalResponsibleContext context;
+    context.clock = &clock;
+    context.login = &admin;
+    context.findEmployeeForCurrentUser = [&] { return std::optional<EmployeeRecord>(own); };
+    const Json server{{"id", kRentalCommandScopeShiftId},
+                      {"point_id", kPointId},
+                      {"status", "open"},
+                      {"employee_id", kEmployeeRef},
+                      {"opened_at", "2026-01-01T06:00:00Z"}};
+    Json cached = server;
+    cached["employee_local_id"] = own.id;
+    for (const Json& payload : {cached, server}) {
+        CachedEntityRecord row;
+        row.entity_id = kRentalCommandScopeShiftId;
+        row.payload = payload;
+        const EmployeeShiftRecord open = openShiftFromCashShiftEntity(row, {point()});
+        EXPECT_TRUE(findUsableShiftAtPoint(context, open, point()).has_value()) << payload.dump();
+        EXPECT_TRUE(resolveShiftForActorCommand(&admin, std::nullopt, point(), open, clock).has_value())
+            << payload.dump();
     }
 }
 

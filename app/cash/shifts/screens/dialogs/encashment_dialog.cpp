@@ -4,16 +4,15 @@
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/dialogs/branded_dialog.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -130,16 +129,19 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::outlined);
     QPushButton* confirm = makeAppButton(QStringLiteral("Провести инкассацию"), QStringLiteral("encashment-confirm"),
                                          AppButtonLook::filled);
-    auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QStringLiteral("Инкассация"),
-                           QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton),
-                           body,
-                           {cancel, confirm},
-                           std::nullopt},
-        parent);
+    // The footer of the action dialog's frame: the two buttons at the end
+    // of the row, 8 apart.
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    ActionDialogOptions options;
+    options.footerBuilder = [footer](DialogRebuild, DialogClose) -> QWidget* { return footer; };
+    auto dialog = std::make_unique<ActionDialog>(
+        parent, [body](DialogRebuild) -> QWidget* { return body; }, QStringLiteral("Инкассация"), options);
     dialog->setObjectName(QStringLiteral("encashment-dialog"));
-    dialog->setModal(true);
     QDialog* raw = dialog.get();
     auto shared = std::make_shared<EncashmentDialogInputs>(std::move(inputs));
     const auto pointOf = [shared, point]() -> std::optional<RentalPoint> {
@@ -198,7 +200,10 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
 
 QCoro::Task<void> showEncashmentDialog(QPointer<QWidget> context, EncashmentDialogInputs inputs,
                                        EncashmentSubmit submit) {
-    static_cast<void>(co_await runShiftDialog(context, buildEncashmentDialog(std::move(inputs), std::move(submit))));
+    if (context.isNull()) co_return;
+    // Built over the window, whose size the frame's width follows.
+    static_cast<void>(co_await runShiftDialog(
+        context, buildEncashmentDialog(std::move(inputs), std::move(submit), context->window())));
 }
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 #include "core/text/money_format.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -197,7 +198,7 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("operational-deletion-cancel"), AppButtonLook::text);
     parts.confirm = makeAppButton(QStringLiteral("Удалить безвозвратно"),
                                   QStringLiteral("operational-deletion-confirm"), AppButtonLook::danger);
-    parts.confirm->setIcon(QApplication::style()->standardIcon(QStyle::SP_TrashIcon));
+    setAppButtonIcon(parts.confirm, appTrashIcon(), AppButtonLook::danger);
     parts.frame = BrandedDialogParts{QStringLiteral("Удалить безвозвратно?"),
                                      QString(),
                                      QApplication::style()->standardIcon(QStyle::SP_TrashIcon),

@@ -1,0 +1,113 @@
+// Sections of the real window checked at the sizes where they were seen
+// faulty: the analytics section at 900 and 1280 px and the settings list at
+// 1400×940, in the light and dark themes. The legibility check measures the
+// rendered window; the settings list's two-line subtitles are measured on
+// their own (a wrapped text shows its lines whole).
+
+#include "every_section_fixture.h"
+#include "support/legibility_check.h"
+#include "ui/ui_screenshots.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <climits>
+#include <sstream>
+
+namespace nurv::testing {
+namespace {
+
+class LegibilityViewsSectionsTest : public EverySectionStandinTest {
+protected:
+    // The window rendered once, written as `where`, and its findings.
+    std::string findingsOfWindow(const QString& where) {
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        host->repaint();
+        const QImage image = host->grab().toImage();
+        EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("legibility_views_") + where)));
+        std::ostringstream report;
+        for (const LegibilityFinding& finding : legibilityFindings(*host, image))
+            report << "\n  " << where.toStdString() << " | " << finding;
+        return report.str();
+    }
+    static QString themeName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+};
+
+TEST_F(LegibilityViewsSectionsTest, TheAnalyticsSectionReadsAt900And1280PixelsInBothThemes) {
+    host->resize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
+    std::string findings;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        for (const int width : {900, 1280}) {
+            host->resize(width, 800);
+            ASSERT_TRUE(openAndSettle(AppSection::analytics));
+            // The panels show once the section's report is in.
+            static_cast<void>(runWhileServed(
+                [&] {
+                    const QLabel* value = host->findChild<QLabel*>(QStringLiteral("analytics_kpi_value"));
+                    return value != nullptr && value->isVisibleTo(host.get());
+                },
+                300));
+            findings += findingsOfWindow(QStringLiteral("analytics_%1_%2").arg(themeName(dark)).arg(width));
+            // Each tile's figure on one line in its card, the card whole in
+            // its place (a wrapped label hides a figure cut at its width).
+            int figures = 0;
+            for (QLabel* value : host->findChildren<QLabel*>(QStringLiteral("analytics_kpi_value"))) {
+                if (!value->isVisibleTo(host.get())) continue;
+                ++figures;
+                const QWidget* card = value->parentWidget();
+                const int needed = value->fontMetrics().horizontalAdvance(value->text());
+                EXPECT_LE(needed, value->contentsRect().width() + 1)
+                    << width << " px: \"" << value->text().toStdString() << "\" needs " << needed << " px";
+                EXPECT_TRUE(card->parentWidget()->rect().contains(card->geometry()))
+                    << width << " px: the tile of \"" << value->text().toStdString() << "\" is "
+                    << card->width() << " px in a place of " << card->parentWidget()->width();
+            }
+            EXPECT_GE(figures, 7) << width << " px";
+        }
+    }
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// Each entry of the settings list: the subtitle below its bold title shows
+// its lines whole, two at most, inside the entry.
+TEST_F(LegibilityViewsSectionsTest, TheSettingsListShowsItsSubtitlesWholeAt1400By940) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
+    std::string findings;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        ASSERT_TRUE(openAndSettle(AppSection::settings));
+        findings += findingsOfWindow(QStringLiteral("settings_%1_1400x940").arg(themeName(dark)));
+        int entries = 0;
+        for (QPushButton* entry : host->findChildren<QPushButton*>()) {
+            if (!entry->objectName().startsWith(QStringLiteral("settings_section_")) || !entry->isVisibleTo(host.get()))
+                continue;
+            const QList<QLabel*> labels = entry->findChildren<QLabel*>();
+            QLabel* subtitle = nullptr;
+            for (QLabel* label : labels)
+                if (label->wordWrap()) subtitle = label;
+            if (subtitle == nullptr) continue;
+            ++entries;
+            SCOPED_TRACE(entry->objectName().toStdString());
+            const QFontMetrics metrics(subtitle->font());
+            const int lines =
+                metrics.boundingRect(QRect(0, 0, subtitle->contentsRect().width(), INT_MAX), Qt::TextWordWrap, subtitle->text())
+                    .height() /
+                metrics.lineSpacing();
+            const int shownLines = std::min(lines, 2);
+            EXPECT_GE(subtitle->contentsRect().height() + 1, shownLines * metrics.lineSpacing())
+                << dark << " \"" << subtitle->text().toStdString() << "\" in " << subtitle->height() << " px, "
+                << lines << " lines of " << metrics.lineSpacing() << "; the entry " << entry->width() << "x"
+                << entry->height();
+            const QRect inEntry(subtitle->mapTo(entry, QPoint(0, 0)), subtitle->size());
+            EXPECT_TRUE(entry->rect().contains(inEntry)) << "the subtitle goes beyond its entry";
+        }
+        EXPECT_GE(entries, 5);
+    }
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+}  // namespace
+}  // namespace nurv::testing
