@@ -253,7 +253,8 @@ inline bool isStandardStyleIcon(const QIcon& icon, QSize size, const QStyle* sty
             const QImage drawn = iconShape(one, size);
             bool drawsSomething = false;
             for (int y = 0; y < drawn.height() && !drawsSomething; ++y)
-                for (int x = 0; x < drawn.width() && !drawsSomething; ++x) drawsSomething = qAlpha(drawn.pixel(x, y)) > 0;
+                for (int x = 0; x < drawn.width() && !drawsSomething; ++x)
+                    drawsSomething = qAlpha(drawn.pixel(x, y)) > 0;
             if (drawsSomething) standard.push_back(drawn);
         }
     return std::any_of(standard.cbegin(), standard.cend(), [&](const QImage& drawn) { return drawn == shape; });
@@ -387,12 +388,9 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (wraps && !elides) {
             const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
             if (const auto [width, word] = widestWord(text, metrics); room + 1 < width)
-                found.push_back({name, QStringLiteral("cut"),
-                                 QStringLiteral("word \"%1\" needs %2, has %3 \"%4\"")
-                                     .arg(word)
-                                     .arg(width)
-                                     .arg(room)
-                                     .arg(text)});
+                found.push_back(
+                    {name, QStringLiteral("cut"),
+                     QStringLiteral("word \"%1\" needs %2, has %3 \"%4\"").arg(word).arg(width).arg(room).arg(text)});
         }
         if (!wraps && !elides) {
             const QSize needed = metrics.size(0, text);

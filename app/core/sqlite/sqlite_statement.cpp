@@ -69,9 +69,7 @@ void SqliteStatement::reset() {
     std::fill(bound_.begin(), bound_.end(), BoundValue{});
 }
 
-int SqliteStatement::reprepareCount() const {
-    return sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
-}
+int SqliteStatement::reprepareCount() const { return sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0); }
 
 bool SqliteStatement::holdsValues(const std::vector<const Json*>& values) const {
     for (std::size_t i = 0; i < values.size(); ++i) {

@@ -214,9 +214,9 @@ void CatalogCategoryEditor::rebuild() {
         chip->show();
     }
     field_->setEnabled(!busy_);
-    const QString fieldName = editing_ ? QStringLiteral("Новое название для «") +
-                                             QString::fromStdString(*editing_) + QStringLiteral("»")
-                                       : QStringLiteral("Новая категория");
+    const QString fieldName =
+        editing_ ? QStringLiteral("Новое название для «") + QString::fromStdString(*editing_) + QStringLiteral("»")
+                 : QStringLiteral("Новая категория");
     fieldLabel_->setText(fieldName);
     field_->setPlaceholderText(fieldName);
     saveButton_->setText(editing_ ? QStringLiteral("Сохранить") : QStringLiteral("Добавить"));

@@ -334,16 +334,17 @@ TEST_F(SqliteStatementReuseTest, RepeatedValuesKeepThePlanThatDependsOnThem) {
 TEST_F(SqliteStatementReuseTest, AKeptStatementReadsWhatAFreshOneReadsForEveryBinding) {
     auto db = openWithPartialIndex();
     const std::vector<SqlParams> bindings = {
-        {"a", "1", "gone"}, {"a", "2", "gone"},  {"a", "2", "gone"}, {"a", "2", "off"}, {"a", "2", "off"},
-        {"b", "1", "gone"}, {"a", "1", "gone"},  {1, "1", "gone"},   {"1", "1", "gone"}, {nullptr, "1", "x"},
-        {"a", 1, "gone"},   {"a", "1", "gone"},
+        {"a", "1", "gone"}, {"a", "2", "gone"},  {"a", "2", "gone"}, {"a", "2", "off"},
+        {"a", "2", "off"},  {"b", "1", "gone"},  {"a", "1", "gone"}, {1, "1", "gone"},
+        {"1", "1", "gone"}, {nullptr, "1", "x"}, {"a", 1, "gone"},   {"a", "1", "gone"},
     };
     for (const SqlParams& params : bindings) {
         EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << Json(params).dump();
     }
     // A schema change under the kept statement: it reads the new shape.
-    db->executeScript("DROP INDEX rows_live_a; ALTER TABLE rows ADD COLUMN note TEXT;"
-                      "CREATE INDEX rows_live_b ON rows (id) WHERE kind = 'b'");
+    db->executeScript(
+        "DROP INDEX rows_live_a; ALTER TABLE rows ADD COLUMN note TEXT;"
+        "CREATE INDEX rows_live_b ON rows (id) WHERE kind = 'b'");
     for (const SqlParams& params : bindings) {
         EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << Json(params).dump();
     }
@@ -360,7 +361,8 @@ TEST_F(SqliteStatementReuseTest, ALongValueIsNotHeldAfterTheCall) {
     const std::string note(4000, 'x');
     db->execute("INSERT INTO rows (kind, id, state) VALUES (?, ?, ?)", {"a", "9", note});
     sqlite3_stmt* kept = nullptr;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(db->handle(), nullptr); s != nullptr; s = sqlite3_next_stmt(db->handle(), s)) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db->handle(), nullptr); s != nullptr;
+         s = sqlite3_next_stmt(db->handle(), s)) {
         if (std::string(sqlite3_sql(s)).starts_with("INSERT INTO rows")) kept = s;
     }
     ASSERT_NE(kept, nullptr);

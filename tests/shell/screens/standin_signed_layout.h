@@ -141,8 +141,8 @@ protected:
         EXPECT_FALSE(panel.empty());
         EXPECT_NO_FATAL_FAILURE(
             this->click(waitFor(QStringLiteral("remove_windows_toolbar_button_") + QString::fromStdString(panel))));
-        EXPECT_TRUE(this->runWhileServed(
-            [&] { return findShown(QStringLiteral("rentals_new_rental")) == nullptr; }, 100));
+        EXPECT_TRUE(
+            this->runWhileServed([&] { return findShown(QStringLiteral("rentals_new_rental")) == nullptr; }, 100));
         return panel;
     }
     // «Сохранить для всех», the server's clock as the desk's; waits for the

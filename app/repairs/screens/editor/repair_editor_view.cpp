@@ -48,7 +48,8 @@ QWidget* repairEditorCard(const QString& title, const QString& key, QVBoxLayout*
                             .arg(key, c.border.name(), c.surface.name()));
     body = new QVBoxLayout(card);
     body->setSpacing(8);
-    body->addWidget(repairEditorText(title, QStringLiteral("font-weight: 800; color: %1;").arg(c.primaryStrong.name()), card));
+    body->addWidget(
+        repairEditorText(title, QStringLiteral("font-weight: 800; color: %1;").arg(c.primaryStrong.name()), card));
     return card;
 }
 

@@ -1,9 +1,9 @@
 #include "settings/screens/control_centre/employee_review_rows.h"
 
 #include "core/base/text.h"
-#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/elided_text.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "settings/screens/control_centre/control_centre_screen.h"
 
 #include "every_section_fixture.h"
-#include "ui/kit/data_list_view.h"
 #include "support/legibility_check.h"
+#include "ui/kit/data_list_view.h"
 #include "ui/ui_screenshots.h"
 
 #include <QAbstractButton>
@@ -124,15 +124,18 @@ protected:
         const QString removal = QStringLiteral("kassa-connection-atol_online-remove");
         if (page->findChild<QWidget*>(removal) != nullptr) return true;
         QWidget* keys = nullptr;
-        if (!runWhileServed([&] { return (keys = shownWidget<QWidget>(QStringLiteral("kassa-connection-atol_online-keys"))); },
-                            100))
+        if (!runWhileServed(
+                [&] { return (keys = shownWidget<QWidget>(QStringLiteral("kassa-connection-atol_online-keys"))); },
+                100))
             return false;
         QTest::mouseClick(keys, Qt::LeftButton);
         QWidget* save = nullptr;
-        if (!runWhileServed([&] { return (save = shownWidget<QWidget>(QStringLiteral("kassa-connection-save"))); }, 100))
+        if (!runWhileServed([&] { return (save = shownWidget<QWidget>(QStringLiteral("kassa-connection-save"))); },
+                            100))
             return false;
         for (const char* field : {"kassa-key-login", "kassa-key-password", "kassa-key-group_code"})
-            if (auto* input = shownWidget<QLineEdit>(QString::fromLatin1(field))) QTest::keyClicks(input, QStringLiteral("demo1"));
+            if (auto* input = shownWidget<QLineEdit>(QString::fromLatin1(field)))
+                QTest::keyClicks(input, QStringLiteral("demo1"));
         QTest::mouseClick(save, Qt::LeftButton);
         // The check after saving may leave its result in a notice dialog.
         const bool connected = runWhileServed(
@@ -225,7 +228,8 @@ protected:
     static QSet<QDialog*> shownDialogs() {
         QSet<QDialog*> shown;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) shown.insert(dialog);
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                shown.insert(dialog);
         return shown;
     }
     // A dialog shown now that was not among `before`; null for none.
@@ -285,10 +289,10 @@ TEST_F(LegibilityDialogsTest, TheDialogsOfTheSectionsToolbarsReadInBothThemes) {
                 ADD_FAILURE() << entry.button << " opened no dialog";
                 continue;
             }
-            checkDialog(dialog, QString::fromLatin1(entry.button),
-                        QStringLiteral("legibility_dialog_%1_%2")
-                            .arg(QString::fromLatin1(entry.button),
-                                 dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            checkDialog(
+                dialog, QString::fromLatin1(entry.button),
+                QStringLiteral("legibility_dialog_%1_%2")
+                    .arg(QString::fromLatin1(entry.button), dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
     }
     const std::string findings = report.str();

@@ -35,7 +35,7 @@ protected:
         layout->addWidget(wrapApplicationContent(shell));
         window->resize(1280, 800);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
     }
     void TearDown() override {
         window.reset();
@@ -75,7 +75,7 @@ TEST_P(LegibilityActionDialogTest, TheFrameKeepsItsSurfaceUnderAnyNameInBothThem
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->resize(dialog->width(), 360);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
         const QImage image = dialog->grab().toImage();
         const QString shot = QStringLiteral("legibility_action_dialog_%1_%2")
                                  .arg(rename.isEmpty() ? QStringLiteral("own") : rename,
@@ -85,7 +85,8 @@ TEST_P(LegibilityActionDialogTest, TheFrameKeepsItsSurfaceUnderAnyNameInBothThem
         const QWidget* frame = dialog->findChild<QWidget*>(QStringLiteral("actionDialogBodyFrame"));
         ASSERT_NE(frame, nullptr);
         const QPoint margin = frame->mapTo(dialog, QPoint(4, frame->height() / 2));
-        EXPECT_EQ(QColor(image.pixel(margin)).name().toStdString(), currentAppColors().overlaySurface.name().toStdString())
+        EXPECT_EQ(QColor(image.pixel(margin)).name().toStdString(),
+                  currentAppColors().overlaySurface.name().toStdString())
             << "the body's margin at " << margin.x() << "," << margin.y();
         for (const LegibilityFinding& finding : legibilityFindings(*dialog, image)) ADD_FAILURE() << finding;
         dialog->done(QDialog::Rejected);

@@ -57,7 +57,7 @@ std::string findingsOfDialog(const DialogMaker& make, const QString& name,
         std::unique_ptr<QDialog> dialog = make(&window);
         dialog->adjustSize();
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         spinPending();
         const QImage image = dialog->grab().toImage();
         const QString where =
@@ -76,7 +76,9 @@ std::string findingsOfDialog(const DialogMaker& make, const QString& name,
 }
 
 QCoro::Task<std::string> payableLine(EmployeeRecord, Instant) {
-    co_return std::string("К выплате за октябрь 2026: 12\u00a0500\u00a0₽ — аванс не больше этой суммы.");
+    co_return std::string(
+        "К выплате за октябрь 2026: 12\u00a0500\u00a0₽ — аванс не больше этой "
+        "суммы.");
 }
 
 QCoro::Task<std::string> pointCashLine(RentalPoint point) {
@@ -106,7 +108,8 @@ TEST(LegibilityViewsDialogsTest, TheAdvanceDialogAndItsDateFieldReadInBothThemes
             dialog->findChild<QLineEdit*>(QStringLiteral("advance-amount"))->setText(QStringLiteral("1500"));
             return dialog;
         },
-        QStringLiteral("advance_dialog"), [](QDialog& dialog, const QImage&) {
+        QStringLiteral("advance_dialog"),
+        [](QDialog& dialog, const QImage&) {
             ASSERT_NE(dialog.findChild<QDateEdit*>(QStringLiteral("advance-date")), nullptr);
             expectDateDropDownsStyled(dialog);
         });
@@ -165,7 +168,8 @@ TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
             return buildEncashmentDialog(
                 in, [](EncashmentChoice) -> QCoro::Task<bool> { co_return false; }, window);
         },
-        QStringLiteral("encashment_dialog"), [](QDialog& dialog, const QImage&) {
+        QStringLiteral("encashment_dialog"),
+        [](QDialog& dialog, const QImage&) {
             EXPECT_NE(qobject_cast<ActionDialog*>(&dialog), nullptr);
             const QWidget* footer = dialog.findChild<QWidget*>(QStringLiteral("actionDialogFooter"));
             ASSERT_NE(footer, nullptr);

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <vector>
+#include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
@@ -54,7 +55,7 @@ TEST(LegibilityViewsScheduleTest, TheLegendsCellStatesDifferWithoutTheirIcons) {
         }
         window.resize(720, 60);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         const QImage image = window.grab().toImage();
         EXPECT_TRUE(image.save(screenshotPath(dark ? QStringLiteral("legibility_views_schedule_legend_dark")
                                                    : QStringLiteral("legibility_views_schedule_legend_light"))));

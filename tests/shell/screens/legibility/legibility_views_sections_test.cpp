@@ -61,8 +61,8 @@ TEST_F(LegibilityViewsSectionsTest, TheAnalyticsSectionReadsAt900And1280PixelsIn
                 EXPECT_LE(needed, value->contentsRect().width() + 1)
                     << width << " px: \"" << value->text().toStdString() << "\" needs " << needed << " px";
                 EXPECT_TRUE(card->parentWidget()->rect().contains(card->geometry()))
-                    << width << " px: the tile of \"" << value->text().toStdString() << "\" is "
-                    << card->width() << " px in a place of " << card->parentWidget()->width();
+                    << width << " px: the tile of \"" << value->text().toStdString() << "\" is " << card->width()
+                    << " px in a place of " << card->parentWidget()->width();
             }
             EXPECT_GE(figures, 7) << width << " px";
         }
@@ -92,15 +92,15 @@ TEST_F(LegibilityViewsSectionsTest, TheSettingsListShowsItsSubtitlesWholeAt1400B
             ++entries;
             SCOPED_TRACE(entry->objectName().toStdString());
             const QFontMetrics metrics(subtitle->font());
-            const int lines =
-                metrics.boundingRect(QRect(0, 0, subtitle->contentsRect().width(), INT_MAX), Qt::TextWordWrap, subtitle->text())
-                    .height() /
-                metrics.lineSpacing();
+            const int lines = metrics
+                                  .boundingRect(QRect(0, 0, subtitle->contentsRect().width(), INT_MAX),
+                                                Qt::TextWordWrap, subtitle->text())
+                                  .height() /
+                              metrics.lineSpacing();
             const int shownLines = std::min(lines, 2);
             EXPECT_GE(subtitle->contentsRect().height() + 1, shownLines * metrics.lineSpacing())
-                << dark << " \"" << subtitle->text().toStdString() << "\" in " << subtitle->height() << " px, "
-                << lines << " lines of " << metrics.lineSpacing() << "; the entry " << entry->width() << "x"
-                << entry->height();
+                << dark << " \"" << subtitle->text().toStdString() << "\" in " << subtitle->height() << " px, " << lines
+                << " lines of " << metrics.lineSpacing() << "; the entry " << entry->width() << "x" << entry->height();
             const QRect inEntry(subtitle->mapTo(entry, QPoint(0, 0)), subtitle->size());
             EXPECT_TRUE(entry->rect().contains(inEntry)) << "the subtitle goes beyond its entry";
         }

@@ -120,9 +120,8 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
     ASSERT_NO_FATAL_FAILURE(syncEverything());
 
     ASSERT_NO_FATAL_FAILURE(checkTheShiftsCashRowsAgree(
-        shiftId,
-        {"rental|income", "business_operations|income", "Доход|income", "cash_deposit|income",
-         "Хозяйственные нужды|expense", "Инкассация|expense"}));
+        shiftId, {"rental|income", "business_operations|income", "Доход|income", "cash_deposit|income",
+                  "Хозяйственные нужды|expense", "Инкассация|expense"}));
     const std::vector<std::string> lines = standinCashLinesOf(shiftId);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Доход|income|card|125075"), 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "cash_deposit|income|cash|200000"), 1)

@@ -267,11 +267,13 @@ protected:
         EXPECT_NE(dialog, nullptr) << view->state().statusMessage();
         if (dialog == nullptr) return {};
         // Offered "Новый" first while a new bike is on stock.
-        click(dialog->findChild<QWidget*>(QStringLiteral("bike-sale-mode"))->findChild<QPushButton*>(
-            QStringLiteral("segment-1")));
+        click(dialog->findChild<QWidget*>(QStringLiteral("bike-sale-mode"))
+                  ->findChild<QPushButton*>(QStringLiteral("segment-1")));
         QComboBox* bike = nullptr;
         EXPECT_TRUE(runWhileServed(
-            [&] { return (bike = shownAs<QComboBox>(QStringLiteral("bike-sale-used-bike"))) && bike->currentIndex() >= 0; },
+            [&] {
+                return (bike = shownAs<QComboBox>(QStringLiteral("bike-sale-used-bike"))) && bike->currentIndex() >= 0;
+            },
             100));
         if (bike == nullptr) return {};
         const std::string name = bike->currentText().toStdString();
@@ -347,7 +349,8 @@ protected:
         };
         ASSERT_TRUE(runWhileServed([&] { return targetBox() != nullptr && targetBox()->isEnabled(); }, 100));
         ASSERT_NO_FATAL_FAILURE(chooseByKeys(targetBox(), target));
-        ASSERT_TRUE(runWhileServed([&] { return targetBox() != nullptr && targetBox()->currentText() == target; }, 100));
+        ASSERT_TRUE(
+            runWhileServed([&] { return targetBox() != nullptr && targetBox()->currentText() == target; }, 100));
         auto* quantity = dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-quantity"));
         ASSERT_NE(quantity, nullptr);
         quantity->setFocus();
@@ -357,11 +360,10 @@ protected:
                  QStringLiteral("Нужны на другой точке"));
         const int queued = queuedOperations("stock_transfer");
         ASSERT_NO_FATAL_FAILURE(click(dialog->findChild<QWidget*>(QStringLiteral("warehouse-part-submit"))));
-        ASSERT_TRUE(runWhileServed(
-            [] { return shownWidget<QWidget>(QStringLiteral("part-transfer-dialog")) == nullptr; }, 200))
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("part-transfer-dialog")) == nullptr; }, 200))
             << labelText(QStringLiteral("warehouse-part-error")).toStdString() << shownWindows();
-        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("stock_transfer") == queued + 1; }))
-            << shownWindows();
+        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("stock_transfer") == queued + 1; })) << shownWindows();
     }
 
     // --- Repairs
