@@ -226,7 +226,11 @@ TEST_F(CashScreenWidget, TheDateFieldsShowInTheWorkspaceToolbar) {
                 auto* button = field->findChild<QToolButton*>(QStringLiteral("toolbar-date-button"));
                 EXPECT_TRUE(field->isVisible() && text->isVisible() && button->isVisible()) << name << " " << width;
                 EXPECT_EQ(field->size(), QSize(126, 46)) << name << " " << width;
-                EXPECT_TRUE(field->rect().contains(button->geometry())) << name << " " << width;
+                // Drawn: the toolbar's box that holds it leaves its text and
+                // its calendar button in view.
+                const QRect drawn = field->visibleRegion().boundingRect();
+                EXPECT_TRUE(drawn.contains(button->geometry())) << name << " " << width;
+                EXPECT_GE(drawn.width(), field->width() - 2) << name << " " << width;
                 const QRect inScreen(field->mapTo(screen.get(), QPoint(0, 0)), field->size());
                 EXPECT_TRUE(screen->rect().contains(inScreen)) << name << " " << width;
             }
