@@ -34,6 +34,10 @@ public:
     // Opens the picker (when enabled); it is found as "toolbar-date-picker".
     void openPicker();
     QDialog* picker() const { return picker_; }
+    // The field has no layout: its fixed size is its size, so that a
+    // toolbar that places its items by their hints gives it room.
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSizeHint() const override { return minimumSize(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

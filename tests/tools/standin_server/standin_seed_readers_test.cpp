@@ -6,7 +6,13 @@
 #include "standin_cash_drawer.h"
 #include "standin_seeded_state.h"
 
+#include "cache/lists/cached_booking_lists.h"
+#include "cache/lists/cached_client_lists.h"
+#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/cached_repair_lists.h"
+#include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
+#include "cash/shifts/history/cash_history_pages.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
@@ -21,8 +27,10 @@
 #include "support/fake_clock.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace nurv::testing {
 namespace {
@@ -68,6 +76,66 @@ TEST_F(StandinSeedReadersTest, EverySeededRowIsTakenIntoTheDesksCache) {
     EXPECT_EQ(applied.cursor, state->cursor());
     EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE operation <> 'delete'").get<std::int64_t>(),
               fed);
+}
+
+// Every seeded row of each type reaches the typed list the screens show it
+// through: a row a projection drops, merges away or refuses is named.
+TEST_F(StandinSeedReadersTest, EverySeededRowReachesTheListTheScreensReadItThrough) {
+    const EntityCacheListReader reader(*cache);
+    const std::map<std::string, RentalPoint> points = mapRentalsToPoints(reader);
+    const auto ids = [](const auto& records, auto idOf) {
+        std::set<std::string> found;
+        for (const auto& record : records) found.insert(idOf(record).value_or(""));
+        return found;
+    };
+    const auto operations = [&] {
+        const CashOperationPageRows page = loadCashOperationPage(*cache, std::nullopt, std::nullopt, std::nullopt,
+                                                                 points, CashPageCursor{});
+        EXPECT_FALSE(page.page.hasMore);
+        std::set<std::string> found;
+        for (const CashHistoryItem& item : page.page.items)
+            found.insert(item.income ? item.income->local_income_id.value_or("")
+                                     : item.expense->local_expense_id.value_or(""));
+        return found;
+    };
+    struct Reader {
+        const char* type;
+        std::function<std::set<std::string>()> listed;
+    };
+    const std::vector<Reader> readers = {
+        {"rental_points", [&] { return ids(reader.listCachedRentalPoints(), [](auto& p) { return p.external_id; }); }},
+        {"bikes", [&] { return ids(reader.listCachedBikes(), [](auto& b) { return b.local_ref; }); }},
+        {"parts", [&] { return ids(reader.listCachedParts(), [](auto& p) { return p.local_ref; }); }},
+        {"services", [&] { return ids(reader.listCachedServices(), [](auto& s) { return s.local_ref; }); }},
+        {"employees",
+         [&] {
+             EntityQueryMemo memo = reader.newMemo();
+             return ids(reader.listCachedEmployees(memo), [](auto& e) { return e.local_ref; });
+         }},
+        {"clients", [&] { return ids(listCachedClients(*cache, clock), [](auto& c) { return c.local_client_id; }); }},
+        {"rentals", [&] { return ids(listCachedRentalsWithItems(reader), [](auto& r) { return r.group_id; }); }},
+        {"rental_items",
+         [&] { return ids(listCachedRentalsWithItems(reader), [](auto& r) { return r.local_rental_item_id; }); }},
+        {"repairs", [&] { return ids(listCachedRepairs(reader), [](auto& r) { return r.local_repair_id; }); }},
+        {"bookings",
+         [&] { return ids(listCachedBookings(reader, std::nullopt, nullptr), [](auto& b) { return b.local_booking_id; }); }},
+        {"cash_operations", operations},
+        {"cash_shifts",
+         [&] {
+             const CashShiftPage page = loadCashShiftPage(*cache, std::nullopt, std::nullopt, std::nullopt, points,
+                                                          CashPageCursor{});
+             EXPECT_FALSE(page.hasMore);
+             return ids(page.items, [](auto& s) { return s.local_shift_id; });
+         }},
+    };
+    for (const Reader& list : readers) {
+        const std::vector<Json> seeded = cached(list.type);
+        EXPECT_FALSE(seeded.empty()) << list.type;
+        const std::set<std::string> listed = list.listed();
+        for (const Json& row : seeded)
+            EXPECT_TRUE(listed.contains(row.at("entity_id").get<std::string>()))
+                << list.type << " lacks " << row.at("payload_json").get<std::string>();
+    }
 }
 
 // Each cash row and shift is dated, in the desk's zone, on the day its time

@@ -1,14 +1,21 @@
 #include "cash/shifts/screens/cash_screen.h"
 
 #include "core/text/money_format.h"
+#include "navigation/frame/section_toolbar_arranger.h"
+#include "ui/kit/section_toolbar.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
 #include "ui/kit/data_list_view.h"
 
 #include "support/fake_clock.h"
+#include "support/image_colours.h"
+#include "support/screenshot_path.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +176,74 @@ TEST_F(CashScreenWidget, TheTablesAndTilesFollowTheWidth) {
         EXPECT_EQ(top(QStringLiteral("cash_tile_income")) == top(QStringLiteral("cash_tile_cash")), c.tilesInOneRow)
             << c.width;
     }
+}
+
+// The four totals count in whole rubles (halves away from zero); the
+// journal keeps the row's kopecks.
+TEST_F(CashScreenWidget, TheTotalsTilesShowWholeRubles) {
+    auto small = std::make_shared<CashListBundle>(*bundleOf(1, 700.5));
+    small->expenses.front().amount = 99.5;
+    screen->setProps(propsOf(small));
+    QCoreApplication::processEvents();
+    const auto tile = [this](const char* name) {
+        auto* label = named<QLabel>(QString::fromLatin1(name));
+        return label != nullptr ? label->text() : QString();
+    };
+    EXPECT_EQ(tile("cash_tile_income_amount"), QStringLiteral("701\u00a0₽"));
+    EXPECT_EQ(tile("cash_tile_expense_amount"), QStringLiteral("100\u00a0₽"));
+    EXPECT_EQ(tile("cash_tile_encashment_amount"), QStringLiteral("0\u00a0₽"));
+    EXPECT_EQ(tile("cash_tile_net_amount"), QStringLiteral("601\u00a0₽"));
+    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QStringLiteral("700.5\u00a0₽"));
+}
+
+// In the workspace's toolbar, as the window builds it, both date fields and
+// their calendar buttons have their room at the window's widths, before and
+// after the toolbar is built again; shot light and dark at 1600.
+TEST_F(CashScreenWidget, TheDateFieldsShowInTheWorkspaceToolbar) {
+    installWorkspaceToolbarArranger();
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        registerAppPalette(screen.get(), dark);
+        // The window's page under the screen, as the frame paints it.
+        screen->setAutoFillBackground(true);
+        QPalette page = screen->palette();
+        page.setColor(QPalette::Window, currentAppColors().pageBackground);
+        screen->setPalette(page);
+        for (const int width : {1600, 1280, 1000}) {
+            screen->resize(width, 900);
+            CashScreenProps busy = propsOf(data);
+            busy.busy = true;
+            screen->setProps(busy);
+            screen->setProps(propsOf(data));
+            QCoreApplication::processEvents();
+            // The toolbar built before goes at the loop's deferred deletes.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (const char* name : {"cash_date_from", "cash_date_to"}) {
+                auto* text = named<QLineEdit>(QString::fromLatin1(name) + QStringLiteral("_input"));
+                ASSERT_NE(text, nullptr) << name;
+                QWidget* field = text->parentWidget();
+                ASSERT_EQ(field, named(QString::fromLatin1(name))) << name;
+                auto* button = field->findChild<QToolButton*>(QStringLiteral("toolbar-date-button"));
+                EXPECT_TRUE(field->isVisible() && text->isVisible() && button->isVisible()) << name << " " << width;
+                EXPECT_EQ(field->size(), QSize(126, 46)) << name << " " << width;
+                // Drawn: the toolbar's box that holds it leaves its text and
+                // its calendar button in view.
+                const QRect drawn = field->visibleRegion().boundingRect();
+                EXPECT_TRUE(drawn.contains(button->geometry())) << name << " " << width;
+                EXPECT_GE(drawn.width(), field->width() - 2) << name << " " << width;
+                const QRect inScreen(field->mapTo(screen.get(), QPoint(0, 0)), field->size());
+                EXPECT_TRUE(screen->rect().contains(inScreen)) << name << " " << width;
+            }
+        }
+        screen->resize(1600, 900);
+        QCoreApplication::processEvents();
+        const QImage shot = screen->grab().toImage();
+        EXPECT_FALSE(testing::looksBlank(shot));
+        EXPECT_TRUE(shot.save(testing::screenshotPath(dark ? QStringLiteral("cash_toolbar_dates_dark")
+                                                      : QStringLiteral("cash_toolbar_dates_light"))));
+    }
+    setAppDarkMode(false);
+    installSectionToolbarArranger({});
 }
 
 }  // namespace

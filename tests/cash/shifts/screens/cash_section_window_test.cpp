@@ -2120,7 +2120,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([] {
         auto* tile = shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"));
-        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(2500.5));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(2500.5));
     })) << (shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))
                 ? shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text().toStdString()
                 : std::string("no tile"));
@@ -2521,7 +2521,8 @@ namespace {
 // One drawer figure on the whole screen, to the kopeck: after a 99,50 ₽ cash
 // expense over the server's 5 000 ₽ the shift card, the header and the
 // "Наличными" tile all read 4 900.5 ₽ (the stored drawer with the undelivered
-// expense), and the journal lists the expense as 99.5 ₽.
+// expense), and the journal lists the expense as 99.5 ₽ (the
+// expense tile, a total, as 100 ₽).
 TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openCashSection());
@@ -2551,7 +2552,8 @@ TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
          journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId))->cells)
         cells << cell.content.text;
     EXPECT_TRUE(cells.contains(QStringLiteral("99.5\u00a0₽"))) << cells.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(label("cash_tile_expense_amount"), QStringLiteral("99.5\u00a0₽"));
+    // The totals tile counts in whole rubles.
+    EXPECT_EQ(label("cash_tile_expense_amount"), QStringLiteral("100\u00a0₽"));
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }

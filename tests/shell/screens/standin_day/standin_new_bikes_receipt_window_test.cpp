@@ -33,9 +33,15 @@ TEST_F(StandinNewBikesReceiptTest, ThreeNewBikesOfOneModelAreReceivedAsOneStockR
               std::vector<std::string>{"3"});
     ASSERT_TRUE(runWhileServed([this] { return loadedBike() && loadedBike()->quantity == 3; }, 300));
 
-    // The stand-in applied it once: its card holds 3.
-    ASSERT_TRUE(runWhileServed([this] { return standinPart(kNewBikeModel).value("qty", Json()) == 3; }, 600))
-        << standinPart(kNewBikeModel).dump() << " | " << view->state().statusMessage();
+    // The stand-in applied it once: its card holds 3. The wait watches the
+    // desk's outbox, a cheap read on every turn of the loop, and reads the
+    // stand-in's whole state only once it is delivered.
+    const auto delivered = [this] {
+        return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
+               std::vector<std::string>{"0"};
+    };
+    ASSERT_TRUE(runWhileServed(delivered, 600)) << view->state().statusMessage();
+    EXPECT_EQ(standinPart(kNewBikeModel).value("qty", Json()), 3) << standinPart(kNewBikeModel).dump();
     ASSERT_TRUE(runWhileServed([this] { return loadedBike() && loadedBike()->quantity == 3; }, 300));
 }
 
