@@ -89,8 +89,8 @@ TEST_F(StandinSeedReadersTest, EverySeededRowReachesTheListTheScreensReadItThrou
         return found;
     };
     const auto operations = [&] {
-        const CashOperationPageRows page = loadCashOperationPage(*cache, std::nullopt, std::nullopt, std::nullopt,
-                                                                 points, CashPageCursor{});
+        const CashOperationPageRows page =
+            loadCashOperationPage(*cache, std::nullopt, std::nullopt, std::nullopt, points, CashPageCursor{});
         EXPECT_FALSE(page.page.hasMore);
         std::set<std::string> found;
         for (const CashHistoryItem& item : page.page.items)
@@ -118,12 +118,14 @@ TEST_F(StandinSeedReadersTest, EverySeededRowReachesTheListTheScreensReadItThrou
          [&] { return ids(listCachedRentalsWithItems(reader), [](auto& r) { return r.local_rental_item_id; }); }},
         {"repairs", [&] { return ids(listCachedRepairs(reader), [](auto& r) { return r.local_repair_id; }); }},
         {"bookings",
-         [&] { return ids(listCachedBookings(reader, std::nullopt, nullptr), [](auto& b) { return b.local_booking_id; }); }},
+         [&] {
+             return ids(listCachedBookings(reader, std::nullopt, nullptr), [](auto& b) { return b.local_booking_id; });
+         }},
         {"cash_operations", operations},
         {"cash_shifts",
          [&] {
-             const CashShiftPage page = loadCashShiftPage(*cache, std::nullopt, std::nullopt, std::nullopt, points,
-                                                          CashPageCursor{});
+             const CashShiftPage page =
+                 loadCashShiftPage(*cache, std::nullopt, std::nullopt, std::nullopt, points, CashPageCursor{});
              EXPECT_FALSE(page.hasMore);
              return ids(page.items, [](auto& s) { return s.local_shift_id; });
          }},

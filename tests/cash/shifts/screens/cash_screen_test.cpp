@@ -2,10 +2,10 @@
 
 #include "core/text/money_format.h"
 #include "navigation/frame/section_toolbar_arranger.h"
+#include "ui/kit/data_list_view.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
-#include "ui/kit/data_list_view.h"
 
 #include "support/fake_clock.h"
 #include "support/image_colours.h"
@@ -240,7 +240,7 @@ TEST_F(CashScreenWidget, TheDateFieldsShowInTheWorkspaceToolbar) {
         const QImage shot = screen->grab().toImage();
         EXPECT_FALSE(testing::looksBlank(shot));
         EXPECT_TRUE(shot.save(testing::screenshotPath(dark ? QStringLiteral("cash_toolbar_dates_dark")
-                                                      : QStringLiteral("cash_toolbar_dates_light"))));
+                                                           : QStringLiteral("cash_toolbar_dates_light"))));
     }
     setAppDarkMode(false);
     installSectionToolbarArranger({});
