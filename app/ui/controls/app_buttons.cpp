@@ -47,6 +47,13 @@ ButtonColours coloursOf(AppButtonLook look) {
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
+// A checkable button shows that it is the chosen one (a period, a mode):
+// a filled one darker, the others on a tint of the primary under its border.
+QColor checkedFill(AppButtonLook look, const ButtonColours& b) {
+    if (look == AppButtonLook::filled || look == AppButtonLook::danger) return b.hoverFill;
+    return withAlpha(currentAppColors().primary, 0.2);
+}
+
 }  // namespace
 
 QString appButtonStyleSheet(AppButtonLook look, const QString& widgetClass, bool iconOnly) {
@@ -58,11 +65,13 @@ QString appButtonStyleSheet(AppButtonLook look, const QString& widgetClass, bool
                "%1 { background: %2; color: %3; border: 1px solid %4; %5 font-weight: %6; }"
                " %1:hover { background: %7; }"
                " %1:focus { border-color: %8; }"
-               " %1:disabled { background: %9; color: %10; border-color: %11; }")
+               " %1:disabled { background: %9; color: %10; border-color: %11; }"
+               " %1:checked { background: %12; border-color: %13; }")
         .arg(widgetClass, css(b.fill), css(b.ink), css(b.border), shape,
              filled ? QStringLiteral("700") : QStringLiteral("600"), css(b.hoverFill),
              css(filled ? b.border : currentAppColors().primary), css(b.disabledFill))
-        .arg(css(b.disabledInk), css(b.disabledBorder));
+        .arg(css(b.disabledInk), css(b.disabledBorder), css(checkedFill(look, b)),
+             css(filled ? currentAppColors().primaryStrong : currentAppColors().primary));
 }
 
 void setAppButtonLook(QAbstractButton* button, AppButtonLook look) {

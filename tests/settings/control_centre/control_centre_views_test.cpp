@@ -30,6 +30,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -475,6 +477,13 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
     spinPending();
     EXPECT_EQ(asked, (std::vector<int>{1, 7}));
     EXPECT_EQ(stored["superadmin.employee_control.days"], "7");
+    // The chosen period is marked: its button is drawn apart from the others.
+    const auto fillOf = [&page](int days) {
+        auto* option = page.findChild<QPushButton*>(QStringLiteral("employee-control-days-%1").arg(days));
+        return option->grab().toImage().pixelColor(6, option->height() / 2);
+    };
+    EXPECT_NE(fillOf(7), fillOf(1));
+    EXPECT_EQ(fillOf(1), fillOf(30));
     page.openEmployeeReview(page.result()->items[0]);
     spinPending();
     EmployeeReviewDialog* review = nullptr;
