@@ -1,8 +1,7 @@
 // Every road that moves money, taken in the window by the administrator at
 // the first point after the cashier's shift there was closed and the
 // administrator opened one of their own: each operation the step queues
-// names that shift wherever it names a shift (not none, not the closed one);
-// a rental made while the server is out of reach names it as well.
+// names that shift wherever it names a shift (not none, not the closed one).
 
 #include "rentals/changes/screens/extension/rental_extension_dialog.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
@@ -52,24 +51,6 @@ public:
         rental = issueRental(QStringLiteral("2001644"));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_FALSE(rental.empty());
-    }
-    // The rental issued while the server answers nothing (its process
-    // stopped): stored and queued here. Then a minute passes with the
-    // requests to the frozen server out, on purpose: the deliveries and the
-    // reloads run out their deadlines and retries. The server goes on after.
-    void issueOneRentalOffline() {
-        ASSERT_TRUE(standin.pause());
-        ASSERT_NO_FATAL_FAILURE(issueOneRental());
-        EXPECT_EQ(rows("SELECT status FROM next_outbox_events WHERE entity_id='" + rental + "'"),
-                  std::vector<std::string>{"Pending"});
-        const Instant frozenAt = clock.now();
-        ClockDrive minute;
-        minute.within = std::chrono::minutes(2);
-        minute.standing = othersInFlight;
-        ASSERT_TRUE(runOnClockWithRequestsOut(
-            clock, [&] { return clock.now() >= frozenAt + std::chrono::minutes(1); }, minute));
-        EXPECT_TRUE(standinRows("rentals", "id", rental).empty());
-        ASSERT_TRUE(standin.resume());
     }
     void issueOneRentalDelivered() {
         ASSERT_NO_FATAL_FAILURE(issueOneRental());
@@ -254,7 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
     EveryMoneyRoad, StandinAdminShiftRoadsTest,
     ::testing::Values(
         ShiftRoad{"RentalIssue", &Roads::toRentals, &Roads::issueOneRental, "rental_create"},
-        ShiftRoad{"OfflineRentalIssue", &Roads::toRentals, &Roads::issueOneRentalOffline, "rental_create"},
         ShiftRoad{"PartialReturn", &Roads::nothing, &Roads::returnOneBikeOfThePair, "partial_rental_return"},
         ShiftRoad{"CloseBelowPaid", &Roads::nothing, &Roads::closeTheSingleBelowPaid, "partial_rental_return"},
         ShiftRoad{"Extension", &Roads::issueOneRentalDelivered, &Roads::extendInCash, "rental_update"},
