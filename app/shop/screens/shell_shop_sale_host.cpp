@@ -1,10 +1,8 @@
 #include "shop/screens/shell_shop_sale_host.h"
 
-#include "cache/store/open_cash_shifts.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
-#include "cash/shifts/history/cash_row_records.h"
 #include "core/base/errors.h"
-#include "core/base/text.h"
+#include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "repairs/operations/catalog/catalog_card_repository.h"
 #include "shell/state/app_shell_runtime.h"
@@ -80,34 +78,29 @@ std::optional<EmployeeRecord> ShellShopSaleHost::findEmployeeForCurrentUser() {
 
 std::vector<EmployeeShiftRecord> ShellShopSaleHost::openShiftsAt(const RentalPoint& point) {
     AppShellState& state = runtime_.state;
-    std::vector<EmployeeShiftRecord> shifts;
-    if (state.backend == BackendKind::legacy) {
-        for (const EmployeeShiftRecord& shift : state.legacyLists.shifts) {
-            if (isOpenShiftOfPoint(shift, point)) shifts.push_back(shift);
-        }
-        return shifts;
-    }
-    if (!runtime_.services.entityCache.isSet()) return shifts;
-    std::map<std::string, RentalPoint> cached;
-    for (const RentalPoint& p : state.points) {
-        if (p.external_id) cached[trimText(*p.external_id)] = p;
-    }
-    const CashPointIdentifiers identifiers = [](const RentalPoint& p, const std::map<std::string, RentalPoint>&) {
-        const std::string id = trimText(p.external_id.value_or(std::string()));
-        return id.empty() ? std::vector<std::string>{} : std::vector<std::string>{id};
-    };
-    for (const CachedEntityRecord& record :
-         listOpenCashShifts(runtime_.services.entityCache.get(), point, cached, identifiers)) {
-        shifts.push_back(employeeShiftFromCashShiftRow(record, cached));
-    }
-    return shifts;
+    if (state.backend != BackendKind::legacy && !runtime_.services.entityCache.isSet()) return {};
+    return openCashShiftsOf(state.backend, state.legacyLists.shifts, runtime_.services.entityCache.get(), state.points,
+                            point);
 }
 
+// The shift the sale takes by the rule every money operation at a point
+// follows; the legacy backend's shifts carry no server id, so there the
+// point's first open shift still within its day serves as it is.
 std::optional<EmployeeShiftRecord> ShellShopSaleHost::usableShiftAtPoint(const RentalPoint& point) {
-    for (const EmployeeShiftRecord& shift : openShiftsAt(point)) {
-        if (openShiftStillUsable(shift, clock())) return shift;
+    const std::vector<EmployeeShiftRecord> shifts = openShiftsAt(point);
+    if (runtime_.state.backend == BackendKind::legacy) {
+        for (const EmployeeShiftRecord& shift : shifts)
+            if (openShiftStillUsable(shift, clock())) return shift;
+        return std::nullopt;
     }
-    return std::nullopt;
+    RentalResponsibleContext context;
+    context.login = login();
+    context.findEmployeeForCurrentUser = [this] { return findEmployeeForCurrentUser(); };
+    context.isPointInUserScope = [this](const RentalPoint& p) {
+        return nurv::isPointInUserScope(runtime_.state.pointScope(), std::optional<RentalPoint>(p));
+    };
+    context.clock = &clock();
+    return usableShiftOfPoint(context, shifts, point);
 }
 
 QCoro::Task<bool> ShellShopSaleHost::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {

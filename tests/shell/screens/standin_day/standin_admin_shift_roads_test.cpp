@@ -222,6 +222,12 @@ TEST_P(StandinAdminShiftRoadsTest, TheOperationCarriesTheAdministratorsShift) {
     EXPECT_EQ(shifts, std::vector<std::string>(shifts.size(), shiftId))
         << road.name << ": the open shift is " << shiftId << ", the closed ones "
         << ::testing::PrintToString(closedBefore);
+    // A rental made here: the server's row holds that shift too.
+    if (std::string(road.kind) == "rental_create") {
+        const std::vector<Json> held = standinRows("rentals", "id", rental);
+        ASSERT_EQ(held.size(), 1u) << road.name << ": the stand-in holds no rental " << rental;
+        EXPECT_EQ(held.front().at("payload").value("shift_id", Json()), Json(shiftId)) << held.front().dump();
+    }
 }
 
 using Roads = StandinAdminShiftRoadsTest;

@@ -22,7 +22,10 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace nurv::testing {
@@ -140,6 +143,55 @@ TEST_F(ShopSaleWindowTest, SalesOfTheHomeOpenTheQuickSaleAndTheSaleReachesTheDat
     ASSERT_TRUE(
         runUntil([&] { return sql("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'shop_sale_intent:%'") == "0"; }));
 }
+
+// The open shifts of the sale's point, and the one the administrator's sale
+// takes: their own, never a colleague's, and only within its business day.
+struct SaleShiftCase {
+    const char* name;
+    // Each open shift: its id, its employee and its business day.
+    std::vector<std::tuple<const char*, int, const char*>> shifts;
+    // The shift the sale takes; none: the sale names no shift.
+    std::optional<std::string> taken;
+};
+
+void PrintTo(const SaleShiftCase& c, std::ostream* out) { *out << c.name; }
+
+class ShopSaleShiftTest : public ShopSaleWindowTest, public ::testing::WithParamInterface<SaleShiftCase> {};
+
+TEST_P(ShopSaleShiftTest, TheAdministratorsSaleTakesTheirOwnShiftOfTheDay) {
+    signIn();
+    EntityCacheStore& cache = view->runtime().services.entityCache.get();
+    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (const auto& [id, employee, day] : GetParam().shifts)
+            cache.upsertEntityCacheRow(db, std::nullopt, id, "cash_shifts",
+                                       Json{{"id", id},
+                                            {"point_id", kShopPoint},
+                                            {"employee_local_id", employee},
+                                            {"status", "open"},
+                                            {"date", day},
+                                            {"opened_at", "2025-12-31T21:05:00Z"}},
+                                       1, "upsert");
+    });
+    const std::optional<EmployeeShiftRecord> shift = roads->usableShiftAtPoint(*view->state().selectedPoint);
+    const std::optional<std::string> taken = shift ? shift->local_shift_id : std::nullopt;
+    EXPECT_EQ(taken, GetParam().taken);
+}
+
+// Anna, the administrator signed in, is employee 7; 9 is a colleague.
+INSTANTIATE_TEST_SUITE_P(
+    OpenShiftsOfThePoint, ShopSaleShiftTest,
+    ::testing::Values(
+        SaleShiftCase{"OwnShift", {{"5f5f0000-0000-4000-8000-000000000007", 7, "2026-01-01"}},
+                      "5f5f0000-0000-4000-8000-000000000007"},
+        SaleShiftCase{"OwnBesideAColleagues",
+                      {{"5f5f0000-0000-4000-8000-000000000009", 9, "2026-01-01"},
+                       {"5f5f0000-0000-4000-8000-000000000007", 7, "2026-01-01"}},
+                      "5f5f0000-0000-4000-8000-000000000007"},
+        SaleShiftCase{"OnlyAColleagues", {{"5f5f0000-0000-4000-8000-000000000009", 9, "2026-01-01"}}, std::nullopt},
+        SaleShiftCase{"OwnOfTheDayBefore", {{"5f5f0000-0000-4000-8000-000000000007", 7, "2025-12-30"}},
+                      std::nullopt},
+        SaleShiftCase{"None", {}, std::nullopt}),
+    [](const ::testing::TestParamInfo<SaleShiftCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShopSaleWindowTest, ANewBikeModelsCardIsWrittenWithItsOutboxEvent) {
     signIn();
