@@ -181,15 +181,15 @@ TEST_P(ShopSaleShiftTest, TheAdministratorsSaleTakesTheirOwnShiftOfTheDay) {
 INSTANTIATE_TEST_SUITE_P(
     OpenShiftsOfThePoint, ShopSaleShiftTest,
     ::testing::Values(
-        SaleShiftCase{"OwnShift", {{"5f5f0000-0000-4000-8000-000000000007", 7, "2026-01-01"}},
+        SaleShiftCase{"OwnShift",
+                      {{"5f5f0000-0000-4000-8000-000000000007", 7, "2026-01-01"}},
                       "5f5f0000-0000-4000-8000-000000000007"},
         SaleShiftCase{"OwnBesideAColleagues",
                       {{"5f5f0000-0000-4000-8000-000000000009", 9, "2026-01-01"},
                        {"5f5f0000-0000-4000-8000-000000000007", 7, "2026-01-01"}},
                       "5f5f0000-0000-4000-8000-000000000007"},
         SaleShiftCase{"OnlyAColleagues", {{"5f5f0000-0000-4000-8000-000000000009", 9, "2026-01-01"}}, std::nullopt},
-        SaleShiftCase{"OwnOfTheDayBefore", {{"5f5f0000-0000-4000-8000-000000000007", 7, "2025-12-30"}},
-                      std::nullopt},
+        SaleShiftCase{"OwnOfTheDayBefore", {{"5f5f0000-0000-4000-8000-000000000007", 7, "2025-12-30"}}, std::nullopt},
         SaleShiftCase{"None", {}, std::nullopt}),
     [](const ::testing::TestParamInfo<SaleShiftCase>& info) { return std::string(info.param.name); });
 
