@@ -4,6 +4,7 @@
 // indicator calls), a launcher of probe children the test ends, and the
 // server's request poll, decisions, signals, ends and audit uploads.
 
+#include "support/clock_drive.h"
 #include "support/host_requests/capture_probe.h"
 #include "support/host_requests/remote_support_host.h"
 #include "support/host_requests/remote_support_poll_pacing.h"
@@ -221,11 +222,16 @@ protected:
             turn();
         }
     }
+    // Turns the loop and runs the calls due, then lets the requests on their
+    // way reach the server and end: a count of turns alone depends on how
+    // fast the machine is.
     void turn(int rounds = 20) {
         for (int i = 0; i < rounds; ++i) {
             spinPending();
             clock.runDue();
         }
+        turnUntilQuiet();
+        clock.runDue();
     }
 
     std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& tail) const {

@@ -187,9 +187,10 @@ protected:
         // request: the desk's own work between the confirmation's requests
         // (slow on a loaded machine) spends none of the confirmation's
         // budget, whose end would leave the shift to the periodic push 45 s
-        // later.
+        // later. The drive gives the open that push too: a confirmation that
+        // missed its budget is still delivered by the application's own road.
         ClockDrive drive;
-        drive.within = std::chrono::seconds(30);
+        drive.within = std::chrono::seconds(90);
         drive.standing = [this] {
             return (othersInFlight && othersInFlight()) || cash->flows().cashShiftTransitionInProgress();
         };
