@@ -15,6 +15,7 @@
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
 
+#include "plain_season_reads.h"
 #include "ratio_reporter.h"
 #include "season_cache.h"
 
@@ -167,12 +168,7 @@ void fullRebuildRaw(benchmark::State& state) {
     SeasonProjection& s = season();
     sqlite3* db = nullptr;
     sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    readAllRows(db,
-                "SELECT entity_id, payload_json, entity_type, operation, revision, changed_at, parent_id, cached_at "
-                "FROM next_entity_cache WHERE entity_type IN ('bikes', 'cash/operations', 'cash/shifts', "
-                "'cash_operations', 'cash_shifts', 'clients', 'employees', 'parts', 'rental_items', 'rental_points', "
-                "'rentals', 'repair_parts', 'repair_services', 'repairs', 'services')",
-                state);
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
     sqlite3_close(db);
 }
 

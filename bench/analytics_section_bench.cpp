@@ -4,7 +4,10 @@
 //     the readiness check, the state row and three aggregate statements per
 //     month in one transaction) beside plain sqlite3 running the same
 //     aggregates over the two projection tables ("raw");
-// (b) the whole load of May for all points ("ours": the current snapshot,
+// (b) a season's analytics: the projection rebuilt on its worker and the
+//     summary read ("ours") beside plain sqlite3 reading and decoding every
+//     source row and running the same aggregates ("raw");
+// (c) the whole load of May for all points ("ours": the current snapshot,
 //     the cash data, the workbook, the projection's previous month and point
 //     comparison) beside the one report snapshot of May that the report run
 //     computes ("raw").
@@ -25,6 +28,7 @@
 #include "core/database/main_database.h"
 #include "sync/outbox/outbox_repository.h"
 
+#include "plain_season_reads.h"
 #include "ratio_reporter.h"
 #include "season_cache.h"
 
@@ -180,36 +184,43 @@ void summaryRaw(benchmark::State& state) {
     SeasonSection& s = season();
     sqlite3* db = nullptr;
     sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string daily = "SELECT point_id";
-    for (std::string_view key : nurv::analyticsDailyFactKeys)
-        daily += ", COALESCE(SUM(" + std::string(key) + "), 0) AS " + std::string(key);
-    daily += " FROM next_analytics_daily WHERE business_date BETWEEN ?1 AND ?2 GROUP BY point_id";
-    const std::string returning =
-        " FROM next_analytics_contributions WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> '' "
-        "AND business_date BETWEEN ?1 AND ?2 AND client_key IN (SELECT client_key FROM next_analytics_contributions "
-        "WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> '' GROUP BY client_key HAVING "
-        "SUM(rental_count) > 1)";
-    const std::string perPoint = "SELECT point_id, COUNT(DISTINCT client_key)" + returning + " GROUP BY point_id";
-    const std::string allPoints = "SELECT COUNT(DISTINCT client_key)" + returning;
-    const std::string* const statements[] = {&daily, &perPoint, &allPoints};
-    const char* const months[][2] = {{"2026-05-01", "2026-05-31"}, {"2026-04-01", "2026-04-30"}};
     for (auto _ : state) {
-        std::int64_t total = 0;
-        for (const auto& month : months) {
-            for (const std::string* sql : statements) {
-                sqlite3_stmt* stmt = nullptr;
-                sqlite3_prepare_v2(db, sql->c_str(), -1, &stmt, nullptr);
-                sqlite3_bind_text(stmt, 1, month[0], -1, SQLITE_STATIC);
-                sqlite3_bind_text(stmt, 2, month[1], -1, SQLITE_STATIC);
-                while (sqlite3_step(stmt) == SQLITE_ROW) {
-                    const int columns = sqlite3_column_count(stmt);
-                    for (int c = 1; c < columns; ++c) total += sqlite3_column_int64(stmt, c);
-                    if (columns == 1) total += sqlite3_column_int64(stmt, 0);
-                }
-                sqlite3_finalize(stmt);
-            }
-        }
-        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(nurv::bench::plainMonthAggregates(db, "2026-05-01", "2026-05-31") +
+                                 nurv::bench::plainMonthAggregates(db, "2026-04-01", "2026-04-30"));
+    }
+    sqlite3_close(db);
+}
+
+// A season's analytics as the section meets it after a change of the rules
+// or a fresh file: the projection rebuilt on its worker, then the summary of
+// May beside April read.
+void seasonAnalyticsOurs(benchmark::State& state) {
+    SeasonSection& s = season();
+    std::int64_t revenue = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
+        state.ResumeTiming();
+        QCoro::waitFor(s.support->ensureAnalyticsProjectionReady());
+        const nurv::AnalyticsProjectionSummary summary = QCoro::waitFor(nurv::loadProjectionSummary(
+            s.support.get(), s.database.get(), kMayFirst, kMayLast, QDate(2026, 4, 1), QDate(2026, 4, 30)));
+        if (summary.fallbackRequired) state.SkipWithError("projection not current");
+        revenue = summary.current.totals.rental_revenue_minor;
+        benchmark::DoNotOptimize(revenue);
+    }
+    state.counters["may_revenue"] = static_cast<double>(revenue);
+}
+
+// The same with plain sqlite3: every source row the rebuild reads, decoded,
+// then the two months' aggregates.
+void seasonAnalyticsRaw(benchmark::State& state) {
+    SeasonSection& s = season();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
+        benchmark::DoNotOptimize(nurv::bench::plainMonthAggregates(db, "2026-05-01", "2026-05-31") +
+                                 nurv::bench::plainMonthAggregates(db, "2026-04-01", "2026-04-30"));
     }
     sqlite3_close(db);
 }
@@ -235,6 +246,8 @@ void sectionLoadRaw(benchmark::State& state) {
 
 BENCHMARK(summaryOurs)->Name("ProjectionSummaryTwoMonths/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(summaryRaw)->Name("ProjectionSummaryTwoMonths/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(seasonAnalyticsOurs)->Name("SeasonAnalytics/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(seasonAnalyticsRaw)->Name("SeasonAnalytics/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(sectionLoadOurs)->Name("AnalyticsSectionLoad/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(sectionLoadRaw)->Name("AnalyticsSectionLoad/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
 

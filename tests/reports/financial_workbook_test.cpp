@@ -214,6 +214,33 @@ TEST(FinancialWorkbookSheets, AnEmptyPeriodAndAPayloadOfWrongTypesStillBuild) {
     EXPECT_FALSE(buildFinancialWorkbook(wrong).isEmpty());
 }
 
+// Many operations share their dates: each row's date cells equal those of a
+// workbook of that operation alone, whatever came before it.
+TEST(FinancialWorkbookSheets, SharedDatesGiveEveryRowItsOwnCells) {
+    const std::vector<Json> dates = {"2025-03-03T10:15:00Z",       "2025-03-03T10:15:00.250Z", "2025-03-30T00:30:00Z",
+                                     "2025-10-26T01:59:59+03:00", " 2025-03-03T10:15:00Z ",   "2025-03-03",
+                                     "2025-03-03T10:15:00",       "вчера",                    "",
+                                     nullptr,                     17};
+    Json operations = Json::array();
+    for (std::size_t i = 0; i < 3 * dates.size(); ++i) {
+        const Json& date = dates[(i * 7) % dates.size()];
+        const Json& other = dates[(i * 5 + 3) % dates.size()];
+        operations.push_back(Json{{"id", "op-" + std::to_string(i)},
+                                  {"operation_date", date},
+                                  {"created_at", other},
+                                  {"updated_at", date},
+                                  {"accounting_period", other}});
+    }
+    const std::vector<XlsxSheet> sheets = financialWorkbookSheets(Json{{"operations", operations}});
+    ASSERT_EQ(sheets[2].rows.size(), operations.size());
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        const std::vector<XlsxSheet> alone =
+            financialWorkbookSheets(Json{{"operations", Json::array({operations[i]})}});
+        for (const std::size_t column : {1u, 2u, 3u, 18u})
+            EXPECT_EQ(sheets[2].rows[i][column].value, alone[2].rows[0][column].value) << i << " " << column;
+    }
+}
+
 TEST(FinancialWorkbookSheets, GenerationTimeInTheDescription) {
     const Json payload = {{"generated_at", "2025-03-05T09:04:00"}, {"date_from", "2025-03-01"}, {"date_to", "x"}};
     const std::vector<XlsxSheet> sheets = financialWorkbookSheets(payload);

@@ -11,9 +11,11 @@
 
 #include <QDate>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace nurv {
 
@@ -116,12 +118,14 @@ const Json& memberOf(const Json& map, const char* key) {
     return found == map.end() ? none : *found;
 }
 
-std::vector<Json> mapsOf(const Json& payload, const char* key) {
-    std::vector<Json> maps;
+// The maps of a list, in place: the payload outlives the sheets' building.
+std::vector<const Json*> mapsOf(const Json& payload, const char* key) {
+    std::vector<const Json*> maps;
     const Json& list = memberOf(payload, key);
     if (!list.is_array()) return maps;
+    maps.reserve(list.size());
     for (const Json& entry : list)
-        if (entry.is_object()) maps.push_back(entry);
+        if (entry.is_object()) maps.push_back(&entry);
     return maps;
 }
 
@@ -162,9 +166,25 @@ std::string dateText(const std::string& text, DateForm form) {
     return text;
 }
 
+// The re-formatted dates of one workbook by their payload text and form: a
+// season's operations share few distinct dates, and each conversion to local
+// time costs a time zone lookup.
+class DateTextMemo {
+public:
+    const std::string& text(const std::string& payloadText, DateForm form) {
+        auto& forms = byForm_[static_cast<std::size_t>(form)];
+        const auto found = forms.find(payloadText);
+        if (found != forms.end()) return found->second;
+        return forms.emplace(payloadText, dateText(payloadText, form)).first->second;
+    }
+
+private:
+    std::array<std::unordered_map<std::string, std::string>, 5> byForm_;
+};
+
 XlsxCell textCell(std::string text) { return XlsxCell{std::nullopt, std::move(text), kXlsxStylePlain, false}; }
-XlsxCell dateCell(const Json& map, const char* key, DateForm form) {
-    return XlsxCell{std::nullopt, dateText(textOf(map, key), form), kXlsxStyleDescription, false};
+XlsxCell dateCell(const Json& map, const char* key, DateForm form, DateTextMemo& dates) {
+    return XlsxCell{std::nullopt, dates.text(textOf(map, key), form), kXlsxStyleDescription, false};
 }
 double moneyOf(const Json& map, const char* key) { return toDoubleLenient(memberOf(map, key)) / 100.0; }
 XlsxCell moneyCell(const Json& map, const char* key) {
@@ -187,7 +207,7 @@ std::int64_t kopecksOf(const Json& map, const char* key) {
     return std::isfinite(value) ? std::llround(value) : 0;
 }
 
-std::vector<XlsxCell> summaryRow(const Json& month, int row) {
+std::vector<XlsxCell> summaryRow(const Json& month, int row, DateTextMemo& dates) {
     const std::string r = std::to_string(row);
     // The checks are differences of whole kopecks; the formulas round theirs
     // to kopecks, so a one-kopeck gap (1.12 against 1.13) is never read as a
@@ -201,7 +221,7 @@ std::vector<XlsxCell> summaryRow(const Json& month, int row) {
     // recalculate still shows the truth.
     const char* status = profitCheck == 0 && cashCheck == 0 ? "OK" : "ПРОВЕРИТЬ";
     return {
-        dateCell(month, "month", DateForm::monthLabel),
+        dateCell(month, "month", DateForm::monthLabel, dates),
         moneyCell(month, "revenue_minor"),
         moneyCell(month, "operating_expense_minor"),
         moneyCell(month, "payroll_minor"),
@@ -238,11 +258,11 @@ std::vector<XlsxCell> pointRow(const Json& point) {
             textCell("OK")};
 }
 
-std::vector<XlsxCell> operationSheetRow(const Json& op) {
+std::vector<XlsxCell> operationSheetRow(const Json& op, DateTextMemo& dates) {
     return {textCell(textOf(op, "id")),
-            dateCell(op, "operation_date", DateForm::ymd),
-            dateCell(op, "created_at", DateForm::ymdHm),
-            dateCell(op, "updated_at", DateForm::ymdHm),
+            dateCell(op, "operation_date", DateForm::ymd, dates),
+            dateCell(op, "created_at", DateForm::ymdHm, dates),
+            dateCell(op, "updated_at", DateForm::ymdHm, dates),
             textCell(textOf(op, "direction")),
             moneyCell(op, "amount_minor"),
             moneyCell(op, "cash_flow_minor"),
@@ -257,7 +277,7 @@ std::vector<XlsxCell> operationSheetRow(const Json& op) {
             textCell(textOf(op, "comment")),
             textCell(textOf(op, "actor")),
             textCell(textOf(op, "source_type")),
-            dateCell(op, "accounting_period", DateForm::ymd),
+            dateCell(op, "accounting_period", DateForm::ymd, dates),
             textCell(textOf(op, "accounting_period_basis")),
             yesNoCell(op, "is_capex"),
             yesNoCell(op, "is_internal"),
@@ -370,9 +390,10 @@ Json buildFinancialWorkbookPayload(const FinancialWorkbookData& data) {
 }
 
 std::vector<XlsxSheet> financialWorkbookSheets(const Json& payload) {
-    const std::vector<Json> months = mapsOf(payload, "months");
-    const std::vector<Json> points = mapsOf(payload, "points");
-    const std::vector<Json> operations = mapsOf(payload, "operations");
+    const std::vector<const Json*> months = mapsOf(payload, "months");
+    const std::vector<const Json*> points = mapsOf(payload, "points");
+    const std::vector<const Json*> operations = mapsOf(payload, "operations");
+    DateTextMemo dates;
     const Json& pointValue = memberOf(payload, "point_name");
     const std::string pointName = pointValue.is_null() ? std::string(kAllPoints) : textOf(payload, "point_name");
 
@@ -385,15 +406,17 @@ std::vector<XlsxSheet> financialWorkbookSheets(const Json& payload) {
 
     std::vector<std::vector<XlsxCell>> summary;
     summary.reserve(months.size());
-    for (std::size_t j = 0; j < months.size(); ++j) summary.push_back(summaryRow(months[j], static_cast<int>(j) + 5));
+    for (std::size_t j = 0; j < months.size(); ++j)
+        summary.push_back(summaryRow(*months[j], static_cast<int>(j) + 5, dates));
     std::vector<std::vector<XlsxCell>> pointRows;
     pointRows.reserve(points.size());
-    for (const Json& point : points) pointRows.push_back(pointRow(point));
+    for (const Json* point : points) pointRows.push_back(pointRow(*point));
 
     std::vector<std::vector<XlsxCell>> all, backdated, duplicates, capex, internal, review;
     all.reserve(operations.size());
-    for (const Json& op : operations) {
-        std::vector<XlsxCell> row = operationSheetRow(op);
+    for (const Json* map : operations) {
+        const Json& op = *map;
+        std::vector<XlsxCell> row = operationSheetRow(op, dates);
         if (isTrue(op, "is_backdated")) backdated.push_back(row);
         if (isTrue(op, "is_duplicate")) duplicates.push_back(row);
         if (isTrue(op, "is_capex")) capex.push_back(row);

@@ -106,10 +106,16 @@ void appendCell(std::string& out, const XlsxCell& cell, std::string_view referen
     }
     appendAttr(out, "t", "inlineStr");
     out += "><is><t xml:space=\"preserve\">";
-    if (cell.value.is_string())
-        appendEscaped(out, xlsxCellText(cell.value.get_ref<const std::string&>()));
-    else
+    // A text within the limit goes in as it is, without a copy.
+    if (cell.value.is_string()) {
+        const std::string& text = cell.value.get_ref<const std::string&>();
+        if (text.size() <= kXlsxCellTextLimit)
+            appendEscaped(out, text);
+        else
+            appendEscaped(out, xlsxCellText(text));
+    } else {
         appendEscaped(out, xlsxCellText(jsonTextForm(cell.value)));
+    }
     out += "</t></is></c>";
 }
 

@@ -58,7 +58,7 @@ QByteArray buildDeflatedZipArchive(const std::vector<ZipEntry>& entries, const I
             failZip("add " + entry.name, detail);
         }
         const auto at = static_cast<zip_uint64_t>(index);
-        const bool set = zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, 0) == 0 &&
+        const bool set = zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, kZipDeflateLevel) == 0 &&
                          zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, 0100644u << 16) == 0 &&
                          zip_file_set_dostime(archive, at, dosTime, dosDate, 0) == 0;
         if (!set) {
