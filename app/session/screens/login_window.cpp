@@ -1,5 +1,7 @@
 #include "session/screens/login_window.h"
 
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/product_logo.h"
 #include "ui/theme/app_palette.h"
 #include "ui/window/window_control_buttons.h"
@@ -79,7 +81,7 @@ LoginWindow::LoginWindow(AppWindowChannel* channel, WindowManager& windowManager
 
     submit_ = new QPushButton(QStringLiteral("Войти"), form);
     submit_->setObjectName(QStringLiteral("login-window-submit"));
-    submit_->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    setAppButtonIcon(submit_, appSignInIcon(), AppButtonLook::filled);
     submit_->setMinimumHeight(42);
     submit_->setDefault(true);
     column->addWidget(submit_);
