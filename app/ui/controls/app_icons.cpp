@@ -50,6 +50,8 @@ QIcon appGroupAddIcon() { return QIcon(QStringLiteral(":/nurv/assets/group_add.s
 
 QIcon appReturnIcon() { return QIcon(QStringLiteral(":/nurv/assets/return.svg")); }
 
+QIcon appDocumentIcon() { return QIcon(QStringLiteral(":/nurv/assets/document.svg")); }
+
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size) {
     if (icon.isNull() || size <= 0) return {};
     const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;

@@ -28,9 +28,10 @@ namespace {
 constexpr int kCellPadding = 8;  // the delegate's padding inside a cell
 
 // A table row of the narrow name cell and a wide one.
-DataListRow tableRow(const QString& name, const std::optional<QString>& subtitle, int maxLines) {
+DataListRow tableRow(const QString& name, const std::optional<QString>& subtitle, int maxLines,
+                     const QString& key = QStringLiteral("repair_1")) {
     DataListRow row;
-    row.key = QStringLiteral("repair_1");
+    row.key = key;
     row.tableKey = QStringLiteral("repairs");
     DataListCell nameCell;
     nameCell.content = subtitle ? cellTitleSubtitle(name, *subtitle) : CellContent{name};
@@ -103,59 +104,40 @@ TEST(DataListElisionTest, ARowNarrowerThanItsTextDrawsItCutWithAnEllipsisInBothT
     setAppDarkMode(false);
 }
 
-TEST(DataListElisionTest, ACutCellShowsItsWholeTextAsItsHoverHintAndAFittingOneNone) {
-    QWidget window;
-    window.resize(780, 260);
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new DataListView;
-    layout->addWidget(view);
-    DataListRow cut = tableRow(QStringLiteral("Алексеева Мария Петровна"), QStringLiteral("+7 900 000-00-01"), 2);
-    cut.key = QStringLiteral("cut");
-    DataListRow fits = tableRow(QStringLiteral("Ли"), std::nullopt, 2);
-    fits.key = QStringLiteral("fits");
-    DataListRow own = tableRow(QStringLiteral("Алексеева Мария Петровна"), std::nullopt, 1);
-    own.key = QStringLiteral("own");
-    own.cells.front().hoverText = QStringLiteral("Клиент ремонта");
-    view->listModel()->setRows({cut, fits, own});
-    window.show();
-    ASSERT_TRUE(testing::waitForWindowExposed(&window));
-    const auto hintAt = [view](int row) {
-        const QModelIndex index = view->listModel()->index(row);
-        QStyleOptionViewItem option;
-        option.initFrom(view->viewport());
-        option.rect = view->visualRect(index);
-        const DataListRow* shown = view->listModel()->rowAt(row);
-        const QPoint at = dataListCellRects(*shown, option.rect).front().center();
-        QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-        // A cell without a hint leaves the event to the view.
-        view->listDelegate()->helpEvent(&event, view, option, index);
-        return event.isAccepted() ? QToolTip::text() : QString();
-    };
-    EXPECT_EQ(hintAt(0), QStringLiteral("Алексеева Мария Петровна\n+7 900 000-00-01"));
-    EXPECT_EQ(hintAt(1), QString());
-    EXPECT_EQ(hintAt(2), QStringLiteral("Клиент ремонта"));
-    QToolTip::hideText();
-}
-
-TEST(DataListElisionTest, ScreenshotsOfCutRowsInBothThemes) {
+// The hints in a shown list, and its screenshots.
+TEST(DataListElisionTest, ACutCellShowsItsWholeTextAsItsHoverHintAndAFittingOneNoneInBothThemes) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
-        QWidget page;
-        testing::fillWithPageBackground(page);
-        page.resize(720, 240);
-        auto* layout = new QVBoxLayout(&page);
+        QWidget window;
+        testing::fillWithPageBackground(window);
+        window.resize(780, 260);
+        auto* layout = new QVBoxLayout(&window);
         auto* view = new DataListView;
         layout->addWidget(view);
-        DataListRow two = tableRow(QStringLiteral("Алексеева Мария Петровна"), QStringLiteral("+7 900 000-00-01"), 2);
-        two.key = QStringLiteral("two");
-        DataListRow one = tableRow(QStringLiteral("Алексеева"), std::nullopt, 2);
-        one.key = QStringLiteral("one");
-        view->listModel()->setRows(
-            {two, one, listRow(QStringLiteral("Городской 3"), QStringLiteral("Точка «Набережная»"))});
-        page.show();
-        ASSERT_TRUE(testing::waitForWindowExposed(&page));
+        DataListRow own = tableRow(QStringLiteral("Алексеева Мария Петровна"), std::nullopt, 1, QStringLiteral("own"));
+        own.cells.front().hoverText = QStringLiteral("Клиент ремонта");
+        view->listModel()->setRows({tableRow(QStringLiteral("Алексеева Мария Петровна"),
+                                             QStringLiteral("+7 900 000-00-01"), 2, QStringLiteral("cut")),
+                                    tableRow(QStringLiteral("Ли"), std::nullopt, 2, QStringLiteral("fits")), own});
+        window.show();
+        ASSERT_TRUE(testing::waitForWindowExposed(&window));
+        const auto hintAt = [view](int row) {
+            const QModelIndex index = view->listModel()->index(row);
+            QStyleOptionViewItem option;
+            option.initFrom(view->viewport());
+            option.rect = view->visualRect(index);
+            const QPoint at = dataListCellRects(*view->listModel()->rowAt(row), option.rect).front().center();
+            QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            // A cell without a hint leaves the event to the view.
+            view->listDelegate()->helpEvent(&event, view, option, index);
+            return event.isAccepted() ? QToolTip::text() : QString();
+        };
+        EXPECT_EQ(hintAt(0), QStringLiteral("Алексеева Мария Петровна\n+7 900 000-00-01"));
+        EXPECT_EQ(hintAt(1), QString());
+        EXPECT_EQ(hintAt(2), QStringLiteral("Клиент ремонта"));
+        QToolTip::hideText();
         EXPECT_TRUE(testing::saveScreenshot(
-            page, dark ? QStringLiteral("data_list_cut_rows_dark") : QStringLiteral("data_list_cut_rows_light")));
+            window, dark ? QStringLiteral("data_list_cut_rows_dark") : QStringLiteral("data_list_cut_rows_light")));
     }
     setAppDarkMode(false);
 }
