@@ -153,7 +153,8 @@ void LoginWindow::setStatusMessage(const QString& message) { status_->setText(me
 
 void LoginWindow::applyTextColors() {
     // "Запомнить логин" takes the theme's check box colours; the status is
-    // muted in the palette of the theme the window sits in.
+    // muted in the palette of the theme the window sits in, and the button's
+    // icon in its look's colours.
     // The label's own sheet wins over the host's, which would otherwise paint
     // it in the plain text colour when the theme is applied again.
     const QColor muted = appPaletteOf(this).textMuted;
@@ -161,6 +162,8 @@ void LoginWindow::applyTextColors() {
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText, muted);
     status_->setPalette(palette);
+    // The sign-in mark takes the button's ink of the theme now shown.
+    setAppButtonIcon(submit_, appSignInIcon(), AppButtonLook::filled);
 }
 
 void LoginWindow::showEvent(QShowEvent* event) {

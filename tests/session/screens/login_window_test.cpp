@@ -171,6 +171,13 @@ TEST_F(LoginWindowTest, TextsFollowAThemeSwitch) {
         ASSERT_FALSE(submit->isEnabled());
         const QColor fill = image.pixelColor(submit->mapTo(host.get(), QPoint(8, submit->height() / 2)));
         EXPECT_EQ(fill, currentAppColors().border) << dark;
+        // Its icon is recoloured too: muted, as its text.
+        const QImage mark = submit->icon().pixmap(submit->iconSize(), QIcon::Disabled).toImage();
+        QColor ink;
+        for (int y = 0; y < mark.height() && !ink.isValid(); ++y)
+            for (int x = 0; x < mark.width() && !ink.isValid(); ++x)
+                if (mark.pixelColor(x, y).alpha() == 255) ink = mark.pixelColor(x, y);
+        EXPECT_EQ(ink.rgb(), currentAppColors().textMuted.rgb()) << dark;
     }
 }
 
