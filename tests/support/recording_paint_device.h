@@ -19,6 +19,7 @@ struct RecordedDraw {
     QBrush brush;
     int count = 1;  // rectangles or lines in one call
     QRectF rect;
+    QString drawnText;  // for text: the run drawn, its box in `rect`
 };
 
 class RecordingPaintEngine final : public QPaintEngine {
@@ -50,8 +51,9 @@ public:
     void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override {
         draws.push_back({RecordedDraw::pixmap, {}, pen_, brush_, 1, r});
     }
-    void drawTextItem(const QPointF&, const QTextItem&) override {
-        draws.push_back({RecordedDraw::text, {}, pen_, brush_});
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        draws.push_back({RecordedDraw::text, {}, pen_, brush_, 1, box, item.text()});
     }
     Type type() const override { return QPaintEngine::User; }
 

@@ -4,6 +4,7 @@
 #include "partners/screens/partner_dialog_parts.h"
 #include "rentals/operations/rules/payment_method_choices.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -206,7 +207,7 @@ void PartnerPayoutDialog::refresh() {
     w_.confirm->setEnabled(!form.busy);
     w_.confirm->setText(pending ? QStringLiteral("Проверить и повторить")
                                 : QStringLiteral("Подтвердить фактическую выплату"));
-    w_.confirm->setIcon(form.busy ? cashStandardIcon(QStyle::SP_BrowserReload)
+    w_.confirm->setIcon(form.busy ? tintedIcon(appRefreshIcon(), colors.onPrimary, 18)
                                   : cashBanknoteIcon(colors.onPrimary, 18));
 }
 

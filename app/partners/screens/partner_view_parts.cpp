@@ -109,7 +109,7 @@ QIcon partnerStateIcon(const char* kind, const QColor& color) {
     if (name == "done") return tintedIcon(style->standardIcon(QStyle::SP_DialogApplyButton), color, 18);
     if (name == "warning") return tintedIcon(style->standardIcon(QStyle::SP_MessageBoxWarning), color, 18);
     if (name == "info") return tintedIcon(style->standardIcon(QStyle::SP_MessageBoxInformation), color, 18);
-    if (name == "document") return tintedIcon(style->standardIcon(QStyle::SP_FileIcon), color, 18);
+    if (name == "document") return tintedIcon(appDocumentIcon(), color, 18);
     return tintedIcon(style->standardIcon(QStyle::SP_MessageBoxCritical), color, 18);
 }
 

@@ -1,5 +1,7 @@
 #include "session/screens/login_window.h"
 
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/product_logo.h"
 #include "ui/theme/app_palette.h"
 #include "ui/window/window_control_buttons.h"
@@ -79,7 +81,7 @@ LoginWindow::LoginWindow(AppWindowChannel* channel, WindowManager& windowManager
 
     submit_ = new QPushButton(QStringLiteral("Войти"), form);
     submit_->setObjectName(QStringLiteral("login-window-submit"));
-    submit_->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    setAppButtonIcon(submit_, appSignInIcon(), AppButtonLook::filled);
     submit_->setMinimumHeight(42);
     submit_->setDefault(true);
     column->addWidget(submit_);
@@ -151,7 +153,8 @@ void LoginWindow::setStatusMessage(const QString& message) { status_->setText(me
 
 void LoginWindow::applyTextColors() {
     // "Запомнить логин" takes the theme's check box colours; the status is
-    // muted in the palette of the theme the window sits in.
+    // muted in the palette of the theme the window sits in, and the button's
+    // icon in its look's colours.
     // The label's own sheet wins over the host's, which would otherwise paint
     // it in the plain text colour when the theme is applied again.
     const QColor muted = appPaletteOf(this).textMuted;
@@ -159,6 +162,8 @@ void LoginWindow::applyTextColors() {
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText, muted);
     status_->setPalette(palette);
+    // The sign-in mark takes the button's ink of the theme now shown.
+    setAppButtonIcon(submit_, appSignInIcon(), AppButtonLook::filled);
 }
 
 void LoginWindow::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/kit/wrapped_label.h"
+#include "ui/photos/broken_photo_icon.h"
 #include "ui/photos/client_photo_gallery_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
@@ -565,7 +566,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::loadTile(QPointer<BikePhotoGalleryPanel
     }
     QToolButton* tile = self->tiles_[index];
     if (image.isNull()) {
-        tile->setIcon(tile->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        tile->setIcon(brokenPhotoTileIcon(tile->iconSize()));
         co_return;
     }
     tile->setIcon(QIcon(QPixmap::fromImage(

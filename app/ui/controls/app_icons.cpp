@@ -34,6 +34,24 @@ QIcon appClockIcon() { return QIcon(QStringLiteral(":/nurv/assets/clock.svg")); 
 
 QIcon appEyeIcon() { return QIcon(QStringLiteral(":/nurv/assets/eye.svg")); }
 
+QIcon appCrossIcon() { return QIcon(QStringLiteral(":/nurv/assets/cross.svg")); }
+
+QIcon appCalendarIcon() { return QIcon(QStringLiteral(":/nurv/assets/calendar.svg")); }
+
+QIcon appSignInIcon() { return QIcon(QStringLiteral(":/nurv/assets/sign_in.svg")); }
+
+QIcon appWarningIcon() { return QIcon(QStringLiteral(":/nurv/assets/warning.svg")); }
+
+QIcon appBrokenImageIcon() { return QIcon(QStringLiteral(":/nurv/assets/broken_image.svg")); }
+
+QIcon appArrowRightIcon() { return QIcon(QStringLiteral(":/nurv/assets/arrow_right.svg")); }
+
+QIcon appGroupAddIcon() { return QIcon(QStringLiteral(":/nurv/assets/group_add.svg")); }
+
+QIcon appReturnIcon() { return QIcon(QStringLiteral(":/nurv/assets/return.svg")); }
+
+QIcon appDocumentIcon() { return QIcon(QStringLiteral(":/nurv/assets/document.svg")); }
+
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size) {
     if (icon.isNull() || size <= 0) return {};
     const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;

@@ -31,6 +31,20 @@ QIcon appPlusIcon();
 QIcon appTrashIcon();
 // A magnifying glass (a search field's leading mark).
 QIcon appSearchIcon();
+// A cross (cancelling, removing a row), a calendar page (picking a date),
+// an arrow into a door (signing in), a warning triangle, a picture that
+// failed to load, an arrow to the right (opening what a row names), two
+// people with a plus (adding colleagues), an arrow turning back (a return)
+// and a page of text (a document).
+QIcon appCrossIcon();
+QIcon appCalendarIcon();
+QIcon appSignInIcon();
+QIcon appWarningIcon();
+QIcon appBrokenImageIcon();
+QIcon appArrowRightIcon();
+QIcon appGroupAddIcon();
+QIcon appReturnIcon();
+QIcon appDocumentIcon();
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);

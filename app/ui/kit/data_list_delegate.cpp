@@ -58,6 +58,43 @@ int drawLines(QPainter* p, const QStringList& lines, const QFontMetrics& fm, int
     return top;
 }
 
+// The lines a cell's text takes in its box, each no wider than the box (a
+// longer one cut with an ellipsis), and their fonts: the title, then the
+// subtitle under it with what is left of the height (at least one line).
+struct CellLines {
+    QFont titleFont;
+    QStringList title;
+    QFont subtitleFont;
+    QStringList subtitle;
+};
+
+CellLines cellLines(const CellContent& content, const QRect& box, const QFont& base, int maxLines) {
+    CellLines lines;
+    const bool twoLines = content.subtitle.has_value();
+    lines.titleFont = sized(base, 14, twoLines);
+    lines.subtitleFont = sized(base, 12, false);
+    const QFontMetrics tm(lines.titleFont);
+    if (!twoLines || content.subtitle->isEmpty()) {
+        const int fitting = std::max(1, std::min(maxLines, box.height() / std::max(1, tm.height())));
+        lines.title = wrapCellText(content.text, lines.titleFont, box.width(), fitting);
+        return lines;
+    }
+    const QFontMetrics sm(lines.subtitleFont);
+    const int titleRoom = std::max(1, (box.height() - 2 - sm.height()) / std::max(1, tm.height()));
+    lines.title = wrapCellText(content.text, lines.titleFont, box.width(), std::min(maxLines, titleRoom));
+    const int titleHeight = static_cast<int>(lines.title.size()) * tm.height();
+    const int subtitleRoom = std::max(1, (box.height() - 2 - titleHeight) / std::max(1, sm.height()));
+    const int subtitleLines = lines.title.size() > 1 ? 1 : std::min(maxLines, subtitleRoom);
+    lines.subtitle = wrapCellText(*content.subtitle, lines.subtitleFont, box.width(), subtitleLines);
+    return lines;
+}
+
+// Whether the lines leave out part of the text (joined at blanks they
+// differ from it).
+bool linesCut(const QStringList& lines, const QString& text) {
+    return lines.join(u' ').simplified() != text.simplified();
+}
+
 void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt::Alignment alignment, const QFont& base,
                   int maxLines) {
     const AppColors& c = currentAppColors();
@@ -65,39 +102,41 @@ void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt:
         paintChip(p, *content.chip, box, alignment, base);
         return;
     }
-    const bool twoLines = content.subtitle.has_value();
-    const QFont titleFont = sized(base, 14, twoLines);
-    const QFontMetrics tm(titleFont);
+    const CellLines lines = cellLines(content, box, base, maxLines);
+    const QFontMetrics tm(lines.titleFont);
     const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
     p->setPen(content.color.value_or(c.text));
-    p->setFont(titleFont);
-    if (!twoLines || content.subtitle->isEmpty()) {
-        const int fitting = std::max(1, std::min(maxLines, box.height() / std::max(1, tm.height())));
-        const QStringList lines = wrapCellText(content.text, titleFont, box.width(), fitting);
-        if (lines.size() == 1) {
-            p->drawText(box, alignment, lines.front());
+    p->setFont(lines.titleFont);
+    if (lines.subtitle.isEmpty()) {
+        if (lines.title.size() == 1) {
+            p->drawText(box, alignment | Qt::TextSingleLine, lines.title.front());
             return;
         }
-        const int total = static_cast<int>(lines.size()) * tm.height();
-        drawLines(p, lines, tm, box.left(), box.center().y() - total / 2, box.width(), h);
+        const int total = static_cast<int>(lines.title.size()) * tm.height();
+        drawLines(p, lines.title, tm, box.left(), box.center().y() - total / 2, box.width(), h);
         return;
     }
-    const QFont subFont = sized(base, 12, false);
-    const QFontMetrics sm(subFont);
-    // The title takes its lines first; the subtitle what is left of the
-    // cell's height (at least one line).
-    const int titleRoom = std::max(1, (box.height() - 2 - sm.height()) / std::max(1, tm.height()));
-    const QStringList title = wrapCellText(content.text, titleFont, box.width(), std::min(maxLines, titleRoom));
-    const int titleHeight = static_cast<int>(title.size()) * tm.height();
-    const int subtitleRoom = std::max(1, (box.height() - 2 - titleHeight) / std::max(1, sm.height()));
-    const int subtitleLines = title.size() > 1 ? 1 : std::min(maxLines, subtitleRoom);
-    const QStringList subtitle = wrapCellText(*content.subtitle, subFont, box.width(), subtitleLines);
-    const int total = titleHeight + 2 + static_cast<int>(subtitle.size()) * sm.height();
-    const int top = box.center().y() - total / 2;
-    const int next = drawLines(p, title, tm, box.left(), top, box.width(), h);
+    const QFontMetrics sm(lines.subtitleFont);
+    const int total =
+        static_cast<int>(lines.title.size()) * tm.height() + 2 + static_cast<int>(lines.subtitle.size()) * sm.height();
+    const int next = drawLines(p, lines.title, tm, box.left(), box.center().y() - total / 2, box.width(), h);
     p->setPen(c.textMuted);
-    p->setFont(subFont);
-    drawLines(p, subtitle, sm, box.left(), next + 2, box.width(), h);
+    p->setFont(lines.subtitleFont);
+    drawLines(p, lines.subtitle, sm, box.left(), next + 2, box.width(), h);
+}
+
+// The whole text of a cell whose lines leave part of it out, else nothing.
+QString cutCellText(const CellContent& content, const QRect& box, const QFont& base, int maxLines) {
+    if (content.chip) {
+        const QString text = rowValueChipText(*content.chip);
+        const QFontMetrics fm(sized(base, 12, true));
+        const int room = std::min({kRowValueChipMaxWidth, fm.horizontalAdvance(text) + 24, box.width()}) - 16;
+        return fm.horizontalAdvance(text) > room ? text : QString();
+    }
+    const CellLines lines = cellLines(content, box, base, maxLines);
+    const QString subtitle = content.subtitle.value_or(QString());
+    if (!linesCut(lines.title, content.text) && !linesCut(lines.subtitle, subtitle)) return {};
+    return subtitle.trimmed().isEmpty() ? content.text : content.text + u'\n' + subtitle;
 }
 
 void paintDots(QPainter* p, const QRect& box, const QColor& color) {
@@ -147,7 +186,8 @@ QStringList wrapCellText(const QString& text, const QFont& font, int width, int 
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        // A word wider than the line is cut too, not clipped.
+        lines << fm.elidedText(text.mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight, width);
         rest = line.textStart() + line.textLength();
     }
     layout.endLayout();
@@ -155,6 +195,32 @@ QStringList wrapCellText(const QString& text, const QFont& font, int width, int 
     if (!last.isEmpty() || lines.isEmpty()) lines << fm.elidedText(last, Qt::ElideRight, width);
     return lines;
 }
+
+namespace {
+
+// The width of a list row's trailing chip.
+int trailingChipWidth(const RowValueChip& chip, const QFont& base) {
+    const QFontMetrics fm(sized(base, 12, true));
+    return std::min(kRowValueChipMaxWidth, fm.horizontalAdvance(rowValueChipText(chip)) + 24);
+}
+
+// Where a list row's content ends: before the actions box.
+int listContentRight(const DataListRow& row, const QRect& rowRect) {
+    const QRect actions = dataListActionsRect(row, rowRect);
+    return (actions.isNull() ? rowRect.marginsRemoved(row.extraInsets).right() : actions.left()) - kCellPadding;
+}
+
+// The box of a list row's title and subtitle: after the leading box, before
+// the trailing chip.
+QRect listTextBox(const DataListRow& row, const QRect& rowRect, const QFont& base) {
+    const QRect inner = rowRect.marginsRemoved(row.extraInsets);
+    int right = listContentRight(row, rowRect);
+    if (row.trailing) right -= trailingChipWidth(*row.trailing, base) + 12;
+    const int textLeft = inner.left() + kListLeadingBox + kCellPadding;
+    return {textLeft, inner.top(), right - textLeft + 1, inner.height()};
+}
+
+}  // namespace
 
 DataListDelegate::DataListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -188,29 +254,14 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                          option.font, cell.maxLines);
         }
     } else {
-        int right = (actions.isNull() ? inner.right() : actions.left()) - kCellPadding;
         if (row->trailing) {
+            const int right = listContentRight(*row, r);
             const QRect chipBox(right - kRowValueChipMaxWidth, inner.top(), kRowValueChipMaxWidth, inner.height());
             paintChip(p, *row->trailing, chipBox, Qt::AlignRight, option.font);
-            const QFontMetrics fm(sized(option.font, 12, true));
-            right -= std::min(kRowValueChipMaxWidth, fm.horizontalAdvance(rowValueChipText(*row->trailing)) + 24) + 12;
         }
-        CellContent content;
-        content.text = row->title;
-        content.subtitle = row->subtitle.isEmpty() ? std::optional<QString>() : std::optional<QString>(row->subtitle);
-        if (!content.subtitle) content.subtitle = QString();  // the title is bold in list mode
-        const QRect textBox(leadingBox.right() + 1 + kCellPadding, inner.top(),
-                            right - leadingBox.right() - kCellPadding, inner.height());
-        if (row->subtitle.isEmpty()) {
-            p->setPen(c.text);
-            const QFont f = sized(option.font, 14, true);
-            p->setFont(f);
-            p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(f).elidedText(row->title, Qt::ElideRight, textBox.width()));
-        } else {
-            content.subtitle = row->subtitle;
-            paintContent(p, content, textBox, Qt::AlignLeft | Qt::AlignVCenter, option.font, 1);
-        }
+        // The title is bold in list mode, with or without its subtitle.
+        paintContent(p, CellContent{row->title, row->subtitle}, listTextBox(*row, r, option.font),
+                     Qt::AlignLeft | Qt::AlignVCenter, option.font, 1);
     }
     if (!actions.isNull()) paintDots(p, actions, c.textMuted);
     p->setOpacity(1.0);
@@ -237,13 +288,27 @@ bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
                                  const QModelIndex& index) {
     const DataListRow* row = rowOf(index);
     if (row == nullptr || event->type() != QEvent::ToolTip) return false;
-    const std::vector<QRect> cells = dataListCellRects(*row, option.rect);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const QString hint = row->cells[i].hoverText.trimmed();
-        if (cells[i].contains(event->pos()) && !hint.isEmpty()) {
-            QToolTip::showText(event->globalPos(), hint, view->viewport(), cells[i], kHoverHintMs);
-            return true;
+    // A cell's own hover hint, else the whole text of a cut one.
+    QString hint;
+    QRect area;
+    if (row->tableMode()) {
+        const std::vector<QRect> cells = dataListCellRects(*row, option.rect);
+        for (std::size_t i = 0; i < cells.size() && area.isNull(); ++i) {
+            if (!cells[i].contains(event->pos())) continue;
+            const DataListCell& cell = row->cells[i];
+            area = cells[i];
+            hint = cell.hoverText.trimmed();
+            if (hint.isEmpty())
+                hint = cutCellText(cell.content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), option.font,
+                                   cell.maxLines);
         }
+    } else if (const QRect box = listTextBox(*row, option.rect, option.font); box.contains(event->pos())) {
+        area = box;
+        hint = cutCellText(CellContent{row->title, row->subtitle}, box, option.font, 1);
+    }
+    if (!hint.isEmpty()) {
+        QToolTip::showText(event->globalPos(), hint, view->viewport(), area, kHoverHintMs);
+        return true;
     }
     QToolTip::hideText();
     event->ignore();

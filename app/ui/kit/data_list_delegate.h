@@ -1,7 +1,8 @@
 #pragma once
 // Paints a `DataListRow` of a `DataListModel`: leading box, table cells by
 // their flexes or the list title, subtitle and trailing chip, the actions
-// button, the accent bar and the divider.
+// button, the accent bar and the divider. A cut text shows whole as the
+// cell's hover hint when the cell has none of its own.
 
 #include "ui/kit/data_list_row.h"
 
@@ -19,7 +20,8 @@ int dataListRowHeight(const DataListRow& row, bool standardDensity);
 // The actions box of a row with context actions, else an empty rectangle.
 QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect);
 // The text broken at word boundaries into at most `maxLines` lines of the
-// width, the last one cut with an ellipsis when the text goes on.
+// width, the last one cut with an ellipsis when the text goes on, and a word
+// wider than the width cut with one too (a delegate's one elision).
 QStringList wrapCellText(const QString& text, const QFont& font, int width, int maxLines);
 
 class DataListDelegate : public QStyledItemDelegate {

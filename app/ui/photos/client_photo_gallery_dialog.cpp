@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/wrapped_label.h"
+#include "ui/photos/broken_photo_icon.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
@@ -233,7 +234,7 @@ QCoro::Task<void> ClientPhotoGalleryDialog::loadTile(QPointer<ClientPhotoGallery
     if (self.isNull() || index >= static_cast<int>(self->tiles_.size())) co_return;
     QToolButton* tile = self->tiles_[index];
     if (image.isNull()) {
-        tile->setIcon(tile->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        tile->setIcon(brokenPhotoTileIcon(tile->iconSize()));
         co_return;
     }
     tile->setIcon(QIcon(QPixmap::fromImage(

@@ -24,6 +24,7 @@
 #include <map>
 
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 #include "support/temp_dir.h"
 #include "ui/ui_screenshots.h"
 
@@ -294,6 +295,23 @@ TEST_F(BikePhotoGalleryPanelTest, ThePhotosShowInTheirOrderWithTheSelectedOneLar
         }));
         EXPECT_TRUE(saveScreenshot(
             themed, dark ? QStringLiteral("bike_gallery_photos_dark") : QStringLiteral("bike_gallery_photos_light")));
+    }
+    setAppDarkMode(false);
+}
+
+// A tile without a thumbnail shows the drawn broken-picture mark, not a
+// desktop's warning icon.
+TEST_F(BikePhotoGalleryPanelTest, ATileWithoutItsThumbnailShowsADrawnMarkInBothThemes) {
+    seedThreePhotos();
+    operations->thumbnails.erase("p-b");
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        ASSERT_NO_FATAL_FAILURE(open());
+        auto* tile = find<QToolButton>(QStringLiteral("bike-photo-gallery-tile-1"));
+        ASSERT_TRUE(spinUntil([tile] { return !tile->icon().isNull(); }));
+        EXPECT_TRUE(showsDrawnIcon(tile));
+        EXPECT_TRUE(saveScreenshot(*panel, dark ? QStringLiteral("bike_gallery_broken_tile_dark")
+                                                : QStringLiteral("bike_gallery_broken_tile_light")));
     }
     setAppDarkMode(false);
 }

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 
 namespace nurv::testing {
 namespace {
@@ -190,6 +191,7 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
     dialog->show();
     ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
     run(dialog->loadPage(false));
+    EXPECT_TRUE(showsDrawnIcon(dialogPart<QPushButton>(dialog, QStringLiteral("agreements-prepare"))));
     auto* row = dialogPart<QPushButton>(dialog, QStringLiteral("agreement-row-2"));
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->text().contains(QStringLiteral("Подписан · неизменная электронная копия")));

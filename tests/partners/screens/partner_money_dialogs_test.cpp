@@ -31,6 +31,7 @@
 
 #include <deque>
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 
 namespace nurv::testing {
 namespace {
@@ -225,6 +226,9 @@ TEST_F(PartnerMoneyDialogsTest, APayoutWithALostAnswerIsResentUnchanged) {
     EXPECT_EQ(w.commentError->text(), QStringLiteral("Укажи основание выплаты"));
     typeInto(w.comment, QStringLiteral(" декабрь"));
     click(w.confirm);
+    // While the payout is on its way the button shows the drawn refresh mark.
+    ASSERT_TRUE(form->busy);
+    EXPECT_TRUE(showsDrawnIcon(w.confirm));
     ASSERT_TRUE(spinUntil([&] { return !form->busy; }));
     EXPECT_EQ(w.message->text(), QStringLiteral("Сервер не подтвердил выплату. Заявка сохранена. Проверь соединение и "
                                                 "повтори: сумма и номер операции останутся прежними."));

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 #include "support/stepped_animation_driver.h"
 
 namespace nurv {
@@ -116,6 +117,17 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
 // The dialog stands as tall as its content, up to 90 % of the screen: with
 // room enough the refund method is in sight without scrolling, and what keeps
 // the button disabled is said under it until it is given.
+// The submit button carries the drawn return arrow, not a desktop's icon.
+TEST(PartialReturnDialogTest, TheSubmitShowsADrawnIconInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        PartialReturnDialog dialog(partialDialogInput("paid"));
+        EXPECT_TRUE(
+            testing::showsDrawnIcon(testing::changeDialogPart<QPushButton>(dialog, "rental-partial-close-submit")));
+    }
+    setAppDarkMode(false);
+}
+
 TEST(PartialReturnDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatIsMissing) {
     QWidget window;
     window.resize(1400, 900);

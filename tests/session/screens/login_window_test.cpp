@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "../../ui/ui_screenshots.h"
+#include "support/drawn_icon.h"
 #include "support/recording_window_manager.h"
 #include "support/text_contrast.h"
 
@@ -170,6 +171,21 @@ TEST_F(LoginWindowTest, TextsFollowAThemeSwitch) {
         ASSERT_FALSE(submit->isEnabled());
         const QColor fill = image.pixelColor(submit->mapTo(host.get(), QPoint(8, submit->height() / 2)));
         EXPECT_EQ(fill, currentAppColors().border) << dark;
+        // Its icon is recoloured too: muted, as its text.
+        const QImage mark = submit->icon().pixmap(submit->iconSize(), QIcon::Disabled).toImage();
+        QColor ink;
+        for (int y = 0; y < mark.height() && !ink.isValid(); ++y)
+            for (int x = 0; x < mark.width() && !ink.isValid(); ++x)
+                if (mark.pixelColor(x, y).alpha() == 255) ink = mark.pixelColor(x, y);
+        EXPECT_EQ(ink.rgb(), currentAppColors().textMuted.rgb()) << dark;
+    }
+}
+
+// "Войти" carries the drawn sign-in icon, not a desktop's icon.
+TEST_F(LoginWindowTest, TheSubmitShowsADrawnIconInBothThemes) {
+    for (const bool dark : {false, true}) {
+        open(dark);
+        EXPECT_TRUE(showsDrawnIcon(find<QPushButton>("login-window-submit")));
     }
 }
 

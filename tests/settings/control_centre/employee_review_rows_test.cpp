@@ -9,6 +9,7 @@
 #include "ui/theme/app_colors.h"
 
 #include "dialog_screenshots.h"
+#include "support/drawn_icon.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -103,6 +104,21 @@ TEST(EmployeeReviewRowsTest, AuditAndCancellationRows) {
     EXPECT_EQ(cancelRow.objectName(), QStringLiteral("employee-cancel-op-9"));
     QTest::mouseClick(&cancelRow, Qt::LeftButton);
     EXPECT_EQ(openedIds.back(), "Отменил ремонт");
+}
+
+// "Открыть операцию" carries the drawn arrow, not a desktop's icon.
+TEST(EmployeeReviewRowsTest, TheOpenButtonShowsADrawnIconInBothThemes) {
+    ActivityJournalEntry entry;
+    entry.idText = "41";
+    entry.description = "Отмена проката";
+    entry.entityType = "rentals";
+    entry.entityId = "r-12";
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        EmployeeAuditEntryRow row(entry, [](EmployeeAuditEntry) {});
+        EXPECT_TRUE(testing::showsDrawnIcon(row.findChild<QPushButton*>(QStringLiteral("employee-audit-open-41"))));
+    }
+    setAppDarkMode(false);
 }
 
 TEST(EmployeeReviewRowsTest, Screenshots) {

@@ -7,9 +7,11 @@
 #include "staff/screens/points/point_hours_editor.h"
 #include "staff/screens/points/point_name_dialog.h"
 #include "staff/screens/points/points_admin_panel.h"
+#include "ui/theme/app_colors.h"
 
 #include "dialog_screenshots.h"
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 #include "support/fake_clock.h"
 
 #include <QAbstractButton>
@@ -157,6 +159,19 @@ TEST_F(PointHoursEditorTest, SpecialDayPickerOpensOnTheFieldsDate) {
         ASSERT_TRUE(testing::spinUntil([&] { return pick.done(); }));
         EXPECT_EQ(field->text(), QString::fromUtf8(c.after)) << c.typed;
     }
+}
+
+// A special day's calendar and remove buttons carry drawn icons, not a
+// desktop's.
+TEST_F(PointHoursEditorTest, TheSpecialDayButtonsShowDrawnIconsInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        PointHoursEditor editor(entry(), clock);
+        EXPECT_TRUE(
+            testing::showsDrawnIcon(keyed<QAbstractButton>(&editor, QStringLiteral("point-special-calendar-0"))));
+        EXPECT_TRUE(testing::showsDrawnIcon(keyed<QAbstractButton>(&editor, QStringLiteral("point-special-remove-0"))));
+    }
+    setAppDarkMode(false);
 }
 
 TEST_F(PointHoursEditorTest, Screenshots) {

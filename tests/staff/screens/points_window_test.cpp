@@ -17,6 +17,7 @@
 #include "ui/kit/metric_tile_group.h"
 
 #include "staff_window_fixture.h"
+#include "support/drawn_icon.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 
@@ -262,6 +263,7 @@ TEST_F(PointsWindowTest, CreateRenameAndRetireOnePointThroughTheSync) {
     click(enabledButton(QStringLiteral("points-delete")));
     QWidget* retire = nullptr;
     ASSERT_TRUE(runUntil([&] { return (retire = shown<QWidget>(QStringLiteral("point-retire-dialog"))) != nullptr; }));
+    EXPECT_TRUE(showsDrawnIcon(retire->findChild<QAbstractButton*>(QStringLiteral("point-retire-confirm"))));
     click(retire->findChild<QAbstractButton*>(QStringLiteral("point-retire-confirm")));
     ASSERT_NO_FATAL_FAILURE(
         waitForStatus("Точка выведена из работы локально. История сохранена, изменение поставлено в очередь"));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 #include "support/fake_clock.h"
 
 namespace nurv {
@@ -227,6 +228,30 @@ TEST(ClientPhotoGallery, APhotoThatDoesNotLoadShowsTheExplanation) {
         inked = painted.pixelColor(x, painted.height() / 2) != painted.pixelColor(0, 0);
     }
     EXPECT_TRUE(inked);
+}
+
+// A tile whose photo does not load shows the drawn broken-picture mark, not
+// a desktop's warning icon.
+TEST(ClientPhotoGallery, ATileThatDoesNotLoadShowsADrawnMarkInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget window;
+        registerAppPalette(&window, dark);
+        ClientPhotoGallerySettings settings;
+        settings.clientName = QStringLiteral("Петров Иван Сергеевич");
+        settings.photos = {galleryPhoto("Локальное фото 1", quadrants(300, 400), "p-1"), brokenPhoto("Паспорт")};
+        ClientPhotoGalleryDialog dialog(std::move(settings), &window);
+        dialog.resize(900, 620);
+        dialog.show();
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
+        auto* tile = dialog.findChild<QToolButton*>(QStringLiteral("client-photo-gallery-tile-1"));
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(testing::spinUntil([&] { return !tile->icon().isNull(); }));
+        EXPECT_TRUE(testing::showsDrawnIcon(tile));
+        EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("client_photo_gallery_broken_tile") +
+                                                        (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+    }
+    setAppDarkMode(false);
 }
 
 TEST(HoverPreviewPopover, PlacedRightOfTheChildOrLeftWhenThereIsNoRoom) {

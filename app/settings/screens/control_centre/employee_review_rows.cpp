@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/elided_text.h"
 #include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
@@ -262,7 +263,7 @@ EmployeeAuditEntryRow::EmployeeAuditEntryRow(EmployeeAuditEntry entry, AuditReco
     if (openable_) {
         QPushButton* button = makeAppButton(QStringLiteral("Открыть операцию"),
                                             QStringLiteral("employee-audit-open-") + id, AppButtonLook::text);
-        button->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
+        setAppButtonIcon(button, appArrowRightIcon(), AppButtonLook::text);
         connect(button, &QPushButton::clicked, this, [this] { open_(entry_); });
         row->addWidget(button, 0, Qt::AlignTop);
     }

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/fields/date_picker_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -305,7 +306,9 @@ void PointHoursEditor::rebuildSpecialDays() {
         layout->addWidget(row.dateText);
         auto* calendar = new QToolButton;
         calendar->setObjectName(QStringLiteral("point-special-calendar-") + index);
-        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        calendar->setStyleSheet(appButtonStyleSheet(AppButtonLook::outlined, QStringLiteral("QToolButton"), true));
+        calendar->setFixedSize(32, 32);
+        setAppButtonIcon(calendar, appCalendarIcon(), AppButtonLook::outlined);
         calendar->setToolTip(QStringLiteral("Выбрать в календаре"));
         layout->addWidget(calendar);
         auto* closed = new QCheckBox(QStringLiteral("выходной"));
@@ -328,7 +331,9 @@ void PointHoursEditor::rebuildSpecialDays() {
         layout->addWidget(row.noteText, 1);
         auto* remove = new QToolButton;
         remove->setObjectName(QStringLiteral("point-special-remove-") + index);
-        remove->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+        remove->setStyleSheet(appButtonStyleSheet(AppButtonLook::text, QStringLiteral("QToolButton"), true));
+        remove->setFixedSize(32, 32);
+        setAppButtonIcon(remove, appCrossIcon(), AppButtonLook::text);
         remove->setToolTip(QStringLiteral("Убрать особый день"));
         layout->addWidget(remove);
         specialColumn_->addWidget(line);

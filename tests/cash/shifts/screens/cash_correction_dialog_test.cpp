@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 
 namespace nurv::testing {
 namespace {
@@ -117,6 +118,19 @@ TEST(CashCorrectionDialogTest, CancelOperationInChangeModeSubmitsACancelAndBackA
     cancelMode->findChild<QAbstractButton*>(QStringLiteral("cash-operation-correction-back"))->click();
     EXPECT_FALSE(none->has_value());
     EXPECT_EQ(cancelMode->result(), QDialog::Rejected);
+}
+
+// "Отменить операцию" carries the drawn cancel mark, not a desktop's icon.
+TEST(CashCorrectionDialogTest, CancelOperationShowsADrawnIconInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        auto answer = std::make_shared<std::optional<CashOperationCorrectionRequest>>();
+        std::unique_ptr<QDialog> dialog =
+            buildCashOperationCorrectionDialog(false, "Корректировка: Хоз", expenseState(1500, "cash"), answer);
+        EXPECT_TRUE(
+            showsDrawnIcon(dialog->findChild<QAbstractButton*>(QStringLiteral("cash-operation-correction-cancel"))));
+    }
+    setAppDarkMode(false);
 }
 
 TEST(CashCorrectionDialogTest, ScreenshotsLightAndDark) {

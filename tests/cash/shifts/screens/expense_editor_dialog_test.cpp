@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 
 namespace nurv::testing {
 namespace {
@@ -134,6 +135,19 @@ TEST(ExpenseEditorDialogTest, ChoicesHintsAndTheSave) {
     ASSERT_FALSE(remembered.empty());
     EXPECT_EQ(remembered.back().paymentType, "Карта");
     EXPECT_EQ(remembered.back().employeeId, 3);
+}
+
+// The save button carries the drawn check mark, not a desktop's icon.
+TEST(ExpenseEditorDialogTest, TheSaveShowsADrawnIconInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        std::unique_ptr<QDialog> dialog = buildExpenseEditorDialog(
+            editorInputs(),
+            [](ExpenseFormValues) -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; },
+            [](const ExpenseFormValues&) {});
+        EXPECT_TRUE(showsDrawnIcon(child<QAbstractButton>(*dialog, "expense-save")));
+    }
+    setAppDarkMode(false);
 }
 
 TEST(ExpenseEditorDialogTest, AnEmployeeIsOfferedNoGeneralExpenseAndTheNewEditorAddsInDark) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 
 namespace nurv::testing {
 namespace {
@@ -313,6 +314,25 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
     EXPECT_EQ(encashmentAmount("inf"), std::nullopt);
     EXPECT_EQ(encashmentEmployeeLabel(vera), "Соколова Вера");
     EXPECT_EQ(encashmentEmployeeLabel(igor), "Сотрудник #7");
+}
+
+// The shift dialogs' buttons with an icon carry drawn ones, not a desktop's.
+TEST(ShiftDialogsTest, TheButtonsIconsAreDrawnInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        SCOPED_TRACE(dark ? "dark" : "light");
+        std::unique_ptr<QDialog> opening =
+            buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
+        for (const char* name : {"shift-open-discrepancy", "shift-open-matches", "shift-opener-switch-user"})
+            EXPECT_TRUE(showsDrawnIcon(opening->findChild<QAbstractButton*>(QString::fromLatin1(name))));
+        ShiftCloseDialogParts closing = buildShiftCloseDialog("Соколова Вера", 3000);
+        EXPECT_TRUE(
+            showsDrawnIcon(closing.dialog->findChild<QAbstractButton*>(QStringLiteral("shift-close-discrepancy"))));
+        ShiftColleaguePickerParts picker = buildShiftColleaguePicker({{7, "Лебедев Игорь", true}});
+        EXPECT_TRUE(showsDrawnIcon(
+            picker.dialog->findChild<QAbstractButton*>(QStringLiteral("shift-open-colleagues-confirm"))));
+    }
+    setAppDarkMode(false);
 }
 
 TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {

@@ -6,6 +6,7 @@
 #include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -127,7 +128,7 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
     if (!cancelMode) {
         cancelOperation = makeAppButton(QStringLiteral("Отменить операцию"),
                                         QStringLiteral("cash-operation-correction-cancel"), AppButtonLook::danger);
-        cancelOperation->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton));
+        setAppButtonIcon(cancelOperation, appCrossIcon(), AppButtonLook::danger);
         buttons.push_back(cancelOperation);
     }
     QPushButton* submit =

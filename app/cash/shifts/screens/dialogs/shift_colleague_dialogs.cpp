@@ -4,6 +4,7 @@
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "navigation/next_frame/shell_account_menu.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -133,7 +134,7 @@ ShiftColleaguePickerParts buildShiftColleaguePicker(const std::vector<ShiftColle
                                        AppButtonLook::text);
     QPushButton* confirm = makeAppButton(QString::fromStdString(colleagueConfirmLabel(0)),
                                          QStringLiteral("shift-open-colleagues-confirm"), AppButtonLook::filled);
-    confirm->setIcon(groupIcon());
+    setAppButtonIcon(confirm, appGroupAddIcon(), AppButtonLook::filled);
     confirm->setEnabled(false);
     ShiftColleaguePickerParts parts;
     parts.chosen = std::make_shared<std::vector<std::int64_t>>();
