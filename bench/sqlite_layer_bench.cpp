@@ -111,6 +111,17 @@ void readOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The current row as an object, built by plain calls.
+nurv::Json plainRow(sqlite3_stmt* stmt) {
+    nurv::Json row = nurv::Json::object();
+    row["id"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
+    row["entity_type"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    row["entity_id"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+    row["revision"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 3));
+    row["payload_json"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
+    return row;
+}
+
 // The plain read builds the same result shape (an object per row) so that
 // both sides do the same work.
 void readRaw(benchmark::State& state) {
@@ -120,15 +131,7 @@ void readRaw(benchmark::State& state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
         std::vector<nurv::Json> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            nurv::Json row = nurv::Json::object();
-            row["id"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
-            row["entity_type"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            row["entity_id"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-            row["revision"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 3));
-            row["payload_json"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
-            rows.push_back(std::move(row));
-        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back(plainRow(stmt));
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(rows.data());
     }
@@ -158,12 +161,7 @@ void forEachRaw(benchmark::State& state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            nurv::Json row = nurv::Json::object();
-            row["id"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
-            row["entity_type"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            row["entity_id"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-            row["revision"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 3));
-            row["payload_json"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
+            const nurv::Json row = plainRow(stmt);
             revisions += row["revision"].get<std::int64_t>();
             benchmark::DoNotOptimize(row);
         }
