@@ -1,7 +1,8 @@
 // The entity cache list reader over 50000 cached clients (the full client
-// list: projection, one record per person, debts, order) and the shared read
-// of 10000 cached rentals, each beside a plain sqlite3 read that decodes the
-// same rows' payloads.
+// list: projection, one record per person, debts, order) beside a plain
+// sqlite3 and JSON build of the same list, and the shared read of 10000
+// cached rentals beside a plain sqlite3 read that decodes the same rows'
+// payloads.
 
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/entity_query_memo.h"
@@ -16,8 +17,12 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -90,9 +95,89 @@ void clientListOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kClients);
 }
 
+// The plain client list: the open debts' rows read, the clients' rows read
+// and each payload parsed into a record, one record per phone (the later
+// update, then the higher revision), sorted by name.
+struct PlainClient {
+    std::string id, name, phone, email, address, document, point, source, created, updated;
+    std::int64_t balance = 0, bonus = 0, revision = 0;
+    bool card = false;
+};
+
+std::string phoneKey(const std::string& phone) {
+    std::string digits;
+    for (char c : phone) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (digits.size() == 11 && digits[0] == '8') digits[0] = '7';
+    return digits.empty() ? std::string() : "phone:" + digits;
+}
+
+std::vector<PlainClient> plainClientList(sqlite3* db) {
+    std::size_t debts = 0;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'client_debts' AND "
+                           "operation <> 'delete'",
+                           -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) ++debts;
+        sqlite3_finalize(stmt);
+    }
+    benchmark::DoNotOptimize(debts);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = "
+                       "'clients' AND operation <> 'delete' ORDER BY changed_at DESC, revision DESC, cached_at DESC",
+                       -1, &stmt, nullptr);
+    std::vector<PlainClient> clients;
+    std::unordered_map<std::string, std::size_t> slotOfKey;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const nurv::Json payload =
+            nurv::Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), nullptr, false);
+        PlainClient client;
+        client.id = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        client.revision = sqlite3_column_int64(stmt, 2);
+        client.name = payload.value("full_name", "");
+        client.phone = payload.value("phone", "");
+        client.email = payload.value("email", "");
+        client.address = payload.value("address", "");
+        client.document = payload.value("document_number", "");
+        client.point = payload.value("registration_point_id", "");
+        client.source = payload.value("referral_source", "");
+        client.created = payload.value("created_at", "");
+        client.updated = payload.value("updated_at", "");
+        client.balance = payload.value("balance", std::int64_t{0});
+        client.bonus = payload.value("bonus_balance", std::int64_t{0});
+        client.card = payload.value("club_card", false);
+        std::string key = phoneKey(client.phone);
+        if (key.empty()) key = "id:" + client.id;
+        const auto placed = slotOfKey.try_emplace(std::move(key), clients.size());
+        if (placed.second) {
+            clients.push_back(std::move(client));
+            continue;
+        }
+        PlainClient& chosen = clients[placed.first->second];
+        if (client.updated > chosen.updated || (client.updated == chosen.updated && client.revision > chosen.revision)) {
+            chosen = std::move(client);
+        }
+    }
+    sqlite3_finalize(stmt);
+    std::stable_sort(clients.begin(), clients.end(),
+                     [](const PlainClient& a, const PlainClient& b) { return a.name < b.name; });
+    return clients;
+}
+
 void clientListRaw(benchmark::State& state) {
     const std::string file = cache().databaseFile();
-    for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainEntityRead(file, "clients"));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const std::vector<PlainClient> clients = plainClientList(db);
+        sqlite3_close(db);
+        if (clients.size() != static_cast<std::size_t>(kClients)) state.SkipWithError("not every client was listed");
+        benchmark::DoNotOptimize(clients.data());
+    }
     state.SetItemsProcessed(state.iterations() * kClients);
 }
 

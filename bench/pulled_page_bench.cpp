@@ -1,6 +1,6 @@
 // Pulled pages of 1000 changes applied through the change pull into an
 // entity cache of 200000 rows while 5000 outbox events wait, beside the same
-// rows written with plain sqlite3 calls on the same database file.
+// rows read and written with plain sqlite3 calls on the same database file.
 
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/outbox_event_record.h"
@@ -15,8 +15,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -122,35 +124,95 @@ void applyPageOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPageChanges);
 }
 
-// One prepared UPDATE per change of the payload, revision and times, and
-// the cursor, in one transaction: no protection, revision or projection work.
+// The same work written plainly, in one transaction: the stored cursor
+// read, the entities of the unresolved outbox events read and left alone,
+// the stored revisions of the page's rows read and an older change skipped,
+// then one prepared UPDATE per change of every column our cache row holds
+// (the payload, revision, times and the columns derived from a client's
+// payload), and the cursor.
+struct RawStatement {
+    sqlite3_stmt* stmt = nullptr;
+    RawStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~RawStatement() { sqlite3_finalize(stmt); }
+    void text(int index, const std::string& value) {
+        sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+};
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 bool applyRaw(sqlite3* db, const nurv::Json& page) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = ?, "
-                       "changed_at = ?, cached_at = ? WHERE entity_type = 'clients' AND entity_id = ?",
-                       -1, &stmt, nullptr);
-    for (const nurv::Json& change : page["changes"]) {
-        const std::string text = change["payload"].dump();
-        const std::string id = change["entity_id"].get<std::string>();
-        const std::string changedAt = change["changed_at"].get<std::string>();
-        sqlite3_bind_text(stmt, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(stmt, 2, change["revision"].get<std::int64_t>());
-        sqlite3_bind_text(stmt, 3, changedAt.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 4, kCachedAt, -1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 5, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(stmt);
-        sqlite3_reset(stmt);
+    {
+        RawStatement cursor(db, "SELECT value FROM app_meta WHERE key = 'next_sync_cursor'");
+        sqlite3_step(cursor.stmt);
     }
-    sqlite3_finalize(stmt);
-    const std::string cursor = std::to_string(page["cursor"].get<std::int64_t>());
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('next_sync_cursor', ?)", -1, &stmt,
-                       nullptr);
-    sqlite3_bind_text(stmt, 1, cursor.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
+    std::set<std::string> pending;
+    {
+        RawStatement events(db,
+                            "SELECT entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN "
+                            "('Pending', 'Sending', 'Failed', 'DeadLetter', 'ReceiptProbeInFlight', "
+                            "'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch')");
+        while (sqlite3_step(events.stmt) == SQLITE_ROW) {
+            pending.insert(reinterpret_cast<const char*>(sqlite3_column_text(events.stmt, 1)));
+        }
+    }
+    RawStatement revision(db,
+                          "SELECT revision FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ?");
+    RawStatement update(db,
+                        "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = ?, "
+                        "point_id = ?, changed_at = ?, cached_at = ?, business_date = NULL, cash_shift_id = NULL, "
+                        "cache_projection_version = 0, timeline_at = ?, status_key = ?, lifecycle_key = '', "
+                        "parent_id = NULL, timeline_projection_version = 1, lifecycle_projection_version = 2, "
+                        "rental_point_id = NULL WHERE entity_type = 'clients' AND entity_id = ?");
+    for (const nurv::Json& change : page["changes"]) {
+        const std::string id = change["entity_id"].get<std::string>();
+        if (pending.count(id) > 0) continue;
+        const std::int64_t changeRevision = change["revision"].get<std::int64_t>();
+        revision.text(1, id);
+        const bool older =
+            sqlite3_step(revision.stmt) == SQLITE_ROW && sqlite3_column_int64(revision.stmt, 0) > changeRevision;
+        sqlite3_reset(revision.stmt);
+        if (older) continue;
+        const nurv::Json& payload = change["payload"];
+        update.text(1, payload.dump());
+        sqlite3_bind_int64(update.stmt, 2, changeRevision);
+        update.text(3, payload["point_id"].get<std::string>());
+        update.text(4, change["changed_at"].get<std::string>());
+        sqlite3_bind_text(update.stmt, 5, kCachedAt, -1, SQLITE_STATIC);
+        update.text(6, payload["updated_at"].get<std::string>());
+        update.text(7, lowered(payload["status"].get<std::string>()));
+        update.text(8, id);
+        sqlite3_step(update.stmt);
+        sqlite3_reset(update.stmt);
+    }
+    RawStatement cursor(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('next_sync_cursor', ?)");
+    cursor.text(1, std::to_string(page["cursor"].get<std::int64_t>()));
+    sqlite3_step(cursor.stmt);
+    sqlite3_reset(cursor.stmt);
     return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A stored row's columns other than its revision, payload and times.
+std::string storedRowText(sqlite3* db, const std::string& id) {
+    RawStatement read(db,
+                      "SELECT operation, point_id, business_date, cash_shift_id, cache_projection_version, "
+                      "status_key, lifecycle_key, parent_id, timeline_projection_version, "
+                      "lifecycle_projection_version, rental_point_id, json_remove(payload_json, '$.revision'), "
+                      "timeline_at = json_extract(payload_json, '$.updated_at') FROM next_entity_cache WHERE "
+                      "entity_type = 'clients' AND entity_id = ?");
+    read.text(1, id);
+    std::string text;
+    if (sqlite3_step(read.stmt) != SQLITE_ROW) return text;
+    for (int i = 0; i < sqlite3_column_count(read.stmt); ++i) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(read.stmt, i));
+        text += value != nullptr ? value : "<null>";
+        text += '|';
+    }
+    return text;
 }
 
 void applyPageRaw(benchmark::State& state) {
@@ -158,7 +220,14 @@ void applyPageRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
-    applyRaw(db, f.nextPage());  // warm-up, untimed
+    // Warm-up, untimed: one page written by our layer and the same rows
+    // again by the plain writer must leave equal rows (but for the times).
+    const int warmStart = f.nextPageStart;
+    nurv::applyPulledPage(*f.store, f.nextPage(), "p1");
+    const std::string ourRow = storedRowText(db, clientId(warmStart));
+    f.nextPageStart = warmStart;
+    applyRaw(db, f.nextPage());
+    if (storedRowText(db, clientId(warmStart)) != ourRow) state.SkipWithError("the plain writer stores other rows");
     for (auto _ : state) {
         state.PauseTiming();
         const nurv::Json page = f.nextPage();

@@ -1,5 +1,6 @@
 // Inserting and reading back 100000 rows of a JSON payload table through our
-// SQLite layer, beside the same work done with plain sqlite3 calls.
+// SQLite layer (the whole result, and row by row), beside the same work done
+// with plain sqlite3 calls.
 
 #include "core/sqlite/sqlite_database.h"
 
@@ -10,7 +11,9 @@
 
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +111,17 @@ void readOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The current row as an object, built by plain calls.
+nurv::Json plainRow(sqlite3_stmt* stmt) {
+    nurv::Json row = nurv::Json::object();
+    row["id"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
+    row["entity_type"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    row["entity_id"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+    row["revision"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 3));
+    row["payload_json"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
+    return row;
+}
+
 // The plain read builds the same result shape (an object per row) so that
 // both sides do the same work.
 void readRaw(benchmark::State& state) {
@@ -117,17 +131,42 @@ void readRaw(benchmark::State& state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
         std::vector<nurv::Json> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            nurv::Json row = nurv::Json::object();
-            row["id"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
-            row["entity_type"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            row["entity_id"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-            row["revision"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 3));
-            row["payload_json"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
-            rows.push_back(std::move(row));
-        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back(plainRow(stmt));
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Row by row: each row handed to the caller as an object, none kept.
+void forEachOurs(benchmark::State& state) {
+    auto db = nurv::SqliteDatabase::open(filledDatabase());
+    for (auto _ : state) {
+        std::int64_t revisions = 0;
+        db->forEachRow(kSelect, {}, [&](const nurv::Json& row) {
+            revisions += row["revision"].get<std::int64_t>();
+            benchmark::DoNotOptimize(row);
+        });
+        benchmark::DoNotOptimize(revisions);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void forEachRaw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(filledDatabase().c_str(), &db);
+    for (auto _ : state) {
+        std::int64_t revisions = 0;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const nurv::Json row = plainRow(stmt);
+            revisions += row["revision"].get<std::int64_t>();
+            benchmark::DoNotOptimize(row);
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(revisions);
     }
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -139,5 +178,7 @@ BENCHMARK(insertOurs)->Name("SqliteInsert100k/ours")->Unit(benchmark::kMilliseco
 BENCHMARK(insertRaw)->Name("SqliteInsert100k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readOurs)->Name("SqliteRead100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readRaw)->Name("SqliteRead100k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(forEachOurs)->Name("SqliteForEachRow100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(forEachRaw)->Name("SqliteForEachRow100k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }

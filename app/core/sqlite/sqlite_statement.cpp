@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace nurv {
 
@@ -56,11 +57,13 @@ SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
 void SqliteStatement::rewind() {
     sqlite3_reset(stmt_);
+    columnNamesRead_ = false;
     bound_.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)));
 }
 
 void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
+    columnNamesRead_ = false;
     // Values bound afresh on every call are let go (a long one would only
     // keep memory); the next call binds every value again anyway.
     const auto kept = [](const BoundValue& slot) { return slot.state == BoundValue::State::kept; };
@@ -165,7 +168,12 @@ void SqliteStatement::bindOne(int index, const Json& value) {
 bool SqliteStatement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE) {
+        // A step after the end starts a new run, which SQLite may prepare
+        // again with other columns.
+        columnNamesRead_ = false;
+        return false;
+    }
     // Reset so that the failed statement can be reused; the error message is
     // read first since the reset keeps it.
     const int extended = sqlite3_extended_errcode(db_);
@@ -210,12 +218,31 @@ Json SqliteStatement::columnValue(int index) const {
     }
 }
 
-Json SqliteStatement::row() const {
-    Json out = Json::object();
+void SqliteStatement::readColumnNames() const {
     const int count = sqlite3_column_count(stmt_);
+    columnNames_.clear();
+    columnNames_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(stmt_, i);
-        out[name != nullptr ? name : ""] = columnValue(i);
+        columnNames_.emplace_back(name != nullptr ? name : "");
+    }
+    std::vector<std::string_view> sorted(columnNames_.begin(), columnNames_.end());
+    std::sort(sorted.begin(), sorted.end());
+    columnNamesDistinct_ = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    columnNamesRead_ = true;
+}
+
+Json SqliteStatement::row() const {
+    if (!columnNamesRead_) readColumnNames();
+    Json out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(columnNames_.size());
+    for (std::size_t i = 0; i < columnNames_.size(); ++i) {
+        if (columnNamesDistinct_) {
+            members.emplace_back(columnNames_[i], columnValue(static_cast<int>(i)));
+        } else {
+            out[columnNames_[i]] = columnValue(static_cast<int>(i));
+        }
     }
     return out;
 }

@@ -74,6 +74,7 @@ private:
     };
 
     void rewind();
+    void readColumnNames() const;
     bool holdsValues(const std::vector<const Json*>& values) const;
     void bindAll(const std::vector<const Json*>& values);
     void bindOne(int index, const Json& value);
@@ -82,6 +83,13 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     std::string sql_;
     std::vector<BoundValue> bound_;
+    // The run's column names, read at its first row (a schema change may
+    // give a kept statement other columns when SQLite prepares it again at
+    // the run's first step), and whether they are all distinct, in which
+    // case a row's members are added without looking for an earlier one.
+    mutable std::vector<std::string> columnNames_;
+    mutable bool columnNamesRead_ = false;
+    mutable bool columnNamesDistinct_ = false;
 };
 
 }  // namespace nurv

@@ -373,6 +373,110 @@ TEST_F(SqliteStatementReuseTest, ALongValueIsNotHeldAfterTheCall) {
     EXPECT_EQ(db->queryValue("SELECT length(state) FROM rows WHERE id = '9'"), 4000);
 }
 
+// A row's object beside the one built member by member from SQLite's own
+// column names, as plain callers would build it.
+class SqliteRowObjectTest : public nurv::testing::TempDirTest {
+protected:
+    static Json plainRow(sqlite3_stmt* stmt) {
+        Json out = Json::object();
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            Json value;
+            switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER:
+                    value = static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+                    break;
+                case SQLITE_FLOAT:
+                    value = sqlite3_column_double(stmt, i);
+                    break;
+                case SQLITE_TEXT:
+                    value = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+                    break;
+                case SQLITE_BLOB: {
+                    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+                    value = Json::binary(std::vector<std::uint8_t>(bytes, bytes + sqlite3_column_bytes(stmt, i)));
+                    break;
+                }
+                default:
+                    break;
+            }
+            out[sqlite3_column_name(stmt, i)] = std::move(value);
+        }
+        return out;
+    }
+    static std::vector<Json> plainQuery(SqliteDatabase& db, const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+        std::vector<Json> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back(plainRow(stmt));
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    static std::vector<std::string> keys(const Json& row) {
+        std::vector<std::string> names;
+        for (const auto& [key, value] : row.items()) names.push_back(key);
+        return names;
+    }
+    std::shared_ptr<SqliteDatabase> openFilled() {
+        auto db = SqliteDatabase::open(tempPath("rows.db"));
+        db->executeScript(
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, price REAL, data BLOB, note TEXT);"
+            "INSERT INTO t VALUES (1, 'Велосипед', 12.5, x'00ff', NULL), (2, '', NULL, NULL, 'длинная заметка о "
+            "прокате'), (3, NULL, -0.0, x'', '7')");
+        return db;
+    }
+};
+
+TEST_F(SqliteRowObjectTest, RowsEqualThePlainBuildForEveryShapeOfColumns) {
+    auto db = openFilled();
+    const std::vector<std::string> reads = {
+        "SELECT * FROM t ORDER BY id",
+        "SELECT id, name, price, data, note FROM t ORDER BY id DESC",
+        // Repeated names: the later column's value stays in the earlier place.
+        "SELECT id AS a, name AS b, note AS a FROM t ORDER BY id",
+        "SELECT name, name, id FROM t ORDER BY id",
+        "SELECT id, '' AS x, 1 AS \"\", price AS \"\" FROM t ORDER BY id",
+        "SELECT COUNT(*), MAX(price) FROM t",
+        "SELECT id FROM t WHERE id > 10",
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass reads through the kept statements
+        for (const std::string& sql : reads) {
+            const std::vector<Json> ours = db->query(sql);
+            const std::vector<Json> plain = plainQuery(*db, sql);
+            ASSERT_EQ(ours, plain) << sql;
+            for (std::size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(keys(ours[i]), keys(plain[i])) << sql;
+            std::vector<Json> stepped;
+            db->forEachRow(sql, {}, [&](const Json& row) { stepped.push_back(row); });
+            EXPECT_EQ(stepped, plain) << sql;
+        }
+    }
+    EXPECT_EQ(keys(db->query("SELECT id AS a, name AS b, note AS a FROM t").front()),
+              (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(SqliteRowObjectTest, AKeptStatementReadsTheColumnsOfTheChangedSchema) {
+    auto db = openFilled();
+    const std::string all = "SELECT * FROM t WHERE id = ?";
+    EXPECT_EQ(keys(db->query(all, {1}).front()), (std::vector<std::string>{"id", "name", "price", "data", "note"}));
+    db->executeScript("ALTER TABLE t ADD COLUMN point_id TEXT DEFAULT 'p1'; ALTER TABLE t RENAME COLUMN note TO memo");
+    const std::vector<Json> changed = db->query(all, {1});
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed, plainQuery(*db, "SELECT * FROM t WHERE id = 1"));
+    EXPECT_EQ(keys(changed.front()),
+              (std::vector<std::string>{"id", "name", "price", "data", "memo", "point_id"}));
+
+    // A statement stepped past its end and on into a new run.
+    SqliteStatement statement(db->handle(), "SELECT * FROM t WHERE rowid = 2");
+    ASSERT_TRUE(statement.step());
+    const Json first = statement.row();
+    EXPECT_FALSE(statement.step());
+    db->executeScript("ALTER TABLE t DROP COLUMN point_id");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(keys(statement.row()), (std::vector<std::string>{"id", "name", "price", "data", "memo"}));
+    EXPECT_EQ(statement.row(), plainQuery(*db, "SELECT * FROM t WHERE rowid = 2").front());
+    EXPECT_NE(statement.row(), first);
+}
+
 class SqliteSchemaPassTest : public nurv::testing::TempDirTest {
 protected:
     int runs = 0;
