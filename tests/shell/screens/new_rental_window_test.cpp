@@ -108,7 +108,10 @@ TEST_F(NewRentalWindowTest, ARentalRefusedAfterTheFormClosedIsShownAsTheQueuesRe
     EXPECT_TRUE(message.startsWith(QStringLiteral("Сервер отклонил 1 операцию."))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("создание проката"))) << message.toStdString();
     click(refused->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood")));
-    EXPECT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+    // Until the dialog is gone, not only hidden: the road that showed it
+    // ends on the event after its close.
+    const QPointer<QDialog> closed(refused);
+    EXPECT_TRUE(runUntil([&] { return closed.isNull() && !view->state().busy && !view->state().syncRunning; }));
     EXPECT_NE(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
 }
 
