@@ -91,8 +91,7 @@ TEST_F(NewRentalWindowTest, ARentalRefusedAfterTheFormClosedIsShownAsTheQueuesRe
     NewRentalForm* rental = form();
     ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false));
     click(rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
-    ASSERT_TRUE(runUntil([this] { return form() == nullptr && !view->state().busy; }))
-        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr && !view->state().busy; })) << view->state().statusMessage();
 
     const std::vector<std::string> events = rows("SELECT event_id FROM next_outbox_events");
     ASSERT_EQ(events.size(), 1u);
