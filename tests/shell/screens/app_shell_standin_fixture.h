@@ -229,6 +229,14 @@ protected:
     // `paidBy`: one of the form's paid choices ("Карта", "Наличные" or
     // "Перевод"); without a register at the point a card is recorded as paid.
     void issueRentalFromTheWindow(const QString& phoneDigits, const QString& paidBy = QStringLiteral("Наличные")) {
+        ASSERT_NO_FATAL_FAILURE(fillRentalFormInTheWindow(phoneDigits, paidBy));
+        click(shownWidget<QAbstractButton>(QStringLiteral("new-rental-issue")));
+        ASSERT_TRUE(runWhileServed(
+            [] { return shownWidget<NewRentalForm>(QStringLiteral("new-rental-form")) == nullptr; }, 200))
+            << view->state().statusMessage();
+    }
+    // The same up to "Выдать", enabled and not pressed.
+    void fillRentalFormInTheWindow(const QString& phoneDigits, const QString& paidBy = QStringLiteral("Наличные")) {
         ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr; }, 100));
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         NewRentalForm* form = nullptr;
@@ -277,10 +285,6 @@ protected:
         auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
         ASSERT_TRUE(runWhileServed([&] { return issue->isEnabled(); }, 100))
             << missingRentalFieldsText(missingRentalFields(form->state()));
-        click(issue);
-        ASSERT_TRUE(runWhileServed(
-            [] { return shownWidget<NewRentalForm>(QStringLiteral("new-rental-form")) == nullptr; }, 200))
-            << view->state().statusMessage();
     }
     // Another desk: the shell goes and comes back over an empty data folder.
     void restartOnFreshDataFolder() {

@@ -81,6 +81,39 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
 }
 
+// A rental stored and queued, then refused for good by the server when the
+// outbox delivers it after the form closed: the refusal reaches the person
+// as every refusal of the queue does, and the rental is not taken as sent.
+TEST_F(NewRentalWindowTest, ARentalRefusedAfterTheFormClosedIsShownAsTheQueuesRefusal) {
+    signIn();
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false));
+    click(rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr && !view->state().busy; })) << view->state().statusMessage();
+
+    const std::vector<std::string> events = rows("SELECT event_id FROM next_outbox_events");
+    ASSERT_EQ(events.size(), 1u);
+    server.route("POST", "/api/sync/push",
+                 FakeResponse::json(200, Json{{"errors", Json::array({Json{{"event_id", events.front()},
+                                                                           {"error", "Смена точки закрыта"},
+                                                                           {"retryable", false}}})}}));
+    static_cast<void>(view->runtime().triggers.runManualSync());
+    QDialog* refused = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (refused = shown<QDialog>(QStringLiteral("operationErrorDialog"))) != nullptr; }))
+        << view->state().statusMessage();
+    const QString message = refused->findChild<QLabel*>(QStringLiteral("operationErrorMessage"))->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Сервер отклонил 1 операцию."))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("создание проката"))) << message.toStdString();
+    click(refused->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood")));
+    // Until the dialog is gone, not only hidden: the road that showed it
+    // ends on the event after its close.
+    const QPointer<QDialog> closed(refused);
+    EXPECT_TRUE(runUntil([&] { return closed.isNull() && !view->state().busy && !view->state().syncRunning; }));
+    EXPECT_NE(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+}
+
 // The work desk's "Новый прокат" opens the rentals section and the form;
 // Escape asks "Закрыть оформление проката?" and "Закрыть без сохранения"
 // closes it with nothing written.

@@ -49,8 +49,16 @@ CommonValues commonValues(const NewRentalSubmission& s) {
     return v;
 }
 
+// The lists and the status line after a stored rental. Not awaited: the
+// reload may wait on the server (the point's drawer), while the form closes
+// once the rental is stored and queued; the outbox delivers it later.
+QCoro::Task<void> reloadAfterRentalStored(NewRentalShell* shell, std::string status) {
+    co_await shell->reloadWorkspaceData();
+    shell->postStatus(std::move(status));
+}
+
 // T1 to T7 after a rental was created from the form.
-QCoro::Task<void> finishFormTail(NewRentalShell* shell, NewRentalSubmission s, CommonValues v, std::string status) {
+void finishFormTail(NewRentalShell* shell, const NewRentalSubmission& s, const CommonValues& v, std::string status) {
     NewRentalFormTail tail;
     tail.client = s.client;
     tail.durationText = rentalDurationFieldText(v.hours, v.halfHour);
@@ -58,8 +66,7 @@ QCoro::Task<void> finishFormTail(NewRentalShell* shell, NewRentalSubmission s, C
     tail.clearPaymentMethod = true;
     shell->applyNewRentalFormTail(std::move(tail));
     selectPointAfterRental(*shell, s.point);
-    co_await shell->reloadWorkspaceData();
-    shell->postStatus(std::move(status));
+    static_cast<void>(reloadAfterRentalStored(shell, std::move(status)));
 }
 
 QCoro::Task<void> createLegacyRental(NewRentalShell* shell, NewRentalSubmission s,
@@ -91,8 +98,9 @@ QCoro::Task<void> createLegacyRental(NewRentalShell* shell, NewRentalSubmission 
     const std::size_t n = s.items.size();
     std::string status = n == 1 ? std::string("Прокат создан локально и поставлен в очередь")
                                 : "Создано прокатов: " + std::to_string(n) + ". Общая выдача поставлена в очередь";
-    co_await finishFormTail(shell, s, v, std::move(status));
+    finishFormTail(shell, s, v, std::move(status));
     outcome->created = true;
+    co_return;
 }
 
 // Step 5: a contract this client signed earlier, and leftovers of this form.
@@ -118,8 +126,8 @@ QCoro::Task<bool> settleEarlierContracts(NewRentalShell* shell, NewRentalSubmiss
             tail.client = s.client;
             shell->applyNewRentalFormTail(std::move(tail));
             selectPointAfterRental(*shell, s.point);
-            co_await shell->reloadWorkspaceData();
-            shell->postStatus("Прокат оформлен по подписанному договору и ожидает синхронизации.");
+            static_cast<void>(
+                reloadAfterRentalStored(shell, "Прокат оформлен по подписанному договору и ожидает синхронизации."));
             outcome->created = true;
             outcome->operationId = operationId;
             co_return true;
@@ -334,7 +342,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
     const std::size_t n = s.items.size();
     std::string status = n == 1 ? std::string("Прокат создан в очереди нового API")
                                 : "Создан групповой прокат в очереди нового API: " + std::to_string(n) + " велосипедов";
-    co_await finishFormTail(shell, s, v, std::move(status));
+    finishFormTail(shell, s, v, std::move(status));
     outcome->created = true;
     outcome->operationId = operationId;
 }

@@ -2,6 +2,8 @@
 // the first point after the cashier's shift there was closed and the
 // administrator opened one of their own: each operation the step queues
 // names that shift wherever it names a shift (not none, not the closed one).
+// A rental is also issued while the stand-in is out of reach and delivered
+// once it answers again.
 
 #include "rentals/changes/screens/extension/rental_extension_dialog.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
@@ -51,6 +53,66 @@ public:
         rental = issueRental(QStringLiteral("2001644"));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_FALSE(rental.empty());
+    }
+    // The stand-in frozen (SIGSTOP) while the rental is issued in the
+    // window: the form closes and the list shows the rental once it is
+    // stored, and a minute passes with the requests to the frozen server out;
+    // then the stand-in goes on. The desk's cash rows of the shift as written
+    // while offline are kept for the comparison after the delivery.
+    void issueOneRentalOffline() {
+        ASSERT_NO_FATAL_FAILURE(toRentals());
+        ASSERT_NO_FATAL_FAILURE(fillRentalFormInTheWindow(QStringLiteral("2001644")));
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().syncRunning; }));
+        const std::set<std::string> before = localRentals();
+        const std::set<std::string> listedBefore = shownRentals();
+        ASSERT_TRUE(standin.pause());
+        // Goes on even when an assertion below ends the step.
+        const struct Resume {
+            StandinProcess& process;
+            ~Resume() { process.resume(); }
+        } resume{standin};
+        click(shownWidget<QAbstractButton>(QStringLiteral("new-rental-issue")));
+        // The clock moves with requests out to the frozen server by intent,
+        // and a second only: short of any of their deadlines, so nothing the
+        // form or the list waits for may be an answer of the server. It
+        // stands while the workspace load is between two of its steps.
+        ClockDrive blink;
+        blink.within = std::chrono::seconds(1);
+        blink.standing = [this] { return othersInFlight() || workspaceLoadBetweenSteps(); };
+        const auto listedNow = [&] {
+            std::set<std::string> fresh;
+            for (const std::string& group : shownRentals())
+                if (!listedBefore.contains(group)) fresh.insert(group);
+            return fresh;
+        };
+        ASSERT_TRUE(runOnClockWithRequestsOut(
+            clock,
+            [&] {
+                return shownWidget<NewRentalForm>(QStringLiteral("new-rental-form")) == nullptr &&
+                       listedNow().size() == 1;
+            },
+            blink))
+            << "listed " << ::testing::PrintToString(shownRentals()) << " | " << view->state().statusMessage()
+            << shownWindows();
+        for (const std::string& id : localRentals())
+            if (!before.contains(id)) rental = id;
+        ASSERT_FALSE(rental.empty());
+        EXPECT_EQ(listedNow(), std::set<std::string>{rental});
+        EXPECT_EQ(queuedOperations("rental_create"), 1);
+        offlineCashLines = deskCashLinesOf(shift);
+        ASSERT_FALSE(offlineCashLines.empty()) << "no cash row of the rental in the shift " << shift;
+        // A minute passes with the requests out, through their deadlines and
+        // retries by intent.
+        const Instant frozenAt = clock.now();
+        ClockDrive minute;
+        minute.within = std::chrono::minutes(2);
+        minute.standing = othersInFlight;
+        ASSERT_TRUE(runOnClockWithRequestsOut(
+            clock, [&] { return clock.now() >= frozenAt + std::chrono::minutes(1); }, minute));
+        EXPECT_EQ(rows("SELECT status FROM next_outbox_events WHERE entity_type='business_operations' AND "
+                       "json_extract(payload_json,'$.kind')='rental_create'"),
+                  std::vector<std::string>{"Pending"});
+        ASSERT_TRUE(standin.resume());
     }
     void issueOneRentalDelivered() {
         ASSERT_NO_FATAL_FAILURE(issueOneRental());
@@ -179,6 +241,10 @@ protected:
 
     std::string rental;
     std::string repair;
+    // The administrator's open shift, and the desk's cash rows of it written
+    // while the stand-in was out of reach (none for the other roads).
+    std::string shift;
+    std::vector<std::string> offlineCashLines;
 };
 
 TEST_P(StandinAdminShiftRoadsTest, TheOperationCarriesTheAdministratorsShift) {
@@ -202,6 +268,7 @@ TEST_P(StandinAdminShiftRoadsTest, TheOperationCarriesTheAdministratorsShift) {
     const std::string shiftId = open.front().at("payload").value("id", "");
     ASSERT_FALSE(shiftId.empty());
     ASSERT_FALSE(closedBefore.contains(shiftId));
+    shift = shiftId;
 
     ASSERT_NO_FATAL_FAILURE((this->*road.before)());
     const long long mark = lastQueued();
@@ -228,6 +295,11 @@ TEST_P(StandinAdminShiftRoadsTest, TheOperationCarriesTheAdministratorsShift) {
         ASSERT_EQ(held.size(), 1u) << road.name << ": the stand-in holds no rental " << rental;
         EXPECT_EQ(held.front().at("payload").value("shift_id", Json()), Json(shiftId)) << held.front().dump();
     }
+    // Written while offline: the stand-in's rows of the shift are the desk's,
+    // to the kopeck.
+    if (!offlineCashLines.empty()) {
+        EXPECT_EQ(standinCashLinesOf(shiftId), offlineCashLines) << road.name;
+    }
 }
 
 using Roads = StandinAdminShiftRoadsTest;
@@ -235,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryMoneyRoad, StandinAdminShiftRoadsTest,
     ::testing::Values(
         ShiftRoad{"RentalIssue", &Roads::toRentals, &Roads::issueOneRental, "rental_create"},
+        ShiftRoad{"RentalIssueOffline", &Roads::nothing, &Roads::issueOneRentalOffline, "rental_create"},
         ShiftRoad{"PartialReturn", &Roads::nothing, &Roads::returnOneBikeOfThePair, "partial_rental_return"},
         ShiftRoad{"CloseBelowPaid", &Roads::nothing, &Roads::closeTheSingleBelowPaid, "partial_rental_return"},
         ShiftRoad{"Extension", &Roads::issueOneRentalDelivered, &Roads::extendInCash, "rental_update"},
