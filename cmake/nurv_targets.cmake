@@ -171,6 +171,11 @@ function(nurv_add_test name)
     get_filename_component(tests_dir "${list_file}" DIRECTORY)
     list(FILTER sources EXCLUDE REGEX "^${tests_dir}/")
   endforeach()
+  # Sources of the folder's shared fixtures library are compiled there.
+  get_directory_property(fixture_sources NURV_TEST_FIXTURE_SOURCES)
+  if(fixture_sources)
+    list(REMOVE_ITEM sources ${fixture_sources})
+  endif()
   add_executable(${name} ${sources})
   # Fixtures shared by an area's tests sit at its root and are included
   # by their bare names.
@@ -194,6 +199,23 @@ function(nurv_add_test name)
   else()
     nurv_register_test_shards(${name} SHARDS ${ARG_SHARDS})
   endif()
+endfunction()
+
+# nurv_add_test_fixtures(<name> SOURCES <files...> DEPS <targets...>)
+# Fixtures that tests of other folders use too: compiled once, in a library
+# that each of those test executables links, instead of once in each. The
+# folder's own test executable links it and leaves its sources out.
+function(nurv_add_test_fixtures name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} nurv_test_support)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
+  nurv_use_precompiled_headers(${name} TESTS)
+  nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE} BATCH_BYTES ${NURV_UNITY_TEST_BATCH_BYTES})
+  set_target_properties(${name} PROPERTIES JOB_POOL_COMPILE nurv_test_compile)
+  set_property(DIRECTORY APPEND PROPERTY NURV_TEST_FIXTURE_SOURCES ${ARG_SOURCES})
 endfunction()
 
 # Starting a sanitized test process costs about a second, so an executable

@@ -30,7 +30,7 @@ std::vector<std::optional<std::string>> textsOf(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
-    static testing::FakeClock clock;
+    static nurv::testing::FakeClock clock;
     const std::vector<std::optional<std::string>> texts = textsOf(fuzz::inputText(data, size));
     fuzz::require(isDateWithinRange(texts, std::nullopt, std::nullopt, clock), "no bounds refused a row");
     const Instant from = *Instant::parseIso8601("2026-05-01T00:00:00Z");

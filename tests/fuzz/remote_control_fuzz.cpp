@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
     const std::string_view text = fuzz::inputText(data, size);
-    testing::FakeClock clock;
+    nurv::testing::FakeClock clock;
     ControlChannelDecoder decoder("session_0001", clock);
     try {
         const RemoteInputCommand command = decoder.decodeControlMessage(text);

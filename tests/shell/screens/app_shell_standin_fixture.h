@@ -16,6 +16,7 @@
 
 #include "app_shell_view_fixture.h"
 #include "core/json/canonical_json.h"
+#include "support/committed_rows.h"
 #include "support/sqlite3_cli.h"
 #include "support/standin_http.h"
 #include "support/standin_process.h"
@@ -33,6 +34,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include "support/async_test.h"
 
 namespace nurv::testing {
@@ -89,9 +91,17 @@ protected:
                 ids.insert(group.records.front().group_id.value_or("?"));
         return ids;
     }
+    // The stand-in's state file as it stands; read on every round of many
+    // waits, so it is parsed again only when its bytes have changed.
     Json standinState() const {
-        std::ifstream stream(standin.stateFile());
-        return tryParseJson(std::string(std::istreambuf_iterator<char>(stream), {})).value_or(Json());
+        std::ifstream stream(standin.stateFile(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << stream.rdbuf();
+        if (std::string read = std::move(bytes).str(); read != standinStateBytes_ || standinStateBytes_.empty()) {
+            standinStateBytes_ = std::move(read);
+            standinState_ = tryParseJson(standinStateBytes_).value_or(Json());
+        }
+        return standinState_;
     }
     // The stand-in's clock forward to the desks': what a desk signs from its
     // now (a settings draft in force from a minute before) is in force at the
@@ -305,7 +315,8 @@ protected:
         preferences = std::make_unique<UiPreferenceStore>(*database);
         view->runtime().session.preferences = preferences.get();
     }
-    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+    // The rows committed to the desk's database file.
+    std::vector<std::string> rows(const std::string& sql) { return committedRows(*database->filePath(), sql); }
 
     std::unique_ptr<UiPreferenceStore> preferences;
     // Work of the process other than requests whose end a round awaits, the
@@ -315,6 +326,10 @@ protected:
     std::vector<std::string> standinArguments;
     QTemporaryDir standinFolder;
     StandinProcess standin{standinFolder.path().toStdString()};
+
+private:
+    mutable std::string standinStateBytes_;
+    mutable Json standinState_;
 };
 
 }  // namespace nurv::testing
