@@ -16,16 +16,20 @@ namespace {
 // the not yet derived rentals are two selects, each on its own index and
 // each starting from the rentals (CROSS JOIN keeps that order: left to the
 // planner, both walked every item of the cache). A rental found by both only
-// repeats its items.
+// repeats its items. An item names the bike only when its payload holds the
+// id's text, or some escaped character that could spell it: the others are
+// left out before any payload is decoded.
 const char* const kCandidates =
     "SELECT i.payload_json AS payload_json, r.payload_json AS rental_json, r.entity_id AS rental_id FROM "
     "next_entity_cache r CROSS JOIN next_entity_cache i ON i.entity_type = 'rental_items' AND i.parent_id = "
     "r.entity_id AND i.operation <> 'delete' WHERE r.entity_type = 'rentals' AND r.operation <> 'delete' AND "
-    "r.entity_id <> ?1 AND r.status_key IN ('active', 'open') "
+    "r.entity_id <> ?1 AND r.status_key IN ('active', 'open') AND (instr(i.payload_json, ?2) > 0 OR "
+    "instr(i.payload_json, '\\') > 0) "
     "UNION ALL "
     "SELECT i.payload_json, r.payload_json, r.entity_id FROM next_entity_cache r CROSS JOIN next_entity_cache i ON "
     "i.entity_type = 'rental_items' AND i.parent_id = r.entity_id AND i.operation <> 'delete' WHERE r.entity_type = "
-    "'rentals' AND r.operation <> 'delete' AND r.entity_id <> ?1 AND r.timeline_projection_version < ?3 "
+    "'rentals' AND r.operation <> 'delete' AND r.entity_id <> ?1 AND r.timeline_projection_version < ?3 AND "
+    "(instr(i.payload_json, ?2) > 0 OR instr(i.payload_json, '\\') > 0) "
     "UNION ALL "
     "SELECT i.payload_json, r.payload_json, r.entity_id FROM next_entity_cache i JOIN next_entity_cache r ON "
     "r.entity_type = 'rentals' AND r.operation <> 'delete' AND r.entity_id = json_extract(i.payload_json, "

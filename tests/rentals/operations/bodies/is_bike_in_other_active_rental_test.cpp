@@ -54,5 +54,24 @@ TEST_F(BikeInOtherRentalTest, OnlyUnfinishedItemsOfOtherRunningRentalsHoldTheBik
     EXPECT_TRUE(held("bike-4", "r-9"));
 }
 
+// The stored text is filtered before it is decoded: a payload that spells
+// the id with escapes names it all the same, a longer id that contains it
+// names another bike.
+TEST_F(BikeInOtherRentalTest, TheBikeIsFoundByItsDecodedIdWhateverTheStoredTextSpells) {
+    rental("r-1", "active");
+    rental("r-2", "active");
+    item("i-1", "r-2", "bike-10");
+    EXPECT_FALSE(held("bike-1", "r-9"));
+    EXPECT_TRUE(held("bike-10", "r-9"));
+    db().execute(
+        "UPDATE next_entity_cache SET payload_json = "
+        "'{\"id\":\"i-2\",\"rental_id\":\"r-1\",\"bike_id\":\"bik\\u0065-7\",\"status\":\"active\"}' "
+        "WHERE entity_id = 'i-1'");
+    db().execute("UPDATE next_entity_cache SET parent_id = 'r-1' WHERE entity_id = 'i-1'");
+    EXPECT_TRUE(held("bike-7", "r-9"));
+    EXPECT_FALSE(held("bike-7", "r-1"));
+    EXPECT_FALSE(held("bike-10", "r-9"));
+}
+
 }  // namespace
 }  // namespace nurv
