@@ -124,6 +124,7 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
     CategoryPricingOptions pricing;
     pricing.skipPriceCheck = true;
     pricing.liveItems = &liveItems;
+    pricing.rentalPayload = &rental;
     applyCategoryPricingToOperation(tx, request, pricing);
 
     for (const Json& item : request.at("items")) {

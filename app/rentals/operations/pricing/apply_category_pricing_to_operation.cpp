@@ -306,8 +306,9 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
                                              : loadEntityPayload(tx, "business_operations", textOf(payload, "id"));
     const std::string rentalId = textOf(payload, "rental_id");
     RentalItemsOnce liveItems(tx, rentalId, options.liveItems);
-    const std::optional<Json> rental =
-        member(payload, "rental_id").is_null() ? std::nullopt : loadEntityPayload(tx, "rentals", rentalId);
+    const std::optional<Json> rental = member(payload, "rental_id").is_null() ? std::nullopt
+                                       : options.rentalPayload != nullptr ? std::optional<Json>(*options.rentalPayload)
+                                                                          : loadEntityPayload(tx, "rentals", rentalId);
     const Json& rentalPayload = rental ? *rental : kNull;
 
     std::map<std::string, Json> bookingSnapshots;

@@ -24,6 +24,9 @@ struct CategoryPricingOptions {
     // The rental's live items as the caller read them in this transaction;
     // without them they are read here when needed.
     const std::vector<LiveRentalItem>* liveItems = nullptr;
+    // The rental's live payload as the caller read it in this transaction;
+    // without it it is read here.
+    const Json* rentalPayload = nullptr;
 };
 
 void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const CategoryPricingOptions& options = {});

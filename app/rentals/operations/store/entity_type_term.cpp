@@ -9,9 +9,9 @@ namespace nurv {
 namespace {
 
 // Only these fixed names are ever written into the SQL text.
-constexpr std::string_view kLiteralEntityTypes[] = {"bikes",           "bookings",     "booking_items",
-                                              "business_operations", "cash_operations", "clients",
-                                              "rental_items",    "rentals"};
+constexpr std::string_view kLiteralEntityTypes[] = {
+    "bikes",           "bookings", "booking_items", "business_operations",
+    "cash_operations", "clients",  "rental_items",  "rentals"};
 
 }  // namespace
 

@@ -8,8 +8,8 @@ namespace nurv {
 std::optional<Json> findLiveEntityCacheRow(SqliteDatabase& tx, const std::string& entityType,
                                            const std::string& entityId) {
     SqlParams params;
-    const std::string sql =
-        "SELECT * FROM next_entity_cache WHERE " + liveEntityTypeTerm(entityType, params) + " AND entity_id = ? LIMIT 1";
+    const std::string sql = "SELECT * FROM next_entity_cache WHERE " + liveEntityTypeTerm(entityType, params) +
+                            " AND entity_id = ? LIMIT 1";
     params.push_back(entityId);
     return tx.queryOne(sql, params);
 }

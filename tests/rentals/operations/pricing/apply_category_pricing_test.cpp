@@ -145,8 +145,8 @@ TEST_F(ApplyCategoryPricingTest, ARetryReusesTheFirstSnapshotsAfterTheRegistryCh
     EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600)}))), priceRefusal("600.00", "700.00"));
 }
 
-// The rental's live items handed over by the caller price an operation as
-// the items read here do, an item of another rental among them included:
+// The rental and its live items handed over by the caller price an
+// operation as the ones read here do, an item of another rental among them included:
 // later and unchanged ends, with and without the price check, alike items
 // sharing the registry rebuilt from their snapshots.
 TEST_F(ApplyCategoryPricingTest, GivenLiveItemsPriceAsTheItemsReadHere) {
@@ -178,6 +178,7 @@ TEST_F(ApplyCategoryPricingTest, GivenLiveItemsPriceAsTheItemsReadHere) {
     };
     const std::vector<LiveRentalItem> live = loadLiveRentalItems(db(), "r-1");
     ASSERT_EQ(live.size(), 2U);
+    const Json rental = payloadOf("rentals", "r-1");
     for (const char* end : {"2026-01-01T11:00:00Z", "2026-01-01T12:30:00Z"}) {
         for (const bool skipPriceCheck : {true, false}) {
             for (const bool withOther : {false, true}) {
@@ -192,6 +193,7 @@ TEST_F(ApplyCategoryPricingTest, GivenLiveItemsPriceAsTheItemsReadHere) {
                 plain.skipPriceCheck = skipPriceCheck;
                 CategoryPricingOptions given = plain;
                 given.liveItems = &live;
+                given.rentalPayload = &rental;
                 const Json expected = priced(update, plain);
                 EXPECT_EQ(priced(update, given), expected) << end << " " << skipPriceCheck << " " << withOther;
                 if (skipPriceCheck && !withOther) {
