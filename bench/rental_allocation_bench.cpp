@@ -11,10 +11,11 @@
 // periods in turn) for a running rental of two bikes priced at issue by the
 // hourly tariff. Beside it, plain sqlite3 reads of the rows the quote reads
 // in one transaction: the rental, its items by their parent column and their
-// bikes, nothing decoded.
+// bikes, each payload parsed once as any reader of them must.
 
 #include "cache/records/projections/inventory_category_registry.h"
 #include "cache/records/projections/tariff_definition.h"
+#include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "rentals/changes/corrections/load_accepted_payment_composition.h"
 #include "rentals/changes/extension/rental_extension_quote.h"
@@ -235,6 +236,16 @@ void allocationSplitRaw(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// Every payload text of the statement's rows parsed; the members counted.
+std::size_t parsePayloads(sqlite3_stmt* stmt, int column) {
+    std::size_t members = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        members += nurv::Json::parse(text, text + sqlite3_column_bytes(stmt, column)).size();
+    }
+    return members;
+}
+
 // One quote per change of the periods, each in its own read transaction.
 void extensionQuoteOurs(benchmark::State& state) {
     Fixture& f = fixture();
@@ -248,8 +259,8 @@ void extensionQuoteOurs(benchmark::State& state) {
     }
 }
 
-// The rows of one quote in one read transaction, their texts read and left
-// undecoded: the rental, its items by the parent column, their bikes.
+// The rows of one quote in one read transaction, each payload parsed: the
+// rental, its items by the parent column, their bikes.
 void extensionQuoteRaw(benchmark::State& state) {
     Fixture& f = fixture();
     sqlite3* db = nullptr;
@@ -263,14 +274,14 @@ void extensionQuoteRaw(benchmark::State& state) {
                                              "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'rentals' "
                                              "AND entity_id = ?1 AND operation <> 'delete'");
             sqlite3_bind_text(rental.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
-            bytes += readPayloads(rental.stmt, 0);
+            bytes += parsePayloads(rental.stmt, 0);
         }
         {
             nurv::bench::RawStatement items(db,
                                             "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
                                             "'rental_items' AND operation <> 'delete' AND parent_id = ?1");
             sqlite3_bind_text(items.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
-            bytes += readPayloads(items.stmt, 0);
+            bytes += parsePayloads(items.stmt, 0);
         }
         {
             nurv::bench::RawStatement bikes(db,
@@ -280,7 +291,7 @@ void extensionQuoteRaw(benchmark::State& state) {
                 const std::string bike = quotedBike(n);
                 sqlite3_reset(bikes.stmt);
                 sqlite3_bind_text(bikes.stmt, 1, bike.c_str(), -1, SQLITE_TRANSIENT);
-                bytes += readPayloads(bikes.stmt, 0);
+                bytes += parsePayloads(bikes.stmt, 0);
             }
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -84,9 +84,11 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
     quote.periods = periods;
     std::int64_t returnedKopecks = 0;
     std::vector<Json> open;
-    for (const Json& row : loadLiveRentalItemRows(tx, rentalId)) {
-        Json item = decodeEntityPayload(row);
-        if (!item.contains("id") || item.at("id").is_null()) item["id"] = jsonTextForm(row.value("entity_id", Json()));
+    const std::vector<LiveRentalItem> liveItems = loadLiveRentalItems(tx, rentalId);
+    for (const LiveRentalItem& live : liveItems) {
+        Json item = live.payload;
+        if (!item.contains("id") || item.at("id").is_null())
+            item["id"] = jsonTextForm(live.row.value("entity_id", Json()));
         if (isFinishedRentalStatus(item.value("status", Json()))) {
             returnedKopecks +=
                 moneyKopecks(requireNonNegativeMoney(item.value("price", Json()), "returned line price"));
@@ -121,6 +123,8 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
                                  {"items", std::move(items)}});
     CategoryPricingOptions pricing;
     pricing.skipPriceCheck = true;
+    pricing.liveItems = &liveItems;
+    pricing.rentalPayload = &rental;
     applyCategoryPricingToOperation(tx, request, pricing);
 
     for (const Json& item : request.at("items")) {

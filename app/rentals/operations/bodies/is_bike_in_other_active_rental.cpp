@@ -4,28 +4,29 @@
 #include "core/base/json.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/rental_operation_lookup_indexes.h"
 #include "rentals/operations/store/require_non_negative_money.h"
+
+#include <string>
 
 namespace nurv {
 
 namespace {
 
-// The items of running rentals reached through the indexed status and parent
-// columns, plus the items and rentals whose derived columns have not been
-// filled yet (rows of an older cache), found the slow way. The running and
-// the not yet derived rentals are two selects, each on its own index and
-// each starting from the rentals (CROSS JOIN keeps that order: left to the
-// planner, both walked every item of the cache). A rental found by both only
-// repeats its items.
-const char* const kCandidates =
-    "SELECT i.payload_json AS payload_json, r.payload_json AS rental_json, r.entity_id AS rental_id FROM "
-    "next_entity_cache r CROSS JOIN next_entity_cache i ON i.entity_type = 'rental_items' AND i.parent_id = "
-    "r.entity_id AND i.operation <> 'delete' WHERE r.entity_type = 'rentals' AND r.operation <> 'delete' AND "
-    "r.entity_id <> ?1 AND r.status_key IN ('active', 'open') "
-    "UNION ALL "
-    "SELECT i.payload_json, r.payload_json, r.entity_id FROM next_entity_cache r CROSS JOIN next_entity_cache i ON "
-    "i.entity_type = 'rental_items' AND i.parent_id = r.entity_id AND i.operation <> 'delete' WHERE r.entity_type = "
-    "'rentals' AND r.operation <> 'delete' AND r.entity_id <> ?1 AND r.timeline_projection_version < ?3 "
+// The items that name the bike, found on their bike index, whose rental is
+// running by its indexed status column or has its derived columns not yet
+// filled; plus the items whose own derived columns have not been filled yet
+// (rows of an older cache), found the slow way. The first select starts from
+// the items (CROSS JOIN keeps that order) and finds each rental by its key.
+const std::string kCandidates =
+    std::string(
+        "SELECT i.payload_json AS payload_json, r.payload_json AS rental_json, r.entity_id AS rental_id FROM "
+        "(SELECT parent_id, payload_json FROM next_entity_cache WHERE entity_type = 'rental_items' AND "
+        "operation <> 'delete' AND ") +
+    kRentalItemBikeIdExpression +
+    " = ?2) i CROSS JOIN next_entity_cache r ON r.entity_type = 'rentals' AND r.entity_id = i.parent_id AND "
+    "r.operation <> 'delete' WHERE r.entity_id <> ?1 AND (r.status_key IN ('active', 'open') OR "
+    "r.timeline_projection_version < ?3) "
     "UNION ALL "
     "SELECT i.payload_json, r.payload_json, r.entity_id FROM next_entity_cache i JOIN next_entity_cache r ON "
     "r.entity_type = 'rentals' AND r.operation <> 'delete' AND r.entity_id = json_extract(i.payload_json, "

@@ -97,8 +97,9 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     const Json rental = decodeEntityPayload(rentalRow);
     requireDepositResolutionMatch(rental, c.resolution);
 
-    const std::vector<Json> liveRows = loadLiveRentalItemRows(tx, in.rentalId);
-    const std::vector<Json> livePayloads = rentalItemPayloadsWithIds(liveRows);
+    const LiveRentalItemColumns live = loadLiveRentalItemsWithIds(tx, in.rentalId);
+    const std::vector<Json>& liveRows = live.rows;
+    const std::vector<Json>& livePayloads = live.payloads;
     // A returned item keeps its price and counts in the total: a partial
     // return keeps both, and zeroing them would refuse a rental paid up
     // front. Cancelled items count nothing; without a contract their price

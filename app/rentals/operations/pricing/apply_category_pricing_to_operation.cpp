@@ -18,10 +18,14 @@
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "rentals/operations/store/same_operation_time.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace nurv {
 
@@ -84,6 +88,25 @@ struct PricingRun {
         recorded = RecordedTariff{tariffId, categoryKey};
     }
 
+    // Registries already built from snapshots in this pricing, by what
+    // registryFromBasis reads of the snapshot (and the bike when a price
+    // variant names it): items priced alike share one.
+    std::deque<std::pair<Json, InventoryCategoryCatalog>> basisRegistries;
+
+    const InventoryCategoryCatalog& registryFromBasisOnce(const Json& basis, const std::string& bikeId) {
+        Json key = Json::object();
+        for (const char* read : {"parent_category_id", "category_id", "category_name", "included_quantity", "tariff",
+                                 "price_variant_id", "price_variant_name", "registry_revision"}) {
+            if (basis.contains(read)) key[read] = basis.at(read);
+        }
+        if (basis.contains("price_variant_id")) key["bike_id"] = bikeId;
+        for (const auto& [built, registry] : basisRegistries) {
+            if (built == key) return registry;
+        }
+        InventoryCategoryCatalog registry = registryFromBasis(basis, bikeId);
+        return basisRegistries.emplace_back(std::move(key), std::move(registry)).second;
+    }
+
     // A registry holding only the category (and its main category) of a
     // snapshot, so an unchanged tariff reprices with the stored tariff.
     InventoryCategoryCatalog registryFromBasis(const Json& basis, const std::string& bikeId) {
@@ -127,14 +150,49 @@ bool isReturnedStatus(const Json& status) {
     return text == "completed" || text == "closed" || text == "returned";
 }
 
-void checkExtrasAcrossRental(SqliteDatabase& tx, const Json& payload, const Json& items,
-                             const std::map<std::string, Json>& storedItems, const std::string& rentalId,
-                             const std::string& kind) {
-    std::map<std::string, Json> entries;
-    for (const Json& row : loadLiveRentalItemRows(tx, rentalId)) {
-        Json stored = decodeEntityPayload(row);
-        entries[textOf(stored, "id")] = stored;
+// The rental's live items, read once per pricing (or given by the caller).
+class RentalItemsOnce {
+public:
+    RentalItemsOnce(SqliteDatabase& tx, std::string rentalId, const std::vector<LiveRentalItem>* given)
+        : tx_(tx), rentalId_(std::move(rentalId)), given_(given) {}
+    const std::vector<LiveRentalItem>& get() {
+        if (given_ != nullptr) return *given_;
+        if (!loaded_) loaded_ = loadLiveRentalItems(tx_, rentalId_);
+        return *loaded_;
     }
+
+private:
+    SqliteDatabase& tx_;
+    std::string rentalId_;
+    const std::vector<LiveRentalItem>* given_;
+    std::optional<std::vector<LiveRentalItem>> loaded_;
+};
+
+// The stored rental_items payloads of the ids: those of the rental's given
+// live items from them, the others read.
+std::map<std::string, Json> storedItemPayloads(SqliteDatabase& tx, const std::vector<std::string>& itemIds,
+                                               const std::vector<LiveRentalItem>* liveItems) {
+    if (liveItems == nullptr) return loadEntityPayloadsByIds(tx, "rental_items", itemIds);
+    std::map<std::string, Json> stored;
+    std::vector<std::string> others;
+    for (const std::string& id : itemIds) {
+        if (stored.contains(id)) continue;
+        const auto live = std::ranges::find_if(
+            *liveItems, [&](const LiveRentalItem& item) { return jsonTextForm(item.row.at("entity_id")) == id; });
+        if (live == liveItems->end()) {
+            others.push_back(id);
+        } else {
+            stored.emplace(id, live->payload);
+        }
+    }
+    if (!others.empty()) stored.merge(loadEntityPayloadsByIds(tx, "rental_items", others));
+    return stored;
+}
+
+void checkExtrasAcrossRental(const Json& payload, const Json& items, const std::map<std::string, Json>& storedItems,
+                             const std::vector<LiveRentalItem>& liveItems, const std::string& kind) {
+    std::map<std::string, Json> entries;
+    for (const LiveRentalItem& live : liveItems) entries[textOf(live.payload, "id")] = live.payload;
     std::set<std::string> itemIds;
     for (const Json& item : items) {
         if (!item.is_object()) continue;
@@ -233,7 +291,7 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
         if (item.contains("item_id")) itemIds.push_back(textOf(item, "item_id"));
     }
     const std::map<std::string, Json> bikes = loadEntityPayloadsByIds(tx, "bikes", bikeIds);
-    const std::map<std::string, Json> storedItems = loadEntityPayloadsByIds(tx, "rental_items", itemIds);
+    const std::map<std::string, Json> storedItems = storedItemPayloads(tx, itemIds, options.liveItems);
     bool touched = false;
     for (const auto& [id, bike] : bikes) {
         if (isCategoryReference(toLowerText(trimText(textOf(bike, "category"))))) touched = true;
@@ -247,8 +305,10 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
                                              ? options.previousPayload
                                              : loadEntityPayload(tx, "business_operations", textOf(payload, "id"));
     const std::string rentalId = textOf(payload, "rental_id");
-    const std::optional<Json> rental =
-        member(payload, "rental_id").is_null() ? std::nullopt : loadEntityPayload(tx, "rentals", rentalId);
+    RentalItemsOnce liveItems(tx, rentalId, options.liveItems);
+    const std::optional<Json> rental = member(payload, "rental_id").is_null() ? std::nullopt
+                                       : options.rentalPayload != nullptr ? std::optional<Json>(*options.rentalPayload)
+                                                                          : loadEntityPayload(tx, "rentals", rentalId);
     const Json& rentalPayload = rental ? *rental : kNull;
 
     std::map<std::string, Json> bookingSnapshots;
@@ -268,7 +328,7 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
         }
     }
 
-    PricingRun run{tx, payload, kind, false, std::nullopt, std::nullopt};
+    PricingRun run{tx, payload, kind, false, std::nullopt, std::nullopt, {}};
     std::set<std::string> categories;
     for (const Json& item : items) {
         if (!item.is_object()) continue;
@@ -285,9 +345,8 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
 
     std::map<std::string, std::int64_t> ordinals;
     if (!rentalId.empty()) {
-        for (const Json& row : loadLiveRentalItemRows(tx, rentalId)) {
-            const Json stored = decodeEntityPayload(row);
-            const Json& snapshot = member(stored, "pricing_snapshot");
+        for (const LiveRentalItem& stored : liveItems.get()) {
+            const Json& snapshot = member(stored.payload, "pricing_snapshot");
             const std::optional<std::int64_t> ordinal = integerOf(snapshot, "equipment_ordinal");
             if (!ordinal) continue;
             std::int64_t& counter =
@@ -394,9 +453,9 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
             continue;
         }
 
-        std::optional<InventoryCategoryCatalog> rebuilt;
-        if (basisObject && textOf(basis, "tariff_id") == tariffId) rebuilt = run.registryFromBasis(basis, bikeId);
-        const InventoryCategoryCatalog& used = rebuilt ? *rebuilt : run.storedRegistry();
+        const InventoryCategoryCatalog& used = basisObject && textOf(basis, "tariff_id") == tariffId
+                                                   ? run.registryFromBasisOnce(basis, bikeId)
+                                                   : run.storedRegistry();
         const std::optional<InventoryCategory> category = findCategoryRegistryEntry(used, categoryKey);
 
         std::optional<std::string> mainItemId;
@@ -443,7 +502,7 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
         if (snapshot.is_object() && snapshot.contains("additional_for_item_id")) anyExtra = true;
     }
     if (!anyExtra) return;
-    checkExtrasAcrossRental(tx, payload, items, storedItems, rentalId, kind);
+    checkExtrasAcrossRental(payload, items, storedItems, liveItems.get(), kind);
 }
 
 }  // namespace nurv

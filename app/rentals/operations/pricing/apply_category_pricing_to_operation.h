@@ -8,6 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "rentals/operations/store/live_rental_items.h"
 
 #include <optional>
 #include <vector>
@@ -20,6 +21,12 @@ struct CategoryPricingOptions {
     std::optional<Json> previousPayload;
     // Only the price preview of an extension skips the price check.
     bool skipPriceCheck = false;
+    // The rental's live items as the caller read them in this transaction;
+    // without them they are read here when needed.
+    const std::vector<LiveRentalItem>* liveItems = nullptr;
+    // The rental's live payload as the caller read it in this transaction;
+    // without it it is read here.
+    const Json* rentalPayload = nullptr;
 };
 
 void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const CategoryPricingOptions& options = {});

@@ -2,6 +2,7 @@
 
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/entity_type_term.h"
 
 #include <set>
 
@@ -16,10 +17,11 @@ constexpr std::size_t kIdsPerQuery = 128;
 std::optional<Json> loadEntityPayload(SqliteDatabase& tx, const std::string& entityType,
                                       const std::optional<std::string>& entityId) {
     if (!entityId) return std::nullopt;
-    const std::optional<Json> row = tx.queryOne(
-        "SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? AND "
-        "operation <> ? LIMIT 1",
-        {entityType, *entityId, "delete"});
+    SqlParams params;
+    const std::string sql = "SELECT payload_json FROM next_entity_cache WHERE " +
+                            liveEntityTypeTerm(entityType, params) + " AND entity_id = ? LIMIT 1";
+    params.push_back(*entityId);
+    const std::optional<Json> row = tx.queryOne(sql, params);
     if (!row) return std::nullopt;
     Json payload = decodeEntityPayload(*row);
     if (entityType == "business_operations" && payload.contains("payload_json")) {
@@ -39,10 +41,9 @@ std::map<std::string, Json> loadEntityPayloadsByIds(SqliteDatabase& tx, const st
     std::map<std::string, Json> payloads;
     for (std::size_t first = 0; first < unique.size(); first += kIdsPerQuery) {
         const std::size_t count = std::min(kIdsPerQuery, unique.size() - first);
-        std::string sql =
-            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND "
-            "operation <> ? AND entity_id IN (";
-        SqlParams params{entityType, "delete"};
+        SqlParams params;
+        std::string sql = "SELECT entity_id, payload_json FROM next_entity_cache WHERE " +
+                          liveEntityTypeTerm(entityType, params) + " AND entity_id IN (";
         for (std::size_t i = 0; i < count; ++i) {
             sql += i == 0 ? "?" : ",?";
             params.push_back(unique[first + i]);

@@ -5,7 +5,6 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
-#include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -61,14 +60,6 @@ bool valuesDiffer(const Json& payload, const Json& rental, const char* key) {
 
 }  // namespace
 
-std::vector<Json> loadLiveRentalItemRows(SqliteDatabase& tx, const std::string& rentalId) {
-    std::vector<Json> rows;
-    for (Json& row : loadLiveChildRows(tx, "rental_items", "rental_id", rentalId)) {
-        if (promotionLineageTextOf(decodeEntityPayload(row), "rental_id") == rentalId) rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 void checkPromotionItemLineage(SqliteDatabase& tx, const Json& payload, const Json& rentalPayload,
                                const Json& promotion) {
     const std::set<std::string> promoted = promotionItemSet(promotion);
@@ -88,8 +79,8 @@ void checkPromotionItemLineage(SqliteDatabase& tx, const Json& payload, const Js
     if (promotionLineageMember(payload, "payment_allocation_only") == Json(true)) return;
 
     std::map<std::string, Json> live;
-    for (const Json& row : loadLiveRentalItemRows(tx, promotionLineageTextOf(payload, "rental_id"))) {
-        live[jsonTextForm(row.at("entity_id"))] = decodeEntityPayload(row);
+    for (LiveRentalItem& item : loadLiveRentalItems(tx, promotionLineageTextOf(payload, "rental_id"))) {
+        live[jsonTextForm(item.row.at("entity_id"))] = std::move(item.payload);
     }
     bool outside = false;
     for (const auto& [id, item] : live) {

@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "rentals/operations/store/live_rental_items.h"
 
 #include <string>
 #include <vector>
@@ -20,8 +21,5 @@ void attachPromotionToOperation(SqliteDatabase& tx, Json& payload);
 // breaks the reservation's item distribution.
 void checkPromotionItemLineage(SqliteDatabase& tx, const Json& payload, const Json& rentalPayload,
                                const Json& promotion);
-// The live rental_items rows whose payload rental_id is exactly the id,
-// found through the indexed parent column.
-std::vector<Json> loadLiveRentalItemRows(SqliteDatabase& tx, const std::string& rentalId);
 
 }  // namespace nurv

@@ -1,14 +1,17 @@
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 
 #include "core/base/errors.h"
+#include "rentals/operations/store/entity_type_term.h"
 
 namespace nurv {
 
 std::optional<Json> findLiveEntityCacheRow(SqliteDatabase& tx, const std::string& entityType,
                                            const std::string& entityId) {
-    return tx.queryOne(
-        "SELECT * FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? AND operation <> ? LIMIT 1",
-        {entityType, entityId, "delete"});
+    SqlParams params;
+    const std::string sql = "SELECT * FROM next_entity_cache WHERE " + liveEntityTypeTerm(entityType, params) +
+                            " AND entity_id = ? LIMIT 1";
+    params.push_back(entityId);
+    return tx.queryOne(sql, params);
 }
 
 Json requireLiveEntityCacheRow(SqliteDatabase& tx, const std::string& entityType, const std::string& entityId) {

@@ -124,8 +124,9 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
     }
 
     const double storedTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "stored rental total");
-    const std::vector<Json> liveRows = loadLiveRentalItemRows(tx, in.rentalId);
-    const std::vector<Json> livePayloads = rentalItemPayloadsWithIds(liveRows);
+    const LiveRentalItemColumns live = loadLiveRentalItemsWithIds(tx, in.rentalId);
+    const std::vector<Json>& liveRows = live.rows;
+    const std::vector<Json>& livePayloads = live.payloads;
     double returnedSum = 0;
     if (c.extension) {
         for (const Json& item : livePayloads) {

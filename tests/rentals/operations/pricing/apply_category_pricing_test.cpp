@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "comma_locale.h"
 #include "rental_seed_fixture.h"
@@ -142,6 +143,66 @@ TEST_F(ApplyCategoryPricingTest, ARetryReusesTheFirstSnapshotsAfterTheRegistryCh
     EXPECT_EQ(retry["items"][0]["pricing_snapshot"], first["items"][0]["pricing_snapshot"]);
     // Without the first attempt the current registry prices it anew.
     EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600)}))), priceRefusal("600.00", "700.00"));
+}
+
+// The rental and its live items handed over by the caller price an
+// operation as the ones read here do, an item of another rental among them included:
+// later and unchanged ends, with and without the price check, alike items
+// sharing the registry rebuilt from their snapshots.
+TEST_F(ApplyCategoryPricingTest, GivenLiveItemsPriceAsTheItemsReadHere) {
+    Json created = operation(
+        Json::array({item(kItem1, kSeedBikeA, 600), item(kItem2, kHelmetOne, 0), item(kItem3, kSeedBikeB, 600)}));
+    applyCategoryPricingToOperation(db(), created);
+    for (const Json& line : created["items"]) {
+        const std::string id = line["item_id"];
+        seedRow("rental_items", id,
+                Json::object({{"id", id},
+                              {"rental_id", id == kItem3 ? "r-2" : "r-1"},
+                              {"bike_id", line["bike_id"]},
+                              {"status", "active"},
+                              {"price", line["price"]},
+                              {"pricing_snapshot", line["pricing_snapshot"]}}));
+    }
+    seedRow("rentals", "r-1",
+            Json::object({{"id", "r-1"},
+                          {"status", "active"},
+                          {"start_time", "2026-01-01T10:00:00Z"},
+                          {"planned_end_time", "2026-01-01T11:00:00Z"}}));
+    const auto priced = [&](Json payload, CategoryPricingOptions options) {
+        try {
+            applyCategoryPricingToOperation(db(), payload, options);
+        } catch (const std::exception& error) {
+            return Json(error.what());
+        }
+        return payload;
+    };
+    const std::vector<LiveRentalItem> live = loadLiveRentalItems(db(), "r-1");
+    ASSERT_EQ(live.size(), 2U);
+    const Json rental = payloadOf("rentals", "r-1");
+    for (const char* end : {"2026-01-01T11:00:00Z", "2026-01-01T12:30:00Z"}) {
+        for (const bool skipPriceCheck : {true, false}) {
+            for (const bool withOther : {false, true}) {
+                Json items = Json::array({item(kItem1, kSeedBikeA, 600), item(kItem2, kHelmetOne, 0)});
+                if (withOther) items.push_back(item(kItem3, kSeedBikeB, 600));
+                const Json update = Json::object({{"id", "op-2"},
+                                                  {"kind", "rental_update"},
+                                                  {"rental_id", "r-1"},
+                                                  {"planned_end_time", end},
+                                                  {"items", items}});
+                CategoryPricingOptions plain;
+                plain.skipPriceCheck = skipPriceCheck;
+                CategoryPricingOptions given = plain;
+                given.liveItems = &live;
+                given.rentalPayload = &rental;
+                const Json expected = priced(update, plain);
+                EXPECT_EQ(priced(update, given), expected) << end << " " << skipPriceCheck << " " << withOther;
+                if (skipPriceCheck && !withOther) {
+                    EXPECT_TRUE(expected.is_object() && expected["items"][1]["pricing_snapshot"].is_object())
+                        << expected.dump();
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
