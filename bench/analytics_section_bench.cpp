@@ -197,6 +197,7 @@ void summaryRaw(benchmark::State& state) {
 void seasonAnalyticsOurs(benchmark::State& state) {
     SeasonSection& s = season();
     std::int64_t revenue = 0;
+    std::int64_t rentals = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
@@ -206,22 +207,33 @@ void seasonAnalyticsOurs(benchmark::State& state) {
             s.support.get(), s.database.get(), kMayFirst, kMayLast, QDate(2026, 4, 1), QDate(2026, 4, 30)));
         if (summary.fallbackRequired) state.SkipWithError("projection not current");
         revenue = summary.current.totals.rental_revenue_minor;
+        rentals = summary.current.totals.rental_count;
         benchmark::DoNotOptimize(revenue);
     }
+    // The seeded rentals carry no payment status, so the rule books them
+    // unpaid: May's revenue is 0 while its rentals are counted.
     state.counters["may_revenue"] = static_cast<double>(revenue);
+    state.counters["may_rentals"] = static_cast<double>(rentals);
 }
 
 // The same with plain sqlite3: every source row the rebuild reads, decoded,
-// then the two months' aggregates.
+// the projection's rows (held as the rules computed them) written in place of
+// the old ones in one transaction, then the two months' aggregates.
 void seasonAnalyticsRaw(benchmark::State& state) {
     SeasonSection& s = season();
+    QCoro::waitFor(s.support->ensureAnalyticsProjectionReady());
     sqlite3* db = nullptr;
-    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    const nurv::bench::PlainTableRows contributions(db, "next_analytics_contributions");
+    const nurv::bench::PlainTableRows daily(db, "next_analytics_daily");
     for (auto _ : state) {
         benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
+        benchmark::DoNotOptimize(nurv::bench::writePlainProjection(db, contributions, daily));
         benchmark::DoNotOptimize(nurv::bench::plainMonthAggregates(db, "2026-05-01", "2026-05-31") +
                                  nurv::bench::plainMonthAggregates(db, "2026-04-01", "2026-04-30"));
     }
+    state.counters["rows_written"] = static_cast<double>(contributions.rowCount() + daily.rowCount());
     sqlite3_close(db);
 }
 

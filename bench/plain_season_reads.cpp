@@ -25,6 +25,49 @@ std::size_t readPlainSourceRows(sqlite3* db) {
     return members;
 }
 
+PlainTableRows::PlainTableRows(sqlite3* db, const char* table) : table_(table) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT * FROM " + table_).c_str(), -1, &stmt, nullptr);
+    const int count = sqlite3_column_count(stmt);
+    for (int c = 0; c < count; ++c) columns_.emplace_back(sqlite3_column_name(stmt, c));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < count; ++c) values_.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, c)));
+    }
+    sqlite3_finalize(stmt);
+}
+
+PlainTableRows::~PlainTableRows() {
+    for (sqlite3_value* value : values_) sqlite3_value_free(value);
+}
+
+void PlainTableRows::replaceTableRows(sqlite3* db) const {
+    sqlite3_exec(db, ("DELETE FROM " + table_).c_str(), nullptr, nullptr, nullptr);
+    std::string sql = "INSERT INTO " + table_ + " (";
+    std::string marks;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        sql += (c ? ", " : "") + columns_[c];
+        marks += c ? ", ?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    for (std::size_t at = 0; at < values_.size(); at += columns_.size()) {
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            sqlite3_bind_value(stmt, static_cast<int>(c + 1), values_[at + c]);
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+}
+
+std::size_t writePlainProjection(sqlite3* db, const PlainTableRows& contributions, const PlainTableRows& daily) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    contributions.replaceTableRows(db);
+    daily.replaceTableRows(db);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return contributions.rowCount() + daily.rowCount();
+}
+
 std::int64_t plainMonthAggregates(sqlite3* db, const char* from, const char* to) {
     static const std::string daily = [] {
         std::string sql = "SELECT point_id";

@@ -270,8 +270,8 @@ std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row) {
     return parseCapturedRowWithId(row, trimText(capturedTextView(row[1], scratch)));
 }
 
-QCoro::Task<void> periodicCancellationCheckpoint(ProjectionCheckpoint checkpoint, std::size_t index) {
-    if (index % 256 != 0 || !checkpoint) co_return;
+QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& checkpoint, std::size_t index) {
+    if (!isCancellationCheckpointIndex(index) || !checkpoint) co_return;
     QCoro::Task<void> check = checkpoint();
     co_await std::move(check);
 }
@@ -367,8 +367,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     RentalContributionContext context;
     std::vector<AnalyticsSourceRow>& items = snapshot.rowsByType["rental_items"];
     for (std::size_t i = 0; i < items.size(); ++i) {
-        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-        co_await std::move(check);
+        if (isCancellationCheckpointIndex(i)) {
+            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+            co_await std::move(check);
+        }
         const std::string key = linkedRentalKey(items[i], "rental_id");
         if (!key.empty()) context.itemsByRental[key].push_back(std::move(items[i]));
     }
@@ -376,8 +378,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     const EmployeeShiftDirectory directory =
         buildEmployeeShiftDirectory(rowsOfType(snapshot, "employees"), rowsOfType(snapshot, "cash_shifts"));
     for (std::size_t i = 0; i < snapshot.cashOperationRows.size(); ++i) {
-        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-        co_await std::move(check);
+        if (isCancellationCheckpointIndex(i)) {
+            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+            co_await std::move(check);
+        }
         std::optional<AnalyticsSourceRow> operation = i < snapshot.cashOperations.size()
                                                           ? std::move(snapshot.cashOperations[i])
                                                           : parseCapturedSourceRow(*snapshot.cashOperationRows[i]);
@@ -407,6 +411,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     for (std::size_t block = 0; block < rentals.size(); block += kRentalBlock) {
         const std::size_t end = std::min(rentals.size(), block + kRentalBlock);
         for (std::size_t i = block; i < end; ++i) {
+            if (!isCancellationCheckpointIndex(i)) continue;
             QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
             co_await std::move(check);
         }

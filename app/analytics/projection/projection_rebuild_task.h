@@ -101,8 +101,12 @@ std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row);
 
 using ProjectionCheckpoint = std::function<QCoro::Task<void>()>;
 
-// Runs the checkpoint before items 0, 256, 512 ... of a loop.
-QCoro::Task<void> periodicCancellationCheckpoint(ProjectionCheckpoint checkpoint, std::size_t index);
+// Items 0, 256, 512 ... of a loop are checkpoints.
+constexpr bool isCancellationCheckpointIndex(std::size_t index) { return index % 256 == 0; }
+
+// Runs the checkpoint before items 0, 256, 512 ... of a loop. A loop tests
+// isCancellationCheckpointIndex first, so that no other item starts a task.
+QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& checkpoint, std::size_t index);
 
 // Groups the captured rows (the snapshot points into `rows`, which must
 // outlive it); with a token, looks at it every 256 rows.

@@ -114,6 +114,50 @@ TEST(ProjectionRebuildTask, AliasRowsAreOneEntityAndTheNewestWins) {
     }
 }
 
+QCoro::Task<void> countedCheckpoint(int* calls, int failAt) {
+    ++*calls;
+    if (*calls == failAt) throw WorkerTaskCancelled();
+    co_return;
+}
+
+// The checkpoint runs once before the loops, then before items 0, 256, 512
+// ... of the items', the cash operations' and the rentals' loops; a cancel at
+// one ends the rebuild.
+TEST(ProjectionRebuildTask, CheckpointsRunAtEvery256thItemOfEachLoop) {
+    struct Case {
+        int items;
+        int operations;
+        int rentals;
+        int calls;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, 1}, {1, 0, 0, 2}, {256, 0, 0, 2}, {257, 0, 0, 3}, {600, 300, 513, 1 + 3 + 2 + 3},
+    };
+    for (const Case& c : cases) {
+        AnalyticsRebuildRequest request;
+        const auto add = [&request](const char* type, const std::string& id, Json payload) {
+            request.sourceRows.push_back(capturedRow(type, id.c_str(), std::move(payload), "upsert", 1,
+                                                     "2026-03-01T00:00:00Z"));
+        };
+        for (int i = 0; i < c.items; ++i) add("rental_items", "i" + std::to_string(i), {{"rental_id", "r0"}});
+        for (int i = 0; i < c.operations; ++i)
+            add("cash_operations", "c" + std::to_string(i), {{"type", "expense"}, {"amount", 1}, {"date", "2026-03-01"}});
+        for (int i = 0; i < c.rentals; ++i)
+            add("rentals", "r" + std::to_string(i), {{"status", "closed"}, {"start_time", "2026-03-01T10:00:00Z"}});
+        int calls = 0;
+        runTask(computeAnalyticsProjection(request, [&calls] { return countedCheckpoint(&calls, 0); },
+                                           CancellationToken()));
+        EXPECT_EQ(calls, c.calls) << c.items << " " << c.operations << " " << c.rentals;
+        if (c.calls < 2) continue;
+        int cancelledCalls = 0;
+        EXPECT_THROW(runTask(computeAnalyticsProjection(
+                         request, [&cancelledCalls, &c] { return countedCheckpoint(&cancelledCalls, c.calls); },
+                         CancellationToken())),
+                     WorkerTaskCancelled);
+        EXPECT_EQ(cancelledCalls, c.calls);
+    }
+}
+
 TEST(ProjectionRebuildTask, CompareUtf8TextIsByteOrder) {
     EXPECT_LT(compareUtf8Text("a", "b"), 0);
     EXPECT_LT(compareUtf8Text("ab", "abc"), 0);
