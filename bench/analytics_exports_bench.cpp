@@ -127,9 +127,7 @@ std::vector<PlainCell> plainOperationRow(const nurv::Json& op) {
     const auto date = [&op](const char* key, const char* format) {
         return PlainCell{plainDate(op.at(key), format), 0.0, false, 2};
     };
-    const auto money = [&op](const char* key) {
-        return PlainCell{{}, op.at(key).get<double>() / 100.0, true, 4};
-    };
+    const auto money = [&op](const char* key) { return PlainCell{{}, op.at(key).get<double>() / 100.0, true, 4}; };
     const auto count = [&op](const char* key) { return PlainCell{{}, op.at(key).get<double>(), true, 0}; };
     const auto yesNo = [&op](const char* key) {
         return PlainCell{op.at(key).get<bool>() ? QStringLiteral("Да") : QStringLiteral("Нет"), 0.0, false, 0};
@@ -290,23 +288,62 @@ QByteArray plainPart(const QString& root, const QString& ns, const std::function
 void workbookRaw(benchmark::State& state) {
     const nurv::Json& payload = seasonPayload();
     const nurv::Instant now = nurv::Instant::fromMillisSinceEpoch(1761991200000);
-    const QStringList operationHeaders = {
-        "ID", "Дата операции", "Дата создания записи", "Дата последнего изменения", "Тип доход/расход", "Сумма",
-        "Денежный поток", "Влияние на P&L", "Финансовый класс", "Категория", "Подкатегория", "Точка", "Сотрудник",
-        "Контрагент/получатель", "Способ оплаты", "Комментарий/описание", "Кто внёс операцию", "Источник данных",
-        "Относится к периоду", "Основание периода", "Признак CAPEX", "Внутреннее движение", "Внесено задним числом",
-        "Дней задержки", "Возможный дубль", "Группа дубля", "Статус проверки", "Причины проверки", "Удалена",
-        "Ревизия"};
-    const QStringList summaryHeaders = {
-        "Месяц", "Выручка", "Опер. расходы", "Персонал", "Опер. прибыль", "Маржа", "CAPEX", "Внутренние движения",
-        "Финансирование", "Движения владельцев", "Поступления", "Списания", "Чистый денежный поток",
-        "Требуют проверки", "Внесено задним числом", "Возможные дубли", "Проверка P&L", "Проверка Cash Flow", "Статус"};
-    const QStringList pointHeaders = {"Точка", "Выручка", "Опер. расходы", "Персонал", "Опер. прибыль", "CAPEX",
-                                      "Чистый денежный поток", "Требуют проверки", "Тип строки", "Контроль"};
+    const QStringList operationHeaders = {"ID",
+                                          "Дата операции",
+                                          "Дата создания записи",
+                                          "Дата последнего изменения",
+                                          "Тип доход/расход",
+                                          "Сумма",
+                                          "Денежный поток",
+                                          "Влияние на P&L",
+                                          "Финансовый класс",
+                                          "Категория",
+                                          "Подкатегория",
+                                          "Точка",
+                                          "Сотрудник",
+                                          "Контрагент/получатель",
+                                          "Способ оплаты",
+                                          "Комментарий/описание",
+                                          "Кто внёс операцию",
+                                          "Источник данных",
+                                          "Относится к периоду",
+                                          "Основание периода",
+                                          "Признак CAPEX",
+                                          "Внутреннее движение",
+                                          "Внесено задним числом",
+                                          "Дней задержки",
+                                          "Возможный дубль",
+                                          "Группа дубля",
+                                          "Статус проверки",
+                                          "Причины проверки",
+                                          "Удалена",
+                                          "Ревизия"};
+    const QStringList summaryHeaders = {"Месяц",
+                                        "Выручка",
+                                        "Опер. расходы",
+                                        "Персонал",
+                                        "Опер. прибыль",
+                                        "Маржа",
+                                        "CAPEX",
+                                        "Внутренние движения",
+                                        "Финансирование",
+                                        "Движения владельцев",
+                                        "Поступления",
+                                        "Списания",
+                                        "Чистый денежный поток",
+                                        "Требуют проверки",
+                                        "Внесено задним числом",
+                                        "Возможные дубли",
+                                        "Проверка P&L",
+                                        "Проверка Cash Flow",
+                                        "Статус"};
+    const QStringList pointHeaders = {"Точка",         "Выручка", "Опер. расходы",         "Персонал",
+                                      "Опер. прибыль", "CAPEX",   "Чистый денежный поток", "Требуют проверки",
+                                      "Тип строки",    "Контроль"};
     const char* filters[] = {nullptr, "is_backdated", "is_duplicate", "is_capex", "is_internal", "review_status"};
     const QString period = "Период: " + plainDate(payload.at("date_from"), "dd.MM.yyyy") + "–" +
-                           plainDate(payload.at("date_to"), "dd.MM.yyyy") + "; точки: " +
-                           QString::fromStdString(payload.at("point_name").get<std::string>());
+                           plainDate(payload.at("date_to"), "dd.MM.yyyy") +
+                           "; точки: " + QString::fromStdString(payload.at("point_name").get<std::string>());
     for (auto _ : state) {
         std::vector<std::vector<PlainCell>> cells;
         cells.reserve(payload.at("operations").size());
@@ -328,8 +365,8 @@ void workbookRaw(benchmark::State& state) {
                 }
                 rows.push_back(&row);
             }
-            addSheet(plainSheet("Операции", QString::number(rows.size()) + " операций. " + period, operationHeaders,
-                                rows));
+            addSheet(
+                plainSheet("Операции", QString::number(rows.size()) + " операций. " + period, operationHeaders, rows));
         }
         const auto relation = [](QXmlStreamWriter& writer, const QString& id, const QString& type,
                                  const QString& target) {
@@ -339,33 +376,35 @@ void workbookRaw(benchmark::State& state) {
             writer.writeAttribute("Target", target);
         };
         const QString office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-        entries.push_back({"[Content_Types].xml",
-                           plainPart("Types", "http://schemas.openxmlformats.org/package/2006/content-types",
-                                     [](QXmlStreamWriter& writer) {
-                                         for (int i = 1; i <= 8; ++i) {
-                                             writer.writeEmptyElement("Override");
-                                             writer.writeAttribute("PartName", QString("/xl/worksheets/sheet%1.xml").arg(i));
-                                             writer.writeAttribute("ContentType", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
-                                         }
-                                     })});
-        entries.push_back({"_rels/.rels", plainPart("Relationships",
-                                                    "http://schemas.openxmlformats.org/package/2006/relationships",
-                                                    [&](QXmlStreamWriter& writer) {
-                                                        relation(writer, "rId1", office + "/officeDocument",
-                                                                 "xl/workbook.xml");
-                                                    })});
-        entries.push_back({"xl/workbook.xml",
-                           plainPart("workbook", "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-                                     [](QXmlStreamWriter& writer) {
-                                         writer.writeStartElement("sheets");
-                                         for (int i = 1; i <= 8; ++i) {
-                                             writer.writeEmptyElement("sheet");
-                                             writer.writeAttribute("name", QString("Лист %1").arg(i));
-                                             writer.writeAttribute("sheetId", QString::number(i));
-                                             writer.writeAttribute("r:id", QString("rId%1").arg(i + 1));
-                                         }
-                                         writer.writeEndElement();
-                                     })});
+        entries.push_back(
+            {"[Content_Types].xml",
+             plainPart("Types", "http://schemas.openxmlformats.org/package/2006/content-types",
+                       [](QXmlStreamWriter& writer) {
+                           for (int i = 1; i <= 8; ++i) {
+                               writer.writeEmptyElement("Override");
+                               writer.writeAttribute("PartName", QString("/xl/worksheets/sheet%1.xml").arg(i));
+                               writer.writeAttribute(
+                                   "ContentType",
+                                   "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+                           }
+                       })});
+        entries.push_back(
+            {"_rels/.rels", plainPart("Relationships", "http://schemas.openxmlformats.org/package/2006/relationships",
+                                      [&](QXmlStreamWriter& writer) {
+                                          relation(writer, "rId1", office + "/officeDocument", "xl/workbook.xml");
+                                      })});
+        entries.push_back(
+            {"xl/workbook.xml", plainPart("workbook", "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                                          [](QXmlStreamWriter& writer) {
+                                              writer.writeStartElement("sheets");
+                                              for (int i = 1; i <= 8; ++i) {
+                                                  writer.writeEmptyElement("sheet");
+                                                  writer.writeAttribute("name", QString("Лист %1").arg(i));
+                                                  writer.writeAttribute("sheetId", QString::number(i));
+                                                  writer.writeAttribute("r:id", QString("rId%1").arg(i + 1));
+                                              }
+                                              writer.writeEndElement();
+                                          })});
         entries.push_back({"xl/_rels/workbook.xml.rels",
                            plainPart("Relationships", "http://schemas.openxmlformats.org/package/2006/relationships",
                                      [&](QXmlStreamWriter& writer) {
@@ -458,8 +497,8 @@ void plainCsvValue(std::string& out, const nurv::Json& value) {
         text = value.get_ref<const std::string&>();
         guard = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
     } else if (value.is_number_integer()) {
-        text = std::string_view(number, std::to_chars(number, number + sizeof number, value.get<std::int64_t>()).ptr -
-                                            number);
+        text = std::string_view(number,
+                                std::to_chars(number, number + sizeof number, value.get<std::int64_t>()).ptr - number);
     } else if (value.is_number_float()) {
         char* end = std::to_chars(number, number + sizeof number - 2, value.get<double>()).ptr;
         if (std::string_view(number, end - number).find_first_of(".en") == std::string_view::npos) {

@@ -158,7 +158,8 @@ std::vector<PlainClient> plainClientList(sqlite3* db) {
             continue;
         }
         PlainClient& chosen = clients[placed.first->second];
-        if (client.updated > chosen.updated || (client.updated == chosen.updated && client.revision > chosen.revision)) {
+        if (client.updated > chosen.updated ||
+            (client.updated == chosen.updated && client.revision > chosen.revision)) {
             chosen = std::move(client);
         }
     }

@@ -80,7 +80,8 @@ std::int64_t plainMonthAggregates(sqlite3* db, const char* from, const char* to)
         "AND business_date BETWEEN ?1 AND ?2 AND client_key IN (SELECT client_key FROM next_analytics_contributions "
         "WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> '' GROUP BY client_key HAVING "
         "SUM(rental_count) > 1)";
-    static const std::string perPoint = "SELECT point_id, COUNT(DISTINCT client_key)" + returning + " GROUP BY point_id";
+    static const std::string perPoint =
+        "SELECT point_id, COUNT(DISTINCT client_key)" + returning + " GROUP BY point_id";
     static const std::string allPoints = "SELECT COUNT(DISTINCT client_key)" + returning;
     std::int64_t total = 0;
     for (const std::string* sql : {&daily, &perPoint, &allPoints}) {

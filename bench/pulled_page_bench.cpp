@@ -160,8 +160,7 @@ bool applyRaw(sqlite3* db, const nurv::Json& page) {
             pending.insert(reinterpret_cast<const char*>(sqlite3_column_text(events.stmt, 1)));
         }
     }
-    RawStatement revision(db,
-                          "SELECT revision FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ?");
+    RawStatement revision(db, "SELECT revision FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ?");
     RawStatement update(db,
                         "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = ?, "
                         "point_id = ?, changed_at = ?, cached_at = ?, business_date = NULL, cash_shift_id = NULL, "

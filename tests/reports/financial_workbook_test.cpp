@@ -217,10 +217,17 @@ TEST(FinancialWorkbookSheets, AnEmptyPeriodAndAPayloadOfWrongTypesStillBuild) {
 // Many operations share their dates: each row's date cells equal those of a
 // workbook of that operation alone, whatever came before it.
 TEST(FinancialWorkbookSheets, SharedDatesGiveEveryRowItsOwnCells) {
-    const std::vector<Json> dates = {"2025-03-03T10:15:00Z",       "2025-03-03T10:15:00.250Z", "2025-03-30T00:30:00Z",
-                                     "2025-10-26T01:59:59+03:00", " 2025-03-03T10:15:00Z ",   "2025-03-03",
-                                     "2025-03-03T10:15:00",       "вчера",                    "",
-                                     nullptr,                     17};
+    const std::vector<Json> dates = {"2025-03-03T10:15:00Z",
+                                     "2025-03-03T10:15:00.250Z",
+                                     "2025-03-30T00:30:00Z",
+                                     "2025-10-26T01:59:59+03:00",
+                                     " 2025-03-03T10:15:00Z ",
+                                     "2025-03-03",
+                                     "2025-03-03T10:15:00",
+                                     "вчера",
+                                     "",
+                                     nullptr,
+                                     17};
     Json operations = Json::array();
     for (std::size_t i = 0; i < 3 * dates.size(); ++i) {
         const Json& date = dates[(i * 7) % dates.size()];

@@ -136,17 +136,18 @@ TEST(ProjectionRebuildTask, CheckpointsRunAtEvery256thItemOfEachLoop) {
     for (const Case& c : cases) {
         AnalyticsRebuildRequest request;
         const auto add = [&request](const char* type, const std::string& id, Json payload) {
-            request.sourceRows.push_back(capturedRow(type, id.c_str(), std::move(payload), "upsert", 1,
-                                                     "2026-03-01T00:00:00Z"));
+            request.sourceRows.push_back(
+                capturedRow(type, id.c_str(), std::move(payload), "upsert", 1, "2026-03-01T00:00:00Z"));
         };
         for (int i = 0; i < c.items; ++i) add("rental_items", "i" + std::to_string(i), {{"rental_id", "r0"}});
         for (int i = 0; i < c.operations; ++i)
-            add("cash_operations", "c" + std::to_string(i), {{"type", "expense"}, {"amount", 1}, {"date", "2026-03-01"}});
+            add("cash_operations", "c" + std::to_string(i),
+                {{"type", "expense"}, {"amount", 1}, {"date", "2026-03-01"}});
         for (int i = 0; i < c.rentals; ++i)
             add("rentals", "r" + std::to_string(i), {{"status", "closed"}, {"start_time", "2026-03-01T10:00:00Z"}});
         int calls = 0;
-        runTask(computeAnalyticsProjection(request, [&calls] { return countedCheckpoint(&calls, 0); },
-                                           CancellationToken()));
+        runTask(computeAnalyticsProjection(
+            request, [&calls] { return countedCheckpoint(&calls, 0); }, CancellationToken()));
         EXPECT_EQ(calls, c.calls) << c.items << " " << c.operations << " " << c.rentals;
         if (c.calls < 2) continue;
         int cancelledCalls = 0;

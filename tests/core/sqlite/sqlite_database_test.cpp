@@ -462,8 +462,7 @@ TEST_F(SqliteRowObjectTest, AKeptStatementReadsTheColumnsOfTheChangedSchema) {
     const std::vector<Json> changed = db->query(all, {1});
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed, plainQuery(*db, "SELECT * FROM t WHERE id = 1"));
-    EXPECT_EQ(keys(changed.front()),
-              (std::vector<std::string>{"id", "name", "price", "data", "memo", "point_id"}));
+    EXPECT_EQ(keys(changed.front()), (std::vector<std::string>{"id", "name", "price", "data", "memo", "point_id"}));
 
     // A statement stepped past its end and on into a new run.
     SqliteStatement statement(db->handle(), "SELECT * FROM t WHERE rowid = 2");
