@@ -390,6 +390,17 @@ SeasonShell& seasonShell() {
     return *seasonShellHolder;
 }
 
+// The shared shell with its workspace loaded; none, the bench skipped with
+// the error, when the load failed.
+SeasonShell* loadedSeasonShell(benchmark::State& state) {
+    SeasonShell& season = seasonShell();
+    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    return &season;
+}
+
 // Shows the widget at the bench size and paints its first frame.
 void paintFirstFrame(QWidget& widget) {
     widget.resize(kViewWidth, kViewHeight);
@@ -469,11 +480,9 @@ void paintPlainList(const QStringList& lines) {
 }
 
 void rentalsSectionOurs(benchmark::State& state) {
-    SeasonShell& season = seasonShell();
-    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     // The section's first open reads the whole list; the figure is the open
     // after it, with the cache unchanged.
     std::unique_ptr<QWidget> first(season.buildSection(nurv::AppSection::rental));
@@ -582,11 +591,9 @@ void rentalsSectionRefreshRaw(benchmark::State& state) {
 }
 
 void homeWorkDeskOurs(benchmark::State& state) {
-    SeasonShell& season = seasonShell();
-    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     for (auto _ : state) {
         std::unique_ptr<nurv::WorkDeskPanel> desk(season.shell->buildWorkDesk());
         paintFirstFrame(*desk);
@@ -663,11 +670,9 @@ void moveOneBike(SeasonShell& season, int round) {
 // they came after the first frame. The longest turn (the build with the
 // first frame counts as one) is a counter. The bike goes back at the end.
 void pointsAfterListChangeOurs(benchmark::State& state) {
-    SeasonShell& season = seasonShell();
-    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     const SectionOpenerRole role(season.shell->runtime().state, nurv::AppSection::points);
     double longestTurnMs = 0;
     const auto timedTurn = [&](const std::function<void()>& turn) {
@@ -832,11 +837,9 @@ private:
 
 // The re-open: the figure is the open after the first one, nothing changed.
 void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
-    SeasonShell& season = seasonShell();
-    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     const StoredSectionView view(*season.preferences, open);
     const SectionOpenerRole role(season.shell->runtime().state, open.section);
     std::unique_ptr<QWidget> first(season.buildSection(open.section));
@@ -897,11 +900,9 @@ void changeOwnRow(SeasonShell& season, const SectionOpen& open, int round) {
 // The open after one row of the section's own list changed (the shell's
 // lists applied it), on the kept shell.
 void sectionAfterChangeOurs(benchmark::State& state, const SectionOpen& open) {
-    SeasonShell& season = seasonShell();
-    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     const StoredSectionView view(*season.preferences, open);
     const SectionOpenerRole role(season.shell->runtime().state, open.section);
     int round = 0;
