@@ -735,14 +735,18 @@ std::vector<SectionOpen> sectionOpens() {
     using nurv::AppSection;
     std::vector<SectionOpen> opens = {
         // Every client of the season, in one scrolled list.
-        {"Clients", AppSection::clients,
+        {"Clients",
+         AppSection::clients,
          [](const std::string& file) {
              return plainEntityLines(file, "clients", nullptr, {"full_name", "phone", "balance"});
          },
          {},
          "clients",
          false},
-        {"Rentals", AppSection::rental, [](const std::string& file) { return plainRentalLines(file, kPoint); }, {},
+        {"Rentals",
+         AppSection::rental,
+         [](const std::string& file) { return plainRentalLines(file, kPoint); },
+         {},
          "rentals"},
         // The day's schedule of the point's bikes and their rentals.
         {"Board",
@@ -753,7 +757,8 @@ std::vector<SectionOpen> sectionOpens() {
          {{"rental.view", "board"}},
          "rentals"},
         // The point's bookings with their bikes.
-        {"Bookings", AppSection::bookings,
+        {"Bookings",
+         AppSection::bookings,
          [](const std::string& file) {
              return plainEntityLines(file, "bookings", kPoint, {"client_id", "start_time", "status"}) +
                     plainEntityLines(file, "booking_items", nullptr, {"booking_id", "bike_id"});
@@ -761,20 +766,23 @@ std::vector<SectionOpen> sectionOpens() {
          {},
          "bookings"},
         // The point's bikes, each with the last client of its rentals.
-        {"Inventory", AppSection::inventory,
+        {"Inventory",
+         AppSection::inventory,
          [](const std::string& file) {
              return plainEntityLines(file, "bikes", kPoint, kBikeFields) + plainRentalLines(file, kPoint);
          },
          {},
          "bikes"},
-        {"Repairs", AppSection::repair,
+        {"Repairs",
+         AppSection::repair,
          [](const std::string& file) {
              return plainEntityLines(file, "repairs", kPoint, {"client_id", "status", "created_at"});
          },
          {},
          "repairs"},
         // The catalogue's services with the columns their rows show.
-        {"Services", AppSection::services,
+        {"Services",
+         AppSection::services,
          [](const std::string& file) {
              return plainEntityLines(file, "services", nullptr,
                                      {"name", "description", "category", "price", "labor_minutes"});
@@ -783,7 +791,8 @@ std::vector<SectionOpen> sectionOpens() {
          "services",
          false},
         // The point's cash operations.
-        {"Cash", AppSection::cash,
+        {"Cash",
+         AppSection::cash,
          [](const std::string& file) {
              return plainEntityLines(file, "cash_operations", kPoint, {"type", "amount", "payment_method"});
          },
@@ -791,7 +800,8 @@ std::vector<SectionOpen> sectionOpens() {
          "cash_operations"},
         // The catalogue: the point's bikes for sale (the season holds no
         // shop goods).
-        {"Shop", AppSection::shop,
+        {"Shop",
+         AppSection::shop,
          [](const std::string& file) {
              return plainEntityLines(file, "bikes", kPoint, {"name", "inventory_number", "status", "price"});
          },
@@ -879,10 +889,10 @@ void changeOwnRow(SeasonShell& season, const SectionOpen& open, int round) {
     nurv::AppShellRuntime& runtime = season.shell->runtime();
     nurv::EntityCacheStore& store = runtime.services.entityCache.get();
     store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
-        const std::string sql =
-            std::string("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND "
-                        "operation <> 'delete'") +
-            (open.ownAtPoint ? " AND point_id = ?" : "") + " ORDER BY entity_id LIMIT 1";
+        const std::string sql = std::string(
+                                    "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND "
+                                    "operation <> 'delete'") +
+                                (open.ownAtPoint ? " AND point_id = ?" : "") + " ORDER BY entity_id LIMIT 1";
         nurv::SqlParams params{open.ownType};
         if (open.ownAtPoint) params.push_back(kPoint);
         const std::optional<nurv::Json> row = db.queryOne(sql, params);

@@ -426,8 +426,7 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
     line->addWidget(column(toQString(bookingTitle(b)), toQString(b.point_name), QStringLiteral("booking")), 4);
     line->addWidget(
         column(toQString(client.empty() ? std::string("-") : client),
-               toQString(bookingTimeDetails(b, bookingRowAmount(b, rowCounts_))),
-               QStringLiteral("booking_client")),
+               toQString(bookingTimeDetails(b, bookingRowAmount(b, rowCounts_))), QStringLiteral("booking_client")),
         4);
     auto* actions = new QWidget(row);
     auto* actionsRow = new QHBoxLayout(actions);

@@ -406,9 +406,8 @@ bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
         });
         if (!plain) return false;
         if (!found) continue;
-        const auto place =
-            std::upper_bound(rows_.begin(), rows_.end() - 1, rows_.back(),
-                             [this](const Row& a, const Row& b) { return inOrder(a, b); });
+        const auto place = std::upper_bound(rows_.begin(), rows_.end() - 1, rows_.back(),
+                                            [this](const Row& a, const Row& b) { return inOrder(a, b); });
         std::rotate(place, rows_.end() - 1, rows_.end());
     }
     db.execute("DELETE FROM temp.nurv_search_client_rows");

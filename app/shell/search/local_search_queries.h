@@ -120,9 +120,9 @@ public:
 private:
     struct Row {
         std::int64_t rowid = 0;
-        std::int64_t id = 0;   // the order's last key (plain rows only)
-        std::size_t last = 0;  // offsets into texts_: last and first name
-        std::size_t first = 0; // (plain rows only), name, phone, digits, end
+        std::int64_t id = 0;    // the order's last key (plain rows only)
+        std::size_t last = 0;   // offsets into texts_: last and first name
+        std::size_t first = 0;  // (plain rows only), name, phone, digits, end
         std::size_t name = 0;
         std::size_t phone = 0;
         std::size_t digits = 0;

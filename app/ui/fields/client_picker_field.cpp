@@ -42,7 +42,8 @@ int compareTextIgnoringCase(std::string_view a, std::string_view b) {
 ClientPickerSortKeys clientPickerSortKeys(const std::vector<ClientRecord>& clients) {
     ClientPickerSortKeys keys;
     keys.names.reserve(clients.size());
-    for (const ClientRecord& client : clients) keys.names.push_back(comparableTextIgnoringCase(clientDisplayName(client)));
+    for (const ClientRecord& client : clients)
+        keys.names.push_back(comparableTextIgnoringCase(clientDisplayName(client)));
     return keys;
 }
 

@@ -445,8 +445,8 @@ TEST_F(GlobalSearchTest, RowsUpdatedRowByRowEqualRowsReadWhole) {
                           std::runtime_error);
          },
          false},
-        {"a value of another type",
-         [&] { db().execute("UPDATE clients SET middle_name = x'd0b0' WHERE id = 2"); }, true},
+        {"a value of another type", [&] { db().execute("UPDATE clients SET middle_name = x'd0b0' WHERE id = 2"); },
+         true},
     };
     const std::vector<std::string> queries = {"", "иван", "ов п", "ext", "7999", "8 9", "ел", "ильич"};
     for (const auto& w : writes) {

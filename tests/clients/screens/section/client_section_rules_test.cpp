@@ -69,7 +69,8 @@ TEST(ClientsListRulesTest, SortKeysEndInTheLocalIdTieBreakWhateverTheDirection) 
 // typed and normalised phones, flags and creation times of every form.
 TEST(ClientsListRulesTest, SortOrdersAsThePlainComparisonOfEveryPair) {
     const std::vector<std::string> lasts = {"Ёлкина", "елкина", " Акимова", "акимова", "Белов", "", "Zeta", "zeta"};
-    const std::vector<std::string> phones = {"+79000000001", "8 900 000 00 02", "", " +7 900 000 00 03", "+79000000001"};
+    const std::vector<std::string> phones = {"+79000000001", "8 900 000 00 02", "", " +7 900 000 00 03",
+                                             "+79000000001"};
     const std::vector<std::optional<std::string>> created = {
         "2026-03-01 10:00:00", "2026-02-01T10:00:00Z", "not a date", std::nullopt, " 2026-03-01T10:00:00 ", ""};
     std::vector<ClientRecord> rows;
