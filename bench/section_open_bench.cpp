@@ -941,26 +941,35 @@ constexpr int kFirstOpenRounds = 2;
 void registerSectionOpens() {
     static const std::vector<SectionOpen> opens = sectionOpens();
     const SeasonShell& season = seasonShell();
-    for (const SectionOpen& open : opens) {
-        if (season.builders.count(open.section) == 0) continue;
-        const std::string base = sectionOpenName(open);
-        const char* ours = open.peer ? "/ours" : "/open";
-        benchmark::RegisterBenchmark((base + "FirstOpen" + ours).c_str(), sectionFirstOpenOurs, open)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(kFirstOpenRounds);
-        if (open.peer)
-            benchmark::RegisterBenchmark((base + "FirstOpen/raw").c_str(), sectionOpenRaw, open)
-                ->Unit(benchmark::kMillisecond);
-        if (open.ownType != nullptr) {
-            benchmark::RegisterBenchmark((base + "OpenAfterChange/ours").c_str(), sectionAfterChangeOurs, open)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((base + "OpenAfterChange/raw").c_str(), sectionOpenRaw, open)
-                ->Unit(benchmark::kMillisecond);
-        }
-        benchmark::RegisterBenchmark((base + "Open" + ours).c_str(), sectionOpenOurs, open)
+    std::vector<const SectionOpen*> mounted;
+    for (const SectionOpen& open : opens)
+        if (season.builders.count(open.section) != 0) mounted.push_back(&open);
+    const auto pair = [](const SectionOpen& open, const std::string& work, auto ours) {
+        benchmark::RegisterBenchmark((work + (open.peer ? "/ours" : "/open")).c_str(), ours, open)
             ->Unit(benchmark::kMillisecond);
         if (open.peer)
-            benchmark::RegisterBenchmark((base + "Open/raw").c_str(), sectionOpenRaw, open)
+            benchmark::RegisterBenchmark((work + "/raw").c_str(), sectionOpenRaw, open)->Unit(benchmark::kMillisecond);
+    };
+    // The shared shell's opens first: some sections keep what their first
+    // build saw of a shell, so the shared shell opens nothing after a fresh
+    // shell of a first open has gone.
+    for (const SectionOpen* open : mounted) {
+        const std::string base = sectionOpenName(*open);
+        if (open->ownType != nullptr) pair(*open, base + "OpenAfterChange", sectionAfterChangeOurs);
+        pair(*open, base + "Open", sectionOpenOurs);
+    }
+    benchmark::RegisterBenchmark("HomeWorkDeskFirstOpen/ours", homeWorkDeskFirstOpenOurs)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kFirstOpenRounds);
+    benchmark::RegisterBenchmark("HomeWorkDeskFirstOpen/raw", homeWorkDeskRaw)->Unit(benchmark::kMillisecond);
+    for (const SectionOpen* open : mounted) {
+        const std::string base = sectionOpenName(*open);
+        benchmark::RegisterBenchmark((base + "FirstOpen" + (open->peer ? "/ours" : "/open")).c_str(),
+                                     sectionFirstOpenOurs, *open)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kFirstOpenRounds);
+        if (open->peer)
+            benchmark::RegisterBenchmark((base + "FirstOpen/raw").c_str(), sectionOpenRaw, *open)
                 ->Unit(benchmark::kMillisecond);
     }
 }
@@ -1054,11 +1063,6 @@ BENCHMARK(rentalsSectionWholeReadOurs)->Name("RentalsSectionWholeRead/ours")->Un
 BENCHMARK(rentalsSectionRaw)->Name("RentalsSectionWholeRead/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshOurs)->Name("RentalsSectionRefresh/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshRaw)->Name("RentalsSectionRefresh/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK(homeWorkDeskFirstOpenOurs)
-    ->Name("HomeWorkDeskFirstOpen/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kFirstOpenRounds);
-BENCHMARK(homeWorkDeskRaw)->Name("HomeWorkDeskFirstOpen/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(homeWorkDeskOurs)->Name("HomeWorkDesk/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(homeWorkDeskRaw)->Name("HomeWorkDesk/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(pointsAfterListChangeOurs)->Name("PointsAfterListChange/ours")->Unit(benchmark::kMillisecond);
