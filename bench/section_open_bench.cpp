@@ -12,14 +12,22 @@
 //     the point again.
 //   RentalsSectionRefresh: one rental of the point changed in the cache, the
 //     same screen refreshed and painted (raw: one row of the model set).
-//   HomeWorkDesk: the home section's work desk of an administrator at "p0".
+//   HomeWorkDesk: the home section's work desk of an administrator at "p0"
+//     after the workspace load; HomeWorkDeskFirstOpen: the same as the
+//     sign-in shows it first, on a fresh shell.
 //   PointsAfterListChange: «Точки» opened after a bike moved between points
 //     (the shell's lists changed), until it shows its counts.
-//   <Section>Open: every other mounted section opened after the shell's
-//     workspace load (as after a sign-in), beside the plain read of the rows
-//     it shows (sectionOpens below); the sections whose rows do not come
-//     from the season's cache (staff, settings, reports...) print "/open"
-//     alone, checked against the frame budget only.
+//   Every mounted section, beside the plain read of the rows it shows
+//   (sectionOpens below), three ways:
+//   <Section>FirstOpen: its first open after a sign-in, as a person meets
+//     it: a fresh shell over a copy of the season, its workspace loaded
+//     (untimed), then the section selected, built and painted;
+//   <Section>OpenAfterChange: its open after one row of its own list
+//     changed and the shell's lists applied the change;
+//   <Section>Open: its re-open after the workspace load, nothing changed.
+//   The sections whose rows do not come from the season's cache (staff,
+//   settings, reports...) print "/open" alone, checked against the frame
+//   budget only.
 //   EverySectionOnce: the memory of a season with every section opened
 //     once after the workspace load (peak and present resident set).
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
@@ -93,6 +101,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -185,8 +194,41 @@ void seedSeasonPayrollSnapshot(nurv::MainDatabase& database) {
                             nurv::payrollSnapshotCacheValue(snapshot, loadedAt));
 }
 
-// The shell over the season's database: its services initialised, an
-// administrator signed in at the point "p0", nothing shown.
+nurv::AppDataLocation seasonLocation(const QTemporaryDir& dir) {
+    nurv::AppDataLocation location;
+    location.appDataEnv = dir.path().toStdString();
+    location.platformSupportDir = dir.filePath("platform").toStdString();
+    return location;
+}
+
+// The season's files, seeded once and closed: every shell starts from a
+// copy of them, so that a fresh shell (a sign-in on a new start) costs a
+// file copy, not a seeding.
+const QTemporaryDir& seededSeasonFolder() {
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        auto dir = std::make_unique<QTemporaryDir>();
+        nurv::MainDatabase database(seasonLocation(*dir));
+        {
+            nurv::EntityCacheStore seeding(database);
+            nurv::bench::seedSeasonCache(seeding);
+            seedSeasonBookings(seeding);
+            seedSeasonEmployees(seeding);
+        }
+        seedSeasonPayrollSnapshot(database);
+        return dir;
+    }();
+    return *folder;
+}
+
+void copySeasonFiles(const QTemporaryDir& from, const QTemporaryDir& to) {
+    const std::filesystem::path source = from.path().toStdString();
+    std::filesystem::copy(source, to.path().toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+// The shell over a copy of the season's database: its services
+// initialised, an administrator signed in at the point "p0", nothing shown,
+// nothing read yet.
 struct SeasonShell {
     QTemporaryDir dir;
     std::unique_ptr<nurv::MainDatabase> database;
@@ -197,17 +239,8 @@ struct SeasonShell {
     std::shared_ptr<nurv::CashShiftShellServices> cash;
 
     SeasonShell() {
-        nurv::AppDataLocation location;
-        location.appDataEnv = dir.path().toStdString();
-        location.platformSupportDir = dir.filePath("platform").toStdString();
-        database = std::make_unique<nurv::MainDatabase>(location);
-        {
-            nurv::EntityCacheStore seeding(*database);
-            nurv::bench::seedSeasonCache(seeding);
-            seedSeasonBookings(seeding);
-            seedSeasonEmployees(seeding);
-        }
-        seedSeasonPayrollSnapshot(*database);
+        copySeasonFiles(seededSeasonFolder(), dir);
+        database = std::make_unique<nurv::MainDatabase>(seasonLocation(dir));
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
         nurv::AppShellServiceInputs services;
@@ -357,6 +390,17 @@ SeasonShell& seasonShell() {
     return *seasonShellHolder;
 }
 
+// The shared shell with its workspace loaded; none, the bench skipped with
+// the error, when the load failed.
+SeasonShell* loadedSeasonShell(benchmark::State& state) {
+    SeasonShell& season = seasonShell();
+    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    return &season;
+}
+
 // Shows the widget at the bench size and paints its first frame.
 void paintFirstFrame(QWidget& widget) {
     widget.resize(kViewWidth, kViewHeight);
@@ -436,7 +480,9 @@ void paintPlainList(const QStringList& lines) {
 }
 
 void rentalsSectionOurs(benchmark::State& state) {
-    SeasonShell& season = seasonShell();
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     // The section's first open reads the whole list; the figure is the open
     // after it, with the cache unchanged.
     std::unique_ptr<QWidget> first(season.buildSection(nurv::AppSection::rental));
@@ -545,11 +591,46 @@ void rentalsSectionRefreshRaw(benchmark::State& state) {
 }
 
 void homeWorkDeskOurs(benchmark::State& state) {
-    SeasonShell& season = seasonShell();
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     for (auto _ : state) {
         std::unique_ptr<nurv::WorkDeskPanel> desk(season.shell->buildWorkDesk());
         paintFirstFrame(*desk);
     }
+}
+
+// Rounds each on a fresh shell over a copy of the season (nothing kept from
+// an earlier open), its workspace loaded, untimed. `open` times what it
+// opens between its own resume and pause of the timing and gives an error
+// text, empty when it opened.
+template <typename Open>
+void firstOpenRounds(benchmark::State& state, Open&& open) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto fresh = std::make_unique<SeasonShell>();
+            std::string error = fresh->loadWorkspaceOnce();
+            if (error.empty()) error = open(*fresh);
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                break;
+            }
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        state.ResumeTiming();
+    }
+}
+
+// The work desk as the sign-in shows it first.
+void homeWorkDeskFirstOpenOurs(benchmark::State& state) {
+    firstOpenRounds(state, [&state](SeasonShell& fresh) {
+        state.ResumeTiming();
+        std::unique_ptr<nurv::WorkDeskPanel> desk(fresh.shell->buildWorkDesk());
+        paintFirstFrame(*desk);
+        state.PauseTiming();
+        return std::string();
+    });
 }
 
 void homeWorkDeskRaw(benchmark::State& state) {
@@ -589,11 +670,9 @@ void moveOneBike(SeasonShell& season, int round) {
 // they came after the first frame. The longest turn (the build with the
 // first frame counts as one) is a counter. The bike goes back at the end.
 void pointsAfterListChangeOurs(benchmark::State& state) {
-    SeasonShell& season = seasonShell();
-    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
     const SectionOpenerRole role(season.shell->runtime().state, nurv::AppSection::points);
     double longestTurnMs = 0;
     const auto timedTurn = [&](const std::function<void()>& turn) {
@@ -643,6 +722,10 @@ struct SectionOpen {
     std::function<QStringList(const std::string& file)> peer;
     // The stored view the section opens in (the rentals board).
     std::map<std::string, std::string> viewPreferences;
+    // The type of the rows of its own list, one of which changes before
+    // the open after a change (at the point "p0" for a point's list).
+    const char* ownType = nullptr;
+    bool ownAtPoint = true;
 };
 
 const std::vector<const char*> kRentalFields = {"client_id", "start_time", "total_amount"};
@@ -652,50 +735,78 @@ std::vector<SectionOpen> sectionOpens() {
     using nurv::AppSection;
     std::vector<SectionOpen> opens = {
         // Every client of the season, in one scrolled list.
-        {"Clients", AppSection::clients,
+        {"Clients",
+         AppSection::clients,
          [](const std::string& file) {
              return plainEntityLines(file, "clients", nullptr, {"full_name", "phone", "balance"});
-         }},
-        {"Rentals", AppSection::rental, [](const std::string& file) { return plainRentalLines(file, kPoint); }},
+         },
+         {},
+         "clients",
+         false},
+        {"Rentals",
+         AppSection::rental,
+         [](const std::string& file) { return plainRentalLines(file, kPoint); },
+         {},
+         "rentals"},
         // The day's schedule of the point's bikes and their rentals.
         {"Board",
          AppSection::rental,
          [](const std::string& file) {
              return plainRentalLines(file, kPoint) + plainEntityLines(file, "bikes", kPoint, kBikeFields);
          },
-         {{"rental.view", "board"}}},
+         {{"rental.view", "board"}},
+         "rentals"},
         // The point's bookings with their bikes.
-        {"Bookings", AppSection::bookings,
+        {"Bookings",
+         AppSection::bookings,
          [](const std::string& file) {
              return plainEntityLines(file, "bookings", kPoint, {"client_id", "start_time", "status"}) +
                     plainEntityLines(file, "booking_items", nullptr, {"booking_id", "bike_id"});
-         }},
+         },
+         {},
+         "bookings"},
         // The point's bikes, each with the last client of its rentals.
-        {"Inventory", AppSection::inventory,
+        {"Inventory",
+         AppSection::inventory,
          [](const std::string& file) {
              return plainEntityLines(file, "bikes", kPoint, kBikeFields) + plainRentalLines(file, kPoint);
-         }},
-        {"Repairs", AppSection::repair,
+         },
+         {},
+         "bikes"},
+        {"Repairs",
+         AppSection::repair,
          [](const std::string& file) {
              return plainEntityLines(file, "repairs", kPoint, {"client_id", "status", "created_at"});
-         }},
+         },
+         {},
+         "repairs"},
         // The catalogue's services with the columns their rows show.
-        {"Services", AppSection::services,
+        {"Services",
+         AppSection::services,
          [](const std::string& file) {
              return plainEntityLines(file, "services", nullptr,
                                      {"name", "description", "category", "price", "labor_minutes"});
-         }},
+         },
+         {},
+         "services",
+         false},
         // The point's cash operations.
-        {"Cash", AppSection::cash,
+        {"Cash",
+         AppSection::cash,
          [](const std::string& file) {
              return plainEntityLines(file, "cash_operations", kPoint, {"type", "amount", "payment_method"});
-         }},
+         },
+         {},
+         "cash_operations"},
         // The catalogue: the point's bikes for sale (the season holds no
         // shop goods).
-        {"Shop", AppSection::shop,
+        {"Shop",
+         AppSection::shop,
          [](const std::string& file) {
              return plainEntityLines(file, "bikes", kPoint, {"name", "inventory_number", "status", "price"});
-         }},
+         },
+         {},
+         "bikes"},
         {"Points", AppSection::points, plainPointLoads},
     };
     for (AppSection section :
@@ -713,15 +824,34 @@ std::string sectionOpenName(const SectionOpen& open) {
     return name;
 }
 
-void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
-    SeasonShell& season = seasonShell();
-    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
+// The stored view the section opens in, held while it lives.
+class StoredSectionView {
+public:
+    StoredSectionView(nurv::UiPreferenceStore& preferences, const SectionOpen& open)
+        : preferences_(preferences), open_(open) {
+        if (!open_.viewPreferences.empty()) preferences_.saveUserViewPreferences(open_.viewPreferences);
     }
-    if (!open.viewPreferences.empty()) season.preferences->saveUserViewPreferences(open.viewPreferences);
+    ~StoredSectionView() {
+        if (open_.viewPreferences.empty()) return;
+        std::map<std::string, std::string> back;
+        for (const auto& [name, value] : open_.viewPreferences) back[name] = std::string();
+        preferences_.saveUserViewPreferences(back);
+    }
+    StoredSectionView(const StoredSectionView&) = delete;
+    StoredSectionView& operator=(const StoredSectionView&) = delete;
+
+private:
+    nurv::UiPreferenceStore& preferences_;
+    const SectionOpen& open_;
+};
+
+// The re-open: the figure is the open after the first one, nothing changed.
+void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
+    const StoredSectionView view(*season.preferences, open);
     const SectionOpenerRole role(season.shell->runtime().state, open.section);
-    // As the rentals pair: the figure is the open after the first one.
     std::unique_ptr<QWidget> first(season.buildSection(open.section));
     if (!first) {
         state.SkipWithError("the section built no screen");
@@ -732,10 +862,70 @@ void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
         std::unique_ptr<QWidget> screen(season.buildSection(open.section));
         paintFirstFrame(*screen);
     }
-    if (!open.viewPreferences.empty()) {
-        std::map<std::string, std::string> back;
-        for (const auto& [name, value] : open.viewPreferences) back[name] = std::string();
-        season.preferences->saveUserViewPreferences(back);
+}
+
+// The first open after a sign-in, as a person meets it: a fresh shell over
+// a copy of the season (nothing kept from an earlier open), its workspace
+// loaded, untimed; then the section selected through the shell (which
+// starts its loads), its screen built, shown and painted.
+void sectionFirstOpenOurs(benchmark::State& state, const SectionOpen& open) {
+    firstOpenRounds(state, [&state, &open](SeasonShell& fresh) {
+        const StoredSectionView view(*fresh.preferences, open);
+        nurv::AppShellState& shellState = fresh.shell->runtime().state;
+        const SectionOpenerRole role(shellState, open.section);
+        state.ResumeTiming();
+        QCoro::waitFor(nurv::openSection(&shellState, open.section));
+        std::unique_ptr<QWidget> screen(fresh.buildSection(open.section));
+        if (screen) paintFirstFrame(*screen);
+        state.PauseTiming();
+        return screen ? std::string() : std::string("the section built no screen");
+    });
+}
+
+// Writes a new update time into the first row of the section's own list
+// and lets the shell apply it to its lists, as the sync's scoped refresh
+// does.
+void changeOwnRow(SeasonShell& season, const SectionOpen& open, int round) {
+    nurv::AppShellRuntime& runtime = season.shell->runtime();
+    nurv::EntityCacheStore& store = runtime.services.entityCache.get();
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        const std::string sql = std::string(
+                                    "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND "
+                                    "operation <> 'delete'") +
+                                (open.ownAtPoint ? " AND point_id = ?" : "") + " ORDER BY entity_id LIMIT 1";
+        nurv::SqlParams params{open.ownType};
+        if (open.ownAtPoint) params.push_back(kPoint);
+        const std::optional<nurv::Json> row = db.queryOne(sql, params);
+        if (!row) return;
+        nurv::Json payload = nurv::Json::parse(row->value("payload_json", std::string("{}")));
+        const std::string second = std::to_string(10 + round % 50);
+        payload["updated_at"] = "2026-05-01T18:06:" + second + "Z";
+        store.upsertEntityCacheRow(db, "2026-05-01T18:06:" + second + "Z", row->value("entity_id", std::string()),
+                                   open.ownType, payload, std::nullopt);
+    });
+    QCoro::waitFor(runtime.lists.runScopedRefreshPass(nurv::planScopedRefresh({open.ownType})));
+    QApplication::processEvents();
+}
+
+// The open after one row of the section's own list changed (the shell's
+// lists applied it), on the kept shell.
+void sectionAfterChangeOurs(benchmark::State& state, const SectionOpen& open) {
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
+    const StoredSectionView view(*season.preferences, open);
+    const SectionOpenerRole role(season.shell->runtime().state, open.section);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeOwnRow(season, open, ++round);
+        state.ResumeTiming();
+        std::unique_ptr<QWidget> screen(season.buildSection(open.section));
+        if (!screen) {
+            state.SkipWithError("the section built no screen");
+            return;
+        }
+        paintFirstFrame(*screen);
     }
 }
 
@@ -744,16 +934,43 @@ void sectionOpenRaw(benchmark::State& state, const SectionOpen& open) {
     for (auto _ : state) paintPlainList(open.peer(file));
 }
 
+// A fresh shell costs a copy of the season and its workspace load: a few
+// rounds of the first open are enough.
+constexpr int kFirstOpenRounds = 2;
+
 void registerSectionOpens() {
     static const std::vector<SectionOpen> opens = sectionOpens();
     const SeasonShell& season = seasonShell();
-    for (const SectionOpen& open : opens) {
-        if (season.builders.count(open.section) == 0) continue;
-        const std::string name = sectionOpenName(open) + "Open";
-        benchmark::RegisterBenchmark((name + (open.peer ? "/ours" : "/open")).c_str(), sectionOpenOurs, open)
+    std::vector<const SectionOpen*> mounted;
+    for (const SectionOpen& open : opens)
+        if (season.builders.count(open.section) != 0) mounted.push_back(&open);
+    const auto pair = [](const SectionOpen& open, const std::string& work, auto ours) {
+        benchmark::RegisterBenchmark((work + (open.peer ? "/ours" : "/open")).c_str(), ours, open)
             ->Unit(benchmark::kMillisecond);
         if (open.peer)
-            benchmark::RegisterBenchmark((name + "/raw").c_str(), sectionOpenRaw, open)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((work + "/raw").c_str(), sectionOpenRaw, open)->Unit(benchmark::kMillisecond);
+    };
+    // The shared shell's opens first: some sections keep what their first
+    // build saw of a shell, so the shared shell opens nothing after a fresh
+    // shell of a first open has gone.
+    for (const SectionOpen* open : mounted) {
+        const std::string base = sectionOpenName(*open);
+        if (open->ownType != nullptr) pair(*open, base + "OpenAfterChange", sectionAfterChangeOurs);
+        pair(*open, base + "Open", sectionOpenOurs);
+    }
+    benchmark::RegisterBenchmark("HomeWorkDeskFirstOpen/ours", homeWorkDeskFirstOpenOurs)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kFirstOpenRounds);
+    benchmark::RegisterBenchmark("HomeWorkDeskFirstOpen/raw", homeWorkDeskRaw)->Unit(benchmark::kMillisecond);
+    for (const SectionOpen* open : mounted) {
+        const std::string base = sectionOpenName(*open);
+        benchmark::RegisterBenchmark((base + "FirstOpen" + (open->peer ? "/ours" : "/open")).c_str(),
+                                     sectionFirstOpenOurs, *open)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kFirstOpenRounds);
+        if (open->peer)
+            benchmark::RegisterBenchmark((base + "FirstOpen/raw").c_str(), sectionOpenRaw, *open)
+                ->Unit(benchmark::kMillisecond);
     }
 }
 

@@ -139,14 +139,20 @@ std::vector<BookingRecord> eachBookingOnce(const std::vector<BookingRecord>& rec
     return once;
 }
 
-double bookingRowAmount(const BookingRecord& row, const std::vector<BookingRecord>& loaded) {
+BookingRowCounts bookingRowCounts(const std::vector<BookingRecord>& loaded) {
+    BookingRowCounts counts;
+    for (const BookingRecord& b : loaded) ++counts[bookingKey(b)];
+    return counts;
+}
+
+double bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts) {
     // A priced bike carries its own price.
     if (row.pricing_snapshot && row.pricing_snapshot->is_object()) {
         const Json gross = row.pricing_snapshot->value("gross_amount_kopecks", Json());
         if (gross.is_number()) return static_cast<double>(std::llround(gross.get<double>())) / 100.0;
     }
-    std::int64_t rows = 0;
-    for (const BookingRecord& b : loaded) rows += bookingKey(b) == bookingKey(row) ? 1 : 0;
+    const auto found = counts.find(bookingKey(row));
+    const std::int64_t rows = found == counts.end() ? 0 : found->second;
     return rows > 1 ? row.total_price / static_cast<double>(rows) : row.total_price;
 }
 

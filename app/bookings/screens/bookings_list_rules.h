@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nurv {
@@ -50,9 +51,13 @@ std::string bookingsSummaryText(const std::vector<BookingRecord>& loaded, const 
 
 // The first record of each booking, in the loaded order.
 std::vector<BookingRecord> eachBookingOnce(const std::vector<BookingRecord>& records);
+// How many loaded rows (one per bike) each booking has, counted once per
+// list rather than once per shown row.
+using BookingRowCounts = std::unordered_map<std::string, std::int64_t>;
+BookingRowCounts bookingRowCounts(const std::vector<BookingRecord>& loaded);
 // The row's share of its booking's total: the bike's own priced amount,
 // else the total split evenly over the booking's loaded rows.
-double bookingRowAmount(const BookingRecord& row, const std::vector<BookingRecord>& loaded);
+double bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts);
 
 // "Все", the booking statuses with "Отменена с возвратом" after
 // "Отменена".

@@ -426,8 +426,7 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
     line->addWidget(column(toQString(bookingTitle(b)), toQString(b.point_name), QStringLiteral("booking")), 4);
     line->addWidget(
         column(toQString(client.empty() ? std::string("-") : client),
-               toQString(bookingTimeDetails(b, bookingRowAmount(b, config_.bookings ? *config_.bookings : shown_))),
-               QStringLiteral("booking_client")),
+               toQString(bookingTimeDetails(b, bookingRowAmount(b, rowCounts_))), QStringLiteral("booking_client")),
         4);
     auto* actions = new QWidget(row);
     auto* actionsRow = new QHBoxLayout(actions);
@@ -460,6 +459,7 @@ void BookingsScreen::refresh() {
     const std::vector<BookingRecord> none;
     const std::vector<BookingRecord>& loaded = config_.bookings ? *config_.bookings : none;
     shown_ = filterBookings(loaded, filter_, clock_);
+    rowCounts_ = bookingRowCounts(loaded);
 
     const BookingsMetrics m = bookingsMetrics(loaded, clock_);
     const auto number = [](std::int64_t value) { return QString::number(value); };

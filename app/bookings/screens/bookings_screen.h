@@ -85,6 +85,8 @@ private:
     BookingsFilter filter_;
     std::optional<std::int64_t> localSelection_;
     std::vector<BookingRecord> shown_;
+    // The loaded rows of each booking, for the rows' split totals.
+    BookingRowCounts rowCounts_;
     QLabel* summary_ = nullptr;
     QLabel* badge_ = nullptr;
     MetricTileGroup* metrics_ = nullptr;

@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nurv {
 namespace {
@@ -307,22 +308,110 @@ void TableChangeWatch::reading(SqliteDatabase& db) {
     stamp_ = readStamp(db);
 }
 
+bool TableChangeWatch::onlyOwnWrites(SqliteDatabase& db) const {
+    if (!counting_ || !stamp_) return false;
+    const std::optional<ChangeStamp> now = readStamp(db);
+    return now && now->dataVersion == stamp_->dataVersion && now->schemaVersion == stamp_->schemaVersion;
+}
+
+namespace {
+
+// The row ids this connection's writes to the clients touched since the
+// rows were last brought up to date.
+constexpr const char* kNotedClientRowsScript =
+    "CREATE TEMP TABLE IF NOT EXISTS nurv_search_client_rows (row_id INTEGER PRIMARY KEY);"
+    "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_insert AFTER INSERT ON main.clients BEGIN "
+    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (NEW.rowid); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_update AFTER UPDATE ON main.clients BEGIN "
+    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (OLD.rowid);"
+    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (NEW.rowid); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_delete AFTER DELETE ON main.clients BEGIN "
+    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (OLD.rowid); END;"
+    "DELETE FROM temp.nurv_search_client_rows;";
+
+constexpr const char* kPlainClientRowsSql =
+    "SELECT rowid, id, last_name, first_name, middle_name, phone, phone_normalized FROM clients";
+
+// Beyond this many noted rows the whole read is about as quick.
+constexpr std::size_t kNotedClientRowsLimit = 500;
+
+}  // namespace
+
 void ClientSearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db) {
-    if (watch_.changed(db)) read(*db);
+    if (!watch_.changed(db)) return;
+    bool updated = false;
+    try {
+        updated = updatable_ && watch_.onlyOwnWrites(*db) && updateNotedRows(*db);
+    } catch (const std::exception&) {
+        // Read the rows whole.
+    }
+    if (!updated) {
+        read(*db);
+        return;
+    }
+    ++updates_;
+    watch_.caughtUp(*db);
+    updatable_ = !db->inTransaction();
 }
 
 void ClientSearchRows::read(SqliteDatabase& db) {
     ++reads_;
     rows_.clear();
     texts_.clear();
+    updatable_ = false;
+    bool noting = false;
+    try {
+        db.executeScript(kNotedClientRowsScript);
+        noting = true;
+    } catch (const std::exception&) {
+        // No such table (or a read-only temp store): read whole every time.
+    }
     watch_.reading(db);
     try {
-        if (!readPlainTable(db)) readSortedBySqlite(db);
+        const bool plain = readPlainTable(db);
+        if (!plain) readSortedBySqlite(db);
+        updatable_ = noting && plain && !db.inTransaction();
     } catch (const std::exception&) {
         // A missing or broken table gives no legacy hits until it changes.
         rows_.clear();
         texts_.clear();
+        updatable_ = false;
     }
+    readTexts_ = texts_.size();
+}
+
+bool ClientSearchRows::inOrder(const Row& a, const Row& b) const {
+    // ORDER BY last_name, first_name, id, texts compared bytewise.
+    const int last = textOf(a.last, a.first).compare(textOf(b.last, b.first));
+    if (last != 0) return last < 0;
+    const int first = textOf(a.first, a.name).compare(textOf(b.first, b.name));
+    if (first != 0) return first < 0;
+    return a.id < b.id;
+}
+
+bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
+    std::vector<std::int64_t> noted;
+    db.forEachStatementRow("SELECT row_id FROM temp.nurv_search_client_rows", {},
+                           [&noted](const SqliteStatement& row) { noted.push_back(row.columnInt64(0)); });
+    if (noted.size() > kNotedClientRowsLimit || texts_.size() > 2 * readTexts_ + 4096) return false;
+    const std::unordered_set<std::int64_t> replaced(noted.begin(), noted.end());
+    std::erase_if(rows_, [&replaced](const Row& row) { return replaced.count(row.rowid) != 0; });
+    const std::string one = std::string(kPlainClientRowsSql) + " WHERE rowid = ?";
+    for (const std::int64_t rowid : noted) {
+        bool plain = true;
+        bool found = false;
+        db.forEachStatementRow(one, {rowid}, [&](const SqliteStatement& row) {
+            found = true;
+            plain = addPlainRow(row);
+        });
+        if (!plain) return false;
+        if (!found) continue;
+        const auto place = std::upper_bound(rows_.begin(), rows_.end() - 1, rows_.back(),
+                                            [this](const Row& a, const Row& b) { return inOrder(a, b); });
+        std::rotate(place, rows_.end() - 1, rows_.end());
+    }
+    db.execute("DELETE FROM temp.nurv_search_client_rows");
+    return true;
 }
 
 void EntitySearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db, const std::string& entityType, int scanLimit,
@@ -345,10 +434,15 @@ void EntitySearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db, const 
     }
 }
 
-void ClientSearchRows::addRow(std::int64_t rowid, std::string_view name, std::string_view phone,
-                              std::string_view digits) {
+void ClientSearchRows::addRow(std::int64_t rowid, std::string_view last, std::string_view first, std::int64_t id,
+                              std::string_view name, std::string_view phone, std::string_view digits) {
     Row row;
     row.rowid = rowid;
+    row.id = id;
+    row.last = texts_.size();
+    texts_ += last;
+    row.first = texts_.size();
+    texts_ += first;
     row.name = texts_.size();
     texts_ += name;
     row.phone = texts_.size();
@@ -359,44 +453,31 @@ void ClientSearchRows::addRow(std::int64_t rowid, std::string_view name, std::st
     rows_.push_back(row);
 }
 
+bool ClientSearchRows::addPlainRow(const SqliteStatement& row) {
+    bool plain = row.columnIsInteger(1);
+    for (int column = 2; column <= 6; ++column) plain = plain && row.columnIsText(column);
+    if (!plain) return false;
+    const std::string_view last = row.columnText(2);
+    const std::string_view first = row.columnText(3);
+    // nurv_lower(trim(last || ' ' || first || ' ' || middle)): trim takes
+    // blanks only.
+    std::string full = std::string(last) + " " + std::string(first) + " " + std::string(row.columnText(4));
+    const std::size_t from = full.find_first_not_of(' ');
+    full = from == std::string::npos ? std::string() : full.substr(from, full.find_last_not_of(' ') - from + 1);
+    std::string digits(row.columnText(6));
+    std::erase(digits, '+');
+    addRow(row.columnInt64(0), last, first, row.columnInt64(1), searchNeedleOf(full), row.columnText(5), digits);
+    return true;
+}
+
 // The table as the schema makes it (integer ids, text columns): read in
 // storage order and sorted here, which is several times faster than
 // SQLite's sorter. False, with nothing kept, for any other row.
 bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
-    struct Sorted {
-        std::size_t row = 0;
-        std::int64_t id = 0;
-        std::size_t last = 0;  // offsets into names: last name, first name, end
-        std::size_t first = 0;
-        std::size_t end = 0;
-        std::uint32_t lastRank = 0;
-        std::uint32_t firstRank = 0;
-    };
-    std::string names;
-    std::vector<Sorted> order;
     bool plain = true;
-    db.forEachStatementRow(
-        "SELECT rowid, id, last_name, first_name, middle_name, phone, phone_normalized FROM clients", {},
-        [&](const SqliteStatement& row) {
-            if (!plain) return;
-            plain = row.columnIsInteger(1);
-            for (int column = 2; column <= 6; ++column) plain = plain && row.columnIsText(column);
-            if (!plain) return;
-            const std::string_view last = row.columnText(2);
-            const std::string_view first = row.columnText(3);
-            // nurv_lower(trim(last || ' ' || first || ' ' || middle)): trim
-            // takes blanks only.
-            std::string full = std::string(last) + " " + std::string(first) + " " + std::string(row.columnText(4));
-            const std::size_t from = full.find_first_not_of(' ');
-            full = from == std::string::npos ? std::string() : full.substr(from, full.find_last_not_of(' ') - from + 1);
-            std::string digits(row.columnText(6));
-            std::erase(digits, '+');
-            order.push_back({rows_.size(), row.columnInt64(1), names.size(), names.size() + last.size(),
-                             names.size() + last.size() + first.size(), 0, 0});
-            names += last;
-            names += first;
-            addRow(row.columnInt64(0), searchNeedleOf(full), row.columnText(5), digits);
-        });
+    db.forEachStatementRow(kPlainClientRowsSql, {}, [&](const SqliteStatement& row) {
+        if (plain) plain = addPlainRow(row);
+    });
     if (!plain) {
         rows_.clear();
         texts_.clear();
@@ -405,25 +486,35 @@ bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
     // ORDER BY last_name, first_name, id, texts compared bytewise: every
     // distinct name is ranked once, then the rows sort by whole numbers
     // (many clients share a last name).
-    const std::string_view all(names);
-    const auto rank = [&all, &order](std::size_t Sorted::*from, std::size_t Sorted::*to, std::uint32_t Sorted::*out) {
+    struct Ranked {
+        std::uint32_t last = 0;
+        std::uint32_t first = 0;
+        std::int64_t id = 0;
+        std::size_t row = 0;
+    };
+    std::vector<Ranked> order(rows_.size());
+    const auto rank = [this, &order](std::size_t Row::*from, std::size_t Row::*to, std::uint32_t Ranked::*out) {
         std::unordered_map<std::string_view, std::uint32_t> ranks;
-        for (const Sorted& entry : order) ranks.emplace(all.substr(entry.*from, entry.*to - entry.*from), 0);
+        for (const Row& row : rows_) ranks.emplace(textOf(row.*from, row.*to), 0);
         std::vector<std::string_view> distinct;
         distinct.reserve(ranks.size());
         for (const auto& [name, unused] : ranks) distinct.push_back(name);
         std::sort(distinct.begin(), distinct.end());
         for (std::size_t i = 0; i < distinct.size(); ++i) ranks[distinct[i]] = static_cast<std::uint32_t>(i);
-        for (Sorted& entry : order) entry.*out = ranks[all.substr(entry.*from, entry.*to - entry.*from)];
+        for (std::size_t i = 0; i < rows_.size(); ++i) order[i].*out = ranks[textOf(rows_[i].*from, rows_[i].*to)];
     };
-    rank(&Sorted::last, &Sorted::first, &Sorted::lastRank);
-    rank(&Sorted::first, &Sorted::end, &Sorted::firstRank);
-    std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
-        return std::tie(a.lastRank, a.firstRank, a.id) < std::tie(b.lastRank, b.firstRank, b.id);
+    rank(&Row::last, &Row::first, &Ranked::last);
+    rank(&Row::first, &Row::name, &Ranked::first);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        order[i].id = rows_[i].id;
+        order[i].row = i;
+    }
+    std::sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b) {
+        return std::tie(a.last, a.first, a.id) < std::tie(b.last, b.first, b.id);
     });
     std::vector<Row> sorted;
     sorted.reserve(order.size());
-    for (const Sorted& entry : order) sorted.push_back(rows_[entry.row]);
+    for (const Ranked& entry : order) sorted.push_back(rows_[entry.row]);
     rows_ = std::move(sorted);
     return true;
 }
@@ -435,7 +526,7 @@ void ClientSearchRows::readSortedBySqlite(SqliteDatabase& db) {
         "COALESCE(middle_name, ''))), 'ё', 'е'), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
         "FROM clients ORDER BY +last_name ASC, +first_name ASC, +id ASC",
         {}, [this](const SqliteStatement& row) {
-            addRow(row.columnInt64(0), row.columnText(1), row.columnText(2), row.columnText(3));
+            addRow(row.columnInt64(0), {}, {}, 0, row.columnText(1), row.columnText(2), row.columnText(3));
         });
 }
 

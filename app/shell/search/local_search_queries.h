@@ -61,6 +61,12 @@ public:
     // dropped table drops its triggers and changes the schema, so the next
     // read makes them again) and records the state of now.
     void reading(SqliteDatabase& db);
+    // Whether every change since the last `reading` or `caughtUp` is a write
+    // of this connection (no other connection's commit, no change of the
+    // schema), which its own triggers can have noted row by row.
+    bool onlyOwnWrites(SqliteDatabase& db) const;
+    // Records the state of now once the rows were brought up to it.
+    void caughtUp(SqliteDatabase& db) { stamp_ = readStamp(db); }
 
 private:
     // The mark of the table's last write on this connection (or, without
@@ -88,12 +94,15 @@ private:
 // full name, phone and phone digits prepared once, in the search's order
 // (last name, first name, id). A keystroke then scans prepared texts instead
 // of case folding 50 000 names in SQL. The rows are read again only after
-// the clients may have changed.
+// the clients may have changed; after writes of this connection alone only
+// the rows they touched are (their row ids noted by its own triggers).
 class ClientSearchRows {
 public:
     // Reads the rows again when the connection is another one or the
-    // clients may have changed since the last read. A missing or broken
-    // table reads as no rows.
+    // clients may have changed since the last read; after a few writes of
+    // this connection, outside a transaction since the last refresh, it
+    // reads the rows they touched and puts them in their places. A missing
+    // or broken table reads as no rows.
     void refresh(const std::shared_ptr<SqliteDatabase>& db);
     // The row ids of the first `limit` rows whose full name holds the lower-case
     // query ("е" and "ё" alike), whose phone holds the query (ASCII letters
@@ -102,23 +111,37 @@ public:
     std::vector<std::int64_t> matching(const std::string& query, std::size_t limit) const;
 
     std::size_t size() const { return rows_.size(); }
-    // How many times the rows were read; a keystroke over unchanged data
-    // reads nothing.
+    // How many times all the rows were read; a keystroke over unchanged
+    // data reads nothing.
     std::size_t reads() const { return reads_; }
+    // How many times only the rows of this connection's writes were read.
+    std::size_t updates() const { return updates_; }
 
 private:
-    void read(SqliteDatabase& db);
-    bool readPlainTable(SqliteDatabase& db);
-    void readSortedBySqlite(SqliteDatabase& db);
-    void addRow(std::int64_t rowid, std::string_view name, std::string_view phone, std::string_view digits);
-
     struct Row {
         std::int64_t rowid = 0;
-        std::size_t name = 0;  // offsets into texts_: name, phone, digits, end
+        std::int64_t id = 0;    // the order's last key (plain rows only)
+        std::size_t last = 0;   // offsets into texts_: last and first name
+        std::size_t first = 0;  // (plain rows only), name, phone, digits, end
+        std::size_t name = 0;
         std::size_t phone = 0;
         std::size_t digits = 0;
         std::size_t end = 0;
     };
+
+    void read(SqliteDatabase& db);
+    bool readPlainTable(SqliteDatabase& db);
+    void readSortedBySqlite(SqliteDatabase& db);
+    // The row as the schema makes it, added at the end; false, with nothing
+    // added, for a value of another type.
+    bool addPlainRow(const SqliteStatement& row);
+    void addRow(std::int64_t rowid, std::string_view last, std::string_view first, std::int64_t id,
+                std::string_view name, std::string_view phone, std::string_view digits);
+    // The rows of the noted row ids read again and put in their places;
+    // false (the rows then read whole) when that cannot be done.
+    bool updateNotedRows(SqliteDatabase& db);
+    bool inOrder(const Row& a, const Row& b) const;
+
     std::string_view textOf(std::size_t from, std::size_t to) const {
         return std::string_view(texts_).substr(from, to - from);
     }
@@ -126,7 +149,14 @@ private:
     TableChangeWatch watch_{"clients"};
     std::vector<Row> rows_;
     std::string texts_;
+    // The texts' length after the last whole read: the texts of replaced
+    // rows stay behind until the next one.
+    std::size_t readTexts_ = 0;
+    // The rows may be updated row by row: they were read from the plain
+    // table outside a transaction (a rollback could undo what they show).
+    bool updatable_ = false;
     std::size_t reads_ = 0;
+    std::size_t updates_ = 0;
 };
 
 // One kind's newest entity cache rows as its search scans them, prepared

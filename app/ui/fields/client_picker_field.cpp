@@ -26,27 +26,24 @@
 
 namespace nurv {
 
-namespace {
-
-QString comparableText(std::string_view text) {
+QString comparableTextIgnoringCase(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toLower();
 }
 
-int compareComparable(const QString& a, const QString& b) {
+int compareComparableTexts(const QString& a, const QString& b) {
     const int c = QString::compare(a, b, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-}  // namespace
-
 int compareTextIgnoringCase(std::string_view a, std::string_view b) {
-    return compareComparable(comparableText(a), comparableText(b));
+    return compareComparableTexts(comparableTextIgnoringCase(a), comparableTextIgnoringCase(b));
 }
 
 ClientPickerSortKeys clientPickerSortKeys(const std::vector<ClientRecord>& clients) {
     ClientPickerSortKeys keys;
     keys.names.reserve(clients.size());
-    for (const ClientRecord& client : clients) keys.names.push_back(comparableText(clientDisplayName(client)));
+    for (const ClientRecord& client : clients)
+        keys.names.push_back(comparableTextIgnoringCase(clientDisplayName(client)));
     return keys;
 }
 
@@ -64,7 +61,7 @@ std::vector<ClientRecord> clientPickerResults(std::string_view query, const std:
     std::vector<QString> own;
     if (keys == nullptr) {
         own.reserve(found.size());
-        for (const std::size_t i : found) own.push_back(comparableText(clientDisplayName(clients[i])));
+        for (const std::size_t i : found) own.push_back(comparableTextIgnoringCase(clientDisplayName(clients[i])));
     }
     const auto keyOf = [&](std::size_t at) -> const QString& { return keys ? keys->names[found[at]] : own[at]; };
     std::vector<std::size_t> order(found.size());
@@ -73,7 +70,7 @@ std::vector<ClientRecord> clientPickerResults(std::string_view query, const std:
     const std::size_t shown = std::min(order.size(), kClientPickerResultLimit);
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
                       [&](std::size_t a, std::size_t b) {
-                          const int c = compareComparable(keyOf(a), keyOf(b));
+                          const int c = compareComparableTexts(keyOf(a), keyOf(b));
                           return c != 0 ? c < 0 : a < b;
                       });
     std::vector<ClientRecord> results;

@@ -39,6 +39,11 @@ inline constexpr int kClientPickerUnboundedWidth = 420;
 
 // The trimmed, lower-cased texts compared by their UTF-16 code units.
 int compareTextIgnoringCase(std::string_view a, std::string_view b);
+// The form compareTextIgnoringCase compares, made once per text where one
+// text takes part in many comparisons (a sort); such forms compare by
+// compareComparableTexts exactly as their texts do.
+QString comparableTextIgnoringCase(std::string_view text);
+int compareComparableTexts(const QString& a, const QString& b);
 // The clients' comparable display names, in list order: made once per list
 // so that a keystroke only compares.
 struct ClientPickerSortKeys {

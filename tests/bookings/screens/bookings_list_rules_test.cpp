@@ -123,11 +123,16 @@ TEST_F(BookingsListRulesTest, ABookingOfTwoBikesCountsOnceAndEachRowShowsItsShar
     EXPECT_DOUBLE_EQ(m.amount, 800);
     EXPECT_EQ(bookingsSummaryText(rows, rows), "активно 1 · всего 2");
     EXPECT_EQ(bookingsSummaryText(rows, {rows[0], rows[1]}), "активно 1 · 1 из 2");
-    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[0], rows), 250);
-    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[2], rows), 300);
+    const BookingRowCounts counts = bookingRowCounts(rows);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[0], counts), 250);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[2], counts), 300);
+    // A row of a booking not loaded keeps its whole total.
+    BookingRecord other = single;
+    other.local_booking_id = "bk-elsewhere";
+    EXPECT_DOUBLE_EQ(bookingRowAmount(other, counts), 300);
     // A priced bike shows its own price.
     rows[1].pricing_snapshot = Json{{"gross_amount_kopecks", 32000}};
-    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[1], rows), 320);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[1], counts), 320);
 }
 
 TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {
@@ -138,7 +143,7 @@ TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {
     BookingRecord free = loaded[4];
     free.total_price = 0;
     free.client_phone = "+79161234567";
-    EXPECT_EQ(bookingTimeDetails(free, bookingRowAmount(free, loaded)), "+79161234567");
+    EXPECT_EQ(bookingTimeDetails(free, bookingRowAmount(free, bookingRowCounts(loaded))), "+79161234567");
 
     // The shell's selection names the loaded copy; hidden by the filter it is
     // not visible.

@@ -374,11 +374,12 @@ TEST_F(GlobalSearchTest, PreparedClientRowsAreReadAgainOnlyAfterAChange) {
         const char* change;
         std::function<void()> apply;
         bool readAgain;
+        bool updated = false;  // only the written rows read
     } cases[] = {
         {"nothing", [] {}, false},
         {"a read", [&] { db().query("SELECT COUNT(*) FROM clients"); }, false},
         {"a write to another table", [&] { cacheEntity("clients", "c-1", R"({"full_name": "Иванов"})"); }, false},
-        {"a row of this connection", [&] { addClient(2, "Иванова", "", ""); }, true},
+        {"a row of this connection", [&] { addClient(2, "Иванова", "", ""); }, false, true},
         {"a commit of another connection", writeThroughAnotherConnection, true},
         {"the schema", [&] { db().execute("CREATE INDEX clients_phone_only ON clients (phone)"); }, true},
         {"a new connection",
@@ -390,13 +391,77 @@ TEST_F(GlobalSearchTest, PreparedClientRowsAreReadAgainOnlyAfterAChange) {
     };
     for (const auto& c : cases) {
         const std::size_t before = rows.reads();
+        const std::size_t updatesBefore = rows.updates();
         c.apply();
         rows.refresh(connection);
         rows.refresh(connection);
         EXPECT_EQ(rows.reads() - before, c.readAgain ? 1u : 0u) << c.change;
+        EXPECT_EQ(rows.updates() - updatesBefore, c.updated ? 1u : 0u) << c.change;
     }
     EXPECT_EQ(rows.matching("иван", 10), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(rows.matching("иваненко", 10), (std::vector<std::int64_t>{1}));
+}
+
+// After each write of this connection the rows brought up to date row by
+// row hold what rows read whole from the table hold, in the same order:
+// renames that move a row, new and deleted rows, a changed id, phone or
+// middle name, several rows in one transaction, a rolled-back write, and a
+// value of another type (then read whole).
+TEST_F(GlobalSearchTest, RowsUpdatedRowByRowEqualRowsReadWhole) {
+    addClient(1, "Иванов", "Пётр", "+7 (999) 123-45-67", "+79991234567");
+    addClient(2, "Белов", "Иван", "8 900", "");
+    addClient(3, "Ёлкин", "", "", "");
+    addClient(4, "Иванов", "Анна", "+7 916", "+7916");
+    const std::shared_ptr<SqliteDatabase> connection = database->open();
+    ClientSearchRows rows;
+    rows.refresh(connection);
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool readWhole;
+    } writes[] = {
+        {"a rename to the front", [&] { db().execute("UPDATE clients SET last_name = 'Аксенов' WHERE id = 4"); },
+         false},
+        {"a rename to the end", [&] { db().execute("UPDATE clients SET last_name = 'Яшин' WHERE id = 2"); }, false},
+        {"a new row among equal names", [&] { addClient(5, "Иванов", "Пётр", "", "+79990000005"); }, false},
+        {"a deleted row", [&] { db().execute("DELETE FROM clients WHERE id = 3"); }, false},
+        {"a changed id", [&] { db().execute("UPDATE clients SET id = 0 WHERE id = 5"); }, false},
+        {"a phone and a middle name",
+         [&] { db().execute("UPDATE clients SET phone = 'EXT 12', middle_name = 'Ильич' WHERE id = 1"); }, false},
+        {"rows in one transaction",
+         [&] {
+             connection->transaction([&] {
+                 addClient(6, "Ивлев", "", "", "");
+                 db().execute("UPDATE clients SET first_name = 'Борис' WHERE id = 4");
+             });
+         },
+         false},
+        {"a rolled-back write",
+         [&] {
+             EXPECT_THROW(connection->transaction([&] {
+                 addClient(7, "Ивченко", "", "", "");
+                 throw std::runtime_error("undone");
+             }),
+                          std::runtime_error);
+         },
+         false},
+        {"a value of another type", [&] { db().execute("UPDATE clients SET middle_name = x'd0b0' WHERE id = 2"); },
+         true},
+    };
+    const std::vector<std::string> queries = {"", "иван", "ов п", "ext", "7999", "8 9", "ел", "ильич"};
+    for (const auto& w : writes) {
+        const std::size_t readsBefore = rows.reads();
+        w.apply();
+        rows.refresh(connection);
+        EXPECT_EQ(rows.reads() - readsBefore, w.readWhole ? 1u : 0u) << w.change;
+        ClientSearchRows whole;
+        whole.refresh(connection);
+        ASSERT_EQ(rows.size(), whole.size()) << w.change;
+        for (const std::string& query : queries)
+            EXPECT_EQ(rows.matching(query, 100), whole.matching(query, 100)) << w.change << " " << query;
+    }
+    // Last name, first name, id: the row ids are the ids.
+    EXPECT_EQ(rows.matching("", 100), (std::vector<std::int64_t>{4, 0, 1, 6, 2}));
 }
 
 TEST_F(GlobalSearchTest, RowsReadInsideARolledBackWriteAreReadAgainAfterTheNextWrite) {

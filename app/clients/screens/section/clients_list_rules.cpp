@@ -4,6 +4,7 @@
 #include "ui/fields/client_picker_field.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace nurv {
 
@@ -42,6 +43,23 @@ int compareByKey(const ClientRecord& a, const ClientRecord& b, const std::string
     return 0;
 }
 
+// One row's value of a sort key: the comparable text of "name" and
+// "phone", the number of the others (a flag, the creation moment; 0 for a
+// key that orders nothing).
+struct SortKey {
+    QString text;
+    std::int64_t number = 0;
+};
+
+SortKey sortKeyOf(const ClientRecord& client, const std::string& key) {
+    if (key == "name") return {comparableTextIgnoringCase(clientDisplayName(client)), 0};
+    if (key == "phone") return {comparableTextIgnoringCase(sortPhone(client)), 0};
+    if (key == "card") return {{}, client.has_card ? 1 : 0};
+    if (key == "blacklist") return {{}, client.is_blacklisted ? 1 : 0};
+    if (key == "created") return {{}, momentOrLocalEpoch(clientCreatedMoment(client.created_at))};
+    return {};
+}
+
 }  // namespace
 
 int compareDateTimeTexts(const std::optional<Instant>& a, const std::optional<Instant>& b) {
@@ -70,9 +88,25 @@ int compareClientsForSort(const ClientRecord& a, const ClientRecord& b, const st
 
 void sortClientRows(std::vector<ClientRecord>& rows, const std::string& key, bool ascending) {
     if (key.empty()) return;
-    std::sort(rows.begin(), rows.end(), [&](const ClientRecord& a, const ClientRecord& b) {
-        return compareClientsForSort(a, b, key, ascending) < 0;
+    // Each row's key is made once (a name lower-cased, a moment parsed), not
+    // in every comparison; the rows are ordered by index, then moved once.
+    const bool byText = key == "name" || key == "phone";
+    std::vector<SortKey> keys;
+    keys.reserve(rows.size());
+    for (const ClientRecord& row : rows) keys.push_back(sortKeyOf(row, key));
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int result = byText ? compareComparableTexts(keys[a].text, keys[b].text)
+                            : (keys[a].number < keys[b].number ? -1 : (keys[a].number > keys[b].number ? 1 : 0));
+        if (!ascending) result = -result;
+        if (result != 0) return result < 0;
+        return rows[a].id < rows[b].id;
     });
+    std::vector<ClientRecord> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t at : order) sorted.push_back(std::move(rows[at]));
+    rows = std::move(sorted);
 }
 
 ClientsSort clientsSortAfterClick(const ClientsSort& current, const std::string& clicked) {

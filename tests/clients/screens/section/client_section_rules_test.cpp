@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace nurv::testing {
 namespace {
 
@@ -59,6 +61,40 @@ TEST(ClientsListRulesTest, SortKeysEndInTheLocalIdTieBreakWhateverTheDirection) 
         std::vector<ClientRecord> sorted = rows;
         sortClientRows(sorted, k.key, k.ascending);
         EXPECT_EQ(idsOf(sorted), k.order) << k.key << " " << k.ascending;
+    }
+}
+
+// The sort makes each row's key once; it orders as the one comparison of
+// two rows does, over names differing in case, "ё", blanks and middle names,
+// typed and normalised phones, flags and creation times of every form.
+TEST(ClientsListRulesTest, SortOrdersAsThePlainComparisonOfEveryPair) {
+    const std::vector<std::string> lasts = {"Ёлкина", "елкина", " Акимова", "акимова", "Белов", "", "Zeta", "zeta"};
+    const std::vector<std::string> phones = {"+79000000001", "8 900 000 00 02", "", " +7 900 000 00 03",
+                                             "+79000000001"};
+    const std::vector<std::optional<std::string>> created = {
+        "2026-03-01 10:00:00", "2026-02-01T10:00:00Z", "not a date", std::nullopt, " 2026-03-01T10:00:00 ", ""};
+    std::vector<ClientRecord> rows;
+    for (std::int64_t i = 0; i < 240; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        ClientRecord client = listed((i * 37) % 240 + 1, lasts[at % lasts.size()], phones[at % phones.size()]);
+        client.first_name = i % 3 == 0 ? "Анна" : "анна";
+        client.middle_name = i % 4 == 0 ? "Петровна" : "";
+        client.phone_normalized = i % 5 == 0 ? " +7900000000" + std::to_string(i % 7) : "";
+        client.has_card = i % 2 == 0;
+        client.is_blacklisted = i % 7 == 0;
+        client.created_at = created[at % created.size()];
+        rows.push_back(client);
+    }
+    for (const char* key : {"name", "phone", "card", "blacklist", "created", "unknown"}) {
+        for (const bool ascending : {true, false}) {
+            std::vector<ClientRecord> plain = rows;
+            std::sort(plain.begin(), plain.end(), [&](const ClientRecord& a, const ClientRecord& b) {
+                return compareClientsForSort(a, b, key, ascending) < 0;
+            });
+            std::vector<ClientRecord> sorted = rows;
+            sortClientRows(sorted, key, ascending);
+            EXPECT_EQ(idsOf(sorted), idsOf(plain)) << key << " " << ascending;
+        }
     }
 }
 
