@@ -31,6 +31,9 @@ QIcon appPlusIcon();
 QIcon appTrashIcon();
 // A magnifying glass (a search field's leading mark).
 QIcon appSearchIcon();
+// Chevrons to the left and right (a calendar's previous and next month).
+QIcon appChevronLeftIcon();
+QIcon appChevronRightIcon();
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);
