@@ -30,6 +30,10 @@ QIcon appTrashIcon() { return QIcon(QStringLiteral(":/nurv/assets/trash.svg")); 
 
 QIcon appSearchIcon() { return QIcon(QStringLiteral(":/nurv/assets/search.svg")); }
 
+QIcon appWarningIcon() { return QIcon(QStringLiteral(":/nurv/assets/warning.svg")); }
+
+QIcon appInfoIcon() { return QIcon(QStringLiteral(":/nurv/assets/info.svg")); }
+
 QIcon appChevronLeftIcon() { return QIcon(QStringLiteral(":/nurv/assets/chevron_left.svg")); }
 
 QIcon appChevronRightIcon() { return QIcon(QStringLiteral(":/nurv/assets/chevron_right.svg")); }

@@ -31,6 +31,9 @@ QIcon appPlusIcon();
 QIcon appTrashIcon();
 // A magnifying glass (a search field's leading mark).
 QIcon appSearchIcon();
+// A warning triangle and an information mark (a circled i).
+QIcon appWarningIcon();
+QIcon appInfoIcon();
 // Chevrons to the left and right (a calendar's previous and next month).
 QIcon appChevronLeftIcon();
 QIcon appChevronRightIcon();

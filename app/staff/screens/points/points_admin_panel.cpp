@@ -366,7 +366,7 @@ QCoro::Task<bool> confirmPointRetirement(QPointer<QWidget> context, std::string 
     message->setWordWrap(true);
     QPushButton* no = makeAppButton(toQString(cancel), QStringLiteral("point-retire-cancel"), AppButtonLook::text);
     QPushButton* yes = makeAppButton(toQString(confirm), QStringLiteral("point-retire-confirm"), AppButtonLook::danger);
-    yes->setIcon(pointsStyleIcon(QStyle::SP_TrashIcon));
+    setAppButtonIcon(yes, appTrashIcon(), AppButtonLook::danger);
     auto* dialog = new BrandedDialog(BrandedDialogParts{toQString(title),
                                                         QString(),
                                                         pointsStyleIcon(QStyle::SP_MessageBoxWarning),

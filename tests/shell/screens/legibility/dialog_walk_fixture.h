@@ -74,7 +74,8 @@ protected:
     // Runs `act` and checks the dialog it opens, shown modally (checked from
     // within its own loop) or not; what else it opened is closed after.
     // Whether a dialog was checked; `rounds` tenths of a second of the test's
-    // clock are waited for one (it stands while a request is out).
+    // clock are waited for one (it stands while a request is out), and then
+    // for the end of a load the shell is running.
     bool checkDialogOf(const std::function<void()>& act, const QString& label, const QString& where,
                        int rounds = 100) {
         const QSet<QDialog*> before = shownDialogs();
@@ -94,7 +95,10 @@ protected:
         watch.start();
         act();
         QPointer<QDialog> dialog;
-        runWhileServed([&] { return seen || (dialog = newDialog(before)) != nullptr; }, rounds);
+        const auto shown = [&] { return seen || (dialog = newDialog(before)) != nullptr; };
+        // A dialog opened after a load the shell runs comes once it ended.
+        if (!runWhileServed(shown, rounds) && view->state().busy)
+            runWhileServed([&] { return shown() || !view->state().busy; }, 100);
         watch.stop();
         if (!seen && !dialog.isNull()) {
             seen = true;

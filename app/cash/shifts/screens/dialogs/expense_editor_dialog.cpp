@@ -7,6 +7,7 @@
 #include "core/words/cash_category_words.h"
 #include "core/words/payment_type.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -203,7 +204,7 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     QPushButton* save =
         makeAppButton(shared->editing ? QStringLiteral("Сохранить расход") : QStringLiteral("Добавить расход"),
                       QStringLiteral("expense-save"), AppButtonLook::filled);
-    save->setIcon(cashStandardIcon(QStyle::SP_DialogApplyButton));
+    setAppButtonIcon(save, appDoneIcon(), AppButtonLook::filled);
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QString::fromStdString(shared->title),
                                              QString(),

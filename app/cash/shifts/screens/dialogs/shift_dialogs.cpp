@@ -5,6 +5,7 @@
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -72,7 +73,7 @@ public:
         }
         switchUser_ = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
                                     QStringLiteral("shift-opener-switch-user"), AppButtonLook::text);
-        switchUser_->setIcon(cashStandardIcon(QStyle::SP_BrowserReload));
+        setAppButtonIcon(switchUser_, appRefreshIcon(), AppButtonLook::text);
         rows->addWidget(switchUser_, 0, Qt::AlignLeft);
         layout->addWidget(notice);
         if (!content.scheduledNames.empty()) {
@@ -138,10 +139,10 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-open-cancel"), AppButtonLook::text);
     QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
                                          QStringLiteral("shift-open-discrepancy"), AppButtonLook::outlined);
-    differs->setIcon(cashStandardIcon(QStyle::SP_MessageBoxWarning));
+    setAppButtonIcon(differs, appWarningIcon(), AppButtonLook::outlined);
     QPushButton* matches =
         makeAppButton(QStringLiteral("Сумма сходится"), QStringLiteral("shift-open-matches"), AppButtonLook::filled);
-    matches->setIcon(cashStandardIcon(QStyle::SP_DialogApplyButton));
+    setAppButtonIcon(matches, appDoneIcon(), AppButtonLook::filled);
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Сверка наличных перед открытием смены"),
                                              QString(),
@@ -305,7 +306,7 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-close-cancel"), AppButtonLook::text);
     QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
                                          QStringLiteral("shift-close-discrepancy"), AppButtonLook::outlined);
-    differs->setIcon(cashStandardIcon(QStyle::SP_MessageBoxWarning));
+    setAppButtonIcon(differs, appWarningIcon(), AppButtonLook::outlined);
     QPushButton* matches = makeAppButton(QStringLiteral("Сумма сходится — закрыть"),
                                          QStringLiteral("shift-close-matches"), AppButtonLook::filled);
     ShiftCloseDialogParts parts;
