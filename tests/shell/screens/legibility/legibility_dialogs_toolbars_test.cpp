@@ -37,7 +37,8 @@ struct ToolbarPress {
 class LegibilityToolbarsTest : public LegibilityDialogsTest, public ::testing::WithParamInterface<std::tuple<Login, bool>> {
 protected:
     // The shown toolbars of the workspace: the kit's, the cash section's
-    // actions bar and the bars its sections name as toolbars.
+    // actions bar, the bars its sections name as toolbars and a section
+    // header's row of actions.
     std::vector<QWidget*> shownToolbars() const {
         std::vector<QWidget*> bars;
         QWidget* frame = view->workspaceFrame();
@@ -45,7 +46,8 @@ protected:
         for (QWidget* widget : frame->findChildren<QWidget*>()) {
             if (!widget->isVisible()) continue;
             if (qobject_cast<SectionToolbar*>(widget) != nullptr || qobject_cast<CashPrimaryActionsBar*>(widget) ||
-                widget->objectName().endsWith(QStringLiteral("toolbar"), Qt::CaseInsensitive))
+                widget->objectName().endsWith(QStringLiteral("toolbar"), Qt::CaseInsensitive) ||
+                widget->objectName().endsWith(QStringLiteral("header_actions")))
                 bars.push_back(widget);
         }
         return bars;
