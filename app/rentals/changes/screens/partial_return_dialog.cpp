@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 
@@ -54,7 +55,7 @@ PartialReturnDialog::Parts buildPartialReturnParts() {
     parts.submit = makeAppButton(QStringLiteral("Выберите инвентарь"), QStringLiteral("rental-partial-close-submit"),
                                  AppButtonLook::filled);
     const QIcon returnIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowBack);
-    parts.submit->setIcon(returnIcon);
+    setAppButtonIcon(parts.submit, appDoneIcon(), AppButtonLook::filled);
     parts.frame = BrandedDialogParts{QStringLiteral("Частичное закрытие проката"),
                                      QString(),
                                      returnIcon,
