@@ -30,6 +30,12 @@ QIcon appTrashIcon() { return QIcon(QStringLiteral(":/nurv/assets/trash.svg")); 
 
 QIcon appSearchIcon() { return QIcon(QStringLiteral(":/nurv/assets/search.svg")); }
 
+QIcon appInfoIcon() { return QIcon(QStringLiteral(":/nurv/assets/info.svg")); }
+
+QIcon appChevronLeftIcon() { return QIcon(QStringLiteral(":/nurv/assets/chevron_left.svg")); }
+
+QIcon appChevronRightIcon() { return QIcon(QStringLiteral(":/nurv/assets/chevron_right.svg")); }
+
 QIcon appClockIcon() { return QIcon(QStringLiteral(":/nurv/assets/clock.svg")); }
 
 QIcon appEyeIcon() { return QIcon(QStringLiteral(":/nurv/assets/eye.svg")); }

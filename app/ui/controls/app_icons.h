@@ -45,6 +45,11 @@ QIcon appArrowRightIcon();
 QIcon appGroupAddIcon();
 QIcon appReturnIcon();
 QIcon appDocumentIcon();
+// An information mark (a circled i).
+QIcon appInfoIcon();
+// Chevrons to the left and right (a calendar's previous and next month).
+QIcon appChevronLeftIcon();
+QIcon appChevronRightIcon();
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);

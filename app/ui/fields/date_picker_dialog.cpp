@@ -1,6 +1,7 @@
 #include "ui/fields/date_picker_dialog.h"
 
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
@@ -9,7 +10,10 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace nurv {
 
@@ -36,6 +40,13 @@ QCalendarWidget* makeRussianCalendar(QDate first, QDate last, QDate selected, QW
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(selected);
+    // The month arrows drawn in the text's colour (the platform's own arrows
+    // are the style's standard icons).
+    const std::pair<const char*, QIcon> arrows[] = {{"qt_calendar_prevmonth", appChevronLeftIcon()},
+                                                    {"qt_calendar_nextmonth", appChevronRightIcon()}};
+    for (const auto& [name, icon] : arrows)
+        if (auto* arrow = calendar->findChild<QToolButton*>(QString::fromLatin1(name)))
+            arrow->setIcon(tintedIcon(icon, c.text, 18));
     return calendar;
 }
 

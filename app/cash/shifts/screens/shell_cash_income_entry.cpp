@@ -19,6 +19,7 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_business_operations.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/forms/labeled_choice_field.h"
@@ -220,13 +221,20 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
                                               QStringLiteral("Например: сняли с расчетного счета для авансов"), {});
         column->addWidget(comment);
         inputs->comment = comment;
-        auto* note =
-            new QLabel(QStringLiteral("ⓘ Это движение увеличивает остаток наличных в кассе, но не попадает в "
-                                      "выручку, доход и чистую прибыль."));
+        // The note with a drawn information mark (the fonts lack the circled i).
+        auto* noteRow = new QHBoxLayout();
+        noteRow->setSpacing(8);
+        auto* mark = new QLabel;
+        mark->setObjectName(QStringLiteral("cash_deposit_note_icon"));
+        mark->setPixmap(tintedIcon(appInfoIcon(), colors.textSecondary, 16).pixmap(16, 16));
+        noteRow->addWidget(mark, 0, Qt::AlignTop);
+        auto* note = new QLabel(QStringLiteral("Это движение увеличивает остаток наличных в кассе, но не попадает в "
+                                               "выручку, доход и чистую прибыль."));
         note->setObjectName(QStringLiteral("cash_deposit_note"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
-        column->addWidget(note);
+        noteRow->addWidget(note, 1);
+        column->addLayout(noteRow);
         return body;
     };
     ActionDialogOptions options;

@@ -17,6 +17,7 @@
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui/toolbar/toolbar_action_item.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ QCoro::Task<void> showPointCardDialog(QPointer<QWidget> context, PointsAdminPane
     QWidget* window = context->window();
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("point-card-dialog"));
+    // A window of its own: the theme of the active mode.
+    applyActiveTheme(dialog);
     dialog->setWindowTitle(QStringLiteral("Сведения"));
     dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);

@@ -7,7 +7,7 @@
 #include "navigation/settings/catalogs_workspace.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
 
-#include "every_section_fixture.h"
+#include "dialog_walk_fixture.h"
 #include "support/legibility_check.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/ui_screenshots.h"
@@ -27,24 +27,13 @@
 namespace nurv::testing {
 namespace {
 
-struct Login {
-    const char* name;
-    const char* password;
-};
-
-struct WindowSize {
-    int width;
-    int height;
-};
-
-constexpr WindowSize kSizes[] = {{1280, 800}, {1600, 1000}};
 
 class LegibilityCheckTest : public EverySectionStandinTest, public ::testing::WithParamInterface<Login> {
 protected:
     // The shown view at both sizes, named by the login, the view and the theme.
     // `arrange` runs after each resize (to bring a part of the view into sight).
     void checkBothSizes(const QString& shownView, bool dark, const std::function<void()>& arrange = {}) {
-        for (const WindowSize size : kSizes) {
+        for (const WindowSize size : kLegibilitySizes) {
             host->resize(size.width, size.height);
             if (arrange) {
                 for (int turn = 0; turn < 3; ++turn) spinPending();
@@ -175,7 +164,7 @@ protected:
 };
 
 TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
-    host->resize(kSizes[0].width, kSizes[0].height);
+    host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
     ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(GetParam().name), QString::fromLatin1(GetParam().password)));
     // The partner has his cabinet and no workspace sections.
     const bool cabinet = view->workspaceFrame() == nullptr;
@@ -199,7 +188,7 @@ TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
 // after its cross-fade.
 TEST_P(LegibilityCheckTest, EveryControlCentrePageReadsInBothThemesAtBothSizes) {
     if (std::string(GetParam().name) != "super") GTEST_SKIP() << "the control centre is the super-administrator's";
-    host->resize(kSizes[0].width, kSizes[0].height);
+    host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
     ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(GetParam().name), QString::fromLatin1(GetParam().password)));
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
@@ -209,221 +198,14 @@ TEST_P(LegibilityCheckTest, EveryControlCentrePageReadsInBothThemesAtBothSizes) 
     EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
 }
 
-// The dialogs the sections' toolbars open, by the button's objectName; each
-// is opened and checked in either theme.
-struct ToolbarDialog {
-    AppSection section;
-    const char* button;
-};
-
-constexpr ToolbarDialog kToolbarDialogs[] = {
-    {AppSection::parts, "parts_history"}, {AppSection::parts, "parts_new"},
-    {AppSection::shop, "shop-sell-bike"}, {AppSection::shop, "shop-sell-goods"},
-    {AppSection::shop, "shop-add-bike"},  {AppSection::shop, "shop-receive-bikes"},
-};
-
-class LegibilityDialogsTest : public EverySectionStandinTest {
-protected:
-    // The shown dialogs, the main window's own aside.
-    static QSet<QDialog*> shownDialogs() {
-        QSet<QDialog*> shown;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
-                shown.insert(dialog);
-        return shown;
-    }
-    // A dialog shown now that was not among `before`; null for none.
-    static QDialog* newDialog(const QSet<QDialog*>& before) {
-        for (QDialog* shown : shownDialogs())
-            if (!before.contains(shown)) return shown;
-        return nullptr;
-    }
-    // Renders the dialog, writes it as the screenshot `where`, adds its
-    // findings to the report under `label` and closes it.
-    // (A file picker is the platform's own dialog: it is closed unchecked.)
-    void checkDialog(QDialog* dialog, const QString& label, const QString& where) {
-        if (qobject_cast<QFileDialog*>(dialog) != nullptr) {
-            dialog->reject();
-            spinPending();
-            return;
-        }
-        for (int turn = 0; turn < 3; ++turn) spinPending();
-        const QImage image = dialog->grab().toImage();
-        EXPECT_TRUE(image.save(screenshotPath(where)));
-        for (const LegibilityFinding& finding : legibilityFindings(*dialog, image))
-            report << "\n  " << label.toStdString() << " | " << finding << "  [" << where.toStdString() << "]";
-        dialog->reject();
-        spinPending();
-    }
-
-    std::ostringstream report;
-};
-
-TEST_F(LegibilityDialogsTest, TheDialogsOfTheSectionsToolbarsReadInBothThemes) {
-    host->resize(kSizes[0].width, kSizes[0].height);
-    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
+// The login window, before anyone signs in (one login's case holds it).
+TEST_P(LegibilityCheckTest, TheLoginWindowReadsInBothThemesAtBothSizes) {
+    if (std::string(GetParam().name) != "kassir") GTEST_SKIP() << "the login window is the same for every login";
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
-        for (const ToolbarDialog& entry : kToolbarDialogs) {
-            SCOPED_TRACE(entry.button);
-            ASSERT_TRUE(openAndSettle(entry.section));
-            // The section's screen is laid out on the turns after it opens.
-            QAbstractButton* button = nullptr;
-            runWhileServed(
-                [&] {
-                    for (QAbstractButton* named :
-                         host->findChildren<QAbstractButton*>(QString::fromLatin1(entry.button)))
-                        if (named->isVisible() && named->isEnabled()) button = named;
-                    return button != nullptr;
-                },
-                50);
-            if (button == nullptr) {
-                ADD_FAILURE() << entry.button << " is not shown";
-                continue;
-            }
-            const QSet<QDialog*> before = shownDialogs();
-            QTest::mouseClick(button, Qt::LeftButton);
-            QDialog* dialog = nullptr;
-            runWhileServed([&] { return (dialog = newDialog(before)) != nullptr; }, 100);
-            if (dialog == nullptr) {
-                ADD_FAILURE() << entry.button << " opened no dialog";
-                continue;
-            }
-            checkDialog(
-                dialog, QString::fromLatin1(entry.button),
-                QStringLiteral("legibility_dialog_%1_%2")
-                    .arg(QString::fromLatin1(entry.button), dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
+        checkBothSizes(QStringLiteral("login"), dark);
     }
-    const std::string findings = report.str();
-    EXPECT_TRUE(findings.empty()) << findings;
-}
-
-// The dialogs behind the partner's own action buttons in his cabinet (the
-// withdrawal request among them), each opened and checked in either theme.
-TEST_F(LegibilityDialogsTest, TheDialogsOfThePartnersCabinetReadInBothThemes) {
-    host->resize(kSizes[0].width, kSizes[0].height);
-    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("partner"), QStringLiteral("velo-partner")));
-    int checked = 0;
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        // The cabinet is built anew in the theme on the turns after.
-        for (int turn = 0; turn < 3; ++turn) spinPending();
-        static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
-        // (The settlements journal opens in the cabinet itself, checked with it.)
-        for (const char* name :
-             {"partner-action-requisites", "partner-action-withdrawals", "partner-action-agreements"}) {
-            SCOPED_TRACE(name);
-            QAbstractButton* button = nullptr;
-            if (!runWhileServed([&] { return (button = shownWidget<QAbstractButton>(QString::fromLatin1(name))); }, 50))
-                continue;
-            const QSet<QDialog*> before = shownDialogs();
-            QTest::mouseClick(button, Qt::LeftButton);
-            QDialog* dialog = nullptr;
-            if (!runWhileServed([&] { return (dialog = newDialog(before)) != nullptr; }, 100)) {
-                ADD_FAILURE() << name << " opened no dialog";
-                continue;
-            }
-            static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
-            ++checked;
-            checkDialog(dialog, QString::fromLatin1(name),
-                        QStringLiteral("legibility_partner_dialog_%1_%2")
-                            .arg(QString::fromLatin1(name), dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
-    }
-    EXPECT_GT(checked, 0);
-    const std::string findings = report.str();
-    EXPECT_TRUE(findings.empty()) << findings;
-}
-
-// The dialogs behind the row menus of the sections' lists: in every section
-// of the super-administrator, each entry of the first row's menu of each
-// shown list is chosen, and the dialog it opens (whether shown modally or
-// not) checked in either theme. An entry that opens no dialog is passed.
-TEST_F(LegibilityDialogsTest, TheDialogsOfTheListsRowMenusReadInBothThemes) {
-    host->resize(kSizes[0].width, kSizes[0].height);
-    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
-    const LoginRecord& login = *view->state().loginRecord();
-    const BackendKind backend = view->state().backend;
-    const std::vector<AppSection> sections =
-        sectionsUserMaySee([&login, backend](AppSection s) { return canShowSection(&login, s, backend); });
-    int checked = 0;
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        for (const AppSection section : sections) {
-            if (!openAndSettle(section)) continue;
-            const auto shownLists = [this] {
-                std::vector<DataListView*> lists;
-                for (DataListView* list : host->findChildren<DataListView*>())
-                    if (list->isVisible() && list->listModel()->rowCount() > 0) lists.push_back(list);
-                return lists;
-            };
-            // The entries of the first row of each list, at any depth (a
-            // list's rows are built on the turns after it shows).
-            std::vector<std::pair<std::size_t, QString>> entries;
-            static_cast<void>(runWhileServed([&] { return !shownLists().empty(); }, 20));
-            const std::vector<DataListView*> lists = shownLists();
-            for (std::size_t index = 0; index < lists.size(); ++index) {
-                const std::function<void(const std::vector<RowContextAction>&)> collect =
-                    [&](const std::vector<RowContextAction>& actions) {
-                        for (const RowContextAction& action : actions) {
-                            if (!action.enabled) continue;
-                            if (action.nested.empty()) entries.emplace_back(index, action.id);
-                            collect(action.nested);
-                        }
-                    };
-                collect(lists[index]->listModel()->rowAt(0)->contextActions);
-            }
-            for (const auto& [index, id] : entries) {
-                const QString label = QString::fromStdString(appSectionKey(section)) + QStringLiteral("-") + id;
-                SCOPED_TRACE(label.toStdString());
-                if (!openAndSettle(section)) continue;
-                const std::vector<DataListView*> now = shownLists();
-                if (index >= now.size()) continue;
-                const DataListRow* row = now[index]->listModel()->rowAt(0);
-                if (row == nullptr || !row->onContextAction) continue;
-                // The row may be built anew by what the entry does.
-                const std::function<void(const QString&)> choose = row->onContextAction;
-                const QSet<QDialog*> before = shownDialogs();
-                QSet<QWidget*> windowsBefore;
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (top->isVisible()) windowsBefore.insert(top);
-                const QString where = QStringLiteral("legibility_row_dialog_%1_%2")
-                                          .arg(QString(label).replace(u'_', u'-'),
-                                               dark ? QStringLiteral("dark") : QStringLiteral("light"));
-                // A dialog shown modally is checked from within its own loop.
-                bool seen = false;
-                QTimer watch;
-                watch.setInterval(0);
-                QObject::connect(&watch, &QTimer::timeout, [&] {
-                    QDialog* dialog = newDialog(before);
-                    if (dialog == nullptr || !dialog->isModal() || seen) return;
-                    seen = true;
-                    watch.stop();
-                    checkDialog(dialog, label, where);
-                });
-                watch.start();
-                choose(id);
-                QDialog* dialog = nullptr;
-                runWhileServed([&] { return seen || (dialog = newDialog(before)) != nullptr; }, 100);
-                watch.stop();
-                if (!seen && dialog != nullptr) {
-                    seen = true;
-                    checkDialog(dialog, label, where);
-                }
-                checked += seen ? 1 : 0;
-                for (QDialog* left : shownDialogs())
-                    if (!before.contains(left)) left->reject();
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (top->isVisible() && !windowsBefore.contains(top) && qobject_cast<QDialog*>(top) == nullptr)
-                        top->close();
-                spinPending();
-            }
-        }
-    }
-    EXPECT_GT(checked, 0);
-    const std::string findings = report.str();
-    EXPECT_TRUE(findings.empty()) << checked << " dialogs checked:" << findings;
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
 }
 
 INSTANTIATE_TEST_SUITE_P(Logins, LegibilityCheckTest,
