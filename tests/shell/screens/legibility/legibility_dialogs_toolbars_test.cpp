@@ -34,7 +34,8 @@ struct ToolbarPress {
     }
 };
 
-class LegibilityToolbarsTest : public LegibilityDialogsTest, public ::testing::WithParamInterface<std::tuple<Login, bool>> {
+class LegibilityToolbarsTest : public LegibilityDialogsTest,
+                               public ::testing::WithParamInterface<std::tuple<Login, bool, int>> {
 protected:
     // The shown toolbars of the workspace: the kit's, the cash section's
     // actions bar, the bars its sections name as toolbars and a section
@@ -129,46 +130,39 @@ protected:
     }
 };
 
-// One login in one theme a case: the sections are walked at each size; a
-// press that opened nothing at the first is not tried again at the second.
-TEST_P(LegibilityToolbarsTest, TheDialogsOfTheSectionsToolbarsReadAtBothSizes) {
+// One login in one theme at one size a case (a role's walk at both sizes
+// in one case ran near its shard's time-out on a loaded machine).
+TEST_P(LegibilityToolbarsTest, TheDialogsOfTheSectionsToolbarsRead) {
     const Login login = std::get<0>(GetParam());
     const bool dark = std::get<1>(GetParam());
-    host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
+    const WindowSize size = kLegibilitySizes[std::get<2>(GetParam())];
+    host->resize(size.width, size.height);
     ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(login.name), QString::fromLatin1(login.password)));
     const std::vector<AppSection> sections = sectionsOfLogin();
     ASSERT_FALSE(sections.empty());
     setAppDarkMode(dark);
     std::set<QString> opened;
-    std::set<QString> openedNothing;
     int checked = 0;
-    for (const WindowSize size : kLegibilitySizes) {
-        host->resize(size.width, size.height);
-        for (const AppSection section : sections) {
-            const QString key = QString::fromStdString(appSectionKey(section));
-            const auto bars = [this] { return shownToolbars(); };
-            if (!openSectionScreen(section, bars)) continue;
-            for (const ToolbarPress& what : pressesOfSection()) {
-                const QString label = key + QStringLiteral("-") + what.label();
-                if (openedNothing.count(label) > 0) continue;
-                SCOPED_TRACE(label.toStdString());
-                if (!openSectionScreen(section, bars) ||
-                    !runWhileServed([&] { return toolbarButton(what.button) != nullptr; }, 50))
-                    continue;
-                const QString where = QStringLiteral("legibility_toolbar_%1_%2_%3_%4x%5")
-                                          .arg(QString::fromLatin1(login.name), QString(label).replace(u'_', u'-'),
-                                               themeName(dark))
-                                          .arg(size.width)
-                                          .arg(size.height);
-                // (A dialog that waits on the server comes once it answered:
-                // the test's clock stands while a request is out.)
-                if (!checkDialogOf([&] { press(what); }, label, where, 30)) {
-                    openedNothing.insert(label);
-                    continue;
-                }
-                opened.insert(what.button);
-                ++checked;
-            }
+    for (const AppSection section : sections) {
+        const QString key = QString::fromStdString(appSectionKey(section));
+        const auto bars = [this] { return shownToolbars(); };
+        if (!openSectionScreen(section, bars)) continue;
+        for (const ToolbarPress& what : pressesOfSection()) {
+            const QString label = key + QStringLiteral("-") + what.label();
+            SCOPED_TRACE(label.toStdString());
+            if (!openSectionScreen(section, bars) ||
+                !runWhileServed([&] { return toolbarButton(what.button) != nullptr; }, 50))
+                continue;
+            const QString where =
+                QStringLiteral("legibility_toolbar_%1_%2_%3_%4x%5")
+                    .arg(QString::fromLatin1(login.name), QString(label).replace(u'_', u'-'), themeName(dark))
+                    .arg(size.width)
+                    .arg(size.height);
+            // (A dialog that waits on the server comes once it answered:
+            // the test's clock stands while a request is out.)
+            if (!checkDialogOf([&] { press(what); }, label, where, 30)) continue;
+            opened.insert(what.button);
+            ++checked;
         }
     }
     EXPECT_GT(checked, 0);
@@ -185,10 +179,12 @@ INSTANTIATE_TEST_SUITE_P(LoginsAndThemes, LegibilityToolbarsTest,
                          ::testing::Combine(::testing::Values(Login{"kassir", "velo-kassa"},
                                                               Login{"admin", "velo-admin"},
                                                               Login{"super", "velo-super"}),
-                                            ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Login, bool>>& info) {
+                                            ::testing::Bool(), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<Login, bool, int>>& info) {
+                             const WindowSize size = kLegibilitySizes[std::get<2>(info.param)];
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    themeName(std::get<1>(info.param)).toStdString();
+                                    themeName(std::get<1>(info.param)).toStdString() + "_" +
+                                    std::to_string(size.width) + "x" + std::to_string(size.height);
                          });
 
 }  // namespace
