@@ -2,7 +2,8 @@
 // The administrator's steps at the first point through the window against
 // the stand-in, beside the day's: a rental closed at what the close proposes
 // and reopened with «Вернуть в действующие», the own shift opened and
-// delivered, and the stand-in's drawer.
+// delivered, the stand-in's drawer, and the shift's cash rows compared on
+// both sides after a step.
 
 #include "standin_full_day_fixture.h"
 
@@ -54,6 +55,13 @@ public:
             answerReason(QStringLiteral("Закрыли по ошибке"));
             return queuedOperations("rental_reopen") == queued + 1;
         })) << shownWindows();
+    }
+    // After a step that moves money or stock: what the desk queued delivered,
+    // then every cash row of the shift in the desk's file the same row, to
+    // the kopeck, as the stand-in's state holds for it.
+    void checkTheShiftAgreesAfter(const std::string& step, const std::string& shiftId) {
+        ASSERT_NO_FATAL_FAILURE(syncEverything()) << "delivery after " << step;
+        EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows after " << step;
     }
     // The stand-in's drawer of the first point, as it answers a desk.
     Json standinDrawer() const {

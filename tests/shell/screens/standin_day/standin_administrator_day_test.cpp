@@ -3,21 +3,21 @@
 // from the shop for "12500,50", three new bikes received and two chains moved
 // to the other point, an income typed "1250,75" paid by card, cash brought in
 // from the account, an expense and an encashment, and the shift closed. The
-// stand-in holds the bike sold and the stock moved; every money row is the
-// same on both sides; the cash section lists the deposit but does not count
-// it as income, and the closed shift, the report and the drawer count it as
-// cash.
+// stand-in holds the bike sold and the stock moved; after each step every
+// money row of the shift is the same on both sides; the cash section lists
+// the deposit but does not count it as income, and the closed shift, the
+// report and the drawer count it as cash.
 
 #include "shop/screens/shop_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
 
-#include "standin_full_day_fixture.h"
+#include "standin_admin_steps.h"
 
 namespace nurv::testing {
 namespace {
 
-class StandinAdministratorDayTest : public StandinFullDayTest {
+class StandinAdministratorDayTest : public StandinAdminStepsTest {
 protected:
     void adjustSeed(Json& seed) override { addNewBikeModel(seed); }
     void moreDaySections(AppShellViewInputs& in) override {
@@ -37,13 +37,14 @@ protected:
         return ids;
     }
     // The shop and the stock: a used bike sold in cash, three new bikes
-    // received, two chains moved to «Сосновый бор»; the stand-in holds each.
-    void theShopAndTheStock() {
+    // received, two chains moved to «Сосновый бор»; the stand-in holds each,
+    // and the shift's cash rows agree after each.
+    void theShopAndTheStock(const std::string& shiftId) {
         installShopSale();
         const std::set<std::string> free = standinBikesOf("available");
         const std::string sold = sellUsedBike(QStringLiteral("12500,50"));
         ASSERT_FALSE(HasFailure());
-        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the used bike sold", shiftId));
         const std::set<std::string> soldIds = standinBikesOf("sold");
         ASSERT_EQ(soldIds.size(), 1u) << sold;
         EXPECT_TRUE(free.contains(*soldIds.begin()));
@@ -55,11 +56,11 @@ protected:
         EXPECT_EQ(income.front().at("payload").value("payment_method", ""), "cash");
 
         ASSERT_NO_FATAL_FAILURE(receiveNewBikes(QStringLiteral("3")));
-        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the new bikes received", shiftId));
         EXPECT_EQ(standinPart(kNewBikeModel).value("qty", Json()), 3) << standinPart(kNewBikeModel).dump();
 
         ASSERT_NO_FATAL_FAILURE(transferPart(kSeedChain, QStringLiteral("Сосновый бор"), QStringLiteral("2")));
-        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the chains moved", shiftId));
         EXPECT_EQ(standinPart(kSeedChain).value("qty", Json()), 2) << standinPart(kSeedChain).dump();
         std::vector<Json> moved;
         for (const Json& part : standinRows("parts", "point_id", seedId(SeedKind::point, 2)))
@@ -105,19 +106,24 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
     const std::string shiftId = openShiftId();
     ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift opened", shiftId));
 
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
     ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
     ASSERT_FALSE(issueRental(QStringLiteral("2001644")).empty());
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(theShopAndTheStock());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental issued", shiftId));
+    ASSERT_NO_FATAL_FAILURE(theShopAndTheStock(shiftId));
 
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
     ASSERT_NO_FATAL_FAILURE(addIncome(QStringLiteral("1250,75"), QStringLiteral("Карта")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the income added", shiftId));
     ASSERT_NO_FATAL_FAILURE(depositCash(QStringLiteral("2000")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the cash brought in", shiftId));
     ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("350,50"), QStringLiteral("Lampy")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the expense added", shiftId));
     ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
-    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the encashment", shiftId));
 
     ASSERT_NO_FATAL_FAILURE(checkTheShiftsCashRowsAgree(
         shiftId, {"rental|income", "business_operations|income", "Доход|income", "cash_deposit|income",
@@ -129,7 +135,7 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
 
     ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
-    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift closed", shiftId));
     const long long closing = checkTheClosedShift(shiftId);
     ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
     // The deposit is cash that moved outside revenue.
