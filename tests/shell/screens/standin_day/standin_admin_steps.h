@@ -58,10 +58,15 @@ public:
     }
     // After a step that moves money or stock: what the desk queued delivered,
     // then every cash row of the shift in the desk's file the same row, to
-    // the kopeck, as the stand-in's state holds for it.
+    // the kopeck, as the stand-in's state holds for it. The desk's rows are
+    // read before the delivery too: the pull after it brings the server's
+    // copies of the same rows, which would hide an amount the server changed.
     void checkTheShiftAgreesAfter(const std::string& step, const std::string& shiftId) {
+        const auto written = deskCashLinesOf(shiftId);
         ASSERT_NO_FATAL_FAILURE(syncEverything()) << "delivery after " << step;
-        EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows after " << step;
+        const auto served = standinCashLinesOf(shiftId);
+        EXPECT_EQ(written, served) << "the shift's cash rows the desk wrote, against the stand-in's, after " << step;
+        EXPECT_EQ(deskCashLinesOf(shiftId), served) << "the shift's cash rows after " << step;
     }
     // The stand-in's drawer of the first point, as it answers a desk.
     Json standinDrawer() const {
