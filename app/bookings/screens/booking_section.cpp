@@ -4,7 +4,6 @@
 #include "bookings/operations/booking_operation_store.h"
 #include "bookings/operations/cash_operation_payload.h"
 #include "bookings/operations/legacy_booking_writes.h"
-#include "core/async/post_commit_refresh.h"
 #include "bookings/rules/booking_words.h"
 #include "bookings/screens/booking_issue_dialog.h"
 #include "bookings/screens/bookings_screen.h"
@@ -12,6 +11,7 @@
 #include "bookings/screens/new_booking_dialog.h"
 #include "cache/lists/booking_projection.h"
 #include "cache/records/inventory_availability.h"
+#include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -109,7 +109,9 @@ QCoro::Task<void> finishChange(ShellBookings* s, std::string status) {
     AppShellState* state = &s->runtime.state;
     PostCommitRefreshSteps steps;
     steps.reload = [state] { return reloadWorkspaceData(state); };
-    steps.notice = [state](const std::string& text) { state->applyChange([state, &text] { state->postStatus(text); }); };
+    steps.notice = [state](const std::string& text) {
+        state->applyChange([state, &text] { state->postStatus(text); });
+    };
     steps.log = [state](const std::string& line) { state->appendDebugLog(line); };
     startRefreshAfterCommit(std::move(steps), "booking", std::move(status));
     co_return;

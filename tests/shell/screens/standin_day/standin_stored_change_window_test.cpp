@@ -35,8 +35,7 @@ struct StoredChange {
 
 void PrintTo(const StoredChange& change, std::ostream* out) { *out << change.name; }
 
-class StandinStoredChangeWindowTest : public StandinAdminStepsTest,
-                                      public ::testing::WithParamInterface<StoredChange> {
+class StandinStoredChangeWindowTest : public StandinAdminStepsTest, public ::testing::WithParamInterface<StoredChange> {
 public:
     void closeARunningRental() {
         ASSERT_NO_FATAL_FAILURE(toRentals());
@@ -76,15 +75,17 @@ public:
 protected:
     // The operations of the change's kinds the desk has stored.
     int storedOfKinds(const std::string& kinds) {
-        return std::stoi(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
-                             "json_extract(payload_json,'$.kind') IN (" +
-                             kinds + ")"));
+        return std::stoi(
+            one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                "json_extract(payload_json,'$.kind') IN (" +
+                kinds + ")"));
     }
     // The rental's status in the desk's own cache.
     std::string localStatus() {
-        return one("SELECT COALESCE(json_extract(payload_json,'$.status'),'') FROM next_entity_cache WHERE "
-                   "entity_type='rentals' AND entity_id='" +
-                   rental + "'");
+        return one(
+            "SELECT COALESCE(json_extract(payload_json,'$.status'),'') FROM next_entity_cache WHERE "
+            "entity_type='rentals' AND entity_id='" +
+            rental + "'");
     }
 
     std::string rental;

@@ -1,7 +1,7 @@
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
 
-#include "core/base/errors.h"
 #include "core/async/post_commit_refresh.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"

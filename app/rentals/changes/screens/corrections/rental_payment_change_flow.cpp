@@ -241,7 +241,7 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
         (co_await buildRentalAdminCorrectionOperation(&shell->operationStore(), std::move(in))).operationId;
     markProtectedActionApplied(run->applied);
     startRefreshAfterCommit(shell, "rental_payment_allocation",
-                                "Распределение оплаты сохранено локально и ожидает синхронизации");
+                            "Распределение оплаты сохранено локально и ожидает синхронизации");
 }
 
 QCoro::Task<void> refuse(RentalChangeShell* shell, std::string text) {

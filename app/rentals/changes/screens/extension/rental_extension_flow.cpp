@@ -104,8 +104,9 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
 
     if (hooks.selectRental) hooks.selectRental(row);
     // The extension is stored: a failed refresh does not make it a failure.
-    startRefreshAfterCommit(shell, "rental_extension",
-                            "Прокат продлён до " + formatDateTimeShort(fresh.newPlannedEnd) + " и ожидает синхронизации.");
+    startRefreshAfterCommit(
+        shell, "rental_extension",
+        "Прокат продлён до " + formatDateTimeShort(fresh.newPlannedEnd) + " и ожидает синхронизации.");
     co_return operationId;
 }
 
