@@ -11,6 +11,7 @@
 #include "bookings/screens/new_booking_dialog.h"
 #include "cache/lists/booking_projection.h"
 #include "cache/records/inventory_availability.h"
+#include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -102,10 +103,18 @@ private:
 
 AppShellState& stateOf(ShellBookings* s) { return s->runtime.state; }
 
+// The booking's change is stored and queued: the action ends at once, the
+// reload (which may wait on the server for the point's drawer) runs on.
 QCoro::Task<void> finishChange(ShellBookings* s, std::string status) {
-    co_await reloadWorkspaceData(&s->runtime.state);
     AppShellState* state = &s->runtime.state;
-    state->applyChange([state, &status] { state->postStatus(status); });
+    PostCommitRefreshSteps steps;
+    steps.reload = [state] { return reloadWorkspaceData(state); };
+    steps.notice = [state](const std::string& text) {
+        state->applyChange([state, &text] { state->postStatus(text); });
+    };
+    steps.log = [state](const std::string& line) { state->appendDebugLog(line); };
+    startRefreshAfterCommit(std::move(steps), "booking", std::move(status));
+    co_return;
 }
 
 // --- payment, no-show, cancellation, deletion ---

@@ -1,6 +1,7 @@
 #include "core/async/post_commit_refresh.h"
 
 #include <exception>
+#include <utility>
 
 namespace nurv {
 
@@ -22,6 +23,10 @@ QCoro::Task<void> refreshAfterCommit(PostCommitRefreshSteps steps, std::string t
     }
     steps.log(tag + ":post_commit_refresh error=" + failure);
     steps.notice(message + kPostCommitSavedSuffix);
+}
+
+void startRefreshAfterCommit(PostCommitRefreshSteps steps, std::string tag, std::string message) {
+    static_cast<void>(refreshAfterCommit(std::move(steps), std::move(tag), std::move(message)));
 }
 
 }  // namespace nurv

@@ -22,4 +22,10 @@ inline constexpr const char* kPostCommitSavedSuffix =
 // Logs "<tag>:post_commit_refresh error=<error>" when the reload fails.
 QCoro::Task<void> refreshAfterCommit(PostCommitRefreshSteps steps, std::string tag, std::string message);
 
+// The same, started and not awaited: the change is stored and queued, so the
+// form or the flow ends at once while the reload may still wait on the server
+// (the point's drawer). Delivery and a later refusal go through the queue.
+// What the steps capture must outlive the reload (the shell does).
+void startRefreshAfterCommit(PostCommitRefreshSteps steps, std::string tag, std::string message);
+
 }  // namespace nurv

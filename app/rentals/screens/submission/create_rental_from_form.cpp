@@ -1,6 +1,7 @@
 #include "rentals/screens/submission/create_rental_from_form.h"
 
 #include "core/async/async_time.h"
+#include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -52,9 +53,12 @@ CommonValues commonValues(const NewRentalSubmission& s) {
 // The lists and the status line after a stored rental. Not awaited: the
 // reload may wait on the server (the point's drawer), while the form closes
 // once the rental is stored and queued; the outbox delivers it later.
-QCoro::Task<void> reloadAfterRentalStored(NewRentalShell* shell, std::string status) {
-    co_await shell->reloadWorkspaceData();
-    shell->postStatus(std::move(status));
+void reloadAfterRentalStored(NewRentalShell* shell, std::string status) {
+    PostCommitRefreshSteps steps;
+    steps.reload = [shell] { return shell->reloadWorkspaceData(); };
+    steps.notice = [shell](const std::string& text) { shell->postStatus(text); };
+    steps.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    startRefreshAfterCommit(std::move(steps), "rental_create", std::move(status));
 }
 
 // T1 to T7 after a rental was created from the form.
@@ -66,7 +70,7 @@ void finishFormTail(NewRentalShell* shell, const NewRentalSubmission& s, const C
     tail.clearPaymentMethod = true;
     shell->applyNewRentalFormTail(std::move(tail));
     selectPointAfterRental(*shell, s.point);
-    static_cast<void>(reloadAfterRentalStored(shell, std::move(status)));
+    reloadAfterRentalStored(shell, std::move(status));
 }
 
 QCoro::Task<void> createLegacyRental(NewRentalShell* shell, NewRentalSubmission s,
@@ -126,8 +130,7 @@ QCoro::Task<bool> settleEarlierContracts(NewRentalShell* shell, NewRentalSubmiss
             tail.client = s.client;
             shell->applyNewRentalFormTail(std::move(tail));
             selectPointAfterRental(*shell, s.point);
-            static_cast<void>(
-                reloadAfterRentalStored(shell, "Прокат оформлен по подписанному договору и ожидает синхронизации."));
+            reloadAfterRentalStored(shell, "Прокат оформлен по подписанному договору и ожидает синхронизации.");
             outcome->created = true;
             outcome->operationId = operationId;
             co_return true;

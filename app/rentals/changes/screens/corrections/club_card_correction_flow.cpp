@@ -112,7 +112,7 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
     markProtectedActionApplied(run->applied);
     std::string notice = next ? "Клубная карта включена; изменение поставлено в очередь"
                               : "Клубная карта выключена; изменение поставлено в очередь";
-    co_await refreshAfterCommit(shell, "rental_club_card_change", std::move(notice));
+    startRefreshAfterCommit(shell, "rental_club_card_change", std::move(notice));
 }
 
 }  // namespace

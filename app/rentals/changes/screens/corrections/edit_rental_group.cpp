@@ -1,5 +1,6 @@
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
 
+#include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -301,12 +302,18 @@ QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<Rent
         shell, std::move(*selection), std::move(confirmed), std::move(*result), rows, applied);
     if (!operationId || !shell->viewShown()) co_return;
     shell->selectRental(rows.front());
-    co_await shell->reloadWorkspaceData();
-    shell->postStatus("Корректировка проката поставлена в очередь");
-    // The confirmation runs on by itself; the flow does not wait for it.
-    static_cast<void>(
-        shell->confirmBusinessOperation("Административная корректировка проката", *operationId,
-                                        "Прокат, касса, оплата, инвентарь и залог подтверждены сервером"));
+    // Neither the reload nor the confirmation is awaited; the confirmation
+    // starts once the queued notice is shown, so it is never overwritten by it.
+    PostCommitRefreshSteps steps;
+    steps.reload = [shell] { return shell->reloadWorkspaceData(); };
+    steps.notice = [shell, operationId = *operationId](const std::string& text) {
+        shell->postStatus(text);
+        static_cast<void>(
+            shell->confirmBusinessOperation("Административная корректировка проката", operationId,
+                                            "Прокат, касса, оплата, инвентарь и залог подтверждены сервером"));
+    };
+    steps.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    startRefreshAfterCommit(std::move(steps), "rental_admin_correction", "Корректировка проката поставлена в очередь");
 }
 
 namespace {

@@ -172,7 +172,7 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
     // report the change as not made.
     std::string notice = run->rows.size() == 1 ? "Оплата проката обновлена локально и поставлена в очередь"
                                                : "Оплата группового проката обновлена локально и поставлена в очередь";
-    co_await refreshAfterCommit(shell, "rental_payment_change", std::move(notice));
+    startRefreshAfterCommit(shell, "rental_payment_change", std::move(notice));
 }
 
 struct AllocationRun {
@@ -240,8 +240,8 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
     run->operationId =
         (co_await buildRentalAdminCorrectionOperation(&shell->operationStore(), std::move(in))).operationId;
     markProtectedActionApplied(run->applied);
-    co_await refreshAfterCommit(shell, "rental_payment_allocation",
-                                "Распределение оплаты сохранено локально и ожидает синхронизации");
+    startRefreshAfterCommit(shell, "rental_payment_allocation",
+                            "Распределение оплаты сохранено локально и ожидает синхронизации");
 }
 
 QCoro::Task<void> refuse(RentalChangeShell* shell, std::string text) {

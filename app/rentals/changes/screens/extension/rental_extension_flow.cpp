@@ -104,12 +104,9 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
 
     if (hooks.selectRental) hooks.selectRental(row);
     // The extension is stored: a failed refresh does not make it a failure.
-    try {
-        co_await shell->reloadWorkspaceData();
-    } catch (const std::exception& error) {
-        shell->appendDebugLog(std::string("rental_extension:post_commit_refresh error=") + error.what());
-    }
-    shell->postStatus("Прокат продлён до " + formatDateTimeShort(fresh.newPlannedEnd) + " и ожидает синхронизации.");
+    startRefreshAfterCommit(
+        shell, "rental_extension",
+        "Прокат продлён до " + formatDateTimeShort(fresh.newPlannedEnd) + " и ожидает синхронизации.");
     co_return operationId;
 }
 

@@ -370,7 +370,7 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
     shell->clearSelectedRental();
     const std::string queuedText = run->groups.size() == 1 ? "Закрытие проката поставлено в очередь"
                                                            : "Закрытие группового проката поставлено в очередь";
-    co_await refreshAfterCommit(shell, "rental_close", queuedText);
+    startRefreshAfterCommit(shell, "rental_close", queuedText);
     if (run->laterFailure) co_await shell->showOperationError(run->laterFailureTitle, run->laterFailure);
 }
 

@@ -176,7 +176,7 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
             ? "Возврат " + count + " поз. инвентаря и " + formatRublesExact(run->choice.refundAmount) +
                   " клиенту поставлен в очередь. Остальной прокат продолжает действовать"
             : "Возврат " + count + " поз. инвентаря поставлен в очередь. Остальной прокат продолжает действовать";
-    co_await refreshAfterCommit(shell, "rental_partial_close", banner);
+    startRefreshAfterCommit(shell, "rental_partial_close", banner);
 }
 
 }  // namespace

@@ -177,12 +177,12 @@ RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::st
     throw StateError("Уже принятую оплату нельзя отменить редактированием проката.");
 }
 
-QCoro::Task<void> refreshAfterCommit(RentalChangeShell* shell, std::string tag, std::string message) {
+void startRefreshAfterCommit(RentalChangeShell* shell, std::string tag, std::string message) {
     PostCommitRefreshSteps steps;
     steps.reload = [shell] { return shell->reloadWorkspaceData(); };
     steps.notice = [shell](const std::string& text) { shell->postStatus(text); };
     steps.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
-    co_await nurv::refreshAfterCommit(std::move(steps), std::move(tag), std::move(message));
+    nurv::startRefreshAfterCommit(std::move(steps), std::move(tag), std::move(message));
 }
 
 std::optional<EmployeeRecord> findLoadedEmployee(RentalChangeShell& shell, const std::optional<std::int64_t>& id) {

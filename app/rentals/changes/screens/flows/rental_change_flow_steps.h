@@ -74,9 +74,10 @@ struct RentalCollectAmount {
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,
                                                double total, bool sendToDebt);
 
-// Reloads the workspace and shows the message; a failed reload is logged
-// under the tag and the message says the operation is kept.
-QCoro::Task<void> refreshAfterCommit(RentalChangeShell* shell, std::string tag, std::string message);
+// Starts the workspace reload, then shows the message; a failed reload is
+// logged under the tag and the message says the operation is kept. Not
+// awaited: the change is stored and queued, the flow ends at once.
+void startRefreshAfterCommit(RentalChangeShell* shell, std::string tag, std::string message);
 
 // The employee record of the id among the loaded employees.
 std::optional<EmployeeRecord> findLoadedEmployee(RentalChangeShell& shell, const std::optional<std::int64_t>& id);

@@ -70,7 +70,7 @@ QCoro::Task<void> performRentalReopen(RentalChangeShell* shell, std::shared_ptr<
         banner = run->kept.size() == 1 ? "Прокат открыт заново и поставлен в очередь"
                                        : "Групповой прокат открыт заново и поставлен в очередь";
     }
-    co_await refreshAfterCommit(shell, "rental_reopen", std::move(banner));
+    startRefreshAfterCommit(shell, "rental_reopen", std::move(banner));
 }
 
 }  // namespace
