@@ -228,8 +228,9 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
         mark->setObjectName(QStringLiteral("cash_deposit_note_icon"));
         mark->setPixmap(tintedIcon(appInfoIcon(), colors.textSecondary, 16).pixmap(16, 16));
         noteRow->addWidget(mark, 0, Qt::AlignTop);
-        auto* note = new QLabel(QStringLiteral("Это движение увеличивает остаток наличных в кассе, но не попадает в "
-                                               "выручку, доход и чистую прибыль."));
+        auto* note =
+            new QLabel(QStringLiteral("Это движение увеличивает остаток наличных в кассе, но не попадает в "
+                                      "выручку, доход и чистую прибыль."));
         note->setObjectName(QStringLiteral("cash_deposit_note"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));

@@ -76,8 +76,7 @@ protected:
     // Whether a dialog was checked; `rounds` tenths of a second of the test's
     // clock are waited for one (it stands while a request is out), and then
     // for the end of a load the shell is running.
-    bool checkDialogOf(const std::function<void()>& act, const QString& label, const QString& where,
-                       int rounds = 100) {
+    bool checkDialogOf(const std::function<void()>& act, const QString& label, const QString& where, int rounds = 100) {
         const QSet<QDialog*> before = shownDialogs();
         QSet<QWidget*> windowsBefore;
         for (QWidget* top : QApplication::topLevelWidgets())

@@ -27,7 +27,6 @@
 namespace nurv::testing {
 namespace {
 
-
 class LegibilityCheckTest : public EverySectionStandinTest, public ::testing::WithParamInterface<Login> {
 protected:
     // The shown view at both sizes, named by the login, the view and the theme.

@@ -70,8 +70,9 @@ TEST_F(LegibilityDialogsTest, TheDialogsOfThePartnersCabinetReadInBothThemes) {
             }
             static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
             ++checked;
-            checkDialog(dialog, QString::fromLatin1(name),
-                        QStringLiteral("legibility_partner_dialog_%1_%2").arg(QString::fromLatin1(name), themeName(dark)));
+            checkDialog(
+                dialog, QString::fromLatin1(name),
+                QStringLiteral("legibility_partner_dialog_%1_%2").arg(QString::fromLatin1(name), themeName(dark)));
         }
     }
     EXPECT_GT(checked, 0);
@@ -181,15 +182,16 @@ TEST_F(LegibilityDialogsTest, TheDialogsOfTheSectionsTablesReadInBothThemes) {
                 const QRect cell = table->visualRect(table->model()->index(row, column));
                 if (!cell.intersects(table->viewport()->rect())) continue;
                 ++cellsClicked;
-                const QString label = QStringLiteral("%1-%2-%3-%4")
-                                          .arg(QString::fromStdString(appSectionKey(section)), legibility::nameOf(table))
-                                          .arg(row)
-                                          .arg(column);
+                const QString label =
+                    QStringLiteral("%1-%2-%3-%4")
+                        .arg(QString::fromStdString(appSectionKey(section)), legibility::nameOf(table))
+                        .arg(row)
+                        .arg(column);
                 SCOPED_TRACE(label.toStdString());
                 const QString where = QStringLiteral("legibility_cell_dialog_%1_%2")
                                           .arg(QString(label).replace(u'_', u'-').replace(u' ', u'-'), themeName(dark));
-                reopen = checkDialogOf(
-                    [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center()); }, label, where, 20);
+                reopen = checkDialogOf([&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center()); },
+                                       label, where, 20);
                 checked += reopen ? 1 : 0;
             }
         }
