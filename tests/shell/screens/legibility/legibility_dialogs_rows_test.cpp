@@ -83,60 +83,61 @@ TEST_F(LegibilityDialogsTest, TheDialogsOfThePartnersCabinetReadInBothThemes) {
 // of the super-administrator, each entry of the menu of every visible row of
 // each shown list is chosen once (on the first row that offers it, as rows
 // in another state offer other entries), and the dialog it opens (whether
-// shown modally or not) checked in either theme. An entry that opens no
-// dialog is passed.
-TEST_F(LegibilityDialogsTest, TheDialogsOfTheListsRowMenusReadInBothThemes) {
+// shown modally or not) checked. An entry that opens no dialog is passed.
+// One theme a case: both in one case ran past its shard's time-out on a
+// loaded machine.
+class LegibilityRowMenusTest : public LegibilityDialogsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LegibilityRowMenusTest, TheDialogsOfTheListsRowMenusRead) {
+    const bool dark = GetParam();
     host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
     ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
     const std::vector<AppSection> sections = sectionsOfLogin();
     int checked = 0;
     std::size_t rowsWalked = 0;
     std::size_t listsWalked = 0;
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        for (const AppSection section : sections) {
-            const auto lists = [this] {
-                std::vector<QWidget*> shown;
-                for (DataListView* list : shownViews<DataListView>(host.get())) shown.push_back(list);
-                return shown;
-            };
-            if (!openSectionScreen(section, lists)) continue;
-            // A list's rows are built on the turns after it shows.
-            static_cast<void>(runWhileServed([&] { return !shownViews<DataListView>(host.get()).empty(); }, 20));
-            // The entries at any depth, each with the first visible row of
-            // the list that offers it.
-            std::map<std::pair<std::size_t, QString>, int> entries;
-            const std::vector<DataListView*> walked = shownViews<DataListView>(host.get());
-            listsWalked += walked.size();
-            for (std::size_t index = 0; index < walked.size(); ++index)
-                for (const int row : visibleRows(walked[index])) {
-                    ++rowsWalked;
-                    const std::function<void(const std::vector<RowContextAction>&)> collect =
-                        [&](const std::vector<RowContextAction>& actions) {
-                            for (const RowContextAction& action : actions) {
-                                if (!action.enabled) continue;
-                                if (action.nested.empty()) entries.emplace(std::make_pair(index, action.id), row);
-                                collect(action.nested);
-                            }
-                        };
-                    if (const DataListRow* shown = walked[index]->listModel()->rowAt(row))
-                        collect(shown->contextActions);
-                }
-            for (const auto& [entry, rowIndex] : entries) {
-                const auto& [index, id] = entry;
-                const QString label = QString::fromStdString(appSectionKey(section)) + QStringLiteral("-") + id;
-                SCOPED_TRACE(label.toStdString());
-                if (!openSectionScreen(section, lists)) continue;
-                const std::vector<DataListView*> now = shownViews<DataListView>(host.get());
-                if (index >= now.size()) continue;
-                const DataListRow* row = now[index]->listModel()->rowAt(rowIndex);
-                if (row == nullptr || !row->onContextAction) continue;
-                // The row may be built anew by what the entry does.
-                const std::function<void(const QString&)> choose = row->onContextAction;
-                const QString where = QStringLiteral("legibility_row_dialog_%1_%2")
-                                          .arg(QString(label).replace(u'_', u'-'), themeName(dark));
-                checked += checkDialogOf([&] { choose(id); }, label, where) ? 1 : 0;
+    setAppDarkMode(dark);
+    for (const AppSection section : sections) {
+        const auto lists = [this] {
+            std::vector<QWidget*> shown;
+            for (DataListView* list : shownViews<DataListView>(host.get())) shown.push_back(list);
+            return shown;
+        };
+        if (!openSectionScreen(section, lists)) continue;
+        // A list's rows are built on the turns after it shows.
+        static_cast<void>(runWhileServed([&] { return !shownViews<DataListView>(host.get()).empty(); }, 20));
+        // The entries at any depth, each with the first visible row of
+        // the list that offers it.
+        std::map<std::pair<std::size_t, QString>, int> entries;
+        const std::vector<DataListView*> walked = shownViews<DataListView>(host.get());
+        listsWalked += walked.size();
+        for (std::size_t index = 0; index < walked.size(); ++index)
+            for (const int row : visibleRows(walked[index])) {
+                ++rowsWalked;
+                const std::function<void(const std::vector<RowContextAction>&)> collect =
+                    [&](const std::vector<RowContextAction>& actions) {
+                        for (const RowContextAction& action : actions) {
+                            if (!action.enabled) continue;
+                            if (action.nested.empty()) entries.emplace(std::make_pair(index, action.id), row);
+                            collect(action.nested);
+                        }
+                    };
+                if (const DataListRow* shown = walked[index]->listModel()->rowAt(row)) collect(shown->contextActions);
             }
+        for (const auto& [entry, rowIndex] : entries) {
+            const auto& [index, id] = entry;
+            const QString label = QString::fromStdString(appSectionKey(section)) + QStringLiteral("-") + id;
+            SCOPED_TRACE(label.toStdString());
+            if (!openSectionScreen(section, lists)) continue;
+            const std::vector<DataListView*> now = shownViews<DataListView>(host.get());
+            if (index >= now.size()) continue;
+            const DataListRow* row = now[index]->listModel()->rowAt(rowIndex);
+            if (row == nullptr || !row->onContextAction) continue;
+            // The row may be built anew by what the entry does.
+            const std::function<void(const QString&)> choose = row->onContextAction;
+            const QString where =
+                QStringLiteral("legibility_row_dialog_%1_%2").arg(QString(label).replace(u'_', u'-'), themeName(dark));
+            checked += checkDialogOf([&] { choose(id); }, label, where) ? 1 : 0;
         }
     }
     // More rows than the lists' first ones.
@@ -144,6 +145,11 @@ TEST_F(LegibilityDialogsTest, TheDialogsOfTheListsRowMenusReadInBothThemes) {
     EXPECT_GT(checked, 0);
     expectNoFindings(checked);
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, LegibilityRowMenusTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return themeName(info.param).toStdString();
+                         });
 
 // The item views of the sections that are not the kit's lists (the
 // analytics tables and their like): a click on every visible cell of every
