@@ -160,8 +160,8 @@ endfunction()
 # nurv_add_test(<name> [SHARDS <count>] [ALONE] DEPS <targets...>)
 # One GoogleTest executable per area (the folder's *_test.cpp files and those
 # of its subfolders), registered with CTest. ALONE: every case waits on
-# another process, and the executable runs as one test with no other test
-# beside it (see nurv_run_alone).
+# another process, and the executable runs with no other test beside it (see
+# nurv_run_alone), as one test or, with SHARDS, as that many.
 function(nurv_add_test name)
   cmake_parse_arguments(ARG "ALONE" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -195,7 +195,7 @@ function(nurv_add_test name)
   set_target_properties(${name} PROPERTIES JOB_POOL_COMPILE nurv_test_compile)
   # The test main sets the offscreen platform and the time zone itself.
   if(ARG_ALONE AND NOT NURV_TEST_SHARDS EQUAL 0)
-    nurv_add_alone_test(${name} "*")
+    nurv_add_alone_test(${name} "*" SHARDS ${ARG_SHARDS})
   else()
     nurv_register_test_shards(${name} SHARDS ${ARG_SHARDS})
   endif()
@@ -266,8 +266,20 @@ function(nurv_run_alone name filter)
 endfunction()
 
 # The CTest test <name>.alone: the executable's cases that the filter names,
-# with no other test beside it.
+# with no other test beside it. SHARDS <count> splits them into the tests
+# <name>.alone0, .alone1, ..., each a gtest shard run alone, so that a long
+# executable stays well inside the ten minutes a test may take.
 function(nurv_add_alone_test name filter)
-  add_test(NAME ${name}.alone COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
-  set_tests_properties(${name}.alone PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name}.alone COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
+    set_tests_properties(${name}.alone PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}.alone${index} COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
+    set_tests_properties(${name}.alone${index} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
