@@ -35,6 +35,7 @@
 
 #include <map>
 #include "support/async_test.h"
+#include "support/drawn_icon.h"
 
 namespace nurv::testing {
 namespace {
@@ -357,7 +358,12 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
 
     // The partner dialogs are offered: terms, a new partner, requisites.
     EXPECT_NE(inWorkspace(QStringLiteral("partner_edit_terms")), nullptr);
-    EXPECT_NE(inWorkspace(QStringLiteral("partners_list_add")), nullptr);
+    // The new partner's button: its words, and its plus drawn as an icon, not
+    // as a glyph the interface fonts may lack.
+    auto* addPartner = inWorkspace<QPushButton>(QStringLiteral("partners_list_add"));
+    ASSERT_NE(addPartner, nullptr);
+    EXPECT_EQ(addPartner->text(), QStringLiteral("Добавить партнёра"));
+    EXPECT_TRUE(showsDrawnIcon(addPartner));
     EXPECT_NE(inWorkspace(QStringLiteral("partner-action-requisites")), nullptr);
     EXPECT_EQ(visibleInWorkspace(QStringLiteral("partner-action-agreements")), nullptr);
 

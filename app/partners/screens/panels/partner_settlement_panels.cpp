@@ -199,8 +199,9 @@ PartnersListPanel::PartnersListPanel(const std::vector<PartnerListEntry>& partne
                                 QStringLiteral("partners_list_intro")));
     auto* buttons = new QWidget;
     auto* wrap = new WrapLayout(buttons, 12);
-    auto* add = makeAppButton(QStringLiteral("＋  Добавить партнёра"), QStringLiteral("partners_list_add"),
-                              AppButtonLook::filled);
+    auto* add =
+        makeAppButton(QStringLiteral("Добавить партнёра"), QStringLiteral("partners_list_add"), AppButtonLook::filled);
+    setAppButtonIcon(add, appPlusIcon(), AppButtonLook::filled);
     auto* refresh =
         makeAppButton(QStringLiteral("Обновить"), QStringLiteral("partners_list_refresh"), AppButtonLook::outlined);
     setAppButtonIcon(refresh, appRefreshIcon(), AppButtonLook::outlined);
