@@ -9,7 +9,9 @@
 #include "support/legibility_check.h"
 #include "ui/ui_screenshots.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QPointer>
 #include <QSet>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace nurv::testing {
 
@@ -34,6 +37,40 @@ struct WindowSize {
 inline constexpr WindowSize kLegibilitySizes[] = {{1280, 800}, {1600, 1000}};
 
 inline QString themeName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+
+// Hands a modal dialog that was not among `before` to `check` on the turn
+// of its own loop after it is shown: a dialog run modally is checked from
+// within that loop. Watching the shows, not turning a timer on every pass of
+// the loop, keeps the loop idle while the dialog's work runs.
+class ModalDialogWatch : public QObject {
+public:
+    ModalDialogWatch(QSet<QDialog*> before, std::function<void(QDialog*)> check)
+        : before_(std::move(before)), check_(std::move(check)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~ModalDialogWatch() override { stop(); }
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        QApplication::instance()->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || stopped_) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog == nullptr || !dialog->isWindow() || !dialog->isModal() || before_.contains(dialog)) return false;
+        QTimer::singleShot(0, this, [this, shown = QPointer<QDialog>(dialog)] {
+            if (stopped_ || shown.isNull() || !shown->isVisible()) return;
+            stop();
+            check_(shown);
+        });
+        return false;
+    }
+
+private:
+    QSet<QDialog*> before_;
+    std::function<void(QDialog*)> check_;
+    bool stopped_ = false;
+};
 
 class LegibilityDialogsTest : public EverySectionStandinTest {
 protected:
@@ -82,16 +119,11 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible()) windowsBefore.insert(top);
         bool seen = false;
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            QDialog* dialog = newDialog(before);
-            if (dialog == nullptr || !dialog->isModal() || seen) return;
+        ModalDialogWatch watch(before, [&](QDialog* modal) {
+            if (seen) return;
             seen = true;
-            watch.stop();
-            checkDialog(dialog, label, where);
+            checkDialog(modal, label, where);
         });
-        watch.start();
         act();
         QPointer<QDialog> dialog;
         const auto shown = [&] { return seen || (dialog = newDialog(before)) != nullptr; };
