@@ -786,6 +786,48 @@ TEST_F(GlobalSearchTest, EntityRowsUpdatedRowByRowEqualRowsReadWhole) {
     EXPECT_EQ(ids(first), (std::vector<std::string>{"c-12={}", "b-1={}", "c-8={}", "c-5={\"n\": 5}"}));
 }
 
+// The kept search, its rows brought up to date after each write, finds what
+// a new search over the same data finds, hit for hit and in order.
+TEST_F(GlobalSearchTest, KeptSearchFindsWhatANewSearchFindsAfterWrites) {
+    const auto at = [](int day) { return "2026-01-0" + std::to_string(day); };
+    for (int i = 1; i <= 6; ++i) {
+        const std::string n = std::to_string(i);
+        cacheEntity("clients", "c-" + n, R"({"full_name": "Иванов )" + n + R"(", "phone": "+7 999 00)" + n + "\"}",
+                    at(i));
+    }
+    cacheEntity("parts", "p-1", R"({"name": "Цепь", "qty": 2})", at(1));
+    const std::vector<std::string> queries = {"иван", "цеп", "999 00"};
+    for (const std::string& query : queries) search(query);
+    const auto update = [&](const std::string& sql) { return [&db = db(), sql] { db.execute(sql); }; };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } writes[] = {
+        {"a new newest client", [&] { cacheEntity("clients", "c-7", R"({"full_name": "Иванова Анна"})", at(8)); }},
+        {"a changed name",
+         update(R"(UPDATE next_entity_cache SET payload_json = '{"full_name": "Петров"}' WHERE entity_id = 'c-7')")},
+        {"a client marked deleted",
+         update("UPDATE next_entity_cache SET operation = 'delete' WHERE entity_id = 'c-6'")},
+        {"a replacing insert",
+         update(R"(INSERT OR REPLACE INTO next_entity_cache (entity_type, entity_id, payload_json, changed_at, )"
+                R"(cached_at) VALUES ('clients', 'c-2', '{"full_name": "Иванченко"}', '2026-01-09', 'now'))")},
+        {"a deleted client", update("DELETE FROM next_entity_cache WHERE entity_id = 'c-1'")},
+        {"a part renamed",
+         update(
+             R"(UPDATE next_entity_cache SET payload_json = '{"name": "Цепь KMC", "qty": 1}' WHERE entity_id = 'p-1')")},
+    };
+    for (const auto& w : writes) {
+        w.apply();
+        AppDataLocation location;
+        location.buildOverride = (tempDir() / "data").string();
+        LocalSearchService fresh(std::make_unique<MainDatabase>(location), *preferences, clock);
+        for (const std::string& query : queries)
+            EXPECT_EQ(search(query), settle(fresh.searchLocalCaches(query))) << w.change << " " << query;
+    }
+    EXPECT_EQ(keys(search("иван")),
+              (std::vector<std::string>{"client:next:c-2", "client:next:c-5", "client:next:c-4", "client:next:c-3"}));
+}
+
 TEST_F(GlobalSearchTest, KeystrokesFindEntitiesWrittenBetweenThem) {
     cacheEntity("parts", "p-1", R"({"name": "Цепь"})", "2026-01-01T00:00:00Z");
     EXPECT_EQ(keys(search("цеп")), (std::vector<std::string>{"part:next:p-1"}));
