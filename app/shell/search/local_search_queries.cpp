@@ -316,18 +316,32 @@ bool TableChangeWatch::onlyOwnWrites(SqliteDatabase& db) const {
 
 namespace {
 
-// The row ids this connection's writes to the clients touched since the
-// rows were last brought up to date.
+// The highest mark of a table of noted rows (a query of one value).
+std::int64_t lastNoteMark(SqliteDatabase& db, const std::string& sql, const SqlParams& params = {}) {
+    const Json mark = db.queryValue(sql, params);
+    return mark.is_number_integer() ? mark.get<std::int64_t>() : 0;
+}
+
+// The row ids this connection's writes to the clients touched, each with a
+// mark past the connection's total of changes at its last write, as the
+// change watch marks tables: the rows written since a reader's last look
+// are those marked past the highest mark it saw, so readers on one
+// connection never take each other's rows.
 constexpr const char* kNotedClientRowsScript =
-    "CREATE TEMP TABLE IF NOT EXISTS nurv_search_client_rows (row_id INTEGER PRIMARY KEY);"
+    "CREATE TEMP TABLE IF NOT EXISTS nurv_search_client_rows (row_id INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS temp.nurv_search_client_rows_mark ON nurv_search_client_rows (n);"
     "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_insert AFTER INSERT ON main.clients BEGIN "
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (NEW.rowid); END;"
+    "INSERT INTO nurv_search_client_rows VALUES (NEW.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n; END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_update AFTER UPDATE ON main.clients BEGIN "
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (OLD.rowid);"
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (NEW.rowid); END;"
+    "INSERT INTO nurv_search_client_rows VALUES (OLD.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n;"
+    "INSERT INTO nurv_search_client_rows VALUES (NEW.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n; END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_delete AFTER DELETE ON main.clients BEGIN "
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (OLD.rowid); END;"
-    "DELETE FROM temp.nurv_search_client_rows;";
+    "INSERT INTO nurv_search_client_rows VALUES (OLD.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n; END;";
+constexpr const char* kLastNotedClientRowSql = "SELECT max(n) FROM temp.nurv_search_client_rows";
 
 constexpr const char* kPlainClientRowsSql =
     "SELECT rowid, id, last_name, first_name, middle_name, phone, phone_normalized FROM clients";
@@ -362,6 +376,7 @@ void ClientSearchRows::read(SqliteDatabase& db) {
     bool noting = false;
     try {
         db.executeScript(kNotedClientRowsScript);
+        noted_ = lastNoteMark(db, kLastNotedClientRowSql);
         noting = true;
     } catch (const std::exception&) {
         // No such table (or a read-only temp store): read whole every time.
@@ -391,7 +406,8 @@ bool ClientSearchRows::inOrder(const Row& a, const Row& b) const {
 
 bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
     std::vector<std::int64_t> noted;
-    db.forEachStatementRow("SELECT row_id FROM temp.nurv_search_client_rows", {},
+    db.forEachStatementRow("SELECT row_id FROM temp.nurv_search_client_rows WHERE n > ? LIMIT ?",
+                           {noted_, static_cast<std::int64_t>(kNotedClientRowsLimit + 1)},
                            [&noted](const SqliteStatement& row) { noted.push_back(row.columnInt64(0)); });
     if (noted.size() > kNotedClientRowsLimit || texts_.size() > 2 * readTexts_ + 4096) return false;
     const std::unordered_set<std::int64_t> replaced(noted.begin(), noted.end());
@@ -410,7 +426,7 @@ bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
                                             [this](const Row& a, const Row& b) { return inOrder(a, b); });
         std::rotate(place, rows_.end() - 1, rows_.end());
     }
-    db.execute("DELETE FROM temp.nurv_search_client_rows");
+    noted_ = lastNoteMark(db, kLastNotedClientRowSql);
     return true;
 }
 
@@ -442,11 +458,7 @@ std::string notedEntityRowsScript(const std::string& kind) {
            " END;";
 }
 
-// The highest mark of the kind's noted rows.
-std::int64_t lastNotedEntityRow(SqliteDatabase& db, const std::string& kind) {
-    const Json mark = db.queryValue("SELECT max(n) FROM temp.nurv_search_entity_rows WHERE kind = ?", {kind});
-    return mark.is_number_integer() ? mark.get<std::int64_t>() : 0;
-}
+constexpr const char* kLastNotedEntityRowSql = "SELECT max(n) FROM temp.nurv_search_entity_rows WHERE kind = ?";
 
 // Newest first; the same times by the later row id.
 constexpr const char* kEntityRowsOrder = " ORDER BY changed_at DESC, cached_at DESC, rowid DESC LIMIT ?";
@@ -493,7 +505,7 @@ void EntitySearchRows::read(SqliteDatabase& db, const std::string& entityType, i
     bool noting = false;
     try {
         db.executeScript(notedEntityRowsScript(entityType));
-        noted_ = lastNotedEntityRow(db, entityType);
+        noted_ = lastNoteMark(db, kLastNotedEntityRowSql, {entityType});
         noting = true;
     } catch (const std::exception&) {
         // No such table (or a read-only temp store): read whole every time.
@@ -599,7 +611,7 @@ bool EntitySearchRows::updateNotedRows(SqliteDatabase& db, const std::string& en
                                [&](const SqliteStatement& row) { plain = addRow(row, prepare) && plain; });
         if (!plain) return false;
     }
-    noted_ = lastNotedEntityRow(db, entityType);
+    noted_ = lastNoteMark(db, kLastNotedEntityRowSql, {entityType});
     return true;
 }
 

@@ -155,6 +155,9 @@ private:
     // The rows may be updated row by row: they were read from the plain
     // table outside a transaction (a rollback could undo what they show).
     bool updatable_ = false;
+    // The highest mark of the noted rows when the rows were last brought up
+    // to date.
+    std::int64_t noted_ = 0;
     std::size_t reads_ = 0;
     std::size_t updates_ = 0;
 };

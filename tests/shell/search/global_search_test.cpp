@@ -464,6 +464,29 @@ TEST_F(GlobalSearchTest, RowsUpdatedRowByRowEqualRowsReadWhole) {
     EXPECT_EQ(rows.matching("", 100), (std::vector<std::int64_t>{4, 0, 1, 6, 2}));
 }
 
+// Two readers of the clients on one connection, refreshed at different
+// times, each bring their rows up to every write, row by row.
+TEST_F(GlobalSearchTest, ReadersOfTheClientsOnOneConnectionEachSeeEveryWrite) {
+    addClient(1, "Иванов", "Пётр", "", "");
+    const std::shared_ptr<SqliteDatabase> connection = database->open();
+    ClientSearchRows first;
+    ClientSearchRows second;
+    first.refresh(connection);
+    second.refresh(connection);
+    addClient(2, "Ивлев", "", "", "");
+    first.refresh(connection);
+    db().execute("UPDATE clients SET last_name = 'Аксенов' WHERE id = 1");
+    second.refresh(connection);
+    first.refresh(connection);
+    ClientSearchRows whole;
+    whole.refresh(connection);
+    for (const ClientSearchRows* rows : {&first, &second}) {
+        EXPECT_EQ(rows->reads(), 1u);
+        EXPECT_EQ(rows->matching("", 10), whole.matching("", 10));
+    }
+    EXPECT_EQ(second.matching("", 10), (std::vector<std::int64_t>{1, 2}));
+}
+
 TEST_F(GlobalSearchTest, RowsReadInsideARolledBackWriteAreReadAgainAfterTheNextWrite) {
     addClient(1, "Иванов", "", "");
     const std::shared_ptr<SqliteDatabase> connection = database->open();
