@@ -406,9 +406,13 @@ bool ClientSearchRows::inOrder(const Row& a, const Row& b) const {
 
 bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
     std::vector<std::int64_t> noted;
-    db.forEachStatementRow("SELECT row_id FROM temp.nurv_search_client_rows WHERE n > ? LIMIT ?",
+    std::int64_t mark = noted_;
+    db.forEachStatementRow("SELECT row_id, n FROM temp.nurv_search_client_rows WHERE n > ? LIMIT ?",
                            {noted_, static_cast<std::int64_t>(kNotedClientRowsLimit + 1)},
-                           [&noted](const SqliteStatement& row) { noted.push_back(row.columnInt64(0)); });
+                           [&noted, &mark](const SqliteStatement& row) {
+                               noted.push_back(row.columnInt64(0));
+                               mark = std::max(mark, row.columnInt64(1));
+                           });
     if (noted.size() > kNotedClientRowsLimit || texts_.size() > 2 * readTexts_ + 4096) return false;
     const std::unordered_set<std::int64_t> replaced(noted.begin(), noted.end());
     std::erase_if(rows_, [&replaced](const Row& row) { return replaced.count(row.rowid) != 0; });
@@ -426,7 +430,7 @@ bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
                                             [this](const Row& a, const Row& b) { return inOrder(a, b); });
         std::rotate(place, rows_.end() - 1, rows_.end());
     }
-    noted_ = lastNoteMark(db, kLastNotedClientRowSql);
+    noted_ = mark;
     return true;
 }
 
@@ -554,9 +558,13 @@ bool EntitySearchRows::updateNotedRows(SqliteDatabase& db, const std::string& en
                                        const PrepareRow& prepare) {
     if (!updatable_ || scanLimit != readLimit_) return false;
     std::vector<std::int64_t> noted;
-    db.forEachStatementRow("SELECT row_id FROM temp.nurv_search_entity_rows WHERE kind = ? AND n > ? LIMIT ?",
+    std::int64_t mark = noted_;
+    db.forEachStatementRow("SELECT row_id, n FROM temp.nurv_search_entity_rows WHERE kind = ? AND n > ? LIMIT ?",
                            {entityType, noted_, static_cast<std::int64_t>(kNotedEntityRowsLimit + 1)},
-                           [&noted](const SqliteStatement& row) { noted.push_back(row.columnInt64(0)); });
+                           [&noted, &mark](const SqliteStatement& row) {
+                               noted.push_back(row.columnInt64(0));
+                               mark = std::max(mark, row.columnInt64(1));
+                           });
     if (noted.size() > kNotedEntityRowsLimit) return false;
     const std::size_t limit = static_cast<std::size_t>(scanLimit);
     // Rows not read lie after the last one read when the limit was reached.
@@ -611,7 +619,7 @@ bool EntitySearchRows::updateNotedRows(SqliteDatabase& db, const std::string& en
                                [&](const SqliteStatement& row) { plain = addRow(row, prepare) && plain; });
         if (!plain) return false;
     }
-    noted_ = lastNoteMark(db, kLastNotedEntityRowSql, {entityType});
+    noted_ = mark;
     return true;
 }
 
