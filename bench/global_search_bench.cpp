@@ -6,7 +6,9 @@
 // keystroke right after a write pays that read, measured on its own.
 // The same keystrokes over the current backend's entity cache: 50000 client
 // entities and a few thousand bikes, parts, services and repairs, the legacy
-// tables empty, beside plain SQLite LIKE over the payloads of the same rows.
+// tables empty, beside plain SQLite LIKE over the payloads of the same rows;
+// after a write of an old row's payload, and after an edit that makes a row
+// the newest.
 // The top bar end to end, as the shell calls it: 40000 client entities and
 // the shell's list of running rentals, beside the local search alone; the
 // keystroke must fit in one 16 ms frame.
@@ -355,6 +357,22 @@ void entitiesAfterWriteOurs(benchmark::State& state, std::string query) {
     });
 }
 
+// A client entity changed before every keystroke, as an edit changes one:
+// a new payload and time, so that the row becomes the kind's newest.
+void entitiesAfterNewestWriteOurs(benchmark::State& state, std::string query) {
+    const std::shared_ptr<nurv::SqliteDatabase> db = seededEntities().database->open();
+    typeKeystrokes(state, *seededEntities().service, query, [&db](int write) {
+        const int client = write * 7 % kClients;
+        nurv::Json payload = clientPayload(client);
+        payload["comment"] = "правка " + std::to_string(write);
+        const std::string number = std::to_string(write);
+        db->execute(
+            "UPDATE next_entity_cache SET payload_json = ?, changed_at = ? WHERE entity_type = 'clients' AND "
+            "entity_id = ?",
+            {payload.dump(), "2026-07-01T" + std::string(9 - number.size(), '0') + number, payload["id"]});
+    });
+}
+
 // The top bar per keystroke, end to end: the shell's rentals handed over,
 // the local search, the results as the search field shows them.
 void topBarOurs(benchmark::State& state, std::string query) {
@@ -409,6 +427,13 @@ void registerKeystrokes() {
     benchmark::RegisterBenchmark((entitiesAfterWrite + "/ours").c_str(), entitiesAfterWriteOurs, kKeystrokes[2])
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((entitiesAfterWrite + "/raw").c_str(), entitiesRaw, kKeystrokes[2])
+        ->Unit(benchmark::kMillisecond);
+    const std::string entitiesAfterNewestWrite =
+        std::string("SearchWorkspaceEntities50000AfterNewestWrite '") + kKeystrokes[2] + "'";
+    benchmark::RegisterBenchmark((entitiesAfterNewestWrite + "/ours").c_str(), entitiesAfterNewestWriteOurs,
+                                 kKeystrokes[2])
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((entitiesAfterNewestWrite + "/raw").c_str(), entitiesRaw, kKeystrokes[2])
         ->Unit(benchmark::kMillisecond);
 }
 

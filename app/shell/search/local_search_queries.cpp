@@ -316,18 +316,32 @@ bool TableChangeWatch::onlyOwnWrites(SqliteDatabase& db) const {
 
 namespace {
 
-// The row ids this connection's writes to the clients touched since the
-// rows were last brought up to date.
+// The highest mark of a table of noted rows (a query of one value).
+std::int64_t lastNoteMark(SqliteDatabase& db, const std::string& sql, const SqlParams& params = {}) {
+    const Json mark = db.queryValue(sql, params);
+    return mark.is_number_integer() ? mark.get<std::int64_t>() : 0;
+}
+
+// The row ids this connection's writes to the clients touched, each with a
+// mark past the connection's total of changes at its last write, as the
+// change watch marks tables: the rows written since a reader's last look
+// are those marked past the highest mark it saw, so readers on one
+// connection never take each other's rows.
 constexpr const char* kNotedClientRowsScript =
-    "CREATE TEMP TABLE IF NOT EXISTS nurv_search_client_rows (row_id INTEGER PRIMARY KEY);"
+    "CREATE TEMP TABLE IF NOT EXISTS nurv_search_client_rows (row_id INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS temp.nurv_search_client_rows_mark ON nurv_search_client_rows (n);"
     "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_insert AFTER INSERT ON main.clients BEGIN "
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (NEW.rowid); END;"
+    "INSERT INTO nurv_search_client_rows VALUES (NEW.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n; END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_update AFTER UPDATE ON main.clients BEGIN "
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (OLD.rowid);"
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (NEW.rowid); END;"
+    "INSERT INTO nurv_search_client_rows VALUES (OLD.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n;"
+    "INSERT INTO nurv_search_client_rows VALUES (NEW.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n; END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_client_rows_delete AFTER DELETE ON main.clients BEGIN "
-    "INSERT OR IGNORE INTO nurv_search_client_rows VALUES (OLD.rowid); END;"
-    "DELETE FROM temp.nurv_search_client_rows;";
+    "INSERT INTO nurv_search_client_rows VALUES (OLD.rowid, total_changes() + 1) ON CONFLICT (row_id) DO UPDATE "
+    "SET n = excluded.n; END;";
+constexpr const char* kLastNotedClientRowSql = "SELECT max(n) FROM temp.nurv_search_client_rows";
 
 constexpr const char* kPlainClientRowsSql =
     "SELECT rowid, id, last_name, first_name, middle_name, phone, phone_normalized FROM clients";
@@ -362,6 +376,7 @@ void ClientSearchRows::read(SqliteDatabase& db) {
     bool noting = false;
     try {
         db.executeScript(kNotedClientRowsScript);
+        noted_ = lastNoteMark(db, kLastNotedClientRowSql);
         noting = true;
     } catch (const std::exception&) {
         // No such table (or a read-only temp store): read whole every time.
@@ -391,8 +406,13 @@ bool ClientSearchRows::inOrder(const Row& a, const Row& b) const {
 
 bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
     std::vector<std::int64_t> noted;
-    db.forEachStatementRow("SELECT row_id FROM temp.nurv_search_client_rows", {},
-                           [&noted](const SqliteStatement& row) { noted.push_back(row.columnInt64(0)); });
+    std::int64_t mark = noted_;
+    db.forEachStatementRow("SELECT row_id, n FROM temp.nurv_search_client_rows WHERE n > ? LIMIT ?",
+                           {noted_, static_cast<std::int64_t>(kNotedClientRowsLimit + 1)},
+                           [&noted, &mark](const SqliteStatement& row) {
+                               noted.push_back(row.columnInt64(0));
+                               mark = std::max(mark, row.columnInt64(1));
+                           });
     if (noted.size() > kNotedClientRowsLimit || texts_.size() > 2 * readTexts_ + 4096) return false;
     const std::unordered_set<std::int64_t> replaced(noted.begin(), noted.end());
     std::erase_if(rows_, [&replaced](const Row& row) { return replaced.count(row.rowid) != 0; });
@@ -410,28 +430,197 @@ bool ClientSearchRows::updateNotedRows(SqliteDatabase& db) {
                                             [this](const Row& a, const Row& b) { return inOrder(a, b); });
         std::rotate(place, rows_.end() - 1, rows_.end());
     }
-    db.execute("DELETE FROM temp.nurv_search_client_rows");
+    noted_ = mark;
     return true;
 }
+
+namespace {
+
+// The row ids this connection's writes to one kind of the entity cache
+// touched (a row moved between kinds is noted under both), each with a mark
+// past the connection's total of changes at its last write, as the change
+// watch marks kinds: the rows written since a reader's last look are those
+// marked past the highest mark it saw, so readers of the same kind on one
+// connection never take each other's rows. The kind is one of our own kind
+// names.
+std::string notedEntityRowsScript(const std::string& kind) {
+    const std::string name = "nurv_search_rows_" + kind + "_";
+    const auto note = [&kind](const char* row) {
+        return std::string("INSERT INTO nurv_search_entity_rows VALUES ('") + kind + "', " + row +
+               ".rowid, total_changes() + 1) ON CONFLICT (kind, row_id) DO UPDATE SET n = excluded.n;";
+    };
+    return "CREATE TEMP TABLE IF NOT EXISTS nurv_search_entity_rows (kind TEXT NOT NULL, row_id INTEGER NOT NULL, "
+           "n INTEGER NOT NULL, PRIMARY KEY (kind, row_id));"
+           "CREATE INDEX IF NOT EXISTS temp.nurv_search_entity_rows_mark ON nurv_search_entity_rows (kind, n);"
+           "CREATE TEMP TRIGGER IF NOT EXISTS " +
+           name + "insert AFTER INSERT ON main.next_entity_cache WHEN NEW.entity_type = '" + kind + "' BEGIN " +
+           note("NEW") + " END;CREATE TEMP TRIGGER IF NOT EXISTS " + name +
+           "update AFTER UPDATE ON main.next_entity_cache WHEN OLD.entity_type = '" + kind +
+           "' OR NEW.entity_type = '" + kind + "' BEGIN " + note("OLD") + note("NEW") +
+           " END;CREATE TEMP TRIGGER IF NOT EXISTS " + name +
+           "delete AFTER DELETE ON main.next_entity_cache WHEN OLD.entity_type = '" + kind + "' BEGIN " + note("OLD") +
+           " END;";
+}
+
+constexpr const char* kLastNotedEntityRowSql = "SELECT max(n) FROM temp.nurv_search_entity_rows WHERE kind = ?";
+
+// Newest first; the same times by the later row id.
+constexpr const char* kEntityRowsOrder = " ORDER BY changed_at DESC, cached_at DESC, rowid DESC LIMIT ?";
+
+// The rows after a given one (?2 to ?4: its changed and cached times and
+// row id) in the rows' order.
+constexpr const char* kEntityRowsAfterSql =
+    "SELECT rowid, entity_id, payload_json, changed_at, cached_at FROM next_entity_cache WHERE entity_type = ?1 AND "
+    "operation <> 'delete' AND ((?2 IS NOT NULL AND (changed_at < ?2 OR changed_at IS NULL)) OR (changed_at IS ?2 "
+    "AND (cached_at < ?3 OR (cached_at = ?3 AND rowid < ?4)))) ORDER BY changed_at DESC, cached_at DESC, rowid DESC "
+    "LIMIT ?5";
+
+// Beyond this many noted rows the whole read is about as quick.
+constexpr std::size_t kNotedEntityRowsLimit = 200;
+
+}  // namespace
 
 void EntitySearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db, const std::string& entityType, int scanLimit,
                                const PrepareRow& prepare) {
     watch_.watchKind(entityType);
     if (!watch_.changed(db)) return;
+    bool updated = false;
+    try {
+        updated = watch_.onlyOwnWrites(*db) && updateNotedRows(*db, entityType, scanLimit, prepare);
+    } catch (const std::exception&) {
+        // Read the rows whole.
+    }
+    if (!updated) {
+        read(*db, entityType, scanLimit, prepare);
+        return;
+    }
+    ++updates_;
+    watch_.caughtUp(*db);
+    updatable_ = !db->inTransaction();
+}
+
+void EntitySearchRows::read(SqliteDatabase& db, const std::string& entityType, int scanLimit,
+                            const PrepareRow& prepare) {
     ++reads_;
     rows_.clear();
-    watch_.reading(*db);
+    places_.clear();
+    updatable_ = false;
+    readLimit_ = scanLimit;
+    bool noting = false;
     try {
-        db->forEachStatementRow(
-            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete' "
-            "ORDER BY changed_at DESC, cached_at DESC LIMIT ?",
-            {entityType, scanLimit}, [this, &prepare](const SqliteStatement& row) {
-                rows_.push_back(prepare(row.columnValue(0), row.columnValue(1)));
-            });
+        db.executeScript(notedEntityRowsScript(entityType));
+        noted_ = lastNoteMark(db, kLastNotedEntityRowSql, {entityType});
+        noting = true;
+    } catch (const std::exception&) {
+        // No such table (or a read-only temp store): read whole every time.
+    }
+    watch_.reading(db);
+    try {
+        bool plain = true;
+        db.forEachStatementRow(
+            std::string("SELECT rowid, entity_id, payload_json, changed_at, cached_at FROM next_entity_cache WHERE "
+                        "entity_type = ? AND operation <> 'delete'") +
+                kEntityRowsOrder,
+            {entityType, scanLimit}, [&](const SqliteStatement& row) { plain = addRow(row, prepare) && plain; });
+        updatable_ = noting && plain && scanLimit > 0 && !db.inTransaction();
     } catch (const std::exception&) {
         // A missing or broken entity cache gives no hits until it changes.
         rows_.clear();
+        places_.clear();
     }
+}
+
+bool EntitySearchRows::addRow(const SqliteStatement& row, const PrepareRow& prepare) {
+    rows_.push_back(prepare(row.columnValue(1), row.columnValue(2)));
+    Place& place = places_.emplace_back();
+    place.rowid = row.columnInt64(0);
+    if (!row.columnIsText(1) || !row.columnIsText(4) || !(row.columnIsNull(3) || row.columnIsText(3))) return false;
+    place.entityId = row.columnText(1);
+    if (!row.columnIsNull(3)) place.changedAt = std::string(row.columnText(3));
+    place.cachedAt = row.columnText(4);
+    return true;
+}
+
+namespace {
+
+// The rows' order: changed_at DESC (no time last), cached_at DESC, rowid
+// DESC, texts compared bytewise.
+template <typename Place>
+bool newerPlace(const Place& a, const Place& b) {
+    if (a.changedAt != b.changedAt) return !b.changedAt || (a.changedAt && *a.changedAt > *b.changedAt);
+    if (a.cachedAt != b.cachedAt) return a.cachedAt > b.cachedAt;
+    return a.rowid > b.rowid;
+}
+
+}  // namespace
+
+bool EntitySearchRows::updateNotedRows(SqliteDatabase& db, const std::string& entityType, int scanLimit,
+                                       const PrepareRow& prepare) {
+    if (!updatable_ || scanLimit != readLimit_) return false;
+    std::vector<std::int64_t> noted;
+    std::int64_t mark = noted_;
+    db.forEachStatementRow("SELECT row_id, n FROM temp.nurv_search_entity_rows WHERE kind = ? AND n > ? LIMIT ?",
+                           {entityType, noted_, static_cast<std::int64_t>(kNotedEntityRowsLimit + 1)},
+                           [&noted, &mark](const SqliteStatement& row) {
+                               noted.push_back(row.columnInt64(0));
+                               mark = std::max(mark, row.columnInt64(1));
+                           });
+    if (noted.size() > kNotedEntityRowsLimit) return false;
+    const std::size_t limit = static_cast<std::size_t>(scanLimit);
+    // Rows not read lie after the last one read when the limit was reached.
+    const std::optional<Place> last =
+        rows_.size() >= limit && !places_.empty() ? std::optional<Place>(places_.back()) : std::nullopt;
+
+    // The noted rows as they are now: their entity ids name the rows they
+    // replace (a replacing insert deletes the old row unnoted).
+    std::vector<std::pair<Row, Place>> written;
+    std::unordered_set<std::string> replacedIds;
+    bool plain = true;
+    for (const std::int64_t rowid : noted) {
+        db.forEachStatementRow(
+            "SELECT rowid, entity_id, payload_json, changed_at, cached_at, operation <> 'delete' FROM "
+            "next_entity_cache WHERE rowid = ? AND entity_type = ?",
+            {rowid, entityType}, [&](const SqliteStatement& row) {
+                const std::size_t at = rows_.size();
+                plain = addRow(row, prepare) && plain;
+                replacedIds.insert(places_.back().entityId);
+                if (row.columnInt64(5) == 1) written.emplace_back(std::move(rows_.back()), std::move(places_.back()));
+                rows_.resize(at);
+                places_.resize(at);
+            });
+    }
+    if (!plain) return false;
+    const std::unordered_set<std::int64_t> replacedRows(noted.begin(), noted.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (replacedRows.count(places_[i].rowid) != 0 || replacedIds.count(places_[i].entityId) != 0) continue;
+        if (kept != i) {
+            rows_[kept] = std::move(rows_[i]);
+            places_[kept] = std::move(places_[i]);
+        }
+        ++kept;
+    }
+    rows_.resize(kept);
+    places_.resize(kept);
+    for (auto& [row, place] : written) {
+        if (last && newerPlace(*last, place)) continue;  // a row not read may come first
+        const auto at = std::upper_bound(places_.begin(), places_.end(), place, newerPlace<Place>) - places_.begin();
+        rows_.insert(rows_.begin() + at, std::move(row));
+        places_.insert(places_.begin() + at, std::move(place));
+    }
+    if (rows_.size() > limit) {
+        rows_.resize(limit);
+        places_.resize(limit);
+    }
+    if (last && rows_.size() < limit) {
+        db.forEachStatementRow(kEntityRowsAfterSql,
+                               {entityType, last->changedAt ? Json(*last->changedAt) : Json(nullptr), last->cachedAt,
+                                last->rowid, static_cast<std::int64_t>(limit - rows_.size())},
+                               [&](const SqliteStatement& row) { plain = addRow(row, prepare) && plain; });
+        if (!plain) return false;
+    }
+    noted_ = mark;
+    return true;
 }
 
 void ClientSearchRows::addRow(std::int64_t rowid, std::string_view last, std::string_view first, std::int64_t id,

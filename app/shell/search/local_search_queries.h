@@ -155,6 +155,9 @@ private:
     // The rows may be updated row by row: they were read from the plain
     // table outside a transaction (a rollback could undo what they show).
     bool updatable_ = false;
+    // The highest mark of the noted rows when the rows were last brought up
+    // to date.
+    std::int64_t noted_ = 0;
     std::size_t reads_ = 0;
     std::size_t updates_ = 0;
 };
@@ -162,7 +165,10 @@ private:
 // One kind's newest entity cache rows as its search scans them, prepared
 // once: the hit's id, the payload (decoded again only for the few rows that
 // make hits), the lower-case text forms ("ё" folded) of the kind's search
-// fields the payload holds and the digits of its phone. Read again only after the entity cache may have changed.
+// fields the payload holds and the digits of its phone. Read again only
+// after the entity cache may have changed; after writes of this connection
+// alone only the rows they touched are (their row ids noted by its own
+// triggers).
 class EntitySearchRows {
 public:
     struct Row {
@@ -175,18 +181,51 @@ public:
     using PrepareRow = std::function<Row(const Json& entityId, const Json& payloadText)>;
 
     // The newest `scanLimit` rows of the type that are not deleted, newest
-    // first. A missing or broken cache reads as no rows.
+    // first (rows of the same times by the later row id). After a few writes
+    // of this connection, outside a transaction since the last refresh, only
+    // the rows they touched are read and put in their places. A missing or
+    // broken cache reads as no rows.
     void refresh(const std::shared_ptr<SqliteDatabase>& db, const std::string& entityType, int scanLimit,
                  const PrepareRow& prepare);
 
     const std::vector<Row>& rows() const { return rows_; }
+    // How many times all the rows were read.
     std::size_t reads() const { return reads_; }
+    // How many times only the rows of this connection's writes were read.
+    std::size_t updates() const { return updates_; }
 
 private:
-    // Each kind's rows are read again only after a write to that kind.
+    // Where a row stands in the cache: its row id, entity id and the order's
+    // times, one of each row, in the rows' order.
+    struct Place {
+        std::int64_t rowid = 0;
+        std::string entityId;
+        std::optional<std::string> changedAt;
+        std::string cachedAt;
+    };
+
+    void read(SqliteDatabase& db, const std::string& entityType, int scanLimit, const PrepareRow& prepare);
+    // The rows of the noted row ids read again and put in their places, the
+    // rows after the last one read when some left; false (the rows then
+    // read whole) when that cannot be done.
+    bool updateNotedRows(SqliteDatabase& db, const std::string& entityType, int scanLimit, const PrepareRow& prepare);
+    // Adds the statement's row (row id, entity id, payload, changed and
+    // cached times) at the end; false, with nothing added, when its times
+    // or id are not the schema's texts.
+    bool addRow(const SqliteStatement& row, const PrepareRow& prepare);
+
     TableChangeWatch watch_{"next_entity_cache", "entity_type"};
     std::vector<Row> rows_;
+    std::vector<Place> places_;
+    // The limit of the last read; the rows may be updated row by row: they
+    // were read outside a transaction, every time a text.
+    int readLimit_ = 0;
+    bool updatable_ = false;
+    // The highest mark of the noted rows when the rows were last brought up
+    // to date.
+    std::int64_t noted_ = 0;
     std::size_t reads_ = 0;
+    std::size_t updates_ = 0;
 };
 
 // Everything the five searches prepare, one set per search service.

@@ -464,6 +464,29 @@ TEST_F(GlobalSearchTest, RowsUpdatedRowByRowEqualRowsReadWhole) {
     EXPECT_EQ(rows.matching("", 100), (std::vector<std::int64_t>{4, 0, 1, 6, 2}));
 }
 
+// Two readers of the clients on one connection, refreshed at different
+// times, each bring their rows up to every write, row by row.
+TEST_F(GlobalSearchTest, ReadersOfTheClientsOnOneConnectionEachSeeEveryWrite) {
+    addClient(1, "Иванов", "Пётр", "", "");
+    const std::shared_ptr<SqliteDatabase> connection = database->open();
+    ClientSearchRows first;
+    ClientSearchRows second;
+    first.refresh(connection);
+    second.refresh(connection);
+    addClient(2, "Ивлев", "", "", "");
+    first.refresh(connection);
+    db().execute("UPDATE clients SET last_name = 'Аксенов' WHERE id = 1");
+    second.refresh(connection);
+    first.refresh(connection);
+    ClientSearchRows whole;
+    whole.refresh(connection);
+    for (const ClientSearchRows* rows : {&first, &second}) {
+        EXPECT_EQ(rows->reads(), 1u);
+        EXPECT_EQ(rows->matching("", 10), whole.matching("", 10));
+    }
+    EXPECT_EQ(second.matching("", 10), (std::vector<std::int64_t>{1, 2}));
+}
+
 TEST_F(GlobalSearchTest, RowsReadInsideARolledBackWriteAreReadAgainAfterTheNextWrite) {
     addClient(1, "Иванов", "", "");
     const std::shared_ptr<SqliteDatabase> connection = database->open();
@@ -626,6 +649,7 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterARowOfTheirKindC
         const char* change;
         std::function<void()> apply;
         bool readAgain;
+        bool updated = false;  // only the written rows read
     } cases[] = {
         {"nothing", [] {}, false},
         {"a read", [&] { db().query("SELECT COUNT(*) FROM next_entity_cache"); }, false},
@@ -636,13 +660,15 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterARowOfTheirKindC
          [&] { db().execute("UPDATE next_entity_cache SET payload_json = '{}' WHERE entity_id = 'b-1'"); }, false},
         {"a deletion of another kind", [&] { db().execute("DELETE FROM next_entity_cache WHERE entity_id = 'b-1'"); },
          false},
-        {"a write to this kind", [&] { cacheEntity("clients", "c-3", R"({"name": "Орлова"})"); }, true},
+        {"a write to this kind", [&] { cacheEntity("clients", "c-3", R"({"name": "Орлова"})"); }, false, true},
         {"a row moved out of this kind",
-         [&] { db().execute("UPDATE next_entity_cache SET entity_type = 'bikes' WHERE entity_id = 'c-3'"); }, true},
-        {"a row moved into this kind",
-         [&] { db().execute("UPDATE next_entity_cache SET entity_type = 'clients' WHERE entity_id = 'c-3'"); }, true},
-        {"a deletion of this kind", [&] { db().execute("DELETE FROM next_entity_cache WHERE entity_id = 'c-3'"); },
+         [&] { db().execute("UPDATE next_entity_cache SET entity_type = 'bikes' WHERE entity_id = 'c-3'"); }, false,
          true},
+        {"a row moved into this kind",
+         [&] { db().execute("UPDATE next_entity_cache SET entity_type = 'clients' WHERE entity_id = 'c-3'"); }, false,
+         true},
+        {"a deletion of this kind", [&] { db().execute("DELETE FROM next_entity_cache WHERE entity_id = 'c-3'"); },
+         false, true},
         {"a rolled-back write to another kind",
          [&] {
              try {
@@ -666,10 +692,12 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterARowOfTheirKindC
     };
     for (const auto& c : cases) {
         const std::size_t before = rows.reads();
+        const std::size_t updatesBefore = rows.updates();
         c.apply();
         rows.refresh(connection, "clients", 10, prepare);
         rows.refresh(connection, "clients", 10, prepare);
         EXPECT_EQ(rows.reads() - before, c.readAgain ? 1u : 0u) << c.change;
+        EXPECT_EQ(rows.updates() - updatesBefore, c.updated ? 1u : 0u) << c.change;
     }
     EXPECT_EQ(ids(), (std::vector<std::string>{"c-2", "c-1"}));
     // A dropped cache reads as no rows, and the cache made again is read.
@@ -679,6 +707,148 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterARowOfTheirKindC
     db().execute("ALTER TABLE next_entity_cache_away RENAME TO next_entity_cache");
     rows.refresh(connection, "clients", 10, prepare);
     EXPECT_EQ(ids(), (std::vector<std::string>{"c-2", "c-1"}));
+}
+
+// After each write of this connection the rows brought up to date row by
+// row hold what rows read whole from the cache hold, in the same order, for
+// two readers of the kind on the one connection: new, changed and deleted
+// rows before and after the last row read (its place then filled from the
+// rows after it), a replacing insert, rows of the same times and without a
+// changed time, rows moved between kinds, several rows in one transaction,
+// a rolled-back write, and a time of another type (then read whole).
+TEST_F(GlobalSearchTest, EntityRowsUpdatedRowByRowEqualRowsReadWhole) {
+    const auto at = [](int day) { return "2026-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day); };
+    for (int i = 1; i <= 7; ++i)
+        cacheEntity("clients", "c-" + std::to_string(i), "{\"n\": " + std::to_string(i) + "}", at(i));
+    cacheEntity("clients", "c-8", "{}", at(9), "delete");
+    cacheEntity("bikes", "b-1", "{}", at(20));
+    const std::shared_ptr<SqliteDatabase> connection = database->open();
+    const EntitySearchRows::PrepareRow prepare = [](const Json& entityId, const Json& payload) {
+        EntitySearchRows::Row row;
+        row.id = jsonTextForm(entityId);
+        row.texts.push_back(jsonTextForm(payload));
+        return row;
+    };
+    constexpr int kLimit = 4;
+    EntitySearchRows first;
+    EntitySearchRows second;
+    for (EntitySearchRows* rows : {&first, &second}) rows->refresh(connection, "clients", kLimit, prepare);
+    const auto update = [&](const std::string& sql) { return [&db = db(), sql] { db.execute(sql); }; };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool readWhole;
+        bool updated = true;  // only the written rows read
+    } writes[] = {
+        {"a new newest row", [&] { cacheEntity("clients", "c-9", R"({"n": 9})", at(10)); }, false},
+        {"a row after the last one read",
+         update("UPDATE next_entity_cache SET payload_json = 'x' WHERE entity_id = 'c-1'"), false},
+        {"a row read", update("UPDATE next_entity_cache SET payload_json = 'y' WHERE entity_id = 'c-6'"), false},
+        {"a row moved before the last one read",
+         update("UPDATE next_entity_cache SET changed_at = '2026-01-08' WHERE entity_id = 'c-2'"), false},
+        {"a row moved after the last one read",
+         update("UPDATE next_entity_cache SET changed_at = '2025-12-31' WHERE entity_id = 'c-9'"), false},
+        {"a row marked deleted", update("UPDATE next_entity_cache SET operation = 'delete' WHERE entity_id = 'c-7'"),
+         false},
+        {"a deleted row", update("DELETE FROM next_entity_cache WHERE entity_id = 'c-2'"), false},
+        {"a replacing insert",
+         update(
+             "INSERT OR REPLACE INTO next_entity_cache (entity_type, entity_id, payload_json, changed_at, cached_at) "
+             "VALUES ('clients', 'c-6', 'z', '2026-01-03', 'now')"),
+         false},
+        {"rows of the same times",
+         [&] {
+             cacheEntity("clients", "c-10", "{}", at(5));
+             cacheEntity("clients", "c-11", "{}", at(5));
+         },
+         false},
+        {"a row without a changed time",
+         update("UPDATE next_entity_cache SET changed_at = NULL WHERE entity_id = 'c-11'"), false},
+        {"a row moved into the kind",
+         update("UPDATE next_entity_cache SET entity_type = 'clients' WHERE entity_id = 'b-1'"), false},
+        {"a row moved out of the kind",
+         update("UPDATE next_entity_cache SET entity_type = 'bikes' WHERE entity_id = 'c-10'"), false},
+        {"rows in one transaction",
+         [&] {
+             connection->transaction([&] {
+                 cacheEntity("clients", "c-12", "{}", at(30));
+                 db().execute("UPDATE next_entity_cache SET operation = 'upsert' WHERE entity_id = 'c-8'");
+             });
+         },
+         false},
+        {"a rolled-back write",
+         [&] {
+             EXPECT_THROW(connection->transaction([&] {
+                 cacheEntity("clients", "c-13", "{}", at(31));
+                 throw std::runtime_error("undone");
+             }),
+                          std::runtime_error);
+         },
+         false, false},
+        {"a time of another type", update("UPDATE next_entity_cache SET cached_at = x'00' WHERE entity_id = 'c-5'"),
+         true, false},
+    };
+    const auto ids = [](const EntitySearchRows& rows) {
+        std::vector<std::string> out;
+        for (const auto& row : rows.rows()) out.push_back(row.id + "=" + row.texts.front());
+        return out;
+    };
+    for (const auto& w : writes) {
+        w.apply();
+        EntitySearchRows whole;
+        whole.refresh(connection, "clients", kLimit, prepare);
+        for (EntitySearchRows* rows : {&first, &second}) {
+            const std::size_t readsBefore = rows->reads();
+            const std::size_t updatesBefore = rows->updates();
+            rows->refresh(connection, "clients", kLimit, prepare);
+            EXPECT_EQ(rows->reads() - readsBefore, w.readWhole ? 1u : 0u) << w.change;
+            EXPECT_EQ(rows->updates() - updatesBefore, w.updated ? 1u : 0u) << w.change;
+            EXPECT_EQ(ids(*rows), ids(whole)) << w.change;
+        }
+    }
+    EXPECT_EQ(ids(first), (std::vector<std::string>{"c-12={}", "b-1={}", "c-8={}", "c-5={\"n\": 5}"}));
+}
+
+// The kept search, its rows brought up to date after each write, finds what
+// a new search over the same data finds, hit for hit and in order.
+TEST_F(GlobalSearchTest, KeptSearchFindsWhatANewSearchFindsAfterWrites) {
+    const auto at = [](int day) { return "2026-01-0" + std::to_string(day); };
+    for (int i = 1; i <= 6; ++i) {
+        const std::string n = std::to_string(i);
+        cacheEntity("clients", "c-" + n, R"({"full_name": "Иванов )" + n + R"(", "phone": "+7 999 00)" + n + "\"}",
+                    at(i));
+    }
+    cacheEntity("parts", "p-1", R"({"name": "Цепь", "qty": 2})", at(1));
+    const std::vector<std::string> queries = {"иван", "цеп", "999 00"};
+    for (const std::string& query : queries) search(query);
+    const auto update = [&](const std::string& sql) { return [&db = db(), sql] { db.execute(sql); }; };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } writes[] = {
+        {"a new newest client", [&] { cacheEntity("clients", "c-7", R"({"full_name": "Иванова Анна"})", at(8)); }},
+        {"a changed name",
+         update(R"(UPDATE next_entity_cache SET payload_json = '{"full_name": "Петров"}' WHERE entity_id = 'c-7')")},
+        {"a client marked deleted",
+         update("UPDATE next_entity_cache SET operation = 'delete' WHERE entity_id = 'c-6'")},
+        {"a replacing insert",
+         update(R"(INSERT OR REPLACE INTO next_entity_cache (entity_type, entity_id, payload_json, changed_at, )"
+                R"(cached_at) VALUES ('clients', 'c-2', '{"full_name": "Иванченко"}', '2026-01-09', 'now'))")},
+        {"a deleted client", update("DELETE FROM next_entity_cache WHERE entity_id = 'c-1'")},
+        {"a part renamed",
+         update(
+             R"(UPDATE next_entity_cache SET payload_json = '{"name": "Цепь KMC", "qty": 1}' WHERE entity_id = 'p-1')")},
+    };
+    for (const auto& w : writes) {
+        w.apply();
+        AppDataLocation location;
+        location.buildOverride = (tempDir() / "data").string();
+        LocalSearchService fresh(std::make_unique<MainDatabase>(location), *preferences, clock);
+        for (const std::string& query : queries)
+            EXPECT_EQ(search(query), settle(fresh.searchLocalCaches(query))) << w.change << " " << query;
+    }
+    EXPECT_EQ(keys(search("иван")),
+              (std::vector<std::string>{"client:next:c-2", "client:next:c-5", "client:next:c-4", "client:next:c-3"}));
 }
 
 TEST_F(GlobalSearchTest, KeystrokesFindEntitiesWrittenBetweenThem) {
