@@ -1,10 +1,10 @@
 #include "plain_payroll_read.h"
 
 #include "core/base/json.h"
+#include "staff/payroll/payroll_snapshot.h"
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -24,23 +24,6 @@ Json storedSnapshot(sqlite3* db, const std::string& key) {
     return entry.is_object() ? entry.value("snapshot", Json()) : Json();
 }
 
-// The twelve months before the month ("YYYY-MM").
-std::vector<std::string> earlierMonths(const std::string& monthKey) {
-    int year = std::stoi(monthKey.substr(0, 4));
-    int month = std::stoi(monthKey.substr(5, 2));
-    std::vector<std::string> months;
-    for (int step = 0; step < 12; ++step) {
-        if (--month == 0) {
-            month = 12;
-            --year;
-        }
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d", year, month);
-        months.emplace_back(text);
-    }
-    return months;
-}
-
 double amountOf(const Json& item, const char* field) {
     const auto it = item.find(field);
     return it != item.end() && it->is_number() ? it->get<double>() : 0.0;
@@ -58,7 +41,7 @@ QStringList plainPayrollLines(const std::string& file, const std::string& userId
         for (const Json& item : month.value("items", Json::array()))
             figures[item.value("employee_id", std::string())] = item;
     std::map<std::string, double> debts;
-    for (const std::string& earlier : earlierMonths(monthKey)) {
+    for (const std::string& earlier : previousPayrollMonths(monthKey)) {
         const Json snapshot = storedSnapshot(db, prefix + earlier);
         if (!snapshot.is_object()) continue;
         for (const Json& item : snapshot.value("items", Json::array()))

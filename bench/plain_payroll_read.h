@@ -1,8 +1,9 @@
 #pragma once
 // The plain read of what the payroll shows for a month: every employee of
 // the entity cache beside the month's stored payroll snapshot of the user
-// (and the earlier months' the debts come from), joined by employee id into
-// one line of figures each, with the totals' line first.
+// and those of the earlier months the payroll asks for (their debts),
+// joined by employee id into one line of figures each, with the totals'
+// line first.
 
 #include <QStringList>
 
