@@ -308,8 +308,12 @@ protected:
     }
     // The status line's period and point, as the PDF's subtitle has them.
     std::string shownPeriodAndPoint() const {
-        const QString status = inScreen<QLabel>(QStringLiteral("analytics_status"))->text();
-        return status.mid(QStringLiteral("Период: ").size()).toStdString();
+        const auto* status = inScreen<QLabel>(QStringLiteral("analytics_status"));
+        if (status == nullptr) {
+            ADD_FAILURE() << "the status line is not shown";
+            return {};
+        }
+        return status->text().mid(QStringLiteral("Период: ").size()).toStdString();
     }
     // «PDF» pressed: the subtitle and the table's data rows of the written
     // file's text layer, each row's cells in order (two or more blanks apart).
@@ -537,8 +541,11 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     ASSERT_NO_FATAL_FAILURE(chooseAllPoints());
     QTableWidget* points = nullptr;
     ASSERT_TRUE(runUntil([&] {
+        // The rebuilt screen's widgets are shown on a later turn than they are
+        // made: its status line is waited for until it is shown.
         return loaded() && !view->state().selectedPoint && screen() != nullptr &&
-               (points = screen()->findChild<QTableWidget*>(QStringLiteral("analytics_point_table"))) != nullptr;
+               (points = screen()->findChild<QTableWidget*>(QStringLiteral("analytics_point_table"))) != nullptr &&
+               inScreen<QLabel>(QStringLiteral("analytics_status")) != nullptr;
     })) << describe();
     std::vector<QStringList> shown = {pnlAsPdf(QStringLiteral("Все точки"), kpiValue("revenue"),
                                                kpiValue("operating_expense"), kpiValue("payroll"),
