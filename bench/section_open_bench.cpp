@@ -79,7 +79,6 @@
 #include "support/screens/diagnostics_section.h"
 #include "sync/refresh/scoped_refresh_plan.h"
 
-#include "plain_payroll_read.h"
 #include "ratio_reporter.h"
 #include "resident_memory.h"
 #include "season_cache.h"
@@ -809,20 +808,9 @@ std::vector<SectionOpen> sectionOpens() {
          {},
          "bikes"},
         {"Points", AppSection::points, plainPointLoads},
-        // The month's figures of every employee: the stored snapshot (and
-        // the earlier months' debts) beside the employees of the cache.
-        {"Payroll",
-         AppSection::payroll,
-         [](const std::string& file) {
-             return nurv::bench::plainPayrollLines(
-                 file, "u1", QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString());
-         },
-         {},
-         "employees",
-         false},
     };
     for (AppSection section :
-         {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::schedule,
+         {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::payroll, AppSection::schedule,
           AppSection::superAdminCenter, AppSection::users, AppSection::settings, AppSection::help, AppSection::export_,
           AppSection::diagnostics, AppSection::reports, AppSection::analytics, AppSection::partners})
         opens.push_back({nullptr, section, {}, {}});

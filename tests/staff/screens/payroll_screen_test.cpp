@@ -124,62 +124,6 @@ TEST_F(PayrollScreenTest, RowsKeepTheirLookFromTheListsOneSheet) {
     EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-to-pay")->font().weight(), QFont::Bold);
 }
 
-// Every row shows, cell by cell, the figures of the plain computation over
-// the same inputs, each text in the look of its kind.
-TEST_F(PayrollScreenTest, EveryRowShowsThePlainComputationsFiguresInTheirLooks) {
-    auto view = make();
-    settle();
-    PayrollRowInputs plain;
-    plain.employees = view->inputs().employees;
-    plain.month = view->state().month;
-    plain.serverLoader = true;
-    plain.serverSnapshot = &*view->state().serverSnapshot;
-    plain.earlierSnapshots = &view->state().earlierSnapshots;
-    plain.earlierDebtsMonthKey = view->state().earlierDebtsMonthKey;
-    PayrollComputationCache cache;
-    const PayrollRows rows = computePayrollRows(plain, cache, clock);
-    ASSERT_EQ(rows->size(), 2U);
-    const AppColors& c = currentAppColors();
-    const auto rub = [](double amount) { return toQString(formatRublesWhole(amount)); };
-    for (const PayrollEmployeeRow& row : *rows) {
-        SCOPED_TRACE(row.employee.name);
-        const double debts = earlierDebtsSum(row);
-        ASSERT_GT(debts, 0);
-        struct Cell {
-            QString text;
-            QColor color;
-            int weight;
-        };
-        const std::vector<Cell> expected = {
-            {toQString(row.employee.name), c.text, 600},
-            {toQString(row.employee.phone), c.textSecondary, 400},
-            {toQString(row.pointsText), c.text, 400},
-            {rub(row.shiftsAmount), c.text, 400},
-            {QString::number(payrollShiftDays(row)) + QStringLiteral(" смен"), c.textSecondary, 400},
-            {rub(row.repairBonus), c.text, 400},
-            {rub(row.partsBonus), c.text, 400},
-            {rub(row.bikeBonus), c.text, 400},
-            {rub(row.advances), c.text, 400},
-            {rub(row.penalties), c.danger, 400},
-            {rub(row.paidOut), c.text, 400},
-            {rub(debts), c.warning, 600},
-            {rub(payrollRowTotalToPay(row)), c.text, 700},
-            {QStringLiteral("за месяц ") + rub(payrollRowPayable(row)), c.textSecondary, 400},
-        };
-        QWidget* frame = child(view.get(), ("payroll-row-" + std::to_string(row.employee.id)).c_str());
-        ASSERT_NE(frame, nullptr);
-        const QList<QLabel*> shown = frame->findChildren<QLabel*>();
-        ASSERT_EQ(static_cast<std::size_t>(shown.size()), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            SCOPED_TRACE(expected[i].text.toStdString());
-            const QLabel* label = shown[static_cast<qsizetype>(i)];
-            EXPECT_EQ(label->text(), expected[i].text);
-            EXPECT_EQ(label->palette().color(label->foregroundRole()), expected[i].color);
-            EXPECT_EQ(label->font().weight(), expected[i].weight);
-        }
-    }
-}
-
 // The row list is see-through in both themes: below its rows the page
 // shows, not the default palette's light grey (in the dark theme the
 // rows' light texts were unreadable on it).

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,56 +29,10 @@ QLabel* monthViewLabel(const QString& text, const QColor& color, int weight = 40
     return label;
 }
 
-// The looks of the row list's texts. They are set on each label as its
-// palette and font, not as a style sheet: a sheet's selectors are matched
-// for every one of a month's hundreds of labels each time the list is
-// built or moved into its page, which made most of the section's open.
-enum class RowText { caption, name, note, plain, quiet, danger, debt, total };
-
-QLabel* rowListLabel(const QString& text, RowText kind) {
-    const AppColors& c = currentAppColors();
-    QColor color = c.text;
-    int weight = 400;
-    int pixelSize = 0;
-    switch (kind) {
-        case RowText::caption:
-            color = c.textSecondary;
-            weight = 700;
-            pixelSize = 12;
-            break;
-        case RowText::name:
-            weight = 600;
-            break;
-        case RowText::note:
-            color = c.textSecondary;
-            pixelSize = 12;
-            break;
-        case RowText::plain:
-            break;
-        case RowText::quiet:
-            color = c.textSecondary;
-            break;
-        case RowText::danger:
-            color = c.danger;
-            break;
-        case RowText::debt:
-            color = c.warning;
-            weight = 600;
-            break;
-        case RowText::total:
-            weight = 700;
-            break;
-    }
+// A text of the row list; its look is the list's style sheet's for the kind.
+QLabel* rowListLabel(const QString& text, const char* kind) {
     auto* label = new QLabel(text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    if (weight != 400 || pixelSize > 0) {
-        QFont font = label->font();
-        font.setWeight(static_cast<QFont::Weight>(weight));
-        if (pixelSize > 0) font.setPixelSize(pixelSize);
-        label->setFont(font);
-    }
+    label->setProperty("payrollText", QString::fromLatin1(kind));
     return label;
 }
 
@@ -104,29 +57,17 @@ constexpr std::pair<const char*, int> kPayrollColumns[] = {
     {"К выплате", 2},
 };
 
-// A row: a line of the border colour on top (one pixel, kept free of the
-// cells), tinted when selected.
 class PayrollRowFrame : public QFrame {
 public:
-    PayrollRowFrame(bool selected, std::function<void()> tap) : selected_(selected), tap_(std::move(tap)) {
-        setCursor(Qt::PointingHandCursor);
-        setContentsMargins(0, 1, 0, 0);
-    }
+    explicit PayrollRowFrame(std::function<void()> tap) : tap_(std::move(tap)) { setCursor(Qt::PointingHandCursor); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppColors& c = currentAppColors();
-        QPainter painter(this);
-        if (selected_) painter.fillRect(rect(), c.primaryTint);
-        painter.fillRect(QRect(0, 0, width(), 1), c.border);
-    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && tap_) tap_();
         QFrame::mouseReleaseEvent(event);
     }
 
 private:
-    bool selected_;
     std::function<void()> tap_;
 };
 
@@ -162,6 +103,26 @@ QString payrollPayButtonText(const PayrollEmployeeRow& row) {
     return QStringLiteral("Проверить серверный расчёт");
 }
 
+QString payrollRowListStyleSheet() {
+    const AppColors& c = currentAppColors();
+    // The list itself stays see-through: a widget with a sheet of its own
+    // would otherwise be painted in the default palette, not the theme's.
+    return QStringLiteral(
+               "QFrame#payroll-row-list { background: transparent; }"
+               "QFrame[payrollRow=\"plain\"] { border-top: 1px solid %1; background: transparent; }"
+               "QFrame[payrollRow=\"selected\"] { border-top: 1px solid %1; background: %2; }"
+               "QLabel[payrollText=\"caption\"] { color: %3; font-weight: 700; font-size: 12px; }"
+               "QLabel[payrollText=\"name\"] { color: %4; font-weight: 600; }"
+               "QLabel[payrollText=\"note\"] { color: %3; font-size: 12px; }"
+               "QLabel[payrollText=\"plain\"] { color: %4; }"
+               "QLabel[payrollText=\"quiet\"] { color: %3; }"
+               "QLabel[payrollText=\"danger\"] { color: %5; }"
+               "QLabel[payrollText=\"debt\"] { color: %6; font-weight: 600; }"
+               "QLabel[payrollText=\"total\"] { color: %4; font-weight: 700; }")
+        .arg(c.border.name(), c.primaryTint.name(), c.textSecondary.name(), c.text.name(), c.danger.name(),
+             c.warning.name());
+}
+
 PayrollRowList::PayrollRowList(const std::vector<PayrollEmployeeRow>& rows,
                                std::optional<std::int64_t> selectedEmployeeId,
                                std::function<void(const PayrollEmployeeRow&)> select, QWidget* parent)
@@ -176,7 +137,7 @@ PayrollRowList::PayrollRowList(const std::vector<PayrollEmployeeRow>& rows,
     headerRow->setContentsMargins(12, 6, 12, 6);
     int column = 0;
     for (const auto& [text, flex] : kPayrollColumns) {
-        QLabel* caption = rowListLabel(QString::fromUtf8(text), RowText::caption);
+        QLabel* caption = rowListLabel(QString::fromUtf8(text), "caption");
         caption->setWordWrap(true);
         caption->setAlignment(column < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         headerRow->addWidget(caption, flex);
@@ -185,44 +146,45 @@ PayrollRowList::PayrollRowList(const std::vector<PayrollEmployeeRow>& rows,
     layout->addWidget(header);
     for (const PayrollEmployeeRow& row : rows) {
         const PayrollEmployeeRow shown = row;
-        const bool selected = selectedEmployeeId && *selectedEmployeeId == row.employee.id;
-        auto* frame = new PayrollRowFrame(selected, [select, shown] {
+        auto* frame = new PayrollRowFrame([select, shown] {
             if (select) select(shown);
         });
         const QString key = QStringLiteral("payroll-row-%1").arg(row.employee.id);
         frame->setObjectName(key);
+        const bool selected = selectedEmployeeId && *selectedEmployeeId == row.employee.id;
+        frame->setProperty("payrollRow", selected ? QStringLiteral("selected") : QStringLiteral("plain"));
         auto* cells = new QHBoxLayout(frame);
         cells->setContentsMargins(12, 8, 12, 8);
         const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-        cells->addWidget(monthViewCell(rowListLabel(toQString(employeeDisplayName(row.employee)), RowText::name),
-                                       rowListLabel(toQString(trimText(row.employee.phone)), RowText::note), left),
+        cells->addWidget(monthViewCell(rowListLabel(toQString(employeeDisplayName(row.employee)), "name"),
+                                       rowListLabel(toQString(trimText(row.employee.phone)), "note"), left),
                          4);
-        QLabel* points = rowListLabel(toQString(row.pointsText), RowText::plain);
+        QLabel* points = rowListLabel(toQString(row.pointsText), "plain");
         points->setWordWrap(true);
         cells->addWidget(monthViewCell(points, nullptr, left), 3);
         cells->addWidget(
-            monthViewCell(rowListLabel(rubles(row.shiftsAmount), RowText::plain),
-                          rowListLabel(QString::number(payrollShiftDays(row)) + QStringLiteral(" смен"), RowText::note),
+            monthViewCell(rowListLabel(rubles(row.shiftsAmount), "plain"),
+                          rowListLabel(QString::number(payrollShiftDays(row)) + QStringLiteral(" смен"), "note"),
                           right),
             2);
-        const std::pair<double, RowText> plain[] = {{row.repairBonus, RowText::plain}, {row.partsBonus, RowText::plain},
-                                                    {row.bikeBonus, RowText::plain},   {row.advances, RowText::plain},
-                                                    {row.penalties, RowText::danger},  {row.paidOut, RowText::plain}};
+        const std::pair<double, const char*> plain[] = {{row.repairBonus, "plain"}, {row.partsBonus, "plain"},
+                                                        {row.bikeBonus, "plain"},   {row.advances, "plain"},
+                                                        {row.penalties, "danger"},  {row.paidOut, "plain"}};
         for (const auto& [amount, kind] : plain)
             cells->addWidget(monthViewCell(rowListLabel(rubles(amount), kind), nullptr, right), 2);
         const double debts = earlierDebtsSum(row);
         QLabel* debtLabel =
-            debts > 0 ? rowListLabel(rubles(debts), RowText::debt) : rowListLabel(QStringLiteral("—"), RowText::quiet);
+            debts > 0 ? rowListLabel(rubles(debts), "debt") : rowListLabel(QStringLiteral("—"), "quiet");
         debtLabel->setObjectName(key + QStringLiteral("-debts"));
         cells->addWidget(monthViewCell(debtLabel, nullptr, right), 2);
         QLabel* toPay = nullptr;
         QLabel* monthLine = nullptr;
         if (debts > 0) {
-            toPay = rowListLabel(rubles(payrollRowTotalToPay(row)), RowText::total);
-            monthLine = rowListLabel(QStringLiteral("за месяц ") + rubles(payrollRowPayable(row)), RowText::note);
+            toPay = rowListLabel(rubles(payrollRowTotalToPay(row)), "total");
+            monthLine = rowListLabel(QStringLiteral("за месяц ") + rubles(payrollRowPayable(row)), "note");
         } else {
-            toPay = rowListLabel(rubles(payrollRowPayable(row)), RowText::total);
+            toPay = rowListLabel(rubles(payrollRowPayable(row)), "total");
         }
         toPay->setObjectName(key + QStringLiteral("-to-pay"));
         cells->addWidget(monthViewCell(toPay, monthLine, right), 2);

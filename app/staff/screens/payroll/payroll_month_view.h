@@ -32,6 +32,10 @@ QString payrollPayButtonText(const PayrollEmployeeRow& row);
 // The days of the "Смены" column: the server's when it gave them.
 long long payrollShiftDays(const PayrollEmployeeRow& row);
 
+// The look of the row list (rows, captions and figures): set once on the
+// list when it is in place, as one sheet for all its rows.
+QString payrollRowListStyleSheet();
+
 // Keys: "payroll-row-list", "payroll-row-<employee id>" (each row),
 // "payroll-row-<id>-to-pay", "payroll-row-<id>-debts".
 class PayrollRowList : public QFrame {

@@ -346,13 +346,14 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
-    // The rows stand on the page, in either mode: the viewport and the list
-    // are see-through (filled, they showed the default palette's grey; the
-    // area fills the widget it is given). No style sheet here: the rows'
-    // looks are their own palettes and fonts, matched by no selectors.
+    // The rows stand on the page, in either mode: the area and its viewport
+    // are see-through (filled, the viewport kept the default palette's grey).
     scroll->viewport()->setObjectName(QStringLiteral("payroll_rows_viewport"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#payroll_rows_area, QWidget#payroll_rows_viewport { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
+    // Styled once in place: every row is polished once.
+    list->setStyleSheet(payrollRowListStyleSheet());
     auto* body = new QHBoxLayout;
     body->setSpacing(12);
     body->addWidget(scroll, 1);
