@@ -332,8 +332,10 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
     server.route("POST", "/api/sync/push", FakeResponse::json(200, serving::pushAnswer({})));
 
     // "Неделя", then "Сформировать и скопировать": the partner block ends it.
-    auto* presets = shown<SegmentedChoice>(QStringLiteral("reports-period-presets"));
-    ASSERT_NE(presets, nullptr);
+    // (The section's controls are shown once its screen is built again.)
+    SegmentedChoice* presets = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] { return (presets = shown<SegmentedChoice>(QStringLiteral("reports-period-presets"))) != nullptr; }));
     QTest::mouseClick(presets->segments().at(1), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == "Отчеты пересчитаны за выбранный период"; }))
         << view->state().statusMessage();
