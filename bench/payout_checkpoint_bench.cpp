@@ -1,10 +1,13 @@
 // The payout history checkpoint that every runtime binding access computes:
 // 2 000 payout intents read, each proven against its permit, counted and
-// digested, beside the same rows selected and hashed with SHA-256 in plain
-// sqlite3 calls.
+// digested, beside the same rows read in plain sqlite3 calls, their permits
+// and intents parsed and checked against their stored forms, digests and
+// identity columns, and the rows' sorted-key texts digested to the same
+// checkpoint.
 
 #include "commands/database/client_pilot_database.h"
 #include "commands/host/runtime/payout_history_checkpoint.h"
+#include "commands/proofs/cash_payout_checkpoint.h"
 #include "commands/proofs/cash_payout_permit.h"
 #include "core/base/json.h"
 #include "core/crypto/digests.h"
@@ -21,9 +24,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -111,26 +118,77 @@ void BM_PayoutCheckpoint_ours(benchmark::State& state) {
 }
 BENCHMARK(BM_PayoutCheckpoint_ours)->Name("PayoutCheckpoint/ours")->Unit(benchmark::kMillisecond);
 
+// One column of the current row as JSON.
+nurv::Json checkpointBenchColumn(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return nullptr;
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(statement, column);
+        default:
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    }
+}
+
+// The checkpoint with plain calls: every row's permit and intent parsed,
+// checked to be written in their stored form, against their digests and the
+// row's identity columns, the identities unique, and the rows' sorted-key
+// texts digested as one document; empty when a check fails.
+std::string checkpointBenchRawDigest(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM nurv_v3_cash_payout_intents ORDER BY operation_id", -1, &statement, nullptr);
+    const int columns = sqlite3_column_count(statement);
+    std::vector<std::pair<std::string, int>> sorted;
+    for (int column = 0; column < columns; ++column)
+        sorted.emplace_back(sqlite3_column_name(statement, column), column);
+    std::sort(sorted.begin(), sorted.end());
+    std::set<std::string> operations;
+    std::set<std::string> permits;
+    std::set<std::string> receiveEvents;
+    std::string document = std::string("{\"format\":\"") + nurv::kCashPayoutCheckpointFormat + "\",\"intents\":[";
+    bool valid = true;
+    bool first = true;
+    while (valid && sqlite3_step(statement) == SQLITE_ROW) {
+        nurv::Json row = nurv::Json::object();
+        for (const auto& [name, column] : sorted) row[name] = checkpointBenchColumn(statement, column);
+        const std::string& permitText = row["permit_json"].get_ref<const std::string&>();
+        const std::string& intentText = row["intent_json"].get_ref<const std::string&>();
+        const nurv::Json permit = nurv::Json::parse(permitText);
+        const nurv::Json intent = nurv::Json::parse(intentText);
+        const nurv::Json& payload = permit.at("payload");
+        valid =
+            permit.dump() == permitText && intent.dump() == intentText &&
+            nurv::sha256HexOfText(permitText) == row["permit_sha256"] &&
+            nurv::sha256HexOfText(intentText) == row["intent_sha256"] &&
+            payload.at("organization_id") == row["organization_id"] &&
+            payload.at("receive_event_id") == row["receive_event_id"] && payload.at("permit_id") == row["permit_id"] &&
+            row["verified_at"] == row["reserved_at"] &&
+            operations.insert(row["operation_id"].get<std::string>()).second &&
+            permits.insert(row["permit_id"].get<std::string>()).second &&
+            receiveEvents
+                .insert(row["organization_id"].get<std::string>() + "/" + row["receive_event_id"].get<std::string>())
+                .second;
+        if (!first) document += ',';
+        first = false;
+        document += row.dump();
+    }
+    sqlite3_finalize(statement);
+    document += "]}";
+    return valid ? nurv::sha256HexOfText(document) : std::string();
+}
+
 void BM_PayoutCheckpoint_raw(benchmark::State& state) {
     CheckpointBenchFile& file = checkpointBenchFile();
+    const std::string expected =
+        file.db->transaction([&] { return nurv::computePayoutHistoryCheckpoint(*file.db); })->sha256();
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.path.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM nurv_v3_cash_payout_intents ORDER BY operation_id", -1, &statement,
-                           nullptr);
-        std::string all;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-                const unsigned char* text = sqlite3_column_text(statement, column);
-                if (text != nullptr) all.append(reinterpret_cast<const char*>(text));
-                all.push_back('\x1f');
-            }
-        }
-        sqlite3_finalize(statement);
+        const std::string digest = checkpointBenchRawDigest(db);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        benchmark::DoNotOptimize(nurv::sha256HexOfText(all));
+        if (digest != expected) state.SkipWithError("the plain checkpoint differs from ours");
     }
     sqlite3_close(db);
 }
