@@ -2,13 +2,17 @@
 // (per client one applied update with its receipt and applied feed, three
 // pending updates and a pending blacklist with its local shadow; half the
 // clients with an authoritative blacklist projection), read and re-checked
-// by readLocalClientStateRows, beside the read's three SELECTs with one
-// SHA-256 per row in plain sqlite3 calls.
+// by readLocalClientStateRows, beside the same statements run in plain
+// sqlite3 calls, every stored text checked against its digest and parsed,
+// each envelope checked to be in its stored form and matched to its receipt,
+// each shadow to its source command, and every applied command's staged
+// group read.
 
 #include "commands/database/client_pilot_database.h"
 #include "commands/envelope/command_envelope.h"
 #include "commands/fields/pilot_canonical_json.h"
 #include "commands/local/local_client_states.h"
+#include "commands/local/local_feed_reconciliation.h"
 #include "commands/staging/staged_change.h"
 #include "commands/wire/command_receipt.h"
 #include "core/base/clock.h"
@@ -28,8 +32,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,40 +224,106 @@ void BM_LocalStates_ours(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalStates_ours)->Name("LocalStates/ours")->Unit(benchmark::kMillisecond);
 
-// Steps the statement and checks each row's text column against its digest
-// column; returns the rows read.
-int stateBenchRawRows(sqlite3_stmt* statement, int textColumn, int digestColumn, bool device) {
+std::string_view stateBenchText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) return {};
+    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+// Binds the organization, and the device when asked.
+void stateBenchBind(sqlite3_stmt* statement, bool device) {
+    sqlite3_reset(statement);
     sqlite3_bind_text(statement, 1, kStateBenchOrg, -1, SQLITE_STATIC);
     if (device) sqlite3_bind_text(statement, 2, kStateBenchDevice, -1, SQLITE_STATIC);
+}
+
+// The row's text column parsed when it matches its digest column.
+std::optional<nurv::Json> stateBenchCheckedJson(sqlite3_stmt* statement, int textColumn, int digestColumn) {
+    const std::string_view text = stateBenchText(statement, textColumn);
+    if (text.empty() || nurv::sha256HexOfText(text) != stateBenchText(statement, digestColumn)) return std::nullopt;
+    nurv::Json value = nurv::Json::parse(text, nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+struct StateBenchRawStatements {
+    sqlite3_stmt* commands = nullptr;
+    sqlite3_stmt* cache = nullptr;
+    sqlite3_stmt* shadows = nullptr;
+    sqlite3_stmt* applied = nullptr;
+    sqlite3_stmt* group = nullptr;
+};
+
+// The read with plain calls: every command's envelope checked against its
+// digest, parsed and checked to be in its stored form, its latest receipt
+// parsed and matched to it; every cached projection and shadow checked and
+// parsed, each shadow's command payload matched to its source command's;
+// every applied command's staged group read and counted. Returns the rows
+// that passed.
+int stateBenchRawRead(const StateBenchRawStatements& s) {
     int rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, textColumn));
-        const char* digest = reinterpret_cast<const char*>(sqlite3_column_text(statement, digestColumn));
-        if (text && digest && nurv::sha256HexOfText(text) == digest) ++rows;
+    std::map<std::string, nurv::Json> envelopes;
+    stateBenchBind(s.commands, true);
+    while (sqlite3_step(s.commands) == SQLITE_ROW) {
+        std::optional<nurv::Json> envelope = stateBenchCheckedJson(s.commands, 3, 4);
+        if (!envelope || envelope->dump() != stateBenchText(s.commands, 3)) continue;
+        const std::string operationId = envelope->at("operation_id").get<std::string>();
+        if (sqlite3_column_type(s.commands, 9) != SQLITE_NULL) {
+            const nurv::Json receipt = nurv::Json::parse(stateBenchText(s.commands, 9), nullptr, false);
+            if (receipt.is_discarded() || receipt.at("operation_id") != operationId ||
+                receipt.at("request_hash") != stateBenchText(s.commands, 4))
+                continue;
+        }
+        envelopes.emplace(operationId, std::move(*envelope));
+        ++rows;
     }
-    sqlite3_reset(statement);
+    stateBenchBind(s.cache, false);
+    while (sqlite3_step(s.cache) == SQLITE_ROW)
+        if (stateBenchCheckedJson(s.cache, 4, 5)) ++rows;
+    stateBenchBind(s.shadows, false);
+    while (sqlite3_step(s.shadows) == SQLITE_ROW) {
+        const std::optional<nurv::Json> shadow = stateBenchCheckedJson(s.shadows, 4, 5);
+        const auto source = envelopes.find(std::string(stateBenchText(s.shadows, 6)));
+        if (shadow && source != envelopes.end() && shadow->at("payload") == source->second.at("payload")) ++rows;
+    }
+    stateBenchBind(s.applied, true);
+    while (sqlite3_step(s.applied) == SQLITE_ROW) {
+        if (sqlite3_column_type(s.applied, 2) != SQLITE_INTEGER) continue;
+        stateBenchBind(s.group, true);
+        const std::string_view operationId = stateBenchText(s.applied, 0);
+        sqlite3_bind_text(s.group, 3, operationId.data(), static_cast<int>(operationId.size()), SQLITE_TRANSIENT);
+        int staged = 0;
+        std::int64_t count = 0;
+        while (sqlite3_step(s.group) == SQLITE_ROW) {
+            ++staged;
+            count = sqlite3_column_int64(s.group, 4);
+        }
+        if (staged > 0 && staged == count) ++rows;
+    }
     return rows;
 }
 
 void BM_LocalStates_raw(benchmark::State& state) {
     static StateBenchFile file("raw.db");
     static sqlite3* db = nullptr;
-    static sqlite3_stmt* commands = nullptr;
-    static sqlite3_stmt* cache = nullptr;
-    static sqlite3_stmt* shadows = nullptr;
+    static StateBenchRawStatements statements;
     if (db == nullptr) {
         sqlite3_open_v2(file.path.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         // The very statements of the read.
         const nurv::LocalClientStateQueries& queries = nurv::localClientStateQueries();
-        sqlite3_prepare_v2(db, queries.commands, -1, &commands, nullptr);
-        sqlite3_prepare_v2(db, queries.cachedProjections, -1, &cache, nullptr);
-        sqlite3_prepare_v2(db, queries.blacklistShadows, -1, &shadows, nullptr);
-        if (!commands || !cache || !shadows) std::abort();
+        const nurv::FeedReconciliationQueries& reconciliation = nurv::feedReconciliationQueries();
+        for (const auto& [sql, statement] : {std::pair{queries.commands, &statements.commands},
+                                             std::pair{queries.cachedProjections, &statements.cache},
+                                             std::pair{queries.blacklistShadows, &statements.shadows},
+                                             std::pair{reconciliation.appliedCommands, &statements.applied},
+                                             std::pair{reconciliation.stagedGroup, &statements.group}}) {
+            sqlite3_prepare_v2(db, sql, -1, statement, nullptr);
+            if (*statement == nullptr) std::abort();
+        }
     }
     for (auto _ : state) {
-        const int rows = stateBenchRawRows(commands, 3, 4, true) + stateBenchRawRows(cache, 4, 5, false) +
-                         stateBenchRawRows(shadows, 4, 5, false);
-        if (rows != kStateBenchClients * kStateBenchCommandsPerClient + kStateBenchClients * 3 / 2)
+        if (stateBenchRawRead(statements) !=
+            kStateBenchClients * (kStateBenchCommandsPerClient + 1) + kStateBenchClients * 3 / 2)
             state.SkipWithError("a raw read missed rows");
     }
 }

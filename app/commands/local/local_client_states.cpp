@@ -140,7 +140,7 @@ std::vector<LocalClientState> readLocalClientStateRows(SqliteDatabase& db, const
     std::vector<std::string> scopedIds;
     for (const LocalCommandRecord& record : records)
         if (isClientScopedContract(record.envelope.contract())) scopedIds.push_back(record.envelope.operationId());
-    const std::set<std::string> reconciled = reconciledOperationIds(db, deviceId, scopedIds, organizationId);
+    const std::set<std::string> reconciled = reconciledOperationIds(db, deviceId, scopedIds, organizationId, envelopes);
 
     // Views per client, clients in the order they first appear.
     std::vector<std::string> clientOrder;

@@ -12,6 +12,22 @@ namespace nurv {
 
 namespace {
 
+// The organization's and device's applied and duplicate commands with their
+// latest receipt cursor and the device's applied cursor.
+const char* const kReconcileCommandsSql =
+    "SELECT c.operation_id, c.envelope_json, "
+    "(SELECT r.server_change_cursor FROM nurv_v3_receipt_events r WHERE r.operation_id = c.operation_id "
+    "ORDER BY r.receipt_sequence DESC LIMIT 1) AS latest_server_change_cursor, "
+    "s.applied_cursor AS local_applied_cursor FROM nurv_v3_commands c "
+    "LEFT JOIN nurv_v3_cursor_state s ON s.organization_id = c.organization_id AND s.device_id = c.device_id "
+    "WHERE c.organization_id = ? AND c.device_id = ? AND c.status IN ('applied', 'duplicate') "
+    "ORDER BY c.local_sequence";
+// One command's staged feed group.
+const char* const kReconcileGroupSql =
+    "SELECT cursor, source_kind, source_command_id, change_index, change_count, group_terminal, entity_type, "
+    "entity_id, revision FROM nurv_v3_change_staging WHERE organization_id = ? AND device_id = ? AND "
+    "operation_id = ? ORDER BY change_index";
+
 const std::string* reconcileText(const Json& object, std::string_view key) {
     const Json& value = localMember(object, key);
     return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
@@ -143,6 +159,11 @@ const CommandEnvelope* chainOneIssue(const CommandEnvelope& command,
 
 }  // namespace
 
+const FeedReconciliationQueries& feedReconciliationQueries() {
+    static const FeedReconciliationQueries queries{kReconcileCommandsSql, kReconcileGroupSql};
+    return queries;
+}
+
 std::set<std::string> reconciledOperationIds(SqliteDatabase& db, const std::string& deviceId,
                                              const std::vector<std::string>& operationIds,
                                              const std::string& organizationId,
@@ -153,15 +174,7 @@ std::set<std::string> reconciledOperationIds(SqliteDatabase& db, const std::stri
     for (const std::string& id : operationIds) requested.insert(requireCanonicalUuid(id, "operationId"));
     std::set<std::string> reconciled;
     if (requested.empty()) return reconciled;
-    const std::vector<Json> rows = db.query(
-        "SELECT c.operation_id, c.envelope_json, "
-        "(SELECT r.server_change_cursor FROM nurv_v3_receipt_events r WHERE r.operation_id = c.operation_id "
-        "ORDER BY r.receipt_sequence DESC LIMIT 1) AS latest_server_change_cursor, "
-        "s.applied_cursor AS local_applied_cursor FROM nurv_v3_commands c "
-        "LEFT JOIN nurv_v3_cursor_state s ON s.organization_id = c.organization_id AND s.device_id = c.device_id "
-        "WHERE c.organization_id = ? AND c.device_id = ? AND c.status IN ('applied', 'duplicate') "
-        "ORDER BY c.local_sequence",
-        {organization, device});
+    const std::vector<Json> rows = db.query(kReconcileCommandsSql, {organization, device});
     for (const Json& row : rows) {
         const Json& id = localMember(row, "operation_id");
         const Json& receiptCursor = localMember(row, "latest_server_change_cursor");
@@ -191,11 +204,7 @@ bool isCommandFeedReconciled(SqliteDatabase& db, std::int64_t appliedCursor, con
                              const CommandEnvelope& envelope, const std::string& organizationId,
                              std::int64_t receiptCursor) {
     const std::string& operationId = envelope.operationId();
-    const std::vector<Json> group = db.query(
-        "SELECT cursor, source_kind, source_command_id, change_index, change_count, group_terminal, entity_type, "
-        "entity_id, revision FROM nurv_v3_change_staging WHERE organization_id = ? AND device_id = ? AND "
-        "operation_id = ? ORDER BY change_index",
-        {organizationId, deviceId, operationId});
+    const std::vector<Json> group = db.query(kReconcileGroupSql, {organizationId, deviceId, operationId});
     if (group.empty()) return false;
     const std::int64_t count = reconcileInteger(group.front(), "change_count");
     if (count != static_cast<std::int64_t>(group.size())) return false;

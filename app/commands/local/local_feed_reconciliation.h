@@ -16,6 +16,15 @@
 
 namespace nurv {
 
+// The reconciliation's statements: the applied and duplicate commands
+// (organization, device) and one command's staged group (organization,
+// device, operation id).
+struct FeedReconciliationQueries {
+    const char* appliedCommands;
+    const char* stagedGroup;
+};
+const FeedReconciliationQueries& feedReconciliationQueries();
+
 // The requested operation ids of the organization's and device's applied or
 // duplicate commands whose feed is reconciled. Organization, device and every
 // requested id must be canonical (the pilot problem "uuid_invalid").

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,32 @@ namespace {
 constexpr const char* kCardClient = "00000000-0000-4000-8000-0000000000e1";
 constexpr const char* kCardIssue = "00000000-0000-4000-8000-00000000e001";
 constexpr const char* kCardActivation = "00000000-0000-4000-8000-00000000e002";
+
+// The read hands the envelopes it checked to the reconciliation; the same
+// ids reconciled from the stored envelopes give the same answer.
+TEST_F(LocalClientStatesTest, ReadEnvelopesReconcileAsTheStoredOnes) {
+    std::vector<std::string> ids;
+    std::set<std::string> fromRead;
+    for (const LocalClientState& state : read()) {
+        for (const V3CommandDeliveryView& view : state.views) {
+            ids.push_back(view.operationId);
+            if (view.feedReconciled) fromRead.insert(view.operationId);
+        }
+    }
+    const std::set<std::string> stored = reconciledOperationIds(*db, kPilotDevice, ids, kPilotOrg);
+    EXPECT_EQ(stored, std::set<std::string>{kUpdateB});
+    EXPECT_EQ(fromRead, stored);
+
+    std::vector<CommandEnvelope> parsed;
+    const std::vector<Json> rows = db->query("SELECT envelope_json FROM nurv_v3_commands");
+    parsed.reserve(rows.size());
+    std::map<std::string, const CommandEnvelope*> verified;
+    for (const Json& row : rows) {
+        parsed.push_back(parseCommandEnvelope(Json::parse(row.at("envelope_json").get<std::string>())));
+        verified.emplace(parsed.back().operationId(), &parsed.back());
+    }
+    EXPECT_EQ(reconciledOperationIds(*db, kPilotDevice, ids, kPilotOrg, verified), stored);
+}
 
 class LocalFeedReconciliationTest : public PilotSeedTest {};
 
