@@ -27,8 +27,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -118,16 +120,23 @@ void BM_PayoutCheckpoint_ours(benchmark::State& state) {
 }
 BENCHMARK(BM_PayoutCheckpoint_ours)->Name("PayoutCheckpoint/ours")->Unit(benchmark::kMillisecond);
 
-// One column of the current row as JSON.
-nurv::Json checkpointBenchColumn(sqlite3_stmt* statement, int column) {
+std::string_view checkpointBenchText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) return {};
+    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+// Appends one column of the current row as a JSON value.
+void checkpointBenchAppendColumn(std::string& out, sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_NULL:
-            return nullptr;
+            out += "null";
+            break;
         case SQLITE_INTEGER:
-            return sqlite3_column_int64(statement, column);
+            out += std::to_string(sqlite3_column_int64(statement, column));
+            break;
         default:
-            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                               static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+            out += nurv::Json(std::string(checkpointBenchText(statement, column))).dump();
     }
 }
 
@@ -140,9 +149,13 @@ std::string checkpointBenchRawDigest(sqlite3* db) {
     sqlite3_prepare_v2(db, "SELECT * FROM nurv_v3_cash_payout_intents ORDER BY operation_id", -1, &statement, nullptr);
     const int columns = sqlite3_column_count(statement);
     std::vector<std::pair<std::string, int>> sorted;
-    for (int column = 0; column < columns; ++column)
+    std::map<std::string, int> named;
+    for (int column = 0; column < columns; ++column) {
         sorted.emplace_back(sqlite3_column_name(statement, column), column);
+        named.emplace(sqlite3_column_name(statement, column), column);
+    }
     std::sort(sorted.begin(), sorted.end());
+    const auto text = [&](const char* name) { return checkpointBenchText(statement, named.at(name)); };
     std::set<std::string> operations;
     std::set<std::string> permits;
     std::set<std::string> receiveEvents;
@@ -150,28 +163,28 @@ std::string checkpointBenchRawDigest(sqlite3* db) {
     bool valid = true;
     bool first = true;
     while (valid && sqlite3_step(statement) == SQLITE_ROW) {
-        nurv::Json row = nurv::Json::object();
-        for (const auto& [name, column] : sorted) row[name] = checkpointBenchColumn(statement, column);
-        const std::string& permitText = row["permit_json"].get_ref<const std::string&>();
-        const std::string& intentText = row["intent_json"].get_ref<const std::string&>();
+        const std::string_view permitText = text("permit_json");
+        const std::string_view intentText = text("intent_json");
         const nurv::Json permit = nurv::Json::parse(permitText);
         const nurv::Json intent = nurv::Json::parse(intentText);
         const nurv::Json& payload = permit.at("payload");
-        valid =
-            permit.dump() == permitText && intent.dump() == intentText &&
-            nurv::sha256HexOfText(permitText) == row["permit_sha256"] &&
-            nurv::sha256HexOfText(intentText) == row["intent_sha256"] &&
-            payload.at("organization_id") == row["organization_id"] &&
-            payload.at("receive_event_id") == row["receive_event_id"] && payload.at("permit_id") == row["permit_id"] &&
-            row["verified_at"] == row["reserved_at"] &&
-            operations.insert(row["operation_id"].get<std::string>()).second &&
-            permits.insert(row["permit_id"].get<std::string>()).second &&
-            receiveEvents
-                .insert(row["organization_id"].get<std::string>() + "/" + row["receive_event_id"].get<std::string>())
-                .second;
-        if (!first) document += ',';
+        valid = permit.dump() == permitText && intent.dump() == intentText &&
+                nurv::sha256HexOfText(permitText) == text("permit_sha256") &&
+                nurv::sha256HexOfText(intentText) == text("intent_sha256") &&
+                payload.at("organization_id").get_ref<const std::string&>() == text("organization_id") &&
+                payload.at("receive_event_id").get_ref<const std::string&>() == text("receive_event_id") &&
+                payload.at("permit_id").get_ref<const std::string&>() == text("permit_id") &&
+                text("verified_at") == text("reserved_at") && operations.emplace(text("operation_id")).second &&
+                permits.emplace(text("permit_id")).second &&
+                receiveEvents.insert(std::string(text("organization_id")) + "/" + std::string(text("receive_event_id")))
+                    .second;
+        document += first ? "{" : ",{";
         first = false;
-        document += row.dump();
+        for (std::size_t at = 0; at < sorted.size(); ++at) {
+            document += (at == 0 ? "\"" : ",\"") + sorted[at].first + "\":";
+            checkpointBenchAppendColumn(document, statement, sorted[at].second);
+        }
+        document += '}';
     }
     sqlite3_finalize(statement);
     document += "]}";
