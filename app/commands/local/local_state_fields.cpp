@@ -25,6 +25,21 @@ std::string localLowerTrimmed(std::string_view text) {
     return out;
 }
 
+// 8-4-4-4-12 lower-case hex digits, version 1 to 5, variant 8, 9, a or b.
+bool hasLocalUuidShape(const std::string& uuid) {
+    if (uuid.size() != 36) return false;
+    for (std::size_t at = 0; at < uuid.size(); ++at) {
+        const char c = uuid[at];
+        if (at == 8 || at == 13 || at == 18 || at == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return uuid[14] >= '1' && uuid[14] <= '5' &&
+           (uuid[19] == '8' || uuid[19] == '9' || uuid[19] == 'a' || uuid[19] == 'b');
+}
+
 }  // namespace
 
 void raiseLocalStateProblem(const std::string& code, const std::string& message) {
@@ -74,28 +89,14 @@ const Json& localMember(const Json& object, std::string_view key) {
     return found ? *found : none;
 }
 
-bool isLocalCanonicalUuid(std::string_view text) {
-    // 8-4-4-4-12 lower-case hex digits, version 1 to 5, variant 8, 9, a or b.
-    const std::string uuid = localLowerTrimmed(text);
-    if (uuid.size() != 36) return false;
-    for (std::size_t at = 0; at < uuid.size(); ++at) {
-        const char c = uuid[at];
-        if (at == 8 || at == 13 || at == 18 || at == 23) {
-            if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
-        }
-    }
-    return uuid[14] >= '1' && uuid[14] <= '5' &&
-           (uuid[19] == '8' || uuid[19] == '9' || uuid[19] == 'a' || uuid[19] == 'b');
-}
+bool isLocalCanonicalUuid(std::string_view text) { return hasLocalUuidShape(localLowerTrimmed(text)); }
 
 std::string readLocalCanonicalUuid(const Json& value, std::string_view label) {
-    const std::string& text = readLocalText(value, label);
-    if (!isLocalCanonicalUuid(text))
+    std::string uuid = localLowerTrimmed(readLocalText(value, label));
+    if (!hasLocalUuidShape(uuid))
         raiseLocalStateProblem(kRuntimeReadClientIdInvalid,
                                "The v3 local read requires one canonical client identity.");
-    return localLowerTrimmed(text);
+    return uuid;
 }
 
 bool localDigestMatches(std::string_view text, std::string_view digest) {
