@@ -2,8 +2,9 @@
 // stored pending closes (two returned items each, with their shadow, four
 // return overlays, runtime audit and one sealed grant), beside the same
 // SELECTs in plain sqlite3 calls, each stored JSON digested and checked to be
-// in canonical form by a parse and a sorted, blank-free write. The scan finds
-// every close intact, so each pass reads the same rows.
+// in canonical form by a parse and a sorted, blank-free write (a command read
+// again, and the grant shared by every close, compared with the text checked
+// first). The scan finds every close intact, so each pass reads the same rows.
 
 #include "commands/database/client_pilot_database.h"
 #include "commands/envelope/command_envelope.h"
@@ -300,6 +301,7 @@ void BM_CloseRecoveryScan_raw(benchmark::State& state) {
         recoveryBenchRun(s[1], {org});
         std::vector<std::string> operations;
         std::vector<std::string> envelopes;
+        std::string checkedGrant;
         int rows = 0;
         recoveryBenchBind(s[2], 1, org);
         recoveryBenchBind(s[2], 2, device);
@@ -322,7 +324,20 @@ void BM_CloseRecoveryScan_raw(benchmark::State& state) {
             sqlite3_reset(s[5]);
             rows += recoveryBenchRun(s[6], {org, operation}, 11);
             rows += recoveryBenchRun(s[7], {operation});
-            rows += recoveryBenchRun(s[8], {kRecoveryBenchGrant, org, device}, 4);
+            // The grant's text is checked once; the next closes compare it.
+            recoveryBenchBind(s[8], 1, kRecoveryBenchGrant);
+            recoveryBenchBind(s[8], 2, org);
+            recoveryBenchBind(s[8], 3, device);
+            while (sqlite3_step(s[8]) == SQLITE_ROW) {
+                ++rows;
+                for (int column = 0; column < sqlite3_column_count(s[8]); ++column)
+                    benchmark::DoNotOptimize(recoveryBenchColumn(s[8], column));
+                const std::string grant = recoveryBenchColumn(s[8], 4);
+                if (grant == checkedGrant) continue;
+                if (!recoveryBenchCanonicalDigest(grant)) rows -= 1000;
+                checkedGrant = grant;
+            }
+            sqlite3_reset(s[8]);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rows != kRecoveryBenchCloses * 8) state.SkipWithError("the plain scan missed rows");

@@ -131,7 +131,8 @@ std::vector<ReturnOverlay> loadReturnOverlays(SqliteDatabase& transaction, const
     // already gives that envelope again.
     std::optional<CommandEnvelope> reread;
     const CommandEnvelope* envelope = nullptr;
-    if (verified && sameColumns(commands.front(), verified->row)) {
+    const bool known = verified && sameColumns(commands.front(), verified->row);
+    if (known) {
         envelope = &verified->envelope;
     } else {
         reread = readStoredCloseCommand(commands.front());
@@ -139,7 +140,11 @@ std::vector<ReturnOverlay> loadReturnOverlays(SqliteDatabase& transaction, const
     }
     if (!envelope || envelope->operationId() != operationId || envelope->pointId() != pointId)
         raisePilotProblem("rental_close_overlay_command_invalid", "Return overlay command identity is invalid.");
-    const std::string envelopeSha256 = commandEnvelopeSha256(*envelope);
+    // A verified row's text is the envelope's sorted-key form and its digest
+    // that text's; the contract form of an envelope that form could write is
+    // the same text, so the row's digest is commandEnvelopeSha256.
+    const std::string envelopeSha256 =
+        known ? verified->row.at("envelope_sha256").get<std::string>() : commandEnvelopeSha256(*envelope);
     std::vector<ReturnOverlay> overlays;
     transaction.forEachRow(
         "SELECT * FROM nurv_v3_rental_close_return_overlays WHERE organization_id = ? AND operation_id = ? "
