@@ -1,8 +1,10 @@
 // The rental close recovery scan: one hasRecoverableRentalClose over 500
 // stored pending closes (two returned items each, with their shadow, four
 // return overlays, runtime audit and one sealed grant), beside the same
-// SELECTs and SHA-256 digests in plain sqlite3 calls. The scan finds every
-// close intact, so each pass reads the same rows.
+// SELECTs in plain sqlite3 calls, each stored JSON digested and checked to be
+// in canonical form by a parse and a sorted, blank-free write (a command read
+// again, and the grant shared by every close, compared with the text checked
+// first). The scan finds every close intact, so each pass reads the same rows.
 
 #include "commands/database/client_pilot_database.h"
 #include "commands/envelope/command_envelope.h"
@@ -16,6 +18,7 @@
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -224,8 +227,16 @@ void recoveryBenchBind(sqlite3_stmt* statement, int index, const std::string& te
     sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// Steps a statement bound to `keys`, digesting the text of `digestColumn`
-// of each row; the number of rows.
+// A stored JSON text digested, and parsed and written out again with
+// sorted keys and no blanks to see that it is in that form; false when not.
+bool recoveryBenchCanonicalDigest(const std::string& text) {
+    benchmark::DoNotOptimize(nurv::sha256HexOfText(text));
+    return nlohmann::json::parse(text).dump() == text;
+}
+
+// Steps a statement bound to `keys`, checking the text of `digestColumn`
+// of each row by recoveryBenchCanonicalDigest; the number of rows, -1000
+// when a text is not canonical.
 int recoveryBenchRun(sqlite3_stmt* statement, const std::vector<std::string>& keys, int digestColumn = -1) {
     for (std::size_t i = 0; i < keys.size(); ++i) recoveryBenchBind(statement, static_cast<int>(i + 1), keys[i]);
     int rows = 0;
@@ -233,8 +244,8 @@ int recoveryBenchRun(sqlite3_stmt* statement, const std::vector<std::string>& ke
         ++rows;
         for (int column = 0; column < sqlite3_column_count(statement); ++column)
             benchmark::DoNotOptimize(recoveryBenchColumn(statement, column));
-        if (digestColumn >= 0)
-            benchmark::DoNotOptimize(nurv::sha256HexOfText(recoveryBenchColumn(statement, digestColumn)));
+        if (digestColumn >= 0 && !recoveryBenchCanonicalDigest(recoveryBenchColumn(statement, digestColumn)))
+            rows -= 1000;
     }
     sqlite3_reset(statement);
     return rows;
@@ -289,23 +300,44 @@ void BM_CloseRecoveryScan_raw(benchmark::State& state) {
         recoveryBenchRun(s[0], {org, device});
         recoveryBenchRun(s[1], {org});
         std::vector<std::string> operations;
+        std::vector<std::string> envelopes;
+        std::string checkedGrant;
+        int rows = 0;
         recoveryBenchBind(s[2], 1, org);
         recoveryBenchBind(s[2], 2, device);
         while (sqlite3_step(s[2]) == SQLITE_ROW) {
             operations.push_back(recoveryBenchColumn(s[2], 0));
-            benchmark::DoNotOptimize(nurv::sha256HexOfText(recoveryBenchColumn(s[2], 4)));
+            envelopes.push_back(recoveryBenchColumn(s[2], 4));
+            if (!recoveryBenchCanonicalDigest(envelopes.back())) rows -= 1000;
         }
         sqlite3_reset(s[2]);
-        int rows = 0;
         for (std::size_t n = 0; n < operations.size(); ++n) {
             const std::string& operation = operations[n];
             recoveryBenchRun(s[3], {operation});
             rows += recoveryBenchRun(s[4], {org, recoveryBenchUuid(2, static_cast<int>(n + 1))}, 4);
             recoveryBenchRun(s[3], {operation});
-            rows += recoveryBenchRun(s[5], {operation, org, device}, 4);
+            // The command read again is compared with the one checked.
+            recoveryBenchBind(s[5], 1, operation);
+            recoveryBenchBind(s[5], 2, org);
+            recoveryBenchBind(s[5], 3, device);
+            while (sqlite3_step(s[5]) == SQLITE_ROW) rows += recoveryBenchColumn(s[5], 4) == envelopes[n] ? 1 : -1000;
+            sqlite3_reset(s[5]);
             rows += recoveryBenchRun(s[6], {org, operation}, 11);
             rows += recoveryBenchRun(s[7], {operation});
-            rows += recoveryBenchRun(s[8], {kRecoveryBenchGrant, org, device}, 4);
+            // The grant's text is checked once; the next closes compare it.
+            recoveryBenchBind(s[8], 1, kRecoveryBenchGrant);
+            recoveryBenchBind(s[8], 2, org);
+            recoveryBenchBind(s[8], 3, device);
+            while (sqlite3_step(s[8]) == SQLITE_ROW) {
+                ++rows;
+                for (int column = 0; column < sqlite3_column_count(s[8]); ++column)
+                    benchmark::DoNotOptimize(recoveryBenchColumn(s[8], column));
+                const std::string grant = recoveryBenchColumn(s[8], 4);
+                if (grant == checkedGrant) continue;
+                if (!recoveryBenchCanonicalDigest(grant)) rows -= 1000;
+                checkedGrant = grant;
+            }
+            sqlite3_reset(s[8]);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rows != kRecoveryBenchCloses * 8) state.SkipWithError("the plain scan missed rows");

@@ -1,15 +1,19 @@
 // The goods search and the stock operations on a season's parts (10000
 // cached parts): searchGoods over an index built once, per keystroke, beside
-// a plain loop of case-folded QString::contains over the same texts; and a
+// a plain loop that scores every part's prepared text and ranks the hits
+// alike (checked to find the same parts in the same order); and a
 // receipt of 500 lines through recordStockOperation beside a plain sqlite3
 // caller doing the same reads and writes (each part row read and rewritten,
 // the operation row and its event inserted) in one transaction. The reporter
 // prints the ratios.
 
 #include "cache/goods/goods_search.h"
+#include "cache/goods/part_categories.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
+#include "core/search/learned_match_index.h"
+#include "core/search/search_query_matcher.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "stock/operations/stock_operations.h"
 
@@ -21,11 +25,14 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
-#include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,19 +76,70 @@ void searchOurs(benchmark::State& state, std::string query) {
     for (auto _ : state) benchmark::DoNotOptimize(nurv::searchGoods(index, query));
 }
 
-void searchContains(benchmark::State& state, std::string query) {
-    std::vector<QString> texts;
-    for (const nurv::PartStockRecord& p : parts())
-        texts.push_back(
-            QString::fromStdString(p.name + " " + p.sku + " " + p.category + " " + p.point_name).toCaseFolded());
-    for (auto _ : state) {
-        const QString q = QString::fromStdString(query).toCaseFolded();
-        std::vector<const nurv::PartStockRecord*> found;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i].contains(q)) found.push_back(&parts()[i]);
-        }
-        benchmark::DoNotOptimize(found);
+// The same search done plainly: per keystroke the query is prepared, every
+// part's article compared and its whole prepared text scored by the matcher
+// (no vocabulary, no skipped rows), and the hits ranked by score then list
+// order with the list threshold: the same parts in the same order.
+struct PlainGoodsRow {
+    const nurv::PartStockRecord* part = nullptr;
+    std::string article;
+    std::string key;
+    nurv::PreparedSearchText text;
+};
+
+std::vector<const nurv::PartStockRecord*> plainGoodsSearch(const std::vector<PlainGoodsRow>& rows,
+                                                           const std::string& query) {
+    const std::string stripped = nurv::stripArticlePrefix(query);
+    const std::string compact = nurv::compactArticleKey(stripped);
+    const bool article = nurv::isArticleQuery(query);
+    const nurv::SearchQueryMatcher matcher = nurv::buildSearchQueryMatcher(stripped);
+    std::vector<const nurv::PartStockRecord*> found;
+    if (article && !compact.empty()) {
+        for (const PlainGoodsRow& row : rows)
+            if (row.article == compact) found.push_back(row.part);
+        if (!found.empty()) return found;
     }
+    const std::set<std::string> aliases =
+        article ? std::set<std::string>() : nurv::learnedMatchTargets(*nurv::learnedMatchIndex(), matcher, "part");
+    std::vector<std::pair<int, std::size_t>> hits;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::optional<int> score;
+        if (!compact.empty() && !rows[i].article.empty() && rows[i].article.find(compact) != std::string::npos)
+            score = rows[i].article == compact ? nurv::kExactArticleScore : nurv::kContainedArticleScore;
+        if (!(article && matcher.layoutVariants.empty())) {
+            const std::optional<int> text = nurv::scoreSearchMatch(matcher, rows[i].text);
+            if (text && (!score || *text > *score)) score = text;
+        }
+        if (aliases.count(rows[i].key) != 0 && (!score || nurv::kGoodsAliasScore > *score))
+            score = nurv::kGoodsAliasScore;
+        if (score) hits.emplace_back(*score, i);
+    }
+    int best = 0;
+    for (const auto& hit : hits) best = std::max(best, hit.first);
+    const int threshold = best >= 120 ? 70 : best >= 70 ? 50 : 0;
+    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [score, i] : hits)
+        if (score >= threshold) found.push_back(rows[i].part);
+    return found;
+}
+
+void searchPlain(benchmark::State& state, std::string query) {
+    std::vector<PlainGoodsRow> rows;
+    for (const nurv::PartStockRecord& p : parts())
+        rows.push_back({&p, nurv::compactArticleKey(p.sku), nurv::partKey(p),
+                        nurv::prepareSearchText({p.name, p.sku, p.category, p.point_name})});
+    const nurv::GoodsSearchIndex index = nurv::buildGoodsSearchIndex(parts(), [](const nurv::PartStockRecord& p) {
+        return std::vector<std::optional<std::string>>{p.category, p.point_name};
+    });
+    const auto ids = [](const std::vector<const nurv::PartStockRecord*>& found) {
+        std::vector<std::int64_t> list;
+        for (const nurv::PartStockRecord* p : found) list.push_back(p->id);
+        return list;
+    };
+    const std::vector<std::int64_t> expected = ids(nurv::searchGoods(index, query));
+    if (ids(plainGoodsSearch(rows, query)) != expected) state.SkipWithError("the plain search found other parts");
+    state.counters["found"] = static_cast<double>(expected.size());
+    for (auto _ : state) benchmark::DoNotOptimize(plainGoodsSearch(rows, query));
 }
 
 struct StockFixture {
@@ -189,7 +247,7 @@ void registerQueries() {
         const std::string typed = std::string(" '") + query + "'";
         benchmark::RegisterBenchmark(("GoodsSearch10000" + typed + "/ours").c_str(), searchOurs, query)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("GoodsSearch10000" + typed + "/raw").c_str(), searchContains, query)
+        benchmark::RegisterBenchmark(("GoodsSearch10000" + typed + "/raw").c_str(), searchPlain, query)
             ->Unit(benchmark::kMicrosecond);
     }
 }

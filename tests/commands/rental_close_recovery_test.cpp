@@ -1,7 +1,9 @@
 #include "commands/recovery/rental_close_recovery.h"
 
+#include "commands/database/pilot_return_feed.h"
 #include "commands/envelope/command_envelope.h"
 #include "commands/recovery/close_lifecycle.h"
+#include "commands/recovery/close_provenance.h"
 #include "commands/recovery/return_overlays.h"
 #include "commands/transport/v3_command_transport.h"
 #include "commands/transport/v3_http_transport.h"
@@ -472,7 +474,56 @@ TEST_F(RentalCloseRecoveryTest, LatestReceiptDecidesWhatMustRemain) {
         }
         if (c.status != "pending") corrupt(setStatus(c.status));
         EXPECT_EQ(scan(), c.expected);
+        // The scan's reading of the verified row answers as the full one.
+        const Json row = closeRow();
+        const std::optional<CommandEnvelope> envelope = readStoredCloseCommand(row);
+        ASSERT_TRUE(envelope);
+        EXPECT_EQ(storedCloseLifecycleExpectation(*db, *envelope, row), closeLifecycleExpectation(*db, *envelope, row));
     }
+}
+
+TEST_F(RentalCloseRecoveryTest, RowsVerifiedOnceAnswerAsTheirFullChecks) {
+    storeClose("verified_rows.db", {noDepositClose()});
+    const Json row = closeRow();
+    const std::optional<CommandEnvelope> envelope = readStoredCloseCommand(row);
+    ASSERT_TRUE(envelope);
+    const VerifiedCloseCommand verified{row, *envelope};
+    // The overlays read, then the problem or "done".
+    const auto overlays = [&](const VerifiedCloseCommand* known) {
+        std::vector<std::string> read;
+        read.push_back(problemOf([&] {
+            for (const ReturnOverlay& o :
+                 loadReturnOverlays(*db, kCloseProofDevice, kOp, kCloseProofOrganization, kCloseProofPoint, known))
+                read.push_back(o.rentalItemId + " " + o.bikeId + " " + o.envelopeSha256 +
+                               (o.subject == NurvV3RentalCloseReturnOverlayKind::bike ? " bike" : " item"));
+        }));
+        return read;
+    };
+    VerifiedGrantRows grants;
+    const auto grant = [&](const CommandEnvelope& close, VerifiedGrantRows* known) {
+        return problemOf([&] { checkCloseGrantProvenance(*db, *holder, close, row, true, known); });
+    };
+    EXPECT_EQ(overlays(&verified), overlays(nullptr));
+    EXPECT_EQ(overlays(nullptr).size(), 5U);
+    EXPECT_EQ(grant(*envelope, &grants), "done");
+    ASSERT_TRUE(grants.row.has_value());
+    EXPECT_EQ(grant(*envelope, &grants), "done");
+    // The kept grant still answers for its own user alone.
+    Json other = noDepositClose();
+    other["actor_user_id"] = testing::kPilotUser;
+    const CommandEnvelope stranger = parseCommandEnvelope(other);
+    EXPECT_EQ(grant(stranger, &grants), grant(stranger, nullptr));
+    EXPECT_NE(grant(stranger, nullptr), "done");
+    // Rows changed in the file no longer match the kept ones: each is
+    // verified in full again and refused.
+    corrupt("UPDATE nurv_v3_offline_grants SET metadata_sha256 = '" + kZeros + "'", {"nurv_v3_offline_grants"});
+    EXPECT_EQ(grant(*envelope, &grants),
+              "rental_close_recovery_grant_invalid: Persisted close grant provenance failed integrity validation.");
+    corrupt("UPDATE nurv_v3_commands SET envelope_sha256 = '" + kZeros + "'", {kCommands});
+    EXPECT_EQ(overlays(&verified), overlays(nullptr));
+    EXPECT_EQ(overlays(nullptr),
+              std::vector<std::string>{
+                  "rental_close_prior_command_invalid: A prior local command failed immutable envelope verification."});
 }
 
 TEST_F(RentalCloseRecoveryTest, ClearedSecretPassesAnAcceptedCloseOnly) {

@@ -80,6 +80,10 @@ std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std
     if (!article) aliases = learnedMatchTargets(*learnedMatchIndex(), matcher, "part");
     const bool scoreText = !(article && matcher.layoutVariants.empty());
     VocabularySearchScorer scorer(matcher, index.vocabulary);
+    // A word query scores only the rows holding a word that answers it; the
+    // others are not scored at all.
+    const bool byWords = scoreText && matcher.hasTokens() && !matcher.isIdentifierLike;
+    const std::vector<char> answering = byWords ? index.vocabulary.rowsAnsweringVariants(matcher) : std::vector<char>();
     std::vector<ScoredGoodsHit> hits;
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
         const GoodsSearchEntry& entry = index.entries[i];
@@ -91,7 +95,7 @@ std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std
                 score = kContainedArticleScore;
             }
         }
-        if (scoreText) {
+        if (scoreText && (!byWords || answering[i] != 0)) {
             const std::optional<int> text = scorer.score(entry.text, index.vocabulary.rowWords(i));
             if (text && (!score || *text > *score)) score = text;
         }

@@ -25,5 +25,9 @@ struct CloseLifecycleExpectation {
 // "rental_close_prior_command_invalid".
 CloseLifecycleExpectation closeLifecycleExpectation(SqliteDatabase& transaction, const CommandEnvelope& envelope,
                                                     const Json& commandRow);
+// The same once `stored` is the envelope readStoredCloseCommand read from
+// commandRow: its identity holds, so the row is not parsed again.
+CloseLifecycleExpectation storedCloseLifecycleExpectation(SqliteDatabase& transaction, const CommandEnvelope& stored,
+                                                          const Json& commandRow);
 
 }  // namespace nurv

@@ -79,7 +79,9 @@ bool grantListHas(const std::vector<std::string>& list, const std::string& value
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void grantIdentity(const Json& row, const CommandEnvelope& envelope, const std::string& grantId) {
+// The grant the row holds, once its metadata is verified and its columns
+// and permission digest agree with it: the checks of the row alone.
+OfflineActorGrant verifiedGrantRow(const Json& row) {
     const Json& metadata = provenanceValue(row, "metadata_json");
     const Json& digest = provenanceValue(row, "metadata_sha256");
     if (!metadata.is_string() || !digest.is_string() || sha256HexOfText(metadata.get<std::string>()) != digest)
@@ -92,23 +94,30 @@ void grantIdentity(const Json& row, const CommandEnvelope& envelope, const std::
         throw ProvenanceMismatch("Grant metadata is not canonical.");
     }
     if (encodePilotCanonicalJson(object) != text) throw ProvenanceMismatch("Grant metadata is not canonical.");
-    const OfflineActorGrant grant = readOfflineActorGrant(object);
+    OfflineActorGrant grant = readOfflineActorGrant(object);
+    const bool same = provenanceTextIs(row, "grant_id", grant.grantId) &&
+                      provenanceTextIs(row, "organization_id", grant.organizationId) &&
+                      provenanceTextIs(row, "device_id", grant.deviceId) &&
+                      provenanceTextIs(row, "user_id", grant.userId) &&
+                      provenanceTextIs(row, "issued_at", formatUtcIsoTimestamp(grant.issuedAt)) &&
+                      provenanceTextIs(row, "not_before", formatUtcIsoTimestamp(grant.notBefore)) &&
+                      provenanceTextIs(row, "expires_at", formatUtcIsoTimestamp(grant.expiresAt)) &&
+                      provenanceTextIs(row, "accept_until", formatUtcIsoTimestamp(grant.acceptUntil)) &&
+                      canonicalJsonSha256(grant.permissions) == grant.permissionSnapshotSha256;
+    if (!same) throw ProvenanceMismatch("Grant recovery provenance mismatch.");
+    return grant;
+}
+
+// The verified grant covers the close: its id, scope and rights.
+void grantCoversClose(const OfflineActorGrant& grant, const CommandEnvelope& envelope, const std::string& grantId) {
     const std::string mode = rentalCloseModeOf(envelope);
-    const bool same =
-        grant.grantId == grantId && provenanceTextIs(row, "grant_id", grant.grantId) &&
-        provenanceTextIs(row, "organization_id", grant.organizationId) &&
-        provenanceTextIs(row, "device_id", grant.deviceId) && provenanceTextIs(row, "user_id", grant.userId) &&
-        provenanceTextIs(row, "issued_at", formatUtcIsoTimestamp(grant.issuedAt)) &&
-        provenanceTextIs(row, "not_before", formatUtcIsoTimestamp(grant.notBefore)) &&
-        provenanceTextIs(row, "expires_at", formatUtcIsoTimestamp(grant.expiresAt)) &&
-        provenanceTextIs(row, "accept_until", formatUtcIsoTimestamp(grant.acceptUntil)) &&
-        grant.organizationId == envelope.organizationId() && grant.deviceId == envelope.deviceId() &&
-        grant.userId == envelope.actorUserId() && grant.pointId == envelope.pointId() &&
-        grantListHas(grant.pointIds, envelope.pointId()) &&
-        canonicalJsonSha256(grant.permissions) == grant.permissionSnapshotSha256 &&
-        grantListHas(grant.allowedCommandKinds, kRentalCloseContract) &&
-        grantListHas(grant.allowedCommandKinds, mode) && grantAllowsCommand(kRentalCloseContract, grant.permissions) &&
-        grantAllowsCommand(mode, grant.permissions);
+    const bool same = grant.grantId == grantId && grant.organizationId == envelope.organizationId() &&
+                      grant.deviceId == envelope.deviceId() && grant.userId == envelope.actorUserId() &&
+                      grant.pointId == envelope.pointId() && grantListHas(grant.pointIds, envelope.pointId()) &&
+                      grantListHas(grant.allowedCommandKinds, kRentalCloseContract) &&
+                      grantListHas(grant.allowedCommandKinds, mode) &&
+                      grantAllowsCommand(kRentalCloseContract, grant.permissions) &&
+                      grantAllowsCommand(mode, grant.permissions);
     if (!same) throw ProvenanceMismatch("Grant recovery provenance mismatch.");
 }
 
@@ -125,7 +134,8 @@ void checkCloseRuntimeAudit(SqliteDatabase& transaction, const CommandEnvelope& 
 }
 
 void checkCloseGrantProvenance(SqliteDatabase& transaction, const ClientPilotDatabase& database,
-                               const CommandEnvelope& envelope, const Json& commandRow, bool secretRequired) {
+                               const CommandEnvelope& envelope, const Json& commandRow, bool secretRequired,
+                               VerifiedGrantRows* verified) {
     const Json& grantId = provenanceValue(commandRow, "offline_actor_grant_id");
     const std::vector<Json> grants = transaction.query(
         "SELECT * FROM nurv_v3_offline_grants WHERE grant_id = ? AND organization_id = ? AND device_id = ?",
@@ -136,9 +146,14 @@ void checkCloseGrantProvenance(SqliteDatabase& transaction, const ClientPilotDat
     const Json& row = grants.front();
     provenanceChecked("rental_close_recovery_grant_invalid",
                       "Persisted close grant provenance failed integrity validation.", [&] {
-                          grantIdentity(row, envelope, grantId.get<std::string>());
+                          // A row verified earlier in the same scan, secret
+                          // included, gives the same grant again.
+                          const bool known = verified && verified->row && *verified->row == row;
+                          const OfflineActorGrant grant = known ? verified->grant : verifiedGrantRow(row);
+                          grantCoversClose(grant, envelope, grantId.get<std::string>());
                           if (!provenanceValue(row, "protected_secret").is_null()) {
-                              verifyProtectedGrantSecret(database, row);
+                              if (!known) verifyProtectedGrantSecret(database, row);
+                              if (verified && !known) *verified = {row, grant};
                               return;
                           }
                           if (secretRequired || provenanceValue(row, "secret_cleared_at").is_null())

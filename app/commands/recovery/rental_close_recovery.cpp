@@ -104,8 +104,9 @@ void requireNoShadow(SqliteDatabase& db, const CommandEnvelope& envelope) {
 }
 
 void requireExactOverlays(SqliteDatabase& db, const CommandEnvelope& envelope, const Json& row) {
-    const std::vector<ReturnOverlay> overlays = loadReturnOverlays(db, envelope.deviceId(), envelope.operationId(),
-                                                                   envelope.organizationId(), envelope.pointId());
+    const VerifiedCloseCommand verified{row, envelope};
+    const std::vector<ReturnOverlay> overlays = loadReturnOverlays(
+        db, envelope.deviceId(), envelope.operationId(), envelope.organizationId(), envelope.pointId(), &verified);
     const Json& items = envelope.payload().at("returned_items");
     const Json digest = row.at("envelope_sha256");
     if (overlays.size() != 2 * items.size())
@@ -146,7 +147,7 @@ struct RecoveryScope {
 // Every check of one stored close; true when it is active and of the
 // requested mode.
 bool recoverStoredClose(SqliteDatabase& db, const ClientPilotDatabase& database, const RecoveryScope& scope,
-                        const Json& row) {
+                        const Json& row, VerifiedGrantRows& grants) {
     const std::optional<CommandEnvelope> envelope = readStoredCloseCommand(row);
     if (!envelope) {
         if (readRowInteger(row, "has_close_overlay") == 1 || readRowInteger(row, "has_close_shadow") == 1)
@@ -162,7 +163,8 @@ bool recoverStoredClose(SqliteDatabase& db, const ClientPilotDatabase& database,
                               "Accepted close recovery requires its durable receipt.");
     }
     const bool pendingLike = isPendingLikeStatus(record.status);
-    const CloseLifecycleExpectation expected = closeLifecycleExpectation(db, *envelope, row);
+    // The envelope was read from this row, so its identity holds.
+    const CloseLifecycleExpectation expected = storedCloseLifecycleExpectation(db, *envelope, row);
     const bool active = pendingLike || expected.overlaysRetained;
     if (expected.shadowRetained) {
         requireExactPendingShadow(db, *envelope, row);
@@ -170,7 +172,7 @@ bool recoverStoredClose(SqliteDatabase& db, const ClientPilotDatabase& database,
         requireNoShadow(db, *envelope);
     }
     // Asked again: the answer must still hold where the overlays are read.
-    const CloseLifecycleExpectation again = closeLifecycleExpectation(db, *envelope, row);
+    const CloseLifecycleExpectation again = storedCloseLifecycleExpectation(db, *envelope, row);
     if (again.overlaysRetained) {
         requireExactOverlays(db, *envelope, row);
     } else if (again.overlaysReleased) {
@@ -181,7 +183,7 @@ bool recoverStoredClose(SqliteDatabase& db, const ClientPilotDatabase& database,
         raisePilotProblem("rental_close_recovery_scope_mismatch",
                           "Persisted close does not match the authenticated point or user.");
     checkCloseRuntimeAudit(db, *envelope, row);
-    checkCloseGrantProvenance(db, database, *envelope, row, pendingLike);
+    checkCloseGrantProvenance(db, database, *envelope, row, pendingLike, &grants);
     const bool finalScope = rentalCloseScopeOf(envelope->payload()) == NurvV3RentalCloseScope::finalReturn;
     const bool deposit = findMember(envelope->payload(), "deposit_resolution") != nullptr;
     return finalScope == scope.finalReturn && deposit == scope.cashDepositReturn;
@@ -196,9 +198,10 @@ bool scanRecoverableRentalCloses(SqliteDatabase& transaction, const ClientPilotD
     requireNoOrphanProjections(transaction, deviceId, organizationId);
     const RecoveryScope scope{deviceId, organizationId, pointId, userId, finalReturn, cashDepositReturn};
     bool recoverable = false;
+    VerifiedGrantRows grants;
     // Every row is checked, also after a match.
     for (const Json& row : recoveryCandidateRows(transaction, deviceId, organizationId))
-        recoverable = recoverStoredClose(transaction, database, scope, row) || recoverable;
+        recoverable = recoverStoredClose(transaction, database, scope, row, grants) || recoverable;
     return recoverable;
 }
 

@@ -45,7 +45,9 @@ const Json& overlayItemOf(const Json& payload, const std::string& rentalItemId, 
     overlayMismatch("overlay has no returned item");
 }
 
-ReturnOverlay readOverlayChecked(const Json& row, const CommandEnvelope& envelope) {
+// envelopeSha256 is commandEnvelopeSha256(envelope), worked out once for
+// all overlays of the close.
+ReturnOverlay readOverlayChecked(const Json& row, const CommandEnvelope& envelope, const std::string& envelopeSha256) {
     const std::string& text = overlayText(row, "payload_json");
     if (sha256HexOfText(text) != overlayText(row, "payload_sha256")) overlayMismatch("overlay digest");
     const Json document = decodeStoredCanonicalJsonObject(text);
@@ -56,7 +58,7 @@ ReturnOverlay readOverlayChecked(const Json& row, const CommandEnvelope& envelop
     if (overlayText(row, "organization_id") != envelope.organizationId() ||
         overlayText(row, "device_id") != envelope.deviceId() ||
         overlayText(row, "operation_id") != envelope.operationId() ||
-        overlayText(row, "envelope_sha256") != commandEnvelopeSha256(envelope))
+        overlayText(row, "envelope_sha256") != envelopeSha256)
         overlayMismatch("overlay command identity");
     if (overlayText(document, "format") != kReturnOverlayFormat) overlayMismatch("overlay format");
     for (const char* column : kOverlayRepeatedColumns) {
@@ -94,33 +96,62 @@ ReturnOverlay readOverlayChecked(const Json& row, const CommandEnvelope& envelop
     return overlay;
 }
 
-}  // namespace
-
-ReturnOverlay readReturnOverlay(const Json& row, const CommandEnvelope& envelope) {
+ReturnOverlay readOverlay(const Json& row, const CommandEnvelope& envelope, const std::string& envelopeSha256) {
     try {
-        return readOverlayChecked(row, envelope);
+        return readOverlayChecked(row, envelope, envelopeSha256);
     } catch (const std::exception&) {
         raisePilotProblem("rental_close_overlay_invalid", "Return overlay failed immutable identity verification.");
     }
 }
 
+// Every column of `row` holds the same value in `known`.
+bool sameColumns(const Json& row, const Json& known) {
+    for (const auto& [column, value] : row.items()) {
+        const Json* other = findMember(known, column);
+        if (!other || *other != value) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ReturnOverlay readReturnOverlay(const Json& row, const CommandEnvelope& envelope) {
+    return readOverlay(row, envelope, commandEnvelopeSha256(envelope));
+}
+
 std::vector<ReturnOverlay> loadReturnOverlays(SqliteDatabase& transaction, const std::string& deviceId,
                                               const std::string& operationId, const std::string& organizationId,
-                                              const std::string& pointId) {
+                                              const std::string& pointId, const VerifiedCloseCommand* verified) {
     const std::vector<Json> commands = transaction.query(
         "SELECT * FROM nurv_v3_commands WHERE operation_id = ? AND organization_id = ? AND device_id = ?",
         {operationId, organizationId, deviceId});
     if (commands.size() != 1)
         raisePilotProblem("rental_close_overlay_command_missing", "Return overlay has no exact local command.");
-    const std::optional<CommandEnvelope> envelope = readStoredCloseCommand(commands.front());
+    // The verification reads the row alone: a row equal to one verified
+    // already gives that envelope again.
+    std::optional<CommandEnvelope> reread;
+    const CommandEnvelope* envelope = nullptr;
+    const bool known = verified && sameColumns(commands.front(), verified->row);
+    if (known) {
+        envelope = &verified->envelope;
+    } else {
+        reread = readStoredCloseCommand(commands.front());
+        if (reread) envelope = &*reread;
+    }
     if (!envelope || envelope->operationId() != operationId || envelope->pointId() != pointId)
         raisePilotProblem("rental_close_overlay_command_invalid", "Return overlay command identity is invalid.");
+    // A verified row's text is the envelope's sorted-key form and its digest
+    // that text's; the contract form of an envelope that form could write is
+    // the same text, so the row's digest is commandEnvelopeSha256.
+    const std::string envelopeSha256 =
+        known ? verified->row.at("envelope_sha256").get<std::string>() : commandEnvelopeSha256(*envelope);
     std::vector<ReturnOverlay> overlays;
     transaction.forEachRow(
         "SELECT * FROM nurv_v3_rental_close_return_overlays WHERE organization_id = ? AND operation_id = ? "
         "ORDER BY entity_kind, entity_id",
-        {organizationId, operationId},
-        [&overlays, &envelope](const Json& row) { overlays.push_back(readReturnOverlay(row, *envelope)); });
+        {organizationId, operationId}, [&overlays, envelope, &envelopeSha256](const Json& row) {
+            overlays.push_back(readOverlay(row, *envelope, envelopeSha256));
+        });
     return overlays;
 }
 

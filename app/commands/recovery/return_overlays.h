@@ -27,12 +27,22 @@ struct ReturnOverlay {
 // "rental_close_overlay_invalid".
 ReturnOverlay readReturnOverlay(const Json& row, const CommandEnvelope& envelope);
 
+// A close command row that readStoredCloseCommand verified, and the
+// envelope it gave.
+struct VerifiedCloseCommand {
+    const Json& row;
+    const CommandEnvelope& envelope;
+};
+
 // The overlays of one close, ordered by entity kind then entity id, after
 // the close command itself is re-verified: "rental_close_overlay_command_missing"
 // without exactly one command row, "rental_close_overlay_command_invalid"
-// when it is no close of that operation and point.
+// when it is no close of that operation and point. A command row read with
+// the same columns as `verified` takes its envelope without a second
+// verification.
 std::vector<ReturnOverlay> loadReturnOverlays(SqliteDatabase& transaction, const std::string& deviceId,
                                               const std::string& operationId, const std::string& organizationId,
-                                              const std::string& pointId);
+                                              const std::string& pointId,
+                                              const VerifiedCloseCommand* verified = nullptr);
 
 }  // namespace nurv

@@ -3,14 +3,45 @@
 namespace nurv {
 
 void SearchVocabulary::addRow(const std::vector<SearchToken>& tokens) {
+    const auto row = static_cast<std::uint32_t>(rowCount());
     for (const SearchToken& token : tokens) {
         // A token's concept, length and digit flag follow from its text, so
         // one word stands for every token of that text.
-        const auto [at, added] = numbers_.try_emplace(token.text, static_cast<std::uint32_t>(words_.size()));
-        if (added) words_.push_back(token);
+        const auto number = static_cast<std::uint32_t>(words_.size());
+        const auto [at, added] = numbers_.try_emplace(token.text, number);
+        if (added) {
+            words_.push_back(token);
+            conceptWords_[token.conceptName].push_back(number);
+            if (!token.hasDigit) wordsWithoutDigits_.push_back(number);
+            wordRows_.emplace_back();
+        }
         rowWords_.push_back(at->second);
+        std::vector<std::uint32_t>& rows = wordRows_[at->second];
+        if (rows.empty() || rows.back() != row) rows.push_back(row);
     }
     rowStarts_.push_back(rowWords_.size());
+}
+
+void SearchVocabulary::markRowsAnswering(const SearchToken& query, std::vector<char>& rows) const {
+    const auto mark = [&](std::uint32_t word) {
+        for (const std::uint32_t row : wordRows_[word]) rows[row] = 1;
+    };
+    if (const auto same = numbers_.find(query.text); same != numbers_.end()) mark(same->second);
+    if (const auto same = conceptWords_.find(query.conceptName); same != conceptWords_.end()) {
+        for (const std::uint32_t word : same->second) mark(word);
+    }
+    if (query.hasDigit) return;
+    for (const std::uint32_t word : wordsWithoutDigits_) {
+        if (tokenSimilarity(query, words_[word]) > 0) mark(word);
+    }
+}
+
+std::vector<char> SearchVocabulary::rowsAnsweringVariants(const SearchQueryMatcher& matcher) const {
+    std::vector<char> rows(rowCount(), 0);
+    for (const std::vector<SearchToken>& variant : matcher.variants) {
+        if (!variant.empty()) markRowsAnswering(variant.front(), rows);
+    }
+    return rows;
 }
 
 std::span<const std::uint32_t> SearchVocabulary::rowWords(std::size_t row) const {

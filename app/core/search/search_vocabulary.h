@@ -26,10 +26,23 @@ public:
     std::span<const std::uint32_t> rowWords(std::size_t row) const;
     std::size_t rowCount() const { return rowStarts_.size() - 1; }
     const std::vector<SearchToken>& words() const { return words_; }
+    // Marks (1) the rows holding a word that answers the first word of one
+    // of the matcher's variants: with a query that has words and is not
+    // identifier-like, no other row can score. A word answers when its
+    // tokenSimilarity is above 0: same text or concept, or (neither with a
+    // digit) a prefix or small edit, so words with digits are found by text
+    // and concept alone.
+    std::vector<char> rowsAnsweringVariants(const SearchQueryMatcher& matcher) const;
 
 private:
+    void markRowsAnswering(const SearchToken& query, std::vector<char>& rows) const;
+
     std::vector<SearchToken> words_;
     std::unordered_map<std::string, std::uint32_t> numbers_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> conceptWords_;
+    std::vector<std::uint32_t> wordsWithoutDigits_;
+    // Each word's rows, ascending, each once.
+    std::vector<std::vector<std::uint32_t>> wordRows_;
     std::vector<std::uint32_t> rowWords_;
     std::vector<std::size_t> rowStarts_{0};
 };

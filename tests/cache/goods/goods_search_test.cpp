@@ -1,11 +1,14 @@
 #include "cache/goods/goods_search.h"
 
+#include "cache/goods/part_categories.h"
+
 #include "core/search/catalog_search_learning.h"
 #include "core/search/learned_search_matches_notifier.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -95,6 +98,68 @@ TEST(GoodsSearch, EmptyQueriesLimitsThresholdsAndTies) {
     EXPECT_EQ(rankScoredGoods(std::nullopt, middle), (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(rankScoredGoods(1, middle), (std::vector<std::size_t>{1}));
     EXPECT_TRUE(rankScoredGoods(std::nullopt, {}).empty());
+}
+
+// Each part scored plainly: its article compared, its whole prepared text
+// scored by the matcher, then ranked as the list ranks.
+std::vector<std::int64_t> plainSearch(const std::vector<PartStockRecord>& parts, const std::string& query) {
+    const std::string stripped = stripArticlePrefix(query);
+    const std::string compact = compactArticleKey(stripped);
+    const bool article = isArticleQuery(query);
+    const SearchQueryMatcher matcher = buildSearchQueryMatcher(stripped);
+    std::vector<std::int64_t> found;
+    if (article && !compact.empty()) {
+        for (const PartStockRecord& p : parts)
+            if (compactArticleKey(p.sku) == compact) found.push_back(p.id);
+        if (!found.empty()) return found;
+    }
+    std::vector<ScoredGoodsHit> hits;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string own = compactArticleKey(parts[i].sku);
+        std::optional<int> score;
+        if (!compact.empty() && !own.empty() && own.find(compact) != std::string::npos)
+            score = own == compact ? kExactArticleScore : kContainedArticleScore;
+        if (!(article && matcher.layoutVariants.empty())) {
+            const std::optional<int> text =
+                scoreSearchMatch(matcher, prepareSearchText({parts[i].name, parts[i].sku, parts[i].category}));
+            if (text && (!score || *text > *score)) score = text;
+        }
+        if (score) hits.push_back({*score, i});
+    }
+    for (std::size_t i : rankScoredGoods(std::nullopt, hits)) found.push_back(parts[i].id);
+    return found;
+}
+
+TEST(GoodsSearch, FindsWhatScoringEveryPartFinds) {
+    const std::vector<PartStockRecord> parts = {
+        part(1, "Цепь KMC 12", "KN-1012", "Запчасти"),
+        part(2, "Трос тормоза 7", "1007"),
+        part(3, "Тормозные колодки 12", "KN-1007", "Запчасти"),
+        part(4, "Покрышка Kenda 26", "KN-2600"),
+        part(5, "Фляга 7", "", "Аксессуары"),
+        part(6, "Цепь Shimano", "CN-HG40", "Запчасти"),
+        part(7, "Камера 26", "26-1.95", "Запчасти"),
+        part(8, "Грипсы Author", "GR-7"),
+        part(9, "Педали", "", ""),
+        part(10, "Тормозная ручка", "KN-1012-L"),
+    };
+    const GoodsSearchIndex index = buildGoodsSearchIndex(
+        parts, [](const PartStockRecord& p) { return std::vector<std::optional<std::string>>{p.category}; });
+    // Letters, prefixes, concepts, typos, the other keyboard layout, several
+    // words, numbers, articles, stop words and a category.
+    const std::vector<std::string> queries = {
+        "ц",        "це",         "цеп",     "цепь kmc", "тормоз",  "тормаз", "шины", "кенда",  "rfvthf",
+        "wtgm",     "фляга 7",    "26",      "12",       "kn-1012", "1007",   "hg40", "арт 26", "и в на",
+        "запчасти", "колодки 12", "грипсыы", "author",   "педаль",  "ручк",   "zzz",  "7",
+    };
+    int found = 0;
+    for (const std::string& query : queries) {
+        const std::vector<std::int64_t> plain = plainSearch(parts, query);
+        EXPECT_EQ(ids(searchGoods(index, query)), plain) << query;
+        found += plain.empty() ? 0 : 1;
+    }
+    // The table holds hits as well as misses.
+    EXPECT_GT(found, 18);
 }
 
 TEST(GoodsSearch, ALearnedAliasFindsItsPartButNotForAnArticleQuery) {

@@ -42,13 +42,19 @@ const std::vector<std::string> kQueries = {
     "велосипеды ", "Фляга 7 Парк",
 };
 
-TEST(SearchVocabularyTest, ScoresEqualThePlainMatchOfEveryRow) {
-    SearchVocabulary vocabulary;
+// The table's rows prepared, each added to the vocabulary.
+std::vector<PreparedSearchText> preparedRows(SearchVocabulary& vocabulary) {
     std::vector<PreparedSearchText> rows;
     for (const Fields& fields : kRows) {
         rows.push_back(prepareSearchText(fields));
         vocabulary.addRow(rows.back().tokens);
     }
+    return rows;
+}
+
+TEST(SearchVocabularyTest, ScoresEqualThePlainMatchOfEveryRow) {
+    SearchVocabulary vocabulary;
+    const std::vector<PreparedSearchText> rows = preparedRows(vocabulary);
     int matched = 0;
     for (const std::string& query : kQueries) {
         const SearchQueryMatcher matcher = buildSearchQueryMatcher(query);
@@ -64,6 +70,31 @@ TEST(SearchVocabularyTest, ScoresEqualThePlainMatchOfEveryRow) {
     }
     // The table is one of matches as well as misses.
     EXPECT_GT(matched, 40);
+}
+
+TEST(SearchVocabularyTest, MarksTheRowsWhoseWordsAnswerAVariantsFirstWord) {
+    SearchVocabulary vocabulary;
+    const std::vector<PreparedSearchText> rows = preparedRows(vocabulary);
+    int marked = 0;
+    for (const std::string& query : kQueries) {
+        const SearchQueryMatcher matcher = buildSearchQueryMatcher(query);
+        const std::vector<char> answering = vocabulary.rowsAnsweringVariants(matcher);
+        ASSERT_EQ(answering.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            bool expected = false;
+            for (const std::vector<SearchToken>& variant : matcher.variants) {
+                for (const SearchToken& word : rows[i].tokens)
+                    expected = expected || (!variant.empty() && tokenSimilarity(variant.front(), word) > 0);
+            }
+            EXPECT_EQ(answering[i] != 0, expected) << query << " / row " << i;
+            marked += expected ? 1 : 0;
+            // A word query scores no row left unmarked.
+            if (matcher.hasTokens() && !matcher.isIdentifierLike && !expected) {
+                EXPECT_FALSE(scoreSearchMatch(matcher, rows[i])) << query << " / row " << i;
+            }
+        }
+    }
+    EXPECT_GT(marked, 25);
 }
 
 std::vector<std::uint32_t> numbers(std::span<const std::uint32_t> words) {
