@@ -1,11 +1,15 @@
 // The command pipeline's hot paths beside plain JSON work on the same text:
 // reading back a stored command with a 60 KiB payload through the envelope
-// reader and its digest, and decoding a 1024-change pull answer, each
-// against Json::parse, the canonical text and its SHA-256.
+// reader and its digest, against Json::parse, the same field checks of the
+// envelope and its rental payload written out plainly, the canonical text
+// and its SHA-256; and decoding a 1024-change pull answer, against
+// Json::parse, the canonical text and its SHA-256.
 
 #include "commands/envelope/command_envelope.h"
 #include "commands/wire/change_pull.h"
+#include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/json/canonical_json.h"
 
@@ -15,7 +19,13 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -126,6 +136,128 @@ void plainCanonicalDigest(benchmark::State& state, const std::string& text) {
     }
 }
 
+bool plainIsUuid(const nurv::Json& value) {
+    if (!value.is_string()) return false;
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool plainIsSha256(const nurv::Json& value) {
+    if (!value.is_string() || value.get_ref<const std::string&>().size() != 64) return false;
+    for (char c : value.get_ref<const std::string&>())
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool plainInRange(const nurv::Json& value, std::int64_t low, std::int64_t high) {
+    return value.is_number_integer() && value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
+}
+
+bool plainHasKeys(const nurv::Json& object, std::initializer_list<const char*> keys) {
+    if (!object.is_object() || object.size() != keys.size()) return false;
+    for (const char* key : keys)
+        if (!object.contains(key)) return false;
+    return true;
+}
+
+// Depth and value count bounds and finite numbers over the whole payload.
+bool plainPayloadBounded(const nurv::Json& value, int depth, int& nodes) {
+    if (depth > 20 || ++nodes > 4096) return false;
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (value.is_array() || value.is_object()) {
+        for (const nurv::Json& child : value)
+            if (!plainPayloadBounded(child, depth + 1, nodes)) return false;
+    }
+    return true;
+}
+
+bool plainRentalPayloadValid(const nurv::Json& payload, const nurv::Json& dependencies) {
+    if (!payload.is_object()) return false;
+    const nurv::Json& evidence = payload.at("client_evidence");
+    if (!plainIsUuid(payload.at("rental_id")) || !plainIsUuid(payload.at("client_id")) ||
+        !plainInRange(payload.at("client_revision"), 1, 2147483647) ||
+        !plainIsUuid(payload.at("responsible_employee_id")) ||
+        !nurv::Instant::parseIso8601(payload.at("started_at").get<std::string>()) ||
+        !plainInRange(payload.at("duration_minutes"), 1, 43200) || !plainIsSha256(payload.at("schedule_sha256")) ||
+        !payload.at("club_card_applied").is_boolean() ||
+        !plainHasKeys(evidence, {"consent_id", "card_issue_id", "card_activation_id", "client_create_operation_id",
+                                 "consent_operation_id", "card_activation_operation_id"}) ||
+        !plainIsUuid(evidence.at("consent_id"))) {
+        return false;
+    }
+    for (const char* key : {"client_create_operation_id", "consent_operation_id", "card_activation_operation_id"}) {
+        const nurv::Json& id = evidence.at(key);
+        if (!id.is_null() &&
+            (!plainIsUuid(id) || std::find(dependencies.begin(), dependencies.end(), id) == dependencies.end()))
+            return false;
+    }
+    std::set<std::string> itemIds;
+    std::set<std::string> bikeIds;
+    std::int64_t itemsTotal = 0;
+    for (const nurv::Json& item : payload.at("items")) {
+        if (!plainHasKeys(item, {"item_id", "bike_id", "bike_revision", "tariff_id", "tariff_version", "tariff_sha256",
+                                 "expected_price_kopecks"}) ||
+            !plainIsUuid(item.at("item_id")) || !itemIds.insert(item.at("item_id").get<std::string>()).second ||
+            !plainIsUuid(item.at("bike_id")) || !bikeIds.insert(item.at("bike_id").get<std::string>()).second ||
+            !plainInRange(item.at("bike_revision"), 0, 2147483647) || !plainIsUuid(item.at("tariff_id")) ||
+            !plainInRange(item.at("tariff_version"), 1, 2147483647) || !plainIsSha256(item.at("tariff_sha256")) ||
+            !plainInRange(item.at("expected_price_kopecks"), 0, 999999999999)) {
+            return false;
+        }
+        itemsTotal += item.at("expected_price_kopecks").get<std::int64_t>();
+    }
+    std::set<std::string> paymentIds;
+    std::int64_t paid = 0;
+    for (const nurv::Json& payment : payload.at("payments")) {
+        const nurv::Json& method = payment.at("method");
+        if (!plainHasKeys(payment, {"payment_id", "method", "amount_kopecks"}) ||
+            !plainIsUuid(payment.at("payment_id")) ||
+            !paymentIds.insert(payment.at("payment_id").get<std::string>()).second ||
+            !(method == "cash" || method == "card" || method == "transfer") ||
+            !plainInRange(payment.at("amount_kopecks"), 1, 999999999999)) {
+            return false;
+        }
+        paid += payment.at("amount_kopecks").get<std::int64_t>();
+    }
+    const nurv::Json& total = payload.at("expected_total_kopecks");
+    const nurv::Json& comment = payload.at("comment");
+    return plainInRange(total, 0, 999999999999) && itemsTotal == total.get<std::int64_t>() &&
+           paid <= total.get<std::int64_t>() &&
+           (comment.is_null() || (comment.is_string() && nurv::isValidUtf8(comment.get<std::string>()) &&
+                                  nurv::codePointCount(comment.get<std::string>()) <= 2000));
+}
+
+// The stored command read back plainly: its fields and payload checked, then
+// the SHA-256 of its canonical text; nothing when a check fails.
+std::optional<std::string> plainEnvelopeDigest(const std::string& text) {
+    const nurv::Json command = nurv::Json::parse(text);
+    if (!plainHasKeys(command, {"operation_id", "contract", "organization_id", "point_id", "actor_user_id",
+                                "actor_employee_id", "device_id", "occurred_at", "client_sequence", "expected_revision",
+                                "dependencies", "payload", "client_version", "schema_version"}))
+        return std::nullopt;
+    for (const char* key :
+         {"operation_id", "organization_id", "point_id", "actor_user_id", "actor_employee_id", "device_id"}) {
+        if (!plainIsUuid(command.at(key))) return std::nullopt;
+    }
+    const nurv::Json& payload = command.at("payload");
+    int nodes = 0;
+    if (command.at("contract") != "rental.create.v3" || !command.at("expected_revision").is_null() ||
+        !nurv::Instant::parseIso8601(command.at("occurred_at").get<std::string>()) ||
+        !plainInRange(command.at("client_sequence"), 0, INT64_MAX) || command.at("schema_version") != 1 ||
+        !command.at("dependencies").is_array() || !plainPayloadBounded(payload, 0, nodes) ||
+        !plainRentalPayloadValid(payload, command.at("dependencies")) ||
+        nurv::encodeCanonicalJson(payload).size() > 65536) {
+        return std::nullopt;
+    }
+    return nurv::sha256HexOfText(nurv::canonicalJsonText(command, nurv::CanonicalJsonRules::sortedKeys));
+}
+
 void envelopeOurs(benchmark::State& state) {
     const std::string text = largeCommandText();
     for (auto _ : state) {
@@ -135,7 +267,13 @@ void envelopeOurs(benchmark::State& state) {
     state.counters["payload_bytes"] = double(nurv::encodeCanonicalJson(nurv::Json::parse(text).at("payload")).size());
 }
 
-void envelopeRaw(benchmark::State& state) { plainCanonicalDigest(state, largeCommandText()); }
+void envelopeRaw(benchmark::State& state) {
+    const std::string text = largeCommandText();
+    // The plain reading accepts the command and gives our digest.
+    if (plainEnvelopeDigest(text) != nurv::commandEnvelopeSha256(nurv::parseCommandEnvelope(nurv::Json::parse(text))))
+        state.SkipWithError("the plain reading differs from ours");
+    for (auto _ : state) benchmark::DoNotOptimize(plainEnvelopeDigest(text));
+}
 
 void pullOurs(benchmark::State& state) {
     const std::string text = largePullText();

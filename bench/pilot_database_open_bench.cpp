@@ -1,8 +1,10 @@
 // Opening the pipeline's own database file: every open runs the schema
 // checks over every command and every client baseline. A file of 10 000
 // commands and 2 000 baselines opened through the holder, beside the same
-// check statements and the SHA-256 digests of every baseline in plain
-// sqlite3 calls.
+// check statements in plain sqlite3 calls and the same checks of every
+// baseline row in Qt and libsodium calls: its three digests, its document and
+// its directory record parsed and matched with the row, and the document's
+// semantic digest over its compact text without the server time.
 
 #include "commands/database/client_pilot_database.h"
 #include "commands/fields/pilot_canonical_json.h"
@@ -17,6 +19,10 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -175,21 +181,98 @@ void BM_PilotOpen_ours(benchmark::State& state) {
 }
 BENCHMARK(BM_PilotOpen_ours)->Name("PilotOpen/ours")->Unit(benchmark::kMillisecond);
 
-void openBenchExec(sqlite3* db, const char* sql, bool hashRows) {
+void openBenchExec(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        if (!hashRows) continue;
-        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            const unsigned char* text = sqlite3_column_text(statement, column);
-            if (text != nullptr) benchmark::DoNotOptimize(nurv::sha256HexOfText(reinterpret_cast<const char*>(text)));
-        }
     }
     sqlite3_finalize(statement);
 }
 
-void BM_PilotOpen_raw(benchmark::State& state) {
-    OpenBenchFile& file = openBenchFile();
+// Every baseline with its publication, scope, directory record and cursors,
+// the columns in the order the checks read them.
+constexpr const char* kOpenBenchBaselineRows = R"sql(SELECT
+  baseline.organization_id, baseline.device_id, baseline.client_id, baseline.snapshot_id, baseline.published_cursor,
+  baseline.local_login_generation, baseline.authority_sha256, baseline.client_revision, baseline.club_card_revision,
+  baseline.blacklist_revision, baseline.blacklist_is_blacklisted, baseline.directory_payload_sha256,
+  baseline.baseline_json, baseline.baseline_sha256, baseline.semantic_sha256, baseline.server_time, baseline.stored_at,
+  publication.snapshot_id, publication.published_cursor, publication.local_login_generation,
+  publication.authority_sha256, scope.snapshot_cursor, cache.payload_json, cache.payload_sha256, cache.revision,
+  cache.source_cursor, cache.tombstone, cursor.server_head_cursor, cursor.delivered_cursor, cursor.applied_cursor,
+  cursor.ack_cursor
+FROM nurv_v3_client_mutation_baselines AS baseline
+LEFT JOIN nurv_v3_directory_publications AS publication
+  ON publication.organization_id = baseline.organization_id
+ AND publication.device_id = baseline.device_id
+LEFT JOIN nurv_v3_directory_scopes AS scope
+  ON scope.organization_id = baseline.organization_id
+ AND scope.device_id = baseline.device_id
+ AND scope.snapshot_id = baseline.snapshot_id
+LEFT JOIN nurv_v3_directory_cache AS cache
+  ON cache.organization_id = baseline.organization_id
+ AND cache.device_id = baseline.device_id
+ AND cache.entity_id = baseline.client_id
+LEFT JOIN nurv_v3_cursor_state AS cursor
+  ON cursor.organization_id = baseline.organization_id
+ AND cursor.device_id = baseline.device_id)sql";
+
+QByteArray openBenchColumn(sqlite3_stmt* row, int column) {
+    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                      sqlite3_column_bytes(row, column));
+}
+
+QDateTime openBenchTime(const QString& text) { return QDateTime::fromString(text, Qt::ISODateWithMs); }
+
+bool openBenchDigestMatches(const QByteArray& text, const QByteArray& digest) {
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() == digest;
+}
+
+// One baseline row's checks; false on the first that fails.
+bool openBenchBaselineRowValid(sqlite3_stmt* row) {
+    const auto integer = [row](int column) { return sqlite3_column_int64(row, column); };
+    const QByteArray baselineText = openBenchColumn(row, 12);
+    const QByteArray payloadText = openBenchColumn(row, 22);
+    const QByteArray payloadSha = openBenchColumn(row, 11);
+    if (!openBenchDigestMatches(baselineText, openBenchColumn(row, 13)) ||
+        !openBenchDigestMatches(payloadText, payloadSha) || openBenchColumn(row, 23) != payloadSha)
+        return false;
+    const std::int64_t cursor = integer(4);
+    if (openBenchColumn(row, 17) != openBenchColumn(row, 3) || integer(18) != cursor || integer(19) != integer(5) ||
+        openBenchColumn(row, 20) != openBenchColumn(row, 6) || integer(26) != 0)
+        return false;
+    for (int column = 27; column <= 30; ++column)
+        if (integer(column) != cursor) return false;
+    if (integer(25) < integer(21) || integer(25) > cursor) return false;
+
+    QJsonObject baseline = QJsonDocument::fromJson(baselineText).object();
+    const QString organization = QString::fromUtf8(openBenchColumn(row, 0));
+    const QString client = QString::fromUtf8(openBenchColumn(row, 2));
+    const QJsonObject blacklist = baseline.value("blacklist").toObject();
+    if (baseline.value("organization_id").toString() != organization ||
+        baseline.value("client_id").toString() != client ||
+        baseline.value("observed_head_cursor").toInteger() != cursor ||
+        baseline.value("client_revision").toInteger() != integer(7) ||
+        baseline.value("club_card").toObject().value("revision").toInteger() != integer(8) ||
+        blacklist.value("revision").toInteger() != integer(9) ||
+        blacklist.value("is_blacklisted").toBool() != (integer(10) == 1) ||
+        openBenchTime(baseline.value("server_time").toString()) !=
+            openBenchTime(QString::fromUtf8(openBenchColumn(row, 15))))
+        return false;
+    baseline.remove("server_time");
+    if (!openBenchDigestMatches(QJsonDocument(baseline).toJson(QJsonDocument::Compact), openBenchColumn(row, 14)))
+        return false;
+
+    const QJsonObject record = QJsonDocument::fromJson(payloadText).object();
+    if (record.value("organization_id").toString() != organization || record.value("id").toString() != client ||
+        record.value("revision").toInteger() != integer(24) ||
+        record.value("is_blacklisted").toBool() != blacklist.value("is_blacklisted").toBool() ||
+        !openBenchTime(record.value("updated_at").toString()).isValid())
+        return false;
+    return openBenchTime(QString::fromUtf8(openBenchColumn(row, 16))).isValid();
+}
+
+// The plain open; the number of baseline rows that passed their checks.
+int openBenchRawOpen(const std::filesystem::path& path) {
     static const char* const kSchemaReads[] = {
         "PRAGMA foreign_keys = ON",
         "PRAGMA recursive_triggers = ON",
@@ -206,23 +289,33 @@ void BM_PilotOpen_raw(benchmark::State& state) {
         "SELECT 1 FROM nurv_v3_commands WHERE typeof(delivery_order) <> 'integer' OR delivery_order < 1 LIMIT 1",
         "SELECT 1 FROM nurv_v3_commands GROUP BY organization_id, device_id, delivery_order HAVING COUNT(*) > 1 "
         "LIMIT 1",
-        "SELECT organization_id, device_id, MAX(delivery_order) FROM nurv_v3_commands GROUP BY organization_id, "
-        "device_id",
+        "SELECT 1 FROM nurv_v3_delivery_sequence_state AS allocator LEFT JOIN (SELECT organization_id, device_id, "
+        "MAX(delivery_order) AS highest FROM nurv_v3_commands GROUP BY organization_id, device_id) AS commands ON "
+        "commands.organization_id = allocator.organization_id AND commands.device_id = allocator.device_id WHERE "
+        "typeof(allocator.next_order) <> 'integer' OR commands.highest IS NULL OR allocator.next_order <> "
+        "commands.highest + 1 LIMIT 1",
+        "SELECT 1 FROM nurv_v3_commands AS command WHERE NOT EXISTS (SELECT 1 FROM nurv_v3_delivery_sequence_state AS "
+        "allocator WHERE allocator.organization_id = command.organization_id AND allocator.device_id = "
+        "command.device_id) LIMIT 1",
         "SELECT * FROM nurv_v3_directory_publications"};
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(file.path.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
-        for (const char* sql : kSchemaReads) openBenchExec(db, sql, false);
-        // Each baseline with its directory record: the document, the record
-        // and the semantic form hashed, as the open does.
-        openBenchExec(db,
-                      "SELECT b.baseline_json, c.payload_json, b.baseline_json FROM nurv_v3_client_mutation_baselines "
-                      "b JOIN nurv_v3_directory_cache c ON c.organization_id = b.organization_id AND c.device_id = "
-                      "b.device_id AND c.entity_id = b.client_id",
-                      true);
-        sqlite3_close(db);
-    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
+    for (const char* sql : kSchemaReads) openBenchExec(db, sql);
+    int valid = 0;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, kOpenBenchBaselineRows, -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) valid += openBenchBaselineRowValid(rows) ? 1 : 0;
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return valid;
+}
+
+void BM_PilotOpen_raw(benchmark::State& state) {
+    OpenBenchFile& file = openBenchFile();
+    // Every baseline passes the plain checks, as it passes ours.
+    if (openBenchRawOpen(file.path) != kOpenBenchBaselines) state.SkipWithError("a plain baseline check failed");
+    for (auto _ : state) benchmark::DoNotOptimize(openBenchRawOpen(file.path));
 }
 BENCHMARK(BM_PilotOpen_raw)->Name("PilotOpen/raw")->Unit(benchmark::kMillisecond);
 

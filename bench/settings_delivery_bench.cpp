@@ -1,7 +1,11 @@
 // Every refresh verifies the last known good copy again: one full check of
 // a signed settings delivery of about 250 KB (the largest whose document
-// stays within its 262144-byte bound) beside QJsonDocument parsing the same
-// bytes plus one libsodium signature check over them.
+// stays within its 262144-byte bound) beside the same checks in Qt and
+// libsodium calls: QJsonDocument parsing the bytes, its compact text compared
+// with them (the canonical-form test), the document's compact text digested
+// and compared with its recorded digest, the settings' keys and texts walked,
+// the whole envelope digested and the Ed25519 signature checked over the
+// envelope without its signature.
 
 #include "core/base/json.h"
 #include "core/crypto/settings_signing_keyring.h"
@@ -16,10 +20,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace {
@@ -27,7 +35,6 @@ namespace {
 struct SettingsBenchDelivery {
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKey{};
     std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
-    std::array<unsigned char, crypto_sign_BYTES> signature{};
     std::string text;
     nurv::PinnedRuleKeyring keyring;
 
@@ -64,6 +71,7 @@ struct SettingsBenchDelivery {
                                {"signature_algorithm", "ed25519"}};
         const std::string message =
             std::string(nurv::kSettingsDeliverySignatureDomain) + "\n" + nurv::encodeSignedRuleCanonicalJson(envelope);
+        std::array<unsigned char, crypto_sign_BYTES> signature{};
         crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
                              message.size(), secretKey.data());
         std::string hex;
@@ -74,11 +82,79 @@ struct SettingsBenchDelivery {
         }
         envelope["signature_hex"] = hex;
         text = nurv::encodeSignedRuleCanonicalJson(envelope);
-        // The raw side signs the delivery bytes themselves.
-        crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(text.data()),
-                             text.size(), secretKey.data());
     }
 };
+
+std::string rawSha256Hex(std::initializer_list<QByteArrayView> parts) {
+    crypto_hash_sha256_state hash;
+    crypto_hash_sha256_init(&hash);
+    for (QByteArrayView part : parts)
+        crypto_hash_sha256_update(&hash, reinterpret_cast<const unsigned char*>(part.data()),
+                                  static_cast<unsigned long long>(part.size()));
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256_final(&hash, digest.data());
+    std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+    return hex.data();
+}
+
+// The walk's key and text checks: keys of lower-case letters, digits and
+// underscores, texts within 16384 UTF-16 units and free of control
+// characters but tab and line feed.
+bool rawSettingsValueIsSafe(const QJsonValue& value) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            for (QChar c : it.key())
+                if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_')) return false;
+            if (!rawSettingsValueIsSafe(it.value())) return false;
+        }
+        return true;
+    }
+    if (value.isArray()) {
+        for (const QJsonValue& child : value.toArray())
+            if (!rawSettingsValueIsSafe(child)) return false;
+        return true;
+    }
+    if (!value.isString()) return true;
+    const QString text = value.toString();
+    if (text.size() > 16384) return false;
+    for (QChar c : text)
+        if (c.unicode() < 32 && c != u'\t' && c != u'\n') return false;
+    return true;
+}
+
+// The whole plain check; the envelope's digest, or nothing when a check
+// failed.
+std::optional<std::string> rawVerify(const QByteArray& bytes, const SettingsBenchDelivery& delivery) {
+    if (bytes.size() > static_cast<qsizetype>(nurv::kSettingsDeliveryMaxBytes)) return std::nullopt;
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
+    if (!parsed.isObject() || parsed.toJson(QJsonDocument::Compact) != bytes) return std::nullopt;
+    const QJsonObject envelope = parsed.object();
+    const QJsonObject document = envelope.value("settings").toObject();
+    const QByteArray documentText = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    if (documentText.size() > static_cast<qsizetype>(nurv::kSettingsDocumentMaxBytes) ||
+        rawSha256Hex({nurv::kSettingsProfileDomain, "\n", documentText}) !=
+            envelope.value("settings_sha256").toString().toStdString() ||
+        !rawSettingsValueIsSafe(document.value("settings"))) {
+        return std::nullopt;
+    }
+    const QByteArray signatureHex = envelope.value("signature_hex").toString().toLatin1();
+    const QByteArray tail = ",\"signature_hex\":\"" + signatureHex + "\"}";
+    std::array<unsigned char, crypto_sign_BYTES> signature{};
+    if (!bytes.endsWith(tail) ||
+        sodium_hex2bin(signature.data(), signature.size(), signatureHex.data(),
+                       static_cast<std::size_t>(signatureHex.size()), nullptr, nullptr, nullptr) != 0) {
+        return std::nullopt;
+    }
+    QByteArray message = QByteArray(nurv::kSettingsDeliverySignatureDomain) + "\n";
+    message += QByteArrayView(bytes).first(bytes.size() - tail.size());
+    message += '}';
+    if (crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
+                                    static_cast<unsigned long long>(message.size()), delivery.publicKey.data()) != 0)
+        return std::nullopt;
+    return rawSha256Hex({nurv::kSettingsDeliveryDomain, "\n", bytes});
+}
 
 SettingsBenchDelivery& settingsBenchDelivery() {
     static SettingsBenchDelivery delivery;
@@ -98,14 +174,13 @@ void settingsDeliveryOurs(benchmark::State& state) {
 void settingsDeliveryRaw(benchmark::State& state) {
     SettingsBenchDelivery& delivery = settingsBenchDelivery();
     const QByteArray bytes = QByteArray::fromStdString(delivery.text);
+    // Both sides pass every check and agree on the envelope's digest.
+    if (rawVerify(bytes, delivery) != nurv::verifySettingsDeliveryBytes(delivery.text, delivery.keyring).envelopeSha256)
+        state.SkipWithError("the plain check differs from ours");
     for (auto _ : state) {
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
-        if (!document.isObject()) state.SkipWithError("not parsed");
-        const bool verified =
-            crypto_sign_verify_detached(delivery.signature.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                        static_cast<unsigned long long>(bytes.size()), delivery.publicKey.data()) == 0;
-        if (!verified) state.SkipWithError("signature check failed");
-        benchmark::DoNotOptimize(document);
+        const std::optional<std::string> digest = rawVerify(bytes, delivery);
+        if (!digest) state.SkipWithError("check failed");
+        benchmark::DoNotOptimize(digest);
     }
 }
 

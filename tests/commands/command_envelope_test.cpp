@@ -4,6 +4,7 @@
 
 #include "command_fixtures.h"
 #include "core/base/errors.h"
+#include "core/crypto/digests.h"
 #include "core/json/canonical_json.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,42 @@ TEST(CommandEnvelopeTest, DigestEqualsTheOracleAndARewrittenEnvelopeGivesItsText
     const CommandEnvelope again = parseCommandEnvelope(Json::parse(stored));
     EXPECT_EQ(encodeCanonicalJson(commandEnvelopeToJson(again)), stored);
     EXPECT_EQ(commandEnvelopeSha256(again), oracle);
+}
+
+// The digest is taken over the canonical text written member by member with
+// the payload's text kept from its check: it equals the digest of the whole
+// written envelope's canonical text for every shape of the fields.
+TEST(CommandEnvelopeTest, TheDigestEqualsTheWholeWrittenEnvelopesDigest) {
+    const Json base = envelopeTestCommand();
+    const struct {
+        const char* name;
+        const char* key;
+        Json value;
+    } cases[] = {
+        {"the fixture", "schema_version", 1},
+        {"no actor employee", "actor_employee_id", nullptr},
+        {"a fractional occurrence", "occurred_at", "2025-03-01T10:00:00.250000+00:00"},
+        {"two dependencies", "dependencies",
+         Json::array({"5f6a7b8c-9d0e-4fb0-9c2d-4d5e6f708192", "6f7a8b9c-0d1e-4fa0-8c2d-4d5e6f708193"})},
+        {"a Cyrillic client version", "client_version", "десктоп-2"},
+        {"a large sequence", "client_sequence", 9007199254740993},
+    };
+    const char* const comments[] = {"Вернули без замечаний", "кавычка \" и \\ черта", "строка\nи\tтаб", "🚲"};
+    for (const auto& c : cases) {
+        for (const char* comment : comments) {
+            Json command = base;
+            command[c.key] = c.value;
+            command["payload"]["comment"] = comment;
+            ASSERT_EQ(envelopeTestRefusal(command), "accepted") << c.name << " / " << comment;
+            const CommandEnvelope envelope = parseCommandEnvelope(command);
+            EXPECT_EQ(commandEnvelopeSha256(envelope),
+                      sha256HexOfText(encodeCanonicalJson(commandEnvelopeToJson(envelope))))
+                << c.name << " / " << comment;
+            const NormalizedCommandPayload normalized = normalizeCommandPayloadWithText(command["payload"]);
+            EXPECT_EQ(normalized.payload, command["payload"]) << c.name;
+            EXPECT_EQ(normalized.canonicalJson, encodeCanonicalJson(command["payload"])) << c.name;
+        }
+    }
 }
 
 TEST(CommandEnvelopeTest, OccurredAtIsWrittenWithOffsetAndSixFractionDigitsOnlyWhenNeeded) {

@@ -11,7 +11,9 @@
 #include "core/json/contract_timestamps.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <string_view>
 
 namespace nurv {
 
@@ -96,7 +98,9 @@ CommandEnvelope parseCommandEnvelope(const Json& command) {
     envelope.clientVersion_ = readStringField(command.at("client_version"), "client_version");
 
     envelope.dependencies_ = readEnvelopeDependencies(dependencies, envelope.operationId_);
-    envelope.payload_ = normalizeCommandPayload(payload);
+    NormalizedCommandPayload normalized = normalizeCommandPayloadWithText(payload);
+    envelope.payload_ = std::move(normalized.payload);
+    envelope.payloadCanonicalJson_ = std::move(normalized.canonicalJson);
     if (envelope.schemaVersion_ != 1) throwContractFormatError("schema_version must be 1");
     requireContractSyntax(envelope.contract_, "contract");
     if (!isFrozenCommandContract(envelope.contract_)) throwContractFormatError("unsupported frozen NURV v3 contract");
@@ -127,7 +131,10 @@ CommandEnvelope parseCommandEnvelope(const Json& command) {
     return envelope;
 }
 
-Json commandEnvelopeToJson(const CommandEnvelope& envelope) {
+namespace {
+
+// The fields in their stored order; the payload only when asked for.
+Json commandEnvelopeFields(const CommandEnvelope& envelope, bool withPayload) {
     Json object = Json::object();
     object["operation_id"] = envelope.operationId();
     object["contract"] = envelope.contract();
@@ -140,14 +147,37 @@ Json commandEnvelopeToJson(const CommandEnvelope& envelope) {
     object["client_sequence"] = envelope.clientSequence();
     object["expected_revision"] = envelope.expectedRevision() ? Json(*envelope.expectedRevision()) : Json();
     object["dependencies"] = envelope.dependencies();
-    object["payload"] = envelope.payload();
+    if (withPayload) object["payload"] = envelope.payload();
     object["client_version"] = envelope.clientVersion();
     object["schema_version"] = envelope.schemaVersion();
     return object;
 }
 
+// The fourteen keys in canonical order: plain ASCII, so byte order, the
+// UTF-16 order the canonical text sorts by.
+constexpr std::array<std::string_view, 14> kCommandEnvelopeSortedKeys = {
+    "actor_employee_id", "actor_user_id", "client_sequence",   "client_version", "contract",
+    "dependencies",      "device_id",     "expected_revision", "occurred_at",    "operation_id",
+    "organization_id",   "payload",       "point_id",          "schema_version"};
+
+}  // namespace
+
+Json commandEnvelopeToJson(const CommandEnvelope& envelope) { return commandEnvelopeFields(envelope, true); }
+
 std::string commandEnvelopeSha256(const CommandEnvelope& envelope) {
-    return sha256HexOfText(encodeCanonicalJson(commandEnvelopeToJson(envelope)));
+    // The canonical text written member by member in key order, the payload's
+    // as it was written when the payload was checked.
+    const Json fields = commandEnvelopeFields(envelope, false);
+    std::string text = "{";
+    for (std::string_view key : kCommandEnvelopeSortedKeys) {
+        if (text.size() > 1) text += ',';
+        text += '"';
+        text += key;
+        text += "\":";
+        text += key == "payload" ? envelope.payloadCanonicalJson_ : encodeCanonicalJson(fields.at(key));
+    }
+    text += '}';
+    return sha256HexOfText(text);
 }
 
 }  // namespace nurv

@@ -36,6 +36,7 @@ public:
 private:
     CommandEnvelope() = default;
     friend CommandEnvelope parseCommandEnvelope(const Json& command);
+    friend std::string commandEnvelopeSha256(const CommandEnvelope& envelope);
 
     std::string operationId_;
     std::string contract_;
@@ -49,6 +50,8 @@ private:
     std::optional<std::int64_t> expectedRevision_;
     std::vector<std::string> dependencies_;
     Json payload_;
+    // The payload's canonical text, written once when it was checked.
+    std::string payloadCanonicalJson_;
     std::string clientVersion_;
     std::int64_t schemaVersion_ = 0;
 };

@@ -4,12 +4,15 @@
 #include "core/json/contract_readers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace nurv {
 
 namespace {
 
-Json commandPayloadVisit(const Json& value, int depth, int& nodes) {
+// The checks of every value in depth-first order; the checked value is then
+// copied whole, as it stands.
+void commandPayloadVisit(const Json& value, int depth, int& nodes) {
     if (depth > kCommandPayloadMaxDepth) throwContractFormatError("payload exceeds maximum depth");
     if (++nodes > kCommandPayloadMaxNodes) throwContractFormatError("payload exceeds maximum node count");
     switch (value.type()) {
@@ -18,23 +21,15 @@ Json commandPayloadVisit(const Json& value, int depth, int& nodes) {
         case Json::value_t::string:
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-            return value;
+            return;
         case Json::value_t::number_float:
             if (!std::isfinite(value.get<double>()))
                 throwContractFormatError("payload cannot contain non-finite numbers");
-            return value;
-        case Json::value_t::array: {
-            Json list = Json::array();
-            for (const Json& element : value) list.push_back(commandPayloadVisit(element, depth + 1, nodes));
-            return list;
-        }
-        case Json::value_t::object: {
-            Json object = Json::object();
-            for (auto it = value.begin(); it != value.end(); ++it) {
-                object[it.key()] = commandPayloadVisit(it.value(), depth + 1, nodes);
-            }
-            return object;
-        }
+            return;
+        case Json::value_t::array:
+        case Json::value_t::object:
+            for (const Json& element : value) commandPayloadVisit(element, depth + 1, nodes);
+            return;
         default:
             throwContractFormatError("payload contains an unsupported JSON value");
     }
@@ -42,13 +37,15 @@ Json commandPayloadVisit(const Json& value, int depth, int& nodes) {
 
 }  // namespace
 
-Json normalizeCommandPayload(const Json& value) {
+Json normalizeCommandPayload(const Json& value) { return normalizeCommandPayloadWithText(value).payload; }
+
+NormalizedCommandPayload normalizeCommandPayloadWithText(const Json& value) {
     if (!value.is_object()) throwContractFormatError("payload must be an object");
     int nodes = 0;
-    Json normalized = commandPayloadVisit(value, 0, nodes);
-    if (encodeCanonicalJson(normalized).size() > kCommandPayloadMaxBytes)
-        throwContractFormatError("payload exceeds 64 KiB");
-    return normalized;
+    commandPayloadVisit(value, 0, nodes);
+    std::string text = encodeCanonicalJson(value);
+    if (text.size() > kCommandPayloadMaxBytes) throwContractFormatError("payload exceeds 64 KiB");
+    return {value, std::move(text)};
 }
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "core/base/json.h"
 
 #include <cstddef>
+#include <string>
 
 namespace nurv {
 
@@ -16,5 +17,12 @@ inline constexpr int kCommandPayloadMaxNodes = 4096;
 // (the root is 0), at most 4096 values, finite numbers only, and canonical
 // UTF-8 JSON of at most 65536 bytes.
 Json normalizeCommandPayload(const Json& value);
+
+// The checked copy with the canonical text its bound was measured on.
+struct NormalizedCommandPayload {
+    Json payload;
+    std::string canonicalJson;
+};
+NormalizedCommandPayload normalizeCommandPayloadWithText(const Json& value);
 
 }  // namespace nurv

@@ -85,7 +85,9 @@ bool isSettingsKey(const std::string& key) {
 }
 
 bool isSafeSettingsText(const std::string& text) {
-    if (utf16Length(text) > kMaxSettingsTextUnits) return false;
+    // A text has no more UTF-16 units than bytes: only a longer one is
+    // counted.
+    if (text.size() > kMaxSettingsTextUnits && utf16Length(text) > kMaxSettingsTextUnits) return false;
     for (unsigned char c : text)
         if (c < 32 && c != 9 && c != 10) return false;
     return true;
@@ -122,9 +124,43 @@ std::optional<std::int64_t> integerMember(const Json& value) {
     return value.get<std::int64_t>();
 }
 
-// Steps 4 to 16 of the envelope checks over the decoded object.
-VerifiedSettingsDelivery checkDecodedEnvelope(const Json& envelope, std::string_view bytes) {
-    if (encodeSignedRuleCanonicalJson(envelope) != bytes) refuse(SettingsDeliveryRejection::nonCanonical);
+// Whether the bytes are the canonical text of the envelope. An envelope with
+// exactly its keys has every member written first (a value that has no
+// canonical text refuses the whole envelope, as writing it whole would) and
+// then compared in key order; its document's canonical text stays in
+// documentText for the document's bound and digest. Any other envelope is
+// written whole.
+bool isCanonicalEnvelope(const Json& envelope, std::string_view bytes, std::string& documentText) {
+    if (!hasExactKeys(envelope, envelopeKeys())) return encodeSignedRuleCanonicalJson(envelope) == bytes;
+    std::vector<std::string> members;
+    members.reserve(envelopeKeys().size());
+    for (const std::string& key : envelopeKeys())
+        members.push_back(key == "settings" ? std::string() : encodeSignedRuleCanonicalJson(envelope.at(key)));
+    documentText = encodeSignedRuleCanonicalJson(envelope.at("settings"));
+    std::size_t at = 0;
+    const auto take = [&](std::string_view piece) {
+        if (bytes.substr(at, piece.size()) != piece) return false;
+        at += piece.size();
+        return true;
+    };
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::string& key = envelopeKeys()[i];
+        if (!take(i == 0 ? "{\"" : ",\"") || !take(key) || !take("\":") ||
+            !take(key == "settings" ? documentText : members[i]))
+            return false;
+    }
+    return take("}") && at == bytes.size();
+}
+
+// The document's checks without keeping its settings: both the envelope
+// check and parseSignedSettingsProfileDocument run them.
+std::pair<Instant, Instant> checkSettingsProfileDocument(const Json& document, SettingsProfile expected);
+
+// Steps 4 to 16 of the envelope checks over the decoded object, whose
+// settings are moved into the result.
+VerifiedSettingsDelivery checkDecodedEnvelope(Json& envelope, std::string_view bytes) {
+    std::string documentText;
+    if (!isCanonicalEnvelope(envelope, bytes, documentText)) refuse(SettingsDeliveryRejection::nonCanonical);
     if (!hasExactKeys(envelope, envelopeKeys())) refuse(SettingsDeliveryRejection::incompatible);
     if (envelope.at("format") != kSettingsDeliveryFormat || envelope.at("signature_algorithm") != "ed25519")
         refuse(SettingsDeliveryRejection::incompatible);
@@ -151,19 +187,16 @@ VerifiedSettingsDelivery checkDecodedEnvelope(const Json& envelope, std::string_
         !isSignatureText(signatureHex)) {
         refuse(SettingsDeliveryRejection::integrity);
     }
-    const Json& document = envelope.at("settings");
+    Json& document = envelope.at("settings");
     if (!document.is_object()) refuse(SettingsDeliveryRejection::integrity);
-    SignedSettingsProfileDocument parsed = parseSignedSettingsProfileDocument(document, *profile);
-    // The document's canonical text is written once for its bound and its
-    // digest.
-    const std::string documentText = encodeSignedRuleCanonicalJson(document);
+    const auto [effectiveAt, expiresAt] = checkSettingsProfileDocument(document, *profile);
     if (documentText.size() > kSettingsDocumentMaxBytes) refuse(SettingsDeliveryRejection::oversized);
-    if (!sameTextFixedTime(textMember(envelope, "settings_sha256"),
-                           sha256HexOfText(std::string(kSettingsProfileDomain) + "\n" + documentText))) {
+    std::string documentInput = std::string(kSettingsProfileDomain) + "\n";
+    documentInput += documentText;
+    if (!sameTextFixedTime(textMember(envelope, "settings_sha256"), sha256HexOfText(documentInput)))
         refuse(SettingsDeliveryRejection::integrity);
-    }
     const Instant publishedAt = canonicalTimeMember(envelope, "published_at");
-    if (!(publishedAt < parsed.expiresAt)) refuse(SettingsDeliveryRejection::integrity);
+    if (!(publishedAt < expiresAt)) refuse(SettingsDeliveryRejection::integrity);
 
     VerifiedSettingsDelivery verified;
     verified.profile = *profile;
@@ -171,20 +204,25 @@ VerifiedSettingsDelivery checkDecodedEnvelope(const Json& envelope, std::string_
     verified.previousEnvelopeSha256 = std::move(previousHash);
     verified.keyId = keyId;
     verified.signatureHex = signatureHex;
-    verified.effectiveAt = parsed.effectiveAt;
-    verified.expiresAt = parsed.expiresAt;
-    verified.settings = std::move(parsed.settings);
+    verified.effectiveAt = effectiveAt;
+    verified.expiresAt = expiresAt;
     // The bytes are the canonical text, whose last member is "signature_hex":
     // cutting it off gives the canonical text of the envelope without it.
     const std::string tail = ",\"signature_hex\":\"" + signatureHex + "\"}";
     if (bytes.ends_with(tail)) {
-        verified.signingInput = std::string(bytes.substr(0, bytes.size() - tail.size())) + "}";
+        verified.signingInput.reserve(bytes.size() - tail.size() + 1);
+        verified.signingInput.append(bytes.substr(0, bytes.size() - tail.size()));
+        verified.signingInput += '}';
     } else {
         Json unsignedEnvelope = envelope;
         unsignedEnvelope.erase("signature_hex");
         verified.signingInput = encodeSignedRuleCanonicalJson(unsignedEnvelope);
     }
-    verified.envelopeSha256 = sha256HexOfText(std::string(kSettingsDeliveryDomain) + "\n" + std::string(bytes));
+    std::string envelopeInput = std::string(kSettingsDeliveryDomain) + "\n";
+    envelopeInput += bytes;
+    verified.envelopeSha256 = sha256HexOfText(envelopeInput);
+    // Checked and no longer read: the settings move out of the envelope.
+    verified.settings = std::make_shared<const Json>(std::move(document.at("settings")));
     return verified;
 }
 
@@ -288,7 +326,9 @@ void checkSettingsValueIntegrity(const Json& settings) {
     }
 }
 
-SignedSettingsProfileDocument parseSignedSettingsProfileDocument(const Json& document, SettingsProfile expected) {
+namespace {
+
+std::pair<Instant, Instant> checkSettingsProfileDocument(const Json& document, SettingsProfile expected) {
     if (!hasExactKeys(document, documentKeys()) || document.at("format") != kSettingsProfileDocumentFormat)
         refuse(SettingsDeliveryRejection::incompatible);
     const Json& schema = document.at("schema_version");
@@ -315,7 +355,14 @@ SignedSettingsProfileDocument parseSignedSettingsProfileDocument(const Json& doc
             refuse(SettingsDeliveryRejection::integrity);
         }
     }
-    return SignedSettingsProfileDocument{effectiveAt, expiresAt, std::make_shared<const Json>(settings)};
+    return {effectiveAt, expiresAt};
+}
+
+}  // namespace
+
+SignedSettingsProfileDocument parseSignedSettingsProfileDocument(const Json& document, SettingsProfile expected) {
+    const auto [effectiveAt, expiresAt] = checkSettingsProfileDocument(document, expected);
+    return SignedSettingsProfileDocument{effectiveAt, expiresAt, std::make_shared<const Json>(document.at("settings"))};
 }
 
 VerifiedSettingsDelivery verifySignedSettingsDelivery(std::string_view envelopeBytes) {

@@ -228,6 +228,56 @@ TEST(SettingsDelivery, AVerifiedDeliveryCarriesItsChainFields) {
     EXPECT_EQ(verifySignedSettingsDelivery(chain[0]).envelopeSha256, first.envelopeSha256);
 }
 
+// The envelope is compared with its bytes member by member: every change of
+// the bytes that the whole canonical text would catch is caught, wherever it
+// falls, and a value without a canonical text still refuses the delivery as
+// an integrity fault even when an earlier member differs.
+TEST(SettingsDelivery, TheMemberComparisonAgreesWithTheWholeText) {
+    const SettingsDeliverySigner signer;
+    const std::string valid =
+        signer.sign(signer.envelope(settingsDocument("common", commonSettings()), 1, std::nullopt));
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = valid;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    using R = SettingsDeliveryRejection;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<R> expected;
+    } cases[] = {
+        {"the signed bytes", valid, std::nullopt},
+        {"a space in the first member", replaced("\"approval_sha256\":", "\"approval_sha256\": "), R::nonCanonical},
+        {"a space inside the document", replaced("\"settings\":{", "\"settings\":{ "), R::nonCanonical},
+        {"an escaped letter in a member", replaced("\"common\"", "\"comm\\u006fn\""), R::nonCanonical},
+        {"the document's keys out of order",
+         replaced("\"contextual_help\":true,\"enabled\":false", "\"enabled\":false,\"contextual_help\":true"),
+         R::nonCanonical},
+        {"a space before the last brace", replaced("\"}", "\" }"), R::nonCanonical},
+        {"a line feed after the envelope", valid + "\n", R::nonCanonical},
+        {"a key before its place", replaced("{\"approval_sha256\"", "{\"format\":\"x\",\"approval_sha256\""),
+         R::nonCanonical},
+        {"minus zero in the document", replaced("\"contextual_help\":true", "\"contextual_help\":-0.0"), R::integrity},
+        {"minus zero after a differing member",
+         [&] {
+             std::string text = replaced("\"contextual_help\":true", "\"contextual_help\":-0.0");
+             return text.insert(text.find(':') + 1, " ");
+         }(),
+         R::integrity},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rejectionOf(c.bytes, signer.keyring()), c.expected) << c.name;
+        // The whole canonical text agrees wherever the bytes parse to an
+        // object with a canonical text.
+        if (c.expected != R::integrity) {
+            const Json parsed = Json::parse(c.bytes);
+            EXPECT_EQ(encodeSignedRuleCanonicalJson(parsed) != c.bytes, c.expected == R::nonCanonical) << c.name;
+        }
+    }
+}
+
 TEST(SettingsDelivery, CanonicalTimestamps) {
     const struct {
         const char* text;
