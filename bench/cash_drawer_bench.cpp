@@ -148,8 +148,8 @@ void drawerForCommandOurs(benchmark::State& state) {
 
 // The plain reading of a first page: the point's 51 newest rows of the
 // period by the same keyset order and index, each payload decoded (the
-// screen shows its fields), and the cash shifts the page's rows name, read
-// by id and decoded as well (an expense shows its shift's date and
+// screen shows its fields), and the cash shifts the page's expenses name,
+// read by id and decoded as well (an expense shows its shift's date and
 // employee).
 void operationPageRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
@@ -178,6 +178,8 @@ void operationPageRaw(benchmark::State& state) {
             const std::optional<nurv::Json> payload = decode(page, 3);
             if (!payload) continue;
             fields += payload->size();
+            const auto type = payload->find("type");
+            if (type == payload->end() || *type != "expense") continue;
             const auto shift = payload->find("shift_id");
             if (shift != payload->end() && shift->is_string()) {
                 std::string id = shift->get<std::string>();
