@@ -171,8 +171,8 @@ const nurv::RentalPoint& scopedBenchPoint() {
     return point;
 }
 
-// Reads every row of one query, decoding each payload (the first column)
-// as the records made of the rows do.
+// Reads every row of one query, each column's text handed over and the
+// payload (the first column) decoded, as the records made of the rows do.
 std::size_t scopedBenchReadAll(sqlite3* db, const char* sql, const std::vector<std::string>& binds) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
@@ -180,7 +180,11 @@ std::size_t scopedBenchReadAll(sqlite3* db, const char* sql, const std::vector<s
         sqlite3_bind_text(statement, static_cast<int>(i) + 1, binds[i].c_str(), -1, SQLITE_TRANSIENT);
     }
     std::size_t fields = 0;
+    const int columns = sqlite3_column_count(statement);
     while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 1; column < columns; ++column) {
+            if (sqlite3_column_text(statement, column) != nullptr) ++fields;
+        }
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         const std::optional<nurv::Json> payload =
             nurv::tryParseJson(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0))));
@@ -191,7 +195,8 @@ std::size_t scopedBenchReadAll(sqlite3* db, const char* sql, const std::vector<s
 }
 
 const char* const kScopedFamilyQuery =
-    "SELECT payload_json FROM next_entity_cache INDEXED BY idx_next_cash_family_point_date WHERE operation <> "
+    "SELECT payload_json, entity_type, entity_id, operation, revision, point_id, changed_at, timeline_at, "
+    "cached_at FROM next_entity_cache INDEXED BY idx_next_cash_family_point_date WHERE operation <> "
     "'delete' AND entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts') AND CASE "
     "entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE "
     "entity_type END = ? AND point_id = ? AND business_date >= ? AND business_date <= ? ORDER BY business_date "
