@@ -110,6 +110,47 @@ TEST_F(CashHistoryPagesTest, TheRowsOfSeveralPointsAreMergedNewestFirstAndPagedO
     EXPECT_FALSE(second.hasMore);
 }
 
+// One point key's rows go straight to the page; with a second key (of no
+// rows) the same rows are merged by their positions: both walks give the
+// same rows, the same more-rows answers and the same cursors, page by page.
+TEST_F(CashHistoryPagesTest, OneKeysPagesEqualTheMergedPagesOfTheSameRows) {
+    seedOperations(70);
+    putRow("cash/operations", pagesRowId(3),
+           {{"type", "expense"}, {"amount", 1}, {"point_id", kPagesPoint}, {"date", "2026-05-01"}});
+    putRow("cash_operations", pagesRowId(8), {{"point_id", kPagesPoint}, {"date", "2026-05-01"}}, 2, "delete");
+    putRow("cash_operations", "other-day", {{"point_id", kPagesPoint}, {"date", "2026-04-30"}});
+    const std::set<std::string> one{kPagesPoint};
+    const std::set<std::string> two{kPagesPoint, "b0b0b0b0-0000-4000-8000-000000000009"};
+    for (const int limit : {1, 7, 50, 500}) {
+        SCOPED_TRACE(limit);
+        std::optional<CashHistoryCursor> fast;
+        std::optional<CashHistoryCursor> merged;
+        std::size_t read = 0;
+        for (int pages = 0; pages < 100; ++pages) {
+            const CashHistoryPage a =
+                loadCashHistoryPage(*store, "cash_operations", fast, "2026-05-01", "2026-05-01", limit, one);
+            const CashHistoryPage b =
+                loadCashHistoryPage(*store, "cash_operations", merged, "2026-05-01", "2026-05-01", limit, two);
+            ASSERT_EQ(a.rows.size(), b.rows.size());
+            for (std::size_t i = 0; i < a.rows.size(); ++i) {
+                EXPECT_EQ(a.rows[i].entity_type, b.rows[i].entity_type);
+                EXPECT_EQ(a.rows[i].entity_id, b.rows[i].entity_id);
+                EXPECT_EQ(a.rows[i].payload, b.rows[i].payload);
+                EXPECT_EQ(a.rows[i].cached_at_text, b.rows[i].cached_at_text);
+            }
+            read += a.rows.size();
+            EXPECT_EQ(a.hasMore, b.hasMore);
+            ASSERT_EQ(a.nextCursor.has_value(), b.nextCursor.has_value());
+            if (!a.hasMore) break;
+            EXPECT_EQ(a.nextCursor->key(), b.nextCursor->key());
+            fast = a.nextCursor;
+            merged = b.nextCursor;
+        }
+        // Every row of the day: the seeded ones less the deleted one.
+        EXPECT_EQ(read, 69U);
+    }
+}
+
 TEST_F(CashHistoryPagesTest, ARowUnderBothNamesIsShownOnce) {
     seedOperations(3);
     putRow("cash/operations", pagesRowId(1),
