@@ -15,17 +15,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace nurv {
 
 namespace {
 
-const Json& cashRecordMember(const Json& payload, const char* key) {
+// By a view of the key: its length rules most members out before their
+// characters are compared.
+const Json& cashRecordMember(const Json& payload, std::string_view key) {
     static const Json kNull;
-    if (!payload.is_object()) return kNull;
-    const auto found = payload.find(key);
-    return found == payload.end() ? kNull : *found;
+    const Json* found = findMember(payload, key);
+    return found == nullptr ? kNull : *found;
 }
 
 const Json& rowMember(const CachedEntityRecord& row, const char* key) { return cashRecordMember(row.payload, key); }
