@@ -1,12 +1,13 @@
 // The drawer read of a cash command over a long offline chain (500
 // undelivered cash events) and the first history page of a season's cash
-// operations (10000 rows), on a season-sized cache, beside plain sqlite3
+// operations (10000 rows, 250 shifts), on a season-sized cache, beside plain sqlite3
 // calls reading the same rows.
 
 #include "cache/store/entity_cache_store.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "cash/shifts/history/cash_history_pages.h"
 #include "cash/shifts/intents/offline_cash_chain.h"
+#include "core/base/json.h"
 #include "core/database/main_database.h"
 
 #include "ratio_reporter.h"
@@ -17,9 +18,12 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,19 @@ struct CashFixture {
                                                {"point_id", kCashBenchPoint},
                                                {"date", date},
                                                {"shift_id", cashBenchId("5a5a5a5a", i / 40)}},
+                                              options);
+            }
+            // The shifts the operations name: 40 operations a shift.
+            for (int s = 0; s < kCashRows / 40; ++s) {
+                nurv::EntityCacheWriteOptions options;
+                options.revision = 1;
+                store->writeEntityCacheRecord(*db, "2026-06-01T10:00:00.000Z", cashBenchId("5a5a5a5a", s),
+                                              "cash_shifts", "upsert",
+                                              {{"status", "closed"},
+                                               {"point_id", kCashBenchPoint},
+                                               {"date", "2026-05-01"},
+                                               {"employee_id", std::to_string(1 + s % 40)},
+                                               {"employee_name", "Сотрудник " + std::to_string(1 + s % 40)}},
                                               options);
             }
             for (int i = 0; i < kUndelivered; ++i) {
@@ -130,12 +147,21 @@ void drawerForCommandOurs(benchmark::State& state) {
 }
 
 // The plain reading of a first page: the point's 51 newest rows of the
-// period by the same keyset order and index.
+// period by the same keyset order and index, each payload decoded (the
+// screen shows its fields), and the cash shifts the page's expenses name,
+// read by id and decoded as well (an expense shows its shift's date and
+// employee).
 void operationPageRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(cashFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto decode = [](sqlite3_stmt* statement, int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return nurv::tryParseJson(
+            std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+    };
     for (auto _ : state) {
-        std::size_t bytes = 0;
+        std::size_t fields = 0;
+        std::vector<std::string> shiftIds;
         sqlite3_stmt* page = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT business_date, entity_type, entity_id, payload_json, operation, revision, point_id, "
@@ -148,9 +174,35 @@ void operationPageRaw(benchmark::State& state) {
                            "DESC, cached_at DESC, entity_type DESC, entity_id DESC LIMIT 51",
                            -1, &page, nullptr);
         sqlite3_bind_text(page, 1, kCashBenchPoint, -1, SQLITE_STATIC);
-        while (sqlite3_step(page) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(page, 3));
+        while (sqlite3_step(page) == SQLITE_ROW) {
+            const std::optional<nurv::Json> payload = decode(page, 3);
+            if (!payload) continue;
+            fields += payload->size();
+            const auto type = payload->find("type");
+            if (type == payload->end() || *type != "expense") continue;
+            const auto shift = payload->find("shift_id");
+            if (shift != payload->end() && shift->is_string()) {
+                std::string id = shift->get<std::string>();
+                if (std::find(shiftIds.begin(), shiftIds.end(), id) == shiftIds.end()) shiftIds.push_back(id);
+            }
+        }
         sqlite3_finalize(page);
-        benchmark::DoNotOptimize(bytes);
+        std::string sql =
+            "SELECT entity_type, entity_id, payload_json, operation, revision, point_id, changed_at, timeline_at, "
+            "cached_at FROM next_entity_cache WHERE entity_type IN ('cash_shifts', 'cash/shifts') AND operation <> "
+            "'delete' AND entity_id IN (";
+        for (std::size_t i = 0; i < shiftIds.size(); ++i) sql += i == 0 ? "?" : ", ?";
+        sql += ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC";
+        sqlite3_stmt* shifts = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &shifts, nullptr);
+        for (std::size_t i = 0; i < shiftIds.size(); ++i) {
+            sqlite3_bind_text(shifts, static_cast<int>(i) + 1, shiftIds[i].c_str(), -1, SQLITE_STATIC);
+        }
+        while (sqlite3_step(shifts) == SQLITE_ROW) {
+            if (const std::optional<nurv::Json> payload = decode(shifts, 2)) fields += payload->size();
+        }
+        sqlite3_finalize(shifts);
+        benchmark::DoNotOptimize(fields);
     }
     sqlite3_close(db);
 }

@@ -9,6 +9,7 @@
 #include "cash/shifts/history/point_cash_shifts.h"
 #include "cash/shifts/history/scoped_cash_data.h"
 #include "cash/shifts/intents/stage_cash_command.h"
+#include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "rentals/operations/store/business_operation_store.h"
 
@@ -25,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -168,23 +171,32 @@ const nurv::RentalPoint& scopedBenchPoint() {
     return point;
 }
 
-// Reads every row of one query, handing over the payload's bytes.
+// Reads every row of one query, each column's text handed over and the
+// payload (the first column) decoded, as the records made of the rows do.
 std::size_t scopedBenchReadAll(sqlite3* db, const char* sql, const std::vector<std::string>& binds) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     for (std::size_t i = 0; i < binds.size(); ++i) {
         sqlite3_bind_text(statement, static_cast<int>(i) + 1, binds[i].c_str(), -1, SQLITE_TRANSIENT);
     }
-    std::size_t bytes = 0;
+    std::size_t fields = 0;
+    const int columns = sqlite3_column_count(statement);
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
+        for (int column = 1; column < columns; ++column) {
+            if (sqlite3_column_text(statement, column) != nullptr) ++fields;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const std::optional<nurv::Json> payload =
+            nurv::tryParseJson(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0))));
+        if (payload) fields += payload->size();
     }
     sqlite3_finalize(statement);
-    return bytes;
+    return fields;
 }
 
 const char* const kScopedFamilyQuery =
-    "SELECT payload_json FROM next_entity_cache INDEXED BY idx_next_cash_family_point_date WHERE operation <> "
+    "SELECT payload_json, entity_type, entity_id, operation, revision, point_id, changed_at, timeline_at, "
+    "cached_at FROM next_entity_cache INDEXED BY idx_next_cash_family_point_date WHERE operation <> "
     "'delete' AND entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts') AND CASE "
     "entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE "
     "entity_type END = ? AND point_id = ? AND business_date >= ? AND business_date <= ? ORDER BY business_date "
@@ -197,12 +209,12 @@ void scopedCashDataRaw(benchmark::State& state) {
     sqlite3_open_v2(scopedSeason().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const std::string point = *scopedBenchPoint().external_id;
     for (auto _ : state) {
-        std::size_t bytes =
+        std::size_t fields =
             scopedBenchReadAll(db, kScopedFamilyQuery, {"cash_operations", point, "2026-06-01", "2026-06-30"});
-        bytes += scopedBenchReadAll(db, kScopedFamilyQuery, {"cash_shifts", point, "2026-06-01", "2026-06-30"});
-        bytes += scopedBenchReadAll(db, "SELECT value FROM app_meta WHERE key = ?",
-                                    {"cash_drawer_authoritative_snapshot:" + point});
-        benchmark::DoNotOptimize(bytes);
+        fields += scopedBenchReadAll(db, kScopedFamilyQuery, {"cash_shifts", point, "2026-06-01", "2026-06-30"});
+        fields += scopedBenchReadAll(db, "SELECT value FROM app_meta WHERE key = ?",
+                                     {"cash_drawer_authoritative_snapshot:" + point});
+        benchmark::DoNotOptimize(fields);
     }
     sqlite3_close(db);
 }

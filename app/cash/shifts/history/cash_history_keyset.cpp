@@ -75,6 +75,12 @@ CashHistoryPage loadCashHistoryPage(EntityCacheStore& store, const std::string& 
     if (keys.empty()) queries.push_back(std::nullopt);
     for (const std::string& key : keys) queries.push_back(key);
 
+    // One query's rows come in keyset order and go straight to the page,
+    // the row after the last kept one telling that more exist; rows of
+    // several queries are merged by their positions.
+    const bool merging = queries.size() > 1;
+    const std::size_t kept = static_cast<std::size_t>(pageSize);
+    CashHistoryPage page;
     std::vector<std::pair<CashHistoryCursor, CachedEntityRecord>> merged;
     for (const std::optional<std::string>& key : queries) {
         // The record's columns first (read by index), the business date last.
@@ -113,32 +119,28 @@ CashHistoryPage loadCashHistoryPage(EntityCacheStore& store, const std::string& 
             " ORDER BY business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, "
             "entity_id DESC LIMIT ?";
         params.push_back(pageSize + 1);
-        // One query's rows need a cursor only for the page's last kept row;
-        // rows of several queries are merged by theirs.
-        const bool everyPosition = queries.size() > 1;
-        std::size_t rowIndex = 0;
         db->forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
-            CachedEntityRecord record = readEntityCacheColumns(row);
-            const bool positioned = everyPosition || rowIndex + 1 == static_cast<std::size_t>(pageSize);
-            ++rowIndex;
-            if (!positioned) {
-                merged.emplace_back(CashHistoryCursor(), std::move(record));
-                return;
+            if (merging) {
+                merged.emplace_back(cashHistoryCursorFromRow(row), readEntityCacheColumns(row));
+            } else if (page.rows.size() < kept) {
+                page.rows.push_back(readEntityCacheColumns(row));
+                if (page.rows.size() == kept) page.nextCursor = cashHistoryCursorFromRow(row);
+            } else {
+                page.hasMore = true;
             }
-            merged.emplace_back(cashHistoryCursorFromRow(row), std::move(record));
         });
     }
-    // One query's rows already come in keyset order; several are merged.
-    if (queries.size() > 1) {
-        std::stable_sort(merged.begin(), merged.end(),
-                         [](const auto& a, const auto& b) { return compareCashRowsDescending(a.first, b.first); });
+    if (!merging) {
+        if (!page.hasMore) page.nextCursor.reset();
+        return page;
     }
-    CashHistoryPage page;
-    page.hasMore = merged.size() > static_cast<std::size_t>(pageSize);
-    const std::size_t kept = std::min(merged.size(), static_cast<std::size_t>(pageSize));
-    page.rows.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) page.rows.push_back(std::move(merged[i].second));
-    if (page.hasMore && kept > 0) page.nextCursor = merged[kept - 1].first;
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& a, const auto& b) { return compareCashRowsDescending(a.first, b.first); });
+    page.hasMore = merged.size() > kept;
+    const std::size_t count = std::min(merged.size(), kept);
+    page.rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) page.rows.push_back(std::move(merged[i].second));
+    if (page.hasMore && count > 0) page.nextCursor = merged[count - 1].first;
     return page;
 }
 

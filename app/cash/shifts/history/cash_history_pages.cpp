@@ -70,20 +70,24 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
         next->exhausted = previous->exhausted;
     }
     std::vector<CachedEntityRecord>& page = result.rows;
-    const auto accept = [&](const CachedEntityRecord& row) {
-        if (!cashOperationDirection(row)) return;
+    // Whether each row of the page is an expense (else an income).
+    std::vector<bool> expenses;
+    const auto accept = [&](CachedEntityRecord&& row) {
+        const std::optional<std::string> direction = cashOperationDirection(row);
+        if (!direction) return;
         if (next->seen.count(row.entity_id) > 0) return;
         if (page.size() < pageSize) {
-            page.push_back(row);
             next->seen.insert(row.entity_id);
+            expenses.push_back(*direction == "expense");
+            page.push_back(std::move(row));
         } else {
-            next->carry.push_back(row);
+            next->carry.push_back(std::move(row));
         }
     };
-    for (const CachedEntityRecord& row : carried) accept(row);
+    for (CachedEntityRecord& row : carried) accept(std::move(row));
     const auto readMore = [&](int limit) {
-        const CashHistoryPage keyset = reader(next->cursor, period.from, period.to, limit, keys);
-        for (const CachedEntityRecord& row : keyset.rows) accept(row);
+        CashHistoryPage keyset = reader(next->cursor, period.from, period.to, limit, keys);
+        for (CachedEntityRecord& row : keyset.rows) accept(std::move(row));
         next->exhausted = !keyset.hasMore;
         requireAdvancedCursor(keyset, next->cursor);
     };
@@ -92,23 +96,28 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
     }
     while (page.size() == pageSize && next->carry.empty() && !next->exhausted) readMore(1);
 
+    // Only an expense shows its shift: the shifts of the page's expenses.
     std::vector<std::string> shiftIds;
-    for (const CachedEntityRecord& row : page) {
-        const Json& value =
-            row.payload.is_object() && row.payload.contains("shift_id") ? row.payload.at("shift_id") : Json();
-        const std::string id = value.is_null() ? std::string() : trimText(jsonTextForm(value));
-        if (!id.empty()) shiftIds.push_back(id);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (!expenses[i]) continue;
+        const Json& value = page[i].payload.is_object() && page[i].payload.contains("shift_id")
+                                ? page[i].payload.at("shift_id")
+                                : Json();
+        std::string id = value.is_null() ? std::string() : trimText(jsonTextForm(value));
+        if (!id.empty()) shiftIds.push_back(std::move(id));
     }
     std::map<std::string, EmployeeShiftRecord> shifts;
     for (const CachedEntityRecord& shiftRow : loadCachedEntitiesByIds(store, "cash_shifts", shiftIds)) {
-        shifts[shiftRow.entity_id] = employeeShiftFromCashShiftRow(shiftRow, pointMap);
+        shifts[shiftRow.entity_id] = expenseShiftFromCashShiftRow(shiftRow);
     }
     result.page.items.reserve(page.size());
-    for (const CachedEntityRecord& row : page) {
-        const std::optional<std::string> direction = cashOperationDirection(row);
+    for (std::size_t i = 0; i < page.size(); ++i) {
         CashHistoryItem item;
-        if (direction == "income") item.income = incomeRecordFromCashRow(row, pointMap);
-        if (direction == "expense") item.expense = expenseRecordFromCashRow(row, pointMap, shifts);
+        if (expenses[i]) {
+            item.expense = expenseRecordFromCashRow(page[i], pointMap, shifts);
+        } else {
+            item.income = incomeRecordFromCashRow(page[i], pointMap);
+        }
         result.page.items.push_back(std::move(item));
     }
     result.page.hasMore = !next->carry.empty();

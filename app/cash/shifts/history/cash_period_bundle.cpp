@@ -7,16 +7,16 @@
 #include "core/json/lenient_values.h"
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 namespace nurv {
 
 namespace {
 
-std::string periodBundlePayloadText(const CachedEntityRecord& row, const char* key) {
-    if (!row.payload.is_object()) return std::string();
-    const auto found = row.payload.find(key);
-    if (found == row.payload.end() || found->is_null()) return std::string();
+std::string periodBundlePayloadText(const CachedEntityRecord& row, std::string_view key) {
+    const Json* found = findMember(row.payload, key);
+    if (found == nullptr || found->is_null()) return std::string();
     return trimText(jsonTextForm(*found));
 }
 

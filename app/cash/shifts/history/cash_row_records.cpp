@@ -15,17 +15,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace nurv {
 
 namespace {
 
-const Json& cashRecordMember(const Json& payload, const char* key) {
+// By a view of the key: its length rules most members out before their
+// characters are compared.
+const Json& cashRecordMember(const Json& payload, std::string_view key) {
     static const Json kNull;
-    if (!payload.is_object()) return kNull;
-    const auto found = payload.find(key);
-    return found == payload.end() ? kNull : *found;
+    const Json* found = findMember(payload, key);
+    return found == nullptr ? kNull : *found;
 }
 
 const Json& rowMember(const CachedEntityRecord& row, const char* key) { return cashRecordMember(row.payload, key); }
@@ -75,6 +77,19 @@ std::optional<CashCorrectionNote> lookupCorrection(const UserNameLookup& lookup,
     const auto found = lookup.corrections.find(id);
     if (found == lookup.corrections.end()) return std::nullopt;
     return found->second;
+}
+
+// The shift's date as stored; else the local date of its opening, else of
+// its creation; else empty.
+std::string cashShiftRowDate(const CachedEntityRecord& row) {
+    if (std::optional<std::string> date = rowOptionalText(row, "date")) return std::move(*date);
+    if (std::optional<std::string> opened = datePartOfTimestamp(rowOptionalText(row, "opened_at"))) {
+        return std::move(*opened);
+    }
+    if (std::optional<std::string> created = datePartOfTimestamp(rowOptionalText(row, "created_at"))) {
+        return std::move(*created);
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -189,13 +204,7 @@ EmployeeShiftRecord employeeShiftFromCashShiftRow(const CachedEntityRecord& row,
     const std::string point = trimText(rowText(row, "point_id"));
     if (!point.empty()) shift.point_id = point;
     shift.members = parseShiftMembers(rowMember(row, "members"));
-    if (const std::optional<std::string> date = rowOptionalText(row, "date")) {
-        shift.date = *date;
-    } else if (const std::optional<std::string> opened = datePartOfTimestamp(rowOptionalText(row, "opened_at"))) {
-        shift.date = *opened;
-    } else if (const std::optional<std::string> created = datePartOfTimestamp(rowOptionalText(row, "created_at"))) {
-        shift.date = *created;
-    }
+    shift.date = cashShiftRowDate(row);
     shift.status = normaliseCashShiftStatus(rowText(row, "status"));
     shift.salary_per_shift = toDoubleLenient(rowMember(row, "salary_per_shift"));
     shift.started_at = rowOptionalText(row, "opened_at");
@@ -208,6 +217,14 @@ EmployeeShiftRecord employeeShiftFromCashShiftRow(const CachedEntityRecord& row,
                                                                   : rowMember(row, "cash_expected"));
     shift.is_cash_closed = shift.status != "active";
     shift.local_shift_id = row.entity_id;
+    return shift;
+}
+
+EmployeeShiftRecord expenseShiftFromCashShiftRow(const CachedEntityRecord& row) {
+    EmployeeShiftRecord shift;
+    shift.employee_id = resolveEmployeeNumber(rowMember(row, "employee_id"), rowMember(row, "employee_local_id"));
+    shift.employee_name = rowText(row, "employee_name");
+    shift.date = cashShiftRowDate(row);
     return shift;
 }
 

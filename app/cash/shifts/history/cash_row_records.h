@@ -23,6 +23,10 @@ namespace nurv {
 
 EmployeeShiftRecord employeeShiftFromCashShiftRow(const CachedEntityRecord& row,
                                                   const std::map<std::string, RentalPoint>& pointMap);
+// Only what an expense shows of its shift (expenseRecordFromCashRow): the
+// date and the employee's number and name, as employeeShiftFromCashShiftRow
+// reads them.
+EmployeeShiftRecord expenseShiftFromCashShiftRow(const CachedEntityRecord& row);
 CashIncomeRecord incomeRecordFromCashRow(const CachedEntityRecord& row,
                                          const std::map<std::string, RentalPoint>& pointMap,
                                          const UserNameLookup& lookup = {});

@@ -15,16 +15,16 @@
 #include "core/words/payment_type.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace nurv {
 
 namespace {
 
-std::string scopedCashPayloadText(const CachedEntityRecord& row, const char* key) {
-    if (!row.payload.is_object()) return std::string();
-    const auto found = row.payload.find(key);
-    if (found == row.payload.end() || found->is_null()) return std::string();
+std::string scopedCashPayloadText(const CachedEntityRecord& row, std::string_view key) {
+    const Json* found = findMember(row.payload, key);
+    if (found == nullptr || found->is_null()) return std::string();
     return trimText(jsonTextForm(*found));
 }
 

@@ -1,6 +1,9 @@
 #include "cash/shifts/history/cash_history_pages.h"
 
+#include "cash/shifts/history/cash_row_records.h"
 #include "cash/shifts/history/point_cash_shifts.h"
+
+#include "cache/lists/cached_cash_reads.h"
 
 #include "core/base/errors.h"
 
@@ -107,12 +110,115 @@ TEST_F(CashHistoryPagesTest, TheRowsOfSeveralPointsAreMergedNewestFirstAndPagedO
     EXPECT_FALSE(second.hasMore);
 }
 
+// One point key's rows go straight to the page; with a second key (of no
+// rows) the same rows are merged by their positions: both walks give the
+// same rows, the same more-rows answers and the same cursors, page by page.
+TEST_F(CashHistoryPagesTest, OneKeysPagesEqualTheMergedPagesOfTheSameRows) {
+    seedOperations(70);
+    putRow("cash/operations", pagesRowId(3),
+           {{"type", "expense"}, {"amount", 1}, {"point_id", kPagesPoint}, {"date", "2026-05-01"}});
+    putRow("cash_operations", pagesRowId(8), {{"point_id", kPagesPoint}, {"date", "2026-05-01"}}, 2, "delete");
+    putRow("cash_operations", "other-day", {{"point_id", kPagesPoint}, {"date", "2026-04-30"}});
+    const std::set<std::string> one{kPagesPoint};
+    const std::set<std::string> two{kPagesPoint, "b0b0b0b0-0000-4000-8000-000000000009"};
+    for (const int limit : {1, 7, 50, 500}) {
+        SCOPED_TRACE(limit);
+        std::optional<CashHistoryCursor> fast;
+        std::optional<CashHistoryCursor> merged;
+        std::size_t read = 0;
+        for (int pages = 0; pages < 100; ++pages) {
+            const CashHistoryPage a =
+                loadCashHistoryPage(*store, "cash_operations", fast, "2026-05-01", "2026-05-01", limit, one);
+            const CashHistoryPage b =
+                loadCashHistoryPage(*store, "cash_operations", merged, "2026-05-01", "2026-05-01", limit, two);
+            ASSERT_EQ(a.rows.size(), b.rows.size());
+            for (std::size_t i = 0; i < a.rows.size(); ++i) {
+                EXPECT_EQ(a.rows[i].entity_type, b.rows[i].entity_type);
+                EXPECT_EQ(a.rows[i].entity_id, b.rows[i].entity_id);
+                EXPECT_EQ(a.rows[i].payload, b.rows[i].payload);
+                EXPECT_EQ(a.rows[i].cached_at_text, b.rows[i].cached_at_text);
+            }
+            read += a.rows.size();
+            EXPECT_EQ(a.hasMore, b.hasMore);
+            ASSERT_EQ(a.nextCursor.has_value(), b.nextCursor.has_value());
+            if (!a.hasMore) break;
+            EXPECT_EQ(a.nextCursor->key(), b.nextCursor->key());
+            fast = a.nextCursor;
+            merged = b.nextCursor;
+        }
+        // Every row of the day: the seeded ones less the deleted one.
+        EXPECT_EQ(read, 69U);
+    }
+}
+
 TEST_F(CashHistoryPagesTest, ARowUnderBothNamesIsShownOnce) {
     seedOperations(3);
     putRow("cash/operations", pagesRowId(1),
            {{"type", "expense"}, {"amount", 1}, {"point_id", kPagesPoint}, {"date", "2026-05-01"}});
     const CashOperationPageRows first = page();
     EXPECT_EQ(first.rows.size(), 3U);
+}
+
+// The page reads only its expenses' shifts and only what an expense shows
+// of them; its records equal those made with every named shift read in
+// full.
+TEST_F(CashHistoryPagesTest, ExpensesShowTheirShiftsAsTheFullShiftRecordsGiveThem) {
+    const std::vector<Json> shiftRows = {
+        {{"status", "closed"}, {"date", "2026-04-30"}, {"employee_id", "7"}, {"employee_name", "Анна"}},
+        {{"status", "open"},
+         {"opened_at", "2026-05-01T06:00:00Z"},
+         {"employee_local_id", 12},
+         {"members", Json::array({{{"employee_id", "7"}}})}},
+        {{"status", "closed"}, {"created_at", "2026-04-29T08:00:00Z"}, {"employee_name", "Пётр"}},
+    };
+    for (std::size_t n = 0; n < shiftRows.size(); ++n)
+        putRow("cash_shifts", "shift-" + std::to_string(n), shiftRows[n]);
+    putRow("cash_shifts", "shift-deleted", {{"date", "2026-05-01"}}, 1, "delete");
+    for (int n = 0; n < 60; ++n) {
+        // Incomes and expenses name the three shifts, a deleted one, an
+        // unknown one, one with spaces around its id, or none.
+        const std::vector<Json> named = {"shift-0",    "shift-1", " shift-2 ", "shift-deleted",
+                                         "shift-none", nullptr,   "shift-1"};
+        Json payload = {{"type", n % 2 == 0 ? "income" : "expense"},
+                        {"amount", 100 + n},
+                        {"point_id", kPagesPoint},
+                        {"date", "2026-05-01"},
+                        {"created_at", "2026-05-01T10:00:00Z"},
+                        {"shift_id", named[n % named.size()]}};
+        putRow("cash_operations", pagesRowId(n), payload);
+    }
+    const CashOperationPageRows first = page();
+    ASSERT_EQ(first.rows.size(), 50U);
+
+    std::vector<std::string> named;
+    for (const CachedEntityRecord& row : first.rows) {
+        if (row.payload.contains("shift_id") && !row.payload.at("shift_id").is_null()) {
+            named.push_back(row.payload.at("shift_id").get<std::string>());
+        }
+    }
+    std::map<std::string, EmployeeShiftRecord> shifts;
+    for (const CachedEntityRecord& row : loadCachedEntitiesByIds(*store, "cash_shifts", named)) {
+        shifts[row.entity_id] = employeeShiftFromCashShiftRow(row, points);
+    }
+    int withShift = 0;
+    for (std::size_t i = 0; i < first.rows.size(); ++i) {
+        SCOPED_TRACE(first.rows[i].entity_id);
+        const CashHistoryItem& item = first.page.items[i];
+        if (first.rows[i].payload.at("type") == "income") {
+            ASSERT_TRUE(item.income.has_value());
+            EXPECT_EQ(item.income->id, incomeRecordFromCashRow(first.rows[i], points).id);
+            continue;
+        }
+        ASSERT_TRUE(item.expense.has_value());
+        const CashOperationRecord plain = expenseRecordFromCashRow(first.rows[i], points, shifts);
+        EXPECT_EQ(item.expense->id, plain.id);
+        EXPECT_EQ(item.expense->shift_id, plain.shift_id);
+        EXPECT_EQ(item.expense->shift_date, plain.shift_date);
+        EXPECT_EQ(item.expense->shift_employee_id, plain.shift_employee_id);
+        EXPECT_EQ(item.expense->shift_employee_name, plain.shift_employee_name);
+        if (plain.shift_date) ++withShift;
+    }
+    EXPECT_GT(withShift, 0);
 }
 
 TEST_F(CashHistoryPagesTest, PeriodAndPointFilters) {
