@@ -6,8 +6,9 @@
 //     beside plain sqlite3 calls reading every client row and decoding its
 //     payload ("raw");
 // (c) the season's full rebuild on the projection worker ("ours") beside
-//     plain sqlite3 calls reading the rows of the 15 source types and
-//     decoding their payloads ("raw").
+//     plain sqlite3 calls reading the rows of the 15 source types, decoding
+//     their payloads and writing the projection's rows (held as the rules
+//     computed them) in place of the old ones in one transaction ("raw").
 
 #include "analytics/projection/analytics_sql_support.h"
 #include "analytics/projection/incremental_projection.h"
@@ -167,8 +168,15 @@ void fullRebuildOurs(benchmark::State& state) {
 void fullRebuildRaw(benchmark::State& state) {
     SeasonProjection& s = season();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    const nurv::bench::PlainTableRows contributions(db, "next_analytics_contributions");
+    const nurv::bench::PlainTableRows daily(db, "next_analytics_daily");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
+        benchmark::DoNotOptimize(nurv::bench::writePlainProjection(db, contributions, daily));
+    }
+    state.counters["rows_written"] = static_cast<double>(contributions.rowCount() + daily.rowCount());
     sqlite3_close(db);
 }
 

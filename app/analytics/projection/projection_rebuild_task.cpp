@@ -1,4 +1,5 @@
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/worker_payload_map.h"
 
 #include "analytics/workers/persistent_worker_runtime.h"
 #include "core/async/async_time.h"
@@ -70,14 +71,6 @@ const std::vector<AnalyticsSourceRow>& rowsOfType(const CapturedSourceSnapshot& 
     static const std::vector<AnalyticsSourceRow> none;
     const auto found = snapshot.rowsByType.find(type);
     return found == snapshot.rowsByType.end() ? none : found->second;
-}
-
-// An object with room for its members: a growing ordered object copies its
-// members (the key is const, so a member cannot move), big lists included.
-Json objectWithRoomFor(std::size_t members) {
-    Json map = Json::object();
-    map.get_ref<Json::object_t&>().reserve(members);
-    return map;
 }
 
 // What a computation read: freed on a later turn of the worker's loop, so

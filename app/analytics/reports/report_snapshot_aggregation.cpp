@@ -414,10 +414,17 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const auto inPeriod = [&](const std::optional<Instant>& moment) { return isInReportPeriod(period, moment); };
     const DepositTotals deposits = computeDepositTotals(rentals, period);
 
-    const std::vector<ClientRecord> pointClients =
-        keepRecords(clients, [&](const ClientRecord& client) { return isClientOfPoint(client, point); });
-    const std::vector<ClientRecord> newClients =
-        keepRecords(pointClients, [&](const ClientRecord& client) { return inPeriod(clientReportTime(client)); });
+    // The clients are counted, not kept: no figure needs their records again.
+    std::int64_t pointClients = 0;
+    std::int64_t newClients = 0;
+    std::int64_t newClubCards = 0;
+    for (const ClientRecord& client : clients) {
+        if (!isClientOfPoint(client, point)) continue;
+        ++pointClients;
+        if (!inPeriod(clientReportTime(client))) continue;
+        ++newClients;
+        if (client.has_card) ++newClubCards;
+    }
     const std::vector<RentalRecord> periodRentals = keepRecords(rentals, [&](const RentalRecord& rental) {
         return !isRentalMarkedDeleted(rental) && !isCancelledStatus(rental.status) &&
                inPeriod(rentalReportTime(rental));
@@ -436,8 +443,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
     const double rentalRevenue = sumRecords(paidPeriodRentals, [](const RentalRecord& r) { return r.price; });
     const double repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
-    const std::vector<CashIncomeRecord> periodIncomes =
-        keepRecords(incomes, [&](const CashIncomeRecord& income) { return inPeriod(cashRowReportTime(income)); });
+    CashRowPeriodTest cashRowInPeriod(period);
+    const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
     co_await checkpoint();
 
     const std::vector<CashIncomeRecord> manualIncomes = keepRecords(periodIncomes, isManualIncome);
@@ -448,7 +455,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         return isRentalIncome(income) && isIncomeOfListedRental(income, paidGroupKeys);
     });
     const auto periodExpense = [&](const CashOperationRecord& expense) {
-        return !isRepairMoneyOperation(expense) && inPeriod(cashRowReportTime(expense));
+        return !isRepairMoneyOperation(expense) && cashRowInPeriod(expense);
     };
     const std::vector<CashOperationRecord> periodPointExpenses = keepRecords(pointExpenses, periodExpense);
     const std::vector<CashOperationRecord> periodAllExpenses = keepRecords(allExpenses, periodExpense);
@@ -478,9 +485,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.period_title = period.label;
     snapshot.date_from = period.start;
     snapshot.date_to = period.end;
-    snapshot.clients_total = static_cast<std::int64_t>(pointClients.size());
-    snapshot.clients_added = static_cast<std::int64_t>(newClients.size());
-    snapshot.club_cards = countRecords(newClients, [](const ClientRecord& client) { return client.has_card; });
+    snapshot.clients_total = pointClients;
+    snapshot.clients_added = newClients;
+    snapshot.club_cards = newClubCards;
     snapshot.inventory_total = static_cast<std::int64_t>(inventory.size());
     snapshot.inventory_free = countRecords(inventory, isInventoryItemAvailable);
     snapshot.inventory_busy = snapshot.inventory_total - snapshot.inventory_free;

@@ -6,11 +6,14 @@
 // there. Also the figures other screens compute the same way: category
 // loads, overdue repairs, average repair hours, repeat rental clients.
 
+#include "analytics/reports/report_request_keys.h"
 #include "analytics/reports/report_snapshot_request.h"
 #include "analytics/workers/worker_values.h"
 #include "cache/lists/report_snapshot.h"
 #include "cache/records/expense_record.h"
+#include "cache/records/income_record.h"
 #include "cache/records/inventory_item_record.h"
+#include "cache/records/record_predicates.h"
 #include "cache/records/rental_record.h"
 #include "cache/records/repair_record.h"
 #include "core/base/clock.h"
@@ -24,6 +27,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -57,6 +62,32 @@ std::string reportRentalClientKey(const RentalRecord& rental);
 // Clients of the period's rows with more than one row in all rows.
 std::int64_t countRepeatRentalClients(const std::vector<RentalRecord>& allRentals,
                                       const std::vector<RentalRecord>& periodRentals);
+
+// Whether a cash row's report time falls in the period, as
+// isInReportPeriod(period, cashRowReportTime(row)), read once per date text:
+// a season's cash rows share a few hundred dates, and turning each into local
+// time is the costly part.
+class CashRowPeriodTest {
+public:
+    explicit CashRowPeriodTest(ReportPeriod period) : period_(std::move(period)) {}
+    bool operator()(const CashIncomeRecord& income) {
+        return test(income.date, [&] { return cashRowReportTime(income); });
+    }
+    bool operator()(const CashOperationRecord& operation) {
+        return test(operation.date, [&] { return cashRowReportTime(operation); });
+    }
+
+private:
+    template <typename Time>
+    bool test(const std::string& date, Time time) {
+        const auto [known, added] = byDate_.try_emplace(date, false);
+        if (added) known->second = isInReportPeriod(period_, time());
+        return known->second;
+    }
+
+    ReportPeriod period_;
+    std::unordered_map<std::string, bool> byDate_;
+};
 
 using AggregationCheckpoint = std::function<QCoro::Task<void>()>;
 

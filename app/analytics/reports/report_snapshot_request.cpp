@@ -1,5 +1,6 @@
 #include "analytics/reports/report_snapshot_request.h"
 
+#include "analytics/projection/worker_payload_map.h"
 #include "analytics/reports/report_request_keys.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -170,7 +171,7 @@ ReportSnapshotRequest buildReportSnapshotRequest(std::string workerKey, const In
 }
 
 Json reportSnapshotRequestToMap(ReportSnapshotRequest request) {
-    Json map = Json::object();
+    Json map = objectWithRoomFor(23);
     map["worker_key"] = std::move(request.worker_key);
     map["has_point"] = request.has_point;
     map["point_id"] = request.point_id;

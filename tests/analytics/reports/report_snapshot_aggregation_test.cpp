@@ -370,6 +370,42 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     EXPECT_DOUBLE_EQ(partSaleCommission({partAndRepair}, staff), 100);
 }
 
+TEST(CashRowPeriodTests, EachDateTextGetsTheVerdictOfThePlainPeriodTest) {
+    const ReportPeriod period = resolveReportPeriod(moscow("2025-03-05T00:00:00"), moscow("2025-03-06T00:00:00"),
+                                                    FakeClock(moscow("2025-03-10T12:00:00")));
+    const char* const dates[] = {"2025-03-05",
+                                 "2025-03-04",
+                                 "2025-03-06",
+                                 "2025-03-07",
+                                 "2025-03-04T23:59:59",
+                                 "2025-03-06T23:59:59",
+                                 "2025-03-04T21:00:00Z",
+                                 "2025-03-04T20:59:59Z",
+                                 "2025-03-06T21:00:00Z",
+                                 " 2025-03-05 ",
+                                 "",
+                                 "05.03.2025",
+                                 "не дата"};
+    CashRowPeriodTest memo(period);
+    // Twice over, so that the second round answers from what the first read.
+    for (int round = 0; round < 2; ++round) {
+        for (const char* date : dates) {
+            CashIncomeRecord income;
+            income.date = date;
+            CashOperationRecord operation;
+            operation.date = date;
+            EXPECT_EQ(memo(income), isInReportPeriod(period, cashRowReportTime(income))) << date;
+            EXPECT_EQ(memo(operation), isInReportPeriod(period, cashRowReportTime(operation))) << date;
+        }
+    }
+    CashIncomeRecord inside;
+    inside.date = "2025-03-05";
+    CashIncomeRecord outside;
+    outside.date = "2025-03-07";
+    EXPECT_TRUE(memo(inside));
+    EXPECT_FALSE(memo(outside));
+}
+
 TEST(ReportCellReadersTest, CellsReadLenientlyAndAShortExpenseRowKeepsItsDefaults) {
     const Json row = Json::parse(R"([7, "2025-03-05", "Аванс", "12,5", "", "", "", "15", "", "x"])");
     const CashOperationRecord expense = decodeCashOperationRow(row);
