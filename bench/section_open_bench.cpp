@@ -33,7 +33,8 @@
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
 // season, so the bookings section shows a season's list too, and the 30
 // employees the season's rentals and cash operations name with the month's
-// payroll snapshot the server last sent (the payroll shows it offline). The
+// payroll snapshot the server last sent (the payroll shows it offline; its
+// plain peer is plain_payroll_read.h). The
 // sections that are the super-administrator's (the control centre,
 // analytics, the partner management) open with that role; the partner
 // routes are answered by season_partner_answers.h.
@@ -79,6 +80,7 @@
 #include "support/screens/diagnostics_section.h"
 #include "sync/refresh/scoped_refresh_plan.h"
 
+#include "plain_payroll_read.h"
 #include "ratio_reporter.h"
 #include "resident_memory.h"
 #include "season_cache.h"
@@ -808,9 +810,16 @@ std::vector<SectionOpen> sectionOpens() {
          {},
          "bikes"},
         {"Points", AppSection::points, plainPointLoads},
+        // The month's stored calculations of the employees with their
+        // figures and totals.
+        {"Payroll", AppSection::payroll,
+         [](const std::string& file) {
+             return nurv::bench::plainPayrollLines(
+                 file, "u1", QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString());
+         }},
     };
     for (AppSection section :
-         {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::payroll, AppSection::schedule,
+         {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::schedule,
           AppSection::superAdminCenter, AppSection::users, AppSection::settings, AppSection::help, AppSection::export_,
           AppSection::diagnostics, AppSection::reports, AppSection::analytics, AppSection::partners})
         opens.push_back({nullptr, section, {}, {}});

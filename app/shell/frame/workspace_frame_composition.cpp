@@ -218,7 +218,7 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
         if (sources.afterFrame)
             sources.afterFrame(step);
         else
-            shell.clock().callAfter(Duration::zero(), step);
+            memory.pendingOpening = ScheduledCall(shell.clock(), Duration::zero(), step);
     }
     if (group) model.selectedGroupId = group->groupId;
 

@@ -7,6 +7,7 @@
 // across rebuilds.
 
 #include "cache/store/rental_point.h"
+#include "core/base/clock.h"
 #include "core/enums/enums_core.h"
 #include "navigation/layout/ui_layout_profile.h"
 #include "navigation/next_frame/main_window_top_bar.h"
@@ -31,6 +32,9 @@ class MainWindowFrame;
 struct WorkspaceFrameMemory {
     std::map<std::string, std::string> rememberedSections;  // group id -> section key
     bool openingPending = false;
+    // The pending opening on the clock's next turn, cancelled with the shell
+    // that keeps this memory.
+    ScheduledCall pendingOpening;
     bool navigationEditSwitch = false;
 };
 

@@ -79,6 +79,28 @@ TEST(WorkspaceFrameComposition, SelectedGroupRemembersItsSection) {
     EXPECT_EQ(f.shell.selectedSection, AppSection::bookings);
 }
 
+// Without a frame hook the opening waits for the clock's next turn; a shell
+// gone before it (its frame memory with it) opens nothing afterwards.
+TEST(WorkspaceFrameComposition, APendingOpeningGoesWithTheShellThatKeepsIt) {
+    for (const bool shellKept : {true, false}) {
+        SCOPED_TRACE(shellKept);
+        CompositionFixture f;
+        f.sources.afterFrame = nullptr;
+        f.shell.selectedSection = AppSection::home;
+        auto memory = std::make_unique<WorkspaceFrameMemory>();
+        memory->rememberedSections["grp_rental"] = "bookings";
+        buildMainWindowTopBar(f.shell, *memory, f.sources, *f.shell.loginRecord(), std::nullopt, nullptr);
+        EXPECT_TRUE(memory->openingPending);
+        if (!shellKept) memory.reset();
+        f.clock.runDue();
+        QApplication::processEvents();
+        EXPECT_EQ(f.shell.selectedSection, shellKept ? AppSection::bookings : AppSection::home);
+        if (shellKept) {
+            EXPECT_FALSE(memory->openingPending);
+        }
+    }
+}
+
 TEST(WorkspaceFrameComposition, UsersWithoutSectionsAndWithoutRental) {
     CompositionFixture nobody("partner");
     MainWindowTopBar model = nobody.build();

@@ -26,7 +26,10 @@ namespace {
 
 // The shell's side of the settings screens, one per runtime: the forwarded
 // operations, the quick-action set's save and the screens on show, which
-// take new inputs after every change of the shell.
+// take new inputs after every change of the shell. The runtime's state owns
+// it through its rebuild hook; it is found by its runtime while it lives and
+// no longer once it is gone, so that a later runtime at the same address
+// gets a side of its own.
 struct SettingsShellSide {
     explicit SettingsShellSide(AppShellRuntime& runtime)
         : runtime(runtime),
@@ -35,6 +38,18 @@ struct SettingsShellSide {
               QuickActionButtonStore(runtime.services.syncTransport.get().database())
                   .saveQuickActionButtonsRow(key, codes);
           }) {}
+    ~SettingsShellSide() {
+        const auto entry = livingSides().find(&runtime);
+        if (entry != livingSides().end() && entry->second.expired()) livingSides().erase(entry);
+    }
+    SettingsShellSide(const SettingsShellSide&) = delete;
+    SettingsShellSide& operator=(const SettingsShellSide&) = delete;
+
+    // The living sides by their runtime.
+    static std::map<const AppShellRuntime*, std::weak_ptr<SettingsShellSide>>& livingSides() {
+        static std::map<const AppShellRuntime*, std::weak_ptr<SettingsShellSide>> sides;
+        return sides;
+    }
 
     AppShellRuntime& runtime;
     ShellSectionForwarding forwarding;
@@ -59,25 +74,24 @@ struct SettingsShellSide {
 };
 
 std::shared_ptr<SettingsShellSide> sideOf(AppShellRuntime& runtime) {
-    static std::map<AppShellRuntime*, std::weak_ptr<SettingsShellSide>> sides;
-    std::shared_ptr<SettingsShellSide> side = sides[&runtime].lock();
-    if (!side) {
-        side = std::make_shared<SettingsShellSide>(runtime);
-        sides[&runtime] = side;
-        // The shown screens follow every change of the shell. The hook holds
-        // the side, so the side lives as long as the runtime's state and the
-        // hook is chained once per runtime.
-        AppShellState& state = runtime.state;
-        std::function<void(const std::function<void()>&)> previous = state.requestRebuild;
-        state.requestRebuild = [previous, side](const std::function<void()>& change) {
-            if (previous) {
-                previous(change);
-            } else if (change) {
-                change();
-            }
-            side->refreshScreens();
-        };
-    }
+    std::map<const AppShellRuntime*, std::weak_ptr<SettingsShellSide>>& sides = SettingsShellSide::livingSides();
+    if (const auto found = sides.find(&runtime); found != sides.end())
+        if (std::shared_ptr<SettingsShellSide> side = found->second.lock()) return side;
+    auto side = std::make_shared<SettingsShellSide>(runtime);
+    sides[&runtime] = side;
+    // The shown screens follow every change of the shell. The hook holds the
+    // side, so the side lives as long as the runtime's state and the hook is
+    // chained once per runtime.
+    AppShellState& state = runtime.state;
+    std::function<void(const std::function<void()>&)> previous = state.requestRebuild;
+    state.requestRebuild = [previous, side](const std::function<void()>& change) {
+        if (previous) {
+            previous(change);
+        } else if (change) {
+            change();
+        }
+        side->refreshScreens();
+    };
     return side;
 }
 

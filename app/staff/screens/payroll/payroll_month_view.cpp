@@ -103,12 +103,14 @@ QString payrollPayButtonText(const PayrollEmployeeRow& row) {
     return QStringLiteral("Проверить серверный расчёт");
 }
 
-QString payrollRowListStyleSheet() {
+QString payrollViewStyleSheet() {
     const AppColors& c = currentAppColors();
-    // The list itself stays see-through: a widget with a sheet of its own
-    // would otherwise be painted in the default palette, not the theme's.
+    // The list, the rows' scroll area and the tiles' strip stay see-through:
+    // the rows and tiles stand on the page.
     return QStringLiteral(
                "QFrame#payroll-row-list { background: transparent; }"
+               "QScrollArea#payroll_rows_area, QWidget#payroll_rows_viewport { background: transparent; }"
+               "QScrollArea#payroll_metrics_strip, QWidget#payroll_metrics_viewport { background: transparent; }"
                "QFrame[payrollRow=\"plain\"] { border-top: 1px solid %1; background: transparent; }"
                "QFrame[payrollRow=\"selected\"] { border-top: 1px solid %1; background: %2; }"
                "QLabel[payrollText=\"caption\"] { color: %3; font-weight: 700; font-size: 12px; }"

@@ -32,9 +32,10 @@ QString payrollPayButtonText(const PayrollEmployeeRow& row);
 // The days of the "Смены" column: the server's when it gave them.
 long long payrollShiftDays(const PayrollEmployeeRow& row);
 
-// The look of the row list (rows, captions and figures): set once on the
-// list when it is in place, as one sheet for all its rows.
-QString payrollRowListStyleSheet();
+// The payroll view's sheet in the current theme: the look of the row list
+// (rows, captions and figures) and the see-through areas of the page, set on
+// the view before its page is made, so that every row is polished once.
+QString payrollViewStyleSheet();
 
 // Keys: "payroll-row-list", "payroll-row-<employee id>" (each row),
 // "payroll-row-<id>-to-pay", "payroll-row-<id>-debts".

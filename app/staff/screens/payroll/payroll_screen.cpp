@@ -314,9 +314,6 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     tiles->setAutoFillBackground(false);
     tileStrip->setFixedHeight(tiles->sizeHint().height() + 14);
     tileStrip->viewport()->setObjectName(QStringLiteral("payroll_metrics_viewport"));
-    tileStrip->setStyleSheet(
-        QStringLiteral("QScrollArea#payroll_metrics_strip, QWidget#payroll_metrics_viewport "
-                       "{ background: transparent; }"));
     tileStrip->viewport()->setAutoFillBackground(false);
     layout->addWidget(tileStrip);
     if (rows.empty()) {
@@ -347,13 +344,10 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
     // The rows stand on the page, in either mode: the area and its viewport
-    // are see-through (filled, the viewport kept the default palette's grey).
+    // are see-through (the view's sheet; filled, the viewport kept the
+    // default palette's grey).
     scroll->viewport()->setObjectName(QStringLiteral("payroll_rows_viewport"));
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea#payroll_rows_area, QWidget#payroll_rows_viewport { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    // Styled once in place: every row is polished once.
-    list->setStyleSheet(payrollRowListStyleSheet());
     auto* body = new QHBoxLayout;
     body->setSpacing(12);
     body->addWidget(scroll, 1);
@@ -421,6 +415,10 @@ void PayrollScreenView::refresh() {
 
 void PayrollScreenView::rebuildNow() {
     if (read_) screen_ = read_();
+    // The rows' looks are the view's sheet, set before the page is made: a
+    // sheet on the list or its area would polish every row again at each
+    // move of the page into its place. A theme switch gives a new sheet.
+    if (const QString sheet = payrollViewStyleSheet(); styleSheet() != sheet) setStyleSheet(sheet);
     if (state_->selectedEmployee && screen_.employees) {
         const bool present = std::any_of(screen_.employees->begin(), screen_.employees->end(),
                                          [&](const EmployeeRecord& e) { return e.id == state_->selectedEmployee->id; });
