@@ -221,6 +221,15 @@ void refuseUnsupported(const Json& value, CanonicalJsonRules rules) {
     }
 }
 
+using Member = Json::object_t::value_type;
+
+// Sorts the members listed from `from` on by the UTF-16 code units of their
+// keys (the sorted copy and the canonical writer share this order).
+void sortMembers(std::vector<const Member*>& scratch, std::size_t from) {
+    std::sort(scratch.begin() + static_cast<std::ptrdiff_t>(from), scratch.end(),
+              [](const auto* a, const auto* b) { return compareUtf16(a->first, b->first) < 0; });
+}
+
 Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -248,11 +257,10 @@ Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
             // Object keys of our JSON type are always strings, so the
             // "string map keys" refusals of the rule sets cannot arise here.
             const auto& members = value.get_ref<const Json::object_t&>();
-            std::vector<const Json::object_t::value_type*> sorted;
+            std::vector<const Member*> sorted;
             sorted.reserve(members.size());
             for (const auto& member : members) sorted.push_back(&member);
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const auto* a, const auto* b) { return compareUtf16(a->first, b->first) < 0; });
+            sortMembers(sorted, 0);
             Json object = Json::object();
             auto& target = object.get_ref<Json::object_t&>();
             target.reserve(sorted.size());
@@ -267,6 +275,74 @@ Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
     }
 }
 
+// Writes a value with every object in sorted key order, checking the rules
+// on the way, without building the sorted copy. The members of the objects
+// being written are sorted in one scratch list shared by every level.
+class CanonicalWriter {
+public:
+    CanonicalWriter(std::string& out, CanonicalJsonRules rules) : out_(out), rules_(rules) {}
+
+    void append(const Json& value) {
+        switch (value.type()) {
+            case Json::value_t::number_float:
+                if (rules_ == CanonicalJsonRules::signedDocument) {
+                    const double number = value.get<double>();
+                    if (!std::isfinite(number) || (number == 0.0 && std::signbit(number))) {
+                        throw FormatError("Canonical JSON rejects non-finite and negative-zero numbers.");
+                    }
+                }
+                appendReal(out_, value.get<double>());
+                return;
+            case Json::value_t::array: {
+                out_ += '[';
+                bool first = true;
+                for (const Json& element : value) {
+                    if (!first) out_ += ',';
+                    first = false;
+                    append(element);
+                }
+                out_ += ']';
+                return;
+            }
+            case Json::value_t::object:
+                appendObject(value.get_ref<const Json::object_t&>());
+                return;
+            case Json::value_t::null:
+            case Json::value_t::boolean:
+            case Json::value_t::string:
+            case Json::value_t::number_integer:
+            case Json::value_t::number_unsigned:
+                appendValue(out_, value);
+                return;
+            default:
+                refuseUnsupported(value, rules_);
+                appendValue(out_, value);
+        }
+    }
+
+private:
+    void appendObject(const Json::object_t& members) {
+        const std::size_t from = scratch_.size();
+        for (const Member& member : members) scratch_.push_back(&member);
+        sortMembers(scratch_, from);
+        out_ += '{';
+        // By index: the members of nested objects grow the list behind these.
+        for (std::size_t i = from; i < from + members.size(); ++i) {
+            if (i != from) out_ += ',';
+            const Member& member = *scratch_[i];
+            appendString(out_, member.first);
+            out_ += ':';
+            append(member.second);
+        }
+        out_ += '}';
+        scratch_.resize(from);
+    }
+
+    std::string& out_;
+    CanonicalJsonRules rules_;
+    std::vector<const Member*> scratch_;
+};
+
 }  // namespace
 
 Json canonicalJsonValue(const Json& value, CanonicalJsonRules rules) { return canonicalCopy(value, rules); }
@@ -278,7 +354,17 @@ std::string writeCompactJson(const Json& value) {
 }
 
 std::string canonicalJsonText(const Json& value, CanonicalJsonRules rules) {
-    return writeCompactJson(canonicalCopy(value, rules));
+    std::string out;
+    try {
+        CanonicalWriter(out, rules).append(value);
+    } catch (...) {
+        // The rules are checked over the whole value before anything is
+        // written, so a rule refusal anywhere wins over a writer refusal
+        // (bad UTF-8, a non-finite number) met earlier in the text.
+        if (rules != CanonicalJsonRules::sortedKeys) canonicalCopy(value, rules);
+        throw;
+    }
+    return out;
 }
 
 Json sortJsonKeysDeep(const Json& value) { return canonicalCopy(value, CanonicalJsonRules::sortedKeys); }
