@@ -161,6 +161,19 @@ void appendReal(std::string& out, double value) {
     }
 }
 
+// A list's elements in order between brackets, each written by `appendElement`.
+template <typename AppendElement>
+void appendList(std::string& out, const Json& list, AppendElement appendElement) {
+    out += '[';
+    bool first = true;
+    for (const Json& element : list) {
+        if (!first) out += ',';
+        first = false;
+        appendElement(element);
+    }
+    out += ']';
+}
+
 void appendValue(std::string& out, const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -181,17 +194,9 @@ void appendValue(std::string& out, const Json& value) {
         case Json::value_t::number_float:
             appendReal(out, value.get<double>());
             break;
-        case Json::value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const Json& element : value) {
-                if (!first) out += ',';
-                first = false;
-                appendValue(out, element);
-            }
-            out += ']';
+        case Json::value_t::array:
+            appendList(out, value, [&](const Json& element) { appendValue(out, element); });
             break;
-        }
         case Json::value_t::object: {
             out += '{';
             bool first = true;
@@ -221,6 +226,14 @@ void refuseUnsupported(const Json& value, CanonicalJsonRules rules) {
     }
 }
 
+// Signed documents hold no non-finite number and no negative zero.
+void refuseUnsignableNumber(double number, CanonicalJsonRules rules) {
+    if (rules != CanonicalJsonRules::signedDocument) return;
+    if (!std::isfinite(number) || (number == 0.0 && std::signbit(number))) {
+        throw FormatError("Canonical JSON rejects non-finite and negative-zero numbers.");
+    }
+}
+
 using Member = Json::object_t::value_type;
 
 // Sorts the members listed from `from` on by the UTF-16 code units of their
@@ -239,12 +252,7 @@ Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
         case Json::value_t::number_unsigned:
             return value;
         case Json::value_t::number_float:
-            if (rules == CanonicalJsonRules::signedDocument) {
-                const double number = value.get<double>();
-                if (!std::isfinite(number) || (number == 0.0 && std::signbit(number))) {
-                    throw FormatError("Canonical JSON rejects non-finite and negative-zero numbers.");
-                }
-            }
+            refuseUnsignableNumber(value.get<double>(), rules);
             return value;
         case Json::value_t::array: {
             Json list = Json::array();
@@ -285,25 +293,12 @@ public:
     void append(const Json& value) {
         switch (value.type()) {
             case Json::value_t::number_float:
-                if (rules_ == CanonicalJsonRules::signedDocument) {
-                    const double number = value.get<double>();
-                    if (!std::isfinite(number) || (number == 0.0 && std::signbit(number))) {
-                        throw FormatError("Canonical JSON rejects non-finite and negative-zero numbers.");
-                    }
-                }
+                refuseUnsignableNumber(value.get<double>(), rules_);
                 appendReal(out_, value.get<double>());
                 return;
-            case Json::value_t::array: {
-                out_ += '[';
-                bool first = true;
-                for (const Json& element : value) {
-                    if (!first) out_ += ',';
-                    first = false;
-                    append(element);
-                }
-                out_ += ']';
+            case Json::value_t::array:
+                appendList(out_, value, [&](const Json& element) { append(element); });
                 return;
-            }
             case Json::value_t::object:
                 appendObject(value.get_ref<const Json::object_t&>());
                 return;
