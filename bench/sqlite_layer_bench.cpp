@@ -47,6 +47,10 @@ void insertOurs(benchmark::State& state) {
                 db->execute(kInsert, {i, "rental", "id-" + std::to_string(i), i % 7, payloadFor(i)});
             }
         });
+        // Closed outside the timing, as the plain side closes its handle.
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }

@@ -161,6 +161,19 @@ void appendReal(std::string& out, double value) {
     }
 }
 
+// A list's elements in order between brackets, each written by `appendElement`.
+template <typename AppendElement>
+void appendList(std::string& out, const Json& list, AppendElement appendElement) {
+    out += '[';
+    bool first = true;
+    for (const Json& element : list) {
+        if (!first) out += ',';
+        first = false;
+        appendElement(element);
+    }
+    out += ']';
+}
+
 void appendValue(std::string& out, const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -181,17 +194,9 @@ void appendValue(std::string& out, const Json& value) {
         case Json::value_t::number_float:
             appendReal(out, value.get<double>());
             break;
-        case Json::value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const Json& element : value) {
-                if (!first) out += ',';
-                first = false;
-                appendValue(out, element);
-            }
-            out += ']';
+        case Json::value_t::array:
+            appendList(out, value, [&](const Json& element) { appendValue(out, element); });
             break;
-        }
         case Json::value_t::object: {
             out += '{';
             bool first = true;
@@ -221,6 +226,23 @@ void refuseUnsupported(const Json& value, CanonicalJsonRules rules) {
     }
 }
 
+// Signed documents hold no non-finite number and no negative zero.
+void refuseUnsignableNumber(double number, CanonicalJsonRules rules) {
+    if (rules != CanonicalJsonRules::signedDocument) return;
+    if (!std::isfinite(number) || (number == 0.0 && std::signbit(number))) {
+        throw FormatError("Canonical JSON rejects non-finite and negative-zero numbers.");
+    }
+}
+
+using Member = Json::object_t::value_type;
+
+// Sorts the members listed from `from` on by the UTF-16 code units of their
+// keys (the sorted copy and the canonical writer share this order).
+void sortMembers(std::vector<const Member*>& scratch, std::size_t from) {
+    std::sort(scratch.begin() + static_cast<std::ptrdiff_t>(from), scratch.end(),
+              [](const auto* a, const auto* b) { return compareUtf16(a->first, b->first) < 0; });
+}
+
 Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -230,12 +252,7 @@ Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
         case Json::value_t::number_unsigned:
             return value;
         case Json::value_t::number_float:
-            if (rules == CanonicalJsonRules::signedDocument) {
-                const double number = value.get<double>();
-                if (!std::isfinite(number) || (number == 0.0 && std::signbit(number))) {
-                    throw FormatError("Canonical JSON rejects non-finite and negative-zero numbers.");
-                }
-            }
+            refuseUnsignableNumber(value.get<double>(), rules);
             return value;
         case Json::value_t::array: {
             Json list = Json::array();
@@ -248,11 +265,10 @@ Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
             // Object keys of our JSON type are always strings, so the
             // "string map keys" refusals of the rule sets cannot arise here.
             const auto& members = value.get_ref<const Json::object_t&>();
-            std::vector<const Json::object_t::value_type*> sorted;
+            std::vector<const Member*> sorted;
             sorted.reserve(members.size());
             for (const auto& member : members) sorted.push_back(&member);
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const auto* a, const auto* b) { return compareUtf16(a->first, b->first) < 0; });
+            sortMembers(sorted, 0);
             Json object = Json::object();
             auto& target = object.get_ref<Json::object_t&>();
             target.reserve(sorted.size());
@@ -267,6 +283,61 @@ Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
     }
 }
 
+// Writes a value with every object in sorted key order, checking the rules
+// on the way, without building the sorted copy. The members of the objects
+// being written are sorted in one scratch list shared by every level.
+class CanonicalWriter {
+public:
+    CanonicalWriter(std::string& out, CanonicalJsonRules rules) : out_(out), rules_(rules) {}
+
+    void append(const Json& value) {
+        switch (value.type()) {
+            case Json::value_t::number_float:
+                refuseUnsignableNumber(value.get<double>(), rules_);
+                appendReal(out_, value.get<double>());
+                return;
+            case Json::value_t::array:
+                appendList(out_, value, [&](const Json& element) { append(element); });
+                return;
+            case Json::value_t::object:
+                appendObject(value.get_ref<const Json::object_t&>());
+                return;
+            case Json::value_t::null:
+            case Json::value_t::boolean:
+            case Json::value_t::string:
+            case Json::value_t::number_integer:
+            case Json::value_t::number_unsigned:
+                appendValue(out_, value);
+                return;
+            default:
+                refuseUnsupported(value, rules_);
+                appendValue(out_, value);
+        }
+    }
+
+private:
+    void appendObject(const Json::object_t& members) {
+        const std::size_t from = scratch_.size();
+        for (const Member& member : members) scratch_.push_back(&member);
+        sortMembers(scratch_, from);
+        out_ += '{';
+        // By index: the members of nested objects grow the list behind these.
+        for (std::size_t i = from; i < from + members.size(); ++i) {
+            if (i != from) out_ += ',';
+            const Member& member = *scratch_[i];
+            appendString(out_, member.first);
+            out_ += ':';
+            append(member.second);
+        }
+        out_ += '}';
+        scratch_.resize(from);
+    }
+
+    std::string& out_;
+    CanonicalJsonRules rules_;
+    std::vector<const Member*> scratch_;
+};
+
 }  // namespace
 
 Json canonicalJsonValue(const Json& value, CanonicalJsonRules rules) { return canonicalCopy(value, rules); }
@@ -278,7 +349,17 @@ std::string writeCompactJson(const Json& value) {
 }
 
 std::string canonicalJsonText(const Json& value, CanonicalJsonRules rules) {
-    return writeCompactJson(canonicalCopy(value, rules));
+    std::string out;
+    try {
+        CanonicalWriter(out, rules).append(value);
+    } catch (...) {
+        // The rules are checked over the whole value before anything is
+        // written, so a rule refusal anywhere wins over a writer refusal
+        // (bad UTF-8, a non-finite number) met earlier in the text.
+        if (rules != CanonicalJsonRules::sortedKeys) canonicalCopy(value, rules);
+        throw;
+    }
+    return out;
 }
 
 Json sortJsonKeysDeep(const Json& value) { return canonicalCopy(value, CanonicalJsonRules::sortedKeys); }

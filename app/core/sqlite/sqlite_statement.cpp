@@ -84,16 +84,31 @@ bool SqliteStatement::holdsValues(const std::vector<const Json*>& values) const 
 
 void SqliteStatement::bindAll(const std::vector<const Json*>& values) {
     if (holdsValues(values)) return;
-    // Cleared first: SQLite then plans the statement anew for the new values
-    // wherever its plan depended on the old ones.
-    sqlite3_clear_bindings(stmt_);
-    std::fill(bound_.begin(), bound_.end(), BoundValue{});
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const Json& value = *values[i];
-        bindOne(static_cast<int>(i) + 1, value);
-        BoundValue& slot = bound_[i];
-        slot.state = isKeptValue(value) ? BoundValue::State::kept : BoundValue::State::boundEachTime;
-        if (slot.state == BoundValue::State::kept) slot.value = value;
+    // Every value is bound anew, which makes SQLite plan the statement again
+    // wherever its plan depended on the old ones. SQLite's own copies of the
+    // texts and the kept copies reuse their buffers from the last call.
+    for (BoundValue& slot : bound_) slot.state = BoundValue::State::unknown;
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const Json& value = *values[i];
+            bindOne(static_cast<int>(i) + 1, value);
+            BoundValue& slot = bound_[i];
+            if (!isKeptValue(value)) {
+                slot.state = BoundValue::State::boundEachTime;
+                continue;
+            }
+            if (value.is_string() && slot.value.is_string()) {
+                slot.value.get_ref<std::string&>() = value.get_ref<const std::string&>();
+            } else {
+                slot.value = value;
+            }
+            slot.state = BoundValue::State::kept;
+        }
+    } catch (...) {
+        // No value of a refused call stays bound.
+        sqlite3_clear_bindings(stmt_);
+        std::fill(bound_.begin(), bound_.end(), BoundValue{});
+        throw;
     }
 }
 

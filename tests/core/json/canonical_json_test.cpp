@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace nurv {
@@ -160,6 +161,70 @@ TEST(CanonicalJsonTest, SignedDocumentReportsTheFirstFailingMemberInSortedOrder)
     value["a"] = binaryValue();
     expectError<FormatError>([&] { canonicalJsonText(value, CanonicalJsonRules::signedDocument); },
                              "Unsupported canonical JSON value: binary.");
+}
+
+// The text, or the refusal's kind and words, of writing a value one way.
+std::string outcome(const std::function<std::string()>& write) {
+    try {
+        return "text " + write();
+    } catch (const ContractFormatError& error) {
+        return std::string("contract error ") + error.what();
+    } catch (const FormatError& error) {
+        return std::string("format error ") + error.what();
+    }
+}
+
+TEST(CanonicalJsonTest, DirectWriterMatchesWritingTheSortedCopy) {
+    Json deep = Json::object();
+    Json* level = &deep;
+    for (int depth = 0; depth < 12; ++depth) {
+        (*level)["z"] = depth;
+        (*level)["list"] = Json::array({Json::object({{"b", depth}, {"a", Json::array()}}), Json::object()});
+        level = &(*level)["next"];
+    }
+    Json wide = Json::object();
+    for (int i = 99; i >= 0; --i) wide["key " + std::to_string(i * 7919 % 100)] = Json::object({{"v", i}, {"u", -i}});
+    const Json cases[] = {
+        Json(),
+        Json(true),
+        Json("plain"),
+        Json(-7),
+        Json(0.1),
+        Json::object(),
+        Json::array(),
+        Json::array({Json::object(), Json::array(), Json::object({{"", nullptr}})}),
+        Json::parse(R"({"b":{"d":[1,{"f":1.5,"e":[]}],"c":null},"a":true,"":{"":{}}})"),
+        Json::object({{"\uFB01", 1}, {"\U0001F600", 2}, {"ё", 3}, {"е", 4}, {"Ё", 5}, {"z", 6}}),
+        // Keys that look alike: case, trailing space, a control character,
+        // precomposed and combining forms, a pair in halves and whole.
+        Json::object({{"a", 1}, {"A", 2}, {"a ", 3}, {std::string("a\0", 2), 4}, {"a\t", 5}}),
+        Json::object(
+            {{"\u00E9", 1}, {"e\u0301", 2}, {"\xED\xA0\xBD\xED\xB8\x80", 3}, {"\U0001F600x", 4}, {"\U0001F600", 5}}),
+        Json::object({{"q\"uote", "\"\\\b\f\n\r\t"}, {"\x01", "\x1f\x7f/"}, {"\xED\xA0\x80", "\xED\xBF\xBF"}}),
+        Json::array({1.0, -0.0, 1e21, 1.5e-7, 5e-324, std::numeric_limits<std::int64_t>::min(),
+                     std::numeric_limits<std::uint64_t>::max(), 123.456}),
+        deep,
+        wide,
+        // Refusals, alone and against one another in sorted order.
+        Json::object({{"n", std::nan("")}}),
+        Json::object({{"z", -0.0}, {"a", kInfinity}}),
+        Json::object({{"bin", binaryValue()}}),
+        Json::object({{"b", std::nan("")}, {"a", binaryValue()}}),
+        Json::object({{"a", std::nan("")}, {"b", binaryValue()}}),
+        Json::object({{"a", "bad \xff byte"}, {"b", binaryValue()}}),
+        Json::object({{"a", "bad \xff byte"}, {"b", -0.0}}),
+        Json::object({{"bad \xd0", 1}, {"c", Json::array({binaryValue()})}}),
+        Json::array({Json::object({{"x", "cut \xD0"}}), kInfinity}),
+        Json::array({binaryValue(), "bad \xff"}),
+    };
+    for (const Json& value : cases) {
+        for (CanonicalJsonRules rules : kAllRules) {
+            const std::string direct = outcome([&] { return canonicalJsonText(value, rules); });
+            const std::string plain = outcome([&] { return writeCompactJson(canonicalJsonValue(value, rules)); });
+            EXPECT_EQ(direct, plain) << static_cast<int>(rules) << " "
+                                     << value.dump(-1, ' ', true, Json::error_handler_t::replace);
+        }
+    }
 }
 
 TEST(CanonicalJsonTest, DecodesStoredObjectsOnly) {

@@ -373,6 +373,73 @@ TEST_F(SqliteStatementReuseTest, ALongValueIsNotHeldAfterTheCall) {
     EXPECT_EQ(db->queryValue("SELECT length(state) FROM rows WHERE id = '9'"), 4000);
 }
 
+TEST_F(SqliteStatementReuseTest, AKeptStatementWritesWhatAFreshOneWritesForEverySequenceOfValues) {
+    auto db = openWithPartialIndex();
+    db->executeScript("CREATE TABLE kept (v, w); CREATE TABLE fresh (v, w);");
+    const std::string longText(600, 'y');
+    // Kinds change under the same parameter, texts grow and shrink, long and
+    // real values come between kept ones, and whole calls repeat.
+    const std::vector<SqlParams> calls = {
+        {"short", "w"},
+        {"a much longer text than the one before it", "w"},
+        {"short", "w"},
+        {"x", "w"},
+        {"x", "w"},
+        {7, "x"},
+        {"x", 7},
+        {nullptr, longText},
+        {longText, longText},
+        {"back", 2.5},
+        {"back", 2.5},
+        {"after", Json::binary({1, 2})},
+        {Json::binary({1, 2}), Json::binary({1, 2})},
+        {true, ""},
+        {"", true},
+        {"é", -3},
+        {"é", -3},
+        {"e", "é"},
+        {longText, "end"},
+        {"short", "w"},
+    };
+    for (const SqlParams& params : calls) {
+        db->execute("INSERT INTO kept (v, w) VALUES (?, ?)", params);
+        SqliteStatement plain(db->handle(), "INSERT INTO fresh (v, w) VALUES (?, ?)");
+        plain.bind(params);
+        while (plain.step()) {
+        }
+    }
+    const auto rowsOf = [&](const std::string& table) {
+        return db->query("SELECT typeof(v), v, typeof(w), w FROM " + table + " ORDER BY rowid");
+    };
+    EXPECT_EQ(rowsOf("kept"), rowsOf("fresh"));
+    EXPECT_EQ(rowsOf("kept").size(), calls.size());
+}
+
+TEST_F(SqliteStatementReuseTest, ARefusedBindingLeavesNoValueBound) {
+    auto db = openWithPartialIndex();
+    SqliteStatement statement(db->handle(), kLive);
+    const auto rows = [&] {
+        std::vector<Json> out;
+        while (statement.step()) out.push_back(statement.row());
+        statement.reset();
+        return out;
+    };
+    statement.bind({"a", "1", "gone"});
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_THROW(statement.bind({"b", Json::object(), "gone"}), ArgumentError);
+    sqlite3_stmt* handle = sqlite3_next_stmt(db->handle(), nullptr);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(sqlite3_next_stmt(db->handle(), handle), nullptr);
+    char* expanded = sqlite3_expanded_sql(handle);
+    ASSERT_NE(expanded, nullptr);
+    EXPECT_STREQ(expanded, "SELECT kind, id FROM rows WHERE kind = NULL AND id = NULL AND state <> NULL");
+    sqlite3_free(expanded);
+    EXPECT_TRUE(rows().empty());
+    // The values of the call before the refusal are bound again, not assumed.
+    statement.bind({"a", "1", "gone"});
+    EXPECT_EQ(rows().size(), 1u);
+}
+
 // A row's object beside the one built member by member from SQLite's own
 // column names, as plain callers would build it.
 class SqliteRowObjectTest : public nurv::testing::TempDirTest {
