@@ -149,21 +149,11 @@ void diagnosticsOurs(benchmark::State& state) {
 // lines are picked by a plain lower-case word test; the run first checks
 // that it reports the same sync lines as ours.
 std::vector<std::string> peerSyncLines(const std::vector<std::string>& lines) {
-    static const char* const kWords[] = {"next:",
-                                         "business_confirmation:",
-                                         "business_auto_confirmation:",
-                                         "support command ",
-                                         "sync:",
-                                         "snapshot",
-                                         "reconcil",
-                                         "timeoutexception",
-                                         "socketexception",
-                                         "databaseexception"};
     std::vector<std::string> picked;
     for (auto line = lines.rbegin(); line != lines.rend() && picked.size() < nurv::kSyncDiagnosticLines; ++line) {
         const QString lower = QString::fromStdString(*line).toLower();
         bool hit = false;
-        for (const char* word : kWords) hit = hit || lower.contains(QLatin1String(word));
+        for (const char* word : nurv::kSyncDiagnosticWords) hit = hit || lower.contains(QLatin1String(word));
         if (!hit) continue;
         std::string redacted = nurv::redactDiagnosticError(*line);
         if (!redacted.empty()) picked.push_back(std::move(redacted));
