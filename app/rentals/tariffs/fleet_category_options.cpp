@@ -109,6 +109,7 @@ std::vector<ActiveCategoryBike> listActiveBikesInCategory(SqliteDatabase& db, co
                 }
             });
     } catch (const std::exception&) {
+        // A failed read keeps the units decided before it.
     }
     // Newest first, then by inventory number (units without one last).
     std::stable_sort(decided.begin(), decided.end(),
