@@ -15,8 +15,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,7 +118,8 @@ void activeBikesOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBikes);
 }
 
-// The category's units that are not written off, ordered by number.
+// The category's units that are not deleted, sold or written off, ordered
+// by number; the run first checks that it reads the same units as ours.
 void activeBikesRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(fixture().path.c_str(), &db);
@@ -126,9 +129,20 @@ void activeBikesRaw(benchmark::State& state) {
                        "json_extract(payload_json, '$.inventory_number') AS number FROM next_entity_cache "
                        "WHERE entity_type = 'bikes' AND operation <> 'delete' "
                        "AND json_extract(payload_json, '$.category') = 'adult' "
+                       "AND json_extract(payload_json, '$.deleted_at') IS NULL "
                        "AND json_extract(payload_json, '$.status') NOT IN ('sold', 'written_off') "
                        "ORDER BY number IS NULL, number",
                        -1, &stmt, nullptr);
+    std::vector<std::string> peerIds;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        peerIds.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_reset(stmt);
+    std::vector<std::string> ourIds;
+    for (const nurv::ActiveCategoryBike& bike : nurv::listActiveBikesInCategory(*fixture().database->open(), "adult"))
+        ourIds.push_back(bike.id);
+    std::sort(peerIds.begin(), peerIds.end());
+    std::sort(ourIds.begin(), ourIds.end());
+    if (peerIds != ourIds) state.SkipWithError("the peer reads other units than ours");
     for (auto _ : state) {
         int rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {

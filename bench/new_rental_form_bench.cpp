@@ -1,7 +1,8 @@
 // One redraw of the new-rental form over a season's data: 10000 clients
 // filtered by a typed phone, 20 chosen bikes priced and each checked against
 // 10000 loaded rentals (the footer, "Выдать" and the total), beside a plain
-// Qt loop doing the same three tests. The reporter prints the ratio.
+// Qt loop doing the same three tests, which first checks that it gives the
+// form's results. The reporter prints the ratio.
 
 #include "rentals/screens/form/new_rental_form_selection.h"
 #include "rentals/screens/form/new_rental_form_state.h"
@@ -13,8 +14,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -82,35 +86,78 @@ void formRedrawOurs(benchmark::State& state) {
     }
 }
 
+// The plain three tests: a client shows when its phone or name holds the
+// typed text; each rental's finished state is read once (a close time, or a
+// finished status word), then each bike is tested against the rentals not
+// finished that are its own (by local key, else by id, else by name) for
+// an overlap with the form's period.
+struct PlainRedraw {
+    std::vector<std::size_t> shown;
+    double total = 0;
+    bool allFree = true;
+};
+
+PlainRedraw plainRedraw(const nurv::NewRentalFormState& s, const QString& query, const QDateTime& start,
+                        const QDateTime& end) {
+    static const QStringList finishedWords = {"canceled", "cancelled", "closed",   "completed", "done",
+                                              "finished", "paid",      "returned", "закрыт",    "закрыта",
+                                              "закрыто",  "завершен",  "завершён", "завершена", "завершено"};
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    PlainRedraw out;
+    for (std::size_t i = 0; i < s.clients.size(); ++i) {
+        const QString name = QString::fromStdString(s.clients[i].last_name + " " + s.clients[i].first_name);
+        if (QString::fromStdString(s.clients[i].phone_normalized).contains(query) || name.contains(query))
+            out.shown.push_back(i);
+    }
+    std::vector<const nurv::RentalRecord*> open;
+    for (const nurv::RentalRecord& rental : s.form.rentals) {
+        const bool closed = rental.closed_at && !QString::fromStdString(*rental.closed_at).trimmed().isEmpty();
+        if (!closed && !finishedWords.contains(QString::fromStdString(rental.status).trimmed().toLower()))
+            open.push_back(&rental);
+    }
+    // A city bike's hourly price without a card: 600 for the first hour, 200
+    // an hour after it, over the period rounded to half hours.
+    const qint64 minutes = std::max<qint64>(start.secsTo(end) / 60, 30);
+    const qint64 rounded = minutes - minutes % 30 + (minutes % 30 >= 15 ? 30 : 0);
+    const double price = rounded > 60 ? 600 + 200.0 * static_cast<double>(rounded - 60) / 60.0 : 600;
+    for (const nurv::InventoryItemRecord& bike : s.form.selectedItems) {
+        out.total += price;
+        const QString bikeKey = QString::fromStdString(bike.local_ref.value_or(std::string())).trimmed();
+        const QString bikeName = QString::fromStdString(bike.name).trimmed().toLower();
+        for (const nurv::RentalRecord* rental : open) {
+            const QString rentalKey =
+                QString::fromStdString(rental->local_inventory_id.value_or(std::string())).trimmed();
+            const bool own = !rentalKey.isEmpty() && !bikeKey.isEmpty() ? rentalKey == bikeKey
+                             : rental->inventory_id && bike.id > 0
+                                 ? *rental->inventory_id == bike.id
+                                 : QString::fromStdString(rental->inventory_name).trimmed().toLower() == bikeName;
+            if (!own) continue;
+            QDateTime from =
+                QDateTime::fromString(QString::fromStdString(rental->start_time.value_or(std::string())), format);
+            if (!from.isValid())
+                from =
+                    QDateTime::fromString(QString::fromStdString(rental->created_at.value_or(std::string())), format);
+            QDateTime to =
+                QDateTime::fromString(QString::fromStdString(rental->end_time.value_or(std::string())), format);
+            if (!to.isValid()) to = from.addSecs(3600);
+            if (from.isValid() && from < end && to > start) out.allFree = false;
+        }
+    }
+    return out;
+}
+
 void formRedrawRaw(benchmark::State& state) {
     const nurv::NewRentalFormState& s = formState();
     const QString query = QString::fromUtf8(kFormQuery).remove(QLatin1Char(' '));
     const QDateTime start = s.form.start.toQDateTime();
     const QDateTime end = s.form.end.toQDateTime();
-    for (auto _ : state) {
-        std::vector<std::size_t> shown;
-        for (std::size_t i = 0; i < s.clients.size(); ++i) {
-            const QString name = QString::fromStdString(s.clients[i].last_name + " " + s.clients[i].first_name);
-            if (QString::fromStdString(s.clients[i].phone_normalized).contains(query) || name.contains(query))
-                shown.push_back(i);
-        }
-        double total = 0;
-        bool allFree = true;
-        for (const nurv::InventoryItemRecord& bike : s.form.selectedItems) {
-            total += 600 + 300;
-            for (const nurv::RentalRecord& rental : s.form.rentals) {
-                if (rental.status != "active" || rental.inventory_id != bike.id) continue;
-                const QDateTime from = QDateTime::fromString(QString::fromStdString(*rental.start_time),
-                                                             QStringLiteral("yyyy-MM-dd HH:mm"));
-                const QDateTime to =
-                    QDateTime::fromString(QString::fromStdString(*rental.end_time), QStringLiteral("yyyy-MM-dd HH:mm"));
-                if (from < end && to > start) allFree = false;
-            }
-        }
-        benchmark::DoNotOptimize(shown);
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(allFree);
-    }
+    const std::vector<nurv::PreparedSearchText> prepared = nurv::prepareRentalClientSearch(s.clients);
+    const PlainRedraw check = plainRedraw(s, query, start, end);
+    if (check.shown != nurv::filterRentalClients(s, &prepared) ||
+        check.allFree != nurv::canSubmitNewRental(s, nurv::NewRentalFormContext()) ||
+        std::lround(check.total) != std::lround(nurv::newRentalTotal(s)))
+        state.SkipWithError("the plain tests give other results than the form's");
+    for (auto _ : state) benchmark::DoNotOptimize(plainRedraw(s, query, start, end));
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The support heartbeat's report over 300000 entity cache rows beside the
 // plain grouped count it is made of, and the collected diagnostics with
 // full lists (a 262144-byte log of sync and rental lines, 80 unresolved
-// events, 80 reconciliation tasks) beside the log tail read and the
-// queries alone.
+// events, 80 reconciliation tasks) beside the log tail read, the queries
+// and the redaction of the texts it reports.
 
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
 #include "core/files/debug_log.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/diagnostic_redaction.h"
 #include "support/diagnostics/collected_diagnostics.h"
 #include "support/diagnostics/support_diagnostics_probe.h"
 #include "sync/outbox/outbox_repository.h"
@@ -18,11 +19,13 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,25 +143,51 @@ void diagnosticsOurs(benchmark::State& state) {
         benchmark::DoNotOptimize(nurv::collectSupportDiagnostics(outbox, *seeded.database, nurv::Clock::system()));
 }
 
-// The log tail read and the queries the collection runs, without the
-// redaction, the objects and the size budget.
+// The log tail read, the queries the collection runs and the redaction of
+// the texts it reports (the latest sync lines, each unresolved event's and
+// open task's last error), without the objects and the size budget. The
+// lines are picked by a plain lower-case word test; the run first checks
+// that it reports the same sync lines as ours.
+std::vector<std::string> peerSyncLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> picked;
+    for (auto line = lines.rbegin(); line != lines.rend() && picked.size() < nurv::kSyncDiagnosticLines; ++line) {
+        const QString lower = QString::fromStdString(*line).toLower();
+        bool hit = false;
+        for (const char* word : nurv::kSyncDiagnosticWords) hit = hit || lower.contains(QLatin1String(word));
+        if (!hit) continue;
+        std::string redacted = nurv::redactDiagnosticError(*line);
+        if (!redacted.empty()) picked.push_back(std::move(redacted));
+    }
+    return picked;
+}
+
 void diagnosticsRaw(benchmark::State& state) {
     Seeded& seeded = diagnosticsDatabase();
     nurv::OutboxRepository outbox(*seeded.database, [] { return std::optional<std::string>(); });
     std::shared_ptr<nurv::SqliteDatabase> db = seeded.database->open();
+    const nurv::Json ours = nurv::collectSupportDiagnostics(outbox, *seeded.database, nurv::Clock::system());
+    // Ours drops the last lines over the size budget and counts them.
+    const nurv::Json& kept = ours.at("sync_diagnostics");
+    nurv::Json peer = peerSyncLines(nurv::readDebugLogTail(*seeded.database));
+    const std::size_t omitted = ours.value("omitted_for_size", nurv::Json::object()).value("sync_diagnostics", 0);
+    if (peer.size() != kept.size() + omitted) state.SkipWithError("the peer picks other sync lines than ours");
+    peer.erase(peer.begin() + static_cast<std::ptrdiff_t>(kept.size()), peer.end());
+    if (peer != kept) state.SkipWithError("the peer reports other sync lines than ours");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(nurv::readDebugLogTail(*seeded.database));
+        benchmark::DoNotOptimize(peerSyncLines(nurv::readDebugLogTail(*seeded.database)));
         benchmark::DoNotOptimize(
             db->query("SELECT status, COUNT(*) AS count FROM next_outbox_events GROUP BY status "
                       "ORDER BY status"));
-        benchmark::DoNotOptimize(outbox.loadRecentUnresolvedOutboxEvents());
+        for (const nurv::OutboxEventRecord& event : outbox.loadRecentUnresolvedOutboxEvents())
+            benchmark::DoNotOptimize(nurv::redactDiagnosticError(event.last_error.value_or("")));
         benchmark::DoNotOptimize(
             db->query("SELECT COUNT(*) AS total FROM next_reconciliation_tasks WHERE state IN "
                       "('PendingSnapshot', 'SnapshotInFlight', 'Blocked')"));
-        benchmark::DoNotOptimize(
-            db->query("SELECT * FROM next_reconciliation_tasks WHERE state IN "
-                      "('PendingSnapshot', 'SnapshotInFlight', 'Blocked') ORDER BY created_at "
-                      "ASC, event_id ASC LIMIT 80"));
+        for (const nurv::Json& task :
+             db->query("SELECT * FROM next_reconciliation_tasks WHERE state IN "
+                       "('PendingSnapshot', 'SnapshotInFlight', 'Blocked') ORDER BY created_at "
+                       "ASC, event_id ASC LIMIT 80"))
+            benchmark::DoNotOptimize(nurv::redactDiagnosticError(task.value("last_error", std::string())));
     }
 }
 

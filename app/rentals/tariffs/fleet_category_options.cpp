@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <unordered_map>
 
 namespace nurv {
 
@@ -72,28 +72,51 @@ std::vector<IdTitleOption> loadFleetCategoryOptions(SqliteDatabase& db) {
 }
 
 std::vector<ActiveCategoryBike> listActiveBikesInCategory(SqliteDatabase& db, const std::string& categoryId) {
-    std::set<std::string> decided;
-    std::vector<ActiveCategoryBike> bikes;
+    // Each unit's newest readable row, found while the rows are read in the
+    // table's order: a sort of the rows by revision in SQL would copy every
+    // payload into a sorter.
+    struct Decided {
+        std::int64_t revision = 0;
+        std::optional<ActiveCategoryBike> bike;  // none when that row leaves the unit out
+    };
+    std::vector<Decided> decided;
+    std::unordered_map<std::string, std::size_t> byId;
     try {
         db.forEachStatementRow(
-            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'bikes' AND operation <> "
-            "'delete' ORDER BY revision DESC",
+            "SELECT entity_id, revision, payload_json FROM next_entity_cache WHERE entity_type = 'bikes' AND "
+            "operation <> 'delete'",
             {}, [&](const SqliteStatement& row) {
-                const std::string id = toLowerText(row.columnText(0));
-                if (id.empty() || decided.count(id) > 0) return;
-                const std::optional<Json> payload = tryParseJson(row.columnText(1));
+                std::string id = toLowerText(row.columnText(0));
+                if (id.empty()) return;
+                const std::int64_t revision = row.columnInt64(1);
+                const auto found = byId.find(id);
+                // Of equal revisions the first read decides.
+                if (found != byId.end() && decided[found->second].revision >= revision) return;
+                const std::optional<Json> payload = tryParseJson(row.columnText(2));
                 if (!payload || !payload->is_object()) return;
-                decided.insert(id);
+                Decided entry{revision, std::nullopt};
                 const Json* deleted = findMember(*payload, "deleted_at");
                 const std::string status = trimmedText(*payload, "status");
-                if (trimmedText(*payload, "category") != categoryId || (deleted != nullptr && !deleted->is_null()) ||
-                    status == "sold" || status == "written_off")
-                    return;
-                bikes.push_back({id, payload->value("name", std::string()), inventoryNumberOf(*payload)});
+                if (trimmedText(*payload, "category") == categoryId && (deleted == nullptr || deleted->is_null()) &&
+                    status != "sold" && status != "written_off")
+                    entry.bike =
+                        ActiveCategoryBike{id, payload->value("name", std::string()), inventoryNumberOf(*payload)};
+                if (found != byId.end()) {
+                    decided[found->second] = std::move(entry);
+                } else {
+                    byId.emplace(std::move(id), decided.size());
+                    decided.push_back(std::move(entry));
+                }
             });
     } catch (const std::exception&) {
-        return bikes;
+        // A failed read keeps the units decided before it.
     }
+    // Newest first, then by inventory number (units without one last).
+    std::stable_sort(decided.begin(), decided.end(),
+                     [](const Decided& a, const Decided& b) { return a.revision > b.revision; });
+    std::vector<ActiveCategoryBike> bikes;
+    for (Decided& entry : decided)
+        if (entry.bike) bikes.push_back(std::move(*entry.bike));
     std::stable_sort(bikes.begin(), bikes.end(), [](const ActiveCategoryBike& a, const ActiveCategoryBike& b) {
         if (a.inventoryNumber.has_value() != b.inventoryNumber.has_value()) return a.inventoryNumber.has_value();
         return a.inventoryNumber && *a.inventoryNumber < *b.inventoryNumber;

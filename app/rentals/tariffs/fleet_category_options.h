@@ -31,7 +31,8 @@ struct ActiveCategoryBike {
 };
 
 // The units of the category whose newest cache row is not deleted, not sold
-// and not written off, ordered by inventory number (units without one last).
+// and not written off, ordered by inventory number (units without one last),
+// then newest row first (of equal revisions, the unit read first).
 // Rows that cannot be read are skipped; nothing fails.
 std::vector<ActiveCategoryBike> listActiveBikesInCategory(SqliteDatabase& db, const std::string& categoryId);
 

@@ -75,23 +75,13 @@ enum class SyncWordCheck { absent, present, undecided };
 // characters is left to the pattern, whose case folding reaches beyond
 // ASCII.
 SyncWordCheck checkSyncWords(const std::string& line) {
-    static constexpr const char* kWords[] = {"next:",
-                                             "business_confirmation:",
-                                             "business_auto_confirmation:",
-                                             "support command ",
-                                             "sync:",
-                                             "snapshot",
-                                             "reconcil",
-                                             "timeoutexception",
-                                             "socketexception",
-                                             "databaseexception"};
     std::string lower(line.size(), ' ');
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         if (byte >= 0x80) return SyncWordCheck::undecided;
         lower[i] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
     }
-    for (const char* word : kWords) {
+    for (const char* word : kSyncDiagnosticWords) {
         if (lower.find(word) != std::string::npos) return SyncWordCheck::present;
     }
     return SyncWordCheck::absent;

@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ inline constexpr std::int64_t kDebugLogTailBytes = 262144;
 inline constexpr std::size_t kDebugLogTailLines = 2000;
 inline constexpr std::size_t kSyncDiagnosticLines = 160;
 inline constexpr std::size_t kRentalDiagnosticLines = 120;
+// The words, in lower case, of the log lines reported as sync lines.
+inline constexpr std::array<const char*, 10> kSyncDiagnosticWords = {"next:",
+                                                                     "business_confirmation:",
+                                                                     "business_auto_confirmation:",
+                                                                     "support command ",
+                                                                     "sync:",
+                                                                     "snapshot",
+                                                                     "reconcil",
+                                                                     "timeoutexception",
+                                                                     "socketexception",
+                                                                     "databaseexception"};
 inline constexpr const char* kDiagnosticsOverBudgetText = "Diagnostic metadata exceeds safe budget";
 
 // The result object in its key order, after limitDiagnosticPayload. A

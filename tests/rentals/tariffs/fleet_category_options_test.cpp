@@ -3,11 +3,16 @@
 
 #include "rentals/tariffs/fleet_category_options.h"
 
+#include "core/base/json.h"
+#include "core/base/text.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace nurv::testing {
 namespace {
@@ -64,6 +69,66 @@ TEST_F(FleetCategoryOptionsTest, ActiveUnitsOfACategoryByInventoryNumber) {
     EXPECT_EQ(bikes, (std::vector<ActiveCategoryBike>{
                          {"b2", "Первый", 1}, {"b1", "Третий", 3}, {"b3", "Без номера", std::nullopt}}));
     EXPECT_EQ(listActiveBikesInCategory(*db, "child").size(), 1u);
+}
+
+// The plain read the single pass replaces: every row newest first, the first
+// readable row of each unit deciding, then the order by number.
+std::vector<ActiveCategoryBike> plainActiveBikes(SqliteDatabase& db, const std::string& categoryId) {
+    std::set<std::string> decided;
+    std::vector<ActiveCategoryBike> bikes;
+    db.forEachStatementRow(
+        "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'bikes' AND operation <> "
+        "'delete' ORDER BY revision DESC",
+        {}, [&](const SqliteStatement& row) {
+            const std::string id = toLowerText(row.columnText(0));
+            const std::optional<Json> payload = tryParseJson(row.columnText(1));
+            if (id.empty() || decided.count(id) > 0 || !payload || !payload->is_object()) return;
+            decided.insert(id);
+            const Json* deleted = findMember(*payload, "deleted_at");
+            const std::string status = trimText(payload->value("status", std::string()));
+            if (trimText(payload->value("category", std::string())) != categoryId ||
+                (deleted != nullptr && !deleted->is_null()) || status == "sold" || status == "written_off")
+                return;
+            std::optional<std::int64_t> number;
+            if (const Json* n = findMember(*payload, "inventory_number"); n != nullptr && n->is_number_integer())
+                number = n->get<std::int64_t>();
+            bikes.push_back({id, payload->value("name", std::string()), number});
+        });
+    std::stable_sort(bikes.begin(), bikes.end(), [](const ActiveCategoryBike& a, const ActiveCategoryBike& b) {
+        if (a.inventoryNumber.has_value() != b.inventoryNumber.has_value()) return a.inventoryNumber.has_value();
+        return a.inventoryNumber && *a.inventoryNumber < *b.inventoryNumber;
+    });
+    return bikes;
+}
+
+TEST_F(FleetCategoryOptionsTest, ActiveUnitsAreThoseOfThePlainNewestFirstRead) {
+    // Every row has its own revision, so that the plain read's order is
+    // defined; ids repeat in other cases, newer and older rows mixed in the
+    // table's order, some rows unreadable, some numbers shared or missing.
+    const char* categories[] = {"adult", "child", " adult "};
+    const char* statuses[] = {"available", "sold", "written_off", "rented"};
+    for (int i = 0; i < 240; ++i) {
+        const int unit = (i * 7) % 60;
+        const std::string id = (i % 3 == 0 ? "B" : "b") + std::to_string(unit);
+        const int rev = (i * 37) % 241 + 1000 * (i % 2);
+        std::string payload;
+        if (i % 11 == 5) {
+            payload = "not json";
+        } else {
+            Json p = {{"category", categories[i % 3]},
+                      {"status", statuses[(i / 3) % 4]},
+                      {"name", "Велосипед " + std::to_string(i)}};
+            if (i % 4 != 0) p["inventory_number"] = (i * 13) % 17;
+            if (i % 13 == 0) p["deleted_at"] = "2026-01-01";
+            payload = p.dump();
+        }
+        bike(id, payload, rev, i % 19 == 0 ? "delete" : "upsert");
+    }
+    for (const char* category : {"adult", "child"}) {
+        const std::vector<ActiveCategoryBike> expected = plainActiveBikes(*db, category);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(listActiveBikesInCategory(*db, category), expected) << category;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "rentals/screens/form/new_rental_form_state.h"
 
+#include "cache/records/record_predicates.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
@@ -24,9 +25,18 @@ bool depositAmountMissing(const NewRentalFormState& state) {
     return state.depositTaken && !(amount && *amount > 0);
 }
 
+// Whether every chosen item is free for the form's period. A finished
+// rental holds no bike (neither its status test nor the period test reads
+// one), so the rentals are sifted once here rather than once per item.
 bool allItemsFree(const NewRentalFormState& state) {
-    return std::all_of(state.form.selectedItems.begin(), state.form.selectedItems.end(),
-                       [&state](const InventoryItemRecord& item) { return bikeAvailableInForm(state.form, item); });
+    const NewRentalFormValues& form = state.form;
+    if (form.selectedItems.empty()) return true;
+    std::vector<RentalRecord> open;
+    for (const RentalRecord& rental : form.rentals)
+        if (!isRentalFinished(rental)) open.push_back(rental);
+    return std::all_of(form.selectedItems.begin(), form.selectedItems.end(), [&](const InventoryItemRecord& item) {
+        return bikeFreeForPeriod(item, open, form.start, form.end);
+    });
 }
 
 }  // namespace

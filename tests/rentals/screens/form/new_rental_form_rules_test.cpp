@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -159,6 +160,52 @@ TEST(NewRentalFormRules, FooterStatusEnablingAndMissingInputs) {
     badMethod.depositAmountText = "100";
     badMethod.depositMethod = "crypto";
     EXPECT_FALSE(canSubmitNewRental(badMethod, context));
+}
+
+// The form sifts the finished rentals out once for all its items: its
+// verdict is that of each item's own test over every loaded rental.
+TEST(NewRentalFormRules, ItemsFreeVerdictIsThatOfEachItemOverAllRentals) {
+    NewRentalFormState s = filledState();
+    const char* statuses[] = {"active", "completed", " Закрыт ", "", "reserved"};
+    const char* closings[] = {nullptr, "", "  ", "2026-06-01 10:30"};
+    for (int i = 0; i < 120; ++i) {
+        RentalRecord rental;
+        rental.id = i + 1;
+        rental.status = statuses[i % 5];
+        if (const char* closed = closings[(i / 5) % 4]) rental.closed_at = closed;
+        // Bikes 1 to 6 by id, by local key or by name.
+        if (i % 3 == 0) rental.inventory_id = 1 + i % 6;
+        if (i % 3 == 1) rental.local_inventory_id = " key-" + std::to_string(i % 6) + " ";
+        rental.inventory_name = "велосипед " + std::to_string(i % 7);
+        const int hour = 7 + i % 6;
+        rental.start_time = "2026-06-01 " + std::to_string(hour) + ":00";
+        if (i % 4 != 0) rental.end_time = "2026-06-01 " + std::to_string(hour + 1) + ":30";
+        s.form.rentals.push_back(rental);
+    }
+    std::vector<InventoryItemRecord> bikes;
+    for (int i = 0; i < 7; ++i) {
+        InventoryItemRecord bike = formBike(i % 2 == 0 ? i : 0, "Велосипед " + std::to_string(i));
+        if (i % 3 == 1) bike.local_ref = "key-" + std::to_string(i);
+        if (i % 2 == 1) bike.status = "rented";
+        bikes.push_back(bike);
+    }
+    int free = 0;
+    int taken = 0;
+    for (std::size_t a = 0; a < bikes.size(); ++a) {
+        for (std::size_t b = a; b < bikes.size(); ++b) {
+            s.form.selectedItems = a == b ? std::vector{bikes[a]} : std::vector{bikes[a], bikes[b]};
+            const bool plain =
+                std::all_of(s.form.selectedItems.begin(), s.form.selectedItems.end(),
+                            [&s](const InventoryItemRecord& item) { return bikeAvailableInForm(s.form, item); });
+            (plain ? free : taken) += 1;
+            EXPECT_EQ(canSubmitNewRental(s, NewRentalFormContext{}), plain) << a << " " << b;
+            const std::vector<std::string> missing = missingRentalFields(s);
+            EXPECT_EQ(std::count(missing.begin(), missing.end(), "только доступные велосипеды"), plain ? 0 : 1)
+                << a << " " << b;
+        }
+    }
+    EXPECT_GT(free, 0);
+    EXPECT_GT(taken, 0);
 }
 
 TEST(NewRentalFormRules, MissingFieldsTextsAndBlacklistRefusal) {
