@@ -6,6 +6,7 @@
 // refund, beside plain sqlite3 calls reading the same rows (and, for the
 // switch, writing the same rows in one transaction).
 
+#include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "rentals/changes/corrections/build_rental_amount_correction_operation.h"
 #include "rentals/changes/corrections/load_accepted_payment_composition.h"
@@ -201,15 +202,19 @@ void acceptedCompositionOurs(benchmark::State& state) {
 
 // The same reads with plain statements on the same derived parent column:
 // the rental's corrections, its transactions, their reversals and their
-// postings, each row's text taken as it is.
+// postings, each payload parsed once as any reader of them must.
 void acceptedCompositionRaw(benchmark::State& state) {
     Fixture& f = fixture();
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
-    const auto readAll = [](sqlite3_stmt* stmt, std::vector<std::string>* out) {
+    // The first column's text of every row; the payload column's parsed.
+    const auto readAll = [](sqlite3_stmt* stmt, std::vector<std::string>* out, int payloadColumn = 0) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             out->emplace_back(text == nullptr ? "" : text);
+            const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(stmt, payloadColumn));
+            const int bytes = sqlite3_column_bytes(stmt, payloadColumn);
+            benchmark::DoNotOptimize(nurv::Json::parse(payload, payload + bytes).size());
         }
         sqlite3_reset(stmt);
     };
@@ -219,9 +224,10 @@ void acceptedCompositionRaw(benchmark::State& state) {
             db,
             "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
             "'delete' AND parent_id = ? AND instr(payload_json, 'rental_admin_correction') > 0");
-        nurv::bench::RawStatement transactions(db,
-                                               "SELECT entity_id FROM next_entity_cache WHERE entity_type = "
-                                               "'financial_transactions' AND operation <> 'delete' AND parent_id = ?");
+        nurv::bench::RawStatement transactions(
+            db,
+            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
+            "'financial_transactions' AND operation <> 'delete' AND parent_id = ?");
         nurv::bench::RawStatement reversals(db,
                                             "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
                                             "'financial_transactions' AND operation <> 'delete' AND parent_id = ?");
@@ -235,7 +241,7 @@ void acceptedCompositionRaw(benchmark::State& state) {
             readAll(corrections.stmt, &rows);
             std::vector<std::string> ids;
             sqlite3_bind_text(transactions.stmt, 1, rental.c_str(), -1, SQLITE_TRANSIENT);
-            readAll(transactions.stmt, &ids);
+            readAll(transactions.stmt, &ids, 1);
             std::vector<std::string> reversed;
             for (const std::string& id : ids) {
                 sqlite3_bind_text(reversals.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace nurv {
 
@@ -83,39 +84,41 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
     quote.currentPlannedEnd = *plannedEnd;
     quote.periods = periods;
     std::int64_t returnedKopecks = 0;
-    std::vector<Json> open;
+    // The open items as read, each with its id (the row's when the payload
+    // has none).
+    std::vector<std::pair<const Json*, std::string>> open;
     const std::vector<LiveRentalItem> liveItems = loadLiveRentalItems(tx, rentalId);
     for (const LiveRentalItem& live : liveItems) {
-        Json item = live.payload;
-        if (!item.contains("id") || item.at("id").is_null())
-            item["id"] = jsonTextForm(live.row.value("entity_id", Json()));
+        const Json& item = live.payload;
         if (isFinishedRentalStatus(item.value("status", Json()))) {
             returnedKopecks +=
                 moneyKopecks(requireNonNegativeMoney(item.value("price", Json()), "returned line price"));
-        } else {
-            open.push_back(std::move(item));
+            continue;
         }
+        const Json* id = findMember(item, "id");
+        open.emplace_back(&item,
+                          jsonTextForm(id == nullptr || id->is_null() ? live.row.value("entity_id", Json()) : *id));
     }
     quote.returnedAmount = kopecksToRoubles(returnedKopecks);
     if (open.empty()) throw StateError("В прокате нет выданного инвентаря.");
 
     const Json* governing = nullptr;
-    for (const Json& item : open) {
-        const Json* snapshot = extensionObjectMember(item, "pricing_snapshot");
+    for (const auto& [item, id] : open) {
+        const Json* snapshot = extensionObjectMember(*item, "pricing_snapshot");
         if (snapshot == nullptr || extensionObjectMember(*snapshot, "tariff") == nullptr)
             throw StateError(kExtensionNoTariff);
         if (governing == nullptr && findMember(*snapshot, "additional_for_item_id") == nullptr) governing = snapshot;
     }
-    if (governing == nullptr) governing = extensionObjectMember(open.front(), "pricing_snapshot");
+    if (governing == nullptr) governing = extensionObjectMember(*open.front().first, "pricing_snapshot");
     const Json& tariff = governing->at("tariff");
     quote.stepMinutes = extensionStepMinutes(tariff);
     quote.newPlannedEnd = *plannedEnd + std::chrono::minutes(quote.stepMinutes * periods);
 
     Json items = Json::array();
-    for (const Json& item : open) {
-        items.push_back(Json::object({{"item_id", jsonTextForm(item.value("id", Json()))},
-                                      {"bike_id", jsonTextForm(item.value("bike_id", Json()))},
-                                      {"price", extensionRequestPrice(item)}}));
+    for (const auto& [item, id] : open) {
+        items.push_back(Json::object({{"item_id", id},
+                                      {"bike_id", jsonTextForm(item->value("bike_id", Json()))},
+                                      {"price", extensionRequestPrice(*item)}}));
     }
     Json request = Json::object({{"kind", "rental_update"},
                                  {"rental_id", rentalId},
@@ -123,6 +126,7 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
                                  {"items", std::move(items)}});
     CategoryPricingOptions pricing;
     pricing.skipPriceCheck = true;
+    pricing.unsealedSnapshots = true;
     pricing.liveItems = &liveItems;
     pricing.rentalPayload = &rental;
     applyCategoryPricingToOperation(tx, request, pricing);
@@ -149,7 +153,8 @@ RentalExtensionQuote requestRentalExtension(BusinessOperationStore& store, int p
     const std::string id = requireServerUuid(std::optional<std::string>(rentalId), "rental");
     const std::shared_ptr<SqliteDatabase> db = store.database().open();
     ensureEntityCacheAndOutboxTables(*db);
-    return db->transaction([&] { return computeRentalExtensionQuote(*db, periods, id); });
+    // The quote only reads: a deferred transaction never takes the write lock.
+    return db->transaction([&] { return computeRentalExtensionQuote(*db, periods, id); }, TransactionMode::deferred);
 }
 
 }  // namespace nurv

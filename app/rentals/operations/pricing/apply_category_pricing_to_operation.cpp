@@ -22,6 +22,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,6 +52,29 @@ std::optional<std::int64_t> integerOf(const Json& object, const char* key) {
 // Stored and submitted prices compared as numbers; two unreadable prices are
 // equal.
 bool samePrice(const Json& a, const Json& b) { return realFromValue(a) == realFromValue(b); }
+
+// The registries built from snapshots alone by the last pricings on this
+// thread, by the text of what was read of the snapshot: an extension quoted
+// again and again reprices from the same snapshots.
+constexpr std::size_t kKeptSnapshotRegistries = 8;
+
+std::deque<std::pair<std::string, std::shared_ptr<const InventoryCategoryCatalog>>>& keptSnapshotRegistries() {
+    thread_local std::deque<std::pair<std::string, std::shared_ptr<const InventoryCategoryCatalog>>> kept;
+    return kept;
+}
+
+std::shared_ptr<const InventoryCategoryCatalog> recentSnapshotRegistry(const std::string& keyText) {
+    for (const auto& [text, registry] : keptSnapshotRegistries()) {
+        if (text == keyText) return registry;
+    }
+    return nullptr;
+}
+
+void keepSnapshotRegistry(const std::string& keyText, std::shared_ptr<const InventoryCategoryCatalog> registry) {
+    auto& kept = keptSnapshotRegistries();
+    if (kept.size() == kKeptSnapshotRegistries) kept.pop_front();
+    kept.emplace_back(keyText, std::move(registry));
+}
 
 // The tariff id recorded for the operation's tariff_type and its category.
 struct RecordedTariff {
@@ -91,7 +115,7 @@ struct PricingRun {
     // Registries already built from snapshots in this pricing, by what
     // registryFromBasis reads of the snapshot (and the bike when a price
     // variant names it): items priced alike share one.
-    std::deque<std::pair<Json, InventoryCategoryCatalog>> basisRegistries;
+    std::deque<std::pair<Json, std::shared_ptr<const InventoryCategoryCatalog>>> basisRegistries;
 
     const InventoryCategoryCatalog& registryFromBasisOnce(const Json& basis, const std::string& bikeId) {
         Json key = Json::object();
@@ -101,10 +125,19 @@ struct PricingRun {
         }
         if (basis.contains("price_variant_id")) key["bike_id"] = bikeId;
         for (const auto& [built, registry] : basisRegistries) {
-            if (built == key) return registry;
+            if (built == key) return *registry;
         }
-        InventoryCategoryCatalog registry = registryFromBasis(basis, bikeId);
-        return basisRegistries.emplace_back(std::move(key), std::move(registry)).second;
+        // Without a main category the registry is built from the snapshot
+        // alone, so one built by an earlier pricing from the same text serves.
+        const bool fromSnapshotAlone = !member(basis, "parent_category_id").is_string();
+        const std::string keyText = fromSnapshotAlone ? key.dump() : std::string();
+        std::shared_ptr<const InventoryCategoryCatalog> registry =
+            fromSnapshotAlone ? recentSnapshotRegistry(keyText) : nullptr;
+        if (!registry) {
+            registry = std::make_shared<const InventoryCategoryCatalog>(registryFromBasis(basis, bikeId));
+            if (fromSnapshotAlone) keepSnapshotRegistry(keyText, registry);
+        }
+        return *basisRegistries.emplace_back(std::move(key), std::move(registry)).second;
     }
 
     // A registry holding only the category (and its main category) of a
@@ -489,6 +522,7 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
         PricingSnapshotOptions snapshotOptions;
         snapshotOptions.mainItemId = mainItemId;
         snapshotOptions.equipmentOrdinal = ordinal;
+        snapshotOptions.sealed = !options.unsealedSnapshots;
         item["pricing_snapshot"] =
             buildPricingSnapshot(bikeId, categoryKey, club, itemId, *end, used, *start, tariffId, snapshotOptions);
         newlyPriced.push_back(&item);

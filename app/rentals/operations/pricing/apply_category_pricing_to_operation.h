@@ -21,6 +21,9 @@ struct CategoryPricingOptions {
     std::optional<Json> previousPayload;
     // Only the price preview of an extension skips the price check.
     bool skipPriceCheck = false;
+    // A preview whose snapshots are never stored leaves the new ones
+    // without their own digest.
+    bool unsealedSnapshots = false;
     // The rental's live items as the caller read them in this transaction;
     // without them they are read here when needed.
     const std::vector<LiveRentalItem>* liveItems = nullptr;

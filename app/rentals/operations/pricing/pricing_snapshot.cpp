@@ -74,7 +74,7 @@ PricingSnapshot buildPricingSnapshot(const std::string& bikeId, const std::strin
     if (mainGiven) snapshot["additional_for_item_id"] = *options.mainItemId;
     snapshot["tariff_id"] = tariff->id;
     snapshot["tariff"] = tariffJson;
-    snapshot["tariff_sha256"] = inventoryCategoryDocumentFingerprint(tariffJson);
+    snapshot["tariff_sha256"] = tariffDefinitionFingerprint(*tariff);
     snapshot["item_id"] = itemId;
     snapshot["bike_id"] = bikeId;
     snapshot["start_time"] = pricingSnapshotTimeText(start);
@@ -90,7 +90,7 @@ PricingSnapshot buildPricingSnapshot(const std::string& bikeId, const std::strin
         snapshot["price_variant_id"] = variant->id;
         snapshot["price_variant_name"] = variant->name;
     }
-    snapshot["snapshot_sha256"] = inventoryCategoryDocumentFingerprint(snapshot);
+    if (options.sealed) snapshot["snapshot_sha256"] = inventoryCategoryDocumentFingerprint(snapshot);
     return snapshot;
 }
 

@@ -20,6 +20,9 @@ using PricingSnapshot = Json;
 struct PricingSnapshotOptions {
     std::optional<std::string> mainItemId;         // the main item of an extra
     std::optional<std::int64_t> equipmentOrdinal;  // 1-based among the extras
+    // A snapshot only looked at and never stored goes without its own
+    // digest (snapshot_sha256).
+    bool sealed = true;
 };
 
 // Raises FormatError with the cashier's text on a category that is missing or

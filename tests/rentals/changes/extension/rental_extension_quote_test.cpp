@@ -5,11 +5,14 @@
 
 #include "rentals/changes/extension/rental_extension_quote.h"
 #include "core/base/errors.h"
+#include "rentals/operations/pricing/apply_category_pricing_to_operation.h"
 #include "rentals/operations/pricing/pricing_snapshot.h"
+#include "rentals/operations/rules/rental_money.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,23 @@ protected:
         return refusalOf([&] { static_cast<void>(quote(periods, rentalId)); });
     }
     std::string dump() { return sqlite3Output(file(), ".dump"); }
+    // The quote's request priced as an update's pricing does it: the rows
+    // read by the pricing itself and every snapshot sealed.
+    Json plainPricing(const RentalExtensionQuote& q) {
+        Json items = Json::array();
+        for (const RentalItemPriceLine& line : q.lines) {
+            items.push_back({{"item_id", line.item_id}, {"bike_id", line.bike_id}, {"price", 600.0}});
+        }
+        Json request = {{"kind", "rental_update"},
+                        {"rental_id", kSeedRental},
+                        {"planned_end_time", q.newPlannedEnd.toIso8601()},
+                        {"items", items}};
+        CategoryPricingOptions options;
+        options.skipPriceCheck = true;
+        const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
+        db->transaction([&] { applyCategoryPricingToOperation(*db, request, options); });
+        return request.at("items");
+    }
 };
 
 TEST_F(RentalExtensionQuoteTest, PeriodsMoveTheEndByTheTariffsStepAndRepriceEachOpenItem) {
@@ -173,6 +193,35 @@ TEST_F(RentalExtensionQuoteTest, TheRefusals) {
     EXPECT_EQ(refusal(1, "rental-1"), "rental must have a valid server UUID.");
     EXPECT_EQ(refusal(1, kOtherRental),
               std::string("Запись rentals/") + kOtherRental + " не найдена в локальной базе.");
+}
+
+TEST_F(RentalExtensionQuoteTest, TheQuoteIsThePlainPricingOfItsRequestAndFollowsAChangedTariff) {
+    InventoryCategoryCatalog dearer = sampleRegistry();
+    dearer.categories[0].tariffs[0] = categoryTariff("ct_adult_hourly", 60, 60000, 50000, 30, 20000, 10000);
+    struct Case {
+        const char* name;
+        InventoryCategoryCatalog registry;
+        double step;  // ₽ per period and item
+    };
+    // The first registry again last: what was built for it before is not
+    // taken for the one quoted in between.
+    for (const Case& c : {Case{"issued", sampleRegistry(), 150}, Case{"dearer", dearer, 200},
+                          Case{"issued again", sampleRegistry(), 150}}) {
+        seedPricedItem(kSeedItemA, kSeedBikeA, "active", c.registry);
+        seedPricedItem(kSeedItemB, kSeedBikeB, "active", c.registry);
+        for (const int periods : {1, 4}) {
+            const RentalExtensionQuote q = quote(periods);
+            const Json plain = plainPricing(q);
+            ASSERT_EQ(q.lines.size(), plain.size()) << c.name;
+            for (std::size_t n = 0; n < q.lines.size(); ++n) {
+                EXPECT_DOUBLE_EQ(q.lines[n].price, 600 + c.step * periods) << c.name << periods;
+                const Json& snapshot = plain[n].at("pricing_snapshot");
+                EXPECT_EQ(moneyKopecks(q.lines[n].price), snapshot.at("gross_amount_kopecks").get<std::int64_t>())
+                    << c.name << periods;
+                EXPECT_EQ(snapshot.at("snapshot_sha256").get<std::string>().size(), 64U) << c.name;
+            }
+        }
+    }
 }
 
 }  // namespace

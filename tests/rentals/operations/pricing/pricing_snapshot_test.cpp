@@ -2,17 +2,21 @@
 
 #include "core/base/errors.h"
 #include "rentals/operations/pricing/category_tariff_code.h"
+#include "rentals/operations/pricing/inventory_category_document_fingerprint.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "category_registry_fixture.h"
 
 namespace nurv {
 namespace {
 
+using testing::categoryTariff;
 using testing::sampleRegistry;
 
 const char* const kItem = "11111111-0000-4000-8000-000000000001";
@@ -200,6 +204,48 @@ TEST(PricingSnapshotTest, TariffIdResolutionAndKindWords) {
     EXPECT_EQ(tariffKindWord("ct_sup_week"), "week");
     EXPECT_EQ(tariffKindWord("sup"), "sup");
     EXPECT_EQ(tariffKindWord(" Почасовой "), "hourly");
+}
+
+TEST(PricingSnapshotTest, AKeptTariffDigestIsTheDocumentsAndAChangedTariffGetsItsOwn) {
+    const TariffDefinition hourly = categoryTariff("ct_adult_hourly", 60, 60000, 50000, 30, 15000, 10000);
+    std::vector<TariffDefinition> tariffs{hourly};
+    // One field changed at a time, and more tariffs than are kept, so that
+    // the first ones are digested again after being dropped.
+    for (int n = 1; n <= 12; ++n) {
+        TariffDefinition changed = hourly;
+        changed.extension_regular_price_kopecks += 100 * n;
+        tariffs.push_back(changed);
+    }
+    TariffDefinition retitled = hourly;
+    retitled.title = "Почасовой";
+    TariffDefinition hidden = hourly;
+    hidden.show_on_site_given = false;
+    tariffs.push_back(retitled);
+    tariffs.push_back(hidden);
+    std::set<std::string> digests;
+    for (int round = 0; round < 2; ++round) {
+        for (const TariffDefinition& tariff : tariffs) {
+            const std::string plain = inventoryCategoryDocumentFingerprint(tariffDefinitionToJson(tariff));
+            EXPECT_EQ(tariffDefinitionFingerprint(tariff), plain) << round;
+            EXPECT_EQ(tariffDefinitionFingerprint(tariff), plain) << round;
+            digests.insert(plain);
+        }
+    }
+    EXPECT_EQ(digests.size(), tariffs.size());
+}
+
+TEST(PricingSnapshotTest, AnUnsealedSnapshotIsTheSealedOneWithoutItsDigest) {
+    PricingSnapshotOptions unsealed;
+    unsealed.sealed = false;
+    for (const char* end : {"2026-01-01T11:00:00Z", "2026-01-01T12:10:00Z"}) {
+        Json sealed = buildPricingSnapshot(kBike, "adult", true, kItem, at(end), sampleRegistry(),
+                                           at("2026-01-01T10:00:00Z"), "hourly");
+        const Json preview = buildPricingSnapshot(kBike, "adult", true, kItem, at(end), sampleRegistry(),
+                                                  at("2026-01-01T10:00:00Z"), "hourly", unsealed);
+        EXPECT_FALSE(preview.contains("snapshot_sha256"));
+        sealed.erase("snapshot_sha256");
+        EXPECT_EQ(preview.dump(), sealed.dump()) << end;
+    }
 }
 
 }  // namespace
