@@ -200,23 +200,25 @@ std::string searchWordText(std::string_view text) { return searchCharacterText(t
 
 std::vector<SearchToken> tokenizeSearchText(std::string_view text) {
     std::vector<SearchToken> tokens;
-    const std::string kept = searchCharacterText(text, ' ');
+    appendWordTextTokens(tokens, searchCharacterText(text, ' '));
+    return tokens;
+}
+
+void appendWordTextTokens(std::vector<SearchToken>& tokens, std::string_view words) {
     const auto& stops = searchStopWords();
-    // The kept text has single blanks between words and none at the ends.
-    for (std::size_t begin = 0; begin < kept.size();) {
-        std::size_t end = kept.find(' ', begin);
-        if (end == std::string::npos) end = kept.size();
-        std::string word = kept.substr(begin, end - begin);
+    // The word text has single blanks between words and none at the ends.
+    for (std::size_t begin = 0; begin < words.size();) {
+        std::size_t end = words.find(' ', begin);
+        if (end == std::string_view::npos) end = words.size();
+        const std::string_view word = words.substr(begin, end - begin);
         begin = end + 1;
         if (std::find(stops.begin(), stops.end(), word) != stops.end()) continue;
-        std::string conceptName = searchTokenConcept(word);
         // Every kept character is one UTF-16 unit: count the lead bytes.
         const auto length = static_cast<std::size_t>(std::count_if(
             word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
         const bool hasDigit = std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-        tokens.push_back({std::move(word), std::move(conceptName), length, hasDigit});
+        tokens.push_back({std::string(word), searchTokenConcept(word), length, hasDigit});
     }
-    return tokens;
 }
 
 std::string compactSearchText(std::string_view text) { return searchCharacterText(text, 0); }

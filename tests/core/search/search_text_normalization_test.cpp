@@ -1,9 +1,12 @@
 #include "core/search/search_text_normalization.h"
 
+#include "core/search/search_query_matcher.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +133,45 @@ TEST(SearchTextNormalization, GeneratedTextsAsQtFoldsThem) {
         std::string text;
         for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
         expectPlainForms(text);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// A row's prepared text reads each field once: the same tokens as the
+// fields joined by blanks, the same compact form of each field.
+TEST(SearchTextNormalization, PreparedFieldsAsTheJoinedText) {
+    const std::vector<std::string> pieces = {"Аренда", " ", "·", "ёж", "17", "и", "", "\xC4\xB0", "Лампы", "-"};
+    std::mt19937 random(20260502);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, 5);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<std::optional<std::string>> fields;
+        std::string joined;
+        std::vector<std::string> plainCompact;
+        bool first = true;
+        for (int f = count(random); f > 0; --f) {
+            if (piece(random) == 0) {
+                fields.push_back(std::nullopt);
+                continue;
+            }
+            std::string field;
+            for (int i = count(random); i > 0; --i) field += pieces[piece(random)];
+            fields.push_back(field);
+            joined += (first ? "" : " ") + field;
+            first = false;
+            if (const std::string compact = compactSearchText(field); !compact.empty()) plainCompact.push_back(compact);
+        }
+        SCOPED_TRACE(joined);
+        const PreparedSearchText prepared = prepareSearchText(fields);
+        const std::vector<SearchToken> plainTokens = tokenizeSearchText(joined);
+        ASSERT_EQ(prepared.tokens.size(), plainTokens.size());
+        for (std::size_t i = 0; i < plainTokens.size(); ++i) {
+            EXPECT_EQ(prepared.tokens[i].text, plainTokens[i].text);
+            EXPECT_EQ(prepared.tokens[i].conceptName, plainTokens[i].conceptName);
+            EXPECT_EQ(prepared.tokens[i].length, plainTokens[i].length);
+            EXPECT_EQ(prepared.tokens[i].hasDigit, plainTokens[i].hasDigit);
+        }
+        EXPECT_EQ(prepared.compactFields, plainCompact);
         if (::testing::Test::HasFailure()) return;
     }
 }
