@@ -16,19 +16,20 @@
 #include <cmath>
 #include <optional>
 #include <regex>
+#include <string_view>
 
 namespace nurv {
 
 namespace {
 
-const Json& chainMember(const Json& object, const char* key) {
+// Looked up by view: most member names here are too long for a short string.
+const Json& chainMember(const Json& object, std::string_view key) {
     static const Json kNull;
-    if (!object.is_object()) return kNull;
-    const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
+    const Json* found = findMember(object, key);
+    return found == nullptr ? kNull : *found;
 }
 
-std::string chainWord(const Json& object, const char* key) {
+std::string chainWord(const Json& object, std::string_view key) {
     const Json& value = chainMember(object, key);
     if (value.is_null()) return {};
     if (value.is_string()) return toLowerText(trimmedView(value.get_ref<const std::string&>()));
