@@ -1,7 +1,7 @@
 // The drawer read of a cash command over a long offline chain (500
 // undelivered cash events) and the first history page of a season's cash
 // operations (10000 rows, 250 shifts), on a season-sized cache, beside plain sqlite3
-// calls reading the same rows.
+// calls reading the same rows (and, for the drawer, folding the same chain).
 
 #include "cache/store/entity_cache_store.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -112,19 +114,30 @@ CashFixture& cashFixture() {
     return *fixture;
 }
 
-// The plain reading of the same rows: the stored snapshot and the
-// undelivered events in local order, each payload handed over as text.
+// The plain fold of the same rows: the stored snapshot decoded, then every
+// undelivered cash event in local order decoded and, when it is a cash row of
+// the point paid in cash, its signed amount added in kopecks, its server base
+// compared with the first one and its event id kept as the chain's last.
 void drawerForCommandRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(cashFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto textOf = [](sqlite3_stmt* statement, int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return std::string(text != nullptr ? text : "",
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    };
     for (auto _ : state) {
-        std::size_t bytes = 0;
         sqlite3_stmt* snapshot = nullptr;
         sqlite3_prepare_v2(db, "SELECT value FROM app_meta WHERE key = ?", -1, &snapshot, nullptr);
         const std::string key = std::string("cash_drawer_authoritative_snapshot:") + kCashBenchPoint;
         sqlite3_bind_text(snapshot, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(snapshot) == SQLITE_ROW)
-            bytes += static_cast<std::size_t>(sqlite3_column_bytes(snapshot, 0));
+        std::int64_t kopecks = 0;
+        nurv::Json base;
+        while (sqlite3_step(snapshot) == SQLITE_ROW) {
+            const nurv::Json stored = nurv::Json::parse(textOf(snapshot, 0), nullptr, false);
+            kopecks = std::llround(stored.value("current_amount", 0.0) * 100);
+            base = stored.value("drawer_version", nurv::Json());
+        }
         sqlite3_finalize(snapshot);
         sqlite3_stmt* events = nullptr;
         sqlite3_prepare_v2(db,
@@ -132,9 +145,25 @@ void drawerForCommandRaw(benchmark::State& state) {
                            "IN ('Pending', 'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') "
                            "ORDER BY local_sequence ASC",
                            -1, &events, nullptr);
-        while (sqlite3_step(events) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(events, 3));
+        std::string last;
+        while (sqlite3_step(events) == SQLITE_ROW) {
+            if (textOf(events, 1) != "cash_operations") continue;
+            const nurv::Json payload = nurv::Json::parse(textOf(events, 3), nullptr, false);
+            if (!payload.is_object() || payload.value("point_id", std::string()) != kCashBenchPoint) continue;
+            if (payload.value("payment_method", std::string()) != "cash") continue;
+            const std::string type = payload.value("type", std::string());
+            const std::int64_t amount = std::llround(payload.value("amount", 0.0) * 100);
+            const std::int64_t delta = type == "income" ? amount : type == "expense" ? -amount : 0;
+            if (delta == 0) continue;
+            if (payload.value("revision", 0) > 1) break;
+            const auto observed = payload.find("observed_drawer_version");
+            if (observed != payload.end() && *observed != base) break;
+            kopecks += delta;
+            last = textOf(events, 0);
+        }
         sqlite3_finalize(events);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(last);
+        state.counters["drawer"] = static_cast<double>(kopecks) / 100;
     }
     sqlite3_close(db);
 }
@@ -142,7 +171,8 @@ void drawerForCommandRaw(benchmark::State& state) {
 void drawerForCommandOurs(benchmark::State& state) {
     CashFixture& fixture = cashFixture();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(nurv::readServerDrawerForCommand(*fixture.store, kCashBenchRentalPoint));
+        const nurv::CashDrawerSnapshot drawer = nurv::readServerDrawerForCommand(*fixture.store, kCashBenchRentalPoint);
+        state.counters["drawer"] = drawer.current_amount;
     }
 }
 

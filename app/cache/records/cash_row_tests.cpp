@@ -12,7 +12,7 @@ std::string recordText(const std::string& category, const std::string& comment) 
 }
 
 std::string incomeEntityType(const CashIncomeRecord& income) {
-    return toLowerText(trimText(income.entity_type.value_or("")));
+    return income.entity_type ? toLowerText(trimmedView(*income.entity_type)) : std::string();
 }
 
 // By the trimmed, lower-cased entity type and the record text.

@@ -48,15 +48,17 @@ SearchQueryMatcher buildSearchQueryMatcher(std::string_view query) {
 }
 
 PreparedSearchText prepareSearchText(const std::vector<std::optional<std::string>>& fields) {
+    // One reading per field: the blank between joined fields always ends a
+    // word, so the tokens of the fields joined are those of each field in
+    // turn, and a field's compact form is its word text without blanks.
     PreparedSearchText prepared;
-    std::vector<std::string> present;
     for (const auto& field : fields) {
         if (!field) continue;
-        present.push_back(*field);
-        std::string compact = compactSearchText(*field);
-        if (!compact.empty()) prepared.compactFields.push_back(std::move(compact));
+        std::string words = searchWordText(*field);
+        appendWordTextTokens(prepared.tokens, words);
+        words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
+        if (!words.empty()) prepared.compactFields.push_back(std::move(words));
     }
-    prepared.tokens = tokenizeSearchText(joinTexts(present, " "));
     return prepared;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -36,6 +38,52 @@ QString searchCharacters(std::string_view text, char16_t separator) {
         }
     }
     return out;
+}
+
+// searchCharacters of text made only of ASCII and two-byte Cyrillic
+// (U+0400..U+047F), read byte by byte: only A-Z, А-Я and Ё lower into the
+// kept characters there, and the blanks a trim removes are separators that
+// never reach the ends. Nothing for any other text. Every row of a list
+// search passes here, and nearly all of them are of this kind.
+std::optional<std::string> asciiCyrillicSearchCharacters(std::string_view text, char separator) {
+    std::string out;
+    out.reserve(text.size());
+    bool pendingSeparator = false;
+    const auto keep = [&](std::initializer_list<char> bytes) {
+        if (pendingSeparator && separator != 0 && !out.empty()) out += separator;
+        pendingSeparator = false;
+        out.append(bytes);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
+            if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) {
+                keep({static_cast<char>(byte)});
+            } else {
+                pendingSeparator = true;
+            }
+            continue;
+        }
+        if ((byte != 0xD0 && byte != 0xD1) || i + 1 >= text.size()) return std::nullopt;
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next < 0x80 || next > 0xBF) return std::nullopt;
+        ++i;
+        char16_t c = static_cast<char16_t>(((byte & 0x1F) << 6) | (next & 0x3F));
+        if (c >= u'\u0410' && c <= u'\u042F') c = static_cast<char16_t>(c + 0x20);
+        if (c == u'\u0401' || c == u'\u0451') c = u'\u0435';
+        if (c >= u'\u0430' && c <= u'\u044F') {
+            keep({static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))});
+        } else {
+            pendingSeparator = true;
+        }
+    }
+    return out;
+}
+
+std::string searchCharacterText(std::string_view text, char separator) {
+    if (std::optional<std::string> fast = asciiCyrillicSearchCharacters(text, separator)) return std::move(*fast);
+    return toStdString(searchCharacters(text, static_cast<char16_t>(separator)));
 }
 
 struct StemEntry {
@@ -148,25 +196,32 @@ const std::vector<std::string>& searchStopWords() {
     return words;
 }
 
-std::string searchWordText(std::string_view text) { return toStdString(searchCharacters(text, u' ')); }
+std::string searchWordText(std::string_view text) { return searchCharacterText(text, ' '); }
 
 std::vector<SearchToken> tokenizeSearchText(std::string_view text) {
     std::vector<SearchToken> tokens;
-    const QString kept = searchCharacters(text, u' ');
-    if (kept.isEmpty()) return tokens;
-    const auto& stops = searchStopWords();
-    for (const QString& part : kept.split(u' ', Qt::SkipEmptyParts)) {
-        std::string word = toStdString(part);
-        if (std::find(stops.begin(), stops.end(), word) != stops.end()) continue;
-        std::string conceptName = searchTokenConcept(word);
-        const std::size_t length = static_cast<std::size_t>(part.size());
-        const bool hasDigit = std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-        tokens.push_back({std::move(word), std::move(conceptName), length, hasDigit});
-    }
+    appendWordTextTokens(tokens, searchCharacterText(text, ' '));
     return tokens;
 }
 
-std::string compactSearchText(std::string_view text) { return toStdString(searchCharacters(text, 0)); }
+void appendWordTextTokens(std::vector<SearchToken>& tokens, std::string_view words) {
+    const auto& stops = searchStopWords();
+    // The word text has single blanks between words and none at the ends.
+    for (std::size_t begin = 0; begin < words.size();) {
+        std::size_t end = words.find(' ', begin);
+        if (end == std::string_view::npos) end = words.size();
+        const std::string_view word = words.substr(begin, end - begin);
+        begin = end + 1;
+        if (std::find(stops.begin(), stops.end(), word) != stops.end()) continue;
+        // Every kept character is one UTF-16 unit: count the lead bytes.
+        const auto length = static_cast<std::size_t>(std::count_if(
+            word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        const bool hasDigit = std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+        tokens.push_back({std::string(word), searchTokenConcept(word), length, hasDigit});
+    }
+}
+
+std::string compactSearchText(std::string_view text) { return searchCharacterText(text, 0); }
 
 std::string stripIdentifierPrefix(std::string_view text) {
     static const QRegularExpression prefix(

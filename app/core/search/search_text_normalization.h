@@ -27,6 +27,8 @@ std::string searchWordText(std::string_view text);
 
 // The words of searchWordText with their concepts, stop words dropped.
 std::vector<SearchToken> tokenizeSearchText(std::string_view text);
+// The same tokens of a text searchWordText gave, appended to `tokens`.
+void appendWordTextTokens(std::vector<SearchToken>& tokens, std::string_view words);
 
 // Lower-cased, "ё" folded, everything outside 0-9, a-z and а-я deleted.
 std::string compactSearchText(std::string_view text);

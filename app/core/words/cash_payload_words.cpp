@@ -7,9 +7,13 @@ namespace nurv {
 
 namespace {
 
-std::string payloadFieldText(const Json& payload, const char* key) {
-    if (!payload.is_object() || !payload.contains(key)) return std::string();
-    return trimText(valueTextForm(payload.at(key)));
+// The member's trimmed text form, read in place when it is a string (every
+// season row's case).
+std::string payloadFieldText(const Json& payload, std::string_view key) {
+    const Json* found = findMember(payload, key);
+    if (found == nullptr) return std::string();
+    if (found->is_string()) return std::string(trimmedView(found->get_ref<const std::string&>()));
+    return trimText(valueTextForm(*found));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "cache/records/cash_row_tests.h"
+#include "core/base/text.h"
+#include "core/base/value_text_form.h"
 #include "core/words/cash_category_words.h"
 #include "core/words/cash_payload_words.h"
 #include "core/words/payment_type.h"
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace nurv {
 namespace {
@@ -201,6 +204,37 @@ TEST(CashWords, DirectionAndLabelOfCachedPayloads) {
     EXPECT_EQ(paymentLabelOfPayload(Json{{"payment_type_display", "  "}, {"payment_method", " card "}}), "card");
     EXPECT_EQ(paymentLabelOfPayload(Json{{"payment_type_display", " Карта "}, {"payment_method", "cash"}}), "Карта");
     EXPECT_EQ(paymentLabelOfPayload(Json::object()), "");
+}
+
+// A string member is read in place; every member gives the trimmed text form
+// the plain reading gives, a string of blanks of any kind as a number does.
+TEST(CashWords, LabelsOfEveryMemberKindAsTheirTrimmedTextForm) {
+    const std::vector<Json> values = {Json(" Наличные "),
+                                      Json("\xC2\xA0"
+                                           "card\t"),
+                                      Json("   "),
+                                      Json(""),
+                                      Json(12),
+                                      Json(2.5),
+                                      Json(true),
+                                      Json(nullptr),
+                                      Json::array({"cash"})};
+    for (const Json& value : values) {
+        SCOPED_TRACE(value.dump());
+        const std::string plain = trimText(valueTextForm(value));
+        EXPECT_EQ(paymentLabelOfPayload(Json{{"payment_method", value}}), plain);
+        EXPECT_EQ(cashDirectionOfPayload(Json{{"type", value}}).has_value(), false);
+    }
+    EXPECT_EQ(cashDirectionOfPayload(Json{{"type",
+                                           "\xC2\xA0"
+                                           "Expense\n"}}),
+              "expense");
+    CashIncomeRecord spaced;
+    spaced.category = "Прочее";
+    spaced.entity_type = "  Rentals\t";
+    EXPECT_FALSE(isManualIncome(spaced));
+    spaced.entity_type = std::nullopt;
+    EXPECT_TRUE(isManualIncome(spaced));
 }
 
 }  // namespace

@@ -16,21 +16,24 @@
 #include <cmath>
 #include <optional>
 #include <regex>
+#include <string_view>
 
 namespace nurv {
 
 namespace {
 
-const Json& chainMember(const Json& object, const char* key) {
+// Looked up by view: most member names here are too long for a short string.
+const Json& chainMember(const Json& object, std::string_view key) {
     static const Json kNull;
-    if (!object.is_object()) return kNull;
-    const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
+    const Json* found = findMember(object, key);
+    return found == nullptr ? kNull : *found;
 }
 
-std::string chainWord(const Json& object, const char* key) {
+std::string chainWord(const Json& object, std::string_view key) {
     const Json& value = chainMember(object, key);
-    return value.is_null() ? std::string() : toLowerText(trimText(jsonTextForm(value)));
+    if (value.is_null()) return {};
+    if (value.is_string()) return toLowerText(trimmedView(value.get_ref<const std::string&>()));
+    return toLowerText(trimmedView(jsonTextForm(value)));
 }
 
 std::optional<std::int64_t> chainVersion(const Json& value) {
@@ -42,6 +45,25 @@ std::optional<std::int64_t> chainVersion(const Json& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return parsed;
+}
+
+// A column's text read in place: a text column without a copy, any other
+// value in its JSON text form; empty for null.
+std::string chainColumnWord(const SqliteStatement& row, int index) {
+    if (row.columnIsNull(index)) return {};
+    if (row.columnIsText(index)) return toLowerText(trimmedView(row.columnText(index)));
+    return toLowerText(trimmedView(jsonTextForm(row.columnValue(index))));
+}
+
+// The payload column as an object, parsed straight from the statement's
+// text; an empty object for null, a decoding error or a value that is no
+// object (as decodeJsonObjectOrEmpty answers).
+Json chainPayload(const SqliteStatement& row, int index) {
+    if (row.columnIsNull(index)) return Json::object();
+    std::optional<Json> parsed = row.columnIsText(index) ? tryParseJson(row.columnText(index))
+                                                         : tryParseJson(jsonTextForm(row.columnValue(index)));
+    if (parsed && parsed->is_object()) return std::move(*parsed);
+    return Json::object();
 }
 
 bool isCanonicalUuid(const std::string& text) {
@@ -110,14 +132,9 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
         "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') AND entity_type LIKE "
         "'%operations%' ORDER BY local_sequence ASC",
         {}, [&](const SqliteStatement& row) {
-            const auto textAt = [&row](int index) -> std::optional<std::string> {
-                if (row.columnIsNull(index)) return std::nullopt;
-                if (row.columnIsText(index)) return std::string(row.columnText(index));
-                return jsonTextForm(row.columnValue(index));
-            };
-            const Json payload = decodeJsonObjectOrEmpty(textAt(3));
-            const std::string type = toLowerText(trimText(textAt(1).value_or("")));
-            const std::string id = toLowerText(trimText(textAt(2).value_or("")));
+            const Json payload = chainPayload(row, 3);
+            const std::string type = chainColumnWord(row, 1);
+            const std::string id = chainColumnWord(row, 2);
             if (outboxEventPointId(db, id, type, payload) != point) return;
             CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
             if (type == "business_operations") {
@@ -175,7 +192,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                 pending = 0;
             }
             pending += cashAmountKopecks(effect.cashDelta);
-            chain.predecessorEventIds.push_back(toLowerText(trimText(textAt(0).value_or(""))));
+            chain.predecessorEventIds.push_back(chainColumnWord(row, 0));
         });
     chain.projected.current_amount = cashKopecksToRoubles(running + pending);
     chain.projected.drawer_version = chain.baseVersion;

@@ -466,14 +466,24 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             searching ? buildSearchQueryMatcher(filters.searchText) : SearchQueryMatcher{};
         // A row's search text: from the memo by its fields, else made.
         const auto searchTextOf = [&rows](const std::vector<std::optional<std::string>>& fields) {
+            std::size_t size = 0;
+            for (const std::optional<std::string>& field : fields) size += 1 + (field ? field->size() : 0);
             std::string key;
+            key.reserve(size);
             for (const std::optional<std::string>& field : fields) {
-                key += field ? "\x1e" + *field : std::string("\x1d");
+                if (field) {
+                    key += '\x1e';
+                    key += *field;
+                } else {
+                    key += '\x1d';
+                }
             }
             if (const auto found = rows.searchMemo.find(key); found != rows.searchMemo.end()) return found->second;
             auto earlier = rows.earlierSearchMemo.find(key);
-            PreparedSearchText text =
-                earlier != rows.earlierSearchMemo.end() ? std::move(earlier->second) : prepareSearchText(fields);
+            std::shared_ptr<const PreparedSearchText> text =
+                earlier != rows.earlierSearchMemo.end()
+                    ? std::move(earlier->second)
+                    : std::make_shared<const PreparedSearchText>(prepareSearchText(fields));
             rows.searchMemo.emplace(std::move(key), text);
             return text;
         };
@@ -503,12 +513,12 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
         }
         if (searching) rows.earlierSearchMemo.clear();
         // The payment and employee filters, the period, then the search.
-        const auto passes = [&](const CashPreparedRow& row, const std::vector<PreparedSearchText>& search,
-                                std::size_t at) {
+        const auto passes = [&](const CashPreparedRow& row,
+                                const std::vector<std::shared_ptr<const PreparedSearchText>>& search, std::size_t at) {
             if (!filters.paymentFilter.empty() && filters.paymentFilter != row.payment) return false;
             if (!filters.employeeFilter.empty() && filters.employeeFilter != row.personKey) return false;
             if (!days.holds(row.day)) return false;
-            return !searching || scoreSearchMatch(matcher, search[at]).has_value();
+            return !searching || scoreSearchMatch(matcher, *search[at]).has_value();
         };
         for (std::size_t i = 0; i < data->incomes.size(); ++i) {
             const CashPreparedRow& row = rows.incomes[i];
@@ -532,7 +542,7 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             const CashPreparedShift& row = rows.shifts[i];
             if (!filters.employeeFilter.empty() && filters.employeeFilter != row.employee) continue;
             if (!days.holds(row.day)) continue;
-            if (searching && !scoreSearchMatch(matcher, rows.shiftSearch[i]).has_value()) continue;
+            if (searching && !scoreSearchMatch(matcher, *rows.shiftSearch[i]).has_value()) continue;
             view.shifts.push_back(&data->shifts[i]);
         }
         view.filtered = view.incomes.size() != data->incomes.size() || filteredExpenses != data->expenses.size() ||

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -131,17 +132,17 @@ struct CashPreparedRows {
     std::vector<std::string> paymentOptions;
     std::vector<std::string> operationPeople;
     std::vector<std::string> shiftPeople;
-    // Made on first use.
-    std::vector<PreparedSearchText> incomeSearch;
-    std::vector<PreparedSearchText> expenseSearch;
-    std::vector<PreparedSearchText> shiftSearch;
+    // Made on first use; shared with the memo below rather than copied.
+    std::vector<std::shared_ptr<const PreparedSearchText>> incomeSearch;
+    std::vector<std::shared_ptr<const PreparedSearchText>> expenseSearch;
+    std::vector<std::shared_ptr<const PreparedSearchText>> shiftSearch;
     // Lowered category, payment and point texts by sort key.
     std::array<std::vector<std::string>, 3> incomeSortTexts;
     std::array<std::vector<std::string>, 3> expenseSortTexts;
     // The search texts by their fields, of these rows and of the rows
     // prepared before: a bundle that comes again mostly holds the same rows.
-    std::unordered_map<std::string, PreparedSearchText> searchMemo;
-    std::unordered_map<std::string, PreparedSearchText> earlierSearchMemo;
+    std::unordered_map<std::string, std::shared_ptr<const PreparedSearchText>> searchMemo;
+    std::unordered_map<std::string, std::shared_ptr<const PreparedSearchText>> earlierSearchMemo;
 };
 
 // `earlier` (the rows prepared before, may be null) lends its search texts.

@@ -197,5 +197,33 @@ TEST_F(StageCashCommandTest, OnlyCashRowsAndBusinessOperationsMoveTheChain) {
     EXPECT_EQ(projected.optimistic_operation_id, "e-slashed");
 }
 
+// The chain reads each event's columns in place: upper-cased and spaced
+// texts project the drawer as their plain forms do, and an unreadable or
+// empty payload moves nothing.
+TEST_F(StageCashCommandTest, TheChainReadsSpacedAndUnreadableEventsAsTheirPlainForms) {
+    const RentalPoint point{1, "Центр", kIntentPoint};
+    saveServerDrawer(1000);
+    const auto incomeAt = [](const std::string& pointId, const std::string& type, const std::string& method) {
+        return Json{{"type", type}, {"amount", "250,50"}, {"payment_method", method}, {"point_id", pointId}};
+    };
+    putEvent(" E-Text ", " Cash_Operations ", " I-1 ",
+             incomeAt(" " + toUpperText(kIntentPoint) + " ", " Income ", " Наличные "), "Pending", 1);
+    putEvent("e-broken", "cash_operations", "i-2", incomeAt(kIntentPoint, "income", "cash"), "Pending", 2);
+    db().execute(
+        "UPDATE next_outbox_events SET payload_json = '{\"type\": \"income\", \"amount\": ' WHERE "
+        "event_id = 'e-broken'");
+    putEvent("e-empty", "cash_operations", "i-3", incomeAt(kIntentPoint, "income", "cash"), "Pending", 3);
+    db().execute("UPDATE next_outbox_events SET payload_json = '' WHERE event_id = 'e-empty'");
+    const CashDrawerSnapshot messy = readServerDrawerForCommand(cache(), point);
+    db().execute("DELETE FROM next_outbox_events");
+    putEvent("e-text", "cash_operations", "i-1", incomeAt(kIntentPoint, "income", "cash"), "Pending", 1);
+    const CashDrawerSnapshot plain = readServerDrawerForCommand(cache(), point);
+    EXPECT_DOUBLE_EQ(plain.current_amount, 1250.5);
+    EXPECT_DOUBLE_EQ(messy.current_amount, plain.current_amount);
+    EXPECT_EQ(messy.optimistic_operation_id, plain.optimistic_operation_id);
+    EXPECT_EQ(messy.drawer_version, plain.drawer_version);
+    EXPECT_EQ(messy.drawer_hash, plain.drawer_hash);
+}
+
 }  // namespace
 }  // namespace nurv
