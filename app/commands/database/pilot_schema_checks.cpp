@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/instant.h"
 #include "core/errors/errors_pilot.h"
+#include "core/json/contract_readers.h"
 #include "core/json/contract_timestamps.h"
 
 #include <algorithm>
@@ -122,18 +123,7 @@ bool pilotIsCanonicalTimestampText(const Json& value) {
 // ^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$
 bool pilotIsAllocatorUuid(const Json& value) {
     if (!value.is_string()) return false;
-    const std::string& text = value.get_ref<const std::string&>();
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
-        }
-    }
-    return text[14] >= '1' && text[14] <= '5' &&
-           (text[19] == '8' || text[19] == '9' || text[19] == 'a' || text[19] == 'b');
+    return isLowercaseVersionedUuidText(value.get_ref<const std::string&>());
 }
 
 // Checks 4 to 6: the table and its triggers exactly as this build's four

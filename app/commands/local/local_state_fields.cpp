@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/crypto/digests.h"
 #include "core/errors/errors_pilot.h"
+#include "core/json/contract_readers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,21 +24,6 @@ std::string localLowerTrimmed(std::string_view text) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
-}
-
-// 8-4-4-4-12 lower-case hex digits, version 1 to 5, variant 8, 9, a or b.
-bool hasLocalUuidShape(const std::string& uuid) {
-    if (uuid.size() != 36) return false;
-    for (std::size_t at = 0; at < uuid.size(); ++at) {
-        const char c = uuid[at];
-        if (at == 8 || at == 13 || at == 18 || at == 23) {
-            if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
-        }
-    }
-    return uuid[14] >= '1' && uuid[14] <= '5' &&
-           (uuid[19] == '8' || uuid[19] == '9' || uuid[19] == 'a' || uuid[19] == 'b');
 }
 
 }  // namespace
@@ -89,11 +75,11 @@ const Json& localMember(const Json& object, std::string_view key) {
     return found ? *found : none;
 }
 
-bool isLocalCanonicalUuid(std::string_view text) { return hasLocalUuidShape(localLowerTrimmed(text)); }
+bool isLocalCanonicalUuid(std::string_view text) { return isLowercaseVersionedUuidText(localLowerTrimmed(text)); }
 
 std::string readLocalCanonicalUuid(const Json& value, std::string_view label) {
     std::string uuid = localLowerTrimmed(readLocalText(value, label));
-    if (!hasLocalUuidShape(uuid))
+    if (!isLowercaseVersionedUuidText(uuid))
         raiseLocalStateProblem(kRuntimeReadClientIdInvalid,
                                "The v3 local read requires one canonical client identity.");
     return uuid;

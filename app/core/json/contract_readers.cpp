@@ -76,6 +76,11 @@ bool isLowercaseUuidText(std::string_view text) {
     return true;
 }
 
+bool isLowercaseVersionedUuidText(std::string_view text) {
+    return isLowercaseUuidText(text) && text[14] >= '1' && text[14] <= '5' &&
+           (text[19] == '8' || text[19] == '9' || text[19] == 'a' || text[19] == 'b');
+}
+
 std::string readLowercaseUuidField(const Json& value, std::string_view field) {
     std::string text = readStringField(value, field);
     if (!isLowercaseUuidText(text)) refuse(field, " must be a lowercase UUID");

@@ -34,6 +34,8 @@ void requireExactObjectKeys(const Json& object, const std::vector<std::string_vi
 // Lower-case UUID text "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" (hex digits
 // 0-9a-f only, any version).
 bool isLowercaseUuidText(std::string_view text);
+// A lowercase UUID of version 1 to 5 and variant 8, 9, a or b.
+bool isLowercaseVersionedUuidText(std::string_view text);
 std::string readLowercaseUuidField(const Json& value, std::string_view field);
 std::string readCanonicalUuidField(const Json& value, std::string_view field);
 

@@ -82,6 +82,21 @@ TEST(ContractReadersTest, UuidForms) {
     EXPECT_EQ(contractMessage([] { readCanonicalUuidField(Json(nullptr), "point_id"); }), "point_id must be a string");
 }
 
+TEST(ContractReadersTest, VersionedUuidFormsTakeVersionsOneToFiveAndTheStandardVariant) {
+    const struct {
+        const char* text;
+        bool versioned;
+    } cases[] = {
+        {"0f8fad5b-d9cb-469f-a165-70867728950e", true},  {"0f8fad5b-d9cb-169f-8165-70867728950e", true},
+        {"0f8fad5b-d9cb-569f-b165-70867728950e", true},  {"0f8fad5b-d9cb-069f-a165-70867728950e", false},
+        {"0f8fad5b-d9cb-669f-a165-70867728950e", false}, {"0f8fad5b-d9cb-469f-7165-70867728950e", false},
+        {"0f8fad5b-d9cb-469f-c165-70867728950e", false}, {"00000000-0000-0000-0000-000000000000", false},
+        {"0f8fad5b-d9cb-469f-A165-70867728950e", false}, {"0f8fad5b-d9cb-469f-a165-70867728950", false},
+        {"0f8fad5b-d9cb-469f-a165_70867728950e", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isLowercaseVersionedUuidText(c.text), c.versioned) << c.text;
+}
+
 TEST(ContractReadersTest, MoneyText) {
     for (const std::string& ok :
          {std::string("10.00"), std::string("-0.50"), std::string("0.00"), std::string(29, '9') + ".00"}) {
