@@ -14,9 +14,13 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,47 +130,136 @@ void applyPageOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPageChanges);
 }
 
-// The same rows written with one prepared UPDATE per change and the cursor
-// write, in one transaction; derived columns are written as fixed values
-// (no projection, no protection or revision checks).
-bool applyRaw(sqlite3* db, const nurv::PulledPageContext& page) {
+// The same work with plain sqlite3 calls, in one transaction: the stored
+// cursor read and checked, the unresolved outbox events read (their entities
+// skipped; a pending business operation's payload parsed and the page's
+// rows read for the ones it protects: an optimistic row of it, a child of
+// its rental or the rental itself), the stored revisions of the page's ids
+// read in chunks of 400 as ours does (an older change skipped), then one
+// prepared UPDATE per change and the cursor write; derived columns are
+// written as fixed values (no projection).
+struct RawStatement {
+    sqlite3_stmt* stmt = nullptr;
+    RawStatement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr); }
+    ~RawStatement() { sqlite3_finalize(stmt); }
+    void text(int index, const std::string& value) {
+        sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    std::string column(int index) const {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        return value != nullptr ? value : "";
+    }
+};
+
+std::string placeholders(std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ",?";
+    return list;
+}
+
+// The number of rows written; -1 when the page is refused or not committed.
+int applyRaw(sqlite3* db, const nurv::PulledPageContext& page) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    {
+        RawStatement cursor(db, "SELECT value FROM app_meta WHERE key = 'next_sync_cursor' LIMIT 1");
+        if (sqlite3_step(cursor.stmt) == SQLITE_ROW && std::stoll(cursor.column(0)) > *page.cursor) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return -1;
+        }
+    }
+    std::set<std::string> skipped;
+    std::set<std::string> protectingParents;
+    std::set<std::string> pendingRentals;
+    std::set<std::string> operationIds;
+    {
+        RawStatement events(db,
+                            "SELECT entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN "
+                            "('Pending', 'Sending', 'Failed', 'DeadLetter', 'ReceiptProbeInFlight', "
+                            "'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch')");
+        while (sqlite3_step(events.stmt) == SQLITE_ROW) {
+            const std::string id = events.column(1);
+            if (events.column(0) != "business_operations") continue;
+            operationIds.insert(id);
+            protectingParents.insert(id);
+            const nurv::Json payload = nurv::Json::parse(events.column(2), nullptr, false);
+            if (!payload.is_object()) continue;
+            if (const auto rental = payload.find("rental_id"); rental != payload.end() && rental->is_string()) {
+                skipped.insert(rental->get<std::string>());
+                pendingRentals.insert(rental->get<std::string>());
+                protectingParents.insert(rental->get<std::string>());
+            }
+        }
+    }
+    std::vector<std::string> ids;
+    ids.reserve(page.changes.size());
+    for (const nurv::Json& change : page.changes) ids.push_back(change["entity_id"].get<std::string>());
+    std::map<std::string, std::int64_t> revisions;
+    for (std::size_t start = 0; start < ids.size(); start += 400) {
+        const std::size_t end = std::min(ids.size(), start + 400);
+        if (!operationIds.empty()) {
+            // The page's own rows, read for the ones a pending operation protects.
+            RawStatement rows(db,
+                              "SELECT entity_id, payload_json, parent_id FROM next_entity_cache WHERE entity_type = "
+                              "'rentals' AND entity_id IN (" +
+                                  placeholders(end - start) + ")");
+            for (std::size_t i = start; i < end; ++i) rows.text(static_cast<int>(i - start + 1), ids[i]);
+            while (sqlite3_step(rows.stmt) == SQLITE_ROW) {
+                const std::string id = rows.column(0);
+                const std::string text = rows.column(1);
+                const bool optimistic = text.find("optimistic_operation_id") != std::string::npos;
+                if (!optimistic && protectingParents.count(rows.column(2)) == 0 && pendingRentals.count(id) == 0) {
+                    continue;
+                }
+                const nurv::Json payload = nurv::Json::parse(text, nullptr, false);
+                const auto by = payload.is_object() ? payload.find("optimistic_operation_id") : payload.end();
+                if (pendingRentals.count(id) > 0 ||
+                    (by != payload.end() && by->is_string() && operationIds.count(by->get<std::string>()) > 0)) {
+                    skipped.insert(id);
+                }
+            }
+        }
+        RawStatement read(db,
+                          "SELECT entity_id, revision FROM next_entity_cache WHERE entity_type = 'rentals' AND "
+                          "entity_id IN (" +
+                              placeholders(end - start) + ")");
+        for (std::size_t i = start; i < end; ++i) read.text(static_cast<int>(i - start + 1), ids[i]);
+        while (sqlite3_step(read.stmt) == SQLITE_ROW) revisions[read.column(0)] = sqlite3_column_int64(read.stmt, 1);
+    }
     const char* update =
         "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = ?, point_id = ?, "
         "changed_at = ?, cached_at = ?, business_date = NULL, cash_shift_id = NULL, cache_projection_version = 0, "
         "timeline_at = ?, status_key = ?, lifecycle_key = ?, parent_id = ?, timeline_projection_version = 1, "
         "lifecycle_projection_version = 2 WHERE entity_type = 'rentals' AND entity_id = ?";
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, update, -1, &stmt, nullptr);
+    RawStatement stmt(db, update);
+    int written = 0;
     for (const nurv::Json& change : page.changes) {
+        const std::string id = change["entity_id"].get<std::string>();
+        if (skipped.count(id) > 0) continue;
+        const std::int64_t revision = change["revision"].get<std::int64_t>();
+        if (const auto stored = revisions.find(id); stored != revisions.end() && revision < stored->second) continue;
         const nurv::Json& payload = change["payload"];
         const std::string text = payload.dump();
-        const std::string id = change["entity_id"].get<std::string>();
         const std::string point = payload["point_id"].get<std::string>();
         const std::string start = payload["start_time"].get<std::string>();
         const std::string status = payload["status"].get<std::string>();
         const std::string changedAt = change["changed_at"].get<std::string>();
-        sqlite3_bind_text(stmt, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(stmt, 2, change["revision"].get<std::int64_t>());
-        sqlite3_bind_text(stmt, 3, point.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 4, changedAt.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 5, page.cachedAt.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 6, start.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 7, status.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 8, status == "active" ? "open" : "terminal", -1, SQLITE_STATIC);
-        sqlite3_bind_null(stmt, 9);
-        sqlite3_bind_text(stmt, 10, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(stmt);
-        sqlite3_reset(stmt);
+        stmt.text(1, text);
+        sqlite3_bind_int64(stmt.stmt, 2, revision);
+        stmt.text(3, point);
+        stmt.text(4, changedAt);
+        stmt.text(5, page.cachedAt);
+        stmt.text(6, start);
+        stmt.text(7, status);
+        sqlite3_bind_text(stmt.stmt, 8, status == "active" ? "open" : "terminal", -1, SQLITE_STATIC);
+        sqlite3_bind_null(stmt.stmt, 9);
+        stmt.text(10, id);
+        if (sqlite3_step(stmt.stmt) == SQLITE_DONE) written += sqlite3_changes(db);
+        sqlite3_reset(stmt.stmt);
     }
-    sqlite3_finalize(stmt);
-    const std::string cursor = std::to_string(*page.cursor);
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('next_sync_cursor', ?)", -1, &stmt,
-                       nullptr);
-    sqlite3_bind_text(stmt, 1, cursor.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    RawStatement cursor(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('next_sync_cursor', ?)");
+    cursor.text(1, std::to_string(*page.cursor));
+    sqlite3_step(cursor.stmt);
+    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? written : -1;
 }
 
 void applyPageRaw(benchmark::State& state) {
@@ -179,7 +272,7 @@ void applyPageRaw(benchmark::State& state) {
         state.PauseTiming();
         const nurv::PulledPageContext page = nextPage(f);
         state.ResumeTiming();
-        if (!applyRaw(db, page)) state.SkipWithError("commit");
+        if (applyRaw(db, page) != kPageChanges) state.SkipWithError("not every change was written");
     }
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kPageChanges);
