@@ -85,6 +85,17 @@ std::int64_t plainInstantMs(const PlainJson& value) {
     return static_cast<std::int64_t>(::timegm(&parts)) * 1000 + millis;
 }
 
+PlainJson plainInstantJson(const std::optional<std::int64_t>& ms) {
+    if (!ms) return nullptr;
+    const std::time_t seconds = static_cast<std::time_t>(*ms / 1000);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(*ms % 1000));
+    return text;
+}
+
 std::optional<std::int64_t> plainOptionalInt(const PlainJson& value) {
     if (value.is_null()) return std::nullopt;
     return value.get<std::int64_t>();
@@ -228,6 +239,33 @@ std::vector<PlainRulePackage> plainRuleStorePass(const std::filesystem::path& fo
     ::flock(lock, LOCK_UN);
     ::close(lock);
     return accepted;
+}
+
+std::string plainRuleSemanticSha256(const PlainRuleSnapshot& snapshot) {
+    PlainJson rules = PlainJson::array();
+    for (const PlainRule& rule : snapshot.rules) {
+        rules.push_back({{"action", rule.action},
+                         {"condition",
+                          {{"point_ids", rule.condition.pointIds},
+                           {"required_permissions", rule.condition.requiredPermissions},
+                           {"roles", rule.condition.roles},
+                           {"statuses", rule.condition.statuses}}},
+                         {"description", rule.description},
+                         {"domain", rule.domain},
+                         {"effect", rule.effect},
+                         {"enabled", rule.enabled},
+                         {"id", rule.id},
+                         {"knowledge_article_ids", rule.knowledgeArticleIds},
+                         {"priority", rule.priority},
+                         {"title", rule.title},
+                         {"valid_from", plainInstantJson(rule.validFromMs)},
+                         {"valid_until", plainInstantJson(rule.validUntilMs)}});
+    }
+    const PlainJson document = {{"evaluator_max_version", snapshot.evaluatorMaxVersion},
+                                {"evaluator_min_version", snapshot.evaluatorMinVersion},
+                                {"rules", std::move(rules)},
+                                {"schema_version", snapshot.schemaVersion}};
+    return plainSha256Hex("NURV_RULE_SEMANTIC_V1\n" + document.dump());
 }
 
 }  // namespace nurv::bench

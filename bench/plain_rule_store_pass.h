@@ -66,4 +66,8 @@ struct PlainRulePackage {
 // package or commit file is missing, refused or out of the chain.
 std::vector<PlainRulePackage> plainRuleStorePass(const std::filesystem::path& folder, const unsigned char* publicKey);
 
+// The digest of the version bounds and the rules, as the pass's
+// description of its head gives it.
+std::string plainRuleSemanticSha256(const PlainRuleSnapshot& snapshot);
+
 }  // namespace nurv::bench

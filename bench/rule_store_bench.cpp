@@ -155,7 +155,8 @@ bool ruleStoreBenchSidesAgree(const RuleStoreBenchFolder& folder, std::int64_t r
         nurv::bench::plainRuleStorePass(folder.store.folder, folder.key.publicKey.data());
     return ours.revision == revisions && static_cast<std::int64_t>(plain.size()) == revisions &&
            plain.back().snapshot.snapshotId == ours.snapshotId && plain.back().contentSha256 == ours.contentSha256 &&
-           plain.back().envelopeSha256 == ours.envelopeSha256;
+           plain.back().envelopeSha256 == ours.envelopeSha256 &&
+           nurv::bench::plainRuleSemanticSha256(plain.back().snapshot) == ours.semanticSha256;
 }
 
 bool ruleStoreBenchRefuseAlike(RuleStoreBenchFolder& folder) {
@@ -202,15 +203,19 @@ void ruleStorePassOurs(benchmark::State& state) {
 }
 
 // The same pass with plain calls: every package and commit file read and
-// checked, the snapshots read into plain structs.
+// checked, the snapshots read into plain structs, the head's rules digest.
 void ruleStorePassRaw(benchmark::State& state) {
     if (!ruleStoreBenchChecked()) state.SkipWithError("the two sides disagree");
     RuleStoreBenchFolder& folder = ruleStoreBenchFolder();
     for (auto _ : state) {
         const std::vector<nurv::bench::PlainRulePackage> accepted =
             nurv::bench::plainRuleStorePass(folder.store.folder, folder.key.publicKey.data());
-        if (accepted.size() != kRuleStoreBenchRevisions) state.SkipWithError("store did not load");
-        benchmark::DoNotOptimize(accepted);
+        if (accepted.size() != kRuleStoreBenchRevisions) {
+            state.SkipWithError("store did not load");
+            break;
+        }
+        const std::string semanticSha256 = nurv::bench::plainRuleSemanticSha256(accepted.back().snapshot);
+        benchmark::DoNotOptimize(semanticSha256);
     }
 }
 
