@@ -1,6 +1,6 @@
 // The verified rule store's locked pass, which re-verifies every stored
-// package, over 256 committed revisions, beside reading the same files and
-// checking their signatures with libsodium directly.
+// package, over 256 committed revisions, beside its plain peer doing the
+// same reads, checks, digests and chain with the JSON library and libsodium.
 
 #include "core/base/json.h"
 #include "core/crypto/settings_signing_keyring.h"
@@ -11,6 +11,7 @@
 #include "rules/store/verified_rule_store.h"
 #include "rules/store/verified_rule_store_selection.h"
 
+#include "plain_rule_store_pass.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -141,40 +142,80 @@ struct RuleStoreBenchFolder {
     }
 };
 
+const nurv::Instant& ruleStoreBenchNow() {
+    static const nurv::Instant at = *nurv::Instant::parseIso8601("2025-03-02T12:00:00.000Z");
+    return at;
+}
+
+// Both sides must accept the same revisions with the same head, and both
+// must stop before a package whose text was changed after signing.
+bool ruleStoreBenchSidesAgree(const RuleStoreBenchFolder& folder, std::int64_t revisions) {
+    const nurv::RuleStoreAvailability ours = nurv::readRuleStoreAvailability(folder.store, ruleStoreBenchNow());
+    const std::vector<nurv::bench::PlainRulePackage> plain =
+        nurv::bench::plainRuleStorePass(folder.store.folder, folder.key.publicKey.data());
+    return ours.revision == revisions && static_cast<std::int64_t>(plain.size()) == revisions &&
+           plain.back().snapshot.snapshotId == ours.snapshotId && plain.back().contentSha256 == ours.contentSha256 &&
+           plain.back().envelopeSha256 == ours.envelopeSha256 &&
+           nurv::bench::plainRuleSemanticSha256(plain.back().snapshot) == ours.semanticSha256;
+}
+
+bool ruleStoreBenchRefuseAlike(RuleStoreBenchFolder& folder) {
+    constexpr int kChanged = kRuleStoreBenchRevisions / 2;
+    const std::filesystem::path& file = folder.packageFiles[kChanged - 1];
+    std::string text;
+    {
+        std::ifstream stream(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+    const std::size_t at = text.find("boris");
+    std::string changed = text;
+    changed[at] = 'd';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
+    const bool refused = ruleStoreBenchSidesAgree(folder, kChanged - 1);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return refused;
+}
+
 RuleStoreBenchFolder& ruleStoreBenchFolder() {
     static RuleStoreBenchFolder folder;
     return folder;
 }
 
+// Checked once, before either side is timed.
+bool ruleStoreBenchChecked() {
+    static const bool checked = [] {
+        RuleStoreBenchFolder& folder = ruleStoreBenchFolder();
+        return ruleStoreBenchSidesAgree(folder, kRuleStoreBenchRevisions) && ruleStoreBenchRefuseAlike(folder) &&
+               ruleStoreBenchSidesAgree(folder, kRuleStoreBenchRevisions);
+    }();
+    return checked;
+}
+
 void ruleStorePassOurs(benchmark::State& state) {
+    if (!ruleStoreBenchChecked()) state.SkipWithError("the two sides disagree");
     RuleStoreBenchFolder& folder = ruleStoreBenchFolder();
-    const nurv::Instant at = *nurv::Instant::parseIso8601("2025-03-02T12:00:00.000Z");
     for (auto _ : state) {
-        const nurv::RuleStoreAvailability availability = nurv::readRuleStoreAvailability(folder.store, at);
+        const nurv::RuleStoreAvailability availability =
+            nurv::readRuleStoreAvailability(folder.store, ruleStoreBenchNow());
         if (availability.revision != kRuleStoreBenchRevisions) state.SkipWithError("store did not load");
         benchmark::DoNotOptimize(availability);
     }
 }
 
-// Read every package file, decode it, take its signature out and check it
-// with libsodium over the signing input.
+// The same pass with plain calls: every package and commit file read and
+// checked, the snapshots read into plain structs, the head's rules digest.
 void ruleStorePassRaw(benchmark::State& state) {
+    if (!ruleStoreBenchChecked()) state.SkipWithError("the two sides disagree");
     RuleStoreBenchFolder& folder = ruleStoreBenchFolder();
     for (auto _ : state) {
-        int verified = 0;
-        for (const std::filesystem::path& file : folder.packageFiles) {
-            std::ifstream stream(file, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-            nurv::Json envelope = nurv::Json::parse(text);
-            const std::string hex = envelope.at("signature").get<std::string>();
-            envelope.erase("signature");
-            const std::string message = std::string(nurv::kSignedRulePackageSigningDomain) + "\n" + envelope.dump();
-            unsigned char signature[crypto_sign_BYTES];
-            sodium_hex2bin(signature, sizeof signature, hex.data(), hex.size(), nullptr, nullptr, nullptr);
-            verified += crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
-                                                    message.size(), folder.key.publicKey.data()) == 0;
+        const std::vector<nurv::bench::PlainRulePackage> accepted =
+            nurv::bench::plainRuleStorePass(folder.store.folder, folder.key.publicKey.data());
+        if (accepted.size() != kRuleStoreBenchRevisions) {
+            state.SkipWithError("store did not load");
+            break;
         }
-        if (verified != kRuleStoreBenchRevisions) state.SkipWithError("signature check failed");
+        const std::string semanticSha256 = nurv::bench::plainRuleSemanticSha256(accepted.back().snapshot);
+        benchmark::DoNotOptimize(semanticSha256);
     }
 }
 
