@@ -276,6 +276,10 @@ QJsonObject awaitJson(QNetworkReply* reply) {
 struct PlainSignIn {
     std::string userId;
     std::size_t rows = 0;
+    // From the start to the answer of GET /api/auth/me, and to the
+    // verifier computed, in ms.
+    double answeredMs = 0;
+    double verifiedMs = 0;
 };
 
 void writeSettingsRows(sqlite3* db, const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -295,6 +299,8 @@ void writeSettingsRows(sqlite3* db, const std::vector<std::pair<std::string, std
 // The login and the user with plain requests, the verifier, the session's
 // rows (under keys of the peer's own, beside the shell's) and the reads.
 PlainSignIn plainSignInAndRead(QNetworkAccessManager& network, const std::string& baseUrl, const std::string& file) {
+    QElapsedTimer timer;
+    timer.start();
     QNetworkRequest login(QUrl(QString::fromStdString(baseUrl + "/api/auth/login")));
     login.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QJsonObject credentials{{"login", kLogin}, {"password", kPassword}};
@@ -303,12 +309,14 @@ PlainSignIn plainSignInAndRead(QNetworkAccessManager& network, const std::string
     QNetworkRequest me(QUrl(QString::fromStdString(baseUrl + "/api/auth/me")));
     me.setRawHeader("Authorization", "Bearer " + tokens.value("access_token").toString().toUtf8());
     const QJsonObject user = awaitJson(network.get(me));
+    const double answered = millisSince(timer);
 
     const std::string hashed = std::string(kLogin) + ":" + kPassword;
     char verifier[crypto_pwhash_STRBYTES] = {};
     if (crypto_pwhash_str(verifier, hashed.data(), hashed.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("no memory for the verifier");
+    const double verified = millisSince(timer);
     QJsonObject session = tokens;
     session.insert("user", user);
     session.insert("password_verifier", QString::fromLatin1(verifier));
@@ -327,6 +335,8 @@ PlainSignIn plainSignInAndRead(QNetworkAccessManager& network, const std::string
     for (const char* type : kLoadTypes) read.rows += nurv::bench::plainEntityRead(db, type);
     sqlite3_close(db);
     read.userId = user.value("id").toString().toStdString();
+    read.answeredMs = answered;
+    read.verifiedMs = verified;
     return read;
 }
 
@@ -378,13 +388,20 @@ void signInRoadRaw(benchmark::State& state) {
         state.SkipWithError("the plain peer reads other rows or signs in another user");
         return;
     }
+    double answered = 0;
+    double verified = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const PlainSignIn read = plainSignInAndRead(network, road.standin->baseUrl(), file);
         state.SetIterationTime(millisSince(timer) / 1e3);
+        answered = std::max(answered, read.answeredMs);
+        verified = std::max(verified, read.verifiedMs);
         benchmark::DoNotOptimize(read.rows);
     }
+    // The slowest run's two answers, and them with the verifier, in ms.
+    state.counters["answers_ms"] = answered;
+    state.counters["verifier_ms"] = verified;
 }
 
 }  // namespace
