@@ -221,7 +221,7 @@ struct SignInRoad {
         runtime.state.loginRemembered = true;
         QElapsedTimer unused;
         unused.start();
-        startAndSignIn(unused);
+        startAndSignIn(unused, true);
         saveUserViewPreference(*preferences, nurv::kWorkspacePointPreference, kPoint);
         dropBackgroundRefresh();
     }
@@ -229,12 +229,14 @@ struct SignInRoad {
     nurv::AppShellState& state() { return shell->runtime().state; }
     std::string databaseFile() const { return database->open()->path().string(); }
 
-    // The login window of the start: the remembered login restored, the
-    // password typed, the button pressed; then the workspace load. The
-    // time from `timer`'s start to the signed-in lists, in ms.
-    double startAndSignIn(const QElapsedTimer& timer) {
+    // The login window of the start: the remembered login restored (or,
+    // on the first day, typed), the password typed, the button pressed;
+    // then the workspace load. The time from `timer`'s start to the
+    // signed-in lists, in ms.
+    double startAndSignIn(const QElapsedTimer& timer, bool firstDay = false) {
         nurv::AppShellRuntime& runtime = shell->runtime();
         const std::optional<std::string> remembered = runtime.services.rememberedLogins.get().loadRememberedLogin();
+        if (!remembered && !firstDay) throw std::runtime_error("no remembered login in the data folder");
         runtime.state.loginInput = remembered.value_or(kLogin);
         runtime.state.passwordInput = kPassword;
         runToEnd(runtime.session.signIn());
