@@ -7,6 +7,7 @@
 #include "core/database/main_database.h"
 
 #include "ratio_reporter.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using nurv::bench::RawStatement;
 
 constexpr int kCachedRows = 100000;
 constexpr int kPageChanges = 1000;
@@ -138,18 +141,6 @@ void applyPageOurs(benchmark::State& state) {
 // read in chunks of 400 as ours does (an older change skipped), then one
 // prepared UPDATE per change and the cursor write; derived columns are
 // written as fixed values (no projection).
-struct RawStatement {
-    sqlite3_stmt* stmt = nullptr;
-    RawStatement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr); }
-    ~RawStatement() { sqlite3_finalize(stmt); }
-    void text(int index, const std::string& value) {
-        sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-    std::string column(int index) const {
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        return value != nullptr ? value : "";
-    }
-};
 
 std::string placeholders(std::size_t count) {
     std::string list;

@@ -8,6 +8,7 @@
 #include "sync/pull/change_pull.h"
 
 #include "ratio_reporter.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace {
+
+using nurv::bench::RawStatement;
 
 constexpr int kCachedRows = 200000;
 constexpr int kPendingEvents = 5000;
@@ -124,26 +127,17 @@ void applyPageOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPageChanges);
 }
 
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // The same work written plainly, in one transaction: the stored cursor
 // read, the entities of the unresolved outbox events read and left alone,
 // the stored revisions of the page's rows read and an older change skipped,
 // then one prepared UPDATE per change of every column our cache row holds
 // (the payload, revision, times and the columns derived from a client's
 // payload), and the cursor.
-struct RawStatement {
-    sqlite3_stmt* stmt = nullptr;
-    RawStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~RawStatement() { sqlite3_finalize(stmt); }
-    void text(int index, const std::string& value) {
-        sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-};
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool applyRaw(sqlite3* db, const nurv::Json& page) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     {
