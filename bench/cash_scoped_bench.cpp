@@ -1,7 +1,7 @@
 // The cash data of one point and month over a season (100000 cash rows, 5000
 // shifts, 20 points), a walk over 10000 shifts of one point, and the staging
 // of a shift close over 200 undelivered cash events, each beside plain
-// sqlite3 calls doing the same reads or writes.
+// sqlite3 calls doing the same reads, folds and writes.
 
 #include "cache/lists/cash_drawer_state_reader.h"
 #include "cache/store/entity_cache_store.h"
@@ -13,6 +13,7 @@
 #include "core/database/main_database.h"
 #include "rentals/operations/store/business_operation_store.h"
 
+#include "plain_cash_staging.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -316,6 +317,8 @@ struct StagingSeason {
                          .dump(),
                      i + 1});
             }
+            // The events above hold the first local sequence numbers.
+            db->execute("UPDATE next_outbox_sequence SET last_value = ? WHERE singleton = 1", {kStagingPending});
             nurv::saveAuthoritativeDrawerSnapshot(*db, scopedBenchDrawer(point, std::nullopt));
         });
         path = database->filePath()->string();
@@ -340,56 +343,77 @@ struct StagingSeason {
     }
 };
 
-// The plain writes of one staging: the business_operations row, its event
-// and the intent, in one transaction.
-void stageCashCommandRaw(benchmark::State& state) {
-    QTemporaryDir dir;
-    nurv::MainDatabase database(scopedBenchLocation(dir));
-    nurv::BusinessOperationStore operations(
-        database, [] { return std::optional<std::string>("u-1"); },
-        nurv::BusinessOperationStore::PreOperationRefresh{});
-    operations.openPreparedDatabase();
-    const std::string path = database.filePath()->string();
+nurv::bench::PlainShiftClose plainClose(const nurv::CashCommandStaging& staging, int n) {
+    return {staging.operationId,          staging.pointId, *staging.shiftId, staging.summary,
+            scopedBenchId("e1e1e1e1", n), staging.payload};
+}
+
+std::string stagedText(sqlite3* db, const std::string& sql, const std::string& key) {
+    std::string text;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
+// Before timing, on one file three stagings deep: the peer's chained
+// command, its fingerprint and the intent's beside what ours staged.
+std::string stagingPeerDifference() {
+    StagingSeason season;
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(season.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string difference;
+    for (int n = 0; n < 3 && difference.empty(); ++n) {
+        const nurv::CashCommandStaging staging = season.close();
+        const nurv::Json expected = nurv::bench::plainChainedShiftClose(db, plainClose(staging, n));
+        nurv::stageCashCommand(*season.operations, staging);
+        nurv::Json row = nurv::Json::parse(
+            stagedText(db,
+                       "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
+                       "entity_id = ?",
+                       staging.operationId),
+            nullptr, false);
+        const nurv::Json intent = nurv::Json::parse(
+            stagedText(db, "SELECT value FROM app_meta WHERE key = ?", "cash_command_intent:" + staging.operationId),
+            nullptr, false);
+        if (!row.is_object() || !intent.is_object()) {
+            difference = "nothing staged";
+            break;
+        }
+        const std::string fingerprint = nurv::bench::plainPayloadSha256(expected);
+        if (row.value("command_fingerprint", std::string()) != fingerprint ||
+            intent.value("fingerprint", std::string()) != fingerprint) {
+            difference = "fingerprints differ";
+        }
+        for (const char* key : {"command_fingerprint", "status", "revision"}) row.erase(key);
+        if (nurv::bench::plainPayloadSha256(row) != fingerprint) {
+            difference = "chained commands differ: " + row.dump() + " / " + expected.dump();
+        }
+    }
+    sqlite3_close(db);
+    return difference;
+}
+
+// The plain staging of the same shift closes on the same file: the reads,
+// the chain fold and the three rows, in one transaction.
+void stageCashCommandRaw(benchmark::State& state) {
+    if (const std::string difference = stagingPeerDifference(); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
+    StagingSeason season;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(season.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     int n = 0;
     for (auto _ : state) {
-        const std::string id = scopedBenchId("c0c0c0c0", n);
-        const std::string payload =
-            nurv::Json({{"id", id}, {"kind", "cash_shift_close"}, {"status", "pending"}, {"revision", 1}}).dump();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* row = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, "
-                           "changed_at, cached_at) VALUES ('business_operations', ?, ?, 'upsert', 1, 't', 't')",
-                           -1, &row, nullptr);
-        sqlite3_bind_text(row, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(row, 2, payload.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(row) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_finalize(row);
-        sqlite3_stmt* event = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, "
-                           "payload_hash, status, created_at, updated_at, local_sequence) VALUES (?, "
-                           "'business_operations', ?, ?, 'h', 'Pending', 't', 't', ?)",
-                           -1, &event, nullptr);
-        const std::string eventId = scopedBenchId("e1e1e1e1", n);
-        sqlite3_bind_text(event, 1, eventId.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(event, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(event, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(event, 4, n + 1);
-        if (sqlite3_step(event) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_finalize(event);
-        sqlite3_stmt* intent = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)", -1, &intent, nullptr);
-        const std::string key = "cash_command_intent:" + id;
-        sqlite3_bind_text(intent, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(intent, 2, payload.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(intent) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_finalize(intent);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        ++n;
+        if (!nurv::bench::plainStageShiftClose(db, plainClose(season.close(), n++), "u-1")) {
+            state.SkipWithError(sqlite3_errmsg(db));
+        }
     }
     sqlite3_close(db);
 }
