@@ -10,12 +10,12 @@
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
 
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <regex>
 #include <string_view>
 
 namespace nurv {
@@ -66,15 +66,10 @@ Json chainPayload(const SqliteStatement& row, int index) {
     return Json::object();
 }
 
-bool isCanonicalUuid(const std::string& text) {
-    static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
-    return std::regex_match(text, pattern);
-}
-
 }  // namespace
 
 double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId) {
-    if (!isCanonicalUuid(operationId)) return 0;
+    if (!isLowercaseUuidText(operationId)) return 0;
     std::int64_t sum = 0;
     for (const char* name : {"receive", "return"}) {
         const std::string rowId = nameBasedCashUuid(operationId, std::string("rental-deposit-cash:") + name);
