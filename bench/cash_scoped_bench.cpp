@@ -14,6 +14,7 @@
 #include "rentals/operations/store/business_operation_store.h"
 
 #include "plain_cash_staging.h"
+#include "plain_scoped_cash.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -203,31 +205,61 @@ const char* const kScopedFamilyQuery =
     "entity_type END = ? AND point_id = ? AND business_date >= ? AND business_date <= ? ORDER BY business_date "
     "DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC";
 
-// The plain reading of the same rows: the point's operations and shifts of
-// June, its stored drawer and its open shift.
-void scopedCashDataRaw(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(scopedSeason().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const std::string point = *scopedBenchPoint().external_id;
-    for (auto _ : state) {
-        std::size_t fields =
-            scopedBenchReadAll(db, kScopedFamilyQuery, {"cash_operations", point, "2026-06-01", "2026-06-30"});
-        fields += scopedBenchReadAll(db, kScopedFamilyQuery, {"cash_shifts", point, "2026-06-01", "2026-06-30"});
-        fields += scopedBenchReadAll(db, "SELECT value FROM app_meta WHERE key = ?",
-                                     {"cash_drawer_authoritative_snapshot:" + point});
-        benchmark::DoNotOptimize(fields);
-    }
-    sqlite3_close(db);
-}
-
-void scopedCashDataOurs(benchmark::State& state) {
-    ScopedSeason& season = scopedSeason();
+nurv::ScopedCashDataOptions scopedBenchOptions() {
     nurv::ScopedCashDataOptions options;
     options.point = scopedBenchPoint();
     options.from = nurv::Instant::parseIso8601("2026-06-01T12:00:00");
     options.to = nurv::Instant::parseIso8601("2026-06-30T12:00:00");
     options.serverDrawer = false;
     options.applyRejectedState = false;
+    return options;
+}
+
+// Ours' figures in the peer's terms.
+nurv::bench::PlainScopedCashFigures scopedBenchFigures(const nurv::CashListBundle& bundle) {
+    const auto kopecks = [](double roubles) { return std::llround(roubles * 100); };
+    nurv::bench::PlainScopedCashFigures figures;
+    figures.incomes = bundle.incomes.size();
+    figures.expenses = bundle.expenses.size();
+    figures.shifts = bundle.shifts.size();
+    figures.expenseCategories = bundle.expense_categories.size();
+    figures.incomeTotal = kopecks(bundle.income_total);
+    figures.expenseTotal = kopecks(bundle.expense_total);
+    figures.cashIncomeTotal = kopecks(bundle.cash_income_total);
+    figures.cashExpenseTotal = kopecks(bundle.cash_expense_total);
+    figures.encashmentTotal = kopecks(bundle.encashment_total);
+    if (bundle.current_shift) figures.currentShift = bundle.current_shift->local_shift_id.value_or("");
+    figures.currentCashIncome = kopecks(bundle.current_shift_cash_income);
+    figures.currentCashExpense = kopecks(bundle.current_shift_cash_expense);
+    figures.currentEncashment = kopecks(bundle.current_shift_encashment);
+    figures.drawer = kopecks(bundle.drawer.current_amount);
+    return figures;
+}
+
+// The plain reading of the same rows and the same figures: see
+// plain_scoped_cash.h. Before timing, its figures must equal ours.
+void scopedCashDataRaw(benchmark::State& state) {
+    ScopedSeason& season = scopedSeason();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(season.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::string point = *scopedBenchPoint().external_id;
+    nurv::ScopedCashSources sources{*season.store, *season.drawers, {}};
+    const nurv::bench::PlainScopedCashFigures ours =
+        scopedBenchFigures(scopedBenchFinished(nurv::loadScopedCashData(sources, scopedBenchOptions())));
+    if (!(nurv::bench::plainScopedCashData(db, point, "2026-06-01", "2026-06-30") == ours)) {
+        state.SkipWithError("the plain figures differ from ours");
+        sqlite3_close(db);
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nurv::bench::plainScopedCashData(db, point, "2026-06-01", "2026-06-30"));
+    }
+    sqlite3_close(db);
+}
+
+void scopedCashDataOurs(benchmark::State& state) {
+    ScopedSeason& season = scopedSeason();
+    const nurv::ScopedCashDataOptions options = scopedBenchOptions();
     for (auto _ : state) {
         nurv::ScopedCashSources sources{*season.store, *season.drawers, {}};
         benchmark::DoNotOptimize(scopedBenchFinished(nurv::loadScopedCashData(sources, options)));
