@@ -182,6 +182,34 @@ TEST_F(StageCashCommandTest, RentalDepositsInCashMoveTheChain) {
     EXPECT_DOUBLE_EQ(readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint}).current_amount, 3000);
 }
 
+// A business operation's deposit rows are looked up only under an id that
+// reads, lower-cased and trimmed, as a dashed UUID: its other spellings (no
+// dashes, braces, a local id) leave the drawer as it is and refuse nothing.
+TEST_F(StageCashCommandTest, RentalDepositsAreLookedUpOnlyUnderAUuidId) {
+    saveServerDrawer(1000);
+    const std::string rental = intentOperationId(5);
+    putRow("cash_operations", nameBasedCashUuid(rental, "rental-deposit-cash:receive"),
+           {{"type", "rental_deposit_receive"}, {"amount", 3000}, {"payment_method", "cash"}});
+    const struct {
+        std::string entityId;
+        double drawer;
+    } cases[] = {
+        {rental, 4000},
+        {" " + toUpperText(rental) + " ", 4000},
+        {"c0c0c0c0000040008000000000000005", 1000},
+        {"{" + rental + "}", 1000},
+        {"rental-5", 1000},
+    };
+    for (const auto& c : cases) {
+        db().execute("DELETE FROM next_outbox_events");
+        putEvent("e-rental", "business_operations", c.entityId, {{"kind", "rental_create"}, {"point_id", kIntentPoint}},
+                 "Pending", 1);
+        EXPECT_DOUBLE_EQ(readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint}).current_amount,
+                         c.drawer)
+            << c.entityId;
+    }
+}
+
 // Only cash rows (under either name, whatever their case and blanks) and
 // business operations move the drawer; an event of another type with a cash
 // income's payload leaves it as it is.
