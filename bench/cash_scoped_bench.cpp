@@ -16,6 +16,7 @@
 #include "plain_cash_staging.h"
 #include "plain_scoped_cash.h"
 #include "ratio_reporter.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -381,15 +382,9 @@ nurv::bench::PlainShiftClose plainClose(const nurv::CashCommandStaging& staging,
 }
 
 std::string stagedText(sqlite3* db, const std::string& sql, const std::string& key) {
-    std::string text;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-        text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
-    return text;
+    nurv::bench::RawStatement statement(db, sql);
+    statement.text(1, key);
+    return sqlite3_step(statement.stmt) == SQLITE_ROW ? statement.column(0) : std::string();
 }
 
 // Before timing, on one file three stagings deep: the peer's chained

@@ -1,5 +1,7 @@
 #include "plain_cash_staging.h"
 
+#include "raw_statement.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 
@@ -18,34 +20,28 @@ namespace {
 
 const char* const kStagedAt = "2027-01-01T00:00:00.000000Z";
 
-std::string plainText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return std::string(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-}
-
 // One statement, its text parameters bound, each row handed on; false when
 // a step fails.
 bool plainRun(sqlite3* db, const char* sql, std::initializer_list<std::string_view> binds,
-              const std::function<void(sqlite3_stmt*)>& row = {}) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+              const std::function<void(const RawStatement&)>& row = {}) {
+    RawStatement statement(db, sql);
+    if (statement.stmt == nullptr) return false;
     int index = 1;
     for (const std::string_view bind : binds) {
-        sqlite3_bind_text(statement, index++, bind.data(), static_cast<int>(bind.size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement.stmt, index++, bind.data(), static_cast<int>(bind.size()), SQLITE_STATIC);
     }
     int status = SQLITE_ROW;
-    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+    while ((status = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
         if (row) row(statement);
     }
-    sqlite3_finalize(statement);
     return status == SQLITE_DONE;
 }
 
 // A column's JSON decoded in place; null when it is no JSON.
-Json plainDecoded(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+Json plainDecoded(const RawStatement& statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.stmt, column));
     std::optional<Json> value = tryParseJson(std::string_view(
-        text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+        text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement.stmt, column))));
     return value ? std::move(*value) : Json();
 }
 
@@ -83,7 +79,7 @@ std::int64_t plainDepositKopecks(sqlite3* db, const std::string& operationId) {
         plainRun(db,
                  "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'cash_operations' AND entity_id = ? "
                  "AND operation <> 'delete' LIMIT 1",
-                 {rowId}, [&](sqlite3_stmt* row) {
+                 {rowId}, [&](const RawStatement& row) {
                      const Json payload = plainDecoded(row, 0);
                      if (!payload.is_object() || payload.value("payment_method", std::string()) != "cash") return;
                      const std::int64_t amount = plainKopecks(payload, "amount");
@@ -132,7 +128,7 @@ Json plainChainedShiftClose(sqlite3* db, const PlainShiftClose& close) {
     plainRun(db,
              "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND entity_id = ? "
              "AND operation <> 'delete' LIMIT 1",
-             {close.operationId}, [&](sqlite3_stmt*) { staged = true; });
+             {close.operationId}, [&](const RawStatement&) { staged = true; });
     if (staged) return Json();
 
     std::int64_t running = 0;
@@ -140,7 +136,7 @@ Json plainChainedShiftClose(sqlite3* db, const PlainShiftClose& close) {
     Json baseVersion;
     std::string baseHash;
     plainRun(db, "SELECT value FROM app_meta WHERE key = ? LIMIT 1",
-             {"cash_drawer_authoritative_snapshot:" + close.pointId}, [&](sqlite3_stmt* row) {
+             {"cash_drawer_authoritative_snapshot:" + close.pointId}, [&](const RawStatement& row) {
                  const Json stored = plainDecoded(row, 0);
                  running = baseExpected = plainKopecks(stored, "current_amount");
                  baseVersion = stored.value("drawer_version", Json());
@@ -159,9 +155,9 @@ Json plainChainedShiftClose(sqlite3* db, const PlainShiftClose& close) {
         "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN "
         "('Pending', 'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') ORDER BY "
         "local_sequence ASC",
-        {}, [&](sqlite3_stmt* row) {
+        {}, [&](const RawStatement& row) {
             if (refused) return;
-            const std::string type = plainText(row, 1);
+            const std::string type = row.column(1);
             const bool operation = type == "business_operations";
             if (type != "cash_operations" && !operation) return;
             const Json payload = plainDecoded(row, 3);
@@ -170,7 +166,7 @@ Json plainChainedShiftClose(sqlite3* db, const PlainShiftClose& close) {
             const std::string kind = payload.value("kind", std::string());
             const bool shiftCommand = operation && (kind == "cash_shift_open" || kind == "cash_shift_close");
             if (operation) {
-                delta = plainDepositKopecks(db, plainText(row, 2));
+                delta = plainDepositKopecks(db, row.column(2));
                 if (!shiftCommand && delta == 0) return;
             } else {
                 if (payload.value("payment_method", std::string()) != "cash") return;
@@ -205,7 +201,7 @@ Json plainChainedShiftClose(sqlite3* db, const PlainShiftClose& close) {
                 pending = 0;
             }
             pending += delta;
-            predecessors.push_back(plainText(row, 0));
+            predecessors.push_back(row.column(0));
         });
     if (refused) return Json();
 
@@ -249,7 +245,7 @@ bool plainStageShiftClose(sqlite3* db, const PlainShiftClose& close, const std::
         std::string sequence;
         ok = plainRun(db, "UPDATE next_outbox_sequence SET last_value = last_value + 1 WHERE singleton = 1", {}) &&
              plainRun(db, "SELECT last_value FROM next_outbox_sequence WHERE singleton = 1", {},
-                      [&](sqlite3_stmt* row) { sequence = plainText(row, 0); }) &&
+                      [&](const RawStatement& row) { sequence = row.column(0); }) &&
              plainRun(db,
                       "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, "
                       "payload_hash, revision, status, created_at, updated_at, attempt_count, retry_count, "

@@ -2,6 +2,8 @@
 
 #include "core/base/json.h"
 
+#include "raw_statement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -51,27 +53,18 @@ const char* const kPlainCashFamily =
     "'cash_shifts' ELSE entity_type END = ? AND point_id = ? AND business_date >= ? AND business_date <= ? ORDER "
     "BY business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC";
 
-std::string plainColumn(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return std::string(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-}
-
 // Every row of one query as its id (first column) and decoded payload
 // (second column).
 std::vector<PlainRow> plainRows(sqlite3* db, const std::string& sql, const std::vector<std::string>& binds) {
     std::vector<PlainRow> rows;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    for (std::size_t i = 0; i < binds.size(); ++i) {
-        sqlite3_bind_text(statement, static_cast<int>(i) + 1, binds[i].c_str(), -1, SQLITE_STATIC);
-    }
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    RawStatement statement(db, sql);
+    for (std::size_t i = 0; i < binds.size(); ++i) statement.text(static_cast<int>(i) + 1, binds[i]);
+    while (sqlite3_step(statement.stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.stmt, 1));
         std::optional<Json> payload = tryParseJson(std::string_view(
-            text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, 1))));
-        rows.push_back({plainColumn(statement, 0), payload && payload->is_object() ? std::move(*payload) : Json()});
+            text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement.stmt, 1))));
+        rows.push_back({statement.column(0), payload && payload->is_object() ? std::move(*payload) : Json()});
     }
-    sqlite3_finalize(statement);
     return rows;
 }
 
