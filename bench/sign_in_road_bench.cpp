@@ -35,6 +35,7 @@
 #include "shell/state/workspace_reload.h"
 #include "ui/user_view_preference.h"
 
+#include "bench_shell.h"
 #include "plain_entity_read.h"
 #include "ratio_reporter.h"
 #include "season_cache.h"
@@ -65,6 +66,8 @@
 #include <vector>
 
 namespace {
+
+using nurv::bench::runToEnd;
 
 constexpr const char* kPoint = "p0";
 constexpr const char* kLogin = "admin";
@@ -140,17 +143,6 @@ void writeSeasonStandinSeed(const QString& file) {
     std::ofstream(file.toStdString(), std::ios::binary | std::ios::trunc) << seed->dump();
 }
 
-// Runs a task on the event loop until it ends.
-void runToEnd(QCoro::Task<void> task) {
-    bool done = false;
-    const auto wait = [](QCoro::Task<void> running, bool* ended) -> QCoro::Task<void> {
-        co_await std::move(running);
-        *ended = true;
-    };
-    QCoro::Task<void> waiting = wait(std::move(task), &done);
-    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // The sync steps of the background refresh after an online sign-in: its
 // first step waits until the bench lets it go, after the login has moved
 // on, so that the refresh ends there without a request or a write.
@@ -196,23 +188,9 @@ struct SignInRoad {
         }
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
-        nurv::AppShellServiceInputs services;
-        nurv::BackendConfigSources sources;
-        sources.build.baseUrl = standin->baseUrl();
-        sources.build.updateChannel = "stable";
-        sources.workingFolder = dir.filePath("config").toStdString();
-        services.config = nurv::BackendConfig(sources);
-        services.database = database.get();
-        services.protector = std::make_shared<nurv::MemoryDataProtector>("bench");
-        services.demoEpoch = &epoch;
-
-        nurv::AppShellViewInputs in;
-        in.runtime.services = services;
-        shell = std::make_unique<nurv::AppShell>(std::move(in));
+        shell = nurv::bench::startBenchShell(
+            {&dir, database.get(), preferences.get(), &epoch, standin->baseUrl(), std::nullopt});
         nurv::AppShellRuntime& runtime = shell->runtime();
-        services.runServices = &runtime.sync;
-        runtime.services.initialize(services);
-        runtime.session.preferences = preferences.get();
         runtime.session.syncOverride = &background;
         runtime.state.setMounted(true);
 

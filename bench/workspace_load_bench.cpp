@@ -24,6 +24,7 @@
 #include "shell/screens/app_shell.h"
 #include "shell/state/workspace_reload.h"
 
+#include "bench_shell.h"
 #include "plain_entity_read.h"
 #include "ratio_reporter.h"
 #include "resident_memory.h"
@@ -48,18 +49,9 @@
 
 namespace {
 
-constexpr const char* kPoint = "p0";
+using nurv::bench::runToEnd;
 
-// Runs a task on the event loop until it ends.
-void runToEnd(QCoro::Task<void> task) {
-    bool done = false;
-    const auto wait = [](QCoro::Task<void> running, bool* ended) -> QCoro::Task<void> {
-        co_await std::move(running);
-        *ended = true;
-    };
-    QCoro::Task<void> waiting = wait(std::move(task), &done);
-    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+constexpr const char* kPoint = "p0";
 
 // The shell over the season's database with an administrator signed in at
 // "p0" and the workspace mounted, nothing loaded yet.
@@ -82,24 +74,9 @@ struct SeasonWorkspace {
         }
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
-        nurv::AppShellServiceInputs services;
-        nurv::BackendConfigSources sources;
-        sources.build.baseUrl = "http://127.0.0.1:9";
-        sources.build.updateChannel = "stable";
-        sources.workingFolder = dir.filePath("config").toStdString();
-        services.config = nurv::BackendConfig(sources);
-        services.database = database.get();
-        services.protector = std::make_shared<nurv::MemoryDataProtector>("bench");
-        services.demoEpoch = &epoch;
-        services.actorUserId = [] { return std::optional<std::string>("u1"); };
-
-        nurv::AppShellViewInputs in;
-        in.runtime.services = services;
-        shell = std::make_unique<nurv::AppShell>(std::move(in));
+        shell = nurv::bench::startBenchShell(
+            {&dir, database.get(), preferences.get(), &epoch, "http://127.0.0.1:9", std::string("u1")});
         nurv::AppShellRuntime& runtime = shell->runtime();
-        services.runServices = &runtime.sync;
-        runtime.services.initialize(services);
-        runtime.session.preferences = preferences.get();
 
         // The load checks the signed-in account against the stored session.
         nurv::SessionUser user;
