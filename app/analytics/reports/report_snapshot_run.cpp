@@ -43,15 +43,17 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
     ReportCapture capture;
     capture.lists.inventory = reader.listCachedBikes(point, session);
     check();
-    capture.lists.clients = listCachedClients(store, clock, kReportClientLimit, session);
+    capture.lists.clients = listCachedClientsHoldingLookup(store, clock, kReportClientLimit, *session);
     check();
-    capture.lists.rentals = listCachedRentalsWithItems(reader, point, session);
+    // The rentals and their items pass once, not kept by the pass.
+    RentalsWithPointMap rentals = listCachedRentalsAndPointMap(reader, point, session);
+    capture.lists.rentals = std::move(rentals.records);
     check();
     capture.lists.repairs = listCachedRepairs(reader, point, session);
     check();
     capture.lists.parts = reader.listCachedParts(point, session);
     capture.lists.employees = reader.listCachedEmployees(*session, point);
-    const std::map<std::string, RentalPoint> pointMap = mapRentalsToPoints(reader, session);
+    const std::map<std::string, RentalPoint> pointMap = std::move(rentals.pointMap);
     check();
 
     ScopedCashDataOptions options;
