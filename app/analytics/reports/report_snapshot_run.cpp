@@ -64,8 +64,8 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
     options.applyRejectedState = false;
     options.serverDrawer = fetchServerDrawers;
     QCoro::Task<CashListBundle> pointCashLoad = loadScopedCashData(sources.cash(), options);
-    const CashListBundle pointCash = co_await std::move(pointCashLoad);
-    capture.lists.cashIncomes = pointCash.incomes;
+    CashListBundle pointCash = co_await std::move(pointCashLoad);
+    capture.lists.cashIncomes = std::move(pointCash.incomes);
     capture.lists.pointCashExpenses = pointCash.expenses;
     capture.closingBalance = pointCash.drawer.current_amount;
     if (point) {
@@ -80,7 +80,7 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
         const CashListBundle allCash = co_await std::move(allCashLoad);
         capture.lists.allCashExpenses = allCash.expenses;
     } else {
-        capture.lists.allCashExpenses = pointCash.expenses;
+        capture.lists.allCashExpenses = std::move(pointCash.expenses);
     }
     capture.lists.shifts = listCachedShiftsForPeriod(store, point, pointMap, period.start, period.end);
     capture.pendingOperations = sources.countPendingOutboxEvents ? sources.countPendingOutboxEvents() : 0;
