@@ -43,15 +43,17 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
     ReportCapture capture;
     capture.lists.inventory = reader.listCachedBikes(point, session);
     check();
-    capture.lists.clients = listCachedClients(store, clock, kReportClientLimit, session);
+    capture.lists.clients = listCachedClientsHoldingLookup(store, clock, kReportClientLimit, *session);
     check();
-    capture.lists.rentals = listCachedRentalsWithItems(reader, point, session);
+    // The rentals and their items pass once, not kept by the pass.
+    RentalsWithPointMap rentals = listCachedRentalsAndPointMap(reader, point, session);
+    capture.lists.rentals = std::move(rentals.records);
     check();
     capture.lists.repairs = listCachedRepairs(reader, point, session);
     check();
     capture.lists.parts = reader.listCachedParts(point, session);
     capture.lists.employees = reader.listCachedEmployees(*session, point);
-    const std::map<std::string, RentalPoint> pointMap = mapRentalsToPoints(reader, session);
+    const std::map<std::string, RentalPoint> pointMap = std::move(rentals.pointMap);
     check();
 
     ScopedCashDataOptions options;
@@ -62,8 +64,8 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
     options.applyRejectedState = false;
     options.serverDrawer = fetchServerDrawers;
     QCoro::Task<CashListBundle> pointCashLoad = loadScopedCashData(sources.cash(), options);
-    const CashListBundle pointCash = co_await std::move(pointCashLoad);
-    capture.lists.cashIncomes = pointCash.incomes;
+    CashListBundle pointCash = co_await std::move(pointCashLoad);
+    capture.lists.cashIncomes = std::move(pointCash.incomes);
     capture.lists.pointCashExpenses = pointCash.expenses;
     capture.closingBalance = pointCash.drawer.current_amount;
     if (point) {
@@ -78,7 +80,7 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
         const CashListBundle allCash = co_await std::move(allCashLoad);
         capture.lists.allCashExpenses = allCash.expenses;
     } else {
-        capture.lists.allCashExpenses = pointCash.expenses;
+        capture.lists.allCashExpenses = std::move(pointCash.expenses);
     }
     capture.lists.shifts = listCachedShiftsForPeriod(store, point, pointMap, period.start, period.end);
     capture.pendingOperations = sources.countPendingOutboxEvents ? sources.countPendingOutboxEvents() : 0;

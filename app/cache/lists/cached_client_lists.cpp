@@ -1,8 +1,10 @@
 #include "cache/lists/cached_client_lists.h"
 
 #include "cache/lists/client_list_rules.h"
+#include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/paged_entity_stream.h"
 #include "cache/lists/sorted_in_slices.h"
+#include "cache/records/projections/cached_clients_map.h"
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
@@ -122,6 +124,21 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
                            countCachedEntities(store, "clients", memo, std::nullopt));
     forEachCachedEntity(store, "clients", memo, std::nullopt,
                         [&list](const CachedEntityRecord& row) { list.add(row); });
+    return list.finish(limit);
+}
+
+std::vector<ClientRecord> listCachedClientsHoldingLookup(EntityCacheStore& store, const Clock& clock, std::size_t limit,
+                                                         EntityQueryMemo& memo) {
+    if (memo.heldRows("clients", std::nullopt, CachedColumns::all))
+        return listCachedClients(store, clock, limit, &memo);
+    const std::size_t rows = store.countEntityCacheRows("clients");
+    ClientListBuilder list(sumOpenClientDebts(store, clock, std::nullopt, &memo), rows);
+    CachedClientsMapBuilder lookup(rows);
+    memo.streamRows("clients", std::nullopt, CachedColumns::all, [&](CachedEntityRecord&& row) {
+        list.add(row);
+        lookup.add(row);
+    });
+    memo.holdDerivedValue<CachedClientsMap>(kClientsLookupValue, lookup.finish());
     return list.finish(limit);
 }
 

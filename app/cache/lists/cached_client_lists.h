@@ -30,6 +30,14 @@ namespace nurv {
 std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit = 10000,
                                             EntityQueryMemo* memo = nullptr);
 
+// The same list through the pass's memo, the clients read in one stream
+// that the memo does not keep; the pass's clients lookup
+// (EntityCacheListReader::mapCachedClientsById) is built from the same rows
+// and held by the memo. When the pass holds the client rows already, the
+// list is listCachedClients over them.
+std::vector<ClientRecord> listCachedClientsHoldingLookup(EntityCacheStore& store, const Clock& clock, std::size_t limit,
+                                                         EntityQueryMemo& memo);
+
 // How the sliced list gives the event loop its turns: the time its row by
 // row build may hold the loop at most (about), looked at every
 // `rowsPerCheck` rows, and how many people one slice of the list's order

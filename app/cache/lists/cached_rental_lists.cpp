@@ -270,6 +270,62 @@ std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReade
     return map.finish();
 }
 
+namespace {
+
+// How many rows a stream of the type hands over at most: the memo's held
+// rows, else a count of the store's, without reading any row.
+std::size_t streamedRowCount(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo) {
+    if (memo) {
+        if (const CachedRows held = memo->heldRows(entityType, std::nullopt, CachedColumns::payload))
+            return held->size();
+    }
+    return store.countEntityCacheRows(entityType);
+}
+
+}  // namespace
+
+RentalsWithPointMap listCachedRentalsAndPointMap(const EntityCacheListReader& reader,
+                                                 const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
+    RentalsWithPointMap result;
+    if (point && !trimText(point->name).empty()) {
+        result.records = listCachedRentalsWithItems(reader, point, memo);
+        result.pointMap = mapRentalsToPoints(reader, memo);
+        return result;
+    }
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
+    CachedRowsByParent itemsByRental;
+    itemsByRental.reserve(streamedRowCount(reader.store(), "rental_items", memo));
+    streamCachedEntities(
+        reader.store(), "rental_items", memo, std::nullopt,
+        [&](CachedEntityRecord&& item) {
+            if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
+        },
+        CachedColumns::payload);
+    itemsByRental.group();
+
+    // Room as listCachedRentalsWithItems makes it.
+    const std::size_t rentals = streamedRowCount(reader.store(), "rentals", memo);
+    const std::size_t parents = itemsByRental.parentCount();
+    result.records.reserve(itemsByRental.size() + (rentals > parents ? rentals - parents : 0));
+    RentalPointMapBuilder map(reader, memo);
+    streamCachedEntities(
+        reader.store(), "rentals", memo, std::nullopt,
+        [&](CachedEntityRecord&& rental) {
+            map.addRental(rental);
+            if (isLiveRow(rental)) {
+                appendRentalRecords(rental, itemsByRental.rowsOf(trimmedView(rental.entity_id)), lookups,
+                                    result.records);
+            }
+        },
+        CachedColumns::payload);
+    result.records = sortedByOrder(std::move(result.records), [](const RentalRecord& a, const RentalRecord& b) {
+        return compareRentalRecordsByRecency(a, b) < 0;
+    });
+    result.pointMap = map.finish();
+    return result;
+}
+
 QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPointsInPages(
     const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns, EntityPages pages) {
     RentalPointMapBuilder map(reader, &memo);

@@ -27,6 +27,18 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
                                                      const std::optional<RentalPoint>& point = std::nullopt,
                                                      EntityQueryMemo* memo = nullptr);
 
+// listCachedRentalsWithItems and mapRentalsToPoints of one pass, the same
+// records and map. Without a point (or with a blank name) both come from one
+// stream of the rentals and one of their items, which the memo does not keep
+// (it hands over what it holds already): for a caller that reads the
+// rentals once, as the report does.
+struct RentalsWithPointMap {
+    std::vector<RentalRecord> records;
+    std::map<std::string, RentalPoint> pointMap;
+};
+RentalsWithPointMap listCachedRentalsAndPointMap(const EntityCacheListReader& reader,
+                                                 const std::optional<RentalPoint>& point, EntityQueryMemo* memo);
+
 // The records of listCachedRentalsWithItems that are not finished, in its
 // order, found on the cache's index of running rentals: no closed rental or
 // its items is read.

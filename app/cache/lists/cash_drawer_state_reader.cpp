@@ -117,6 +117,12 @@ CashDrawerSnapshot CashDrawerStateReader::loadCachedDrawerSnapshotOrFail(const R
 
 CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerState(
     const RentalPoint& point, const std::vector<CachedEntityRecord>& operations) {
+    return computeLocalCashDrawerStateFrom(
+        point, [&operations]() -> const std::vector<CachedEntityRecord>& { return operations; });
+}
+
+CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerStateFrom(
+    const RentalPoint& point, const std::function<const std::vector<CachedEntityRecord>&()>& readOperations) {
     CashDrawerSnapshot state;
     const std::string id = drawerPointServerId(point);
     if (id.empty()) return state;
@@ -139,7 +145,7 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerState(
     state.current_amount = state.opening_amount;
     std::int64_t current = cashAmountKopecks(state.opening_amount);
     if (resetAt) {
-        for (const CachedEntityRecord& operation : operations) {
+        for (const CachedEntityRecord& operation : readOperations()) {
             // A cancelled, voided or deleted operation never moved the drawer.
             if (!isLiveActiveRow(operation)) continue;
             if (classifyPaymentType(cashOperationPaymentText(operation)) != "cash") continue;

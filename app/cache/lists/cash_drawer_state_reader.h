@@ -64,6 +64,10 @@ public:
     // voided and deleted ones are skipped); never complete.
     CashDrawerSnapshot computeLocalCashDrawerState(const RentalPoint& point,
                                                    const std::vector<CachedEntityRecord>& operations);
+    // The same drawer with the operations read only when the drawer entry
+    // has a reset time, the one case they count in.
+    CashDrawerSnapshot computeLocalCashDrawerStateFrom(
+        const RentalPoint& point, const std::function<const std::vector<CachedEntityRecord>&()>& readOperations);
 
 private:
     EntityCacheStore& store_;

@@ -15,6 +15,7 @@
 #include "core/words/payment_type.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -36,15 +37,20 @@ std::string scopedCashLocalId(const EmployeeShiftRecord& shift) { return trimTex
 
 // The drawers of the load and whether they are the server's (or the stored
 // complete ones), with the rows a computed drawer and the shift sums read:
-// the load's operation rows unless a dated load without a stored drawer had
-// to read all of them (kept here then, so the common case copies nothing).
+// the load's operation rows unless a dated load without a stored drawer
+// needs all of them. Those are read at the first need only (a drawer entry
+// without a reset time counts none, and no active shift may want its sums)
+// and kept here then, so the common case copies nothing.
 struct ScopedCashDrawers {
     std::map<std::string, CashDrawerSnapshot> byPoint;
     bool authoritative = false;
+    std::function<std::vector<CachedEntityRecord>()> readAllRows;
     std::optional<std::vector<CachedEntityRecord>> allRows;
 
-    const std::vector<CachedEntityRecord>& rows(const std::vector<CachedEntityRecord>& operationRows) const {
-        return allRows ? *allRows : operationRows;
+    const std::vector<CachedEntityRecord>& rows(const std::vector<CachedEntityRecord>& operationRows) {
+        if (!readAllRows) return operationRows;
+        if (!allRows) allRows = readAllRows();
+        return *allRows;
     }
 };
 
@@ -77,10 +83,15 @@ QCoro::Task<ScopedCashDrawers> scopedCashLoadDrawers(ScopedCashSources& sources,
         const std::optional<CashDrawerSnapshot> cached =
             sources.drawers.loadCompleteCachedDrawerSnapshot(*options.point);
         if (!cached && limited) {
-            drawers.allRows = scopedCashAllOperationRows(sources.store, options.pointMap, options.point);
+            drawers.readAllRows = [store = &sources.store, map = options.pointMap, point = options.point] {
+                return scopedCashAllOperationRows(*store, map, point);
+            };
         }
-        const CashDrawerSnapshot drawer =
-            cached ? *cached : sources.drawers.computeLocalCashDrawerState(*options.point, drawers.rows(operationRows));
+        const CashDrawerSnapshot drawer = cached ? *cached
+                                                 : sources.drawers.computeLocalCashDrawerStateFrom(
+                                                       *options.point, [&]() -> const std::vector<CachedEntityRecord>& {
+                                                           return drawers.rows(operationRows);
+                                                       });
         drawers.authoritative = cached.has_value();
         if (!trimText(drawer.point_id).empty()) drawers.byPoint[drawer.point_id] = drawer;
         co_return drawers;
@@ -102,18 +113,26 @@ QCoro::Task<ScopedCashDrawers> scopedCashLoadDrawers(ScopedCashSources& sources,
     }
     drawers.authoritative = !groups.empty() && missing.empty();
     if (!missing.empty() && limited) {
-        drawers.allRows = scopedCashAllOperationRows(sources.store, options.pointMap, std::nullopt);
+        drawers.readAllRows = [store = &sources.store, map = options.pointMap] {
+            return scopedCashAllOperationRows(*store, map, std::nullopt);
+        };
     }
     for (const std::string& id : missing) {
         std::set<std::string> keys;
         for (const auto& [key, point] : pointMap) {
             if (!trimText(key).empty() && trimText(point.external_id.value_or("")) == id) keys.insert(trimText(key));
         }
-        std::vector<CachedEntityRecord> rows;
-        for (const CachedEntityRecord& row : drawers.rows(operationRows)) {
-            if (keys.count(trimText(row.point_id.value_or(""))) > 0) rows.push_back(row);
-        }
-        const CashDrawerSnapshot drawer = sources.drawers.computeLocalCashDrawerState(groups.at(id), rows);
+        std::optional<std::vector<CachedEntityRecord>> rows;
+        const auto pointRows = [&]() -> const std::vector<CachedEntityRecord>& {
+            if (!rows) {
+                rows.emplace();
+                for (const CachedEntityRecord& row : drawers.rows(operationRows)) {
+                    if (keys.count(trimText(row.point_id.value_or(""))) > 0) rows->push_back(row);
+                }
+            }
+            return *rows;
+        };
+        const CashDrawerSnapshot drawer = sources.drawers.computeLocalCashDrawerStateFrom(groups.at(id), pointRows);
         if (!trimText(drawer.point_id).empty()) drawers.byPoint[drawer.point_id] = drawer;
     }
     co_return drawers;
@@ -370,15 +389,17 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
                                       : findActiveShiftOfEmployee(candidates, options.employeeId);
 
     if (withDrawer) {
-        const std::vector<CachedEntityRecord>* sumRows = &drawers.rows(operationRows);
         std::vector<CachedEntityRecord> activeShiftRows;
+        // Without an active shift id every sum is 0: no rows are read for them.
+        const std::vector<CachedEntityRecord>* sumRows = &activeShiftRows;
         const std::string activeId = bundle.current_shift ? scopedCashLocalId(*bundle.current_shift) : std::string();
         if (limited && drawers.authoritative && !activeId.empty()) {
             CashOperationFilter filter;
             filter.point = options.point;
             filter.cashShiftId = activeId;
             activeShiftRows = queryCachedCashOperations(sources.store, options.pointMap, filter);
-            sumRows = &activeShiftRows;
+        } else if (!activeId.empty()) {
+            sumRows = &drawers.rows(operationRows);
         }
         bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income");
         bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense");

@@ -312,6 +312,48 @@ TEST_F(ScopedCashDataTest, WithoutTheDrawerNothingIsReadOrRecomputed) {
     EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income, 0);
 }
 
+TEST_F(ScopedCashDataTest, ADatedLocalDrawerCountsTheRowsOutsideThePeriodAsTheUndatedLoadDoes) {
+    putRow("global_settings", "gs-drawer-a",
+           {{"key", std::string("cash_drawer_state:") + kScopedPointA},
+            {"value", {{"reset_at", "2026-04-01T00:00:00Z"}, {"opening_amount", 1000}, {"initialized", true}}}});
+    shift("shift-a", kScopedPointA, "open", "2026-04-20", 200, 7);
+    operation("op-before-reset", "income", 999, "cash", "", "2026-03-20");
+    operation("op-april", "income", 300, "cash", "shift-a", "2026-04-20");
+    operation("op-may", "income", 500, "cash", "shift-a", "2026-05-10");
+    operation("op-may-card", "income", 50, "card", "shift-a", "2026-05-10");
+    operation("op-june", "expense", 100, "cash", "shift-a", "2026-06-02", "Хозтовары");
+    operation("op-june-encash", "expense", 40, "cash", "shift-a", "2026-06-02", "Инкассация");
+    operation("op-other-point", "income", 70, "cash", "", "2026-05-10", "", kScopedPointB);
+    struct Case {
+        const char* name;
+        std::optional<RentalPoint> point;
+        std::size_t periodIncomes;
+    };
+    const std::vector<Case> cases = {{"one point", kScopedRentalA, 2}, {"all points", std::nullopt, 3}};
+    for (const Case& c : cases) {
+        ScopedCashDataOptions undated;
+        undated.point = c.point;
+        undated.serverDrawer = false;
+        ScopedCashDataOptions dated = undated;
+        dated.from = day("2026-05-01");
+        dated.to = day("2026-05-31");
+        const CashListBundle whole = load(undated);
+        const CashListBundle month = load(dated);
+        // The drawer and the shift's sums count every row of the point since
+        // the reset, whichever period the lists show.
+        EXPECT_DOUBLE_EQ(month.drawer.current_amount, 1000 + 300 + 500 - 100 - 40) << c.name;
+        EXPECT_DOUBLE_EQ(month.drawer.current_amount, whole.drawer.current_amount) << c.name;
+        ASSERT_TRUE(month.current_shift.has_value()) << c.name;
+        ASSERT_TRUE(whole.current_shift.has_value()) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift->cash_expected, 200 + 300 + 500 - 100 - 40) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift->cash_expected, whole.current_shift->cash_expected) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift_cash_income, 800) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift_cash_expense, whole.current_shift_cash_expense) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift_encashment, 40) << c.name;
+        EXPECT_EQ(month.incomes.size(), c.periodIncomes) << c.name;
+    }
+}
+
 TEST_F(ScopedCashDataTest, APointWithoutServerIdHasNoDrawer) {
     ScopedCashDataOptions options;
     options.point = RentalPoint{9, "Без сервера", std::nullopt};
