@@ -5,6 +5,7 @@
 #include "core/crypto/digests.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -44,75 +45,137 @@ void appendCodePointUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
+// How a byte starts in a string's text: printable ASCII that goes over as
+// it stands, ASCII that is escaped, the lead byte of a longer character, or
+// a byte no valid character starts with.
+enum class LeadKind : unsigned char { plain, escaped, multibyte, invalid };
+
+constexpr auto kLeadKinds = [] {
+    std::array<LeadKind, 256> kinds{};
+    for (unsigned c = 0; c < 256; ++c) {
+        if (c < 0x20 || c == '"' || c == '\\') {
+            kinds[c] = LeadKind::escaped;
+        } else if (c < 0x80) {
+            kinds[c] = LeadKind::plain;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+            kinds[c] = LeadKind::multibyte;
+        } else {
+            kinds[c] = LeadKind::invalid;
+        }
+    }
+    return kinds;
+}();
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 character at `pos` (lead byte C2..F4) that
+// goes over as it stands, or 0 for an encoded surrogate or invalid bytes,
+// which the character-wise path below handles.
+std::size_t plainMultibyteLength(const unsigned char* bytes, std::size_t pos, std::size_t size) {
+    const unsigned char lead = bytes[pos];
+    const std::size_t left = size - pos;
+    if (lead < 0xE0) return left >= 2 && isContinuation(bytes[pos + 1]) ? 2 : 0;
+    if (lead < 0xF0) {
+        if (left < 3 || !isContinuation(bytes[pos + 2])) return 0;
+        const unsigned char second = bytes[pos + 1];
+        // E0 needs A0..BF (no overlong form); ED needs 80..9F (no surrogate).
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return second >= low && second <= high ? 3 : 0;
+    }
+    if (left < 4 || !isContinuation(bytes[pos + 2]) || !isContinuation(bytes[pos + 3])) return 0;
+    const unsigned char second = bytes[pos + 1];
+    // F0 needs 90..BF (no overlong form); F4 needs 80..8F (up to U+10FFFF).
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    return second >= low && second <= high ? 4 : 0;
+}
+
+// The end of the run from `pos` on that goes over unchanged.
+std::size_t plainRunEnd(std::string_view text, std::size_t pos) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    while (pos < size) {
+        const LeadKind kind = kLeadKinds[bytes[pos]];
+        if (kind == LeadKind::plain) {
+            ++pos;
+        } else if (kind != LeadKind::multibyte) {
+            break;
+        } else if (const std::size_t length = plainMultibyteLength(bytes, pos, size)) {
+            pos += length;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+// Writes the one character at `pos` that does not go over as it stands and
+// returns the position after it.
+std::size_t appendEscapedAt(std::string& out, std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        switch (lead) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 0x08:
+                out += "\\b";
+                break;
+            case 0x09:
+                out += "\\t";
+                break;
+            case 0x0A:
+                out += "\\n";
+                break;
+            case 0x0C:
+                out += "\\f";
+                break;
+            case 0x0D:
+                out += "\\r";
+                break;
+            default:
+                if (lead < 0x20) {
+                    appendUnitEscape(out, lead);
+                } else {
+                    out += static_cast<char>(lead);
+                }
+        }
+        return pos + 1;
+    }
+    const int surrogate = surrogateAt(text, pos);
+    if (surrogate >= 0) {
+        // A high surrogate followed by a low one is one character of
+        // UTF-16 text; only a surrogate on its own is escaped.
+        const int next = surrogate < 0xDC00 ? surrogateAt(text, pos + 3) : -1;
+        if (next >= 0xDC00) {
+            appendCodePointUtf8(out, 0x10000 + ((static_cast<char32_t>(surrogate) - 0xD800) << 10) +
+                                         (static_cast<char32_t>(next) - 0xDC00));
+            return pos + 6;
+        }
+        appendUnitEscape(out, static_cast<unsigned>(surrogate));
+        return pos + 3;
+    }
+    const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+    if (!decoded.valid) throwInvalidUtf8();
+    out.append(text.substr(pos, decoded.length));
+    return pos + decoded.length;
+}
+
+// Runs that need no escape are appended whole; only the characters between
+// them are written one by one.
 void appendString(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        if (lead < 0x80) {
-            // Printable ASCII that needs no escape goes over in one run.
-            std::size_t end = pos;
-            while (end < text.size()) {
-                const auto c = static_cast<unsigned char>(text[end]);
-                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-                ++end;
-            }
-            if (end > pos) {
-                out.append(text.substr(pos, end - pos));
-                pos = end;
-                continue;
-            }
-            switch (lead) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case 0x08:
-                    out += "\\b";
-                    break;
-                case 0x09:
-                    out += "\\t";
-                    break;
-                case 0x0A:
-                    out += "\\n";
-                    break;
-                case 0x0C:
-                    out += "\\f";
-                    break;
-                case 0x0D:
-                    out += "\\r";
-                    break;
-                default:
-                    if (lead < 0x20) {
-                        appendUnitEscape(out, lead);
-                    } else {
-                        out += static_cast<char>(lead);
-                    }
-            }
-            ++pos;
-            continue;
-        }
-        const int surrogate = surrogateAt(text, pos);
-        if (surrogate >= 0) {
-            // A high surrogate followed by a low one is one character of
-            // UTF-16 text; only a surrogate on its own is escaped.
-            const int next = surrogate < 0xDC00 ? surrogateAt(text, pos + 3) : -1;
-            if (next >= 0xDC00) {
-                appendCodePointUtf8(out, 0x10000 + ((static_cast<char32_t>(surrogate) - 0xD800) << 10) +
-                                             (static_cast<char32_t>(next) - 0xDC00));
-                pos += 6;
-            } else {
-                appendUnitEscape(out, static_cast<unsigned>(surrogate));
-                pos += 3;
-            }
-            continue;
-        }
-        const Utf8CodePoint decoded = decodeUtf8At(text, pos);
-        if (!decoded.valid) throwInvalidUtf8();
-        out.append(text.substr(pos, decoded.length));
-        pos += decoded.length;
+        const std::size_t end = plainRunEnd(text, pos);
+        out.append(text.data() + pos, end - pos);
+        if (end == text.size()) break;
+        pos = appendEscapedAt(out, text, end);
     }
     out += '"';
 }
