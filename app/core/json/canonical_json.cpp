@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -91,21 +94,41 @@ std::size_t plainMultibyteLength(const unsigned char* bytes, std::size_t pos, st
     return second >= low && second <= high ? 4 : 0;
 }
 
+// A flag in the top bit of each of eight bytes (read little-endian) that is
+// not printable ASCII or is a quote or a backslash. Borrows run only towards
+// the higher bytes, so the lowest flag always marks the first such byte.
+std::uint64_t careFlags(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below0x20 = (word - kOnes * 0x20) & ~word & kHighs;
+    return (word & kHighs) | below0x20 | zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
+}
+
 // The end of the run from `pos` on that goes over unchanged.
 std::size_t plainRunEnd(std::string_view text, std::size_t pos) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     while (pos < size) {
+        // Eight bytes at a time up to the first that needs a closer look.
+        if (std::endian::native == std::endian::little && size - pos >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + pos, sizeof word);
+            const std::uint64_t flags = careFlags(word);
+            if (flags == 0) {
+                pos += 8;
+                continue;
+            }
+            pos += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        }
         const LeadKind kind = kLeadKinds[bytes[pos]];
         if (kind == LeadKind::plain) {
             ++pos;
-        } else if (kind != LeadKind::multibyte) {
-            break;
-        } else if (const std::size_t length = plainMultibyteLength(bytes, pos, size)) {
-            pos += length;
-        } else {
-            break;
+            continue;
         }
+        const std::size_t length = kind == LeadKind::multibyte ? plainMultibyteLength(bytes, pos, size) : 0;
+        if (length == 0) break;
+        pos += length;
     }
     return pos;
 }

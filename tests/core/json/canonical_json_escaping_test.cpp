@@ -178,6 +178,17 @@ TEST(CanonicalJsonEscapingTest, EdgeStringsAreWrittenAsThePlainWriterWritesThem)
         cases.push_back(std::string(1, static_cast<char>(c)));
         cases.push_back("a" + std::string(1, static_cast<char>(c)) + "b");
     }
+    // Each byte the writer looks at closely, at every place in and around
+    // an eight-byte word of plain text.
+    for (const std::string& special : {std::string("\0", 1), std::string("\x1f"), std::string("\x20"),
+                                       std::string("\""), std::string("\\"), std::string("\x7f"), std::string("\x80"),
+                                       std::string("ё"), bytes({0xED, 0xA0, 0x80}), bytes({0xF4, 0x90, 0x80, 0x80})}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string text(17, 'k');
+            text.insert(at, special);
+            cases.push_back(text);
+        }
+    }
     std::string longMixed;
     for (int i = 0; i < 500; ++i) longMixed += "Касса " + std::to_string(i) + " \"чек\"\t€\U0001F600/";
     cases.push_back(longMixed);
