@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -36,34 +37,15 @@ std::optional<std::string> plainQuoted(const std::string& text) {
     while (pos < text.size()) {
         const auto lead = static_cast<unsigned char>(text[pos]);
         if (lead < 0x80) {
-            switch (lead) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                default:
-                    if (lead < 0x20) {
-                        plainUnitEscape(out, lead);
-                    } else {
-                        out.push_back(static_cast<char>(lead));
-                    }
+            static const std::map<unsigned char, std::string> kNamed = {{'"', "\\\""}, {'\\', "\\\\"}, {'\b', "\\b"},
+                                                                        {'\t', "\\t"}, {'\n', "\\n"},  {'\f', "\\f"},
+                                                                        {'\r', "\\r"}};
+            if (const auto named = kNamed.find(lead); named != kNamed.end()) {
+                out += named->second;
+            } else if (lead < 0x20) {
+                plainUnitEscape(out, lead);
+            } else {
+                out.push_back(static_cast<char>(lead));
             }
             ++pos;
             continue;
