@@ -247,6 +247,14 @@ void appendReal(std::string& out, double value) {
     }
 }
 
+// An integer's decimal digits, written without a temporary string.
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
 // A list's elements in order between brackets, each written by `appendElement`.
 template <typename AppendElement>
 void appendList(std::string& out, const Json& list, AppendElement appendElement) {
@@ -272,10 +280,10 @@ void appendValue(std::string& out, const Json& value) {
             appendString(out, value.get_ref<const std::string&>());
             break;
         case Json::value_t::number_integer:
-            out += std::to_string(value.get<std::int64_t>());
+            appendInteger(out, value.get<std::int64_t>());
             break;
         case Json::value_t::number_unsigned:
-            out += std::to_string(value.get<std::uint64_t>());
+            appendInteger(out, value.get<std::uint64_t>());
             break;
         case Json::value_t::number_float:
             appendReal(out, value.get<double>());
