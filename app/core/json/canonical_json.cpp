@@ -69,7 +69,7 @@ constexpr auto kLeadKinds = [] {
     return kinds;
 }();
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The length of the valid UTF-8 character at `pos` (lead byte C2..F4) that
 // goes over as it stands, or 0 for an encoded surrogate or invalid bytes,
@@ -77,16 +77,16 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 std::size_t plainMultibyteLength(const unsigned char* bytes, std::size_t pos, std::size_t size) {
     const unsigned char lead = bytes[pos];
     const std::size_t left = size - pos;
-    if (lead < 0xE0) return left >= 2 && isContinuation(bytes[pos + 1]) ? 2 : 0;
+    if (lead < 0xE0) return left >= 2 && isUtf8Continuation(bytes[pos + 1]) ? 2 : 0;
     if (lead < 0xF0) {
-        if (left < 3 || !isContinuation(bytes[pos + 2])) return 0;
+        if (left < 3 || !isUtf8Continuation(bytes[pos + 2])) return 0;
         const unsigned char second = bytes[pos + 1];
         // E0 needs A0..BF (no overlong form); ED needs 80..9F (no surrogate).
         const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
         const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
         return second >= low && second <= high ? 3 : 0;
     }
-    if (left < 4 || !isContinuation(bytes[pos + 2]) || !isContinuation(bytes[pos + 3])) return 0;
+    if (left < 4 || !isUtf8Continuation(bytes[pos + 2]) || !isUtf8Continuation(bytes[pos + 3])) return 0;
     const unsigned char second = bytes[pos + 1];
     // F0 needs 90..BF (no overlong form); F4 needs 80..8F (up to U+10FFFF).
     const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;

@@ -101,7 +101,7 @@ void expectWrittenAsPlain(const std::string& text) {
     EXPECT_EQ(canonical, plainMember) << shown;
 }
 
-std::string bytes(std::initializer_list<int> values) {
+std::string byteString(std::initializer_list<int> values) {
     std::string out;
     for (int value : values) out.push_back(static_cast<char>(value));
     return out;
@@ -124,34 +124,34 @@ TEST(CanonicalJsonEscapingTest, EdgeStringsAreWrittenAsThePlainWriterWritesThem)
         "€ ∑ \uFFFD \uFFFF",
         "\U0001F600\U0010FFFF\U00010000",
         "mixed é\t€\n\U0001F600\"end",
-        bytes({0xED, 0x9F, 0xBF}),                    // U+D7FF, the last before the surrogates
-        bytes({0xEE, 0x80, 0x80}),                    // U+E000, the first after them
-        bytes({0xED, 0xA0, 0x80}),                    // lone high surrogate
-        bytes({0xED, 0xBF, 0xBF}),                    // lone low surrogate
-        bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}),  // a pair written in halves
-        bytes({0xED, 0xB8, 0x80, 0xED, 0xA0, 0xBD}),  // halves in the wrong order
-        bytes({0xED, 0xA0, 0xBD, 'x'}),
-        bytes({0xED, 0xA0}),  // a cut surrogate
-        bytes({0xED, 0xA0, 0x41}),
-        bytes({0xFF}),
-        bytes({0xFE, 'a'}),
-        bytes({0x80}),
-        bytes({'a', 0xBF, 'b'}),
-        bytes({0xC0, 0x80}),  // overlong NUL
-        bytes({0xC1, 0xBF}),
-        bytes({0xC2}),  // cut two-byte character
-        bytes({0xD0, 'x'}),
-        bytes({0xE0, 0x80, 0x80}),  // overlong three-byte
-        bytes({0xE0, 0x9F, 0xBF}),
-        bytes({0xE0, 0xA0, 0x80}),
-        bytes({0xE2, 0x82}),
-        bytes({0xF0, 0x80, 0x80, 0x80}),  // overlong four-byte
-        bytes({0xF0, 0x8F, 0xBF, 0xBF}),
-        bytes({0xF0, 0x90, 0x80, 0x80}),
-        bytes({0xF4, 0x8F, 0xBF, 0xBF}),
-        bytes({0xF4, 0x90, 0x80, 0x80}),  // past U+10FFFF
-        bytes({0xF5, 0x80, 0x80, 0x80}),
-        bytes({0xF0, 0x9F, 0x98}),
+        byteString({0xED, 0x9F, 0xBF}),                    // U+D7FF, the last before the surrogates
+        byteString({0xEE, 0x80, 0x80}),                    // U+E000, the first after them
+        byteString({0xED, 0xA0, 0x80}),                    // lone high surrogate
+        byteString({0xED, 0xBF, 0xBF}),                    // lone low surrogate
+        byteString({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}),  // a pair written in halves
+        byteString({0xED, 0xB8, 0x80, 0xED, 0xA0, 0xBD}),  // halves in the wrong order
+        byteString({0xED, 0xA0, 0xBD, 'x'}),
+        byteString({0xED, 0xA0}),  // a cut surrogate
+        byteString({0xED, 0xA0, 0x41}),
+        byteString({0xFF}),
+        byteString({0xFE, 'a'}),
+        byteString({0x80}),
+        byteString({'a', 0xBF, 'b'}),
+        byteString({0xC0, 0x80}),  // overlong NUL
+        byteString({0xC1, 0xBF}),
+        byteString({0xC2}),  // cut two-byte character
+        byteString({0xD0, 'x'}),
+        byteString({0xE0, 0x80, 0x80}),  // overlong three-byte
+        byteString({0xE0, 0x9F, 0xBF}),
+        byteString({0xE0, 0xA0, 0x80}),
+        byteString({0xE2, 0x82}),
+        byteString({0xF0, 0x80, 0x80, 0x80}),  // overlong four-byte
+        byteString({0xF0, 0x8F, 0xBF, 0xBF}),
+        byteString({0xF0, 0x90, 0x80, 0x80}),
+        byteString({0xF4, 0x8F, 0xBF, 0xBF}),
+        byteString({0xF4, 0x90, 0x80, 0x80}),  // past U+10FFFF
+        byteString({0xF5, 0x80, 0x80, 0x80}),
+        byteString({0xF0, 0x9F, 0x98}),
         std::string(5000, 'x'),
         std::string(3000, '"'),
         std::string(2000, '\n') + std::string(2000, 'y'),
@@ -162,9 +162,10 @@ TEST(CanonicalJsonEscapingTest, EdgeStringsAreWrittenAsThePlainWriterWritesThem)
     }
     // Each byte the writer looks at closely, at every place in and around
     // an eight-byte word of plain text.
-    for (const std::string& special : {std::string("\0", 1), std::string("\x1f"), std::string("\x20"),
-                                       std::string("\""), std::string("\\"), std::string("\x7f"), std::string("\x80"),
-                                       std::string("ё"), bytes({0xED, 0xA0, 0x80}), bytes({0xF4, 0x90, 0x80, 0x80})}) {
+    for (const std::string& special :
+         {std::string("\0", 1), std::string("\x1f"), std::string("\x20"), std::string("\""), std::string("\\"),
+          std::string("\x7f"), std::string("\x80"), std::string("ё"), byteString({0xED, 0xA0, 0x80}),
+          byteString({0xF4, 0x90, 0x80, 0x80})}) {
         for (std::size_t at = 0; at <= 17; ++at) {
             std::string text(17, 'k');
             text.insert(at, special);
@@ -174,12 +175,12 @@ TEST(CanonicalJsonEscapingTest, EdgeStringsAreWrittenAsThePlainWriterWritesThem)
     std::string longMixed;
     for (int i = 0; i < 500; ++i) longMixed += "Касса " + std::to_string(i) + " \"чек\"\t€\U0001F600/";
     cases.push_back(longMixed);
-    cases.push_back(longMixed + bytes({0xC3}));
+    cases.push_back(longMixed + byteString({0xC3}));
     for (const std::string& text : cases) expectWrittenAsPlain(text);
     // Spot checks that the plain form is the escaping the text form asks for.
     EXPECT_EQ(plainQuoted(std::string("\0\x1f\x7f/", 4)), "\"\\u0000\\u001f\x7f/\"");
-    EXPECT_EQ(plainQuoted(bytes({0xED, 0xA0, 0x80})), "\"\\ud800\"");
-    EXPECT_EQ(plainQuoted(bytes({0xFF})), std::nullopt);
+    EXPECT_EQ(plainQuoted(byteString({0xED, 0xA0, 0x80})), "\"\\ud800\"");
+    EXPECT_EQ(plainQuoted(byteString({0xFF})), std::nullopt);
 }
 
 // Pieces a random string is built of: characters of every kind, encoded
@@ -223,8 +224,8 @@ std::string randomPiece(std::mt19937& random) {
             return out;
         }
         case 7:
-            return bytes({0xED, static_cast<int>(pick(0xA0, 0xAF)), static_cast<int>(pick(0x80, 0xBF)), 0xED,
-                          static_cast<int>(pick(0xB0, 0xBF)), static_cast<int>(pick(0x80, 0xBF))});
+            return byteString({0xED, static_cast<int>(pick(0xA0, 0xAF)), static_cast<int>(pick(0x80, 0xBF)), 0xED,
+                               static_cast<int>(pick(0xB0, 0xBF)), static_cast<int>(pick(0x80, 0xBF))});
         case 8:
             return pick(0, 5) == 0 ? std::string(1, static_cast<char>(pick(0x80, 0xFF))) : "ж";
         default:
