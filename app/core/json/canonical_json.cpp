@@ -5,9 +5,13 @@
 #include "core/crypto/digests.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -44,75 +48,157 @@ void appendCodePointUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
-void appendString(std::string& out, std::string_view text) {
-    out += '"';
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        if (lead < 0x80) {
-            // Printable ASCII that needs no escape goes over in one run.
-            std::size_t end = pos;
-            while (end < text.size()) {
-                const auto c = static_cast<unsigned char>(text[end]);
-                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-                ++end;
-            }
-            if (end > pos) {
-                out.append(text.substr(pos, end - pos));
-                pos = end;
+// How a byte starts in a string's text: printable ASCII that goes over as
+// it stands, ASCII that is escaped, the lead byte of a longer character, or
+// a byte no valid character starts with.
+enum class LeadKind : unsigned char { plain, escaped, multibyte, invalid };
+
+constexpr auto kLeadKinds = [] {
+    std::array<LeadKind, 256> kinds{};
+    for (unsigned c = 0; c < 256; ++c) {
+        if (c < 0x20 || c == '"' || c == '\\') {
+            kinds[c] = LeadKind::escaped;
+        } else if (c < 0x80) {
+            kinds[c] = LeadKind::plain;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+            kinds[c] = LeadKind::multibyte;
+        } else {
+            kinds[c] = LeadKind::invalid;
+        }
+    }
+    return kinds;
+}();
+
+bool isUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 character at `pos` (lead byte C2..F4) that
+// goes over as it stands, or 0 for an encoded surrogate or invalid bytes,
+// which the character-wise path below handles.
+std::size_t plainMultibyteLength(const unsigned char* bytes, std::size_t pos, std::size_t size) {
+    const unsigned char lead = bytes[pos];
+    const std::size_t left = size - pos;
+    if (lead < 0xE0) return left >= 2 && isUtf8Continuation(bytes[pos + 1]) ? 2 : 0;
+    if (lead < 0xF0) {
+        if (left < 3 || !isUtf8Continuation(bytes[pos + 2])) return 0;
+        const unsigned char second = bytes[pos + 1];
+        // E0 needs A0..BF (no overlong form); ED needs 80..9F (no surrogate).
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return second >= low && second <= high ? 3 : 0;
+    }
+    if (left < 4 || !isUtf8Continuation(bytes[pos + 2]) || !isUtf8Continuation(bytes[pos + 3])) return 0;
+    const unsigned char second = bytes[pos + 1];
+    // F0 needs 90..BF (no overlong form); F4 needs 80..8F (up to U+10FFFF).
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    return second >= low && second <= high ? 4 : 0;
+}
+
+// A flag in the top bit of each of eight bytes (read little-endian) that is
+// not printable ASCII or is a quote or a backslash. Borrows run only towards
+// the higher bytes, so the lowest flag always marks the first such byte.
+std::uint64_t careFlags(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below0x20 = (word - kOnes * 0x20) & ~word & kHighs;
+    return (word & kHighs) | below0x20 | zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
+}
+
+// The end of the run from `pos` on that goes over unchanged.
+std::size_t plainRunEnd(std::string_view text, std::size_t pos) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    while (pos < size) {
+        // Eight bytes at a time up to the first that needs a closer look.
+        if (std::endian::native == std::endian::little && size - pos >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + pos, sizeof word);
+            const std::uint64_t flags = careFlags(word);
+            if (flags == 0) {
+                pos += 8;
                 continue;
             }
-            switch (lead) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case 0x08:
-                    out += "\\b";
-                    break;
-                case 0x09:
-                    out += "\\t";
-                    break;
-                case 0x0A:
-                    out += "\\n";
-                    break;
-                case 0x0C:
-                    out += "\\f";
-                    break;
-                case 0x0D:
-                    out += "\\r";
-                    break;
-                default:
-                    if (lead < 0x20) {
-                        appendUnitEscape(out, lead);
-                    } else {
-                        out += static_cast<char>(lead);
-                    }
-            }
+            pos += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        }
+        const LeadKind kind = kLeadKinds[bytes[pos]];
+        if (kind == LeadKind::plain) {
             ++pos;
             continue;
         }
-        const int surrogate = surrogateAt(text, pos);
-        if (surrogate >= 0) {
-            // A high surrogate followed by a low one is one character of
-            // UTF-16 text; only a surrogate on its own is escaped.
-            const int next = surrogate < 0xDC00 ? surrogateAt(text, pos + 3) : -1;
-            if (next >= 0xDC00) {
-                appendCodePointUtf8(out, 0x10000 + ((static_cast<char32_t>(surrogate) - 0xD800) << 10) +
-                                             (static_cast<char32_t>(next) - 0xDC00));
-                pos += 6;
-            } else {
-                appendUnitEscape(out, static_cast<unsigned>(surrogate));
-                pos += 3;
-            }
-            continue;
+        const std::size_t length = kind == LeadKind::multibyte ? plainMultibyteLength(bytes, pos, size) : 0;
+        if (length == 0) break;
+        pos += length;
+    }
+    return pos;
+}
+
+// Writes the one character at `pos` that does not go over as it stands and
+// returns the position after it.
+std::size_t appendEscapedAt(std::string& out, std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        switch (lead) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 0x08:
+                out += "\\b";
+                break;
+            case 0x09:
+                out += "\\t";
+                break;
+            case 0x0A:
+                out += "\\n";
+                break;
+            case 0x0C:
+                out += "\\f";
+                break;
+            case 0x0D:
+                out += "\\r";
+                break;
+            default:
+                if (lead < 0x20) {
+                    appendUnitEscape(out, lead);
+                } else {
+                    out += static_cast<char>(lead);
+                }
         }
-        const Utf8CodePoint decoded = decodeUtf8At(text, pos);
-        if (!decoded.valid) throwInvalidUtf8();
-        out.append(text.substr(pos, decoded.length));
-        pos += decoded.length;
+        return pos + 1;
+    }
+    const int surrogate = surrogateAt(text, pos);
+    if (surrogate >= 0) {
+        // A high surrogate followed by a low one is one character of
+        // UTF-16 text; only a surrogate on its own is escaped.
+        const int next = surrogate < 0xDC00 ? surrogateAt(text, pos + 3) : -1;
+        if (next >= 0xDC00) {
+            appendCodePointUtf8(out, 0x10000 + ((static_cast<char32_t>(surrogate) - 0xD800) << 10) +
+                                         (static_cast<char32_t>(next) - 0xDC00));
+            return pos + 6;
+        }
+        appendUnitEscape(out, static_cast<unsigned>(surrogate));
+        return pos + 3;
+    }
+    const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+    if (!decoded.valid) throwInvalidUtf8();
+    out.append(text.substr(pos, decoded.length));
+    return pos + decoded.length;
+}
+
+// Runs that need no escape are appended whole; only the characters between
+// them are written one by one.
+void appendString(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = plainRunEnd(text, pos);
+        out.append(text.data() + pos, end - pos);
+        if (end == text.size()) break;
+        pos = appendEscapedAt(out, text, end);
     }
     out += '"';
 }
@@ -161,6 +247,14 @@ void appendReal(std::string& out, double value) {
     }
 }
 
+// An integer's decimal digits, written without a temporary string.
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
 // A list's elements in order between brackets, each written by `appendElement`.
 template <typename AppendElement>
 void appendList(std::string& out, const Json& list, AppendElement appendElement) {
@@ -186,10 +280,10 @@ void appendValue(std::string& out, const Json& value) {
             appendString(out, value.get_ref<const std::string&>());
             break;
         case Json::value_t::number_integer:
-            out += std::to_string(value.get<std::int64_t>());
+            appendInteger(out, value.get<std::int64_t>());
             break;
         case Json::value_t::number_unsigned:
-            out += std::to_string(value.get<std::uint64_t>());
+            appendInteger(out, value.get<std::uint64_t>());
             break;
         case Json::value_t::number_float:
             appendReal(out, value.get<double>());
