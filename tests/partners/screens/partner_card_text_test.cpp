@@ -1,10 +1,14 @@
 // The list cards' wrapped texts: their height at every width is the one a
 // plain word-wrapped label of the same text and look gives, and the
 // partners page laid out at a wide and a narrow width gives each card text
-// the label's own height.
+// the label's own height (screenshots light and dark, narrow).
 
 #include "partners/screens/panels/partner_card_text.h"
 #include "partners/screens/panels/partner_settlement_panels.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
+
+#include "ui/ui_screenshots.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -81,25 +85,48 @@ std::vector<PartnerCabinetRental> manyRentals() {
     return rentals;
 }
 
-TEST(PartnerCardTextPage, CardTextsGetTheLabelsOwnHeightWideAndNarrow) {
-    QWidget page;
-    page.setStyleSheet(partnerPanelStyleSheet());
-    auto* column = new QVBoxLayout(&page);
+// The settlement block with its cards on a page of the partners' look, in
+// the active colour set.
+std::unique_ptr<QWidget> summaryPage() {
+    auto page = std::make_unique<QWidget>();
+    applyActiveTheme(page.get());
+    auto* outer = new QVBoxLayout(page.get());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setStyleSheet(partnerPanelStyleSheet());
+    outer->addWidget(content);
+    auto* column = new QVBoxLayout(content);
     const PartnerSettlementTotals totals{"2100000.00", "630000.00", "600000.00", "30000.00", 0};
     column->addWidget(new PartnerSettlementSummary(totals, manyBikes(), manyRentals(), false));
     // The rest of the height goes below the cards, as on the page.
     column->addStretch(1);
-    page.show();
-    for (int width : {1400, 700, 380, 240}) {
-        page.resize(width, 4000);
-        QApplication::processEvents();
-        const QList<PartnerCardText*> cards = page.findChildren<PartnerCardText*>();
-        ASSERT_EQ(cards.size(), 2 * (12 + 8));
-        for (PartnerCardText* card : cards) {
-            EXPECT_EQ(card->height(), card->QLabel::heightForWidth(card->width()))
-                << card->objectName().toStdString() << " at " << width;
+    return page;
+}
+
+TEST(PartnerCardTextPage, CardTextsGetTheLabelsOwnHeightWideAndNarrow) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const std::unique_ptr<QWidget> page = summaryPage();
+        page->show();
+        for (int width : {1400, 700, 380, 240}) {
+            page->resize(width, 2400);
+            QApplication::processEvents();
+            const QList<PartnerCardText*> cards = page->findChildren<PartnerCardText*>();
+            ASSERT_EQ(cards.size(), 2 * (12 + 8));
+            for (PartnerCardText* card : cards) {
+                EXPECT_EQ(card->height(), card->QLabel::heightForWidth(card->width()))
+                    << card->objectName().toStdString() << " at " << width;
+            }
         }
+        // Narrow, where the longer texts wrap.
+        page->resize(300, 2400);
+        QApplication::processEvents();
+        fillWithPageBackground(*page);
+        page->repaint();
+        EXPECT_TRUE(saveScreenshot(
+            *page, dark ? QStringLiteral("partner_cards_narrow_dark") : QStringLiteral("partner_cards_narrow_light")));
     }
+    setAppDarkMode(false);
 }
 
 }  // namespace
