@@ -80,6 +80,7 @@
 #include "support/screens/diagnostics_section.h"
 #include "sync/refresh/scoped_refresh_plan.h"
 
+#include "plain_partners_read.h"
 #include "plain_payroll_read.h"
 #include "ratio_reporter.h"
 #include "resident_memory.h"
@@ -817,11 +818,14 @@ std::vector<SectionOpen> sectionOpens() {
              return nurv::bench::plainPayrollLines(
                  file, "u1", QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString());
          }},
+        // The partners, the first one's bikes and rentals and its settlement
+        // totals, as the season's server answers them.
+        {"Partners", AppSection::partners, [](const std::string&) { return nurv::bench::plainPartnerLines(); }},
     };
     for (AppSection section :
          {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::schedule,
           AppSection::superAdminCenter, AppSection::users, AppSection::settings, AppSection::help, AppSection::export_,
-          AppSection::diagnostics, AppSection::reports, AppSection::analytics, AppSection::partners})
+          AppSection::diagnostics, AppSection::reports, AppSection::analytics})
         opens.push_back({nullptr, section, {}, {}});
     return opens;
 }

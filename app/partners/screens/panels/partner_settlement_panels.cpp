@@ -1,6 +1,7 @@
 #include "partners/screens/panels/partner_settlement_panels.h"
 
 #include "partners/model/partner_fleet_rules.h"
+#include "partners/screens/panels/partner_card_text.h"
 #include "partners/screens/panels/partner_stats_blocks.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -53,10 +54,12 @@ QFrame* panelListCard(const QString& key, const QString& title, const QString& s
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(4);
-    QLabel* titleLabel = panelText(title, key + QStringLiteral("-title"));
+    auto* titleLabel = new PartnerCardText(title);
+    titleLabel->setObjectName(key + QStringLiteral("-title"));
     titleLabel->setProperty("partnerCardText", QStringLiteral("title"));
     column->addWidget(titleLabel);
-    QLabel* subtitleLabel = panelText(subtitle, key + QStringLiteral("-subtitle"));
+    auto* subtitleLabel = new PartnerCardText(subtitle);
+    subtitleLabel->setObjectName(key + QStringLiteral("-subtitle"));
     subtitleLabel->setProperty("partnerCardText", QStringLiteral("subtitle"));
     column->addWidget(subtitleLabel);
     return card;
