@@ -17,14 +17,33 @@ namespace nurv {
 
 namespace {
 
-QLabel* monthViewLabel(const QString& text, const QColor& color, int weight = 400, int pixelSize = 0) {
-    auto* label = new QLabel(text);
-    QString style = QStringLiteral("color: %1;").arg(color.name());
-    if (weight != 400) style += QStringLiteral(" font-weight: %1;").arg(weight);
-    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    label->setStyleSheet(style);
-    return label;
-}
+// The card's texts take their looks from the card's one sheet, a rule a
+// look: a sheet on each label was parsed and polished label by label.
+class CardLooks {
+public:
+    QLabel* label(const QString& text, const QColor& color, int weight = 400, int pixelSize = 0) {
+        QString style = QStringLiteral("color: %1;").arg(color.name());
+        if (weight != 400) style += QStringLiteral(" font-weight: %1;").arg(weight);
+        if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
+        qsizetype look = looks_.indexOf(style);
+        if (look < 0) {
+            look = looks_.size();
+            looks_.push_back(style);
+        }
+        auto* label = new QLabel(text);
+        label->setProperty("payrollLook", QString::number(look));
+        return label;
+    }
+    QString rules() const {
+        QString rules;
+        for (qsizetype look = 0; look < looks_.size(); ++look)
+            rules += QStringLiteral("QLabel[payrollLook=\"%1\"] { %2 }").arg(look).arg(looks_[look]);
+        return rules;
+    }
+
+private:
+    QStringList looks_;
+};
 
 }  // namespace
 
@@ -77,34 +96,41 @@ QString payrollViewStyleSheet() {
 PayrollEmployeeCard::PayrollEmployeeCard(PayrollEmployeeCardInputs inputs, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("payroll-card"));
     const AppColors& colors = currentAppColors();
-    setStyleSheet(QStringLiteral("QFrame#payroll-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(colors.surface.name(), colors.border.name()));
+    CardLooks looks;
+    // The sheet is set once every text is made, before any is polished.
+    const auto setSheet = [this, &looks, &colors] {
+        setStyleSheet(
+            QStringLiteral("QFrame#payroll-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                .arg(colors.surface.name(), colors.border.name()) +
+            looks.rules());
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(6);
     if (!inputs.row) {
-        QLabel* empty = monthViewLabel(QStringLiteral("Сотрудник не выбран"), colors.text, 700);
+        QLabel* empty = looks.label(QStringLiteral("Сотрудник не выбран"), colors.text, 700);
         empty->setObjectName(QStringLiteral("payroll-card-empty"));
         layout->addWidget(empty);
-        layout->addWidget(monthViewLabel(QStringLiteral("Выберите строку расчета."), colors.textSecondary));
+        layout->addWidget(looks.label(QStringLiteral("Выберите строку расчета."), colors.textSecondary));
         layout->addStretch(1);
+        setSheet();
         return;
     }
     const PayrollEmployeeRow& row = *inputs.row;
-    QLabel* name = monthViewLabel(toQString(employeeDisplayName(row.employee)), colors.text, 700, 16);
+    QLabel* name = looks.label(toQString(employeeDisplayName(row.employee)), colors.text, 700, 16);
     name->setObjectName(QStringLiteral("payroll-card-name"));
     name->setWordWrap(true);
     layout->addWidget(name);
-    const auto addLine = [layout, &colors](const PayrollCardLine& line, const QString& key) {
+    const auto addLine = [layout, &colors, &looks](const PayrollCardLine& line, const QString& key) {
         auto* box = new QWidget;
         box->setObjectName(key);
         auto* rowLayout = new QHBoxLayout(box);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         const QColor color = line.warning ? colors.warning : (line.emphasised ? colors.text : colors.textSecondary);
-        QLabel* label = monthViewLabel(line.label, color, line.emphasised ? 700 : 400);
+        QLabel* label = looks.label(line.label, color, line.emphasised ? 700 : 400);
         label->setWordWrap(true);
-        QLabel* value = monthViewLabel(line.value, line.warning ? colors.warning : colors.text,
-                                       line.emphasised ? 800 : 600, line.emphasised ? 16 : 0);
+        QLabel* value = looks.label(line.value, line.warning ? colors.warning : colors.text,
+                                    line.emphasised ? 800 : 600, line.emphasised ? 16 : 0);
         value->setObjectName(key + QStringLiteral("-value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         rowLayout->addWidget(label, 1);
@@ -115,7 +141,7 @@ PayrollEmployeeCard::PayrollEmployeeCard(PayrollEmployeeCardInputs inputs, QWidg
     const CalendarFields month = row.window.monthStart.toLocal().fields();
     addLine({QStringLiteral("Месяц"), toQString(monthNameAndYear(QDate(month.year, month.month, 1)))},
             QStringLiteral("payroll-card-month"));
-    QLabel* heading = monthViewLabel(QStringLiteral("Расчет сотрудника"), colors.text, 700);
+    QLabel* heading = looks.label(QStringLiteral("Расчет сотрудника"), colors.text, 700);
     layout->addSpacing(6);
     layout->addWidget(heading);
     const std::vector<PayrollCardLine> lines = payrollCardLines(row);
@@ -133,8 +159,8 @@ PayrollEmployeeCard::PayrollEmployeeCard(PayrollEmployeeCardInputs inputs, QWidg
         layout->addWidget(penalty);
     }
     if (!inputs.mayPay) {
-        QLabel* note = monthViewLabel(QStringLiteral("Для выплаты нужны права «Зарплата: просмотр и создание»."),
-                                      colors.textSecondary, 400, 12);
+        QLabel* note = looks.label(QStringLiteral("Для выплаты нужны права «Зарплата: просмотр и создание»."),
+                                   colors.textSecondary, 400, 12);
         note->setObjectName(QStringLiteral("payroll-card-pay-note"));
         note->setWordWrap(true);
         layout->addWidget(note);
@@ -150,6 +176,7 @@ PayrollEmployeeCard::PayrollEmployeeCard(PayrollEmployeeCardInputs inputs, QWidg
     });
     layout->addWidget(pay);
     layout->addStretch(1);
+    setSheet();
 }
 
 }  // namespace nurv
