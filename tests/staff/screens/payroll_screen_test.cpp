@@ -100,6 +100,22 @@ protected:
     static T* child(QWidget* root, const char* name) {
         return root->findChild<T*>(QString::fromUtf8(name));
     }
+    // The screen on the page background, as the workspace shows it, in the
+    // current theme.
+    void showOnThePage(QWidget& page, bool dark, QSize size) {
+        registerAppPalette(&page, dark);
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
+        page.setPalette(palette);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
+        page.resize(size);
+        page.show();
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
+        settle();
+    }
     // The text of a cell of a row, empty without the row or the cell.
     static QString rowText(QWidget* root, const char* row, const char* key) {
         const auto* line = child<PayrollRowLine>(root, row);
@@ -133,18 +149,7 @@ TEST_F(PayrollScreenTest, RowsPaintTheirFiguresInTheirColoursInBothThemes) {
         SCOPED_TRACE(dark ? "dark" : "light");
         setAppDarkMode(dark);
         QWidget page;
-        registerAppPalette(&page, dark);
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page.setPalette(palette);
-        auto* column = new QVBoxLayout(&page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
-        page.resize(1400, 760);
-        page.show();
-        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(showOnThePage(page, dark, QSize(1400, 760)));
         const AppColors& colors = currentAppColors();
         auto* ivan = child<PayrollRowLine>(&page, "payroll-row-7");
         auto* olga = child<PayrollRowLine>(&page, "payroll-row-8");
@@ -202,18 +207,7 @@ TEST_F(PayrollScreenTest, TheRowListShowsThePageBelowItsRowsInBothThemes) {
         SCOPED_TRACE(dark ? "dark" : "light");
         setAppDarkMode(dark);
         QWidget page;
-        registerAppPalette(&page, dark);
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page.setPalette(palette);
-        auto* column = new QVBoxLayout(&page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
-        page.resize(1400, 760);
-        page.show();
-        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(showOnThePage(page, dark, QSize(1400, 760)));
         QWidget* list = child(&page, "payroll-row-list");
         ASSERT_NE(list, nullptr);
         const QImage shot = page.grab().toImage();
@@ -437,20 +431,8 @@ TEST_F(PayrollScreenTest, Screenshots) {
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         for (const bool answered : {true, false}) {
             script->answer = answered;
-            // The screen on the page background, as the workspace shows it.
             QWidget page;
-            registerAppPalette(&page, dark);
-            page.setAutoFillBackground(true);
-            QPalette palette = page.palette();
-            palette.setColor(QPalette::Window, currentAppColors().pageBackground);
-            page.setPalette(palette);
-            auto* column = new QVBoxLayout(&page);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
-            page.resize(answered ? 1400 : 1280, answered ? 760 : 560);
-            page.show();
-            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
-            settle();
+            ASSERT_NO_FATAL_FAILURE(showOnThePage(page, dark, answered ? QSize(1400, 760) : QSize(1280, 560)));
             EXPECT_TRUE(testing::saveScreenshot(
                 page, (answered ? QStringLiteral("payroll_screen") : QStringLiteral("payroll_pending")) + suffix));
         }

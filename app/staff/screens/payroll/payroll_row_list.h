@@ -37,7 +37,8 @@ struct PayrollRowCell {
 
 struct PayrollColumnGeometry;
 
-// A caption line or an employee's line of the list.
+// A line of the list: the captions (no tap, narrower margins) or an
+// employee's figures; its accessible name reads its cells in order.
 class PayrollRowLine : public QFrame {
     Q_OBJECT
 public:
