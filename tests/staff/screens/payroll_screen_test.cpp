@@ -9,6 +9,7 @@
 #include "core/text/money_format.h"
 #include "staff/screens/payroll/payroll_month_view.h"
 #include "staff/screens/payroll/payroll_penalty_dialogs.h"
+#include "staff/screens/payroll/payroll_row_list.h"
 #include "ui/kit/metric_tile_group.h"
 #include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
@@ -30,6 +31,7 @@
 #include "payroll/payroll_fixtures.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/legibility_check.h"
 
 namespace nurv {
 namespace {
@@ -98,30 +100,103 @@ protected:
     static T* child(QWidget* root, const char* name) {
         return root->findChild<T*>(QString::fromUtf8(name));
     }
+    // The screen on the page background, as the workspace shows it, in the
+    // current theme.
+    void showOnThePage(QWidget& page, bool dark, QSize size) {
+        registerAppPalette(&page, dark);
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
+        page.setPalette(palette);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
+        page.resize(size);
+        page.show();
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
+        settle();
+    }
+    // The text of a cell of a row, empty without the row or the cell.
+    static QString rowText(QWidget* root, const char* row, const char* key) {
+        const auto* line = child<PayrollRowLine>(root, row);
+        const PayrollRowCell* cell = line != nullptr ? line->cell(QString::fromLatin1(key)) : nullptr;
+        return cell != nullptr ? cell->text : QString();
+    }
     static void settle() {
         for (int i = 0; i < 4; ++i) testing::spinPending();
     }
 };
 
-TEST_F(PayrollScreenTest, RowsKeepTheirLookFromTheListsOneSheet) {
-    auto view = make();
-    settle();
-    QWidget* ivan = child(view.get(), "payroll-row-7");
-    QWidget* olga = child(view.get(), "payroll-row-8");
-    ASSERT_NE(ivan, nullptr);
-    ASSERT_NE(olga, nullptr);
-    const AppColors& colors = currentAppColors();
-    // The first row is the selected one, left of its texts.
-    EXPECT_EQ(ivan->grab().toImage().pixelColor(4, ivan->height() / 2), colors.primaryTint);
-    EXPECT_NE(olga->grab().toImage().pixelColor(4, olga->height() / 2), colors.primaryTint);
-    const std::vector<std::pair<const char*, QColor>> texts{{"payroll-row-7-debts", colors.warning},
-                                                            {"payroll-row-7-to-pay", colors.text}};
-    for (const auto& [name, color] : texts) {
-        auto* label = child<QLabel>(view.get(), name);
-        ASSERT_NE(label, nullptr) << name;
-        EXPECT_EQ(label->palette().color(label->foregroundRole()), color) << name;
+// Whether a pixel of `area` is `colour` within a little anti-aliasing.
+bool paintsColour(const QImage& image, QRect area, const QColor& colour) {
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor seen = image.pixelColor(x, y);
+            if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                    std::abs(seen.blue() - colour.blue()) <=
+                24)
+                return true;
+        }
+    return false;
+}
+
+// The rows in either theme: the selected one tinted, each figure in its
+// colour (fines red, debts in the warning colour, the phone and the empty
+// debt quiet), every text whole in its column and readable on the page.
+TEST_F(PayrollScreenTest, RowsPaintTheirFiguresInTheirColoursInBothThemes) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        QWidget page;
+        ASSERT_NO_FATAL_FAILURE(showOnThePage(page, dark, QSize(1400, 760)));
+        const AppColors& colors = currentAppColors();
+        auto* ivan = child<PayrollRowLine>(&page, "payroll-row-7");
+        auto* olga = child<PayrollRowLine>(&page, "payroll-row-8");
+        ASSERT_NE(ivan, nullptr);
+        ASSERT_NE(olga, nullptr);
+        const QImage shot = page.grab().toImage();
+        const auto inPage = [&page](const QWidget* line, QRect area) {
+            return QRect(line->mapTo(&page, area.topLeft()), area.size());
+        };
+        // The first row is the selected one, left of its texts.
+        EXPECT_EQ(shot.pixelColor(inPage(ivan, QRect(4, ivan->height() / 2, 1, 1)).topLeft()), colors.primaryTint);
+        EXPECT_NE(shot.pixelColor(inPage(olga, QRect(4, olga->height() / 2, 1, 1)).topLeft()), colors.primaryTint);
+        // Ivan owes for September.
+        const std::vector<std::tuple<PayrollRowLine*, const char*, PayrollTextKind, QColor>> looks{
+            {ivan, "debts", PayrollTextKind::debt, colors.warning},
+            {ivan, "to-pay", PayrollTextKind::total, colors.text},
+            {olga, "to-pay", PayrollTextKind::total, colors.text}};
+        for (const auto& [line, key, kind, colour] : looks) {
+            SCOPED_TRACE(key);
+            ASSERT_NE(line->cell(QString::fromLatin1(key)), nullptr);
+            EXPECT_EQ(line->cell(QString::fromLatin1(key))->kind, kind);
+            EXPECT_EQ(payrollTextColor(kind), colour);
+            EXPECT_TRUE(paintsColour(shot, inPage(line, line->cellRect(QString::fromLatin1(key))), colour));
+        }
+        EXPECT_EQ(payrollTextFont(PayrollTextKind::total, ivan->font()).weight(), QFont::Bold);
+        EXPECT_EQ(payrollTextColor(PayrollTextKind::danger), colors.danger);
+        EXPECT_EQ(payrollTextColor(PayrollTextKind::note), colors.textSecondary);
+        // The fines' column is red, the phone a quiet note under the name.
+        EXPECT_EQ(ivan->cells().at(7).kind, PayrollTextKind::danger);
+        EXPECT_EQ(ivan->cells().at(0).note, QStringLiteral("+7 916 000-00-07"));
+        auto* header = child<PayrollRowLine>(&page, "payroll-row-header");
+        ASSERT_NE(header, nullptr);
+        for (PayrollRowLine* line : {header, ivan, olga})
+            for (int i = 0; i < static_cast<int>(line->cells().size()); ++i) {
+                const PayrollRowCell& cell = line->cells().at(i);
+                SCOPED_TRACE(cell.text.toStdString());
+                const QRect room = line->cellRectAt(i);
+                const QFontMetrics metrics(payrollTextFont(cell.kind, line->font()));
+                if (!cell.wraps) {
+                    EXPECT_LE(metrics.horizontalAdvance(cell.text), room.width());
+                }
+                if (cell.text.trimmed() != QStringLiteral("—")) {
+                    EXPECT_GE(testing::legibility::percentileContrast(shot, inPage(line, room)), 4.5);
+                }
+            }
     }
-    EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-to-pay")->font().weight(), QFont::Bold);
+    setAppDarkMode(false);
 }
 
 // The row list is see-through in both themes: below its rows the page
@@ -132,18 +207,7 @@ TEST_F(PayrollScreenTest, TheRowListShowsThePageBelowItsRowsInBothThemes) {
         SCOPED_TRACE(dark ? "dark" : "light");
         setAppDarkMode(dark);
         QWidget page;
-        registerAppPalette(&page, dark);
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page.setPalette(palette);
-        auto* column = new QVBoxLayout(&page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
-        page.resize(1400, 760);
-        page.show();
-        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(showOnThePage(page, dark, QSize(1400, 760)));
         QWidget* list = child(&page, "payroll-row-list");
         ASSERT_NE(list, nullptr);
         const QImage shot = page.grab().toImage();
@@ -173,8 +237,8 @@ TEST_F(PayrollScreenTest, PendingViewUntilTheMonthsSnapshotThenTheRows) {
     settle();
     ASSERT_NE(child(view.get(), "payroll-row-7"), nullptr);
     // 4000 of the month and 4000 still owed for September.
-    EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(8000)));
-    EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-debts")->text(), toQString(formatRublesWhole(4000)));
+    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "to-pay"), toQString(formatRublesWhole(8000)));
+    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "debts"), toQString(formatRublesWhole(4000)));
     EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("2 сотрудников"));
     const auto* tiles = child<MetricTileGroup>(view.get(), "payroll_metrics");
     EXPECT_EQ(tiles->valueText(8), toQString(formatRublesWhole(8000)));   // «Долг прошлых месяцев»
@@ -268,9 +332,13 @@ TEST_F(PayrollScreenTest, LegacyScreenShowsLocalRowsAtOnceWithoutTheRuleAction) 
     EXPECT_EQ(child(&view, "payroll-server-snapshot-loading"), nullptr);
     EXPECT_EQ(child(&view, "payroll_late_rules"), nullptr);
     EXPECT_EQ(child(&view, "payroll-card-penalty"), nullptr);
-    ASSERT_NE(child<QLabel>(&view, "payroll-row-7-to-pay"), nullptr);
+    ASSERT_NE(child<PayrollRowLine>(&view, "payroll-row-7"), nullptr);
     // One schedule shift a day at the employee's rate, nothing from a server.
-    EXPECT_EQ(child<QLabel>(&view, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(1500)));
+    EXPECT_EQ(rowText(&view, "payroll-row-7", "to-pay"), toQString(formatRublesWhole(1500)));
+    // No debt of earlier months: a quiet dash.
+    EXPECT_EQ(rowText(&view, "payroll-row-7", "debts"), QStringLiteral("—"));
+    EXPECT_EQ(child<PayrollRowLine>(&view, "payroll-row-7")->cell(QStringLiteral("debts"))->kind,
+              PayrollTextKind::quiet);
     EXPECT_TRUE(script->asked.empty());
 }
 
@@ -297,19 +365,19 @@ TEST_F(PayrollScreenTest, ScreensOverTheSectionsRowsShowThemAgainWhileTheListsSt
     PayrollRows first;
     {
         PayrollScreenView view(legacy, clock);
-        ASSERT_NE(child<QLabel>(&view, "payroll-row-7-to-pay"), nullptr);
+        ASSERT_NE(child<PayrollRowLine>(&view, "payroll-row-7"), nullptr);
         first = shared->memoRows;
     }
     ASSERT_TRUE(first);
     {
         PayrollScreenView again(legacy, clock);
         EXPECT_EQ(shared->memoRows.get(), first.get());
-        EXPECT_EQ(child<QLabel>(&again, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(1500)));
+        EXPECT_EQ(rowText(&again, "payroll-row-7", "to-pay"), toQString(formatRublesWhole(1500)));
     }
     shifts = std::make_shared<const std::vector<EmployeeShiftRecord>>();
     PayrollScreenView changed(legacy, clock);
     EXPECT_NE(shared->memoRows.get(), first.get());
-    EXPECT_EQ(child<QLabel>(&changed, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(0)));
+    EXPECT_EQ(rowText(&changed, "payroll-row-7", "to-pay"), toQString(formatRublesWhole(0)));
 }
 
 TEST(PayrollRuleDialogTest, ChoosingAnotherPointFillsItsRuleOverWhatWasTyped) {
@@ -363,20 +431,8 @@ TEST_F(PayrollScreenTest, Screenshots) {
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         for (const bool answered : {true, false}) {
             script->answer = answered;
-            // The screen on the page background, as the workspace shows it.
             QWidget page;
-            registerAppPalette(&page, dark);
-            page.setAutoFillBackground(true);
-            QPalette palette = page.palette();
-            palette.setColor(QPalette::Window, currentAppColors().pageBackground);
-            page.setPalette(palette);
-            auto* column = new QVBoxLayout(&page);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
-            page.resize(answered ? 1400 : 1280, answered ? 760 : 560);
-            page.show();
-            ASSERT_TRUE(nurv::testing::waitForWindowExposed(&page));
-            settle();
+            ASSERT_NO_FATAL_FAILURE(showOnThePage(page, dark, answered ? QSize(1400, 760) : QSize(1280, 560)));
             EXPECT_TRUE(testing::saveScreenshot(
                 page, (answered ? QStringLiteral("payroll_screen") : QStringLiteral("payroll_pending")) + suffix));
         }

@@ -12,6 +12,7 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/section_opening.h"
+#include "staff/screens/payroll/payroll_row_list.h"
 #include "staff/screens/payroll/payroll_screen.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
@@ -21,7 +22,6 @@
 #include "support/sqlite3_cli.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -105,6 +105,12 @@ protected:
         })) << name.toStdString();
         click(button);
     }
+    // The total to pay the shown row of that key shows; empty without it.
+    static QString toPayOf(const QString& row) {
+        const auto* line = shown<PayrollRowLine>(row);
+        const PayrollRowCell* cell = line != nullptr ? line->cell(QStringLiteral("to-pay")) : nullptr;
+        return cell != nullptr ? cell->text : QString();
+    }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
     std::shared_ptr<CashShiftShellServices> cash;
@@ -120,7 +126,7 @@ TEST_F(PayrollSectionWindowTest, SnapshotRowsPenaltyAndPayoutFromTheWindowToTheD
     EXPECT_EQ(shown(QStringLiteral("payroll_screen")), nullptr);
     const QString row = QStringLiteral("payroll-row-%1").arg(employeeNumberOfText(kWindowPayrollBoss));
     ASSERT_TRUE(runUntil([&] { return shown(row) != nullptr; }));
-    EXPECT_EQ(shown<QLabel>(row + QStringLiteral("-to-pay"))->text(), toQString(formatRublesWhole(6000)));
+    EXPECT_EQ(toPayOf(row), toQString(formatRublesWhole(6000)));
 
     // «Начислить штраф»: 500 with a reason posts the penalty and asks for the month again.
     const std::size_t asked = server.requestCount("/api/payroll/calculations");
@@ -132,10 +138,7 @@ TEST_F(PayrollSectionWindowTest, SnapshotRowsPenaltyAndPayoutFromTheWindowToTheD
              QStringLiteral("Опоздание на открытие смены"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("penalty-submit")));
     ASSERT_TRUE(runUntil([&] { return server.requestCount("/api/payroll/calculations") > asked && penalties > 0; }));
-    ASSERT_TRUE(runUntil([&] {
-        QLabel* toPay = shown<QLabel>(row + QStringLiteral("-to-pay"));
-        return toPay != nullptr && toPay->text() == toQString(formatRublesWhole(5500));
-    }));
+    ASSERT_TRUE(runUntil([&] { return toPayOf(row) == toQString(formatRublesWhole(5500)); }));
     bool posted = false;
     for (const RecordedRequest& request : server.requests())
         if (request.method == "POST" && request.path == "/api/payroll/penalties") {

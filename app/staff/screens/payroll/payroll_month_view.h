@@ -25,6 +25,9 @@ struct PayrollCardLine {
     bool warning = false;
 };
 
+// A sum in whole rubles, as the rows and the card show it.
+QString payrollRubles(double amount);
+
 // The lines of the card's breakdown, debts and total, top to bottom.
 std::vector<PayrollCardLine> payrollCardLines(const PayrollEmployeeRow& row);
 // "Выплатить зарплату (…)" or "Проверить серверный расчёт".
@@ -32,19 +35,10 @@ QString payrollPayButtonText(const PayrollEmployeeRow& row);
 // The days of the "Смены" column: the server's when it gave them.
 long long payrollShiftDays(const PayrollEmployeeRow& row);
 
-// The payroll view's sheet in the current theme: the look of the row list
-// (rows, captions and figures) and the see-through areas of the page, set on
-// the view before its page is made, so that every row is polished once.
+// The payroll view's sheet in the current theme: the rows' lines (the
+// selected one tinted) and the see-through areas of the page, set on the
+// view before its page is made, so that every row is polished once.
 QString payrollViewStyleSheet();
-
-// Keys: "payroll-row-list", "payroll-row-<employee id>" (each row),
-// "payroll-row-<id>-to-pay", "payroll-row-<id>-debts".
-class PayrollRowList : public QFrame {
-    Q_OBJECT
-public:
-    PayrollRowList(const std::vector<PayrollEmployeeRow>& rows, std::optional<std::int64_t> selectedEmployeeId,
-                   std::function<void(const PayrollEmployeeRow&)> select, QWidget* parent = nullptr);
-};
 
 struct PayrollEmployeeCardInputs {
     std::optional<PayrollEmployeeRow> row;

@@ -9,6 +9,7 @@
 #include "staff/employees/staff_shared.h"
 #include "staff/screens/payroll/payroll_month_view.h"
 #include "staff/screens/payroll/payroll_penalty_dialogs.h"
+#include "staff/screens/payroll/payroll_row_list.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/metric_tile_group.h"
@@ -85,7 +86,9 @@ void startMonthLoad(PayrollScreenView* view, bool allowCacheFallback) {
 // shown, or when the rows could not be computed.
 QWidget* pendingCard(PayrollScreenView* view, const std::string& error, bool refreshing) {
     const AppColors& colors = currentAppColors();
-    auto* page = new QWidget;
+    // Made in the view: its widgets take the view's sheet as they are added,
+    // not all again when the page is put in place.
+    auto* page = new QWidget(view);
     auto* outer = new QVBoxLayout(page);
     outer->addStretch(1);
     auto* card = new QFrame;
@@ -273,7 +276,9 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     PayrollScreenState& state = view->state();
     const PayrollScreen& screen = view->inputs();
     const std::string monthKey = selectedPayrollMonthKey(state);
-    auto* page = new QWidget;
+    // Made in the view: its widgets take the view's sheet as they are added,
+    // not all again when the page is put in place.
+    auto* page = new QWidget(view);
     page->setObjectName(QStringLiteral("payroll_screen"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -303,8 +308,12 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     const PayrollTotals totals = sumPayrollRows(rows);
     // Ten tiles outgrow a narrow window: they scroll sideways there.
     auto* tiles = new MetricTileGroup(QStringLiteral("payroll_metrics"), payrollTiles(state, totals));
+    // Each part is put in the page before it is measured, so that it is
+    // polished in the view's sheet once.
     auto* tileStrip = new QScrollArea;
     tileStrip->setObjectName(QStringLiteral("payroll_metrics_strip"));
+    tileStrip->viewport()->setObjectName(QStringLiteral("payroll_metrics_viewport"));
+    layout->addWidget(tileStrip);
     tileStrip->setFrameShape(QFrame::NoFrame);
     tileStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tileStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -313,9 +322,7 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     // The scroll area fills its widget; the tiles stand on the page.
     tiles->setAutoFillBackground(false);
     tileStrip->setFixedHeight(tiles->sizeHint().height() + 14);
-    tileStrip->viewport()->setObjectName(QStringLiteral("payroll_metrics_viewport"));
     tileStrip->viewport()->setAutoFillBackground(false);
-    layout->addWidget(tileStrip);
     if (rows.empty()) {
         auto* empty = new EmptyStatePlaceholder(
             QIcon(), QStringLiteral("Расчет зарплаты пуст"),
@@ -338,25 +345,25 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
                                         }
                                         static_cast<void>(openPayrollCardDialog(shown, row));
                                     });
+    auto* body = new QHBoxLayout;
+    body->setSpacing(12);
+    layout->addLayout(body, 1);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("payroll_rows_area"));
+    scroll->viewport()->setObjectName(QStringLiteral("payroll_rows_viewport"));
+    body->addWidget(scroll, 1);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
     // The rows stand on the page, in either mode: the area and its viewport
     // are see-through (the view's sheet; filled, the viewport kept the
     // default palette's grey).
-    scroll->viewport()->setObjectName(QStringLiteral("payroll_rows_viewport"));
     scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QHBoxLayout;
-    body->setSpacing(12);
-    body->addWidget(scroll, 1);
     if (cardOn && wide) {
         auto* card = new PayrollEmployeeCard(cardInputsOf(view, selected));
         card->setFixedWidth(kPayrollCardWidth);
         body->addWidget(card, 0);
     }
-    layout->addLayout(body, 1);
     return page;
 }
 
