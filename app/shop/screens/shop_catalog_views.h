@@ -6,6 +6,7 @@
 
 #include "shop/catalog/shop_catalog_tiles.h"
 #include "shop/screens/shop_product_image.h"
+#include "shop/screens/shop_view_style.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -91,10 +92,14 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The card frame is painted, not styled: a tile of its own style sheet
+    // was parsed and matched for each of its children on every page.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ShopProductTileInputs inputs_;
     ShopProductTileActions actions_;
+    ShopCardFrameLook frame_;
 };
 
 // "Товары" and "История продаж"; the current one highlighted.
