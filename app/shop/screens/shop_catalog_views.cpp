@@ -138,7 +138,6 @@ ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileAc
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("shop-product:") + key);
     const bool inCart = inputs_.cartQuantity >= 1;
-    frame_ = {colors.surface, inCart ? 2.0 : 1.0, inCart ? colors.primary : colors.border};
     // The content keeps inside the border, as a styled border keeps it.
     const int border = inCart ? 2 : 1;
     setContentsMargins(border, border, border, border);
@@ -249,8 +248,13 @@ void ShopProductTile::sell() {
 
 void ShopProductTile::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
+    // The colours of the set in use when painted: a switch of the light or
+    // dark set repaints the tile in the new one.
+    const AppColors& colors = currentAppColors();
+    const bool inCart = inputs_.cartQuantity >= 1;
     QPainter painter(this);
-    paintShopCardFrame(painter, QRectF(rect()), frame_);
+    paintShopCardFrame(painter, QRectF(rect()),
+                       {colors.surface, inCart ? 2.0 : 1.0, inCart ? colors.primary : colors.border});
 }
 
 void ShopProductTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,7 +6,6 @@
 
 #include "shop/catalog/shop_catalog_tiles.h"
 #include "shop/screens/shop_product_image.h"
-#include "shop/screens/shop_view_style.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -99,7 +98,6 @@ protected:
 private:
     ShopProductTileInputs inputs_;
     ShopProductTileActions actions_;
-    ShopCardFrameLook frame_;
 };
 
 // "Товары" and "История продаж"; the current one highlighted.

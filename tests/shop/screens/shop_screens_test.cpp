@@ -213,6 +213,21 @@ TEST_F(ShopScreensTest, ThePaintedCardFrameMatchesTheStyledOneAndKeepsTheTileIns
     }
 }
 
+// A switch of the colour set repaints a tile already built in the new set.
+TEST_F(ShopScreensTest, ThePaintedCardFrameFollowsASwitchOfTheColourSet) {
+    ShopProductTile tile({partProduct(stockPart(5, "Камера 26", "Камеры", 4, 350)), 0, false, true, std::nullopt}, {});
+    tile.resize(230, 270);
+    tile.show();
+    spinPending();
+    for (const bool dark : {true, false}) {
+        setAppDarkMode(dark);
+        spinPending();
+        const QImage shown = tile.grab().toImage();
+        EXPECT_EQ(shown.pixelColor(0, 150), currentAppColors().border) << dark;
+        EXPECT_EQ(shown.pixelColor(115, 262), currentAppColors().surface) << dark;
+    }
+}
+
 TEST_F(ShopScreensTest, BusyScreenDisablesSellingAndViewChipsButATapOpensTheCard) {
     std::vector<std::pair<std::string, bool>> opened;
     std::vector<ShopView> views;
