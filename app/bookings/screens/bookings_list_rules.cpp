@@ -71,7 +71,9 @@ namespace {
 
 bool passesFilterWithin(const BookingRecord& b, const BookingsFilter& filter, const LocalDayRange& range,
                         const LocalDays& days, const Clock& clock) {
-    if (!matchesSearchQuery(filter.search,
+    // A blank search passes every booking: its fields are not gathered.
+    if (!isBlank(filter.search) &&
+        !matchesSearchQuery(filter.search,
                             {bookingClientName(b), bookingContactPhone(b), b.inventory_name, b.inventory_category,
                              b.point_name, b.comment, b.status, b.payment_type, b.payment_status}))
         return false;
@@ -104,7 +106,8 @@ BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, cons
     const Instant now = clock.now();
     const LocalDays days;
     const LocalDayRange today = localDayRange(now, now, days);
-    for (const BookingRecord& b : eachBookingOnce(bookings)) {
+    for (const BookingRecord* once : eachBookingOnce(bookings)) {
+        const BookingRecord& b = *once;
         ++m.total;
         if (isBookingWithinDays(b, today, days, clock)) ++m.today;
         if (isOpenBookingStatus(b)) ++m.open;
@@ -117,24 +120,24 @@ BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, cons
 }
 
 std::string bookingsSummaryText(const std::vector<BookingRecord>& loaded, const std::vector<BookingRecord>& shown) {
-    const auto openOf = [](const std::vector<BookingRecord>& list) {
+    const auto openOf = [](const std::vector<const BookingRecord*>& list) {
         std::int64_t count = 0;
-        for (const BookingRecord& b : list) count += isOpenBookingStatus(b) ? 1 : 0;
+        for (const BookingRecord* b : list) count += isOpenBookingStatus(*b) ? 1 : 0;
         return count;
     };
-    const std::vector<BookingRecord> all = eachBookingOnce(loaded);
-    const std::vector<BookingRecord> kept = eachBookingOnce(shown);
+    const std::vector<const BookingRecord*> all = eachBookingOnce(loaded);
     if (shown.size() == loaded.size())
         return "активно " + std::to_string(openOf(all)) + " · всего " + std::to_string(all.size());
+    const std::vector<const BookingRecord*> kept = eachBookingOnce(shown);
     return "активно " + std::to_string(openOf(kept)) + " · " + std::to_string(kept.size()) + " из " +
            std::to_string(all.size());
 }
 
-std::vector<BookingRecord> eachBookingOnce(const std::vector<BookingRecord>& records) {
-    std::vector<BookingRecord> once;
+std::vector<const BookingRecord*> eachBookingOnce(const std::vector<BookingRecord>& records) {
+    std::vector<const BookingRecord*> once;
     std::set<std::string> seen;
     for (const BookingRecord& b : records) {
-        if (seen.insert(bookingKey(b)).second) once.push_back(b);
+        if (seen.insert(bookingKey(b)).second) once.push_back(&b);
     }
     return once;
 }

@@ -49,8 +49,9 @@ BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, cons
 // "активно P · L из M"; bookings, not their bikes, are counted.
 std::string bookingsSummaryText(const std::vector<BookingRecord>& loaded, const std::vector<BookingRecord>& shown);
 
-// The first record of each booking, in the loaded order.
-std::vector<BookingRecord> eachBookingOnce(const std::vector<BookingRecord>& records);
+// The first record of each booking, in the loaded order (pointers into
+// the records, not copies of them).
+std::vector<const BookingRecord*> eachBookingOnce(const std::vector<BookingRecord>& records);
 // How many loaded rows (one per bike) each booking has, counted once per
 // list rather than once per shown row.
 using BookingRowCounts = std::unordered_map<std::string, std::int64_t>;

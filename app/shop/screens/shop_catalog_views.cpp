@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -137,7 +138,9 @@ ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileAc
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("shop-product:") + key);
     const bool inCart = inputs_.cartQuantity >= 1;
-    setShopCardFrame(this, colors.surface, inCart ? 2 : 1, inCart ? colors.primary : colors.border);
+    // The content keeps inside the border, as a styled border keeps it.
+    const int border = inCart ? 2 : 1;
+    setContentsMargins(border, border, border, border);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 8);
     column->setSpacing(6);
@@ -241,6 +244,17 @@ void ShopProductTile::sell() {
             if (product.part && actions_.onSellNewBike) actions_.onSellNewBike(*product.part);
             break;
     }
+}
+
+void ShopProductTile::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    // The colours of the set in use when painted: a switch of the light or
+    // dark set repaints the tile in the new one.
+    const AppColors& colors = currentAppColors();
+    const bool inCart = inputs_.cartQuantity >= 1;
+    QPainter painter(this);
+    paintShopCardFrame(painter, QRectF(rect()),
+                       {colors.surface, inCart ? 2.0 : 1.0, inCart ? colors.primary : colors.border});
 }
 
 void ShopProductTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -91,6 +91,9 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The card frame is painted, not styled: a tile of its own style sheet
+    // was parsed and matched for each of its children on every page.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ShopProductTileInputs inputs_;

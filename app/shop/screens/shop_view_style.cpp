@@ -1,10 +1,14 @@
 #include "shop/screens/shop_view_style.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace nurv {
 
@@ -24,6 +28,23 @@ void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, c
                               .arg(shopRgba(fill))
                               .arg(borderWidth)
                               .arg(shopRgba(border)));
+}
+
+void paintShopCardFrame(QPainter& painter, const QRectF& rect, const ShopCardFrameLook& look) {
+    constexpr double kRadius = 12;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outer;
+    outer.addRoundedRect(rect, kRadius, kRadius);
+    painter.fillPath(outer, look.fill);
+    // The border lies inside the rect, its corners following the fill's.
+    const double half = look.borderWidth / 2;
+    const QRectF line = rect.adjusted(half, half, -half, -half);
+    const double radius = std::max(0.0, kRadius - half);
+    painter.setPen(QPen(look.border, look.borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(line, radius, radius);
+    painter.restore();
 }
 
 void setShopScrollContent(QScrollArea* area, QWidget* content) {

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
+class QRectF;
 class QScrollArea;
 class QWidget;
 
@@ -15,6 +17,14 @@ QString shopRgba(const QColor& color);
 // Gives the widget (and not its children) a rounded card frame: the fill,
 // the border width in pixels and the border colour.
 void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, const QColor& border);
+
+// The same rounded card frame, painted by the widget itself.
+struct ShopCardFrameLook {
+    QColor fill;
+    double borderWidth = 1;
+    QColor border;
+};
+void paintShopCardFrame(QPainter& painter, const QRectF& rect, const ShopCardFrameLook& look);
 
 // Shows the content in the scroll area over the page's background (setWidget
 // turns the content's own background on).

@@ -54,6 +54,8 @@ TEST_F(BookingsListRulesTest, Filters) {
     };
     const Case cases[] = {
         {"nothing set", {}, {1, 2, 3, 4, 5, 6}},
+        {"blank search", {"  \t ", "", "", "", ""}, {1, 2, 3, 4, 5, 6}},
+        {"blank search with a status", {" ", "late", "", "", ""}, {1}},
         {"today", {"", "", "", "01.06.2026", "01.06.2026"}, {1, 2, 6}},
         {"late", {"", "late", "", "", ""}, {1}},
         {"cancelled keeps canceled", {"", "cancelled", "", "", ""}, {3}},
@@ -98,6 +100,25 @@ TEST_F(BookingsListRulesTest, TilesCountEveryLoadedBookingAndTheSummaryFollowsTh
     EXPECT_EQ(bookingsSummaryText(loaded, loaded), "активно 2 · всего 6");
     const std::vector<BookingRecord> shown = filterBookings(loaded, {"", "late", "", "", ""}, clock);
     EXPECT_EQ(bookingsSummaryText(loaded, shown), "активно 1 · 1 из 6");
+}
+
+// The first row of each booking, in the loaded order, taken in place: the
+// tiles and the summary count over the loaded list without copying it.
+TEST_F(BookingsListRulesTest, EachBookingOnceKeepsTheFirstRowOfEachBookingInPlace) {
+    std::vector<BookingRecord> rows;
+    for (const auto& [id, local] : std::vector<std::pair<std::int64_t, std::string>>{
+             {1, "bk-a"}, {2, "bk-b"}, {3, "bk-a"}, {4, ""}, {5, ""}, {4, ""}, {6, "bk-b"}}) {
+        BookingRecord b = booking(id, "reserved", "2026-06-01T12:00:00Z");
+        if (!local.empty()) b.local_booking_id = local;
+        rows.push_back(b);
+    }
+    const std::vector<const BookingRecord*> once = eachBookingOnce(rows);
+    ASSERT_EQ(once.size(), 4U);
+    EXPECT_EQ(once[0], &rows[0]);
+    EXPECT_EQ(once[1], &rows[1]);
+    EXPECT_EQ(once[2], &rows[3]);
+    EXPECT_EQ(once[3], &rows[4]);
+    EXPECT_TRUE(eachBookingOnce({}).empty());
 }
 
 // A booking of two bikes is two loaded rows under one local id: it counts

@@ -8,6 +8,7 @@
 #include "shop/screens/shop_catalog_views.h"
 #include "shop/screens/shop_product_image.h"
 #include "shop/screens/shop_sale_row.h"
+#include "shop/screens/shop_view_style.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
@@ -23,12 +24,14 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <map>
 
 namespace nurv::testing {
@@ -121,6 +124,108 @@ TEST_F(ShopScreensTest, BadgesDimmingAndCartFollowTheProduct) {
                            {});
     EXPECT_EQ(child<QLabel>(inCart, "shop-product-in-cart:part:5")->text(), QStringLiteral("В корзине: 2"));
     EXPECT_EQ(inCart.findChild<QLabel*>("shop-product-point:part:5"), nullptr);  // point unknown
+}
+
+// A frame painted by paintShopCardFrame, beside one styled by setShopCardFrame.
+class PaintedCardFrame : public QWidget {
+public:
+    explicit PaintedCardFrame(ShopCardFrameLook look) : look_(std::move(look)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintShopCardFrame(painter, QRectF(rect()), look_);
+    }
+
+private:
+    ShopCardFrameLook look_;
+};
+
+// The card frame drawn over the page background, at the tile's size.
+QImage cardFrameImage(QWidget* frame) {
+    QWidget page;
+    fillWithPageBackground(page);
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->addWidget(frame);
+    frame->setFixedSize(230, 270);
+    page.resize(250, 290);
+    return page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels whose channels differ by more than the tolerance, outside the
+// squares of the rounded corners (or inside them only) of the frame at
+// (10, 10) 230 × 270.
+int differingPixels(const QImage& a, const QImage& b, int tolerance, bool corners) {
+    const auto inCorner = [](int x, int y) {
+        const bool left = x < 10 + 12;
+        const bool right = x >= 240 - 12;
+        const bool top = y < 10 + 12;
+        const bool bottom = y >= 280 - 12;
+        return (left || right) && (top || bottom);
+    };
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (inCorner(x, y) != corners) continue;
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > tolerance || std::abs(p.green() - q.green()) > tolerance ||
+                std::abs(p.blue() - q.blue()) > tolerance)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(ShopScreensTest, ThePaintedCardFrameMatchesTheStyledOneAndKeepsTheTileInsideItsBorder) {
+    const AppColors& colors = currentAppColors();
+    struct Case {
+        double border;
+        QColor borderColour;
+        std::int64_t inCart;
+    };
+    for (const Case& c : {Case{1, colors.border, 0}, Case{2, colors.primary, 3}}) {
+        auto* styled = new QWidget();
+        setShopCardFrame(styled, colors.surface, c.border, c.borderColour);
+        const QImage reference = cardFrameImage(styled);
+        const QImage painted = cardFrameImage(new PaintedCardFrame({colors.surface, c.border, c.borderColour}));
+        ASSERT_EQ(reference.size(), painted.size());
+        // The edges and the fill are the same; in the corners a few pixels
+        // of the curve's antialiasing differ.
+        EXPECT_EQ(differingPixels(reference, painted, 0, false), 0) << c.border;
+        EXPECT_LE(differingPixels(reference, painted, 24, true), 16) << c.border;
+        EXPECT_EQ(differingPixels(reference, painted, 96, true), 0) << c.border;
+        EXPECT_EQ(painted.pixelColor(10, 150), reference.pixelColor(10, 150)) << c.border;
+        EXPECT_EQ(painted.pixelColor(120, 150), colors.surface) << c.border;
+
+        // The tile's content starts inside the border, as the styled frame
+        // kept it.
+        ShopProductTile tile(
+            {partProduct(stockPart(5, "Камера 26", "Камеры", 4, 350)), c.inCart, false, true, std::nullopt}, {});
+        tile.resize(230, 270);
+        tile.show();
+        spinPending();
+        const auto* preview = child<QWidget>(tile, "shop-product-preview:part:5");
+        EXPECT_EQ(preview->geometry().topLeft(), QPoint(static_cast<int>(c.border) + 1, static_cast<int>(c.border) + 1))
+            << c.border;
+        EXPECT_EQ(preview->width(), 230 - 2 * (static_cast<int>(c.border) + 1)) << c.border;
+        EXPECT_TRUE(tile.styleSheet().isEmpty());
+    }
+}
+
+// A switch of the colour set repaints a tile already built in the new set.
+TEST_F(ShopScreensTest, ThePaintedCardFrameFollowsASwitchOfTheColourSet) {
+    ShopProductTile tile({partProduct(stockPart(5, "Камера 26", "Камеры", 4, 350)), 0, false, true, std::nullopt}, {});
+    tile.resize(230, 270);
+    tile.show();
+    spinPending();
+    for (const bool dark : {true, false}) {
+        setAppDarkMode(dark);
+        spinPending();
+        const QImage shown = tile.grab().toImage();
+        EXPECT_EQ(shown.pixelColor(0, 150), currentAppColors().border) << dark;
+        EXPECT_EQ(shown.pixelColor(115, 262), currentAppColors().surface) << dark;
+    }
 }
 
 TEST_F(ShopScreensTest, BusyScreenDisablesSellingAndViewChipsButATapOpensTheCard) {
