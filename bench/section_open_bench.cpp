@@ -80,6 +80,7 @@
 #include "support/screens/diagnostics_section.h"
 #include "sync/refresh/scoped_refresh_plan.h"
 
+#include "bench_shell.h"
 #include "plain_partners_read.h"
 #include "plain_payroll_read.h"
 #include "ratio_reporter.h"
@@ -117,6 +118,9 @@ namespace {
 constexpr int kViewWidth = 1400;
 constexpr int kViewHeight = 800;
 constexpr const char* kPoint = "p0";
+// The server's address: nothing listens there, and the partners' requests
+// are answered from memory.
+constexpr const char* kServerAddress = "http://127.0.0.1:9";
 constexpr int kBenchBookings = 4000;
 
 // 1000 bookings at each point over the month before and after today (about
@@ -246,26 +250,9 @@ struct SeasonShell {
         database = std::make_unique<nurv::MainDatabase>(seasonLocation(dir));
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
-        nurv::AppShellServiceInputs services;
-        nurv::BackendConfigSources sources;
-        sources.build.baseUrl = "http://127.0.0.1:9";
-        sources.build.updateChannel = "stable";
-        sources.workingFolder = dir.filePath("config").toStdString();
-        services.config = nurv::BackendConfig(sources);
-        services.database = database.get();
-        services.protector = std::make_shared<nurv::MemoryDataProtector>("bench");
-        services.demoEpoch = &epoch;
-        services.actorUserId = [] { return std::optional<std::string>("u1"); };
-
-        nurv::AppShellViewInputs in;
-        in.runtime.services = services;
-        shell = std::make_unique<nurv::AppShell>(std::move(in));
+        shell = nurv::bench::startBenchShell(
+            {&dir, database.get(), preferences.get(), &epoch, kServerAddress, std::string("u1")});
         nurv::AppShellRuntime& runtime = shell->runtime();
-        // As the runtime's own start does: its sync bindings run the phases
-        // (none runs here: nothing is signed in on a server).
-        services.runServices = &runtime.sync;
-        runtime.services.initialize(services);
-        runtime.session.preferences = preferences.get();
         preferences->bindPreferenceUser("u1");
 
         // The stored session of the signed-in administrator: the workspace
@@ -319,7 +306,7 @@ struct SeasonShell {
         nurv::AppShellRuntime* shellRuntime = &runtime;
         partners->client = std::make_shared<nurv::PartnerRentalsApiClient>(
             nurv::bench::seasonPartnerRequest, database.get(),
-            [shellRuntime] { return shellRuntime->state.actorUserId.value_or(std::string()); }, sources.build.baseUrl,
+            [shellRuntime] { return shellRuntime->state.actorUserId.value_or(std::string()); }, kServerAddress,
             [shellRuntime] { return nurv::shellPartnerLoginScope(*shellRuntime); });
         nurv::registerPartnerSectionScreens(registry, partners);
         builders = registry.buildersOver(runtime);
