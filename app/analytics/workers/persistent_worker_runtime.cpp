@@ -88,7 +88,7 @@ void PersistentWorkerRuntime::handleCommand(WorkerMessage message) {
 }
 
 void PersistentWorkerRuntime::startRequest(WorkerTaskRequest request) {
-    current_ = request;
+    current_ = RunningRequest{request.id, request.token};
     runRequest(this, alive_, std::move(request));
 }
 

@@ -82,7 +82,13 @@ private:
 
     PersistentWorkerStart start_;
     WorkerReceiveChannel commands_;
-    std::optional<WorkerTaskRequest> current_;
+    // The running request's id and token: what a cancel or a shutdown needs
+    // of it (its payload, a task's whole input, is not copied).
+    struct RunningRequest {
+        std::int64_t id = 0;
+        CancellationToken token;
+    };
+    std::optional<RunningRequest> current_;
     bool shutdownRequested_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
