@@ -5,7 +5,6 @@
 // caller's memo holds every row.
 
 #include "analytics/reports/report_snapshot_run.h"
-#include "analytics/tasks/worker_tasks.h"
 
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
@@ -23,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "report_sources_fixture.h"
 #include "support/async_test.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
@@ -30,14 +30,6 @@
 
 namespace nurv::testing {
 namespace {
-
-class NoServerDrawers final : public CashDrawerSnapshotFetcher {
-public:
-    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint, int, Duration) override {
-        throw StateError("no server in this test");
-        co_return CashDrawerSnapshot();
-    }
-};
 
 auto clientFields(const ClientRecord& c) {
     return std::tie(c.id, c.last_name, c.first_name, c.middle_name, c.phone, c.phone_normalized, c.has_card, c.passport,
@@ -53,30 +45,16 @@ auto lookupFields(const ClientLookupRecord& c) {
 
 auto pointFields(const RentalPoint& p) { return std::tie(p.id, p.name, p.external_id); }
 
-class ReportCaptureReadsTest : public TempDirTest {
+class ReportCaptureReadsTest : public ReportSourcesTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        clock.setNow(*Instant::parseIso8601("2026-05-20T09:00:00Z"));
-        database = std::make_unique<MainDatabase>(dataLocationIn(tempDir()));
-        store = std::make_unique<EntityCacheStore>(*database, clock);
-        store->openPrepared();
-        drawers = std::make_unique<CashDrawerStateReader>(*store, clock, fetcher, [] {
-            return DrawerDeviceScope{"", true};
-        });
-        ReportSnapshotSources& sources = service.reportSources;
-        sources.store = store.get();
-        sources.clock = &clock;
-        sources.worker = &worker;
-        sources.cash = [this] { return ScopedCashSources{*store, *drawers, {}}; };
+        ReportSourcesTest::SetUp();
+        openSources("2026-05-20T09:00:00Z");
         seedSeason();
     }
     void TearDown() override {
-        drawers.reset();
-        store.reset();
-        if (database) database->open()->close();
-        database.reset();
-        TempDirTest::TearDown();
+        closeSources();
+        ReportSourcesTest::TearDown();
     }
     void putRow(const std::string& type, const std::string& id, const Json& payload,
                 const std::string& operation = "upsert", const std::string& changedAt = "2026-05-01T18:00:00Z") {
@@ -165,14 +143,6 @@ protected:
                                      *Instant::parseIso8601("2026-05-31T00:00:00"), std::nullopt, memo, false, false,
                                      std::string("test"));
     }
-
-    FakeClock clock;
-    std::unique_ptr<MainDatabase> database;
-    std::unique_ptr<EntityCacheStore> store;
-    NoServerDrawers fetcher;
-    std::unique_ptr<CashDrawerStateReader> drawers;
-    PersistentWorkerClient worker{"test-report-reads", dispatchWorkerTask};
-    AnalyticsFactsService service;
 };
 
 TEST_F(ReportCaptureReadsTest, OneStreamOfTheRentalsGivesTheListAndThePointMapOfThePass) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "report_sources_fixture.h"
 #include "support/async_test.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
@@ -30,14 +31,6 @@
 
 namespace nurv::testing {
 namespace {
-
-class RefusingDrawerFetcher final : public CashDrawerSnapshotFetcher {
-public:
-    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint, int, Duration) override {
-        throw StateError("no server in this test");
-        co_return CashDrawerSnapshot();
-    }
-};
 
 std::vector<std::string>* capturedAnalyticsLines = nullptr;
 
@@ -47,23 +40,14 @@ void captureAnalyticsLog(QtMsgType, const QMessageLogContext& context, const QSt
         capturedAnalyticsLines->push_back(message.toStdString());
 }
 
-class ReportSnapshotRunTest : public TempDirTest {
+class ReportSnapshotRunTest : public ReportSourcesTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        clock.setNow(*Instant::parseIso8601("2025-03-05T09:00:00Z"));
-        database = std::make_unique<MainDatabase>(dataLocationIn(tempDir()));
-        store = std::make_unique<EntityCacheStore>(*database, clock);
-        store->openPrepared();
+        ReportSourcesTest::SetUp();
+        openSources("2025-03-05T09:00:00Z");
         outbox = std::make_unique<OutboxRepository>(
             *database, [] { return std::optional<std::string>(); }, clock);
-        drawers = std::make_unique<CashDrawerStateReader>(*store, clock, fetcher, [] {
-            return DrawerDeviceScope{"", true};
-        });
         ReportSnapshotSources& sources = service.reportSources;
-        sources.store = store.get();
-        sources.clock = &clock;
-        sources.worker = &worker;
         sources.cash = [this] {
             if (eventsToStore > 0) {
                 --eventsToStore;
@@ -76,12 +60,9 @@ protected:
         putRow("clients", "c-1", {{"first_name", "Анна"}, {"phone", "+79001112233"}});
     }
     void TearDown() override {
-        drawers.reset();
         outbox.reset();
-        store.reset();
-        if (database) database->open()->close();
-        database.reset();
-        TempDirTest::TearDown();
+        closeSources();
+        ReportSourcesTest::TearDown();
     }
     void putRow(const std::string& type, const std::string& id, const Json& payload) {
         EntityCacheWriteOptions options;
@@ -100,14 +81,7 @@ protected:
         return computeReportSnapshot(&service, day, day, std::nullopt, nullptr, false, false, std::move(consumer));
     }
 
-    FakeClock clock;
-    std::unique_ptr<MainDatabase> database;
-    std::unique_ptr<EntityCacheStore> store;
     std::unique_ptr<OutboxRepository> outbox;
-    RefusingDrawerFetcher fetcher;
-    std::unique_ptr<CashDrawerStateReader> drawers;
-    PersistentWorkerClient worker{"test-report", dispatchWorkerTask};
-    AnalyticsFactsService service;
     int eventsToStore = 0;
     int storedEvents = 0;
 };
