@@ -110,6 +110,27 @@ std::vector<RentalRecord> listPointRentalsWithItems(const EntityCacheListReader&
     return pointRecordsOfRentalRows(reader, pointName, lookups, std::move(rentals), ItemsRead::byPoint);
 }
 
+// How a list reads a type's rows: kept in the memo (takeCachedEntities) or
+// only streamed through it (streamCachedEntities).
+using CachedRowsRead = void (*)(EntityCacheStore&, std::string_view, EntityQueryMemo*,
+                                const std::optional<std::string>&, const std::function<void(CachedEntityRecord&&)>&,
+                                CachedColumns);
+
+// The live, active rental items by their rental, with room for `count` rows.
+CachedRowsByParent liveItemsByRental(const EntityCacheListReader& reader, EntityQueryMemo* memo, std::size_t count,
+                                     CachedRowsRead read) {
+    CachedRowsByParent itemsByRental;
+    itemsByRental.reserve(count);
+    read(
+        reader.store(), "rental_items", memo, std::nullopt,
+        [&](CachedEntityRecord&& item) {
+            if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
+        },
+        CachedColumns::payload);
+    itemsByRental.group();
+    return itemsByRental;
+}
+
 }  // namespace
 
 std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
@@ -122,15 +143,8 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
     const std::string pointName = point ? trimText(point->name) : std::string();
     if (!pointName.empty()) return sortedByOrder(listPointRentalsWithItems(reader, pointName, lookups), byRecency);
 
-    CachedRowsByParent itemsByRental;
-    itemsByRental.reserve(countCachedEntities(reader.store(), "rental_items", memo, std::nullopt));
-    takeCachedEntities(
-        reader.store(), "rental_items", memo, std::nullopt,
-        [&](CachedEntityRecord&& item) {
-            if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
-        },
-        CachedColumns::payload);
-    itemsByRental.group();
+    const CachedRowsByParent itemsByRental = liveItemsByRental(
+        reader, memo, countCachedEntities(reader.store(), "rental_items", memo, std::nullopt), &takeCachedEntities);
 
     // A record per item, or one for a rental without items: room for that
     // many, so the large records are not moved while the list grows (only a
@@ -294,15 +308,9 @@ RentalsWithPointMap listCachedRentalsAndPointMap(const EntityCacheListReader& re
     }
     const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
     const RentalLookups& lookups = *shared;
-    CachedRowsByParent itemsByRental;
-    itemsByRental.reserve(streamedRowCount(reader.store(), "rental_items", memo));
-    streamCachedEntities(
-        reader.store(), "rental_items", memo, std::nullopt,
-        [&](CachedEntityRecord&& item) {
-            if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
-        },
-        CachedColumns::payload);
-    itemsByRental.group();
+    // Streamed, not kept: the pass's memo does not hold these rows after it.
+    const CachedRowsByParent itemsByRental =
+        liveItemsByRental(reader, memo, streamedRowCount(reader.store(), "rental_items", memo), &streamCachedEntities);
 
     // Room as listCachedRentalsWithItems makes it.
     const std::size_t rentals = streamedRowCount(reader.store(), "rentals", memo);
