@@ -2,6 +2,8 @@
 // plural forms and readiness blockers.
 
 #include "partners/model/partner_text_formats.h"
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 
 #include "core/base/instant.h"
 #include "core/text/money_format.h"
@@ -57,7 +59,7 @@ TEST(PartnerTextFormatsTest, PluralFormsAndBlockers) {
     const std::vector<std::pair<long long, std::string>> cases{
         {1, "1 выплата"}, {3, "3 выплаты"},    {11, "11 выплат"},   {21, "21 выплата"},
         {0, "0 выплат"},  {111, "111 выплат"}, {101, "101 выплата"}};
-    for (const auto& [count, text] : cases) EXPECT_EQ(pluralRu(count, "выплата", "выплаты", "выплат"), text);
+    for (const auto& [count, text] : cases) EXPECT_EQ(russianCount(count, "выплата", "выплаты", "выплат"), text);
     EXPECT_EQ(
         describePayoutBlockers({"partner_requisites_required", "partner_agreement_required", "x_code"}),
         (std::vector<std::string>{"заполнить реквизиты", "подписать договор", "выполнить условие сервера (x_code)"}));

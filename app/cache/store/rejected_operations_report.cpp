@@ -1,6 +1,7 @@
 #include "cache/store/rejected_operations_report.h"
 
 #include "cache/store/outbox_event_record.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
@@ -85,7 +86,8 @@ void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
                             " details=" + joinTexts(lines, " | "));
     if (lines.empty()) return;
     const std::size_t n = lines.size();
-    const std::string message = "Сервер отклонил " + std::to_string(n) + " " + (n == 1 ? "операцию" : "операций") +
+    const std::string message = "Сервер отклонил " +
+                                russianCount(static_cast<long long>(n), "операцию", "операции", "операций") +
                                 ". Эти изменения НЕ сохранены на сервере.\n\n" + joinTexts(lines, "\n");
     services.showOperationError("Сервер отклонил изменения", StateError(message));
 }

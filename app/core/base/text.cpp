@@ -298,9 +298,11 @@ std::string truncateUtf16(std::string_view text, std::size_t units) {
 
 const std::string& russianPlural(long long count, const std::string& one, const std::string& few,
                                  const std::string& many) {
-    const long long n = count < 0 ? -count : count;
-    const long long lastTwo = n % 100;
-    const long long last = n % 10;
+    // Unsigned, so that the most negative count has a magnitude too.
+    const unsigned long long n =
+        count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    const unsigned long long lastTwo = n % 100;
+    const unsigned long long last = n % 10;
     if (lastTwo >= 11 && lastTwo <= 14) return many;
     if (last == 1) return one;
     if (last >= 2 && last <= 4) return few;

@@ -1,6 +1,7 @@
 #include "core/update/update_download.h"
 
 #include "core/base/errors.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
 #include "core/files/file_digest.h"
@@ -119,8 +120,10 @@ QCoro::Task<fs::path> downloadUpdatePackage(Clock& clock, fs::path temporaryFold
         failure = std::make_exception_ptr(StateError(kDownloadStalledText));
     } catch (const FormatError&) {
         // The only format failure of the transport is the byte limit.
-        failure = std::make_exception_ptr(StateError("Файл обновления больше допустимого размера (" +
-                                                     std::to_string(limits.maxBytes) + " байт); скачивание отменено."));
+        failure = std::make_exception_ptr(
+            StateError("Файл обновления больше допустимого размера (" +
+                       russianCount(static_cast<long long>(limits.maxBytes), "байт", "байта", "байт") +
+                       "); скачивание отменено."));
     } catch (...) {
         failure = writeFailed
                       ? std::make_exception_ptr(AppError("Не удалось записать файл обновления: " + partial.string()))

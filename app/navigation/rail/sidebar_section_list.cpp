@@ -1,5 +1,7 @@
 #include "navigation/rail/sidebar_section_list.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/layout/menu_layout_operations.h"
 #include "navigation/rail/menu_entry_rules.h"
@@ -135,7 +137,9 @@ QWidget* editingList(const SectionNavigationInputs& inputs) {
 
 }  // namespace
 
-std::string folderMemberCountText(std::size_t count) { return std::to_string(count) + " подраздела"; }
+std::string folderMemberCountText(std::size_t count) {
+    return russianCount(static_cast<long long>(count), "подраздел", "подраздела", "подразделов");
+}
 
 QWidget* buildSidebarSectionList(const SectionNavigationInputs& inputs, const SidebarServices& services) {
     if (inputs.editorOpen && inputs.layout != nullptr) return editingList(inputs);

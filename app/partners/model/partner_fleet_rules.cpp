@@ -1,5 +1,6 @@
 #include "partners/model/partner_fleet_rules.h"
 
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "partners/model/partner_text_formats.h"
@@ -131,7 +132,7 @@ std::string bikeRankingValueText(BikeRankingMetric metric, bool moneyConfirmed, 
     switch (metric) {
         case BikeRankingMetric::rentals: {
             const auto count = static_cast<long long>(parseMoneyValue(bike.value("completed_rentals", Json())));
-            return pluralRu(count, "прокат", "проката", "прокатов");
+            return russianCount(count, "прокат", "проката", "прокатов");
         }
         case BikeRankingMetric::revenue:
             return moneyConfirmed ? formatMoneyValueExact(bike.value("paid_rent_net", Json())) : "сверка";

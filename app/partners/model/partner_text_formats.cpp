@@ -70,10 +70,6 @@ std::string formatRentalHours(long long minutes) {
     return std::to_string(static_cast<long long>(std::round(hours))) + " ч";
 }
 
-std::string pluralRu(long long count, const std::string& one, const std::string& few, const std::string& many) {
-    return std::to_string(count) + " " + russianPlural(count, one, few, many);
-}
-
 std::vector<std::string> describePayoutBlockers(const std::vector<std::string>& codes) {
     std::vector<std::string> phrases;
     for (const std::string& code : codes) {

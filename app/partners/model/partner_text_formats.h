@@ -25,8 +25,6 @@ std::string formatShareBpsPercent(long long shareBps);
 std::string formatPartnerDateTime(const Json& value, const std::string& fallback);
 // Minutes as hours: one decimal below 10 hours ("1,5 ч"), else whole ("11 ч").
 std::string formatRentalHours(long long minutes);
-// The number, a blank and its Russian plural form: "21 выплата".
-std::string pluralRu(long long count, const std::string& one, const std::string& few, const std::string& many);
 // One Russian phrase per readiness blocker code, in order.
 std::vector<std::string> describePayoutBlockers(const std::vector<std::string>& codes);
 

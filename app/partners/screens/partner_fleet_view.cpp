@@ -1,5 +1,7 @@
 #include "partners/screens/partner_fleet_view.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_text_formats.h"
 #include "partners/screens/partner_dialog_parts.h"
@@ -172,9 +174,9 @@ void PartnerFleetView::refresh() {
         rows->addWidget(cards);
         const auto missing = static_cast<long long>(parseMoneyValue(totals.value("missing_distance_count", Json(0))));
         if (missing > 0) {
-            rows->addWidget(fleetLabel(
-                QStringLiteral("У %1 аренд нет показаний одометра. Их пробег не включён в итог.").arg(missing),
-                QStringLiteral("partner-fleet-odometer"), muted));
+            rows->addWidget(fleetLabel(QString::fromStdString("У " + russianCount(missing, "аренды", "аренд", "аренд") +
+                                                              " нет показаний одометра. Их пробег не включён в итог."),
+                                       QStringLiteral("partner-fleet-odometer"), muted));
         }
         rows->addWidget(fleetLabel(QStringLiteral("Деньги — по датам фактических платежей и возвратов. Пробег и "
                                                   "завершённые аренды — по дате возврата велосипеда."),

@@ -1,5 +1,7 @@
 #include "partners/screens/partner_statistics_page.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "core/json/loose_json.h"
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_text_formats.h"
@@ -255,7 +257,7 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     tiles.push_back(
         {"paidOut", QStringLiteral("⇪"), c.warning, own ? QStringLiteral("Выплачено мне") : QStringLiteral("Выплачено"),
          QString::fromStdString(dashboardMoney(totals, "paid_out")),
-         QString::fromStdString(pluralRu(dashboardWhole(totals, "payouts_count"), "выплата", "выплаты", "выплат") +
+         QString::fromStdString(russianCount(dashboardWhole(totals, "payouts_count"), "выплата", "выплаты", "выплат") +
                                 " за период · всего " + dashboardMoney(balance, "paid_out_total"))});
     tiles.push_back({"outstanding", QStringLiteral("◎"), c.primary,
                      own ? QStringLiteral("К выплате мне сейчас") : QStringLiteral("К выплате сейчас"),
@@ -363,7 +365,8 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
         own ? QStringLiteral("Мои выплаты") : QStringLiteral("Выплаты"),
         QString::fromStdString(
             "Всего выплачено " + dashboardMoney(balance, "paid_out_total") + " · " +
-            pluralRu(dashboardWhole(balance, "payouts_count_total"), "выплата", "выплаты", "выплат") + " за всё время"),
+            russianCount(dashboardWhole(balance, "payouts_count_total"), "выплата", "выплаты", "выплат") +
+            " за всё время"),
         payoutsBody, all);
     payoutsCard->setObjectName(QStringLiteral("partner-stats-payouts"));
     column->addWidget(payoutsCard);

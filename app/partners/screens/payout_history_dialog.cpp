@@ -1,5 +1,7 @@
 #include "partners/screens/payout_history_dialog.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "partners/model/partner_text_formats.h"
 #include "partners/screens/panels/partner_payout_row.h"
 #include "partners/screens/partner_dialog_parts.h"
@@ -92,7 +94,7 @@ void PayoutHistoryDialog::refresh() {
     if (s.firstPage) {
         w_.summary->setText(
             QString::fromStdString("Всего выплачено " + formatMoneyValueExact(Json(s.firstPage->paid_total)) + " · " +
-                                   pluralRu(s.firstPage->applied_count, "выплата", "выплаты", "выплат")));
+                                   russianCount(s.firstPage->applied_count, "выплата", "выплаты", "выплат")));
     }
     w_.summary->setVisible(s.firstPage.has_value());
     w_.progress->setVisible(s.loading && s.payouts.empty());

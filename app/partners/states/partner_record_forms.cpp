@@ -1,6 +1,7 @@
 #include "partners/states/partner_record_forms.h"
 
 #include "core/base/errors.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "partners/client/partner_rentals_api_client.h"
@@ -198,7 +199,7 @@ std::vector<std::pair<std::string, std::string>> validatePartnerRequisites(const
         const std::string text = trimText(dialog.field(key));
         if (text.empty()) return;
         if (!allDigits(text) || text.size() != count)
-            errors.emplace_back(key, "Нужно " + std::to_string(count) + " цифр");
+            errors.emplace_back(key, "Нужно " + russianCount(static_cast<long long>(count), "цифра", "цифры", "цифр"));
     };
     digits("bic", 9);
     digits("account", 20);

@@ -1,5 +1,6 @@
 #include "settings/control_centre/control_centre_overview_rules.h"
 
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 
 #include <cctype>
@@ -195,11 +196,14 @@ std::vector<StatusTileContent> overviewStatusTiles(const OverviewStatus& status)
     if (status.keptDevices > 0 && status.onlineDevices == status.keptDevices) devices.tone = ControlCentreTone::good;
     tiles.push_back(devices);
     const bool pending = status.pendingChanges > 0;
-    tiles.push_back({"sync", "Очередь синхронизации", std::to_string(status.pendingChanges) + " ожидает",
+    tiles.push_back({"sync", "Очередь синхронизации",
+                     std::to_string(status.pendingChanges) + " " +
+                         russianPlural(status.pendingChanges, "ожидает", "ожидают", "ожидают"),
                      pending ? "Данные сохранены локально и будут отправлены фоном" : "Локальные изменения отправлены",
                      pending ? ControlCentreTone::warning : ControlCentreTone::good});
     const bool problems = status.problems > 0;
-    tiles.push_back({"report_problem", "Требуют проверки", std::to_string(status.problems) + " операций",
+    tiles.push_back({"report_problem", "Требуют проверки",
+                     russianCount(status.problems, "операция", "операции", "операций"),
                      problems ? "Откройте диагностику для подробностей" : "Отклонённых и зависших операций нет",
                      problems ? ControlCentreTone::danger : ControlCentreTone::good});
     return tiles;
@@ -211,22 +215,30 @@ std::vector<AttentionItem> attentionItems(const AttentionFacts& facts) {
         items.push_back({"cloud_off", "Сервер недоступен — точки продолжают работать локально",
                          ControlCentreTone::danger, AttentionAction::none});
     if (facts.problems > 0)
-        items.push_back({"error", std::to_string(facts.problems) + " отклонённых или зависших операций",
+        items.push_back({"error",
+                         russianCount(facts.problems, "отклонённая или зависшая операция",
+                                      "отклонённые или зависшие операции", "отклонённых или зависших операций"),
                          ControlCentreTone::danger, AttentionAction::diagnostics});
     if (facts.pendingChanges > 0)
         items.push_back({"schedule_send",
-                         std::to_string(facts.pendingChanges) + " локальных изменений ожидают отправки",
+                         russianCount(facts.pendingChanges, "локальное изменение ожидает отправки",
+                                      "локальных изменения ожидают отправки", "локальных изменений ожидают отправки"),
                          ControlCentreTone::warning, AttentionAction::diagnostics});
     if (facts.computersKnown && facts.offlineComputers > 0)
         items.push_back({"desktop_access_disabled",
-                         std::to_string(facts.offlineComputers) + " компьютеров точек сейчас не в сети",
+                         russianCount(facts.offlineComputers, "компьютер точки сейчас не в сети",
+                                      "компьютера точек сейчас не в сети", "компьютеров точек сейчас не в сети"),
                          ControlCentreTone::warning, AttentionAction::none});
     if (facts.unboundAccounts > 0)
-        items.push_back({"person_off",
-                         std::to_string(facts.unboundAccounts) + " рабочих аккаунтов не привязаны к сотруднику",
-                         ControlCentreTone::warning, AttentionAction::users});
+        items.push_back(
+            {"person_off",
+             russianCount(facts.unboundAccounts, "рабочий аккаунт не привязан к сотруднику",
+                          "рабочих аккаунта не привязаны к сотруднику", "рабочих аккаунтов не привязаны к сотруднику"),
+             ControlCentreTone::warning, AttentionAction::users});
     if (facts.lowStock > 0)
-        items.push_back({"inventory_2", std::to_string(facts.lowStock) + " позиций с низким остатком",
+        items.push_back({"inventory_2",
+                         russianCount(facts.lowStock, "позиция с низким остатком", "позиции с низким остатком",
+                                      "позиций с низким остатком"),
                          ControlCentreTone::warning, AttentionAction::none});
     return items;
 }

@@ -1,5 +1,6 @@
 #include "settings/control_centre/employee_control_rules.h"
 
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 
 #include <cmath>
@@ -39,7 +40,8 @@ int countEmployeesNeedingAttention(const std::vector<EmployeeControlStats>& rows
 }
 
 std::string employeeControlSubtitle(int days) {
-    const std::string period = days == 1 ? "Статистика за сегодня" : "Статистика за " + std::to_string(days) + " дней";
+    const std::string period =
+        days == 1 ? "Статистика за сегодня" : "Статистика за " + russianCount(days, "день", "дня", "дней");
     return period + ". Подсветка означает повод проверить журнал, а не автоматическое обвинение.";
 }
 

@@ -1,5 +1,7 @@
 #include "shell/tours/tour_cards.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "core/startup/guided_tour_controller.h"
 #include "shell/tours/tour_bubble_layout.h"
 #include "ui/controls/wrap_layout.h"
@@ -363,8 +365,9 @@ KnowledgeOverviewCard::KnowledgeOverviewCard(int articleCount,
     texts->addWidget(
         makeLabel(QStringLiteral("База знаний NURV"), QStringLiteral("knowledge_overview_title"), c.text, 17, true));
     texts->addWidget(
-        makeLabel(QString::number(articleCount) +
-                      QStringLiteral(" пошаговых инструкций по всем основным функциям. Работает без интернета."),
+        makeLabel(QString::fromStdString(russianCount(static_cast<long long>(articleCount), "пошаговая инструкция",
+                                                      "пошаговые инструкции", "пошаговых инструкций")) +
+                      QStringLiteral(" по всем основным функциям. Работает без интернета."),
                   QStringLiteral("knowledge_overview_count"), c.textSecondary, 13));
     header_->addLayout(texts, 1);
     openButton_ = makeButton(

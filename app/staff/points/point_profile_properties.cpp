@@ -154,7 +154,8 @@ std::optional<std::string> validatePointProfileProperties(const std::string& tit
     const auto lineField = [&](const char* key, const char* field, std::size_t limit) -> std::optional<std::string> {
         const Json* value = findMember(object, key);
         if (value != nullptr && isOneLineText(*value, limit)) return std::nullopt;
-        return profileTitle(title) + ": " + field + " — до " + std::to_string(limit) + " символов, одной строкой.";
+        return profileTitle(title) + ": " + field + " — до " + std::to_string(limit) + " " +
+               russianPlural(static_cast<long long>(limit), "символа", "символов", "символов") + ", одной строкой.";
     };
     if (auto failure = lineField("address", "адрес", kPointAddressLimit)) return failure;
     if (auto failure = lineField("phone", "телефон", kPointPhoneLimit)) return failure;

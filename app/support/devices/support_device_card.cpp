@@ -1,5 +1,6 @@
 #include "support/devices/support_device_card.h"
 
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "support/devices/support_device_health.h"
 #include "support/devices/support_sync_error_text.h"
@@ -124,8 +125,10 @@ std::string unattendedAccessFailedNotice(const std::string& errorText) {
 
 std::string otherSupportDevicesNotice(bool showOthers, std::size_t runningCount) {
     if (showOthers) return "Показаны рабочие компьютеры и старые регистрации.";
-    return "Показаны " + std::to_string(runningCount) +
-           " рабочих компьютера. Старые установки и другие типы устройств скрыты.";
+    const auto count = static_cast<long long>(runningCount);
+    return russianPlural(count, "Показан ", "Показаны ", "Показаны ") +
+           russianCount(count, "рабочий компьютер", "рабочих компьютера", "рабочих компьютеров") +
+           ". Старые установки и другие типы устройств скрыты.";
 }
 
 std::string otherSupportDevicesButton(bool showOthers, std::size_t othersCount) {

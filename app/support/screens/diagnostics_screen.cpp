@@ -1,5 +1,7 @@
 #include "support/screens/diagnostics_screen.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
@@ -61,7 +63,9 @@ QString buildDiagnosticsDetailsText(const DiagnosticsReportPanel& panel) {
 
 QString diagnosticsQueueNoticeText(std::int64_t pendingCount) {
     if (pendingCount == 0) return QStringLiteral("Локальная очередь пуста. Все изменения переданы.");
-    return QString::number(pendingCount) + QStringLiteral(" операций сохранены локально и ожидают отправки.");
+    return QString::fromStdString(russianCount(pendingCount, "операция сохранена локально и ожидает отправки.",
+                                               "операции сохранены локально и ожидают отправки.",
+                                               "операций сохранены локально и ожидают отправки."));
 }
 
 namespace {

@@ -1,9 +1,12 @@
 #include "core/base/text.h"
 
+#include "core/base/russian_count.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +120,16 @@ TEST(TextTest, RussianPluralForms) {
         {21, one}, {22, few}, {25, many}, {101, one}, {111, many}, {-1, one},  {1004, few},
     };
     for (const auto& [count, expected] : cases) EXPECT_EQ(russianPlural(count, one, few, many), expected) << count;
+    EXPECT_EQ(russianPlural(std::numeric_limits<long long>::min(), one, few, many), few);  // ...808
+}
+
+TEST(TextTest, ACountIsWrittenWithItsNounsForm) {
+    const std::vector<std::pair<long long, std::string>> cases = {
+        {0, "0 строк"},    {1, "1 строка"},   {2, "2 строки"},       {5, "5 строк"},      {11, "11 строк"},
+        {21, "21 строка"}, {22, "22 строки"}, {25, "25 строк"},      {101, "101 строка"}, {111, "111 строк"},
+        {12, "12 строк"},  {14, "14 строк"},  {1004, "1004 строки"}, {-2, "-2 строки"},
+    };
+    for (const auto& [count, expected] : cases) EXPECT_EQ(russianCount(count, "строка", "строки", "строк"), expected);
 }
 
 TEST(TextTest, Utf8ValidationAndConversion) {

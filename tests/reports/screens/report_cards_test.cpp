@@ -226,9 +226,9 @@ TEST(CsvExportCards, TextsAndEnabling) {
     };
     std::vector<std::pair<QString, bool>> shown = texts(in);
     ASSERT_EQ(shown.size(), 6u);
-    EXPECT_EQ(shown[0], std::pair(QStringLiteral("3 строк · контакты, карта и дата создания."), true));
-    EXPECT_EQ(shown[1], std::pair(QStringLiteral("2 строк · категории, точки и статусы."), true));
-    EXPECT_EQ(shown[2], std::pair(QStringLiteral("1 строк · работы, цены и длительность."), true));
+    EXPECT_EQ(shown[0], std::pair(QStringLiteral("3 строки · контакты, карта и дата создания."), true));
+    EXPECT_EQ(shown[1], std::pair(QStringLiteral("2 строки · категории, точки и статусы."), true));
+    EXPECT_EQ(shown[2], std::pair(QStringLiteral("1 строка · работы, цены и длительность."), true));
     EXPECT_EQ(shown[3], std::pair(QStringLiteral("0 строк · цены и остатки по складу."), true));
     EXPECT_EQ(shown[4], std::pair(QStringLiteral("0 строк · точка, оплата и сотрудник."), true));
     in.allPointsInventory = []() -> QCoro::Task<std::vector<InventoryItemRecord>> { co_return {}; };

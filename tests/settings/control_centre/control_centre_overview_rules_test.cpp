@@ -93,12 +93,12 @@ TEST(ControlCentreOverviewRulesTest, StatusTilesAndProblemCounts) {
     using T = ControlCentreTone;
     const std::vector<Case> cases = {
         {twoOfThree,
-         {"Онлайн", "2 из 3 онлайн", "1 ожидает", "4 операций"},
+         {"Онлайн", "2 из 3 онлайн", "1 ожидает", "4 операции"},
          {T::good, T::warning, T::warning, T::danger}},
         {none,
-         {"Не проверено", "0 из 0 онлайн", "0 ожидает", "0 операций"},
+         {"Не проверено", "0 из 0 онлайн", "0 ожидают", "0 операций"},
          {T::neutral, T::warning, T::good, T::good}},
-        {loading, {"Офлайн", "Проверяем…", "0 ожидает", "0 операций"}, {T::danger, T::good, T::good, T::good}},
+        {loading, {"Офлайн", "Проверяем…", "0 ожидают", "0 операций"}, {T::danger, T::good, T::good, T::good}},
     };
     for (const Case& c : cases) {
         const std::vector<StatusTileContent> tiles = overviewStatusTiles(c.status);
@@ -124,9 +124,9 @@ TEST(ControlCentreOverviewRulesTest, AttentionItemsInTheirOrder) {
          {{"cloud_off", "Сервер недоступен — точки продолжают работать локально", T::danger, A::none},
           {"schedule_send", "3 локальных изменений ожидают отправки", T::warning, A::diagnostics}}},
         {{ControlCentreServerState::checking, 2, 0, true, 1, 4, 5},
-         {{"error", "2 отклонённых или зависших операций", T::danger, A::diagnostics},
-          {"desktop_access_disabled", "1 компьютеров точек сейчас не в сети", T::warning, A::none},
-          {"person_off", "4 рабочих аккаунтов не привязаны к сотруднику", T::warning, A::users},
+         {{"error", "2 отклонённые или зависшие операции", T::danger, A::diagnostics},
+          {"desktop_access_disabled", "1 компьютер точки сейчас не в сети", T::warning, A::none},
+          {"person_off", "4 рабочих аккаунта не привязаны к сотруднику", T::warning, A::users},
           {"inventory_2", "5 позиций с низким остатком", T::warning, A::none}}},
     };
     for (const Case& c : cases) EXPECT_EQ(attentionItems(c.facts), c.expected);

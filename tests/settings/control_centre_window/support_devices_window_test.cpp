@@ -155,7 +155,7 @@ TEST_F(SupportDevicesWindowTest, ASuperAdministratorLooksAfterThePointComputers)
     EXPECT_EQ(shown(QStringLiteral("support-device-card-d-old")), nullptr);
     EXPECT_EQ(page()->state().list.visibleDevices.size(), 1u);
     EXPECT_EQ(labelText(QStringLiteral("support-devices-others-text")),
-              QStringLiteral("Показаны 1 рабочих компьютера. Старые установки и другие типы устройств скрыты."));
+              QStringLiteral("Показан 1 рабочий компьютер. Старые установки и другие типы устройств скрыты."));
     EXPECT_TRUE(shown(QStringLiteral("support-device-card-d-new"))->property("attention").toBool())
         << "two operations wait in its queue";
     // The training tour's offer would lie over the cards: «Не сейчас».

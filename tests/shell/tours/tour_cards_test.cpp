@@ -203,7 +203,7 @@ TEST_F(TourCardsTest, KnowledgeCardOpensTheBaseAndSwitchesItsHeaderBelow620) {
     auto* open = child<QPushButton>(&card, "open_program_knowledge_base");
     EXPECT_EQ(open->width(), child(&card, "knowledge_overview_title")->width());  // stretched under the texts
     EXPECT_EQ(child<QLabel>(&card, "knowledge_overview_count")->text(),
-              QStringLiteral("42 пошаговых инструкций по всем основным функциям. Работает без интернета."));
+              QStringLiteral("42 пошаговые инструкции по всем основным функциям. Работает без интернета."));
     QTest::mouseClick(open, Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(&card, "knowledge_overview_salesAndCash"), Qt::LeftButton);
     EXPECT_EQ(opened,

@@ -239,7 +239,7 @@ TEST_F(PayrollScreenTest, PendingViewUntilTheMonthsSnapshotThenTheRows) {
     // 4000 of the month and 4000 still owed for September.
     EXPECT_EQ(rowText(view.get(), "payroll-row-7", "to-pay"), toQString(formatRublesWhole(8000)));
     EXPECT_EQ(rowText(view.get(), "payroll-row-7", "debts"), toQString(formatRublesWhole(4000)));
-    EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("2 сотрудников"));
+    EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("2 сотрудника"));
     const auto* tiles = child<MetricTileGroup>(view.get(), "payroll_metrics");
     EXPECT_EQ(tiles->valueText(8), toQString(formatRublesWhole(8000)));   // «Долг прошлых месяцев»
     EXPECT_EQ(tiles->valueText(9), toQString(formatRublesWhole(16000)));  // «К выплате»
@@ -260,7 +260,7 @@ TEST_F(PayrollScreenTest, StoredSnapshotShowsTheStaleBannerAndFilterLeavesOneRow
     ASSERT_NE(child(view.get(), "payroll-server-snapshot-stale"), nullptr);
     setPayrollEmployeeFilter(view->state(), "8");
     view->rebuildNow();
-    EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("1 сотрудников"));
+    EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("1 сотрудник"));
     EXPECT_EQ(child(view.get(), "payroll-row-7"), nullptr);
 }
 

@@ -93,7 +93,7 @@ TEST_F(DiagnosticsWindowTest, QueuedChangesAreShownAndTheFullSyncSendsThem) {
         return notice != nullptr && notice->tone() == InlineNoticeTone::neutral && !view->state().busy;
     })) << view->state().statusMessage();
     EXPECT_EQ(part<InlineNotice>("diagnostics_queue_notice")->text(),
-              QStringLiteral("3 операций сохранены локально и ожидают отправки."));
+              QStringLiteral("3 операции сохранены локально и ожидают отправки."));
     EXPECT_EQ(view->state().statusMessage(), "Локальные данные обновлены");
     EXPECT_EQ(part<MetricTileGroup>("diagnostics_metrics")->valueText(0), QStringLiteral("3"));
 
@@ -156,8 +156,8 @@ TEST_F(DiagnosticsWindowTest, ABusyShellOffersNoneOfTheThreeButtons) {
 
 TEST(DiagnosticsTexts, TheNoticeAndTheDetailsFollowTheCounts) {
     EXPECT_EQ(diagnosticsQueueNoticeText(0), QStringLiteral("Локальная очередь пуста. Все изменения переданы."));
-    EXPECT_EQ(diagnosticsQueueNoticeText(3), QStringLiteral("3 операций сохранены локально и ожидают отправки."));
-    EXPECT_EQ(diagnosticsQueueNoticeText(21), QStringLiteral("21 операций сохранены локально и ожидают отправки."));
+    EXPECT_EQ(diagnosticsQueueNoticeText(3), QStringLiteral("3 операции сохранены локально и ожидают отправки."));
+    EXPECT_EQ(diagnosticsQueueNoticeText(21), QStringLiteral("21 операция сохранена локально и ожидает отправки."));
     DiagnosticsReportPanel panel;
     panel.deviceId = "desk-1";
     panel.api = "https://api.example";

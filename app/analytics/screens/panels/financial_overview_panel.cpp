@@ -4,6 +4,7 @@
 #include "analytics/screens/cards/analytics_table.h"
 #include "analytics/screens/values/financial_overview_values.h"
 #include "analytics/workbook/financial_classification.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "navigation/frame/editable_block_group.h"
@@ -165,13 +166,14 @@ FinancialOverviewPanel::FinancialOverviewPanel(const FinancialWorkbookData& data
                                                            "«Все точки»"),
                                             pointTable(data), false));
     const FinancialControlCounts counts = financialControlCounts(data);
-    const QString subtitle = QStringLiteral(
-                                 "%1 операций · %2 требуют проверки · %3 внесены задним числом · %4 "
-                                 "возможных дублей")
-                                 .arg(counts.operations)
-                                 .arg(counts.review)
-                                 .arg(counts.backdated)
-                                 .arg(counts.duplicates);
+    const auto counted = [](auto count, const char* one, const char* few, const char* many) {
+        return russianCount(static_cast<long long>(count), one, few, many);
+    };
+    const QString subtitle = QString::fromStdString(
+        counted(counts.operations, "операция", "операции", "операций") + " · " +
+        counted(counts.review, "требует проверки", "требуют проверки", "требуют проверки") + " · " +
+        counted(counts.backdated, "внесена задним числом", "внесены задним числом", "внесены задним числом") + " · " +
+        counted(counts.duplicates, "возможный дубль", "возможных дубля", "возможных дублей"));
     column->addWidget(new ExpandableSection(QStringLiteral("analytics_history"), QStringLiteral("Контроль истории"),
                                             subtitle, historyContent(data, counts), false));
     QLabel* foot =

@@ -2,6 +2,7 @@
 
 #include "cache/lists/cash_drawer_state_reader.h"
 #include "core/base/errors.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 
@@ -53,9 +54,11 @@ QCoro::Task<bool> CashCommandSettlement::settlePendingCashCommands(RentalPoint p
                 co_return false;
             }
             if (shell_.isMounted()) {
-                shell_.postStatus(pruned == 1
-                                      ? std::string("Предыдущая операция кассы подтверждена сервером.")
-                                      : "Сервер подтвердил " + std::to_string(pruned) + " предыдущих операции кассы.");
+                shell_.postStatus(pruned == 1 ? std::string("Предыдущая операция кассы подтверждена сервером.")
+                                              : "Сервер подтвердил " +
+                                                    russianCount(static_cast<long long>(pruned), "предыдущую операцию",
+                                                                 "предыдущие операции", "предыдущих операций") +
+                                                    " кассы.");
             }
             co_return true;
         }

@@ -4,6 +4,7 @@
 #include "clients/promotions/promotion_campaigns.h"
 #include "clients/screens/common/client_screen_parts.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
@@ -45,6 +46,14 @@ std::string useStateWord(const Json& use) {
 }
 
 }  // namespace
+
+std::string loyaltyUsesNote(std::size_t loaded) {
+    if (loaded == 0) return "Загруженных записей нет.";
+    const auto count = static_cast<long long>(loaded);
+    return russianPlural(count, "Последняя ", "Последние ", "Последние ") +
+           russianCount(count, "загруженная запись", "загруженные записи", "загруженных записей") +
+           " (не более 500). Порядок — по времени действия сотрудника, в часовом поясе компьютера.";
+}
 
 ClientQuestion releaseUseQuestion(const Json& use) {
     const std::string name = text(use, "client_name");
@@ -378,9 +387,7 @@ void LoyaltyScreen::buildUsesTab(QVBoxLayout* layout, QWidget* parent, bool rese
     layout->addWidget(makeClientScreenText(
         reservedOnly ? QStringLiteral("Резерв удерживает лимит кода. Перед отменой проверь, что на точке нет "
                                       "несинхронизированного проката.")
-                     : QStringLiteral("Последние %1 загруженных записей (не более 500). Порядок — по времени действия "
-                                      "сотрудника, в часовом поясе компьютера.")
-                           .arg(uses_.size()),
+                     : QString::fromStdString(loyaltyUsesNote(uses_.size())),
         QStringLiteral("loyalty-uses-note"), parent, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     std::size_t shown = 0;
     for (const Json& use : uses_) {

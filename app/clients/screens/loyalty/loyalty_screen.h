@@ -41,6 +41,10 @@ struct LoyaltyScreenInputs {
     std::function<void(const std::string&)> appendDebugLog;
 };
 
+// The note under the journal of code uses: how many were loaded, in their
+// own plural form, and in which order they stand.
+std::string loyaltyUsesNote(std::size_t loaded);
+
 class LoyaltyScreen : public QWidget {
     Q_OBJECT
 public:

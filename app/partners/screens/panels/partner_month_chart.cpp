@@ -1,5 +1,7 @@
 #include "partners/screens/panels/partner_month_chart.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_text_formats.h"
@@ -137,7 +139,7 @@ void PartnerMonthColumns::paintEvent(QPaintEvent*) {
         painter.setPen(c.textMuted);
         const auto rentals = static_cast<long long>(parseMoneyValue(months_[i].value("completed_rentals", Json())));
         painter.drawText(QRectF(left, kChartBarBox + kChartLabelGap + 18, column, 16), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::fromStdString(pluralRu(rentals, "прокат", "проката", "прокатов")));
+                         QString::fromStdString(russianCount(rentals, "прокат", "проката", "прокатов")));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "rentals/screens/card/rental_card_rules.h"
 
 #include "cache/lists/booking_projection.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
@@ -85,7 +86,7 @@ std::string bookingCardTariffLine(const BookingRecord& booking) {
     std::vector<std::string> parts;
     if (!trimText(booking.tariff_type).empty()) parts.push_back(booking.tariff_type);
     if (booking.hours > 0) parts.push_back(std::to_string(booking.hours) + " ч");
-    if (booking.half_hours > 0) parts.push_back(std::to_string(booking.half_hours) + " полчаса");
+    if (booking.half_hours > 0) parts.push_back(russianCount(booking.half_hours, "полчаса", "получаса", "получасов"));
     if (booking.days > 0) parts.push_back(std::to_string(booking.days) + " дн.");
     return joinTexts(parts, " · ");
 }

@@ -1,5 +1,6 @@
 #include "rentals/screens/form/rental_terms_texts.h"
 
+#include "core/base/russian_count.h"
 #include "rentals/operations/rules/bike_card_facts.h"
 
 #include "cache/records/inventory_availability.h"
@@ -115,7 +116,8 @@ AvailabilityChip issuedItemAvailability(const InventoryItemRecord& item) {
 
 std::string costSummaryHeading(std::size_t count, const std::string& durationLabel) {
     if (count == 0) return "Стоимость";
-    return std::to_string(count) + " велосипед(а) · " + durationLabel;
+    return russianCount(static_cast<long long>(count), "велосипед", "велосипеда", "велосипедов") + " · " +
+           durationLabel;
 }
 
 std::string dateChipText(const Instant& value) {

@@ -3,6 +3,7 @@
 #include "core/async/async_time.h"
 #include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
@@ -344,7 +345,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
 
     const std::size_t n = s.items.size();
     std::string status = n == 1 ? std::string("Прокат создан в очереди нового API")
-                                : "Создан групповой прокат в очереди нового API: " + std::to_string(n) + " велосипедов";
+                                : "Создан групповой прокат в очереди нового API: " +
+                                      russianCount(static_cast<long long>(n), "велосипед", "велосипеда", "велосипедов");
     finishFormTail(shell, s, v, std::move(status));
     outcome->created = true;
     outcome->operationId = operationId;

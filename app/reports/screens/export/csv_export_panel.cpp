@@ -1,5 +1,7 @@
 #include "reports/screens/export/csv_export_panel.h"
 
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
 #include "navigation/frame/editable_block_group.h"
 #include "reports/export/csv_export_rows.h"
 #include "ui/exports/csv_export_card.h"
@@ -19,8 +21,10 @@ namespace {
 
 constexpr int kCsvExportCardHeight = 168;
 
+// "1 строка · …", "4 строки · …", "5 строк · …".
 QString rowCountText(std::size_t count, const char* rest) {
-    return QString::number(static_cast<qulonglong>(count)) + QString::fromUtf8(rest);
+    return QString::fromStdString(russianCount(static_cast<long long>(count), "строка", "строки", "строк")) +
+           QString::fromUtf8(rest);
 }
 
 QCoro::Task<void> saveCsvList(CsvExportHooks hooks, std::string name, std::function<Json()> rows) {
@@ -43,19 +47,19 @@ std::vector<CsvExportCardRow> csvExportCardRows(const CsvExportPanelInputs& in) 
     const QString incomplete = QString::fromUtf8(kExportHistoryIncompleteText);
     return {
         {"clients", "Экспорт клиентов", QStringLiteral("Клиенты"),
-         rowCountText(in.clients.size(), " строк · контакты, карта и дата создания."), free},
+         rowCountText(in.clients.size(), " · контакты, карта и дата создания."), free},
         {"inventory", "Экспорт инвентаря", QStringLiteral("Инвентарь"),
          in.allPointsInventory ? QStringLiteral("Все точки · категории, точки и статусы.")
-                               : rowCountText(in.inventory.size(), " строк · категории, точки и статусы."),
+                               : rowCountText(in.inventory.size(), " · категории, точки и статусы."),
          free},
         {"services", "Экспорт услуг", QStringLiteral("Услуги"),
-         rowCountText(in.services.size(), " строк · работы, цены и длительность."), free},
+         rowCountText(in.services.size(), " · работы, цены и длительность."), free},
         {"parts", "Экспорт запчастей", QStringLiteral("Запчасти"),
-         rowCountText(in.parts.size(), " строк · цены и остатки по складу."), free},
+         rowCountText(in.parts.size(), " · цены и остатки по складу."), free},
         {"expenses", "Экспорт расходов", QStringLiteral("Расходы"),
-         in.historyIncomplete ? incomplete : rowCountText(expenses, " строк · точка, оплата и сотрудник."), history},
+         in.historyIncomplete ? incomplete : rowCountText(expenses, " · точка, оплата и сотрудник."), history},
         {"incomes", "Экспорт доходов", QStringLiteral("Доходы"),
-         in.historyIncomplete ? incomplete : rowCountText(incomes, " строк · точка, оплата и сотрудник."), history},
+         in.historyIncomplete ? incomplete : rowCountText(incomes, " · точка, оплата и сотрудник."), history},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "staff/screens/payroll/payroll_row_list.h"
 
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "staff/employees/staff_shared.h"
 #include "staff/screens/payroll/payroll_month_view.h"
@@ -306,7 +307,7 @@ std::vector<PayrollRowCell> employeeCells(const PayrollEmployeeRow& row) {
         {QString(), toQString(employeeDisplayName(row.employee)), Kind::name, toQString(trimText(row.employee.phone))});
     cells.push_back({QString(), toQString(row.pointsText), Kind::plain, QString(), true});
     cells.push_back({QString(), payrollRubles(row.shiftsAmount), Kind::plain,
-                     QString::number(payrollShiftDays(row)) + QStringLiteral(" смен")});
+                     QString::fromStdString(russianCount(payrollShiftDays(row), "смена", "смены", "смен"))});
     const std::pair<double, Kind> figures[] = {{row.repairBonus, Kind::plain}, {row.partsBonus, Kind::plain},
                                                {row.bikeBonus, Kind::plain},   {row.advances, Kind::plain},
                                                {row.penalties, Kind::danger},  {row.paidOut, Kind::plain}};

@@ -2,6 +2,7 @@
 
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/errors.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 #include "core/text/flexible_date.h"
@@ -286,7 +287,8 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     auto* head = new QHBoxLayout;
     head->addWidget(screenLabel(QStringLiteral("Зарплата"), QStringLiteral("payroll_title"), colors.text, 800, 22), 0);
     head->addSpacing(10);
-    head->addWidget(screenLabel(QString::number(rows.size()) + QStringLiteral(" сотрудников"),
+    head->addWidget(screenLabel(QString::fromStdString(russianCount(static_cast<long long>(rows.size()), "сотрудник",
+                                                                    "сотрудника", "сотрудников")),
                                 QStringLiteral("payroll_subtitle"), colors.textSecondary),
                     1);
     layout->addLayout(head);

@@ -104,7 +104,7 @@ TEST_F(AnalyticsScreenTest, WithThePnLTheSixBlocksAndBothExports) {
         EXPECT_EQ(months->item(1, 0)->text(), QStringLiteral("05.2026"));
         EXPECT_EQ(months->item(1, 5)->text(), QStringLiteral("47.35%"));
         EXPECT_EQ(child<QLabel>(QStringLiteral("analytics_history_subtitle"))->text(),
-                  QStringLiteral("5 операций · 4 требуют проверки · 0 внесены задним числом · 2 возможных дублей"));
+                  QStringLiteral("5 операций · 4 требуют проверки · 0 внесены задним числом · 2 возможных дубля"));
         // The finance card is left out with the P&L.
         EXPECT_EQ(screen->findChildren<QWidget*>().size() > 0, true);
         for (QWidget* w : screen->findChildren<QWidget*>())

@@ -145,6 +145,19 @@ protected:
     std::vector<std::string> logged;
 };
 
+TEST(LoyaltyUsesNoteTest, TheNoteCountsTheLoadedUsesInTheirOwnForm) {
+    const std::string order = " (не более 500). Порядок — по времени действия сотрудника, в часовом поясе компьютера.";
+    const std::vector<std::pair<std::size_t, std::string>> cases = {
+        {0, "Загруженных записей нет."},
+        {1, "Последняя 1 загруженная запись" + order},
+        {2, "Последние 2 загруженные записи" + order},
+        {5, "Последние 5 загруженных записей" + order},
+        {21, "Последняя 21 загруженная запись" + order},
+        {111, "Последние 111 загруженных записей" + order},
+    };
+    for (const auto& [loaded, text] : cases) EXPECT_EQ(loyaltyUsesNote(loaded), text) << loaded;
+}
+
 TEST_F(LoyaltyScreenTest, LoadsTheSettingsCampaignsAndUses) {
     open();
     EXPECT_FALSE(screen->errorText());

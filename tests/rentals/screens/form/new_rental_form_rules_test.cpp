@@ -316,7 +316,7 @@ TEST(RentalTermsTexts, DurationWheelValues) {
     EXPECT_EQ(durationWheelDelta(30, "hourly", 1), 30);
     EXPECT_EQ(durationWheelDelta(1440, "daily", 2), 2880);
     EXPECT_EQ(costSummaryHeading(0, "сутки"), "Стоимость");
-    EXPECT_EQ(costSummaryHeading(2, "3 сут."), "2 велосипед(а) · 3 сут.");
+    EXPECT_EQ(costSummaryHeading(2, "3 сут."), "2 велосипеда · 3 сут.");
     EXPECT_EQ(dateChipText(localAt(2025, 3, 5, 14, 45)), "05.03.2025");
     EXPECT_EQ(dateKeepingTime(localAt(2026, 3, 1, 14, 45), 2026, 3, 5), localAt(2026, 3, 5, 14, 45));
 }

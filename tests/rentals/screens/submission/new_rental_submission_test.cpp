@@ -110,7 +110,7 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
                        "payment_status=paid club_card=false"));
     EXPECT_TRUE(logHas(" operation_id=" + kOperationId));
     EXPECT_EQ(pushedOperations, std::vector<std::string>{kOperationId});
-    EXPECT_EQ(lastStatus(), "Создан групповой прокат в очереди нового API: 2 велосипедов");
+    EXPECT_EQ(lastStatus(), "Создан групповой прокат в очереди нового API: 2 велосипеда");
     ASSERT_EQ(tails.size(), 1U);
     EXPECT_EQ(tails[0].durationText, "1");
     EXPECT_EQ(tails[0].priceText, "1200");
@@ -145,7 +145,7 @@ TEST_F(NewRentalSubmissionTest, AFailedStoreReversesTheCardAndARetrySendsTheSame
     EXPECT_EQ(kassa.reversals.size(), 1U);
     EXPECT_EQ(kassa.shown, std::vector<std::string>{"terminal-op-1"});
     EXPECT_EQ(count("entity_type='rentals'"), "1");
-    EXPECT_EQ(lastStatus(), "Создан групповой прокат в очереди нового API: 2 велосипедов");
+    EXPECT_EQ(lastStatus(), "Создан групповой прокат в очереди нового API: 2 велосипеда");
 }
 
 TEST_F(NewRentalSubmissionTest, AContractIdThatIsNoUuidIsNeverSentAndTheRequestStaysSaved) {
@@ -366,7 +366,7 @@ TEST_F(NewRentalSubmissionTest, RegisterReceiptsAfterStoring) {
     ASSERT_EQ(kassa.cashReceipts.size(), 1U);
     EXPECT_DOUBLE_EQ(kassa.cashReceipts[0].amount, 1200);
     EXPECT_EQ(kassa.shown, std::vector<std::string>{"receipt-1"});
-    EXPECT_EQ(lastStatus(), "Создан групповой прокат в очереди нового API: 2 велосипедов");
+    EXPECT_EQ(lastStatus(), "Создан групповой прокат в очереди нового API: 2 велосипеда");
 
     // A refused card before storing stores nothing.
     s = submission();

@@ -118,7 +118,7 @@ TEST_F(DeviceSupportScreenTest, TheListRefreshesOnTheClockAndKeepsItselfOverAFai
     EXPECT_NE(find("support-device-card-d1"), nullptr);
     EXPECT_EQ(find("support-device-card-d2"), nullptr);
     EXPECT_EQ(textOf("support-devices-others-text"),
-              QStringLiteral("Показаны 1 рабочих компьютера. Старые установки и другие типы устройств скрыты."));
+              QStringLiteral("Показан 1 рабочий компьютер. Старые установки и другие типы устройств скрыты."));
     auto* toggle = find<QPushButton>("toggle-other-support-devices");
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->text().endsWith(QStringLiteral("Прочие записи: 1"))) << toggle->text().toStdString();
