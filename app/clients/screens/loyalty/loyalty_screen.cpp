@@ -80,6 +80,9 @@ QCoro::Task<void> LoyaltyScreen::runScreenBusyAction(std::function<QCoro::Task<v
     std::string rawFailure;
     try {
         co_await action();
+        // The lists are read again only while the page still exists: a
+        // section switch deletes it with the call out.
+        if (!self.isNull()) co_await reloadLists();
     } catch (const std::exception& error) {
         // The person reads a sentence; the raw answer goes to the log.
         failure = personErrorText(error);
@@ -108,7 +111,7 @@ QCoro::Task<void> LoyaltyScreen::loadPromotionCampaigns() {
     std::function<QCoro::Task<void>()> action = [this]() -> QCoro::Task<void> {
         // The stored series shows even when the server cannot be reached.
         pending_ = readPendingCampaign(*inputs_.database);
-        co_await reloadLists();
+        co_return;
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -121,7 +124,6 @@ QCoro::Task<void> LoyaltyScreen::openCampaignCreation() {
     std::function<QCoro::Task<void>()> action = [this, campaign]() -> QCoro::Task<void> {
         pending_ = *campaign;
         co_await createPromotionCampaign(*inputs_.client, *inputs_.database, *campaign);
-        co_await reloadLists();
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -130,7 +132,6 @@ QCoro::Task<void> LoyaltyScreen::retryPendingCampaign() {
     std::function<QCoro::Task<void>()> action = [this]() -> QCoro::Task<void> {
         const std::optional<Json> stored = readPendingCampaign(*inputs_.database);
         if (stored) co_await createPromotionCampaign(*inputs_.client, *inputs_.database, *stored);
-        co_await reloadLists();
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -142,7 +143,6 @@ QCoro::Task<void> LoyaltyScreen::editCampaignConditions(Json campaign) {
     if (!edited || self.isNull()) co_return;
     std::function<QCoro::Task<void>()> action = [this, campaign, edited]() -> QCoro::Task<void> {
         co_await nurv::editCampaignConditions(*inputs_.client, campaign, *edited);
-        co_await reloadLists();
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -150,7 +150,6 @@ QCoro::Task<void> LoyaltyScreen::editCampaignConditions(Json campaign) {
 QCoro::Task<void> LoyaltyScreen::setCampaignEnabled(Json campaign, bool enabled) {
     std::function<QCoro::Task<void>()> action = [this, campaign, enabled]() -> QCoro::Task<void> {
         co_await nurv::setCampaignEnabled(*inputs_.client, campaign, enabled);
-        co_await reloadLists();
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -158,7 +157,6 @@ QCoro::Task<void> LoyaltyScreen::setCampaignEnabled(Json campaign, bool enabled)
 QCoro::Task<void> LoyaltyScreen::setPromotionsEnabled(bool enabled) {
     std::function<QCoro::Task<void>()> action = [this, enabled]() -> QCoro::Task<void> {
         co_await savePromotionsEnabled(*inputs_.client, *inputs_.database, enabled);
-        co_await reloadLists();
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -170,7 +168,6 @@ QCoro::Task<void> LoyaltyScreen::releaseReservationFromUses(Json use) {
     if (!yes || self.isNull()) co_return;
     std::function<QCoro::Task<void>()> action = [this, use]() -> QCoro::Task<void> {
         co_await inputs_.service->releasePromoReservation(text(use, "id"), text(use, "rental_id"));
-        co_await reloadLists();
     };
     co_await runScreenBusyAction(std::move(action));
 }

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +253,63 @@ TEST_F(LoyaltyScreenTest, AReleaseLeavesItsConfirmationMark) {
     EXPECT_EQ(
         sql("SELECT value FROM app_meta WHERE key = 'rental_promotions.cancel." + std::string(kLoyaltyRental) + "'"),
         "confirmed");
+}
+
+// A section switch deletes the page while an action's call is out: the
+// answer that comes in later touches nothing of the page, and the reload
+// that follows it is not started.
+TEST_F(LoyaltyScreenTest, APageDeletedDuringACallIsLeftAloneByItsAnswer) {
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string path;
+        Json answer;
+        std::function<QCoro::Task<void>(LoyaltyScreen&)> start;
+    };
+    const std::string campaignPath = "/api/rental-promotions/campaigns/" + std::string(kLoyaltyCampaign);
+    const Json created{{"id", "5c5c5c5c-0000-4000-8000-00000000000d"},
+                       {"name", "Лето"},
+                       {"code", "SUMMER"},
+                       {"quantity", 5},
+                       {"policy", Json{{"discount_type", "fixed"}, {"discount_value", "300.00"}}}};
+    const std::vector<Case> cases{
+        {"create", "POST", "/api/rental-promotions/campaigns", Json{{"id", created.at("id")}},
+         [](LoyaltyScreen& page) { return page.openCampaignCreation(); }},
+        {"retry", "POST", "/api/rental-promotions/campaigns", Json{{"id", created.at("id")}},
+         [this, created](LoyaltyScreen& page) {
+             writeAppMetaValue(*database, kPendingCampaignKey, created.dump());
+             return page.retryPendingCampaign();
+         }},
+        {"edit", "PUT", campaignPath, loyaltyCampaign(4),
+         [](LoyaltyScreen& page) { return page.editCampaignConditions(loyaltyCampaign(4)); }},
+        {"switch a campaign", "PUT", campaignPath + "/state", loyaltyCampaign(4),
+         [](LoyaltyScreen& page) { return page.setCampaignEnabled(loyaltyCampaign(4), false); }},
+        {"switch the codes", "PUT", "/api/rental-promotions/settings",
+         Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 4}},
+         [](LoyaltyScreen& page) { return page.setPromotionsEnabled(false); }},
+        {"release", "POST",
+         "/api/rental-promotions/reservations/" + std::string(kLoyaltyReservation) + "/release",
+         Json{{"id", kLoyaltyReservation}, {"state", "released"}},
+         [](LoyaltyScreen& page) { return page.releaseReservationFromUses(loyaltyUses()[0]); }},
+        {"load", "GET", "/api/rental-promotions/campaigns",
+         Json{{"campaigns", Json::array({loyaltyCampaign(4)})}},
+         [](LoyaltyScreen& page) { return page.loadPromotionCampaigns(); }},
+    };
+    answer = created;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        open();
+        const std::size_t before = server.requestCount("/api/rental-promotions/uses");
+        server.route(row.method, row.path, FakeResponse::json(200, row.answer).withDelay(std::chrono::seconds(1)));
+        testing::StartedTask<void> task(row.start(*screen));
+        ASSERT_TRUE(testing::spinUntil([this] { return server.requestsHeld() == 1; }));
+        screen.reset();
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(testing::spinUntil([&task] { return task.done(); }));
+        testing::spinPending();
+        EXPECT_FALSE(task.error());
+        EXPECT_EQ(server.requestCount("/api/rental-promotions/uses"), before) << "no reload for a deleted page";
+    }
 }
 
 TEST_F(LoyaltyScreenTest, ARefusedPromotionFormSendsNothing) {
