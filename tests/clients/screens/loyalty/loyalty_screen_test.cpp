@@ -308,12 +308,10 @@ TEST_F(LoyaltyScreenTest, APageDeletedDuringACallIsLeftAloneByItsAnswer) {
         {"switch the codes", "PUT", "/api/rental-promotions/settings",
          Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 4}},
          [](LoyaltyScreen& page) { return page.setPromotionsEnabled(false); }},
-        {"release", "POST",
-         "/api/rental-promotions/reservations/" + std::string(kLoyaltyReservation) + "/release",
+        {"release", "POST", "/api/rental-promotions/reservations/" + std::string(kLoyaltyReservation) + "/release",
          Json{{"id", kLoyaltyReservation}, {"state", "released"}},
          [](LoyaltyScreen& page) { return page.releaseReservationFromUses(loyaltyUses()[0]); }},
-        {"load", "GET", "/api/rental-promotions/campaigns",
-         Json{{"campaigns", Json::array({loyaltyCampaign(4)})}},
+        {"load", "GET", "/api/rental-promotions/campaigns", Json{{"campaigns", Json::array({loyaltyCampaign(4)})}},
          [](LoyaltyScreen& page) { return page.loadPromotionCampaigns(); }, 1},
     };
     answer = created;
