@@ -106,6 +106,17 @@ SessionUser cashEmployee() {
     return vera;
 }
 
+// An administrator of the points.
+SessionUser cashAdministrator() {
+    SessionUser olga;
+    olga.id = "2";
+    olga.login = "olga";
+    olga.role = "admin";
+    olga.permissions = "admin";
+    olga.fullName = "Ольга Админ";
+    return olga;
+}
+
 class CashSectionWindowTest : public AppShellViewTest {
 protected:
     // Waits out a correction's server confirmation: its budget runs on the
@@ -1113,13 +1124,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentClosesOnceStoredWhileTheServerHoldsTh
 // event, and a sync sends the deletion to the server.
 TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
     constexpr const char* kExpense = "5c5c0000-0000-4000-8000-0000000000e1";
-    SessionUser admin;
-    admin.id = "2";
-    admin.login = "olga";
-    admin.role = "admin";
-    admin.permissions = "admin";
-    admin.fullName = "Ольга Админ";
-    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
     ASSERT_NO_FATAL_FAILURE(signIn());
     EntityCacheStore& store = view->runtime().services.entityCache.get();
     store.runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -1701,13 +1706,7 @@ TEST_F(CashSectionWindowTest, TheScreenStoresItsSearchAndAsksForTodaysPeriod) {
 // while it is left alone the drawer is not read again and again (each
 // rebuild once applied the stored date texts anew, which rebuilt it).
 TEST_F(CashSectionWindowTest, OneChosenDateBoundLeavesTheScreenShownAndQuiet) {
-    SessionUser admin;
-    admin.id = "2";
-    admin.login = "olga";
-    admin.role = "admin";
-    admin.permissions = "admin";
-    admin.fullName = "Ольга Админ";
-    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
     ASSERT_NO_FATAL_FAILURE(signIn());
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
     static_cast<void>(openSection(&view->state(), AppSection::cash));
@@ -1948,13 +1947,7 @@ TEST_F(CashExpenseCatalogWindowTest, TheSuperAdministratorAddsACategoryFromTheEx
 }
 
 TEST_F(CashExpenseCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList) {
-    SessionUser admin;
-    admin.id = "2";
-    admin.login = "olga";
-    admin.role = "admin";
-    admin.permissions = "admin";
-    admin.fullName = "Ольга Админ";
-    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
     ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
     EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз")}));
     auto* editor = shown(QStringLiteral("expense-editor"));
