@@ -3,6 +3,8 @@
 // screen makes waits; the switch back to the rentals deletes the screen, and
 // then the stand-in goes on and every answer comes in. Under
 // AddressSanitizer an answer that touched its deleted screen fails the test.
+// And every section left alone for half a minute stays shown and asks the
+// stand-in only what the desk's timers ask, never again and again.
 
 #include "core/net/app_http_client.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
@@ -39,7 +41,7 @@ protected:
         StartedTask<void> opening(openSection(&view->state(), section));
         if (!spinUntil([&opening] { return opening.done(); })) return false;
         // The new screen's first turns send its calls.
-        for (int turn = 0; turn < 5; ++turn) spinPending();
+        for (int turn = 0; turn < 50; ++turn) spinPending();
         return view->state().selectedSection == section;
     }
 };
@@ -66,6 +68,34 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftWithItsCallsOutIsLeftAloneByTheirAn
     }
     RecordProperty("held_calls", held);
     std::cout << "sections and the calls they had out: " << held << "\n";
+}
+
+// Far above what the delivery, pull and heartbeat timers ask in half a
+// minute, far below a screen that asks on every turn of the loop.
+constexpr std::size_t kIdleRequestBound = 20;
+
+TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTimers) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    std::string asked;
+    for (const AppSection section : enumValues<AppSection>()) {
+        SCOPED_TRACE(enumText(section));
+        if (!open(section)) continue;
+        ASSERT_TRUE(runWhileServed(
+            [this] { return !view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0; }, 600));
+        const std::size_t before = standin.requestLog().size();
+        int turns = 0;
+        // The log is read every few turns only: a looping screen ends the wait.
+        runWhileServed([&] { return ++turns % 25 == 0 && standin.requestLog().size() > before + kIdleRequestBound; },
+                       300);
+        const std::size_t idle = standin.requestLog().size() - before;
+        EXPECT_LE(idle, kIdleRequestBound) << ::testing::PrintToString(standin.requestLog());
+        EXPECT_EQ(view->state().selectedSection, section);
+        EXPECT_NE(view->workspaceFrame(), nullptr);
+        asked += enumText(section) + "=" + std::to_string(idle) + " ";
+    }
+    RecordProperty("idle_requests", asked);
+    std::cout << "requests of each section left alone for 30 s: " << asked << "\n";
 }
 
 }  // namespace
