@@ -83,6 +83,9 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTime
         if (!open(section)) continue;
         ASSERT_TRUE(runWhileServed(
             [this] { return !view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0; }, 600));
+        // A section that hands over to another on opening (the home page,
+        // the help) is left alone where it landed.
+        const AppSection landed = view->state().selectedSection;
         const std::size_t before = standin.requestLog().size();
         int turns = 0;
         // The log is read every few turns only: a looping screen ends the wait.
@@ -90,7 +93,7 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTime
                        300);
         const std::size_t idle = standin.requestLog().size() - before;
         EXPECT_LE(idle, kIdleRequestBound) << ::testing::PrintToString(standin.requestLog());
-        EXPECT_EQ(view->state().selectedSection, section);
+        EXPECT_EQ(view->state().selectedSection, landed);
         EXPECT_NE(view->workspaceFrame(), nullptr);
         asked += enumText(section) + "=" + std::to_string(idle) + " ";
     }
