@@ -374,6 +374,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
 
 QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::string> arguments, QWidget* host,
                                      QFuture<std::exception_ptr> cacheCheck) {
+    const QPointer<QWidget> shownHost(host);
     StartupServices services;
     services.location = app->location;
     services.window = app->window.get();
@@ -412,6 +413,8 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
         co_return;
     }
+    // The host's window may have closed while the start ran.
+    if (shownHost.isNull()) co_return;
     AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
                             [](QWidget* content) -> QWidget* { return wrapApplicationContent(content); }});
     // Section toolbars follow the workspace layout and its editor.
@@ -452,6 +455,7 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     ApplicationProcess* app = process();
     app->arguments = arguments;
     QWidget* host = channel->contentHost();
+    const QPointer<QWidget> shownHost(host);
     // The toolkit's standard buttons and dialogs speak Russian too.
     if (!installQtRussianTranslations(QCoreApplication::instance()))
         app->debugLog.appendDebugLog("startup:qt_translations missing");
@@ -483,6 +487,7 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     } catch (...) {
     }
     app->debugLog.appendDebugLog("startup:error message=" + message);
+    if (shownHost.isNull()) co_return;
     mountInHost(host, new StartupFailureView(startupFailureText(failure), host));
 }
 

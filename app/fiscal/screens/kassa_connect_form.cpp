@@ -191,6 +191,7 @@ QCoro::Task<std::optional<KassaConnectionCheck>> KassaConnectForm::saveAndCheckK
     std::exception_ptr failure;
     try {
         co_await catalog_.saveKassaConnection(code, std::move(keys), true, expected);
+        if (self.isNull()) co_return std::nullopt;
         check = co_await catalog_.checkKassaConnection(code);
     } catch (...) {
         failure = std::current_exception();

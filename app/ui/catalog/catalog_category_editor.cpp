@@ -71,13 +71,13 @@ CatalogCategoryEditor::CatalogCategoryEditor(CatalogCategoryEditorInputs inputs,
     rebuild();
 }
 
-CatalogCategoryEditor::~CatalogCategoryEditor() { *alive_ = false; }
+CatalogCategoryEditor::~CatalogCategoryEditor() = default;
 
 void CatalogCategoryEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (loaded_) return;
     loaded_ = true;
-    runCatalogCategoryRequest(this, alive_, Call::load, {}, {});
+    runCatalogCategoryRequest(QPointer<CatalogCategoryEditor>(this), Call::load, {}, {});
 }
 
 void CatalogCategoryEditor::startRenaming(const std::string& category) {
@@ -99,26 +99,26 @@ void CatalogCategoryEditor::saveCatalogCategoryName() {
     const std::string name = text_->text().trimmed().toStdString();
     if (name.empty()) return;
     if (editing_) {
-        runCatalogCategoryRequest(this, alive_, Call::rename, *editing_, name);
+        runCatalogCategoryRequest(QPointer<CatalogCategoryEditor>(this), Call::rename, *editing_, name);
     } else {
-        runCatalogCategoryRequest(this, alive_, Call::create, name, {});
+        runCatalogCategoryRequest(QPointer<CatalogCategoryEditor>(this), Call::create, name, {});
     }
 }
 
 void CatalogCategoryEditor::remove(const std::string& category) {
     if (busy_) return;
-    runCatalogCategoryRequest(this, alive_, Call::remove, category, {});
+    runCatalogCategoryRequest(QPointer<CatalogCategoryEditor>(this), Call::remove, category, {});
 }
 
-QCoro::Task<void> CatalogCategoryEditor::attempt(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive, Call call,
-                                                 std::string name, std::string target) {
+QCoro::Task<void> CatalogCategoryEditor::attempt(QPointer<CatalogCategoryEditor> editor, Call call, std::string name,
+                                                 std::string target) {
     if (editor->inputs_.api == nullptr) throw StateError("No API client");
     std::string token;
     if (editor->inputs_.accessToken) token = co_await editor->inputs_.accessToken();
-    if (!*alive) co_return;
+    if (editor.isNull()) co_return;
     editor->lastToken_ = token;
     std::vector<std::string> list = co_await editor->send(call, token, name, target);
-    if (!*alive) co_return;
+    if (editor.isNull()) co_return;
     editor->categories_ = std::move(list);
     if (call != Call::load) {
         editor->editing_.reset();
@@ -128,19 +128,18 @@ QCoro::Task<void> CatalogCategoryEditor::attempt(CatalogCategoryEditor* editor, 
     if (editor->inputs_.refreshCatalogCategories) co_await editor->inputs_.refreshCatalogCategories();
 }
 
-QCoro::Task<void> CatalogCategoryEditor::runCatalogCategoryRequest(CatalogCategoryEditor* editor,
-                                                                   std::shared_ptr<bool> alive, Call call,
+QCoro::Task<void> CatalogCategoryEditor::runCatalogCategoryRequest(QPointer<CatalogCategoryEditor> editor, Call call,
                                                                    std::string name, std::string target) {
     editor->busy_ = true;
     editor->error_.clear();
     editor->rebuild();
     std::exception_ptr failure;
     try {
-        co_await attempt(editor, alive, call, name, target);
+        co_await attempt(editor, call, name, target);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
+    if (editor.isNull()) co_return;
     if (failure) editor->error_ = editor->failureText(failure);
     editor->busy_ = false;
     editor->rebuild();

@@ -6,6 +6,7 @@
 // then the workspace's own category lists are reloaded.
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -62,11 +63,11 @@ protected:
 
 private:
     enum class Call { load, create, rename, remove };
-    static QCoro::Task<void> attempt(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive, Call call,
-                                     std::string name, std::string target);
+    static QCoro::Task<void> attempt(QPointer<CatalogCategoryEditor> editor, Call call, std::string name,
+                                     std::string target);
     QString failureText(const std::exception_ptr& failure) const;
-    static QCoro::Task<void> runCatalogCategoryRequest(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive,
-                                                       Call call, std::string name, std::string target);
+    static QCoro::Task<void> runCatalogCategoryRequest(QPointer<CatalogCategoryEditor> editor, Call call,
+                                                       std::string name, std::string target);
     // The one server call of `call`, not yet awaited.
     QCoro::Task<std::vector<std::string>> send(Call call, const std::string& token, std::string name,
                                                std::string target);
@@ -87,7 +88,6 @@ private:
     QLineEdit* field_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nurv

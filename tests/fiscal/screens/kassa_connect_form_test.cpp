@@ -1,15 +1,19 @@
 // The register connection form's error line never shows an entered key, in
-// whatever escaping the server's answer quoted it.
+// whatever escaping the server's answer quoted it; a form closed while its
+// save is out asks no check when the answer comes.
 
 #include "fiscal/screens/kassa_connect_form.h"
 
 #include "cash/shifts/register/kassa_shift_answer.h"
+#include "core/async/async_completion.h"
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,8 @@ QCoro::Task<KassaConnection> refuseWith(std::string echo) {
     throw KassaServerError(echo);
     co_return KassaConnection{};
 }
+
+QCoro::Task<KassaConnectionCheck> passedCheck() { co_return readKassaConnectionCheck(Json{{"check", {{"ok", true}}}}); }
 
 TEST(KassaConnectFormTest, AnEnteredKeyIsRedactedInEveryEscapingOfTheFailure) {
     const std::string key = "sk/live\"Zq9";
@@ -57,6 +63,35 @@ TEST(KassaConnectFormTest, AnEnteredKeyIsRedactedInEveryEscapingOfTheFailure) {
         EXPECT_EQ(error.find("Zq9"), std::string::npos) << error;
         EXPECT_NE(error.find("<redacted>"), std::string::npos) << error;
     }
+}
+
+TEST(KassaConnectFormTest, AFormClosedWhileItsSaveIsOutAsksNoCheck) {
+    KassaOrganizationFormState state;
+    state.provider.code = "cloud";
+    KassaProviderField login;
+    login.name = "login";
+    login.secret = false;
+    state.provider.fields = {login};
+    Completion<KassaConnection> saved;
+    int checks = 0;
+    KassaConnectionsCatalog catalog;
+    catalog.saveKassaConnection = [saved](std::string, std::map<std::string, std::string>, bool, std::int64_t) {
+        return saved.wait();
+    };
+    catalog.checkKassaConnection = [&checks](std::string) {
+        ++checks;
+        return passedCheck();
+    };
+    QPushButton save;
+    QPushButton cancel;
+    std::unique_ptr<KassaConnectForm> form(buildKassaConnectForm(state, catalog, &save, &cancel, 900));
+    form->setFieldText("login", "kassa-admin");
+    testing::StartedTask<std::optional<KassaConnectionCheck>> task(form->saveAndCheckKassaConnection());
+    form.reset();
+    saved.setValue(KassaConnection{});
+    ASSERT_TRUE(testing::spinUntil([&task] { return task.done(); }));
+    EXPECT_FALSE(task.result().has_value());
+    EXPECT_EQ(checks, 0);
 }
 
 }  // namespace

@@ -469,7 +469,10 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     buildBody();
 
     // Start: the date fields from the shell's period, then the stored
-    // filters; a stored date text that differs applies the dates.
+    // filters; stored date texts that ask for another period apply the
+    // dates. Texts that differ from the filled ones only in a bound the
+    // shell left open (filled with today) ask for the same period: applying
+    // them again would load it, rebuild the screen and apply them anew.
     fillDateFields();
     filters_.dateFromText = dateFrom_->text().toStdString();
     filters_.dateToText = dateTo_->text().toStdString();
@@ -483,7 +486,9 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
         dateTo_->setText(qs(filters_.dateToText));
     }
     rebuild(true);
-    if (filters_.dateFromText != notedFrom || filters_.dateToText != notedTo) applyDates();
+    if ((filters_.dateFromText != notedFrom || filters_.dateToText != notedTo) &&
+        cashDatesAskAnotherPeriod(filters_, props_.periodFrom, props_.periodTo, clock_))
+        applyDates();
 }
 
 CashScreen::~CashScreen() {

@@ -343,6 +343,16 @@ std::pair<std::string, std::string> cashDateFieldTexts(const std::optional<Insta
     return {formatDateDayMonthYear(from ? from->toLocal() : today), formatDateDayMonthYear(to ? to->toLocal() : today)};
 }
 
+bool cashDatesAskAnotherPeriod(const CashScreenFilters& filters, const std::optional<Instant>& from,
+                               const std::optional<Instant>& to, const Clock& clock) {
+    CashScreenFilters applied = filters;
+    const CashDateBounds bounds = applyCashDateFilters(applied, clock);
+    const auto day = [](const std::optional<Instant>& at) {
+        return at ? formatDateDayMonthYear(at->toLocal()) : std::string();
+    };
+    return day(bounds.from) != day(from) || day(bounds.to) != day(to);
+}
+
 std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashEmployeeNames& employees) {
     if (row.employee_id) {
         for (const auto& [id, name] : employees) {

@@ -71,6 +71,12 @@ CashDateBounds applyCashDateFilters(CashScreenFilters& filters, const Clock& clo
 // when neither bound is set; a missing bound is today).
 std::pair<std::string, std::string> cashDateFieldTexts(const std::optional<Instant>& from,
                                                        const std::optional<Instant>& to, const Clock& clock);
+// Whether the date texts, applied, ask for another period than the shell's
+// `from` and `to` (compared by day). A bound the shell left open shows as
+// today in its field yet names no bound: texts that differ from the filled
+// ones only there ask for nothing new.
+bool cashDatesAskAnotherPeriod(const CashScreenFilters& filters, const std::optional<Instant>& from,
+                               const std::optional<Instant>& to, const Clock& clock);
 
 // --- row tests ---
 

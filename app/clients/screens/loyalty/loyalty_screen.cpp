@@ -4,6 +4,7 @@
 #include "clients/promotions/promotion_campaigns.h"
 #include "clients/screens/common/client_screen_parts.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
+#include "core/async/no_op_callback.h"
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
@@ -89,6 +90,9 @@ QCoro::Task<void> LoyaltyScreen::runScreenBusyAction(std::function<QCoro::Task<v
     std::string rawFailure;
     try {
         co_await action();
+        // The lists are read again only while the page still exists: a
+        // section switch deletes it with the call out.
+        if (!self.isNull()) co_await reloadLists();
     } catch (const std::exception& error) {
         // The person reads a sentence; the raw answer goes to the log.
         failure = personErrorText(error);
@@ -114,10 +118,10 @@ QCoro::Task<void> LoyaltyScreen::reloadLists() {
 }
 
 QCoro::Task<void> LoyaltyScreen::loadPromotionCampaigns() {
-    std::function<QCoro::Task<void>()> action = [this]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [this] {
         // The stored series shows even when the server cannot be reached.
         pending_ = readPendingCampaign(*inputs_.database);
-        co_await reloadLists();
+        return noOpAsyncCallback();
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -127,19 +131,18 @@ QCoro::Task<void> LoyaltyScreen::openCampaignCreation() {
     QPointer<LoyaltyScreen> self(this);
     const std::optional<Json> campaign = co_await inputs_.openPromotion(QPointer<QWidget>(this), std::nullopt);
     if (!campaign || self.isNull()) co_return;
-    std::function<QCoro::Task<void>()> action = [this, campaign]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [this, campaign] {
         pending_ = *campaign;
-        co_await createPromotionCampaign(*inputs_.client, *inputs_.database, *campaign);
-        co_await reloadLists();
+        return createPromotionCampaign(*inputs_.client, *inputs_.database, *campaign);
     };
     co_await runScreenBusyAction(std::move(action));
 }
 
 QCoro::Task<void> LoyaltyScreen::retryPendingCampaign() {
-    std::function<QCoro::Task<void>()> action = [this]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [this] {
         const std::optional<Json> stored = readPendingCampaign(*inputs_.database);
-        if (stored) co_await createPromotionCampaign(*inputs_.client, *inputs_.database, *stored);
-        co_await reloadLists();
+        if (!stored) return noOpAsyncCallback();
+        return createPromotionCampaign(*inputs_.client, *inputs_.database, *stored);
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -149,25 +152,22 @@ QCoro::Task<void> LoyaltyScreen::editCampaignConditions(Json campaign) {
     QPointer<LoyaltyScreen> self(this);
     const std::optional<Json> edited = co_await inputs_.openPromotion(QPointer<QWidget>(this), campaign);
     if (!edited || self.isNull()) co_return;
-    std::function<QCoro::Task<void>()> action = [this, campaign, edited]() -> QCoro::Task<void> {
-        co_await nurv::editCampaignConditions(*inputs_.client, campaign, *edited);
-        co_await reloadLists();
+    std::function<QCoro::Task<void>()> action = [this, campaign, edited] {
+        return nurv::editCampaignConditions(*inputs_.client, campaign, *edited);
     };
     co_await runScreenBusyAction(std::move(action));
 }
 
 QCoro::Task<void> LoyaltyScreen::setCampaignEnabled(Json campaign, bool enabled) {
-    std::function<QCoro::Task<void>()> action = [this, campaign, enabled]() -> QCoro::Task<void> {
-        co_await nurv::setCampaignEnabled(*inputs_.client, campaign, enabled);
-        co_await reloadLists();
+    std::function<QCoro::Task<void>()> action = [this, campaign, enabled] {
+        return nurv::setCampaignEnabled(*inputs_.client, campaign, enabled);
     };
     co_await runScreenBusyAction(std::move(action));
 }
 
 QCoro::Task<void> LoyaltyScreen::setPromotionsEnabled(bool enabled) {
-    std::function<QCoro::Task<void>()> action = [this, enabled]() -> QCoro::Task<void> {
-        co_await savePromotionsEnabled(*inputs_.client, *inputs_.database, enabled);
-        co_await reloadLists();
+    std::function<QCoro::Task<void>()> action = [this, enabled] {
+        return savePromotionsEnabled(*inputs_.client, *inputs_.database, enabled);
     };
     co_await runScreenBusyAction(std::move(action));
 }
@@ -177,9 +177,8 @@ QCoro::Task<void> LoyaltyScreen::releaseReservationFromUses(Json use) {
     QPointer<LoyaltyScreen> self(this);
     const bool yes = co_await inputs_.ask(QPointer<QWidget>(this), releaseUseQuestion(use));
     if (!yes || self.isNull()) co_return;
-    std::function<QCoro::Task<void>()> action = [this, use]() -> QCoro::Task<void> {
-        co_await inputs_.service->releasePromoReservation(text(use, "id"), text(use, "rental_id"));
-        co_await reloadLists();
+    std::function<QCoro::Task<void>()> action = [this, use] {
+        return inputs_.service->releasePromoReservation(text(use, "id"), text(use, "rental_id"));
     };
     co_await runScreenBusyAction(std::move(action));
 }

@@ -759,8 +759,9 @@ QCoro::Task<void> NewRentalForm::runClientFollowUp(ClientRecord client) {
     const bool photo = context_.photoCheckOnChoice && static_cast<bool>(callbacks_.clientPhotoImage);
     const bool card = static_cast<bool>(callbacks_.checkClubCardAccess);
     const std::shared_ptr<NewRentalClientChecks> checks = checks_;
+    QPointer<NewRentalForm> self(this);
     if (photo || card) co_await afterRentalClientChosen(checks, client, photo, card);
-    if (!isStillChosenRentalClient(*checks, client)) co_return;
+    if (self.isNull() || !isStillChosenRentalClient(*checks, client)) co_return;
     co_await promptEquipmentForRentalItems();
 }
 

@@ -96,6 +96,38 @@ TEST(CashScreenDates, TheShellPeriodFillsTheFieldsWithTodayForAnOpenBound) {
               (std::pair<std::string, std::string>("01.12.2025", today)));
 }
 
+// Stored date texts apply again only when they ask for another period than
+// the shell's: a bound the shell left open is today in its field only.
+TEST(CashScreenDates, StoredTextsAskAnotherPeriodOnlyWhenTheirDaysDiffer) {
+    FakeClock clock;
+    const std::string today = formatDateDayMonthYear(clock.now().toLocal());
+    const std::optional<Instant> first = localDay(2025, 12, 1);
+    const std::optional<Instant> tenth = localDay(2025, 12, 10);
+    struct Case {
+        std::string from, to;
+        std::optional<Instant> shellFrom, shellTo;
+        bool another;
+    } cases[] = {
+        {"01.12.2025", "", first, std::nullopt, false},
+        {"", today, std::nullopt, clock.now(), false},
+        {"01.12.2025", "10.12.2025", first, tenth, false},
+        {"10.12.2025", "01.12.2025", first, tenth, false},  // swapped as applied
+        {"", "", std::nullopt, std::nullopt, false},
+        {"не дата", "", std::nullopt, std::nullopt, false},
+        {"01.12.2025", "", std::nullopt, std::nullopt, true},
+        {"01.12.2025", today, first, std::nullopt, true},
+        {"02.12.2025", "", first, std::nullopt, true},
+        {"", "", first, tenth, true},
+    };
+    for (const Case& c : cases) {
+        CashScreenFilters filters;
+        filters.dateFromText = c.from;
+        filters.dateToText = c.to;
+        EXPECT_EQ(cashDatesAskAnotherPeriod(filters, c.shellFrom, c.shellTo, clock), c.another)
+            << c.from << " – " << c.to;
+    }
+}
+
 // What one build shows: the tiles, the partial and filtered flags and the
 // header line.
 TEST(CashScreenView, TotalsListDepositsWithoutSummingThemAndLeaveDepositReturnsOut) {

@@ -106,6 +106,17 @@ SessionUser cashEmployee() {
     return vera;
 }
 
+// An administrator of the points.
+SessionUser cashAdministrator() {
+    SessionUser olga;
+    olga.id = "2";
+    olga.login = "olga";
+    olga.role = "admin";
+    olga.permissions = "admin";
+    olga.fullName = "Ольга Админ";
+    return olga;
+}
+
 class CashSectionWindowTest : public AppShellViewTest {
 protected:
     // Waits out a correction's server confirmation: its budget runs on the
@@ -1113,13 +1124,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentClosesOnceStoredWhileTheServerHoldsTh
 // event, and a sync sends the deletion to the server.
 TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
     constexpr const char* kExpense = "5c5c0000-0000-4000-8000-0000000000e1";
-    SessionUser admin;
-    admin.id = "2";
-    admin.login = "olga";
-    admin.role = "admin";
-    admin.permissions = "admin";
-    admin.fullName = "Ольга Админ";
-    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
     ASSERT_NO_FATAL_FAILURE(signIn());
     EntityCacheStore& store = view->runtime().services.entityCache.get();
     store.runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -1696,6 +1701,48 @@ TEST_F(CashSectionWindowTest, TheScreenStoresItsSearchAndAsksForTodaysPeriod) {
               formatDateDayMonthYear(today));
 }
 
+// An administrator picks one bound of the period only ("Дата от", then "до"
+// alone): the screen asks the shell for that period and stays shown, and
+// while it is left alone the drawer is not read again and again (each
+// rebuild once applied the stored date texts anew, which rebuilt it).
+TEST_F(CashSectionWindowTest, OneChosenDateBoundLeavesTheScreenShownAndQuiet) {
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_date_from")) != nullptr; }));
+    const std::string drawer = std::string("/api/cash/drawer/") + kCashPoint;
+    // A screen that asks again and again ends each wait by its count.
+    std::size_t start = 0;
+    const auto looping = [&] { return server.requestCount(drawer) > start + 20; };
+    for (const char* bound : {"cash_date_from", "cash_date_to"}) {
+        SCOPED_TRACE(bound);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_all")));
+        ASSERT_TRUE(runUntil([this] { return !view->state().lists.cash.loadingPeriod; }));
+        auto* field = shown(QString::fromLatin1(bound));
+        ASSERT_NE(field, nullptr);
+        start = server.requestCount(drawer);
+        QTest::mouseClick(field->findChild<QWidget*>(QStringLiteral("toolbar-date-button")), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("date-picker-choose")));
+        ASSERT_TRUE(runUntil([&] {
+            const CashHistoryState& cash = view->state().lists.cash;
+            return looping() || (!cash.loadingPeriod && cash.periodStart.has_value() != cash.periodEnd.has_value());
+        })) << view->state().statusMessage();
+        ASSERT_FALSE(looping()) << server.requestCount(drawer) - start << " drawer reads after one pick";
+        start = server.requestCount(drawer);
+        QPointer<QWidget> screen = shown(QStringLiteral("cash_screen"));
+        ASSERT_FALSE(screen.isNull());
+        ClockDrive idle;
+        idle.step = std::chrono::milliseconds(500);
+        idle.within = std::chrono::seconds(6);
+        runOnClock(clock, looping, idle);
+        EXPECT_EQ(server.requestCount(drawer), start) << "drawer reads while left alone";
+        EXPECT_FALSE(screen.isNull()) << "the screen was built anew while left alone";
+        EXPECT_NE(shown(QStringLiteral("cash_screen")), nullptr);
+        EXPECT_NE(shown(QStringLiteral("cash_date_from")), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace nurv::testing
 
@@ -1900,13 +1947,7 @@ TEST_F(CashExpenseCatalogWindowTest, TheSuperAdministratorAddsACategoryFromTheEx
 }
 
 TEST_F(CashExpenseCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList) {
-    SessionUser admin;
-    admin.id = "2";
-    admin.login = "olga";
-    admin.role = "admin";
-    admin.permissions = "admin";
-    admin.fullName = "Ольга Админ";
-    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
     ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
     EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз")}));
     auto* editor = shown(QStringLiteral("expense-editor"));

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,7 +113,9 @@ protected:
         in.service = service.get();
         in.openPromotion = [this](QPointer<QWidget>, std::optional<Json> campaign) -> QCoro::Task<std::optional<Json>> {
             opened.push_back(campaign.value_or(Json()));
-            co_return answer;
+            // A copy: the task's result is moved out of what it returns.
+            const std::optional<Json> given = answer;
+            co_return given;
         };
         in.ask = [this](QPointer<QWidget>, ClientQuestion question) -> QCoro::Task<bool> {
             asked.push_back(question.title.toStdString());
@@ -264,6 +268,82 @@ TEST_F(LoyaltyScreenTest, AReleaseLeavesItsConfirmationMark) {
     EXPECT_EQ(
         sql("SELECT value FROM app_meta WHERE key = 'rental_promotions.cancel." + std::string(kLoyaltyRental) + "'"),
         "confirmed");
+}
+
+// The edited conditions and switch reach the server with the campaign's
+// revision (the values an action carries into its call stay whole).
+TEST_F(LoyaltyScreenTest, AnEditAndASwitchSendTheCampaignsRevision) {
+    open();
+    const std::string path = "/api/rental-promotions/campaigns/" + std::string(kLoyaltyCampaign);
+    server.route("PUT", path, FakeResponse::json(200, loyaltyCampaign(4)));
+    server.route("PUT", path + "/state", FakeResponse::json(200, loyaltyCampaign(4)));
+    answer = Json{{"name", "Весна 2027"}, {"policy", Json{{"discount_type", "percent"}, {"discount_value", "20.00"}}}};
+    testing::runTask(screen->editCampaignConditions(loyaltyCampaign(4)));
+    testing::runTask(screen->setCampaignEnabled(loyaltyCampaign(4), false));
+    EXPECT_FALSE(screen->errorText()) << *screen->errorText();
+    ASSERT_NE(server.lastRequestTo(path), nullptr);
+    EXPECT_EQ(server.lastRequestTo(path)->json(),
+              (Json{{"name", "Весна 2027"}, {"policy", answer->at("policy")}, {"expected_revision", 6}}));
+    ASSERT_NE(server.lastRequestTo(path + "/state"), nullptr);
+    EXPECT_EQ(server.lastRequestTo(path + "/state")->json(), (Json{{"enabled", false}, {"expected_revision", 6}}));
+}
+
+// A section switch deletes the page while an action's call is out: the
+// answer that comes in later touches nothing of the page, and the reload
+// that follows it is not started.
+TEST_F(LoyaltyScreenTest, APageDeletedDuringACallIsLeftAloneByItsAnswer) {
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string path;
+        Json answer;
+        std::function<QCoro::Task<void>(LoyaltyScreen&)> start;
+        std::size_t readsAfter = 0;
+    };
+    const std::string campaignPath = "/api/rental-promotions/campaigns/" + std::string(kLoyaltyCampaign);
+    const Json created{{"id", "5c5c5c5c-0000-4000-8000-00000000000d"},
+                       {"name", "Лето"},
+                       {"code", "SUMMER"},
+                       {"quantity", 5},
+                       {"policy", Json{{"discount_type", "fixed"}, {"discount_value", "300.00"}}}};
+    const std::vector<Case> cases{
+        {"create", "POST", "/api/rental-promotions/campaigns", Json{{"id", created.at("id")}},
+         [](LoyaltyScreen& page) { return page.openCampaignCreation(); }},
+        {"retry", "POST", "/api/rental-promotions/campaigns", Json{{"id", created.at("id")}},
+         [this, created](LoyaltyScreen& page) {
+             writeAppMetaValue(*database, kPendingCampaignKey, created.dump());
+             return page.retryPendingCampaign();
+         }},
+        {"edit", "PUT", campaignPath, loyaltyCampaign(4),
+         [](LoyaltyScreen& page) { return page.editCampaignConditions(loyaltyCampaign(4)); }},
+        {"switch a campaign", "PUT", campaignPath + "/state", loyaltyCampaign(4),
+         [](LoyaltyScreen& page) { return page.setCampaignEnabled(loyaltyCampaign(4), false); }},
+        {"switch the codes", "PUT", "/api/rental-promotions/settings",
+         Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 4}},
+         [](LoyaltyScreen& page) { return page.setPromotionsEnabled(false); }},
+        {"release", "POST", "/api/rental-promotions/reservations/" + std::string(kLoyaltyReservation) + "/release",
+         Json{{"id", kLoyaltyReservation}, {"state", "released"}},
+         [](LoyaltyScreen& page) { return page.releaseReservationFromUses(loyaltyUses()[0]); }},
+        {"load", "GET", "/api/rental-promotions/campaigns", Json{{"campaigns", Json::array({loyaltyCampaign(4)})}},
+         [](LoyaltyScreen& page) { return page.loadPromotionCampaigns(); }, 1},
+    };
+    answer = created;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        open();
+        server.route(row.method, row.path, FakeResponse::json(200, row.answer).withDelay(std::chrono::seconds(1)));
+        testing::StartedTask<void> task(row.start(*screen));
+        ASSERT_TRUE(testing::spinUntil([&] { return server.requestsHeld() == 1 || task.done(); }));
+        ASSERT_EQ(server.requestsHeld(), 1u) << server.requestLog() << screen->errorText().value_or("");
+        const std::size_t before = server.requestCount();
+        screen.reset();
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(testing::spinUntil([&task] { return task.done(); }));
+        testing::spinPending();
+        EXPECT_FALSE(task.error());
+        // A load reads its last list; an action's reload is not started.
+        EXPECT_EQ(server.requestCount(), before + row.readsAfter) << server.requestLog();
+    }
 }
 
 TEST_F(LoyaltyScreenTest, ARefusedPromotionFormSendsNothing) {
