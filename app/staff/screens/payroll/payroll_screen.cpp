@@ -548,7 +548,16 @@ QCoro::Task<void> openPenaltyDialog(QPointer<PayrollScreenView> view, PayrollEmp
     }
     if (view.isNull()) co_return;
     if (failure) {
-        view->showNotice("Не удалось начислить штраф: " + toStdString(dialogError(failure)));
+        // A lost answer is no refusal: the penalty may be booked already.
+        bool unconfirmed = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PenaltyUnconfirmedError&) {
+            unconfirmed = true;
+        } catch (...) {
+        }
+        view->showNotice(unconfirmed ? std::string(kPenaltyUnconfirmedText)
+                                     : "Не удалось начислить штраф: " + toStdString(dialogError(failure)));
         co_return;
     }
     view->showNotice("Штраф " + formatRublesWhole(input->amount) + " начислен.");
