@@ -12,6 +12,7 @@
 #include "core/database/main_database.h"
 #include "core/net/legacy_api_client.h"
 #include "core/sqlite/sqlite_database.h"
+#include "inventory/fleet/legacy_bike_writes.h"
 #include "rentals/operations/legacy/queue_legacy_rental_create.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "stock/legacy/legacy_part_rows.h"
@@ -47,8 +48,8 @@ protected:
         TempDirTest::SetUp();
         database = std::make_unique<MainDatabase>(testing::dataLocationIn(tempDir()));
         api = std::make_unique<LegacyApiClient>(testing::configFor(server.baseUrl(), "key-1"), clock);
-        sender = std::make_unique<LegacyOperationSender>(*database, *api, LegacyOperationSender::DropPendingRentalGroup{},
-                                                         clock);
+        sender = std::make_unique<LegacyOperationSender>(*database, *api,
+                                                         LegacyOperationSender::DropPendingRentalGroup{}, clock);
     }
     void TearDown() override {
         sender.reset();
@@ -151,6 +152,11 @@ TEST_F(LegacySendersTest, EveryWriterLeavesTheServerWithTheLastChange) {
         input.point = RentalPoint{3, "Центр", std::nullopt};
         return input;
     };
+    LegacyFleetWrites fleet{*database, clock, kDevice};
+    InventoryItemRecord madeBike;
+    InventoryItemRecord knownBike;
+    knownBike.id = 12;
+    knownBike.name = "Stels Navigator 500";
     PartStockRecord knownPart;
     knownPart.id = 9;
     knownPart.name = "Фляга";
@@ -185,12 +191,14 @@ TEST_F(LegacySendersTest, EveryWriterLeavesTheServerWithTheLastChange) {
          "repairs", [] { return std::string("ref:rep-1"); }, "status", "done"},
         {"repair known to the server",
          [&] {
-             inTransaction(
-                 [&](SqliteDatabase& tx) { queueLegacyRepairPatch(tx, clock, kDevice, Json{{"status", "work"}}, 5); });
+             inTransaction([&](SqliteDatabase& tx) {
+                 queueLegacyRepairPatch(tx, clock, kDevice, Json{{"status", "work"}}, 5);
+             });
          },
          [&] {
-             inTransaction(
-                 [&](SqliteDatabase& tx) { queueLegacyRepairPatch(tx, clock, kDevice, Json{{"status", "done"}}, 5); });
+             inTransaction([&](SqliteDatabase& tx) {
+                 queueLegacyRepairPatch(tx, clock, kDevice, Json{{"status", "done"}}, 5);
+             });
          },
          "repairs", [] { return std::string("5"); }, "status", "done"},
         {"rental made here",
@@ -206,8 +214,7 @@ TEST_F(LegacySendersTest, EveryWriterLeavesTheServerWithTheLastChange) {
              });
          },
          "rentals", [] { return std::string("ref:grp-1/12"); }, "price", 700},
-        {"part known to the server: stock",
-         [&] { setPartStockQuantity(*database, clock, partStock(knownPart, 5)); },
+        {"part known to the server: stock", [&] { setPartStockQuantity(*database, clock, partStock(knownPart, 5)); },
          [&] { setPartStockQuantity(*database, clock, partStock(knownPart, 3)); }, "parts",
          [] { return std::string("9"); }, "quantity", 3},
         {"part made here: stock", [&] { createLegacyPartRow(*database, clock, partStock(std::nullopt, 4)); },
@@ -224,9 +231,22 @@ TEST_F(LegacySendersTest, EveryWriterLeavesTheServerWithTheLastChange) {
          },
          "clients", [] { return std::string("ref:cl-1"); }, "last_name", "Петров"},
         {"client known to the server",
-         [&] { clients.queueLegacyClientUpdate(41, kDevice, Json{{"phone", "+79164445566"}, {"last_name", "Орлов"}}); },
-         [&] { clients.queueLegacyClientUpdate(41, kDevice, Json{{"phone", "+79164445566"}, {"last_name", "Сидоров"}}); },
+         [&] {
+             clients.queueLegacyClientUpdate(41, kDevice, Json{{"phone", "+79164445566"}, {"last_name", "Орлов"}});
+         },
+         [&] {
+             clients.queueLegacyClientUpdate(41, kDevice, Json{{"phone", "+79164445566"}, {"last_name", "Сидоров"}});
+         },
          "clients", [] { return std::string("41"); }, "last_name", "Сидоров"},
+        {"bike made here: status",
+         [&] {
+             madeBike = createBikeLegacy(fleet, NewBikeInput{"Forward Sporting", "adult", std::nullopt}, "30000");
+         },
+         [&] { queueLegacyBikeStatus(fleet, madeBike, "repair"); }, "inventory",
+         [&] { return "ref:" + madeBike.local_ref.value_or(""); }, "status", "repair"},
+        {"bike known to the server: status", [&] { queueLegacyBikeStatus(fleet, knownBike, "repair"); },
+         [&] { queueLegacyBikeStatus(fleet, knownBike, "free"); }, "inventory", [] { return std::string("12"); },
+         "status", "free"},
         {"expense made here", [&] { queueExpenseRecord(*database, clock, expense(300)); },
          [&] {
              const CashOperationRecord row =

@@ -29,9 +29,7 @@ ApiRequestOptions oneAttempt(Duration deadline) {
     return options;
 }
 
-std::string unconfirmedPenaltyKey(const std::string& employeeId) {
-    return "payroll_penalty_unconfirmed:" + employeeId;
-}
+std::string unconfirmedPenaltyKey(const std::string& employeeId) { return "payroll_penalty_unconfirmed:" + employeeId; }
 
 // A refusal the server made, so nothing was booked: a client error other
 // than a time-out or a rate limit. Anything else may have reached it.

@@ -188,8 +188,9 @@ TEST_F(NewBikesReceiptTest, ALegacyCardIsNotRaisedAboveTheStockBound) {
     EXPECT_EQ(host->reloads, 0);
 
     EXPECT_TRUE(runTask(receiveNewBikesIntoStock(host.get(), {{kCity, 1}, {kTrail, 1}})));
-    EXPECT_EQ(sqlite3Output(file(), "SELECT group_concat(json_extract(payload_json, '$.quantity'), ',') FROM "
-                                    "(SELECT payload_json FROM outbox_operations ORDER BY rowid)"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT group_concat(json_extract(payload_json, '$.quantity'), ',') FROM "
+                            "(SELECT payload_json FROM outbox_operations ORDER BY rowid)"),
               "1000000000,2");
 }
 

@@ -136,9 +136,9 @@ TEST_F(StandinPayrollPathsTest, APenaltyRepeatedUnderItsKeyIsBookedOnce) {
                            admin);
     };
     const auto penalties = [&] {
-        const StandinAnswer one = callStandin(
-            standin->baseUrl(), "GET", "/api/payroll/calculation?employee_id=" + employee + "&period=2026-12",
-            std::nullopt, admin);
+        const StandinAnswer one =
+            callStandin(standin->baseUrl(), "GET",
+                        "/api/payroll/calculation?employee_id=" + employee + "&period=2026-12", std::nullopt, admin);
         return std::llround(parsePayrollCalculation(one.body, Instant()).penalties_amount * 100);
     };
     const std::int64_t before = penalties();
