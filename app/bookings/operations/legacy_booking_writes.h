@@ -38,7 +38,7 @@ struct LegacyBookingCreate {
     std::optional<std::int64_t> employeeId;
 };
 
-// Puts the fields over the payload of the newest unsettled "booking.create"
+// Puts the fields over the payload of the newest Pending "booking.create"
 // whose trimmed local_booking_id is the trimmed local id (updated_at now),
 // or, when that one was sent, queues the merged payload as a new create;
 // false for an empty id or when there is none.
@@ -47,7 +47,7 @@ bool mergeIntoPendingLegacyBookingCreate(SqliteDatabase& tx, const Clock& clock,
 // A "booking.patch" with id and booking_id (the integer id), then the fields.
 void queueLegacyBookingPatch(SqliteDatabase& tx, const Clock& clock, const std::string& deviceId,
                              std::int64_t bookingId, const Json& fields);
-// Removes the unsettled operations of the type whose payload key holds the
+// Removes the Pending operations of the type whose payload key holds the
 // trimmed local id, in the table; returns how many went. An empty id
 // removes nothing. One that may already be on the server refuses the whole
 // removal with kUnconfirmedLegacyRowText.

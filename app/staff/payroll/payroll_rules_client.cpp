@@ -20,6 +20,7 @@ namespace {
 constexpr std::chrono::seconds kCalculationDeadline{20};
 constexpr std::chrono::seconds kSnapshotDeadline{40};
 constexpr std::chrono::seconds kRulesDeadline{25};
+constexpr std::chrono::hours kUnconfirmedPenaltyWindow{24};
 const char* const kBadMonthMessage = "Некорректный месяц расчёта зарплаты.";
 
 ApiRequestOptions oneAttempt(Duration deadline) {
@@ -41,6 +42,18 @@ bool isDefinitePenaltyRefusal(const std::exception_ptr& failure) {
     } catch (...) {
         return false;
     }
+}
+
+// The stored unconfirmed penalty is the one charged again: the same body
+// within a day of its first moment. Later, the same amount and reason are a
+// penalty of their own.
+bool isRepeatOfUnconfirmedPenalty(const Json& pending, const Json& body, const Instant& occurredAt) {
+    if (!pending.is_object() || pending.value("penalty", Json()) != body || !pending.value("key", Json()).is_string())
+        return false;
+    const Json first = pending.value("occurred_at", Json());
+    const std::optional<Instant> at =
+        first.is_string() ? Instant::parseIso8601(first.get<std::string>()) : std::nullopt;
+    return at && occurredAt >= *at && occurredAt - *at < kUnconfirmedPenaltyWindow;
 }
 
 }  // namespace
@@ -218,8 +231,7 @@ QCoro::Task<void> PayrollRulesClient::createPayrollPenalty(std::string employeeS
     const std::string key = unconfirmedPenaltyKey(trimText(employeeServerId));
     const std::optional<std::string> stored = readAppMetaValue(database_, key);
     Json pending = stored ? Json::parse(*stored, nullptr, false) : Json();
-    if (!pending.is_object() || pending.value("penalty", Json()) != body || !pending.value("key", Json()).is_string() ||
-        !pending.value("occurred_at", Json()).is_string()) {
+    if (!isRepeatOfUnconfirmedPenalty(pending, body, occurredAt)) {
         pending = Json{{"penalty", body}, {"key", generateUuidV4()}, {"occurred_at", occurredAt.toUtc().toIso8601()}};
         writeAppMetaValue(database_, key, pending.dump());
     }

@@ -61,8 +61,8 @@ public:
                                         double amount, std::string reason);
     // A penalty goes with an idempotency key, kept in app_meta for its
     // employee until the server answers: the same penalty charged again
-    // after a lost answer repeats the key and its first moment, so the
-    // server books it once. A lost or unreadable answer raises
+    // within a day after a lost answer repeats the key and its first
+    // moment, so the server books it once. A lost or unreadable answer raises
     // PenaltyUnconfirmedError; a refusal drops the key and passes through.
     QCoro::Task<void> createPayrollPenalty(std::string employeeServerId, Instant occurredAt,
                                            std::optional<std::string> pointServerId, std::string reason, double amount);

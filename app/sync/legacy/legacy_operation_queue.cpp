@@ -41,7 +41,7 @@ std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::stri
                                        const std::vector<Json>& params) {
     std::string sql =
         "SELECT id, device_id, operation_type, table_name, row_id, payload_json, status, attempt_count FROM "
-        "outbox_operations WHERE status IN ('Pending', 'Sending') AND operation_type = ?";
+        "outbox_operations WHERE status = 'Pending' AND operation_type = ?";
     SqlParams bound{operationType};
     if (!tableName.empty()) {
         sql += " AND table_name = ?";

@@ -33,17 +33,18 @@ void queueLegacyTableCreate(MainDatabase& database, const Clock& clock, const st
 // an operation that never went on the wire takes an edit or is dropped.
 inline constexpr const char* kUnsentLegacyOperationSql = "status = 'Pending' AND attempt_count = 0";
 
-// The operations of a type not yet settled by the server (Pending or
-// Sending), newest first, as rows with id, device_id, operation_type,
-// table_name, row_id, payload_json, status and attempt_count; the table and
-// the further condition (on those columns, with its parameters) only when
-// given.
+// The Pending operations of a type, newest first, sent or not, as rows with
+// id, device_id, operation_type, table_name, row_id, payload_json, status
+// and attempt_count; the table and the further condition (on those columns,
+// with its parameters) only when given. One on the wire now (Sending) is
+// not among them: its writer finds nothing to change, as while it is sent.
 std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::string& operationType,
                                        const std::string& tableName = std::string(),
                                        const std::string& condition = std::string(),
                                        const std::vector<Json>& params = {});
 
-// True when the row of openLegacyOperations may already be on the server.
+// True when the row of openLegacyOperations may already be on the server
+// (an attempt was made: its answer was lost or refused for a retry).
 bool legacyOperationWasSent(const Json& row);
 
 // Writes `payload` (the operation's payload with the edit laid over it) into

@@ -30,7 +30,7 @@ void queueTablePatch(SqliteDatabase& tx, const Clock& clock, const std::string& 
 bool mergeIntoPendingTablePatch(SqliteDatabase& tx, const Clock& clock, const std::string& table, std::int64_t rowId,
                                 const Json& fields);
 
-// True when the newest unsettled "table.create" of the table whose trimmed
+// True when the newest Pending "table.create" of the table whose trimmed
 // local_ref is the trimmed reference took the fields (itself, or a new
 // create when it was sent); false for a blank reference or when there is
 // none.

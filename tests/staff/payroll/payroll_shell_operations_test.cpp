@@ -77,7 +77,7 @@ TEST_F(PayrollShellOperationsTest, APenaltyWithoutItsPointAndARepeatAfter401) {
 
 // A penalty whose answer is lost is told as unconfirmed, not as refused; the
 // same penalty charged again goes under the same key and first moment, so a
-// server that honours the key books it once. Once answered, the next penalty
+// server that honours the key books it once (within a day). Once answered, the next penalty
 // has a key of its own; a refusal drops the key and is told as a refusal.
 TEST_F(PayrollShellOperationsTest, APenaltyWhoseAnswerIsLostIsRepeatedUnderItsKey) {
     signIn();
@@ -106,6 +106,14 @@ TEST_F(PayrollShellOperationsTest, APenaltyWhoseAnswerIsLostIsRepeatedUnderItsKe
     testing::runTask(charge(500, "2026-10-05T11:30:00Z"));
     EXPECT_NE(sentBody(4).at("idempotency_key"), sentBody(3).at("idempotency_key"));
     EXPECT_EQ(sentBody(4).at("occurred_at"), "2026-10-05T11:30:00.000Z");
+
+    // An unconfirmed penalty is the same one only within a day.
+    server.enqueue(FakeResponse::reset());
+    EXPECT_THROW(testing::runTask(charge(200, "2026-10-05T12:00:00Z")), PenaltyUnconfirmedError);
+    server.enqueue(FakeResponse::json(201, Json{{"id", "penalty-4"}}));
+    testing::runTask(charge(200, "2026-10-06T12:00:00Z"));
+    EXPECT_NE(sentBody(6).at("idempotency_key"), sentBody(5).at("idempotency_key"));
+    EXPECT_EQ(sentBody(6).at("occurred_at"), "2026-10-06T12:00:00.000Z");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Json legacyCashEmployeeId(const LegacyCashRowInput& input);
 // payment_type ("Наличные" when blank), point_name, employee_id, actor_name.
 Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, const std::string& pointName);
 
-// The unsettled "table.create" operations of the table whose payload's
+// The Pending "table.create" operations of the table whose payload's
 // local_ref, trimmed, is the local reference, newest first, as rows of
 // openLegacyOperations; none for a blank one.
 std::vector<Json> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,

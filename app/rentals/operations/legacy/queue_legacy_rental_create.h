@@ -11,7 +11,7 @@
 
 namespace nurv {
 
-// Puts the payload's keys over the newest unsettled "rental.create" row
+// Puts the payload's keys over the newest Pending "rental.create" row
 // whose trimmed group_id is the trimmed group id and, when the payload names
 // an inventory_id, whose inventory_id is the same; true when a row took it.
 // A row already sent stays as it went and the merged row goes in a new

@@ -7,6 +7,7 @@
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "staff/employees/staff_shared.h"
+#include "staff/payroll/payroll_rules_client.h"
 #include "staff/screens/payroll/payroll_month_view.h"
 #include "staff/screens/payroll/payroll_penalty_dialogs.h"
 #include "staff/screens/payroll/payroll_row_list.h"
