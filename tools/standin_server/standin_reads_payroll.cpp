@@ -165,11 +165,21 @@ private:
         const std::string employeeId = operationText(body, "employee_id");
         if (employeeId.empty() || !(operationAmount(body, "amount") > 0))
             return standinProblem(422, "Unprocessable Entity", "В штрафе нет сотрудника или суммы.");
+        // A penalty repeated under its idempotency key is booked once: the
+        // repeat gets the penalty booked first.
+        const std::string key = operationText(body, "idempotency_key");
+        Json& keys = context_.state.section("payroll_penalty_keys");
+        if (!key.empty() && keys.contains(key)) {
+            if (const std::optional<StoredEntity> booked =
+                    context_.state.entity("payroll_penalties", keys[key].get<std::string>()))
+                return ServerResponse::json(200, booked->payload);
+        }
         const std::string id = "penalty-" + std::to_string(context_.state.cursor() + 1);
         const StoredEntity written = context_.state.writeEntity(
             "payroll_penalties", id,
             operationFields(body, {"employee_id", "point_id", "amount", "reason", "occurred_at"}), "upsert",
             context_.clock.now());
+        if (!key.empty()) keys[key] = id;
         context_.state.save();
         return ServerResponse::json(201, written.payload);
     }

@@ -76,16 +76,11 @@ bool mergeIntoPendingLegacyBookingCreate(SqliteDatabase& tx, const Clock& clock,
                                          const Json& fields) {
     const std::string localId = trimText(localBookingId);
     if (localId.empty()) return false;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = ? "
-        "ORDER BY created_at DESC",
-        {kCreate});
-    for (const Json& row : rows) {
+    for (const Json& row : openLegacyOperations(tx, kCreate)) {
         Json payload = parsedPayload(row);
         if (trimText(jsonTextForm(payload.value("local_booking_id", Json()))) != localId) continue;
         for (const auto& entry : fields.items()) payload[entry.key()] = entry.value();
-        tx.execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
-                   {payload.dump(), outboxTimeText(clock.now()), row.value("id", Json())});
+        foldIntoLegacyOperation(tx, clock, row, payload);
         return true;
     }
     return false;
@@ -102,14 +97,10 @@ int dropPendingLegacyCreate(SqliteDatabase& tx, const std::string& operationType
                             const std::string& localId, const std::string& tableName) {
     const std::string id = trimText(localId);
     if (id.empty()) return 0;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = ? AND "
-        "table_name = ?",
-        {operationType, tableName});
     int dropped = 0;
-    for (const Json& row : rows) {
+    for (const Json& row : openLegacyOperations(tx, operationType, tableName)) {
         if (trimText(jsonTextForm(parsedPayload(row).value(payloadKey, Json()))) != id) continue;
-        tx.execute("DELETE FROM outbox_operations WHERE id = ?", {row.value("id", Json())});
+        dropUnsentLegacyOperation(tx, row);
         ++dropped;
     }
     return dropped;

@@ -39,7 +39,8 @@ struct LegacyBookingCreate {
 };
 
 // Puts the fields over the payload of the newest Pending "booking.create"
-// whose trimmed local_booking_id is the trimmed local id (updated_at now);
+// whose trimmed local_booking_id is the trimmed local id (updated_at now),
+// or, when that one was sent, queues the merged payload as a new create;
 // false for an empty id or when there is none.
 bool mergeIntoPendingLegacyBookingCreate(SqliteDatabase& tx, const Clock& clock, const std::string& localBookingId,
                                          const Json& fields);
@@ -48,7 +49,8 @@ void queueLegacyBookingPatch(SqliteDatabase& tx, const Clock& clock, const std::
                              std::int64_t bookingId, const Json& fields);
 // Removes the Pending operations of the type whose payload key holds the
 // trimmed local id, in the table; returns how many went. An empty id
-// removes nothing.
+// removes nothing. One that may already be on the server refuses the whole
+// removal with kUnconfirmedLegacyRowText.
 int dropPendingLegacyCreate(SqliteDatabase& tx, const std::string& operationType, const std::string& payloadKey,
                             const std::string& localId, const std::string& tableName);
 // Merges the payload into its pending create, else queues a new one; the

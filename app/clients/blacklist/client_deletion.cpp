@@ -68,10 +68,7 @@ void dropPendingLegacyClientUpserts(SqliteDatabase& tx, std::int64_t id, const s
     const std::string local = trimText(localId);
     const std::string phoneText = trimText(phone);
     if (idText.empty() && local.empty() && phoneText.empty()) return;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
-        "'client.upsert'");
-    for (const Json& row : rows) {
+    for (const Json& row : openLegacyOperations(tx, "client.upsert")) {
         Json payload = Json::parse(clientDeletionMemberText(row, "payload_json"), nullptr, false);
         if (!payload.is_object()) payload = Json::object();
         std::string payloadPhone = clientDeletionMemberText(payload, "phone_normalized");
@@ -79,7 +76,7 @@ void dropPendingLegacyClientUpserts(SqliteDatabase& tx, std::int64_t id, const s
         const bool matches = (!idText.empty() && clientDeletionMemberText(payload, "id") == idText) ||
                              (!local.empty() && clientDeletionMemberText(payload, "local_client_id") == local) ||
                              (!phoneText.empty() && payloadPhone == phoneText);
-        if (matches) tx.execute("DELETE FROM outbox_operations WHERE id = ?", {clientDeletionMemberText(row, "id")});
+        if (matches) dropUnsentLegacyOperation(tx, row);
     }
 }
 

@@ -70,18 +70,14 @@ bool LegacyClientWriter::mergePendingClientUpsert(SqliteDatabase& tx, const Json
     const std::string phone = legacyClientWriterPhone(clientMap);
     const std::string id = trimText(legacyClientWriterText(clientMap, "id"));
     if (phone.empty() && id.empty()) return false;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
-        "'client.upsert' ORDER BY created_at DESC");
-    for (const Json& row : rows) {
+    for (const Json& row : openLegacyOperations(tx, "client.upsert")) {
         Json payload = Json::parse(legacyClientWriterText(row, "payload_json"), nullptr, false);
         if (!payload.is_object()) payload = Json::object();
         const bool sameId = !id.empty() && trimText(legacyClientWriterText(payload, "id")) == id;
         const bool samePhone = !phone.empty() && legacyClientWriterPhone(payload) == phone;
         if (!sameId && !samePhone) continue;
         for (const auto& [key, value] : clientMap.items()) payload[key] = value;
-        tx.execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
-                   {payload.dump(), clock_.now().toUtc().toIso8601(), legacyClientWriterText(row, "id")});
+        foldIntoLegacyOperation(tx, clock_, row, payload);
         return true;
     }
     return false;

@@ -38,9 +38,28 @@ std::map<std::string, std::int64_t> enteredNewBikeQuantities(const std::map<std:
     return entered;
 }
 
+std::map<std::string, std::string> newBikeQuantityErrors(const std::map<std::string, std::string>& typed) {
+    std::map<std::string, std::string> errors;
+    for (const auto& [id, text] : typed) {
+        if (trimText(text).empty()) continue;
+        const std::int64_t quantity = typedWholeQuantity(text);
+        if (quantity < 1)
+            errors[id] = kNewBikeQuantityUnreadableText;
+        else if (quantity > kMaxStockQuantity)
+            errors[id] = kStockQuantityTooLargeText;
+    }
+    return errors;
+}
+
+bool anyNewBikeQuantityTyped(const std::map<std::string, std::string>& typed) {
+    return std::any_of(typed.begin(), typed.end(), [](const auto& entry) { return !trimText(entry.second).empty(); });
+}
+
 QCoro::Task<bool> receiveNewBikesIntoStock(ShopSaleHost* host, std::map<std::string, std::int64_t> quantities) {
     const std::vector<PartStockRecord> parts = host->parts();
-    // Every product is found and every quantity checked before any receipt.
+    // Every product is found, every quantity and new stock bounded and every
+    // point resolved before any line is written; then all lines are written
+    // in one transaction, so a refusal leaves the stock as it was.
     std::vector<StockLineSelection> lines;
     for (const auto& [id, quantity] : quantities) {
         const auto part = std::find_if(parts.begin(), parts.end(), [&id](const PartStockRecord& candidate) {
@@ -48,31 +67,42 @@ QCoro::Task<bool> receiveNewBikesIntoStock(ShopSaleHost* host, std::map<std::str
         });
         if (part == parts.end()) throw StateError("Велосипед не найден на остатках магазина.");
         if (quantity < 1 || quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
+        if (!isStockQuantityInBound(static_cast<double>(part->quantity) + static_cast<double>(quantity)))
+            throw StateError(kStockTooLargeText);
         lines.push_back({*part, quantity});
     }
     if (lines.empty()) co_return false;
+    std::vector<std::optional<RentalPoint>> points;
+    for (const StockLineSelection& line : lines)
+        points.push_back(host->usableRecordPoint(line.part.point_id, line.part.point_name));
+    SqliteDatabase& db = *host->database().open();
     if (host->backendKind() == BackendKind::next) {
         for (const StockLineSelection& line : lines) static_cast<void>(aggregateStockLines({line}));
-        for (const StockLineSelection& line : lines) {
-            const std::optional<RentalPoint> point = host->usableRecordPoint(line.part.point_id, line.part.point_name);
+        for (const std::optional<RentalPoint>& point : points)
             if (!point) throw StateError("Для внесения остатка выберите точку хранения.");
-            stageStockReceipt(*host->operations(), "Поступление новых велосипедов в магазин.", {line},
-                              host->clock().now(), randomUuidV4Text(), *point, kNewBikesReceiptReason);
-        }
+        db.transaction([&] {
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                stageStockReceipt(*host->operations(), "Поступление новых велосипедов в магазин.", {lines[i]},
+                                  host->clock().now(), randomUuidV4Text(), *points[i], kNewBikesReceiptReason);
+            }
+        });
     } else {
-        for (const StockLineSelection& line : lines) {
-            LegacyPartStock change;
-            change.category = line.part.category;
-            change.deviceId = host->legacyDeviceId();
-            change.name = line.part.name;
-            change.point = host->usableRecordPoint(line.part.point_id, line.part.point_name);
-            change.purchasePrice = line.part.purchase_price;
-            change.sellingPrice = line.part.selling_price;
-            change.quantity = line.part.quantity + line.quantity;
-            change.part = line.part;
-            change.sku = line.part.sku;
-            setPartStockQuantity(host->database(), host->clock(), change);
-        }
+        db.transaction([&] {
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const StockLineSelection& line = lines[i];
+                LegacyPartStock change;
+                change.category = line.part.category;
+                change.deviceId = host->legacyDeviceId();
+                change.name = line.part.name;
+                change.point = points[i];
+                change.purchasePrice = line.part.purchase_price;
+                change.sellingPrice = line.part.selling_price;
+                change.quantity = line.part.quantity + line.quantity;
+                change.part = line.part;
+                change.sku = line.part.sku;
+                setPartStockQuantity(host->database(), host->clock(), change);
+            }
+        });
     }
     co_await host->reloadWorkspaceData();
     host->setStatus(kNewBikesReceivedStatus);
@@ -81,8 +111,13 @@ QCoro::Task<bool> receiveNewBikesIntoStock(ShopSaleHost* host, std::map<std::str
 
 QCoro::Task<void> receiveNewBikesStock(std::shared_ptr<NewBikesReceiptState> state) {
     NewBikesReceiptState& s = *state;
+    if (s.sending || !s.allowed || !s.save) co_return;
+    s.errors = newBikeQuantityErrors(s.quantities);
     std::map<std::string, std::int64_t> entered = enteredNewBikeQuantities(s.quantities);
-    if (s.sending || entered.empty() || !s.allowed || !s.save) co_return;
+    if (!s.errors.empty() || entered.empty()) {
+        if (s.shown && s.redraw) s.redraw();
+        co_return;
+    }
     s.sending = true;
     if (s.redraw) s.redraw();
     bool saved = false;

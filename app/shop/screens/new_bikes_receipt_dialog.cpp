@@ -67,10 +67,15 @@ NewBikesReceiptForm::NewBikesReceiptForm(std::shared_ptr<NewBikesReceiptState> s
             quantity->setText(toQString(typed->second));
         QObject::connect(quantity, &QLineEdit::textEdited, this, [this, id](const QString& text) {
             state_->quantities[id] = toStdString(text);
+            state_->errors.erase(id);
             refresh();
         });
         row->addWidget(quantity);
         column->addLayout(row);
+        QLabel* error = makeSaleErrorLine(QStringLiteral("new-bikes-receipt-error-") + toQString(id), this);
+        error->setAlignment(Qt::AlignRight);
+        column->addWidget(error);
+        errorLines_[id] = error;
     }
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
@@ -94,7 +99,11 @@ NewBikesReceiptForm::NewBikesReceiptForm(std::shared_ptr<NewBikesReceiptState> s
 void NewBikesReceiptForm::refresh() {
     const NewBikesReceiptState& s = *state_;
     cancel_->setEnabled(!s.sending);
-    submit_->setEnabled(!s.sending && s.allowed && !enteredNewBikeQuantities(s.quantities).empty());
+    submit_->setEnabled(!s.sending && s.allowed && anyNewBikeQuantityTyped(s.quantities));
+    for (const auto& [id, line] : errorLines_) {
+        const auto error = s.errors.find(id);
+        setSaleErrorLine(line, error == s.errors.end() ? std::string() : error->second);
+    }
 }
 
 QCoro::Task<void> showNewBikesReceiptForm(QPointer<QWidget> parent, std::shared_ptr<NewBikesReceiptState> state,

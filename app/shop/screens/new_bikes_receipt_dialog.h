@@ -1,7 +1,8 @@
 #pragma once
 // The form "Поступление новых велосипедов" (key "new-bikes-receipt-form"):
 // one row per new bike product of the shop with its stock and a quantity
-// field, "Отмена" and "Оприходовать". A view over NewBikesReceiptState.
+// field with its error line, "Отмена" and "Оприходовать". A view over
+// NewBikesReceiptState.
 
 #include "cache/records/part_stock_record.h"
 #include "shop/sale/new_bikes_receipt.h"
@@ -10,9 +11,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 
 namespace nurv {
@@ -27,6 +31,7 @@ private:
     std::shared_ptr<NewBikesReceiptState> state_;
     QPushButton* cancel_ = nullptr;
     QPushButton* submit_ = nullptr;
+    std::map<std::string, QLabel*> errorLines_;  // product id -> the refusal under its field
 };
 
 // Shows the form over the window of `parent` and completes once it has

@@ -82,17 +82,17 @@ std::int64_t localUserId(const Clock& clock) { return -(clock.now().microsSinceE
 std::optional<std::string> pendingUserOperationId(SqliteDatabase& db, const UserRecord& user,
                                                   const std::string& localRef) {
     if (user.id > 0) {
-        const std::optional<Json> row = db.queryOne(
-            "SELECT id FROM outbox_operations WHERE status = 'Pending' AND attempt_count = 0 AND "
-            "operation_type = 'table.patch' AND table_name = ? AND row_id = ? ORDER BY created_at DESC, rowid DESC "
-            "LIMIT 1",
-            {kUsersTable, std::to_string(user.id)});
+        const std::optional<Json> row =
+            db.queryOne(std::string("SELECT id FROM outbox_operations WHERE ") + kUnsentLegacyOperationSql +
+                            " AND operation_type = 'table.patch' AND table_name = ? AND row_id = ? "
+                            "ORDER BY created_at DESC, rowid DESC LIMIT 1",
+                        {kUsersTable, std::to_string(user.id)});
         if (row) return row->value("id", std::string());
         return std::nullopt;
     }
-    const std::vector<std::string> ids = pendingTableCreatesByLocalRef(db, localRef, kUsersTable);
-    if (ids.empty()) return std::nullopt;
-    return ids.back();
+    const std::vector<Json> creates = pendingTableCreatesByLocalRef(db, localRef, kUsersTable);
+    if (creates.empty()) return std::nullopt;
+    return creates.front().value("id", std::string());
 }
 
 void dropOrphanSecrets(SqliteDatabase& db) {

@@ -6,6 +6,7 @@
 // penalties.
 
 #include "core/base/clock.h"
+#include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
@@ -22,6 +23,16 @@
 #include <vector>
 
 namespace nurv {
+
+inline constexpr const char* kPenaltyUnconfirmedText =
+    "Штраф отправлен, но сервер не подтвердил начисление. Обновите расчёт и проверьте штрафы сотрудника за месяц: "
+    "если штрафа нет, начислите его снова с той же суммой и причиной, дважды он не начислится.";
+
+// A penalty sent whose answer never came: the server may have booked it.
+class PenaltyUnconfirmedError : public StateError {
+public:
+    PenaltyUnconfirmedError() : StateError(kPenaltyUnconfirmedText) {}
+};
 
 class PayrollRulesClient {
 public:
@@ -48,6 +59,11 @@ public:
     QCoro::Task<std::vector<Json>> listLateShiftRules();
     QCoro::Task<void> saveLateShiftRule(std::string pointServerId, bool enabled, int cutoffMinute, int graceMinutes,
                                         double amount, std::string reason);
+    // A penalty goes with an idempotency key, kept in app_meta for its
+    // employee until the server answers: the same penalty charged again
+    // within a day after a lost answer repeats the key and its first
+    // moment, so the server books it once. A lost or unreadable answer raises
+    // PenaltyUnconfirmedError; a refusal drops the key and passes through.
     QCoro::Task<void> createPayrollPenalty(std::string employeeServerId, Instant occurredAt,
                                            std::optional<std::string> pointServerId, std::string reason, double amount);
 

@@ -1,5 +1,6 @@
 #include "sync/legacy/legacy_operation_queue.h"
 
+#include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
@@ -33,6 +34,51 @@ std::string insertLegacyOutboxOperation(SqliteDatabase& executor, const Clock& c
 void queueLegacyTableCreate(MainDatabase& database, const Clock& clock, const std::string& deviceId,
                             const Json& payload, const std::string& tableName) {
     insertLegacyOutboxOperation(*database.open(), clock, deviceId, "table.create", payload, std::nullopt, tableName);
+}
+
+std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::string& operationType,
+                                       const std::string& tableName, const std::string& condition,
+                                       const std::vector<Json>& params) {
+    std::string sql =
+        "SELECT id, device_id, operation_type, table_name, row_id, payload_json, status, attempt_count FROM "
+        "outbox_operations WHERE status = 'Pending' AND operation_type = ?";
+    SqlParams bound{operationType};
+    if (!tableName.empty()) {
+        sql += " AND table_name = ?";
+        bound.push_back(tableName);
+    }
+    if (!condition.empty()) {
+        sql += " AND (" + condition + ")";
+        bound.insert(bound.end(), params.begin(), params.end());
+    }
+    sql += " ORDER BY created_at DESC, rowid DESC";
+    return executor.query(sql, bound);
+}
+
+bool legacyOperationWasSent(const Json& row) {
+    const Json attempts = row.value("attempt_count", Json(0));
+    return row.value("status", Json("Pending")) != Json("Pending") ||
+           (attempts.is_number() && attempts.get<double>() > 0);
+}
+
+void foldIntoLegacyOperation(SqliteDatabase& executor, const Clock& clock, const Json& row, const Json& payload) {
+    if (!legacyOperationWasSent(row)) {
+        executor.execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ? AND " +
+                             std::string(kUnsentLegacyOperationSql),
+                         {payload.dump(), outboxTimeText(clock.now()), row.at("id")});
+        return;
+    }
+    const Json rowId = row.value("row_id", Json());
+    const Json deviceId = row.value("device_id", Json());
+    insertLegacyOutboxOperation(executor, clock, deviceId.is_string() ? deviceId.get<std::string>() : std::string(),
+                                row.at("operation_type").get<std::string>(), payload,
+                                rowId.is_string() ? std::optional<std::string>(rowId.get<std::string>()) : std::nullopt,
+                                row.at("table_name").get<std::string>());
+}
+
+void dropUnsentLegacyOperation(SqliteDatabase& executor, const Json& row) {
+    if (legacyOperationWasSent(row)) throw StateError(kUnconfirmedLegacyRowText);
+    executor.execute("DELETE FROM outbox_operations WHERE id = ?", {row.at("id")});
 }
 
 void dropPendingRowPatches(SqliteDatabase& executor, const std::string& tableName, std::int64_t rowId) {

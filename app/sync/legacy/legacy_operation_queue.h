@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -24,6 +25,40 @@ std::string insertLegacyOutboxOperation(SqliteDatabase& executor, const Clock& c
 
 void queueLegacyTableCreate(MainDatabase& database, const Clock& clock, const std::string& deviceId,
                             const Json& payload, const std::string& tableName);
+
+// Whether a queued operation may still change. The server applies an
+// operation id once, so fields laid over an operation it may already hold
+// (sent, its answer lost or still on the way) would never reach it, and an
+// operation dropped after it went out leaves the server's row in place. Only
+// an operation that never went on the wire takes an edit or is dropped.
+inline constexpr const char* kUnsentLegacyOperationSql = "status = 'Pending' AND attempt_count = 0";
+
+// The Pending operations of a type, newest first, sent or not, as rows with
+// id, device_id, operation_type, table_name, row_id, payload_json, status
+// and attempt_count; the table and the further condition (on those columns,
+// with its parameters) only when given. One on the wire now (Sending) is
+// not among them: its writer finds nothing to change, as while it is sent.
+std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::string& operationType,
+                                       const std::string& tableName = std::string(),
+                                       const std::string& condition = std::string(),
+                                       const std::vector<Json>& params = {});
+
+// True when the row of openLegacyOperations may already be on the server
+// (an attempt was made: its answer was lost or refused for a retry).
+bool legacyOperationWasSent(const Json& row);
+
+// Writes `payload` (the operation's payload with the edit laid over it) into
+// an unsent operation; a sent one stays as it went, and the payload goes in
+// a new operation of its type, table and row, which the next edit finds.
+void foldIntoLegacyOperation(SqliteDatabase& executor, const Clock& clock, const Json& row, const Json& payload);
+
+// Deletes an unsent operation; for a sent one it refuses with the text a
+// person reads, since the server may hold its row already and nothing here
+// could take it back until its answer comes.
+void dropUnsentLegacyOperation(SqliteDatabase& executor, const Json& row);
+inline constexpr const char* kUnconfirmedLegacyRowText =
+    "Запись уже отправлена на сервер, но сервер ещё не подтвердил её. Выполните синхронизацию и удалите запись "
+    "после этого.";
 
 // Deletes the row's Pending "table.patch" operations.
 void dropPendingRowPatches(SqliteDatabase& executor, const std::string& tableName, std::int64_t rowId);

@@ -41,10 +41,11 @@ void queueTablePatch(SqliteDatabase& tx, const Clock& clock, const std::string& 
 
 bool mergeIntoPendingTablePatch(SqliteDatabase& tx, const Clock& clock, const std::string& table, std::int64_t rowId,
                                 const Json& fields) {
-    const std::optional<Json> pending = tx.queryOne(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND attempt_count = 0 AND "
-        "operation_type = 'table.patch' AND table_name = ? AND row_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
-        {table, std::to_string(rowId)});
+    const std::optional<Json> pending =
+        tx.queryOne(std::string("SELECT id, payload_json FROM outbox_operations WHERE ") + kUnsentLegacyOperationSql +
+                        " AND operation_type = 'table.patch' AND table_name = ? AND row_id = ? "
+                        "ORDER BY created_at DESC, rowid DESC LIMIT 1",
+                    {table, std::to_string(rowId)});
     if (!pending) return false;
     Json payload = pendingPayload(*pending);
     payload["id"] = rowId;
@@ -56,14 +57,11 @@ bool mergeIntoPendingTableCreate(SqliteDatabase& tx, const Clock& clock, const s
                                  const std::string& localRef, const Json& fields) {
     const std::string ref = trimText(localRef);
     if (ref.empty()) return false;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'table.create' "
-        "AND table_name = ? ORDER BY created_at DESC, rowid DESC",
-        {table});
-    for (const Json& row : rows) {
+    for (const Json& row : openLegacyOperations(tx, "table.create", table)) {
         Json payload = pendingPayload(row);
         if (trimText(jsonTextForm(payload.value("local_ref", Json()))) != ref) continue;
-        rewritePayload(tx, clock, row, std::move(payload), fields);
+        for (const auto& entry : fields.items()) payload[entry.key()] = entry.value();
+        foldIntoLegacyOperation(tx, clock, row, payload);
         return true;
     }
     return false;

@@ -4,10 +4,11 @@
 // a row made here (known by its local_ref) by folding the fields into its
 // unsent "table.create". Each runs on the caller's transaction, so the read
 // and the rewrite of a pending row commit with the caller's own rows and no
-// sync run can claim the row in between. A patch takes fields only while it
-// was never sent: one the server may already hold (its answer was lost) goes
-// again as it stands, and the edit in a new patch. A create whose answer was
-// lost still takes them, since the row has no server id to patch yet.
+// sync run can claim the row in between. An operation takes fields only
+// while it was never sent: one the server may already hold (its answer was
+// lost) goes again as it stands, and the edit in a new patch; for a create,
+// whose row has no server id to patch yet, in a new create of the same
+// local_ref carrying the whole row as it now stands.
 
 #include "core/base/clock.h"
 #include "core/base/json.h"
@@ -30,8 +31,9 @@ bool mergeIntoPendingTablePatch(SqliteDatabase& tx, const Clock& clock, const st
                                 const Json& fields);
 
 // True when the newest Pending "table.create" of the table whose trimmed
-// local_ref is the trimmed reference took the fields; false for a blank
-// reference or when there is none.
+// local_ref is the trimmed reference took the fields (itself, or a new
+// create when it was sent); false for a blank reference or when there is
+// none.
 bool mergeIntoPendingTableCreate(SqliteDatabase& tx, const Clock& clock, const std::string& table,
                                  const std::string& localRef, const Json& fields);
 

@@ -44,12 +44,33 @@ TEST(NewBikesReceiptForm, SendsOnlyWhatItMayAndKeepsTheQuantitiesOfAFailedSend) 
         std::size_t sends;
         bool cleared;
         int notices;
+        std::map<std::string, std::string> errors;
     } cases[] = {
-        {"saved", {{"a", " 3 "}, {"b", ""}}, false, true, true, 1, true, 0},
-        {"failed", {{"a", "3"}}, false, true, false, 1, false, 1},
-        {"nothing entered", {{"a", "0"}, {"b", "два"}}, false, true, true, 0, false, 0},
-        {"already sending", {{"a", "3"}}, true, true, true, 0, false, 0},
-        {"not allowed", {{"a", "3"}}, false, false, true, 0, false, 0},
+        {"saved", {{"a", " 3 "}, {"b", ""}}, false, true, true, 1, true, 0, {}},
+        {"failed", {{"a", "3"}}, false, true, false, 1, false, 1, {}},
+        {"nothing readable",
+         {{"a", "0"}, {"b", "два"}},
+         false,
+         true,
+         true,
+         0,
+         false,
+         0,
+         {{"a", kNewBikeQuantityUnreadableText}, {"b", kNewBikeQuantityUnreadableText}}},
+        // One field that is no quantity holds the whole receipt back.
+        {"one field unreadable",
+         {{"a", "3"}, {"b", "2 шт"}, {"c", "1,5"}, {"d", "1000000001"}},
+         false,
+         true,
+         true,
+         0,
+         false,
+         0,
+         {{"b", kNewBikeQuantityUnreadableText},
+          {"c", kNewBikeQuantityUnreadableText},
+          {"d", kStockQuantityTooLargeText}}},
+        {"already sending", {{"a", "3"}}, true, true, true, 0, false, 0, {}},
+        {"not allowed", {{"a", "3"}}, false, false, true, 0, false, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,6 +101,7 @@ TEST(NewBikesReceiptForm, SendsOnlyWhatItMayAndKeepsTheQuantitiesOfAFailedSend) 
         EXPECT_EQ(closed, c.cleared);
         EXPECT_EQ(notices, c.notices);
         EXPECT_EQ(state->sending, c.sending);
+        EXPECT_EQ(state->errors, c.errors);
     }
 }
 
@@ -139,6 +161,37 @@ TEST_F(NewBikesReceiptTest, AProductThatIsNoNewBikeOfTheShopFailsTheWholeReceipt
         EXPECT_EQ(receipts(), "");
         EXPECT_EQ(stockOf(kTrail), "1");
     }
+}
+
+// The second card sits at a point the desk may not use: nothing is staged,
+// not even the first card's receipt, so a second press cannot add it again.
+TEST_F(NewBikesReceiptTest, ACardAtAPointTheDeskCannotUseStagesNoLineAtAll) {
+    for (PartStockRecord& part : host->partList)
+        if (newBikeProductId(part) == kCity) part.point_id = 99;
+    for (int press = 0; press < 2; ++press) {
+        EXPECT_THROW(runTask(receiveNewBikesIntoStock(host.get(), {{kTrail, 3}, {kCity, 2}})), StateError);
+        EXPECT_EQ(receipts(), "");
+        EXPECT_EQ(stockOf(kTrail), "1");
+        EXPECT_EQ(stockOf(kCity), "1");
+    }
+    EXPECT_NE(host->status, kNewBikesReceivedStatus);
+}
+
+// On the legacy backend the raised stock holds the same bound as a receipt
+// of the next backend: nothing is queued or written when it would pass it.
+TEST_F(NewBikesReceiptTest, ALegacyCardIsNotRaisedAboveTheStockBound) {
+    host->backend = BackendKind::legacy;
+    for (PartStockRecord& part : host->partList)
+        if (newBikeProductId(part) == kTrail) part.quantity = kMaxStockQuantity - 1;
+    EXPECT_THROW(runTask(receiveNewBikesIntoStock(host.get(), {{kCity, 1}, {kTrail, 2}})), StateError);
+    EXPECT_EQ(sqlite3Output(file(), "SELECT COUNT(*) FROM outbox_operations"), "0");
+    EXPECT_EQ(host->reloads, 0);
+
+    EXPECT_TRUE(runTask(receiveNewBikesIntoStock(host.get(), {{kCity, 1}, {kTrail, 1}})));
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT group_concat(json_extract(payload_json, '$.quantity'), ',') FROM "
+                            "(SELECT payload_json FROM outbox_operations ORDER BY rowid)"),
+              "1000000000,2");
 }
 
 }  // namespace

@@ -75,5 +75,46 @@ TEST_F(PayrollShellOperationsTest, APenaltyWithoutItsPointAndARepeatAfter401) {
     EXPECT_EQ(server.requests().back().target, "/api/payroll/late-shift-rules/p-7");
 }
 
+// A penalty whose answer is lost is told as unconfirmed, not as refused; the
+// same penalty charged again goes under the same key and first moment, so a
+// server that honours the key books it once (within a day). Once answered, the next penalty
+// has a key of its own; a refusal drops the key and is told as a refusal.
+TEST_F(PayrollShellOperationsTest, APenaltyWhoseAnswerIsLostIsRepeatedUnderItsKey) {
+    signIn();
+    const std::vector<RentalPoint> loaded = {RentalPoint{7, "Парк", std::string("p-7")}};
+    const auto charge = [&](double amount, const char* at) {
+        return chargeEmployeePenalty(client.get(), loaded, employeeAt(7), amount, "Опоздание",
+                                     *Instant::parseIso8601(at));
+    };
+    const auto sentBody = [&](std::size_t request) { return Json::parse(server.requests().at(request).body); };
+    server.enqueue(FakeResponse::reset());
+    EXPECT_THROW(testing::runTask(charge(300, "2026-10-05T09:00:00Z")), PenaltyUnconfirmedError);
+    server.enqueue(FakeResponse::json(201, Json{{"id", "penalty-1"}}));
+    testing::runTask(charge(300, "2026-10-05T09:05:00Z"));
+    ASSERT_EQ(server.requests().size(), 2U);
+    EXPECT_EQ(sentBody(0), sentBody(1));
+    EXPECT_EQ(sentBody(1).at("occurred_at"), "2026-10-05T09:00:00.000Z");
+    EXPECT_TRUE(sentBody(1).at("idempotency_key").is_string());
+
+    server.enqueue(FakeResponse::json(201, Json{{"id", "penalty-2"}}));
+    testing::runTask(charge(300, "2026-10-05T10:00:00Z"));
+    EXPECT_NE(sentBody(2).at("idempotency_key"), sentBody(1).at("idempotency_key"));
+
+    server.enqueue(FakeResponse::json(422, Json{{"detail", "В штрафе нет сотрудника или суммы."}}));
+    EXPECT_THROW(testing::runTask(charge(500, "2026-10-05T11:00:00Z")), ApiHttpError);
+    server.enqueue(FakeResponse::json(201, Json{{"id", "penalty-3"}}));
+    testing::runTask(charge(500, "2026-10-05T11:30:00Z"));
+    EXPECT_NE(sentBody(4).at("idempotency_key"), sentBody(3).at("idempotency_key"));
+    EXPECT_EQ(sentBody(4).at("occurred_at"), "2026-10-05T11:30:00.000Z");
+
+    // An unconfirmed penalty is the same one only within a day.
+    server.enqueue(FakeResponse::reset());
+    EXPECT_THROW(testing::runTask(charge(200, "2026-10-05T12:00:00Z")), PenaltyUnconfirmedError);
+    server.enqueue(FakeResponse::json(201, Json{{"id", "penalty-4"}}));
+    testing::runTask(charge(200, "2026-10-06T12:00:00Z"));
+    EXPECT_NE(sentBody(6).at("idempotency_key"), sentBody(5).at("idempotency_key"));
+    EXPECT_EQ(sentBody(6).at("occurred_at"), "2026-10-06T12:00:00.000Z");
+}
+
 }  // namespace
 }  // namespace nurv

@@ -121,6 +121,37 @@ TEST_F(StandinPayrollPathsTest, TheSnapshotsPassTheApplicationsStrictReaders) {
     EXPECT_EQ(mine.employee_ids, std::vector<std::string>{employee});
 }
 
+// A penalty posted again under its idempotency key (its first answer lost)
+// is booked once; another key books another penalty.
+TEST_F(StandinPayrollPathsTest, APenaltyRepeatedUnderItsKeyIsBookedOnce) {
+    const auto admin = signIn("admin", "velo-admin");
+    const std::string employee = seedId(SeedKind::employee, 2);
+    const auto penalty = [&](const char* key) {
+        return callStandin(standin->baseUrl(), "POST", "/api/payroll/penalties",
+                           Json{{"employee_id", employee},
+                                {"amount", 300},
+                                {"reason", "Опоздание"},
+                                {"occurred_at", "2026-12-17T10:30:00Z"},
+                                {"idempotency_key", key}},
+                           admin);
+    };
+    const auto penalties = [&] {
+        const StandinAnswer one =
+            callStandin(standin->baseUrl(), "GET",
+                        "/api/payroll/calculation?employee_id=" + employee + "&period=2026-12", std::nullopt, admin);
+        return std::llround(parsePayrollCalculation(one.body, Instant()).penalties_amount * 100);
+    };
+    const std::int64_t before = penalties();
+    const StandinAnswer first = penalty("9a1b2c3d-0000-4000-8000-0000000000a1");
+    ASSERT_EQ(first.status, 201) << first.body.dump();
+    const StandinAnswer repeated = penalty("9a1b2c3d-0000-4000-8000-0000000000a1");
+    ASSERT_EQ(repeated.status, 200) << repeated.body.dump();
+    EXPECT_EQ(repeated.body.at("id"), first.body.at("id"));
+    EXPECT_EQ(penalties(), before + 30000);
+    ASSERT_EQ(penalty("9a1b2c3d-0000-4000-8000-0000000000a2").status, 201);
+    EXPECT_EQ(penalties(), before + 60000);
+}
+
 // A used-bike sale pays its seller the 10 % the sale dialog promises, a new
 // bike 5 %: the calculation counts them from the sale's income rows.
 TEST_F(StandinPayrollPathsTest, BikeSalesPayTheirSellerTheBonusTheSaleDialogPromises) {

@@ -57,25 +57,20 @@ Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, c
     return payload;
 }
 
-std::vector<std::string> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
-                                                       const std::string& table) {
-    std::vector<std::string> ids;
+std::vector<Json> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
+                                                const std::string& table) {
+    std::vector<Json> rows;
     const std::string reference = trimText(localRef);
-    if (reference.empty()) return ids;
-    for (const Json& op :
-         db.query("SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
-                  "'table.create' AND table_name = ?",
-                  {table})) {
+    if (reference.empty()) return rows;
+    for (Json& op : openLegacyOperations(db, "table.create", table)) {
         const Json payload = decodeJsonObjectOrEmpty(jsonTextForm(op.value("payload_json", Json())));
-        if (trimText(jsonTextForm(payload.value("local_ref", Json()))) == reference)
-            ids.push_back(jsonTextForm(op.at("id")));
+        if (trimText(jsonTextForm(payload.value("local_ref", Json()))) == reference) rows.push_back(std::move(op));
     }
-    return ids;
+    return rows;
 }
 
 void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& localRef, const std::string& table) {
-    for (const std::string& id : pendingTableCreatesByLocalRef(db, localRef, table))
-        db.execute("DELETE FROM outbox_operations WHERE id = ?", {id});
+    for (const Json& row : pendingTableCreatesByLocalRef(db, localRef, table)) dropUnsentLegacyOperation(db, row);
 }
 
 void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,

@@ -49,11 +49,13 @@ Json legacyCashEmployeeId(const LegacyCashRowInput& input);
 // payment_type ("Наличные" when blank), point_name, employee_id, actor_name.
 Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, const std::string& pointName);
 
-// The ids of the Pending "table.create" operations of the table whose
-// payload's local_ref, trimmed, is the local reference; none for a blank one.
-std::vector<std::string> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
-                                                       const std::string& table);
-// Deletes those operations; a creation already being sent stays.
+// The Pending "table.create" operations of the table whose payload's
+// local_ref, trimmed, is the local reference, newest first, as rows of
+// openLegacyOperations; none for a blank one.
+std::vector<Json> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
+                                                const std::string& table);
+// Deletes those operations; when one may already be on the server it
+// refuses with kUnconfirmedLegacyRowText and deletes nothing.
 void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& localRef, const std::string& table);
 
 // The deletion of a legacy cash row with the given id and local reference,

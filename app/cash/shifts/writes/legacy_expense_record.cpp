@@ -88,17 +88,10 @@ void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const
         if (delivered) {
             queueTablePatch(db, clock, input.deviceId, payload, row.id, "expense");
         } else {
-            const std::vector<std::string> creates = pendingTableCreatesByLocalRef(db, localRef, "expense");
-            // A create already being sent cannot take the change, and a
-            // patch cannot name a row the server has not numbered yet.
-            if (creates.empty()) throw StateError(kLegacyExpenseInFlightMessage);
-            for (const std::string& id : creates) {
-                const Json stored = db.queryValue("SELECT payload_json FROM outbox_operations WHERE id = ?", {id});
-                Json merged = decodeJsonObjectOrEmpty(jsonTextForm(stored));
-                for (const auto& [key, value] : payload.items()) merged[key] = value;
-                db.execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
-                           {merged.dump(), now, id});
-            }
+            // A patch cannot name a row the server has not numbered yet: the
+            // change goes with the row's create (a new one when it was sent).
+            if (!mergeIntoPendingTableCreate(db, clock, "expense", localRef, payload))
+                throw StateError(kLegacyExpenseInFlightMessage);
         }
         db.execute("DELETE FROM expense_cache WHERE id = ?", {row.id});
         writeLegacyExpenseCacheRow(db, cached, now);

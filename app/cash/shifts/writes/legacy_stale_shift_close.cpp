@@ -5,8 +5,11 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money_format.h"
+#include "core/words/payment_type.h"
 #include "sync/legacy/queued_table_operations.h"
 
+#include <cstdio>
 #include <tuple>
 
 namespace nurv {
@@ -25,15 +28,50 @@ std::string endOfShiftDay(const Instant& effective) {
     return end->toUtc().toIso8601();
 }
 
+// The local day of the shift as the cash rows store their date.
+std::string shiftDayText(const Instant& effective) {
+    const CalendarFields day = localDay(effective);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
+    return text;
+}
+
+// What the drawer should hold at the end of the shift's day: the expected
+// cash when the shift carries one, else (a row without it reads as 0) the
+// opening cash plus that day's cash income less its cash expenses at the
+// shift's point, summed in kopecks.
+double expectedClosingCash(SqliteDatabase& db, const EmployeeShiftRecord& shift, const Instant& effective) {
+    if (shift.cash_expected != 0) return shift.cash_expected;
+    const std::string day = shiftDayText(effective);
+    const std::string point = trimText(shift.point_name);
+    std::int64_t kopecks = moneyToKopecks(shift.cash_start);
+    // Fixed statements over the two cash tables; the day and point are bound.
+    const auto add = [&](const char* sql, int sign) {
+        for (const Json& row : db.query(sql, {day, point, point})) {
+            const Json type = row.value("payment_type", Json(""));
+            if (!isCashPaymentMethod(type.is_string() ? type.get<std::string>() : std::string())) continue;
+            const Json amount = row.value("amount", Json(0));
+            kopecks += sign * moneyToKopecks(amount.is_number() ? amount.get<double>() : 0.0);
+        }
+    };
+    add("SELECT amount, payment_type FROM income_cache WHERE substr(date, 1, 10) = ? AND "
+        "(? = '' OR trim(point_name) = ?)",
+        1);
+    add("SELECT amount, payment_type FROM expense_cache WHERE substr(date, 1, 10) = ? AND "
+        "(? = '' OR trim(point_name) = ?)",
+        -1);
+    return static_cast<double>(kopecks) / 100.0;
+}
+
 // A stale shift is closed the way a closed legacy shift is stored:
 // "completed", with its end time and its cash counted. Nobody counted the
 // drawer, so the closing count is the expected cash: the drawer carries on
 // from the figure it already holds and no money appears or disappears.
-Json closedShiftFields(const EmployeeShiftRecord& shift, const Instant& effective, const std::string& now) {
+Json closedShiftFields(const Instant& effective, const std::string& now, double closingCash) {
     Json fields = Json::object();
     fields["status"] = "completed";
     fields["completed_at"] = endOfShiftDay(effective);
-    fields["cash_end"] = shift.cash_expected;
+    fields["cash_end"] = closingCash;
     fields["is_cash_closed"] = 1;
     fields["updated_at"] = now;
     return fields;
@@ -42,10 +80,10 @@ Json closedShiftFields(const EmployeeShiftRecord& shift, const Instant& effectiv
 void closeShift(const LegacyShiftCloseWrites& writes, const EmployeeShiftRecord& shift, const Instant& effective) {
     const Clock& clock = *writes.clock;
     const std::string now = clock.now().toUtc().toIso8601();
-    const Json fields = closedShiftFields(shift, effective, now);
     SqliteDatabase& db = *writes.database->open();
     // The queued change and the cached row commit together, or neither.
     db.transaction([&] {
+        const Json fields = closedShiftFields(effective, now, expectedClosingCash(db, shift, effective));
         const bool delivered = shift.id > 0;
         if (delivered)
             queueTablePatch(db, clock, writes.deviceId, fields, shift.id, kLegacyShiftsTable);

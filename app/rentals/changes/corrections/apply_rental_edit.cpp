@@ -121,17 +121,13 @@ void dropPendingLegacyOperationsByPayloadKey(SqliteDatabase& tx, const std::stri
                                              std::optional<std::int64_t> inventoryId) {
     const std::string wanted = trimText(value);
     if (wanted.empty()) return;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = ? AND "
-        "table_name = ?",
-        {operationType, table});
-    for (const Json& row : rows) {
+    for (const Json& row : openLegacyOperations(tx, operationType, table)) {
         const Json text = row.value("payload_json", Json());
         Json payload = text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
         if (!payload.is_object()) continue;
         if (trimText(jsonTextForm(payload.value(key, Json()))) != wanted) continue;
         if (inventoryId && toIntLenient(payload.value("inventory_id", Json()), 0) != *inventoryId) continue;
-        tx.execute("DELETE FROM outbox_operations WHERE id = ?", {row.at("id")});
+        dropUnsentLegacyOperation(tx, row);
     }
 }
 

@@ -5,9 +5,9 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "sync/legacy/legacy_operation_queue.h"
-#include "sync/outbox/outbox_time.h"
 
 #include <optional>
+#include <vector>
 
 namespace nurv {
 
@@ -17,22 +17,20 @@ bool mergePendingLegacyRentalCreate(SqliteDatabase& tx, const Clock& clock, cons
     if (group.empty()) return false;
     const Json inventory = payload.is_object() ? payload.value("inventory_id", Json()) : Json();
     // trim() in SQL trims blanks only; group ids carry no other white space.
-    std::string sql =
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'rental.create' "
-        "AND payload_json IS NOT NULL AND trim(CAST(json_extract(payload_json, '$.group_id') AS TEXT), ' \t\r\n') = ?";
-    SqlParams params{group};
+    std::string condition =
+        "payload_json IS NOT NULL AND trim(CAST(json_extract(payload_json, '$.group_id') AS TEXT), ' \t\r\n') = ?";
+    std::vector<Json> params{group};
     if (!inventory.is_null()) {
-        sql += " AND CAST(json_extract(payload_json, '$.inventory_id') AS TEXT) = ?";
+        condition += " AND CAST(json_extract(payload_json, '$.inventory_id') AS TEXT) = ?";
         params.push_back(jsonTextForm(inventory));
     }
-    sql += " ORDER BY created_at DESC LIMIT 1";
-    const std::optional<Json> target = tx.queryOne(sql, params);
-    if (!target) return false;
-    Json merged = Json::parse(target->at("payload_json").get<std::string>());
+    const std::vector<Json> open = openLegacyOperations(tx, "rental.create", std::string(), condition, params);
+    if (open.empty()) return false;
+    const Json& target = open.front();
+    Json merged = Json::parse(target.at("payload_json").get<std::string>());
     if (!merged.is_object()) throw FormatError("Invalid outbox payload");
     for (const auto& entry : payload.items()) merged[entry.key()] = entry.value();
-    tx.execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
-               {merged.dump(), outboxTimeText(clock.now()), target->at("id")});
+    foldIntoLegacyOperation(tx, clock, target, merged);
     return true;
 }
 

@@ -11,10 +11,12 @@
 
 namespace nurv {
 
-// Puts the payload's keys over the newest Pending "rental.create" row whose
-// trimmed group_id is the trimmed group id and, when the payload names an
-// inventory_id, whose inventory_id is the same; true when a row took it. An
-// empty group id merges nothing. The rows are found in SQL.
+// Puts the payload's keys over the newest Pending "rental.create" row
+// whose trimmed group_id is the trimmed group id and, when the payload names
+// an inventory_id, whose inventory_id is the same; true when a row took it.
+// A row already sent stays as it went and the merged row goes in a new
+// "rental.create". An empty group id merges nothing. The rows are found in
+// SQL.
 bool mergePendingLegacyRentalCreate(SqliteDatabase& tx, const Clock& clock, const std::string& groupId,
                                     const Json& payload);
 // The payload's group_id when not blank, else "vantle_<ms>_<8 hex>"; merges

@@ -29,14 +29,11 @@ bool mergePendingRepairCreate(SqliteDatabase& tx, const Clock& clock, const std:
                               const Json& fields) {
     const std::string local = trimText(localRepairId);
     if (local.empty()) return false;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'repair.create' "
-        "ORDER BY created_at DESC");
-    for (const Json& row : rows) {
+    for (const Json& row : openLegacyOperations(tx, "repair.create")) {
         Json payload = waitingPayload(row);
         if (trimText(payloadMemberText(payload, "local_repair_id")) != local) continue;
         payload.update(fields);
-        rewriteWaiting(tx, clock, row, payload);
+        foldIntoLegacyOperation(tx, clock, row, payload);
         return true;
     }
     return false;
@@ -52,10 +49,11 @@ std::string queueLegacyRepairCreate(SqliteDatabase& tx, const Clock& clock, cons
 }
 
 bool mergePendingRepairPatch(SqliteDatabase& tx, const Clock& clock, std::int64_t repairId, const Json& fields) {
-    const std::optional<Json> row = tx.queryOne(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'repair.patch' "
-        "AND table_name = 'repairs' AND row_id = ? ORDER BY created_at DESC LIMIT 1",
-        {std::to_string(repairId)});
+    const std::optional<Json> row =
+        tx.queryOne(std::string("SELECT id, payload_json FROM outbox_operations WHERE ") + kUnsentLegacyOperationSql +
+                        " AND operation_type = 'repair.patch' AND table_name = 'repairs' AND row_id = ? "
+                        "ORDER BY created_at DESC, rowid DESC LIMIT 1",
+                    {std::to_string(repairId)});
     if (!row) return false;
     Json payload = waitingPayload(*row);
     payload["id"] = repairId;

@@ -1,7 +1,8 @@
 #pragma once
 // The legacy outbox operations of a repair: "repair.create" of a repair the
 // legacy backend has not seen yet and "repair.patch" of one it has; edits
-// made before delivery are folded into the operation still waiting.
+// made before delivery are folded into the operation while it was never
+// sent, else they go in a new one (a create then carries the whole repair).
 
 #include "core/base/clock.h"
 #include "core/base/json.h"

@@ -9,7 +9,6 @@
 #include "session/records/role_words.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/legacy/queued_table_operations.h"
-#include "sync/outbox/outbox_time.h"
 
 #include <algorithm>
 #include <charconv>
@@ -184,23 +183,9 @@ void saveServiceLegacy(MainDatabase& database, const Clock& clock, const std::st
         if (sent) {
             queueTablePatch(*db, clock, deviceId, changed, service.id, "services");
         } else {
-            // A service made here and not yet sent: its pending create takes
-            // the new values (found by its local reference).
-            const std::vector<Json> pending = db->query(
-                "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
-                "'table.create' AND table_name = 'services'",
-                {});
-            bool merged = false;
-            for (const Json& row : pending) {
-                const Json text = row.value("payload_json", Json());
-                Json payload = text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
-                if (!payload.is_object() || payload.value("local_ref", Json()) != Json(reference)) continue;
-                payload.update(changed);
-                db->execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
-                            {payload.dump(), outboxTimeText(clock.now()), row.at("id")});
-                merged = true;
-                break;
-            }
+            // A service made here and not yet delivered: its pending create
+            // takes the new values (found by its local reference).
+            const bool merged = mergeIntoPendingTableCreate(*db, clock, "services", reference, changed);
             if (!merged) {
                 Json payload = changed;
                 payload["created_at"] = service.created_at ? Json(*service.created_at) : Json(cachedAt);

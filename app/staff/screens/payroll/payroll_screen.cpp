@@ -8,6 +8,7 @@
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "staff/employees/staff_shared.h"
+#include "staff/payroll/payroll_rules_client.h"
 #include "staff/screens/payroll/payroll_month_view.h"
 #include "staff/screens/payroll/payroll_penalty_dialogs.h"
 #include "staff/screens/payroll/payroll_row_list.h"
@@ -550,7 +551,16 @@ QCoro::Task<void> openPenaltyDialog(QPointer<PayrollScreenView> view, PayrollEmp
     }
     if (view.isNull()) co_return;
     if (failure) {
-        view->showNotice("Не удалось начислить штраф: " + toStdString(dialogError(failure)));
+        // A lost answer is no refusal: the penalty may be booked already.
+        bool unconfirmed = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PenaltyUnconfirmedError&) {
+            unconfirmed = true;
+        } catch (...) {
+        }
+        view->showNotice(unconfirmed ? std::string(kPenaltyUnconfirmedText)
+                                     : "Не удалось начислить штраф: " + toStdString(dialogError(failure)));
         co_return;
     }
     view->showNotice("Штраф " + formatRublesWhole(input->amount) + " начислен.");
