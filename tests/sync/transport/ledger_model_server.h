@@ -4,8 +4,8 @@
 // transports: it applies each operation id once, in the order it gets them,
 // refuses a write-off, sale or transfer above the stock and an expense or
 // encashment above the drawer, and serves the change feed, its
-// acknowledgement and the snapshot of what it holds. Another desk's
-// write-offs can be applied on it directly.
+// acknowledgement and the snapshot of what it holds. A test can have it
+// refuse an operation by a rule of its own, or lose the answers it gives.
 //
 // The operations it knows, as the desk stages them (amounts in kopecks,
 // signed in "cash_entries"):
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,7 +72,61 @@ public:
     // Every route answers 500 until `failing` is false again.
     void failEverything(bool failing) { failingAll_ = failing; }
 
-    // Applies one operation as the server does; `eventId` for the answer.
+    // What an operation does to the stock and the drawer; `known` is false
+    // for a kind the model does not know.
+    struct Effects {
+        bool known = true;
+        std::map<std::string, std::int64_t> stock;                // part, signed quantity
+        std::vector<std::pair<std::string, std::int64_t>> cash;  // row id, signed kopecks
+        std::int64_t cashTotal() const {
+            std::int64_t total = 0;
+            for (const auto& entry : cash) total += entry.second;
+            return total;
+        }
+    };
+    static Effects effectsOf(const Json& payload) {
+        Effects effects;
+        const std::string kind = payload.value("kind", "");
+        const auto linesOf = [&](const char* list) {
+            const Json* lines = findMember(payload, list);
+            return lines != nullptr && lines->is_array() ? *lines : Json::array();
+        };
+        for (const Json& entry : linesOf("cash_entries")) {
+            effects.cash.emplace_back(entry.value("id", ""), entry.value("amount", std::int64_t{0}));
+        }
+        if (kind == "stock_receipt" || kind == "stock_writeoff") {
+            for (const Json& line : linesOf("lines")) {
+                const std::int64_t quantity = line.value("quantity", std::int64_t{0});
+                effects.stock[line.value("part_id", "")] += kind == "stock_receipt" ? quantity : -quantity;
+            }
+        } else if (kind == "shop_sale") {
+            for (const Json& line : linesOf("stock_lines")) {
+                effects.stock[line.value("part_id", "")] -= line.value("quantity", std::int64_t{0});
+            }
+        } else if (kind == "stock_transfer") {
+            for (const Json& line : linesOf("lines")) {
+                const std::int64_t quantity = line.value("quantity", std::int64_t{0});
+                effects.stock[line.value("source_part_id", "")] -= quantity;
+                effects.stock[line.value("destination_part_id", "")] += quantity;
+            }
+        } else if (kind != "cash_income" && kind != "cash_expense" && kind != "cash_encashment") {
+            effects.known = false;
+        }
+        return effects;
+    }
+
+    // The operation is refused with `code` when it comes.
+    void refuseOperation(const std::string& operationId, std::string code) {
+        refuseById_[normalizedKey(operationId)] = std::move(code);
+    }
+    // Each operation not seen before is refused when this says
+    // so ("operation_refused": a rule of the server's own).
+    void refuseAtRandom(std::function<bool()> refuse) { refuseAtRandom_ = std::move(refuse); }
+    // The next `count` answers of the submit paths are lost after the
+    // server handled their request.
+    void dropNextAnswers(int count) { dropNext_ = count; }
+
+    // Applies one operation as the server does.
     Outcome apply(const std::string& operationId, const Json& payload) {
         const std::string id = normalizedKey(operationId);
         if (appliedTimes_.count(id) > 0) {
@@ -79,41 +134,23 @@ public:
             ++duplicates_;
             return {Outcome::Kind::duplicate, {}};
         }
+        if (const auto refused = refuseById_.find(id); refused != refuseById_.end()) {
+            return refuse(operationId, refused->second);
+        }
+        if (refuseAtRandom_ && refuseAtRandom_()) {
+            return refuse(operationId, "operation_refused");
+        }
+        const Effects effects = effectsOf(payload);
+        if (!effects.known) return refuse(operationId, "unknown_kind");
         const std::string kind = payload.value("kind", "");
-        std::map<std::string, std::int64_t> stockDelta;
-        std::vector<std::pair<std::string, std::int64_t>> entries;
-        const auto linesOf = [&](const char* list) {
-            const Json* lines = findMember(payload, list);
-            return lines != nullptr && lines->is_array() ? *lines : Json::array();
-        };
-        for (const Json& entry : linesOf("cash_entries")) {
-            entries.emplace_back(entry.value("id", ""), entry.value("amount", std::int64_t{0}));
-        }
-        if (kind == "stock_receipt" || kind == "stock_writeoff") {
-            for (const Json& line : linesOf("lines")) {
-                const std::int64_t quantity = line.value("quantity", std::int64_t{0});
-                stockDelta[line.value("part_id", "")] += kind == "stock_receipt" ? quantity : -quantity;
-            }
-        } else if (kind == "shop_sale") {
-            for (const Json& line : linesOf("stock_lines")) {
-                stockDelta[line.value("part_id", "")] -= line.value("quantity", std::int64_t{0});
-            }
-        } else if (kind == "stock_transfer") {
-            for (const Json& line : linesOf("lines")) {
-                const std::int64_t quantity = line.value("quantity", std::int64_t{0});
-                stockDelta[line.value("source_part_id", "")] -= quantity;
-                stockDelta[line.value("destination_part_id", "")] += quantity;
-            }
-        } else if (kind != "cash_income" && kind != "cash_expense" && kind != "cash_encashment") {
-            return refuse(operationId, "unknown_kind");
-        }
+        const std::map<std::string, std::int64_t>& stockDelta = effects.stock;
+        const std::vector<std::pair<std::string, std::int64_t>>& entries = effects.cash;
         for (const auto& [part, delta] : stockDelta) {
             const auto found = parts_.find(part);
             if (found == parts_.end()) return refuse(operationId, "unknown_part");
             if (found->second.stock + delta < 0) return refuse(operationId, "insufficient_stock");
         }
-        std::int64_t cash = 0;
-        for (const auto& entry : entries) cash += entry.second;
+        const std::int64_t cash = effects.cashTotal();
         if (drawer_ + cash < 0) return refuse(operationId, "insufficient_cash");
 
         for (const auto& [part, delta] : stockDelta) {
@@ -146,14 +183,6 @@ public:
         return {Outcome::Kind::applied, {}};
     }
 
-    // Another desk writes `quantity` of the part off (as much as there is).
-    void writeOffElsewhere(const std::string& part, std::int64_t quantity) {
-        const std::int64_t available = parts_[part].stock;
-        apply("elsewhere-" + std::to_string(++elsewhere_),
-              {{"kind", "stock_writeoff"},
-               {"lines", {{{"part_id", part}, {"quantity", std::min(quantity, available)}}}}});
-    }
-
     std::int64_t stock(const std::string& part) const { return parts_.at(part).stock; }
     std::int64_t drawer() const { return drawer_; }
     const std::map<std::string, Part>& parts() const { return parts_; }
@@ -170,7 +199,11 @@ private:
         refused_.push_back(normalizedKey(operationId));
         return {Outcome::Kind::refused, std::move(code)};
     }
-    FakeResponse delayed(FakeResponse response) const {
+    FakeResponse delayed(FakeResponse response) {
+        if (dropNext_ > 0) {
+            --dropNext_;
+            return FakeResponse::reset();
+        }
         if (!delay_) return response;
         return std::move(response).withDelay(delay_());
     }
@@ -261,6 +294,9 @@ private:
     std::function<Duration()> delay_;
     std::function<bool()> duplicate_;
     bool failingAll_ = false;
+    std::map<std::string, std::string> refuseById_;
+    std::function<bool()> refuseAtRandom_;
+    int dropNext_ = 0;
     std::map<std::string, Part> parts_;
     std::map<std::string, std::int64_t> cashRows_;
     std::map<std::string, std::string> operations_;
@@ -270,7 +306,6 @@ private:
     std::vector<std::string> appliedOrder_;
     std::vector<std::string> refused_;
     int duplicates_ = 0;
-    int elsewhere_ = 0;
 };
 
 }  // namespace nurv::testing
