@@ -295,20 +295,24 @@ void throwIfSnapshotDeferred(const SyncTransportService& service, const NetworkB
         throw SnapshotDeferredError(*service.snapshotBackoffUntil);
 }
 
+namespace {
+
+// Some row a refused event left is no longer protected by local work.
 bool hasRowsToRereadNow(EntityCacheStore& store) {
-    return store.runEntityCacheTransaction([](SqliteDatabase& db) {
-        const ProtectedEntityIds rows = readRowsToReread(db);
-        if (rows.empty()) return false;
-        const ProtectedEntityIds protectedRows = loadProtectedEntityIds(db, true);
-        for (const auto& [type, ids] : rows) {
-            const auto kept = protectedRows.find(type);
-            for (const std::string& id : ids) {
-                if (kept == protectedRows.end() || kept->second.count(id) == 0) return true;
-            }
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const ProtectedEntityIds rows = readRowsToReread(*db);
+    if (rows.empty()) return false;
+    const ProtectedEntityIds protectedRows = loadProtectedEntityIds(*db, db->tableExists("next_outbox_events"));
+    for (const auto& [type, ids] : rows) {
+        const auto kept = protectedRows.find(type);
+        for (const std::string& id : ids) {
+            if (kept == protectedRows.end() || kept->second.count(id) == 0) return true;
         }
-        return false;
-    });
+    }
+    return false;
 }
+
+}  // namespace
 
 QCoro::Task<std::optional<SnapshotPhaseResult>> runReconciliationSnapshot(SyncTransportService* service,
                                                                           NetworkBudget budget, bool force) {

@@ -134,12 +134,12 @@ public:
             ++duplicates_;
             return {Outcome::Kind::duplicate, {}};
         }
+        // A refusal is as final as an application: the same id is refused
+        // again, even when the stock would cover it by now.
         if (const auto refused = refuseById_.find(id); refused != refuseById_.end()) {
             return refuse(operationId, refused->second);
         }
-        if (refuseAtRandom_ && refuseAtRandom_()) {
-            return refuse(operationId, "operation_refused");
-        }
+        if (refuseAtRandom_ && refuseAtRandom_()) return refuse(operationId, "operation_refused");
         const Effects effects = effectsOf(payload);
         if (!effects.known) return refuse(operationId, "unknown_kind");
         const std::string kind = payload.value("kind", "");
@@ -191,13 +191,16 @@ public:
     // How often each operation id came to be applied (1 when once; more
     // counts the duplicates the server recognised).
     const std::map<std::string, int>& appliedTimes() const { return appliedTimes_; }
+    // The operation ids refused, each once.
     const std::vector<std::string>& refused() const { return refused_; }
     int duplicates() const { return duplicates_; }
 
 private:
-    Outcome refuse(const std::string& operationId, std::string code) {
-        refused_.push_back(normalizedKey(operationId));
-        return {Outcome::Kind::refused, std::move(code)};
+    Outcome refuse(const std::string& operationId, const std::string& code) {
+        const std::string id = normalizedKey(operationId);
+        refuseById_.emplace(id, code);
+        if (std::find(refused_.begin(), refused_.end(), id) == refused_.end()) refused_.push_back(id);
+        return {Outcome::Kind::refused, code};
     }
     FakeResponse delayed(FakeResponse response) {
         if (dropNext_ > 0) {

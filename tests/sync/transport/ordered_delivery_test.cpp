@@ -6,7 +6,6 @@
 // transaction); the server is the in-process model of ledger_model_server.h.
 
 #include "cache/store/rejected_operations_report.h"
-#include "core/net/backend_config.h"
 #include "sync/outbox/outbox_ordering_keys.h"
 #include "sync/outbox/outbox_retry_delay.h"
 #include "sync/outbox/outbox_time.h"
@@ -200,31 +199,12 @@ protected:
     // A kill: every object over the file goes and comes back from it.
     void reopen(const std::filesystem::path& folder) {
         closeDelivery();
-        service.reset();
-        sessions.reset();
-        cache.reset();
-        api.reset();
-        outbox.reset();
-        database->open()->close();
-        database.reset();
-        database = std::make_unique<MainDatabase>(testing::dataLocationIn(folder));
-        outbox = std::make_unique<OutboxRepository>(
-            *database, [this] { return actor; }, clock);
-        BackendConfigSources sources;
-        sources.build.baseUrl = server.baseUrl();
-        sources.build.updateChannel = "stable";
-        sources.workingFolder = "/nonexistent-nurv-config";
-        api = std::make_unique<ApiClient>(
-            BackendConfig(sources), []() -> QCoro::Task<std::string> { co_return std::string("install-1"); }, clock);
-        cache = std::make_unique<EntityCacheStore>(*database, clock);
-        sessions = std::make_unique<AuthSessionStore>(*database, std::make_shared<MemoryDataProtector>("sync"), clock);
-        DeviceSession device;
-        device.deviceId = "dev-1";
-        device.deviceKey = "device-secret-1";
-        device.pointId = "7";
-        device.ownerUserId = "u1";
-        sessions->writeDeviceSession(device);
-        service = std::make_unique<SyncTransportService>(*api, *sessions, *cache, *outbox, clock);
+        closeService();
+        closeTransport();
+        closeOutbox();
+        openOutbox(folder);
+        openTransport();
+        openService();
         openDelivery();
     }
 
