@@ -79,7 +79,9 @@ public:
 
     // Claims up to `limit` due events for sending, in local order, under a
     // 120 s lease, at most one of each entity (a later one waits for the next
-    // claim); expired leases are taken back first. Never-sent business
+    // claim); an event waits while an earlier one sharing a point of order
+    // with it (outbox_ordering_keys.h) is not due, in flight or holding;
+    // expired leases are taken back first. Never-sent business
     // operations without a transport take `newBusinessSubmitTransport`
     // ("legacy_sync" or "operations_v1"; anything else is refused before the
     // database is touched).
