@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,16 +42,22 @@ class OutboxDatabaseTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        AppDataLocation l = testing::dataLocationIn(tempDir());
-        database = std::make_unique<MainDatabase>(l);
+        openOutbox(tempDir());
+    }
+    void TearDown() override {
+        closeOutbox();
+        TempDirTest::TearDown();
+    }
+    // The database of the data folder and the outbox over it.
+    void openOutbox(const std::filesystem::path& folder) {
+        database = std::make_unique<MainDatabase>(testing::dataLocationIn(folder));
         outbox = std::make_unique<OutboxRepository>(
             *database, [this] { return actor; }, clock);
     }
-    void TearDown() override {
+    void closeOutbox() {
         outbox.reset();
         if (database) database->open()->close();
         database.reset();
-        TempDirTest::TearDown();
     }
     SqliteDatabase& db() { return *database->open(); }
 

@@ -22,6 +22,14 @@ class SyncServiceTest : public TransportTest {
 protected:
     void SetUp() override {
         TransportTest::SetUp();
+        openService();
+    }
+    void TearDown() override {
+        closeService();
+        TransportTest::TearDown();
+    }
+    // The session store with its registered device and the transport service.
+    void openService() {
         sessions = std::make_unique<AuthSessionStore>(*database, std::make_shared<MemoryDataProtector>("sync"), clock);
         DeviceSession device;
         device.deviceId = "dev-1";
@@ -32,10 +40,9 @@ protected:
         service = std::make_unique<SyncTransportService>(*api, *sessions, *cache, *outbox, clock);
         service->applySyncedScopes = [this](const std::set<std::string>& types) { notified.push_back(types); };
     }
-    void TearDown() override {
+    void closeService() {
         service.reset();
         sessions.reset();
-        TransportTest::TearDown();
     }
 
     std::optional<std::string> meta(const std::string& key) {

@@ -77,6 +77,10 @@ void protectByPayload(Protector& protect, const std::string& operationId, const 
     if (kind == "stock_writeoff" || kind == "stock_receipt" || kind == "stock_correction") {
         protect.addFromObjects("parts", d, "lines", "part_id");
     }
+    if (kind == "stock_transfer") {
+        protect.addFromObjects("parts", d, "lines", "source_part_id");
+        protect.addFromObjects("parts", d, "lines", "destination_part_id");
+    }
     protect.addFromObjects("cash_operations", d, "cash_entries", "id");
     protect.addFromObjects("rental_items", d, "items", "item_id");
     protect.addFromObjects("bikes", d, "items", "bike_id");
@@ -160,6 +164,18 @@ std::optional<CachedRow> cachedRow(const Json& row) {
     if (!payload) return std::nullopt;
     return CachedRow{trimmedText(row["entity_id"]), std::move(*payload),
                      canonicalEntityType(jsonTextForm(row["entity_type"]))};
+}
+
+// Every cached row of the types that can protect an entity.
+std::vector<CachedRow> protectingRows(SqliteDatabase& db) {
+    std::vector<CachedRow> rows;
+    db.forEachRow(
+        "SELECT entity_type, entity_id, payload_json FROM next_entity_cache WHERE entity_type IN ('rentals', "
+        "'rental_items', 'repair_services', 'repair_parts', 'cash_operations', 'parts', 'bikes', 'clients')",
+        {}, [&](const Json& row) {
+            if (std::optional<CachedRow> cached = cachedRow(row)) rows.push_back(std::move(*cached));
+        });
+    return rows;
 }
 
 // The types whose cached rows can protect an entity.
@@ -331,17 +347,20 @@ ProtectedEntityIds loadProtectedEntityIds(SqliteDatabase& db, bool outboxTableEx
     const std::vector<PendingOperation> operations = protectOutboxEntities(db, protect);
     if (operations.empty()) return ids;
 
-    std::vector<CachedRow> rows;
-    db.forEachRow(
-        "SELECT entity_type, entity_id, payload_json FROM next_entity_cache WHERE entity_type IN ('rentals', "
-        "'rental_items', 'repair_services', 'repair_parts', 'cash_operations', 'parts', 'bikes', 'clients')",
-        {}, [&](const Json& row) {
-            if (std::optional<CachedRow> cached = cachedRow(row)) rows.push_back(std::move(*cached));
-        });
+    const std::vector<CachedRow> rows = protectingRows(db);
     for (const PendingOperation& operation : operations) {
         protectByPayload(protect, operation.id, operation.payload);
         protectByRows(protect, operation.id, operation.payload, rows);
     }
+    return ids;
+}
+
+ProtectedEntityIds loadEntitiesOfOperation(SqliteDatabase& db, const std::string& operationId, const Json& payload) {
+    ProtectedEntityIds ids;
+    Protector protect(ids);
+    protectByPayload(protect, operationId, payload);
+    const std::vector<CachedRow> rows = protectingRows(db);
+    protectByRows(protect, operationId, payload, rows);
     return ids;
 }
 

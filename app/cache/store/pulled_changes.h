@@ -58,6 +58,10 @@ PulledPageResult applyPulledChangesToEntityCache(EntityCacheStore& store, Sqlite
 // business operation touched.
 ProtectedEntityIds loadProtectedEntityIds(SqliteDatabase& db, bool outboxTableExists);
 
+// The entities one business operation changed, read as the protection
+// reads a pending one: by its payload and the cached rows that name it.
+ProtectedEntityIds loadEntitiesOfOperation(SqliteDatabase& db, const std::string& operationId, const Json& payload);
+
 // The same protection answered for the entities of `changes` only: exact for
 // each of them, read from the outbox and through indexed lookups of the
 // cached rows that those entities and the pending operations name, so a

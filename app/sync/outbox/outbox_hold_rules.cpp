@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "sync/outbox/outbox_ordering_keys.h"
 #include "sync/outbox/outbox_status.h"
 
 namespace nurv {
@@ -21,8 +22,8 @@ bool namesPredecessor(const Json& payload, const std::string& eventId) {
 }
 
 OutboxHoldingRow holdingRowOf(const OutboxEventRecord& event) {
-    return {event.event_id, event.entity_type,    event.entity_id,
-            event.status,   event.local_sequence, event.recovery_cycle_count};
+    return {event.event_id,       event.entity_type,          event.entity_id,          event.status,
+            event.local_sequence, event.recovery_cycle_count, outboxOrderingKeys(event)};
 }
 
 }  // namespace
@@ -34,9 +35,14 @@ bool isHoldingOutboxStatus(std::string_view status) {
 }
 
 bool isOutboxEventRelated(const OutboxEventRecord& event, const OutboxHoldingRow& other) {
-    if (event.entity_type != outbox::kBusinessOperations) return true;
+    return isOutboxEventRelated(event, outboxOrderingKeys(event), other);
+}
+
+bool isOutboxEventRelated(const OutboxEventRecord& event, const std::vector<std::string>& eventKeys,
+                          const OutboxHoldingRow& other) {
     if (other.entity_type == event.entity_type && other.entity_id == event.entity_id) return true;
-    return namesPredecessor(event.payload, other.event_id);
+    if (sharesOrderingKey(eventKeys, other.ordering_keys)) return true;
+    return event.entity_type == outbox::kBusinessOperations && namesPredecessor(event.payload, other.event_id);
 }
 
 bool holdsLaterEvent(const OutboxHoldingRow& earlier, const OutboxEventRecord& later) {
@@ -44,9 +50,7 @@ bool holdsLaterEvent(const OutboxHoldingRow& earlier, const OutboxEventRecord& l
     if (earlier.local_sequence >= later.local_sequence) return false;
     const bool holding = isHoldingOutboxStatus(earlier.status) ||
                          (earlier.status == outbox::kSending && earlier.recovery_cycle_count >= 1);
-    if (!holding) return false;
-    if (later.entity_type == outbox::kBusinessOperations) return true;
-    return earlier.entity_type == later.entity_type && earlier.entity_id == later.entity_id;
+    return holding;
 }
 
 bool hasEarlierEventOfEntity(const std::vector<OutboxEventRecord>& events, const OutboxEventRecord& event) {
@@ -60,10 +64,9 @@ bool hasEarlierEventOfEntity(const std::vector<OutboxEventRecord>& events, const
 }
 
 bool isHeldByEarlierCandidate(const std::vector<OutboxEventRecord>& waiting, const OutboxEventRecord& event) {
-    if (hasEarlierEventOfEntity(waiting, event)) return true;
-    if (event.entity_type != outbox::kBusinessOperations) return false;
+    const std::vector<std::string> keys = outboxOrderingKeys(event);
     for (const OutboxEventRecord& other : waiting) {
-        if (other.local_sequence < event.local_sequence && isOutboxEventRelated(event, holdingRowOf(other))) {
+        if (other.local_sequence < event.local_sequence && isOutboxEventRelated(event, keys, holdingRowOf(other))) {
             return true;
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
-// Which earlier outbox events hold a later one back: events of the same
-// entity in flight or in a holding status, and for a business operation
-// every earlier holding event and the events it names as its offline
-// predecessors.
+// Which earlier outbox events hold a later one back: the earlier events
+// sharing a point of order with it (outbox_ordering_keys.h) in flight or in
+// a holding status, and for a business operation the events it names as its
+// offline predecessors.
 
 #include "cache/store/outbox_event_record.h"
 
@@ -21,24 +21,30 @@ struct OutboxHoldingRow {
     std::string status;
     std::int64_t local_sequence = 0;
     std::int64_t recovery_cycle_count = 0;
+    std::vector<std::string> ordering_keys;  // outboxOrderingKeys of the row
 };
 
 // DeadLetter, ReceiptProbeInFlight, RejectedPendingReconcile,
 // ReceiptVerifiedAbsent, ReceiptIdentityMismatch.
 bool isHoldingOutboxStatus(std::string_view status);
 
-// Any row for an event that is no business operation; for a business
-// operation the same entity or a listed offline predecessor (ids compared
+// The row shares a point of order with the event, or the event is a
+// business operation listing it as an offline predecessor (ids compared
 // trimmed and lower-cased).
 bool isOutboxEventRelated(const OutboxEventRecord& event, const OutboxHoldingRow& other);
+// The same with the event's points of order read once.
+bool isOutboxEventRelated(const OutboxEventRecord& event, const std::vector<std::string>& eventKeys,
+                          const OutboxHoldingRow& other);
 
+// The earlier row is in a holding status or an exact retry in flight, and
+// the later event reads no pull. Whether they are related is
+// isOutboxEventRelated.
 bool holdsLaterEvent(const OutboxHoldingRow& earlier, const OutboxEventRecord& later);
 
 // An event of `events` earlier in the order of the same entity.
 bool hasEarlierEventOfEntity(const std::vector<OutboxEventRecord>& events, const OutboxEventRecord& event);
 
-// A waiting event earlier in the order of the same entity, or related to a
-// business operation.
+// A waiting event earlier in the order that is related to the event.
 bool isHeldByEarlierCandidate(const std::vector<OutboxEventRecord>& waiting, const OutboxEventRecord& event);
 
 }  // namespace nurv

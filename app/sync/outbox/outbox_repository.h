@@ -79,7 +79,9 @@ public:
 
     // Claims up to `limit` due events for sending, in local order, under a
     // 120 s lease, at most one of each entity (a later one waits for the next
-    // claim); expired leases are taken back first. Never-sent business
+    // claim); an event waits while an earlier one sharing a point of order
+    // with it (outbox_ordering_keys.h) is not due, in flight or holding;
+    // expired leases are taken back first. Never-sent business
     // operations without a transport take `newBusinessSubmitTransport`
     // ("legacy_sync" or "operations_v1"; anything else is refused before the
     // database is touched).
@@ -89,6 +91,11 @@ public:
     // a recovery cycle. False when the event is no longer this Sending event.
     bool releaseOutboxClaimAfterFailure(const OutboxEventRecord& record, const std::string& lastError,
                                         const std::string& failureClass, const OutboxReleaseOptions& options = {});
+    // The events of a failed batch go back the same way in one transaction,
+    // with one retry time for all of them: the latest of their own, so that
+    // none is tried before the rest of its batch. Returns how many went back.
+    int releaseOutboxBatchAfterFailure(const std::vector<OutboxEventRecord>& records, const std::string& lastError,
+                                       const std::string& failureClass, const OutboxReleaseOptions& options = {});
     // Ends a send with `status`; false when the event is no longer this
     // Sending event.
     bool finishSendingEvent(const OutboxEventRecord& record, const std::optional<std::string>& lastError,
@@ -167,6 +174,17 @@ public:
     std::vector<OutboxEventRecord> loadRecentUnresolvedOutboxEvents();
 
 private:
+    struct ReleasePlan {
+        bool recovery = false;
+        std::int64_t attempts = 0;
+        std::int64_t retries = 0;
+        Instant due;
+    };
+    std::optional<ReleasePlan> planRelease(SqliteDatabase& executor, const OutboxEventRecord& record,
+                                           const OutboxReleaseOptions& options, Instant now);
+    bool applyRelease(SqliteDatabase& executor, const OutboxEventRecord& record, const ReleasePlan& plan,
+                      const std::string& lastError, const std::string& failureClass,
+                      const OutboxReleaseOptions& options, const std::string& now);
     std::string nowText() const;
     bool markPendingReconcile(const OutboxEventRecord& record, const std::string& reason,
                               const std::optional<std::string>& serverResponse, std::string_view expectedStatus);

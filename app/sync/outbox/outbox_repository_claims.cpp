@@ -7,6 +7,7 @@
 #include "sync/outbox/named_argument_error.h"
 #include "sync/outbox/outbox_hold_rules.h"
 #include "sync/outbox/outbox_identity.h"
+#include "sync/outbox/outbox_ordering_keys.h"
 #include "sync/outbox/outbox_payload_hash.h"
 #include "sync/outbox/outbox_repository.h"
 #include "sync/outbox/outbox_retry_delay.h"
@@ -33,9 +34,11 @@ std::int64_t integerColumn(const Json& row, std::string_view name) {
 }
 
 OutboxHoldingRow holdingRowFrom(const Json& row) {
-    return {memberText(row, "event_id").value_or(""),  memberText(row, "entity_type").value_or(""),
-            memberText(row, "entity_id").value_or(""), memberText(row, "status").value_or(""),
-            integerColumn(row, "local_sequence"),      integerColumn(row, "recovery_cycle_count")};
+    OutboxHoldingRow holding{memberText(row, "event_id").value_or(""),  memberText(row, "entity_type").value_or(""),
+                             memberText(row, "entity_id").value_or(""), memberText(row, "status").value_or(""),
+                             integerColumn(row, "local_sequence"),      integerColumn(row, "recovery_cycle_count")};
+    holding.ordering_keys = outboxOrderingKeys(holding.entity_type, holding.entity_id, outboxEventFromRow(row).payload);
+    return holding;
 }
 
 }  // namespace
@@ -85,25 +88,29 @@ void OutboxRepository::recoverExpiredReceiptProbes(SqliteDatabase& executor, con
 
 bool OutboxRepository::isHeldByEarlierEvent(SqliteDatabase& executor, const OutboxEventRecord& event) {
     bool held = false;
+    const std::vector<std::string> keys = outboxOrderingKeys(event);
     executor.forEachRow(
-        "SELECT event_id, entity_type, entity_id, status, local_sequence, recovery_cycle_count FROM "
+        "SELECT event_id, entity_type, entity_id, status, local_sequence, recovery_cycle_count, payload_json FROM "
         "next_outbox_events WHERE local_sequence < ? AND (status IN ('DeadLetter', 'ReceiptProbeInFlight', "
         "'RejectedPendingReconcile', 'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch') OR (status = 'Sending' AND "
         "recovery_cycle_count > 0)) ORDER BY local_sequence ASC",
         {event.local_sequence}, [&](const Json& row) {
+            if (held) return;
             const OutboxHoldingRow earlier = holdingRowFrom(row);
-            if (!held && isOutboxEventRelated(event, earlier) && holdsLaterEvent(earlier, event)) held = true;
+            if (isOutboxEventRelated(event, keys, earlier) && holdsLaterEvent(earlier, event)) held = true;
         });
     if (held) return true;
     executor.forEachRow(
-        "SELECT t.event_id, t.entity_type, t.entity_id, o.local_sequence FROM next_reconciliation_tasks t JOIN "
+        "SELECT t.event_id, t.entity_type, t.entity_id, o.local_sequence, o.payload_json FROM "
+        "next_reconciliation_tasks t JOIN "
         "next_outbox_events o ON o.event_id = t.event_id WHERE t.state IN ('PendingSnapshot', 'SnapshotInFlight', "
         "'Blocked') AND o.local_sequence < ? ORDER BY o.local_sequence ASC",
         {event.local_sequence}, [&](const Json& row) {
+            if (held) return;
             OutboxHoldingRow earlier = holdingRowFrom(row);
             earlier.status = std::string(outbox::kRejectedPendingReconcile);
             earlier.recovery_cycle_count = 0;
-            if (!held && isOutboxEventRelated(event, earlier) && holdsLaterEvent(earlier, event)) held = true;
+            if (isOutboxEventRelated(event, keys, earlier) && holdsLaterEvent(earlier, event)) held = true;
         });
     return held;
 }
@@ -121,11 +128,15 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
     return db->transaction([&] {
         recoverExpiredOutboxLeases(*db, now);
         recoverExpiredReceiptProbes(*db, now);
-        std::vector<OutboxEventRecord> waiting;
+        // A first send in flight, and every candidate left behind, holds the
+        // later events that share a point of order with it: after a failure
+        // each event has its own retry time, and a later one must not
+        // overtake an earlier one it depends on.
+        WaitingOutboxEvents waiting;
         db->forEachRow(
             "SELECT * FROM next_outbox_events WHERE status = 'Sending' AND recovery_cycle_count = 0 ORDER BY "
             "local_sequence ASC",
-            {}, [&](const Json& row) { waiting.push_back(outboxEventFromRow(row)); });
+            {}, [&](const Json& row) { waiting.add(outboxEventFromRow(row)); });
 
         std::vector<OutboxEventRecord> claimed;
         // Candidates are read a page at a time in local order, so that a batch
@@ -148,9 +159,9 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
                 // Two events of one entity never travel in one claim: when
                 // the server failed the earlier one and applied the later,
                 // the retry of the earlier would overwrite the newer edit.
-                if (notDue || isHeldByEarlierEvent(*db, event) || isHeldByEarlierCandidate(waiting, event) ||
+                if (notDue || waiting.holds(event) || isHeldByEarlierEvent(*db, event) ||
                     hasEarlierEventOfEntity(claimed, event)) {
-                    waiting.push_back(std::move(event));
+                    waiting.add(event);
                     continue;
                 }
                 const std::string expected = event.status;
@@ -184,7 +195,7 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
                     sql += " AND submit_transport IS NULL";
                 }
                 if (db->execute(sql, params) != 1) {
-                    waiting.push_back(std::move(event));
+                    waiting.add(event);
                     continue;
                 }
                 event.status = std::string(outbox::kSending);
@@ -202,6 +213,42 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
     });
 }
 
+std::optional<OutboxRepository::ReleasePlan> OutboxRepository::planRelease(SqliteDatabase& executor,
+                                                                           const OutboxEventRecord& record,
+                                                                           const OutboxReleaseOptions& options,
+                                                                           Instant now) {
+    const std::optional<Json> row =
+        executor.queryOne("SELECT attempt_count, retry_count, recovery_cycle_count FROM next_outbox_events" +
+                              std::string(outboxIdentityWhere()) + " LIMIT 1",
+                          outboxIdentityParams(record, outbox::kSending));
+    if (!row) return std::nullopt;
+    ReleasePlan plan;
+    plan.recovery = readRowInteger(*row, "recovery_cycle_count") > 0;
+    plan.attempts = readRowInteger(*row, "attempt_count");
+    plan.retries = readRowInteger(*row, "retry_count");
+    if (!options.countsAsAttempt && plan.attempts > 0) --plan.attempts;
+    if (!plan.recovery) plan.attempts = std::min(plan.attempts, kFirstSendAttemptCap);
+    if (!options.countsAsAttempt && plan.retries > 0) --plan.retries;
+    plan.due = now + outboxRetryDelay(record.event_id, plan.retries);
+    return plan;
+}
+
+bool OutboxRepository::applyRelease(SqliteDatabase& executor, const OutboxEventRecord& record, const ReleasePlan& plan,
+                                    const std::string& lastError, const std::string& failureClass,
+                                    const OutboxReleaseOptions& options, const std::string& now) {
+    const Json due = plan.recovery ? Json() : Json(outboxTimeText(plan.due));
+    const std::string sql =
+        "UPDATE next_outbox_events SET status = ?, updated_at = ?, attempt_count = ?, retry_count = ?, last_error "
+        "= ?, server_response_json = ?, lease_expires_at = NULL, next_attempt_at = ?, failure_class = ?" +
+        std::string(outboxIdentityWhere());
+    const SqlParams params = withOutboxIdentity(
+        {std::string(plan.recovery ? outbox::kDeadLetter : outbox::kPending), now, plan.attempts, plan.retries,
+         sqlText(storedFailureText(lastError)), sqlText(options.serverResponseJson), due,
+         plan.recovery ? std::string(outbox::kExactRetryFailed) : failureClass},
+        record, outbox::kSending);
+    return executor.execute(sql, params) == 1;
+}
+
 bool OutboxRepository::releaseOutboxClaimAfterFailure(const OutboxEventRecord& record, const std::string& lastError,
                                                       const std::string& failureClass,
                                                       const OutboxReleaseOptions& options) {
@@ -209,29 +256,33 @@ bool OutboxRepository::releaseOutboxClaimAfterFailure(const OutboxEventRecord& r
     const std::string now = outboxTimeText(nowInstant);
     const std::shared_ptr<SqliteDatabase> db = openWithSchema();
     return db->transaction([&] {
-        const std::optional<Json> row =
-            db->queryOne("SELECT attempt_count, retry_count, recovery_cycle_count FROM next_outbox_events" +
-                             std::string(outboxIdentityWhere()) + " LIMIT 1",
-                         outboxIdentityParams(record, outbox::kSending));
-        if (!row) return false;
-        const bool recovery = readRowInteger(*row, "recovery_cycle_count") > 0;
-        std::int64_t attempts = readRowInteger(*row, "attempt_count");
-        std::int64_t retries = readRowInteger(*row, "retry_count");
-        if (!options.countsAsAttempt && attempts > 0) --attempts;
-        if (!recovery) attempts = std::min(attempts, kFirstSendAttemptCap);
-        if (!options.countsAsAttempt && retries > 0) --retries;
-        const Json due =
-            recovery ? Json() : Json(outboxTimeText(nowInstant + outboxRetryDelay(record.event_id, retries)));
-        const std::string sql =
-            "UPDATE next_outbox_events SET status = ?, updated_at = ?, attempt_count = ?, retry_count = ?, last_error "
-            "= ?, server_response_json = ?, lease_expires_at = NULL, next_attempt_at = ?, failure_class = ?" +
-            std::string(outboxIdentityWhere());
-        const SqlParams params =
-            withOutboxIdentity({std::string(recovery ? outbox::kDeadLetter : outbox::kPending), now, attempts, retries,
-                                sqlText(storedFailureText(lastError)), sqlText(options.serverResponseJson), due,
-                                recovery ? std::string(outbox::kExactRetryFailed) : failureClass},
-                               record, outbox::kSending);
-        return db->execute(sql, params) == 1;
+        const std::optional<ReleasePlan> plan = planRelease(*db, record, options, nowInstant);
+        return plan && applyRelease(*db, record, *plan, lastError, failureClass, options, now);
+    });
+}
+
+int OutboxRepository::releaseOutboxBatchAfterFailure(const std::vector<OutboxEventRecord>& records,
+                                                     const std::string& lastError, const std::string& failureClass,
+                                                     const OutboxReleaseOptions& options) {
+    if (records.empty()) return 0;
+    const Instant nowInstant = clock_.now();
+    const std::string now = outboxTimeText(nowInstant);
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    return db->transaction([&] {
+        std::vector<std::pair<const OutboxEventRecord*, ReleasePlan>> plans;
+        std::optional<Instant> shared;
+        for (const OutboxEventRecord& record : records) {
+            const std::optional<ReleasePlan> plan = planRelease(*db, record, options, nowInstant);
+            if (!plan) continue;
+            if (!plan->recovery && (!shared || *shared < plan->due)) shared = plan->due;
+            plans.emplace_back(&record, *plan);
+        }
+        int released = 0;
+        for (auto& [record, plan] : plans) {
+            if (shared) plan.due = *shared;
+            if (applyRelease(*db, *record, plan, lastError, failureClass, options, now)) ++released;
+        }
+        return released;
     });
 }
 

@@ -73,6 +73,98 @@ void resolveReconciliationTasks(SqliteDatabase& db, const std::vector<std::strin
     }
 }
 
+// The rows the refused events of `eventIds` changed locally, by entity
+// type: a business operation's rows as the protection reads them, any other
+// event's own entity.
+ProtectedEntityIds rowsOfRefusedEvents(SqliteDatabase& db, const std::vector<std::string>& eventIds) {
+    ProtectedEntityIds rows;
+    for (const std::string& eventId : eventIds) {
+        const std::optional<Json> event = db.queryOne(
+            "SELECT entity_type, entity_id, payload_json FROM next_outbox_events WHERE event_id = ? AND status IN "
+            "('RejectedPendingReconcile', 'Rejected')",
+            {eventId});
+        if (!event) continue;
+        const std::string type = canonicalEntityType(memberText(*event, "entity_type").value_or(""));
+        const std::string id = trimText(memberText(*event, "entity_id").value_or(""));
+        if (type.empty() || id.empty()) continue;
+        if (type != "business_operations") {
+            rows[type].insert(id);
+            continue;
+        }
+        const std::optional<Json> payload = tryParseJson(memberText(*event, "payload_json").value_or(""));
+        if (!payload || !payload->is_object()) continue;
+        for (auto& [rowType, ids] : loadEntitiesOfOperation(db, id, *payload)) {
+            rows[rowType].insert(ids.begin(), ids.end());
+        }
+    }
+    rows.erase("business_operations");
+    return rows;
+}
+
+ProtectedEntityIds readRowsToReread(SqliteDatabase& db) {
+    ProtectedEntityIds rows;
+    const Json stored = db.queryValue("SELECT value FROM app_meta WHERE key = ?", {kRefusedRowsToRereadKey});
+    const std::optional<Json> list = stored.is_string() ? tryParseJson(stored.get<std::string>()) : std::nullopt;
+    if (!list || !list->is_object()) return rows;
+    for (const auto& [type, ids] : list->items()) {
+        if (!ids.is_array()) continue;
+        for (const Json& id : ids) {
+            if (id.is_string() && !id.get<std::string>().empty()) rows[type].insert(id.get<std::string>());
+        }
+    }
+    return rows;
+}
+
+void writeRowsToReread(SqliteDatabase& db, const ProtectedEntityIds& rows) {
+    Json list = Json::object();
+    for (const auto& [type, ids] : rows) {
+        if (!ids.empty()) list[type] = Json(std::vector<std::string>(ids.begin(), ids.end()));
+    }
+    if (list.empty()) {
+        db.execute("DELETE FROM app_meta WHERE key = ?", {kRefusedRowsToRereadKey});
+    } else {
+        db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)", {kRefusedRowsToRereadKey, list.dump()});
+    }
+}
+
+// The rows a refused event changed are the server's again once a snapshot
+// carrying their table wrote them. One that local work still on its way
+// kept back holds the refused change with its revision, ahead of the
+// server's: its revision goes back to 0, so that a pull takes the server's
+// state of it, and it stays to be re-read by the next snapshot once nothing
+// protects it (a pull may have skipped its last change while it was
+// protected). Rows of a table the snapshot does not carry get the revision
+// reset only.
+void settleRowsOfRefusedEvents(SqliteDatabase& db, const ProtectedEntityIds& refused, const Json& tables,
+                               const ProtectedEntityIds& protectedRows) {
+    std::set<std::string> carried;
+    for (const auto& [name, rows] : tables.items()) {
+        if (rows.is_array()) carried.insert(canonicalEntityType(trimText(name)));
+    }
+    const auto isProtected = [&](const std::string& type, const std::string& id) {
+        const auto kept = protectedRows.find(type);
+        return kept != protectedRows.end() && kept->second.count(id) > 0;
+    };
+    ProtectedEntityIds left;
+    for (const auto& [type, ids] : readRowsToReread(db)) {
+        for (const std::string& id : ids) {
+            if (carried.count(type) == 0 || isProtected(type, id)) left[type].insert(id);
+        }
+    }
+    for (const auto& [type, ids] : refused) {
+        for (const std::string& id : ids) {
+            const bool isCarried = carried.count(type) > 0;
+            if (isCarried && !isProtected(type, id)) continue;
+            if (isCarried) left[type].insert(id);
+            for (const std::string& alias : entityTypeWithAliases(type)) {
+                db.execute("UPDATE next_entity_cache SET revision = 0 WHERE entity_type = ? AND entity_id = ?",
+                           {alias, id});
+            }
+        }
+    }
+    writeRowsToReread(db, left);
+}
+
 // Replaces the cached rows of one carried table; returns written and deleted.
 std::pair<int, int> replaceSnapshotTable(EntityCacheStore& store, SqliteDatabase& db, const std::string& entityType,
                                          const Json& rows, const std::set<std::string>& protectedIds,
@@ -156,6 +248,7 @@ SnapshotApplyResult applyAuthoritativeSnapshot(EntityCacheStore& store, const Js
         const bool outboxPresent =
             db.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'next_outbox_events'").has_value();
         const ProtectedEntityIds protectedRows = loadProtectedEntityIds(db, outboxPresent);
+        const ProtectedEntityIds refusedRows = outboxPresent ? rowsOfRefusedEvents(db, ids) : ProtectedEntityIds();
         static const std::set<std::string> kNothingProtected;
         for (const auto& [name, rows] : tables->items()) {
             const std::string entityType = canonicalEntityType(trimText(name));
@@ -167,6 +260,7 @@ SnapshotApplyResult applyAuthoritativeSnapshot(EntityCacheStore& store, const Js
             result.rowsWritten += written;
             result.rowsDeleted += deleted;
         }
+        settleRowsOfRefusedEvents(db, refusedRows, *tables, protectedRows);
         const std::string cursorText = std::to_string(result.cursor);
         db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)", {kSyncCursorKey, cursorText});
         if (cashTouched) markCashDrawerRefreshPending(db, dataScope, now + "|snapshot|" + cursorText);
@@ -201,11 +295,40 @@ void throwIfSnapshotDeferred(const SyncTransportService& service, const NetworkB
         throw SnapshotDeferredError(*service.snapshotBackoffUntil);
 }
 
+namespace {
+
+// Some row a refused event left is no longer protected by local work.
+bool hasRowsToRereadNow(EntityCacheStore& store) {
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const ProtectedEntityIds rows = readRowsToReread(*db);
+    if (rows.empty()) return false;
+    const ProtectedEntityIds protectedRows = loadProtectedEntityIds(*db, db->tableExists("next_outbox_events"));
+    for (const auto& [type, ids] : rows) {
+        const auto kept = protectedRows.find(type);
+        for (const std::string& id : ids) {
+            if (kept == protectedRows.end() || kept->second.count(id) == 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<SnapshotPhaseResult>> runReconciliationSnapshot(SyncTransportService* service,
                                                                           NetworkBudget budget, bool force) {
     if (!requestTimeoutWithinBudget(budget, service->clock())) co_return std::nullopt;
     OutboxRepository& outbox = service->outbox();
-    if (outbox.listOpenReconciliationTasks().empty()) co_return std::nullopt;
+    if (outbox.listOpenReconciliationTasks().empty()) {
+        if (!hasRowsToRereadNow(service->cache())) co_return std::nullopt;
+        // Rows a refused event left that nothing protects any more: the
+        // server's state of them, as a snapshot carries it.
+        const DeviceSession device = service->requireDeviceSession();
+        if (!snapshotRequestTimeout(budget, service->clock())) co_return std::nullopt;
+        throwIfSnapshotDeferred(*service, budget);
+        const SnapshotApplyResult applied = co_await fetchAndApplyAuthoritativeSnapshot(service, device);
+        if (applied.rowsWritten > 0 || applied.rowsDeleted > 0) service->notifyWorkspace({"*"});
+        co_return SnapshotPhaseResult{applied.rowsWritten, applied.rowsDeleted};
+    }
     const DeviceSession device = service->requireDeviceSession();
     const bool claimAll = force || service->firstReconciliationClaim;
     service->firstReconciliationClaim = false;

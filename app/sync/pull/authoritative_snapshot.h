@@ -24,6 +24,9 @@ class EntityCacheStore;
 inline constexpr const char* kAuthoritativeSnapshotVersionKey = "next_authoritative_snapshot_version";
 inline constexpr const char* kAuthoritativeSnapshotAtKey = "next_authoritative_snapshot_at";
 inline constexpr const char* kAuthoritativeSnapshotVersion = "9";
+// The rows refused events changed that a snapshot could not write yet (local
+// work on its way protected them): {"<entity type>": ["<id>", ...]}.
+inline constexpr const char* kRefusedRowsToRereadKey = "next_refused_rows_to_reread";
 inline constexpr const char* kSnapshotDeadlineReachedText = "background synchronization deadline reached";
 
 struct SnapshotApplyResult {
@@ -61,7 +64,9 @@ std::optional<Duration> snapshotRequestTimeout(const NetworkBudget& budget, cons
 QCoro::Task<Json> fetchAuthoritativeSnapshot(ApiClient& api, std::string deviceId, std::string deviceKey);
 
 // Applies a snapshot document for the data scope and resolves the tasks of
-// `eventIds`; a format or count failure changes nothing.
+// `eventIds`; a format or count failure changes nothing. The rows the
+// refused events of the tasks changed that the snapshot could not write get
+// revision 0 and are kept to be re-read (kRefusedRowsToRereadKey).
 SnapshotApplyResult applyAuthoritativeSnapshot(EntityCacheStore& store, const Json& document,
                                                const std::string& dataScope, const std::vector<std::string>& eventIds);
 
@@ -73,8 +78,10 @@ QCoro::Task<SnapshotApplyResult> fetchAndApplyAuthoritativeSnapshot(SyncTranspor
 // back-off still runs.
 void throwIfSnapshotDeferred(const SyncTransportService& service, const NetworkBudget& budget);
 
-// Restores the server state for the claimable reconciliation tasks; nothing
-// when there are none or no time is left.
+// Restores the server state for the claimable reconciliation tasks; without
+// open tasks, takes a snapshot when rows refused events left
+// (kRefusedRowsToRereadKey) are no longer protected; nothing when there is
+// neither or no time is left.
 QCoro::Task<std::optional<SnapshotPhaseResult>> runReconciliationSnapshot(SyncTransportService* service,
                                                                           NetworkBudget budget, bool force = false);
 // A forced reconciliation, else a plain snapshot when time and back-off allow.

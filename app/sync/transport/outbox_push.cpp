@@ -119,9 +119,7 @@ void releaseBlockedOutboxEvents(SyncTransportService& service, const std::vector
                                 const std::string& text) {
     OutboxReleaseOptions options;
     options.countsAsAttempt = false;
-    for (const OutboxEventRecord& event : claimed) {
-        service.outbox().releaseOutboxClaimAfterFailure(event, text, std::string(outbox::kIncompleteResponse), options);
-    }
+    service.outbox().releaseOutboxBatchAfterFailure(claimed, text, std::string(outbox::kIncompleteResponse), options);
 }
 
 QCoro::Task<PushResult> sendOutboxBatch(SyncTransportService* service, OperationCapabilityCache* capabilities,
@@ -204,10 +202,7 @@ QCoro::Task<PushResult> sendOutboxBatch(SyncTransportService* service, Operation
             const BatchFailureRelease release = classifyBatchFailure(failure);
             OutboxReleaseOptions options;
             options.countsAsAttempt = release.countsAsAttempt;
-            for (const OutboxEventRecord& event : batch) {
-                service->outbox().releaseOutboxClaimAfterFailure(event, release.lastError, release.failureClass,
-                                                                 options);
-            }
+            service->outbox().releaseOutboxBatchAfterFailure(batch, release.lastError, release.failureClass, options);
             releaseBlockedOutboxEvents(*service, later, "blocked by an ambiguous earlier batch result");
             std::rethrow_exception(failure);
         }

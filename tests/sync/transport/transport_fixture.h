@@ -19,6 +19,14 @@ class TransportTest : public OutboxDatabaseTest {
 protected:
     void SetUp() override {
         OutboxDatabaseTest::SetUp();
+        openTransport();
+    }
+    void TearDown() override {
+        closeTransport();
+        OutboxDatabaseTest::TearDown();
+    }
+    // The API client to the fake server and the entity cache.
+    void openTransport() {
         BackendConfigSources sources;
         sources.build.baseUrl = server.baseUrl();
         sources.build.updateChannel = "stable";
@@ -27,10 +35,9 @@ protected:
             BackendConfig(sources), []() -> QCoro::Task<std::string> { co_return std::string("install-1"); }, clock);
         cache = std::make_unique<EntityCacheStore>(*database, clock);
     }
-    void TearDown() override {
+    void closeTransport() {
         cache.reset();
         api.reset();
-        OutboxDatabaseTest::TearDown();
     }
     // Runs the task to its end, moving the fake clock while it waits on it.
     template <typename T>

@@ -1,0 +1,547 @@
+// Queued operations reach the server in the order they were made wherever
+// an order matters, whatever fails, on both submit transports; a refused one
+// leaves the desk equal to the server. The desk here stages stock and drawer
+// operations as the application's writers do (the rows it changes, with
+// their revision one up, and the operation's outbox event in one
+// transaction); the server is the in-process model of ledger_model_server.h.
+
+#include "cache/store/rejected_operations_report.h"
+#include "sync/outbox/outbox_ordering_keys.h"
+#include "sync/outbox/outbox_retry_delay.h"
+#include "sync/outbox/outbox_time.h"
+#include "sync/pull/authoritative_snapshot.h"
+#include "sync/pull/change_pull.h"
+#include "sync/transport/operation_capabilities.h"
+#include "sync/transport/outbox_push.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "ledger_model_server.h"
+#include "sync_service_fixture.h"
+
+namespace nurv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LedgerModelServer;
+
+Json stockPayload(const std::string& id, const std::string& kind, const std::string& part, std::int64_t quantity) {
+    return {{"id", id},
+            {"kind", kind},
+            {"point_id", "P1"},
+            {"lines", {{{"part_id", part}, {"quantity", quantity}}}}};
+}
+
+Json cashPayload(const std::string& id, const std::string& kind, std::int64_t amount) {
+    return {{"id", id}, {"kind", kind}, {"point_id", "P1"}, {"cash_entries", {{{"id", id + "-cash"}, {"amount", amount}}}}};
+}
+
+Json salePayload(const std::string& id, const std::string& part, std::int64_t quantity, std::int64_t amount) {
+    return {{"id", id},
+            {"kind", "shop_sale"},
+            {"point_id", "P1"},
+            {"shift_id", "S1"},
+            {"stock_lines", {{{"part_id", part}, {"quantity", quantity}}}},
+            {"cash_entries", {{{"id", id + "-cash"}, {"amount", amount}}}}};
+}
+
+Json transferPayload(const std::string& id, const std::string& source, const std::string& target,
+                     std::int64_t quantity) {
+    return {{"id", id},
+            {"kind", "stock_transfer"},
+            {"point_id", "P1"},
+            {"target_point_id", "P2"},
+            {"lines", {{{"source_part_id", source}, {"destination_part_id", target}, {"quantity", quantity}}}}};
+}
+
+// --- the points of order ---
+
+TEST(OutboxOrderingKeysTest, OperationsOnTheSameStockDrawerRentalClientOrShiftShareAPointOfOrder) {
+    const auto keys = [](const Json& payload) {
+        return outboxOrderingKeys("business_operations", payload.value("id", ""), payload);
+    };
+    const auto entity = [](const std::string& type, const std::string& id) {
+        return outboxOrderingKeys(type, id, Json::object());
+    };
+    const auto elsewhere = [](Json payload) {
+        payload["point_id"] = "P9";
+        return payload;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> earlier;
+        std::vector<std::string> later;
+        bool shared;
+    };
+    const std::vector<Case> cases = {
+        {"receipt and write-off of a part", keys(stockPayload("r", "stock_receipt", "A", 4)),
+         keys(stockPayload("w", "stock_writeoff", "A", 7)), true},
+        {"a transfer and a write-off at its target point", keys(transferPayload("t", "A", "Z", 1)),
+         keys({{"id", "w"}, {"kind", "stock_writeoff"}, {"point_id", "P2"}, {"lines", {{{"part_id", "Q"}}}}}), true},
+        {"a transfer names both parts", keys(transferPayload("t", "A", "Z", 1)),
+         keys(elsewhere(stockPayload("w", "stock_writeoff", "Z", 1))), true},
+        {"an income and an encashment of one drawer", keys(cashPayload("i", "cash_income", 100)),
+         keys(cashPayload("e", "cash_encashment", -100)), true},
+        {"a sale and a write-off of its part at another point", keys(salePayload("s", "A", 1, 100)),
+         keys(elsewhere(stockPayload("w", "stock_writeoff", "A", 1))), true},
+        {"two operations of one rental at two points",
+         keys({{"id", "a"}, {"kind", "rental_update"}, {"point_id", "P1"}, {"rental_id", " R1 "}}),
+         keys({{"id", "b"}, {"kind", "rental_close"}, {"point_id", "P9"}, {"rental_id", "r1"}}), true},
+        {"a client's card before an operation naming the client", entity("clients", "C1"),
+         keys({{"id", "b"}, {"kind", "rental_create"}, {"client_id", "C1"}}), true},
+        {"a shift's sale at another point", keys(salePayload("s", "A", 1, 100)),
+         keys({{"id", "c"}, {"kind", "cash_shift_close"}, {"point_id", "P9"}, {"shift_id", "S1"}}), true},
+        {"other parts at other points", keys(stockPayload("r", "stock_receipt", "A", 4)),
+         keys(elsewhere(stockPayload("w", "stock_writeoff", "B", 1))), false},
+        {"two entities", entity("clients", "C1"), entity("clients", "C2"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sharesOrderingKey(c.earlier, c.later), c.shared);
+        EXPECT_EQ(sharesOrderingKey(c.later, c.earlier), c.shared);
+    }
+}
+
+// --- the claims ---
+
+class OrderedClaimsTest : public testing::OutboxDatabaseTest {};
+
+// The pairs: a receipt of 4 and a write-off of the stock before plus
+// 3, queued together, their delivery failed; the deliveries go on every
+// half second. The write-off is never claimed while its receipt waits,
+// whatever retry time each was given (the answers of a batch release each
+// event on its own).
+TEST_F(OrderedClaimsTest, AWriteOffIsNeverClaimedWhileTheReceiptBeforeItWaitsForItsRetry) {
+    for (int pair = 0; pair < 10; ++pair) {
+        SCOPED_TRACE(pair);
+        const std::string part = "part-" + std::to_string(pair);
+        const std::string receipt = "receipt-" + std::to_string(pair);
+        const std::string writeOff = "writeoff-" + std::to_string(pair);
+        enqueue("business_operations", receipt, "e-" + receipt, stockPayload(receipt, "stock_receipt", part, 4), 1,
+                {false, "upsert"});
+        enqueue("business_operations", writeOff, "e-" + writeOff, stockPayload(writeOff, "stock_writeoff", part, 5),
+                1, {false, "upsert"});
+        const std::vector<OutboxEventRecord> first = outbox->claimOutboxBatch(false, 10, "operations_v1");
+        ASSERT_EQ(first.size(), 2u);
+        for (const OutboxEventRecord& event : first) {
+            ASSERT_TRUE(outbox->releaseOutboxClaimAfterFailure(event, "HTTP 500", "server_retryable"));
+        }
+        std::vector<std::string> order;
+        for (int step = 0; step < 40 && order.size() < 2; ++step) {
+            clock.advance(500ms);
+            for (const OutboxEventRecord& event : outbox->claimOutboxBatch(false, 10, "operations_v1")) {
+                order.push_back(event.entity_id);
+                ASSERT_TRUE(outbox->markSendingApplied(event, std::nullopt));
+            }
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{receipt, writeOff}));
+    }
+}
+
+TEST_F(OrderedClaimsTest, AFailedBatchGoesBackWithOneRetryTimeTheLatestOfItsOwn) {
+    for (int i = 1; i <= 4; ++i) enqueue("clients", "c" + std::to_string(i), "e" + std::to_string(i), {{"i", i}});
+    std::vector<OutboxEventRecord> claimed = outbox->claimOutboxBatch(true, 10, "legacy_sync");
+    ASSERT_EQ(claimed.size(), 4u);
+    ASSERT_TRUE(outbox->releaseOutboxClaimAfterFailure(claimed[2], "busy", "server_retryable"));
+    claimed = outbox->claimOutboxBatch(true, 10, "legacy_sync");
+    ASSERT_EQ(claimed.size(), 1u) << "the others are still on their way";
+    const std::vector<OutboxEventRecord> firstBatch = {record("e1"), record("e2"), record("e3"), record("e4")};
+    EXPECT_EQ(outbox->releaseOutboxBatchAfterFailure(firstBatch, "HTTP 500", "server_retryable"), 4);
+
+    const Json due = column("e1", "next_attempt_at");
+    for (const char* id : {"e2", "e3", "e4"}) EXPECT_EQ(column(id, "next_attempt_at"), due) << id;
+    EXPECT_EQ(column("e3", "retry_count"), 2);
+    EXPECT_EQ(due, outboxTimeText(clock.now() + outboxRetryDelay("e3", 2)))
+        << "the one on its second retry waits longest, and so do the others";
+    EXPECT_EQ(status("e1"), "Pending");
+    EXPECT_EQ(column("e1", "failure_class"), "server_retryable");
+}
+
+TEST_F(OrderedClaimsTest, AnOperationWaitsBehindAHoldingOneOfItsStockButNotOneOfOtherStock) {
+    enqueue("business_operations", "r1", "e1", stockPayload("r1", "stock_receipt", "A", 4), 1, {false, "upsert"});
+    setColumn("e1", "status", "DeadLetter");  // sent, its fate unknown
+    Json otherPoint = stockPayload("w2", "stock_writeoff", "B", 1);
+    otherPoint["point_id"] = "P9";
+    enqueue("business_operations", "w1", "e2", stockPayload("w1", "stock_writeoff", "A", 5), 1, {false, "upsert"});
+    enqueue("business_operations", "w2", "e3", otherPoint, 1, {false, "upsert"});
+    EXPECT_EQ(outbox->claimOutboxBatch(false, 10, "operations_v1").size(), 1u);
+    EXPECT_EQ(status("e2"), "Pending");
+    EXPECT_EQ(status("e3"), "Sending");
+}
+
+// --- delivery through both transports ---
+
+class OrderedDeliveryTest : public testing::SyncServiceTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        SyncServiceTest::SetUp();
+        model = std::make_unique<LedgerModelServer>(server, GetParam());
+        model->install();
+        openDelivery();
+    }
+    void TearDown() override {
+        closeDelivery();
+        model.reset();
+        SyncServiceTest::TearDown();
+    }
+    void openDelivery() {
+        capabilities = std::make_unique<OperationCapabilityCache>(*api, clock);
+        pusher = std::make_unique<OutboxPusher>(*service, *capabilities);
+    }
+    void closeDelivery() {
+        pusher.reset();
+        capabilities.reset();
+    }
+    // A kill: every object over the file goes and comes back from it.
+    void reopen(const std::filesystem::path& folder) {
+        closeDelivery();
+        closeService();
+        closeTransport();
+        closeOutbox();
+        openOutbox(folder);
+        openTransport();
+        openService();
+        openDelivery();
+    }
+
+    // The part on the server and in the desk's cache, both at revision 1.
+    void addPart(const std::string& id, const std::string& point, std::int64_t stock) {
+        model->addPart(id, point, stock);
+        cacheRow("parts", id, {{"id", id}, {"point_id", point}, {"stock", stock}, {"revision", 1}}, 1);
+    }
+    std::int64_t deskStock(const std::string& part) { return cached("parts", part).value("stock", std::int64_t{-1}); }
+    std::int64_t deskDrawer() {
+        std::int64_t total = 0;
+        for (const Json& row : db().query("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                          "'cash_operations' AND operation <> 'delete'")) {
+            total += Json::parse(row["payload_json"].get<std::string>()).value("amount", std::int64_t{0});
+        }
+        return total;
+    }
+    // Stages an operation as the desk's writers do; false (and nothing
+    // written) when the desk's own stock or drawer does not cover it.
+    bool stage(const std::string& operationId, const Json& payload) {
+        const LedgerModelServer::Effects effects = LedgerModelServer::effectsOf(payload);
+        return cache->runEntityCacheTransaction([&](SqliteDatabase& tx) {
+            std::vector<std::pair<std::string, Json>> parts;
+            for (const auto& [part, delta] : effects.stock) {
+                const Json row = *tx.queryOne(
+                    "SELECT payload_json, revision FROM next_entity_cache WHERE entity_type = 'parts' AND entity_id = ?",
+                    {part});
+                Json stored = Json::parse(row["payload_json"].get<std::string>());
+                const std::int64_t after = stored.value("stock", std::int64_t{0}) + delta;
+                if (after < 0) return false;
+                stored["stock"] = after;
+                stored["revision"] = row["revision"].get<std::int64_t>() + 1;
+                parts.emplace_back(part, std::move(stored));
+            }
+            if (effects.cashTotal() < 0 && deskDrawer() + effects.cashTotal() < 0) return false;
+            for (const auto& [part, stored] : parts) {
+                cache->upsertEntityCacheRow(tx, std::nullopt, part, "parts", stored,
+                                            stored["revision"].get<std::int64_t>());
+            }
+            for (const auto& [id, amount] : effects.cash) {
+                cache->upsertEntityCacheRow(tx, std::nullopt, id, "cash_operations",
+                                            {{"id", id}, {"amount", amount}, {"revision", 1}}, 1);
+            }
+            Json row = payload;
+            row["status"] = "pending";
+            row["revision"] = 1;
+            cache->upsertEntityCacheRow(tx, std::nullopt, operationId, "business_operations", row, 1);
+            outbox->enqueueOutboxEvent(tx, operationId, "business_operations", "ev-" + operationId, payload, 1,
+                                       {false, "upsert"});
+            return true;
+        });
+    }
+
+    static NetworkBudget oneAttempt() { return NetworkBudget::withoutDeadline(25s, 1); }
+    // One delivery as the sync runs it; false when it failed.
+    bool push(int eventsPerClaim = 100) {
+        OutboxPushParameters parameters;
+        parameters.refreshDrawer = false;
+        parameters.eventsPerClaim = eventsPerClaim;
+        parameters.budget = oneAttempt();
+        return finishes(pusher->pushOutboxEvents(parameters));
+    }
+    bool pull() { return finishes(pullChangePages(service.get(), 50, oneAttempt())); }
+    template <typename T>
+    bool finishes(QCoro::Task<T> task) {
+        testing::StartedTask<T> started(std::move(task));
+        runUntil([&] { return started.done(); });
+        try {
+            started.result();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    std::int64_t unsettledEvents() {
+        return db()
+            .queryValue("SELECT COUNT(*) FROM next_outbox_events WHERE status NOT IN ('Applied', 'Rejected')")
+            .get<std::int64_t>();
+    }
+
+    std::unique_ptr<LedgerModelServer> model;
+    std::unique_ptr<OperationCapabilityCache> capabilities;
+    std::unique_ptr<OutboxPusher> pusher;
+};
+
+// The trial, on each transport: a receipt of 4 of a part and a
+// write-off of the stock before plus 3, queued together; the next delivery
+// is answered 500, then the deliveries go on every half second. Ten pairs:
+// the receipt always arrives first, nothing is refused, and the desk ends
+// equal to the server.
+TEST_P(OrderedDeliveryTest, AWriteOffNeverOvertakesTheReceiptItNeedsAfterAFailedDelivery) {
+    for (int pair = 0; pair < 10; ++pair) {
+        SCOPED_TRACE(pair);
+        const std::string part = "part-" + std::to_string(pair);
+        addPart(part, "P1", 2);
+        ASSERT_TRUE(stage("receipt-" + std::to_string(pair),
+                          stockPayload("receipt-" + std::to_string(pair), "stock_receipt", part, 4)));
+        ASSERT_TRUE(stage("writeoff-" + std::to_string(pair),
+                          stockPayload("writeoff-" + std::to_string(pair), "stock_writeoff", part, 5)));
+        model->failEverything(true);
+        EXPECT_FALSE(push());
+        model->failEverything(false);
+        for (int step = 0; step < 100 && unsettledEvents() > 0; ++step) {
+            clock.advance(500ms);
+            push();
+        }
+        EXPECT_EQ(unsettledEvents(), 0);
+        ASSERT_TRUE(pull());
+        EXPECT_EQ(model->stock(part), 1);
+        EXPECT_EQ(deskStock(part), 1);
+    }
+    EXPECT_TRUE(model->refused().empty()) << model->refused().size() << " refused, the first " << model->refused()[0];
+    ASSERT_EQ(model->appliedOrder().size(), 20u);
+    for (int pair = 0; pair < 10; ++pair) {
+        EXPECT_EQ(model->appliedOrder()[static_cast<std::size_t>(2 * pair)], "receipt-" + std::to_string(pair));
+    }
+}
+
+// A write-off the server refuses while a later receipt of the same part is
+// still queued: the snapshot of the refusal keeps the part for the receipt,
+// so its row still holds the refused write-off, one revision ahead of the
+// server. It goes back to the server's state, whether the receipt's answer
+// comes or is lost (then the pull skips the part's change while the receipt
+// is protected), and the person is told of the refusal as of any other.
+TEST_P(OrderedDeliveryTest, ARefusedOperationLeavesTheDeskEqualToTheServer) {
+    for (const bool answerLost : {false, true}) {
+        SCOPED_TRACE(answerLost ? "the receipt's answer lost" : "the receipt answered");
+        const std::string suffix = answerLost ? "-lost" : "";
+        const std::string part = "part" + suffix;
+        addPart(part, "P1", 5);
+        ASSERT_TRUE(stage("w" + suffix, stockPayload("w" + suffix, "stock_writeoff", part, 2)));
+        ASSERT_TRUE(stage("r" + suffix, stockPayload("r" + suffix, "stock_receipt", part, 4)));
+        ASSERT_TRUE(stage("i" + suffix, cashPayload("i" + suffix, "cash_income", 5000)));
+        model->refuseOperation("w" + suffix, "insufficient_stock");
+        const std::int64_t drawerBefore = model->drawer();
+
+        push(1);  // the write-off alone: refused, and its snapshot taken
+        EXPECT_EQ(status("ev-w" + suffix), "Rejected");
+        EXPECT_EQ(deskStock(part), 7) << "kept for the receipt on its way";
+        // Told as every refusal of the queue is.
+        std::vector<std::string> shown;
+        RejectedOperationsReportServices report;
+        report.appendDebugLog = [](const std::string&) {};
+        report.showOperationError = [&shown](const std::string& title, const AppError& error) {
+            shown.push_back(title + "\n" + error.what());
+        };
+        reportRejectedQueuedOperations(*database, clock, report, 1, "background");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("списание товара"), std::string::npos) << shown[0];
+
+        if (answerLost) {
+            model->dropNextAnswers(1);
+            EXPECT_FALSE(push());
+            ASSERT_TRUE(pull());
+            EXPECT_EQ(deskStock(part), 7) << "the receipt still protects its part";
+            clock.advance(6min);
+        }
+        push();
+        ASSERT_TRUE(pull());
+        EXPECT_EQ(unsettledEvents(), 0);
+        EXPECT_EQ(model->stock(part), 9);
+        EXPECT_EQ(deskStock(part), 9);
+        EXPECT_EQ(model->drawer(), drawerBefore + 5000);
+        EXPECT_EQ(deskDrawer(), model->drawer());
+        EXPECT_FALSE(meta(kRefusedRowsToRereadKey).has_value());
+    }
+
+}
+
+// --- the property ---
+
+int environmentNumber(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    const int value = std::atoi(text);
+    return value > 0 ? value : fallback;
+}
+
+struct PropertyCounts {
+    int staged = 0;
+    int declined = 0;
+    int pushes = 0;
+    int failedPushes = 0;
+    int pulls = 0;
+    int kills = 0;
+    int killsAfterClaim = 0;
+    int killsAfterServer = 0;
+};
+
+// Random sequences of receipts, write-offs, sales, transfers, incomes,
+// expenses and encashments on three parts and one drawer, delivered to a
+// server that answers 500, loses answers after it applied them, delays,
+// handles requests twice and refuses some operations by a rule of its own,
+// with kills between the steps: some right after a claim, some after the
+// server handled the claimed batch. Then, with the server healthy, the
+// deliveries and pulls go on until the queue is settled: every acknowledged
+// operation was applied exactly once, the applied ones in the order they
+// were made, every refused one is refused locally, and the desk's stock and
+// drawer equal the server's. NURV_ORDERED_DELIVERY_RUNS and _STEPS make a
+// longer run, NURV_ORDERED_DELIVERY_SEED another one.
+TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndTheDeskEndsEqualToTheServer) {
+    const int runs = environmentNumber("NURV_ORDERED_DELIVERY_RUNS", 3);
+    const int steps = environmentNumber("NURV_ORDERED_DELIVERY_STEPS", 70);
+    const unsigned seed0 = static_cast<unsigned>(environmentNumber("NURV_ORDERED_DELIVERY_SEED", 20270101));
+    PropertyCounts counts;
+    int refused = 0;
+    int duplicates = 0;
+    const std::vector<std::string> parts = {"pa", "pb", "pc"};
+    for (int run = 0; run < runs; ++run) {
+        const unsigned seed = seed0 + static_cast<unsigned>(run) * 7919u + (GetParam() == "legacy_sync" ? 1u : 0u);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto chance = [&random](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+        const auto between = [&random](std::int64_t low, std::int64_t high) {
+            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
+        };
+        const std::filesystem::path folder = tempDir() / ("run-" + std::to_string(run));
+        reopen(folder);
+        server.clearRequests();
+        model = std::make_unique<LedgerModelServer>(server, GetParam());
+        testing::RandomFailures failures;
+        failures.seed = seed;
+        failures.serverErrorPercent = 20;
+        failures.dropAfterHandlingPercent = 15;
+        model->install(
+            failures, [&] { return Duration(std::chrono::milliseconds(between(0, 4000))); },
+            [&] { return chance(10); });
+        model->refuseAtRandom([&] { return chance(8); });
+        for (const std::string& part : parts) addPart(part, "P1", 3);
+        addPart("pz", "P2", 0);
+
+        int next = 0;
+        for (int step = 0; step < steps; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 99)(random);
+            const std::string part = parts[static_cast<std::size_t>(between(0, 2))];
+            const std::string id = "op-" + std::to_string(run) + "-" + std::to_string(next);
+            if (action < 50) {
+                Json payload;
+                switch (between(0, 6)) {
+                    case 0: payload = stockPayload(id, "stock_receipt", part, between(1, 5)); break;
+                    case 1: payload = stockPayload(id, "stock_writeoff", part, between(1, deskStock(part))); break;
+                    case 2: {
+                        const std::int64_t quantity = between(1, std::min<std::int64_t>(deskStock(part), 3));
+                        payload = salePayload(id, part, quantity, quantity * 15000);
+                        break;
+                    }
+                    case 3: payload = transferPayload(id, part, "pz", between(1, deskStock(part))); break;
+                    case 4: payload = cashPayload(id, "cash_income", between(1000, 50000)); break;
+                    case 5: payload = cashPayload(id, "cash_expense", -between(1, deskDrawer())); break;
+                    default: payload = cashPayload(id, "cash_encashment", -deskDrawer()); break;
+                }
+                ++next;
+                if (stage(id, payload)) {
+                    ++counts.staged;
+                } else {
+                    ++counts.declined;
+                }
+            } else if (action < 72) {
+                ++counts.pushes;
+                if (!push(static_cast<int>(between(1, 6)))) ++counts.failedPushes;
+            } else if (action < 84) {
+                ++counts.pulls;
+                pull();
+            } else if (action < 94) {
+                ++counts.kills;
+                reopen(folder);
+            } else {
+                // Killed after a claim, before or after the server handled
+                // the batch: the events stay Sending until their lease ends.
+                const std::vector<OutboxEventRecord> claimed =
+                    outbox->claimOutboxBatch(false, static_cast<int>(between(1, 4)), GetParam());
+                if (chance(50)) {
+                    for (const OutboxEventRecord& event : claimed) model->apply(event.entity_id, event.payload);
+                    ++counts.killsAfterServer;
+                } else {
+                    ++counts.killsAfterClaim;
+                }
+                reopen(folder);
+            }
+            clock.advance(std::chrono::milliseconds(between(0, 12000)));
+        }
+
+        // The server heals; the desk delivers and pulls until all is settled.
+        model->install();
+        for (int round = 0; round < 40; ++round) {
+            clock.advance(6min);  // past every lease and retry time
+            push();
+            pull();
+            if (unsettledEvents() == 0 && outbox->listOpenReconciliationTasks().empty() &&
+                !meta(kRefusedRowsToRereadKey)) {
+                break;
+            }
+        }
+        ASSERT_TRUE(pull());
+
+        ASSERT_EQ(unsettledEvents(), 0);
+        std::vector<std::int64_t> appliedSequences;
+        std::map<std::string, std::int64_t> sequenceOf;
+        for (const Json& row : db().query("SELECT entity_id, status, local_sequence FROM next_outbox_events")) {
+            const std::string operation = row["entity_id"].get<std::string>();
+            sequenceOf[operation] = row["local_sequence"].get<std::int64_t>();
+            const bool onServer = model->appliedTimes().count(operation) > 0;
+            if (row["status"] == "Applied") {
+                EXPECT_TRUE(onServer) << operation << " was acknowledged but never applied";
+            } else {
+                EXPECT_FALSE(onServer) << operation << " was applied but is " << row["status"];
+            }
+        }
+        for (const std::string& operation : model->appliedOrder()) {
+            ASSERT_EQ(sequenceOf.count(operation), 1u) << operation;
+            appliedSequences.push_back(sequenceOf[operation]);
+        }
+        EXPECT_TRUE(std::is_sorted(appliedSequences.begin(), appliedSequences.end()))
+            << "the server applied the operations out of their order";
+        for (const auto& [part, row] : model->parts()) EXPECT_EQ(deskStock(part), row.stock) << part;
+        EXPECT_EQ(deskDrawer(), model->drawer());
+        model->refuseAtRandom({});  // it reads this run's generator
+        refused += static_cast<int>(model->refused().size());
+        duplicates += model->duplicates();
+        if (HasFailure()) break;
+    }
+    const int serverErrors = server.randomFailureCounts().serverErrors;
+    const int drops = server.randomFailureCounts().droppedAfterHandling;
+    std::printf(
+        "[ordered delivery %s] runs %d, steps %d, staged %d (declined locally %d), pushes %d (failed %d), pulls %d, "
+        "kills %d (after a claim %d, after the server handled it %d), refused by the server %d, duplicates %d, "
+        "500s %d, lost answers %d\n",
+        GetParam().c_str(), runs, steps, counts.staged, counts.declined, counts.pushes, counts.failedPushes,
+        counts.pulls, counts.kills + counts.killsAfterClaim + counts.killsAfterServer, counts.killsAfterClaim,
+        counts.killsAfterServer, refused, duplicates, serverErrors, drops);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, OrderedDeliveryTest, ::testing::Values("operations_v1", "legacy_sync"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param == "operations_v1" ? std::string("OperationsV1")
+                                                                  : std::string("LegacyPush");
+                         });
+
+}  // namespace
+}  // namespace nurv
