@@ -97,6 +97,15 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
                                                 QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
                                             QStringLiteral("cash_shift_totals"), colors.textSecondary));
     }
+    if (open && view->discrepancy) {
+        // The recorded count that holds the shift, and where it is settled.
+        const bool super = flows.isSuperAdmin();
+        shiftLines->addWidget(cashTextLabel(
+            QString::fromStdString(pendingShiftDiscrepancyText(*view->discrepancy)) +
+                (super ? QStringLiteral(" Проверьте кассу и выровняйте её: «Ещё» → «Корректировать наличность».")
+                       : QStringLiteral(" Смену можно закрыть после того, как кассу проверит суперадмин.")),
+            QStringLiteral("cash_shift_discrepancy"), colors.warning, 13, 600));
+    }
     row->addWidget(shift, 1);
     layout->addLayout(row);
 
