@@ -81,9 +81,11 @@ protected:
         const std::string category = row.value("category", "");
         return category == "Магазин: старый велосипед" || category == "Магазин: новый велосипед";
     }
+    // A rental's or a repair's money, its corrections' rows included (their
+    // revenue is the rental's price, not an income of its own).
     static bool isRentalOrRepair(const Json& row) {
         const std::string type = entityTypeOf(row);
-        return type == "rentals" || type == "rental" || type.rfind("repair", 0) == 0;
+        return type.rfind("rental", 0) == 0 || type.rfind("repair", 0) == 0;
     }
 
     // The live cash rows of the first point dated on the test's day.

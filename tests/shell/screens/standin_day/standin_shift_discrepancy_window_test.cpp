@@ -198,5 +198,42 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentTakesNoMoreThanTheTillHold
     EXPECT_EQ(standinDrawerKopecks(), 0);
 }
 
+// An encashment is listed under the «Инкассация» tile of «Касса», and the
+// row's «Удалить расход» («Удалить инкассацию?») takes it back: the row goes
+// on both sides and the cash is in the till again.
+TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndTakenBackOnBothSides) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
+    const long long till = standinDrawerKopecks();
+    ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the encashment", shiftId));
+    EXPECT_EQ(standinDrawerKopecks(), till - 100000);
+
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_tile_encashment")));
+    DataListView* list = nullptr;
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            list = shownWidget<DataListView>(QStringLiteral("cash_encashment_table_rows"));
+            return list != nullptr && list->listModel()->rowCount() == 1;
+        },
+        200))
+        << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(list, 0, QStringLiteral("delete")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
+    ASSERT_TRUE(runWhileServed([this] {
+        return view->state().statusMessage() == "Инкассация удалена и поставлена в очередь синхронизации";
+    })) << shownWindows();
+    if (QWidget* rows = shownWidget<QWidget>(QStringLiteral("cash_encashment_table_rows")))
+        if (auto* summary = qobject_cast<QDialog*>(rows->window())) summary->reject();
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the encashment taken back", shiftId));
+    for (const std::string& line : standinCashLinesOf(shiftId)) EXPECT_EQ(line.find("Инкассация"), std::string::npos);
+    EXPECT_EQ(standinDrawerKopecks(), till);
+}
+
 }  // namespace
 }  // namespace nurv::testing
