@@ -3,6 +3,7 @@
 // payroll advances, salary payouts and shop sales.
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 
@@ -177,7 +178,11 @@ Json cashDrawerAdjustment(OperationRun& run) {
                 {"drawer", cashDrawerAnswer(run.state, pointId)}};
 }
 
-// A cash row changed or cancelled by an administrator.
+// A cash row changed or cancelled by an administrator, as the desk projects
+// it: the row stays, a reversal takes back the value in force (the row's, or
+// the last correction's replacement) and a change writes its replacement,
+// each under the id the desk derived; the row keeps the list of its
+// corrections, whose count is its revision.
 Json cashOperationCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "cash_operation_correction_admin_required",
                 "Исправлять кассовые операции может только администратор.");
@@ -185,13 +190,61 @@ Json cashOperationCorrection(OperationRun& run) {
         requireLiveEntity(run.state, "cash_operations", operationText(run.payload, "cash_operation_id"),
                           "operational_record_not_found", "Кассовая операция не найдена.");
     requireCurrentRevision(row, run.payload, "expected_revision", "operational_record_revision_conflict");
-    Json patch = operationFields(run.payload, {"amount", "payment_method"});
     Json corrections = operationMember(row.payload, "corrections", Json::array());
+    if (!corrections.is_array()) corrections = Json::array();
+    if (!corrections.empty() && operationText(corrections.back(), "action") == "cancel")
+        throw StandinRefusal("cash_operation_already_cancelled", "Кассовая операция уже отменена.");
+    std::string correctionId = operationText(run.payload, "id");
+    if (correctionId.empty()) correctionId = run.operationId;
+    const auto derived = [](const std::string& id, const std::string& name) {
+        try {
+            return deriveNameBasedUuid(id, name);
+        } catch (const std::exception&) {
+            throw StandinRefusal("payload_validation_error", "Идентификатор исправления не UUID.");
+        }
+    };
+    std::string inForceId = row.id;
+    Json inForce = row.payload;
+    if (!corrections.empty()) {
+        inForceId = derived(operationText(corrections.back(), "id"), "cash-operation-correction:replacement");
+        if (const std::optional<StoredEntity> replacement = liveEntity(run.state, "cash_operations", inForceId))
+            inForce = replacement->payload;
+    }
+    const std::string direction = toLowerText(operationText(row.payload, "type"));
+    const bool cancel = operationText(run.payload, "action") == "cancel";
+    const std::string reason = operationText(run.payload, "audit_reason");
+    const double current = operationAmount(inForce, "amount");
+    const double amount = cancel ? 0.0 : operationAmount(run.payload, "amount");
+    // A copy of a row as a correction's row.
+    const auto correctionRow = [&](Json source, const std::string& id, const std::string& type, double value,
+                                   const std::string& comment, const std::string& kind) {
+        for (const char* key : {"corrections", "status", "operation_id", "created_at"}) source.erase(key);
+        source["id"] = id;
+        source["type"] = type;
+        source["amount"] = std::round(value * 100.0) / 100.0;
+        source["comment"] = comment;
+        source["entity_type"] = kind;
+        source["entity_id"] = row.id;
+        source["original_amount"] = current;
+        source["final_amount"] = amount;
+        return source;
+    };
+    Json lines = Json::array();
+    lines.push_back(correctionRow(inForce, derived(correctionId, "cash-operation-correction:reverse:" + inForceId),
+                                  direction == "income" ? "expense" : "income", current,
+                                  "Отмена предыдущего значения: " + reason,
+                                  "cash_correction_" + direction + "_reversal"));
+    if (!cancel) {
+        Json replacement = correctionRow(row.payload, derived(correctionId, "cash-operation-correction:replacement"),
+                                         direction, amount, "Скорректированная операция: " + reason,
+                                         "cash_correction_" + direction + "_replacement");
+        replacement["payment_method"] = toLowerText(operationText(run.payload, "payment_method"));
+        lines.push_back(std::move(replacement));
+    }
+    writeCashLines(run, lines);
     corrections.push_back(operationFields(
         run.payload, {"id", "action", "amount", "payment_method", "audit_reason", "employee_id", "occurred_at"}));
-    patch["corrections"] = corrections;
-    if (operationText(run.payload, "action") == "cancel") patch["status"] = "cancelled";
-    const StoredEntity written = mergeEntity(run, "cash_operations", row.id, patch);
+    const StoredEntity written = mergeEntity(run, "cash_operations", row.id, Json{{"corrections", corrections}});
     return Json{{"cash_operation_id", row.id}, {"revision", written.revision}};
 }
 

@@ -97,17 +97,18 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
                                                 QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
                                             QStringLiteral("cash_shift_totals"), colors.textSecondary));
     }
+    row->addWidget(shift, 1);
+    layout->addLayout(row);
     if (open && view->discrepancy) {
-        // The recorded count that holds the shift, and where it is settled.
+        // The recorded count that holds the shift, and where it is settled:
+        // a line of its own under the cards, wide enough to wrap.
         const bool super = flows.isSuperAdmin();
-        shiftLines->addWidget(cashTextLabel(
+        layout->addWidget(cashTextLabel(
             QString::fromStdString(pendingShiftDiscrepancyText(*view->discrepancy)) +
                 (super ? QStringLiteral(" Проверьте кассу и выровняйте её: «Ещё» → «Корректировать наличность».")
                        : QStringLiteral(" Смену можно закрыть после того, как кассу проверит суперадмин.")),
             QStringLiteral("cash_shift_discrepancy"), colors.warning, 13, 600));
     }
-    row->addWidget(shift, 1);
-    layout->addLayout(row);
 
     auto* actions = new QHBoxLayout;
     QPushButton* deposit = makeAppButton(QStringLiteral("Закрыть прокат и вернуть залог"),

@@ -18,7 +18,10 @@
 
 namespace nurv::testing {
 
-inline long long kopecksOf(const Json& row, const char* key) { return std::llround(row.value(key, 0.0) * 100); }
+inline long long kopecksOf(const Json& row, const char* key) {
+    const Json value = row.value(key, Json());
+    return value.is_number() ? std::llround(value.get<double>() * 100) : 0;
+}
 
 // The day's money at the point summed from live cash rows, by the rules the
 // cash lists and the report read them with.
@@ -132,11 +135,16 @@ protected:
                                 const std::string& method, long long kopecks) {
         return (entityType.empty() ? category : entityType) + "|" + type + "|" + method + "|" + std::to_string(kopecks);
     }
+    // A text member, empty when absent or null (a cancelled row has no method).
+    static std::string textOf(const Json& row, const char* key) {
+        const Json value = row.value(key, Json());
+        return value.is_string() ? value.get<std::string>() : std::string();
+    }
     std::vector<std::string> standinCashLinesOf(const std::string& shiftId) const {
         std::vector<std::string> lines;
         for (const Json& row : standinCashRowsOf(shiftId))
-            lines.push_back(cashLine(entityTypeOf(row), row.value("category", ""), row.value("type", ""),
-                                     row.value("payment_method", ""), kopecksOf(row, "amount")));
+            lines.push_back(cashLine(entityTypeOf(row), textOf(row, "category"), textOf(row, "type"),
+                                     textOf(row, "payment_method"), kopecksOf(row, "amount")));
         std::sort(lines.begin(), lines.end());
         return lines;
     }
@@ -144,8 +152,9 @@ protected:
         return rows(
             "SELECT CASE WHEN coalesce(json_extract(payload_json,'$.entity_type'),'') = '' THEN "
             "json_extract(payload_json,'$.category') ELSE json_extract(payload_json,'$.entity_type') END || '|' || "
-            "json_extract(payload_json,'$.type') || '|' || json_extract(payload_json,'$.payment_method') || '|' || "
-            "CAST(round(json_extract(payload_json,'$.amount') * 100) AS INTEGER) FROM next_entity_cache WHERE "
+            "coalesce(json_extract(payload_json,'$.type'),'') || '|' || "
+            "coalesce(json_extract(payload_json,'$.payment_method'),'') || '|' || "
+            "CAST(round(coalesce(json_extract(payload_json,'$.amount'),0) * 100) AS INTEGER) FROM next_entity_cache WHERE "
             "entity_type='cash_operations' AND operation <> 'delete' AND json_extract(payload_json,'$.shift_id')='" +
             shiftId + "' ORDER BY 1");
     }

@@ -14,6 +14,7 @@
 
 #include "standin_admin_steps.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace nurv::testing {
@@ -134,6 +135,7 @@ TEST_F(StandinShiftDiscrepancyWindowTest, ADiscrepancyHoldsTheShiftUntilTheSuper
         },
         200))
         << shownWindows();
+    saveShots(QStringLiteral("standin_shift_discrepancy_pending"));
     ASSERT_NO_FATAL_FAILURE(alignTheDrawer(countedText));
     EXPECT_EQ(view->state().statusMessage(), "Корректировка наличности зафиксирована отдельной операцией")
         << shownWindows();
@@ -199,9 +201,11 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentTakesNoMoreThanTheTillHold
 }
 
 // An encashment is listed under the «Инкассация» tile of «Касса», and the
-// row's «Удалить расход» («Удалить инкассацию?») takes it back: the row goes
-// on both sides and the cash is in the till again.
-TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndTakenBackOnBothSides) {
+// super administrator takes it back from there: the row's «Удалить расход»
+// is his audited cancellation («Подтвердить отмену»). The row is cancelled
+// on both sides and the cash is in the till again. (The administrator of
+// the stand-in holds no delete right in «Касса»: he is offered none.)
+TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndCancelledOnBothSides) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
@@ -211,9 +215,11 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndTak
     ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the encashment", shiftId));
     EXPECT_EQ(standinDrawerKopecks(), till - 100000);
+    const std::vector<Json> encashed = standinRows("cash_operations", "category", "Инкассация");
+    ASSERT_EQ(encashed.size(), 1u);
+    const std::string rowId = encashed.front().at("payload").value("id", "");
 
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    ASSERT_NO_FATAL_FAILURE(superAdministratorAtTheFirstPoint());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_tile_encashment")));
     DataListView* list = nullptr;
     ASSERT_TRUE(runWhileServed(
@@ -224,14 +230,17 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndTak
         200))
         << shownWindows();
     ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(list, 0, QStringLiteral("delete")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
-    ASSERT_TRUE(runWhileServed([this] {
-        return view->state().statusMessage() == "Инкассация удалена и поставлена в очередь синхронизации";
-    })) << shownWindows();
+    auto* reason = shownAs<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"));
+    ASSERT_NE(reason, nullptr) << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(typeInto(reason, QStringLiteral("Инкассацию провели по ошибке")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-confirm-cancel")));
+    ASSERT_TRUE(runWhileServed(
+        [&] { return standinPayload("cash_operations", rowId).value("status", Json()) == Json("cancelled"); }))
+        << shownWindows() << standinPayload("cash_operations", rowId).dump();
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     if (QWidget* rows = shownWidget<QWidget>(QStringLiteral("cash_encashment_table_rows")))
         if (auto* summary = qobject_cast<QDialog*>(rows->window())) summary->reject();
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the encashment taken back", shiftId));
-    for (const std::string& line : standinCashLinesOf(shiftId)) EXPECT_EQ(line.find("Инкассация"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the encashment cancelled", shiftId));
     EXPECT_EQ(standinDrawerKopecks(), till);
 }
 
