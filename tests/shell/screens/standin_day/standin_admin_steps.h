@@ -6,7 +6,6 @@
 // both sides after a step.
 
 #include "rentals/screens/edit/rental_edit_dialog.h"
-#include "shell/state/workspace_point_switch.h"
 
 #include "standin_full_day_fixture.h"
 
@@ -170,21 +169,18 @@ public:
     }
     // The super administrator at another desk, on the first point's cash.
     void superAdministratorAtTheFirstPoint() {
-        ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
-        ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
-        std::optional<RentalPoint> first;
-        for (const RentalPoint& point : view->state().points)
-            if (point.external_id.value_or("") == seedId(SeedKind::point, 1)) first = point;
-        ASSERT_TRUE(first.has_value());
-        static_cast<void>(switchWorkspacePoint(&view->state(), first));
-        ASSERT_TRUE(runWhileServed([&] {
-            return view->state().selectedPoint && view->state().selectedPoint->name == first->name &&
-                   !view->state().busy;
-        }));
+        ASSERT_TRUE(superAdministratorOnTheFirstPoint().has_value());
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
         ASSERT_TRUE(runWhileServed(
             [this] { return drawerText().endsWith(QStringLiteral("₽")) && !view->state().busy; }, 300))
             << shownWindows();
+    }
+    // The administrator signed in with the day's shift opened; its id.
+    std::string administratorsShiftOpened() {
+        signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt);
+        if (HasFatalFailure()) return {};
+        openTheDaysShift();
+        return HasFatalFailure() ? std::string() : openShiftId();
     }
     // "Ещё → Закрыть смену", `countedText` typed, «В кассе расхождение» and
     // the notice closed; the flow has ended.

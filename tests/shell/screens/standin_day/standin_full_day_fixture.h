@@ -262,20 +262,30 @@ protected:
     }
     const ReportSnapshot& eveningReport() const { return *view->runtime().lists.reportCache().periodReport; }
 
-    // A super-administrator at another desk: «Аналитика» of the first point
-    // for the day shows the evening report's money.
-    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
-        ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
-        ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    // The super-administrator signed in at another desk, on the first point;
+    // the point.
+    std::optional<RentalPoint> superAdministratorOnTheFirstPoint() {
+        restartOnFreshDataFolder();
+        if (HasFatalFailure()) return std::nullopt;
+        signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt);
+        if (HasFatalFailure()) return std::nullopt;
         std::optional<RentalPoint> first;
         for (const RentalPoint& point : view->state().points)
             if (point.external_id.value_or("") == seedId(SeedKind::point, 1)) first = point;
-        ASSERT_TRUE(first.has_value());
+        EXPECT_TRUE(first.has_value());
+        if (!first) return std::nullopt;
         static_cast<void>(switchWorkspacePoint(&view->state(), first));
-        ASSERT_TRUE(runWhileServed([&] {
+        EXPECT_TRUE(runWhileServed([&] {
             return view->state().selectedPoint && view->state().selectedPoint->name == first->name &&
                    !view->state().busy;
         }));
+        return first;
+    }
+    // A super-administrator at another desk: «Аналитика» of the first point
+    // for the day shows the evening report's money.
+    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+        const std::optional<RentalPoint> first = superAdministratorOnTheFirstPoint();
+        ASSERT_TRUE(first.has_value());
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::analytics));
         const QDate today =
             QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);

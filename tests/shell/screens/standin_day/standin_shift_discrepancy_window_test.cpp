@@ -131,7 +131,8 @@ TEST_F(StandinShiftDiscrepancyWindowTest, ADiscrepancyHoldsTheShiftUntilTheSuper
     EXPECT_TRUE(runWhileServed(
         [] {
             auto* note = shownWidget<QLabel>(QStringLiteral("cash_shift_discrepancy"));
-            return note != nullptr && note->text().contains(QStringLiteral("Корректировать наличность"));
+            return note != nullptr && note->text().startsWith(QStringLiteral("Расхождение: ")) &&
+                   note->toolTip().contains(QStringLiteral("Корректировать наличность"));
         },
         200))
         << shownWindows();
@@ -158,9 +159,8 @@ TEST_F(StandinShiftDiscrepancyWindowTest, ADiscrepancyHoldsTheShiftUntilTheSuper
 // nothing is written; what the till holds may go.
 TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentTakesNoMoreThanTheTillHolds) {
     host->resize(1400, 940);
-    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
-    const std::string shiftId = openShiftId();
+    const std::string shiftId = administratorsShiftOpened();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(shiftId.empty());
     const long long till = standinDrawerKopecks();
 
@@ -202,14 +202,13 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentTakesNoMoreThanTheTillHold
 
 // An encashment is listed under the «Инкассация» tile of «Касса», and the
 // super administrator takes it back from there: the row's «Удалить расход»
-// is his audited cancellation («Подтвердить отмену»). The row is cancelled
-// on both sides and the cash is in the till again. (The administrator of
+// is his audited cancellation («Подтвердить отмену»). Both sides keep the
+// row with its reversal, and the cash is in the till again. (The administrator of
 // the stand-in holds no delete right in «Касса»: he is offered none.)
 TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndCancelledOnBothSides) {
     host->resize(1400, 940);
-    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
-    const std::string shiftId = openShiftId();
+    const std::string shiftId = administratorsShiftOpened();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(shiftId.empty());
     const long long till = standinDrawerKopecks();
     ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
@@ -234,9 +233,12 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndCan
     ASSERT_NE(reason, nullptr) << shownWindows();
     ASSERT_NO_FATAL_FAILURE(typeInto(reason, QStringLiteral("Инкассацию провели по ошибке")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-confirm-cancel")));
-    ASSERT_TRUE(runWhileServed(
-        [&] { return standinPayload("cash_operations", rowId).value("status", Json()) == Json("cancelled"); }))
-        << shownWindows() << standinPayload("cash_operations", rowId).dump();
+    // Taken back by a reversal of the row, which stays.
+    ASSERT_TRUE(runWhileServed([&] {
+        const std::vector<Json> reversals = standinRows("cash_operations", "entity_id", rowId);
+        return reversals.size() == 1 &&
+               reversals.front().at("payload").value("entity_type", Json()) == Json("cash_correction_expense_reversal");
+    })) << shownWindows() << standinPayload("cash_operations", rowId).dump();
     ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     if (QWidget* rows = shownWidget<QWidget>(QStringLiteral("cash_encashment_table_rows")))
         if (auto* summary = qobject_cast<QDialog*>(rows->window())) summary->reject();
