@@ -3,6 +3,7 @@
 // payroll advances, salary payouts and shop sales.
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace nurv::standin {
@@ -69,9 +71,21 @@ Json cashShiftOpen(OperationRun& run) {
     return shiftResult(shift, run.state);
 }
 
+// A count that differed from the drawer and that no super administrator has
+// settled yet.
+bool hasPendingDiscrepancy(const StoredEntity& shift) {
+    const Json discrepancy = operationMember(shift.payload, "close_discrepancy", Json::object());
+    return discrepancy.is_object() && operationText(discrepancy, "status") == "pending_review";
+}
+
 Json cashShiftClose(OperationRun& run) {
     const StoredEntity shift = requireOpenShift(run);
     requireCurrentRevision(shift, run.payload, "expected_shift_revision", "cash_drawer_revision_conflict");
+    // A recorded discrepancy holds the shift until it is settled.
+    if (hasPendingDiscrepancy(shift)) {
+        throw StandinRefusal("cash_shift_discrepancy_pending",
+                             "Смена не закрыта: в кассе зафиксировано расхождение. Его сначала проверяет суперадмин.");
+    }
     const std::string pointId = operationText(shift.payload, "point_id");
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
     const double counted = operationAmount(run.payload, "observed_actual_amount", drawer.currentAmount);
@@ -112,27 +126,63 @@ Json cashShiftMembership(OperationRun& run, bool join) {
 Json cashShiftJoin(OperationRun& run) { return cashShiftMembership(run, true); }
 Json cashShiftLeave(OperationRun& run) { return cashShiftMembership(run, false); }
 
-// The drawer brought to the counted amount: the difference is a cash row of
-// the shift (a shortage charged to an employee is an expense all the same).
+// The drawer brought to the counted amount by the super administrator: the
+// difference is a cash row under the id and in the form the desk projects
+// it, of the point's open shift when there is one (an administrative
+// adjustment needs no shift of its own), and it settles a discrepancy that
+// shift waits with.
 Json cashDrawerAdjustment(OperationRun& run) {
-    const StoredEntity shift = requireOpenShift(run);
-    requireCurrentRevision(shift, run.payload, "expected_shift_revision", "cash_drawer_revision_conflict");
-    const double difference = operationAmount(run.payload, "difference");
-    if (std::abs(difference) < 0.005) return shiftResult(shift, run.state);
-    Json line{{"id", run.operationId + "-adjustment"},
+    std::optional<StoredEntity> named;
+    if (!operationText(run.payload, "shift_id").empty()) {
+        named = requireOpenShift(run);
+        requireCurrentRevision(*named, run.payload, "expected_shift_revision", "cash_drawer_revision_conflict");
+    }
+    requireRole(run, {"super_admin"}, "cash_drawer_adjustment_superadmin_required",
+                "Корректировать наличность может только суперадмин.");
+    const std::string pointId = operationText(run.payload, "point_id");
+    if (pointId.empty()) throw StandinRefusal("payload_validation_error", "В корректировке нет точки.");
+    const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
+    const double difference = std::round(operationAmount(run.payload, "difference") * 100.0) / 100.0;
+    if (std::abs(difference) < 0.005)
+        throw StandinRefusal("payload_validation_error", "Некорректная сумма корректировки кассы.");
+    const bool debt = operationText(run.payload, "mode") == "employee_debt";
+    const std::string responsible = operationText(run.payload, "responsible_employee_id");
+    const std::string at = operationText(run.payload, "occurred_at");
+    const std::optional<StoredEntity> open = openShiftOf(run.state, pointId);
+    Json line{{"id", derivedCashRowId(run, "cash_drawer_adjustment")},
+              {"shift_id", named ? Json(named->id) : open ? Json(open->id) : Json(nullptr)},
+              {"point_id", pointId},
+              {"employee_id", debt && !responsible.empty() ? Json(responsible) : Json(nullptr)},
+              {"employee_name", debt ? employeeNameOf(run.state, responsible) : std::string()},
               {"type", difference > 0 ? "income" : "expense"},
-              {"category", "Корректировка кассы"},
+              {"category", debt ? "Долг сотрудника по кассе" : "Корректировка наличной кассы"},
               {"amount", std::abs(difference)},
+              {"occurred_at", at},
               {"payment_method", "cash"},
+              {"payment_type_display", "Наличные"},
               {"comment", operationMember(run.payload, "reason")},
-              {"entity_type", "cash_drawer_adjustment"},
+              {"entity_type", debt ? "cash_employee_debt" : "cash_adjustment"},
               {"entity_id", run.operationId},
-              {"responsible_employee_id", operationMember(run.payload, "responsible_employee_id")}};
+              {"original_amount", drawer.currentAmount},
+              {"final_amount", std::round((drawer.currentAmount + difference) * 100.0) / 100.0}};
     writeCashLines(run, Json::array({line}));
-    return shiftResult(shift, run.state);
+    if (open && hasPendingDiscrepancy(*open)) {
+        Json settled = operationMember(open->payload, "close_discrepancy", Json::object());
+        settled["status"] = "resolved";
+        settled["resolved_at"] = at;
+        settled["resolved_by_operation_id"] = run.operationId;
+        mergeEntity(run, "cash_shifts", open->id, Json{{"close_discrepancy", settled}});
+    }
+    return Json{{"operation_id", run.operationId},
+                {"cash_operation_id", operationText(line, "id")},
+                {"drawer", cashDrawerAnswer(run.state, pointId)}};
 }
 
-// A cash row changed or cancelled by an administrator.
+// A cash row changed or cancelled by an administrator, as the desk projects
+// it: the row stays, a reversal takes back the value in force (the row's, or
+// the last correction's replacement) and a change writes its replacement,
+// each under the id the desk derived; the row keeps the list of its
+// corrections, whose count is its revision.
 Json cashOperationCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "cash_operation_correction_admin_required",
                 "Исправлять кассовые операции может только администратор.");
@@ -140,13 +190,61 @@ Json cashOperationCorrection(OperationRun& run) {
         requireLiveEntity(run.state, "cash_operations", operationText(run.payload, "cash_operation_id"),
                           "operational_record_not_found", "Кассовая операция не найдена.");
     requireCurrentRevision(row, run.payload, "expected_revision", "operational_record_revision_conflict");
-    Json patch = operationFields(run.payload, {"amount", "payment_method"});
     Json corrections = operationMember(row.payload, "corrections", Json::array());
+    if (!corrections.is_array()) corrections = Json::array();
+    if (!corrections.empty() && operationText(corrections.back(), "action") == "cancel")
+        throw StandinRefusal("cash_operation_already_cancelled", "Кассовая операция уже отменена.");
+    std::string correctionId = operationText(run.payload, "id");
+    if (correctionId.empty()) correctionId = run.operationId;
+    const auto derived = [](const std::string& id, const std::string& name) {
+        try {
+            return deriveNameBasedUuid(id, name);
+        } catch (const std::exception&) {
+            throw StandinRefusal("payload_validation_error", "Идентификатор исправления не UUID.");
+        }
+    };
+    std::string inForceId = row.id;
+    Json inForce = row.payload;
+    if (!corrections.empty()) {
+        inForceId = derived(operationText(corrections.back(), "id"), "cash-operation-correction:replacement");
+        if (const std::optional<StoredEntity> replacement = liveEntity(run.state, "cash_operations", inForceId))
+            inForce = replacement->payload;
+    }
+    const std::string direction = toLowerText(operationText(row.payload, "type"));
+    const bool cancel = operationText(run.payload, "action") == "cancel";
+    const std::string reason = operationText(run.payload, "audit_reason");
+    const double current = operationAmount(inForce, "amount");
+    const double amount = cancel ? 0.0 : operationAmount(run.payload, "amount");
+    // A copy of a row as a correction's row.
+    const auto correctionRow = [&](Json source, const std::string& id, const std::string& type, double value,
+                                   const std::string& comment, const std::string& kind) {
+        for (const char* key : {"corrections", "status", "operation_id", "created_at"}) source.erase(key);
+        source["id"] = id;
+        source["type"] = type;
+        source["amount"] = std::round(value * 100.0) / 100.0;
+        source["comment"] = comment;
+        source["entity_type"] = kind;
+        source["entity_id"] = row.id;
+        source["original_amount"] = current;
+        source["final_amount"] = amount;
+        return source;
+    };
+    Json lines = Json::array();
+    lines.push_back(correctionRow(inForce, derived(correctionId, "cash-operation-correction:reverse:" + inForceId),
+                                  direction == "income" ? "expense" : "income", current,
+                                  "Отмена предыдущего значения: " + reason,
+                                  "cash_correction_" + direction + "_reversal"));
+    if (!cancel) {
+        Json replacement = correctionRow(row.payload, derived(correctionId, "cash-operation-correction:replacement"),
+                                         direction, amount, "Скорректированная операция: " + reason,
+                                         "cash_correction_" + direction + "_replacement");
+        replacement["payment_method"] = toLowerText(operationText(run.payload, "payment_method"));
+        lines.push_back(std::move(replacement));
+    }
+    writeCashLines(run, lines);
     corrections.push_back(operationFields(
         run.payload, {"id", "action", "amount", "payment_method", "audit_reason", "employee_id", "occurred_at"}));
-    patch["corrections"] = corrections;
-    if (operationText(run.payload, "action") == "cancel") patch["status"] = "cancelled";
-    const StoredEntity written = mergeEntity(run, "cash_operations", row.id, patch);
+    const StoredEntity written = mergeEntity(run, "cash_operations", row.id, Json{{"corrections", corrections}});
     return Json{{"cash_operation_id", row.id}, {"revision", written.revision}};
 }
 

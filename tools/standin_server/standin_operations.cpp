@@ -3,9 +3,11 @@
 #include "core/base/text.h"
 #include "core/json/canonical_json.h"
 #include "server_answers/server_answers.h"
+#include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 #include "standin_state.h"
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -96,6 +98,19 @@ std::optional<std::string> missingShiftOf(const StandinState& state, const std::
     return std::string("Смена кассовой операции не найдена на сервере: откройте смену и повторите.");
 }
 
+// A new encashment takes out no more cash than the point's drawer holds.
+std::optional<std::string> encashmentAboveDrawer(const StandinState& state, const std::string& type,
+                                                 const std::string& id, const Json& payload) {
+    if (type != "cash_operations" || state.entity(type, id)) return std::nullopt;
+    if (operationText(payload, "category") != "Инкассация" || operationText(payload, "type") != "expense")
+        return std::nullopt;
+    const std::optional<double> movement = drawerCashMovement(payload);
+    if (!movement) return std::nullopt;
+    const double held = readCashDrawer(state, operationText(payload, "point_id")).currentAmount;
+    if (std::llround(-*movement * 100.0) <= std::llround(held * 100.0)) return std::nullopt;
+    return std::string("Инкассация больше, чем наличных в кассе. Проверьте сумму.");
+}
+
 serving::CommandIdentity identityOf(const Json& command) {
     serving::CommandIdentity identity;
     identity.eventId = operationText(command, "event_id");
@@ -167,6 +182,8 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationAct
             }
         } else if (const std::optional<std::string> missing = missingShiftOf(state, type, id, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, "active_shift_required", *missing, false));
+        } else if (const std::optional<std::string> above = encashmentAboveDrawer(state, type, id, payload)) {
+            outcome.errors.push_back(serving::pushProblem(eventId, "cash_expense_exceeds_drawer", *above, false));
         } else {
             writePushedEntity(state, type, id, payload, operation, now);
             state.rememberEvent(eventId, {{"applied", true}});

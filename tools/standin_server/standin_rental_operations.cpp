@@ -262,12 +262,19 @@ constexpr double kMoneyPresent = 0.004;
 double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 // A payment of the rental among its cash rows: an income it took or the
-// split an earlier correction wrote.
+// split an earlier correction wrote (a split may give back part of a payment
+// an earlier shift holds).
 bool isRentalPaymentRow(const Json& row) {
     const std::string type = toLowerText(operationText(row, "entity_type"));
     if (type != "rental" && type != "rental_payment" && type != "rental_financial_split") return false;
     const std::string direction = toLowerText(operationText(row, "type"));
-    return direction.empty() || direction == "income";
+    return direction.empty() || direction == "income" || (direction == "expense" && type == "rental_financial_split");
+}
+
+// What a payment row adds to the rental's paid money.
+double signedPayment(const Json& row) {
+    const double amount = operationAmount(row, "amount");
+    return toLowerText(operationText(row, "type")) == "expense" ? -amount : amount;
 }
 
 using Composition = std::map<std::string, double>;
@@ -278,8 +285,7 @@ Composition paidComposition(const StandinState& state, const StoredEntity& renta
     Composition composition;
     for (const StoredEntity& row : childrenOf(state, "cash_operations", "entity_id", rental.id)) {
         if (isRentalPaymentRow(row.payload))
-            composition[toLowerText(operationText(row.payload, "payment_method"))] +=
-                operationAmount(row.payload, "amount");
+            composition[toLowerText(operationText(row.payload, "payment_method"))] += signedPayment(row.payload);
     }
     const double paid = operationAmount(rental.payload, "paid_amount");
     const std::string method = toLowerText(operationText(rental.payload, "payment_method"));
@@ -348,7 +354,9 @@ Json correctionCashRow(const OperationRun& run, const StoredEntity& rental, cons
 // The money of an administrator's correction as the desk projects it: the
 // payment rows replaced by the new split when the split or the paid amount
 // changes, the refund or surcharge under the id the desk gave it and, when
-// the new split holds the paid change, its move back.
+// the new split holds the paid change, its move back. A payment row of
+// another shift stays in it: the correction's shift gets only the
+// difference between the new split and what those rows hold.
 void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
     const Json splits = operationMember(run.payload, "payment_splits", Json::array());
     const double original = operationAmount(rental.payload, "paid_amount");
@@ -364,18 +372,35 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
     const std::string adjustment = toLowerText(operationText(run.payload, "adjustment_payment_method"));
     Json lines = Json::array();
     if (compositionChanged(current, next) || moved) {
+        const std::string shift = operationText(run.payload, "shift_id");
+        Composition kept;
         if (!next.empty() && !current.empty()) {
             for (const StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", rental.id)) {
-                if (isRentalPaymentRow(row.payload))
-                    run.state.writeEntity("cash_operations", row.id, row.payload, "delete", run.now);
+                if (!isRentalPaymentRow(row.payload)) continue;
+                const std::string rowShift = operationText(row.payload, "shift_id");
+                if (!rowShift.empty() && rowShift != shift) {
+                    kept[toLowerText(operationText(row.payload, "payment_method"))] += signedPayment(row.payload);
+                    continue;
+                }
+                run.state.writeEntity("cash_operations", row.id, row.payload, "delete", run.now);
             }
         }
-        for (const Json& split : splits) {
-            const std::string method = toLowerText(operationText(split, "payment_method"));
+        const bool keeps = !kept.empty();
+        const auto split = [&](const std::string& id, const std::string& method, double amount) {
+            if (keeps && std::fabs(amount) <= kMoneyPresent) return;
+            lines.push_back(correctionCashRow(run, rental, id, amount < 0, "Распределение оплаты проката",
+                                              "rental_financial_split", method, std::fabs(amount), original, final));
+        };
+        for (const Json& line : splits) {
+            const std::string method = toLowerText(operationText(line, "payment_method"));
             if (method == "client_balance") continue;
-            lines.push_back(correctionCashRow(run, rental, operationText(split, "cash_operation_id"), false,
-                                              "Распределение оплаты проката", "rental_financial_split", method,
-                                              operationAmount(split, "amount"), original, final));
+            split(operationText(line, "cash_operation_id"), method, operationAmount(line, "amount") - kept[method]);
+            kept.erase(method);
+        }
+        for (const auto& [method, amount] : kept) {
+            if (method != "client_balance")
+                split(derivedCashRowId(run, "rental_admin_correction:kept_payment_reversal:" + method), method,
+                      -amount);
         }
     }
     const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");

@@ -34,13 +34,13 @@ public:
     void setAccent(const QColor& accent);
     // 560 at most, 24 px from the window edges.
     static int widthFor(int windowWidth);
+    // Makes the dialog tall enough for its content at its width (after a
+    // line appeared or a text grew), never smaller.
+    void growToContent();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Makes the dialog tall enough for its content at its width (after a
-    // line appeared or a text grew), never smaller.
-    void growToContent();
 
 private:
     void tintIcon();

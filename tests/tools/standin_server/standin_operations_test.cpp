@@ -250,6 +250,88 @@ TEST_F(StandinOperationsTest, AShiftClosedWithADiscrepancyStaysOpenUntilItIsRevi
               "cash_drawer_revision_conflict");
 }
 
+const OperationActor kSuperAdministrator{"u-super", "super_admin", ""};
+
+// A recorded discrepancy holds the shift: neither close is taken until the
+// super administrator, in no shift of his own, aligns the drawer; the
+// adjustment is a row of the shift in the desk's form and settles it, and
+// the shift then closes at the counted cash.
+TEST_F(StandinOperationsTest, ADiscrepancyHoldsTheShiftUntilTheSuperAdministratorAlignsTheDrawer) {
+    const double expected = drawer();
+    const double counted = expected - 150.5;
+    ASSERT_EQ(submit("cash_shift_close", {{"shift_id", shift},
+                                          {"observed_actual_amount", counted},
+                                          {"employee_decision", "discrepancy"}})
+                  .at("outcome"),
+              "applied");
+    for (const char* decision : {"matches", "discrepancy"}) {
+        const std::int64_t cursor = state->cursor();
+        const Json again = submit("cash_shift_close", {{"shift_id", shift},
+                                                       {"observed_actual_amount", expected},
+                                                       {"employee_decision", decision}});
+        EXPECT_EQ(codeOf(again), "cash_shift_discrepancy_pending") << decision << again.dump();
+        EXPECT_EQ(state->cursor(), cursor) << decision;
+    }
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "open");
+
+    // Only the super administrator adjusts; he needs no shift of his own.
+    const std::string operation = "0add0000-0000-4000-8000-000000000001";
+    const auto adjust = [&](const OperationActor& actor) {
+        Json payload{{"point_id", point},
+                     {"occurred_at", "2026-12-17T11:00:00Z"},
+                     {"difference", -150.5},
+                     {"reason", "Пересчёт после смены"},
+                     {"mode", "align"}};
+        Json sent = command("e-adjust-" + actor.role, "cash_drawer_adjustment", payload);
+        sent["payload"]["id"] = operation;
+        sent["operation_id"] = operation;
+        sent["payload_hash"] = canonicalJsonSha256(sent["payload"]);
+        return standin::applySubmittedCommands(*state, {{"commands", {sent}}}, actor, standinNow())
+            .at("results")
+            .at(0);
+    };
+    EXPECT_EQ(codeOf(adjust(kAdministrator)), "cash_drawer_adjustment_superadmin_required");
+    const Json applied = adjust(kSuperAdministrator);
+    ASSERT_EQ(applied.at("outcome"), "applied") << applied.dump();
+    EXPECT_EQ(std::llround(drawer() * 100), std::llround(counted * 100));
+    const Json row = payloadOf("cash_operations", deriveNameBasedUuid(operation, "cash_drawer_adjustment"));
+    EXPECT_EQ(row.at("shift_id"), shift);
+    EXPECT_EQ(row.at("type"), "expense");
+    EXPECT_EQ(row.at("category"), "Корректировка наличной кассы");
+    EXPECT_EQ(row.at("entity_type"), "cash_adjustment");
+    EXPECT_EQ(std::llround(row.at("amount").get<double>() * 100), 15050);
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("close_discrepancy").at("status"), "resolved");
+
+    const Json closed = submit("cash_shift_close", {{"shift_id", shift},
+                                                    {"observed_actual_amount", counted},
+                                                    {"employee_decision", "matches"}});
+    ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "closed");
+    EXPECT_EQ(std::llround(payloadOf("cash_shifts", shift).at("closing_cash_amount").get<double>() * 100),
+              std::llround(counted * 100));
+}
+
+// An encashment takes no more cash than the drawer holds: one kopeck more is
+// refused with nothing written, the whole drawer is taken.
+TEST_F(StandinOperationsTest, AnEncashmentTakesNoMoreThanTheDrawerHolds) {
+    const double held = drawer();
+    const auto push = [&](const std::string& id, double amount) {
+        const Json payload{{"id", id},           {"type", "expense"},    {"category", "Инкассация"},
+                           {"amount", amount},   {"payment_method", "cash"}, {"point_id", point},
+                           {"shift_id", shift}};
+        const Json event{{"id", "ev-" + id},    {"entity_type", "cash_operations"}, {"entity_id", id},
+                         {"operation", "upsert"}, {"payload", payload},
+                         {"payload_hash", canonicalJsonSha256(payload)}, {"revision", 1}};
+        return standin::applyPushedEvents(*state, {{"events", {event}}}, kCashier, standinNow());
+    };
+    const Json above = push("encash-above", held + 0.01);
+    EXPECT_TRUE(above.at("applied").empty()) << above.dump();
+    EXPECT_NE(above.dump().find("cash_expense_exceeds_drawer"), std::string::npos) << above.dump();
+    EXPECT_FALSE(state->entity("cash_operations", "encash-above"));
+    EXPECT_EQ(push("encash-all", held).at("applied"), Json::array({"ev-encash-all"}));
+    EXPECT_EQ(std::llround(drawer() * 100), 0);
+}
+
 // Money moves without a shift only for an administrator: the cashier's
 // shiftless operations are refused with nothing changed, the
 // administrator's are carried out.

@@ -46,7 +46,9 @@ std::optional<CashCommandRefusal> readCashCommandRefusal(EntityCacheStore& store
             refusal.message = "Сервер отклонил изменение. Данные восстановлены с сервера.";
         else
             refusal.message = "Сервер отклонил изменение. Восстановление данных с сервера поставлено в очередь.";
-        refusal.title = refusal.restored ? "Касса восстановлена" : "Операция кассы не выполнена";
+        // The command was not carried out, however far the server's state is
+        // restored: a refusal never reads as a success.
+        refusal.title = "Операция кассы не выполнена";
         return refusal;
     });
 }

@@ -141,7 +141,11 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     Json row = Json::object();
     const std::string rowId = nameBasedCashUuid(operationId, "cash_drawer_adjustment");
     row["id"] = rowId;
-    row["shift_id"] = shiftId ? Json(*shiftId) : Json();
+    // The till moved while the point's shift was open: the row belongs to
+    // that shift (its own when the payload names it), so that the shift's
+    // rows add up to what its till holds at the close.
+    const std::string openShiftId = lowerTrimmed(snapshot.open_shift_id.value_or(std::string()));
+    row["shift_id"] = shiftId ? Json(*shiftId) : openShiftId.empty() ? Json() : Json(openShiftId);
     row["point_id"] = pointId;
     row["employee_id"] = debt ? Json(*responsibleId) : Json();
     row["employee_name"] = debt ? trimText(input.responsible->name) : std::string();

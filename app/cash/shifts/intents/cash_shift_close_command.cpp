@@ -5,16 +5,39 @@
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace nurv {
 
+std::optional<PendingShiftDiscrepancy> pendingShiftDiscrepancy(EntityCacheStore& cache, const std::string& shiftId) {
+    const Json stored = cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        return db.queryValue(
+            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'cash_shifts' AND entity_id = ? AND "
+            "operation <> 'delete' LIMIT 1",
+            {shiftId});
+    });
+    if (stored.is_null()) return std::nullopt;
+    const Json row = decodeJsonObjectOrEmpty(jsonTextForm(stored));
+    const Json discrepancy = row.value("close_discrepancy", Json());
+    if (!discrepancy.is_object() || jsonTextForm(discrepancy.value("status", Json())) != "pending_review")
+        return std::nullopt;
+    return PendingShiftDiscrepancy{toDoubleLenient(discrepancy.value("expected_amount", Json())),
+                                   toDoubleLenient(discrepancy.value("counted_amount", Json()))};
+}
+
+std::string pendingShiftDiscrepancyText(const PendingShiftDiscrepancy& discrepancy) {
+    return "Расхождение при закрытии: ожидалось " + formatRublesExact(discrepancy.expectedAmount) +
+           ", пересчитано " + formatRublesExact(discrepancy.countedAmount) + ".";
+}
+
 StagedCashCommand buildCashShiftCloseCommand(BusinessOperationStore& store, const CashShiftCloseInput& input) {
     const std::string pointId = requireServerUuidRu(input.point.external_id.value_or(""), "point id");
     const std::string operationId = requireServerUuidRu(input.operationId, "operation id");
     const std::string shiftId = requireServerUuidRu(input.shiftId, "shift id");
+    if (pendingShiftDiscrepancy(store.entityCache(), shiftId)) throw StateError(kShiftDiscrepancyHoldsMessage);
     const std::string employeeId = requireServerUuidRu(input.employee.local_ref.value_or(""), "employee id");
     requireOpenShiftInDrawerChain(input.drawer, pointId, shiftId);
     const double counted = requireNonNegativeCount(input.countedAmount);

@@ -3,7 +3,9 @@
 // (server ids, the shift open in the drawer's chain, a count of at least 0,
 // an explicit decision that agrees with the count), its payload and label,
 // and for a matching count the local projection: the closed cash_shifts row
-// and an optimistic drawer with no shift open. A discrepancy changes no row.
+// and an optimistic drawer with no shift open. A discrepancy changes no row;
+// once the server has recorded it on the shift, it holds the shift until a
+// super administrator settles it with a drawer adjustment.
 
 #include "cache/lists/cash_drawer_snapshot.h"
 #include "cache/records/employee_record.h"
@@ -13,6 +15,7 @@
 #include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/store/business_operation_store.h"
 
+#include <optional>
 #include <string>
 
 namespace nurv {
@@ -20,6 +23,23 @@ namespace nurv {
 inline constexpr const char* kShiftMissingLocallyMessage =
     "Смена не найдена локально. Обновите данные перед закрытием.";
 inline constexpr const char* kShiftRevisionMovedMessage = "Ревизия смены изменилась. Обновите данные перед закрытием.";
+
+inline constexpr const char* kShiftDiscrepancyHoldsMessage =
+    "Смена не закрыта: в кассе зафиксировано расхождение. Закрыть смену можно после того, как кассу проверит "
+    "суперадмин.";
+
+// A close count that differed from the drawer, recorded on the shift and not
+// yet settled.
+struct PendingShiftDiscrepancy {
+    double expectedAmount = 0;
+    double countedAmount = 0;
+};
+
+// The pending discrepancy of the shift's stored row (`close_discrepancy`
+// with status "pending_review"), none without one.
+std::optional<PendingShiftDiscrepancy> pendingShiftDiscrepancy(EntityCacheStore& cache, const std::string& shiftId);
+// "Расхождение при закрытии: ожидалось … ₽, пересчитано … ₽."
+std::string pendingShiftDiscrepancyText(const PendingShiftDiscrepancy& discrepancy);
 
 struct CashShiftCloseInput {
     // "matches" or "discrepancy".
@@ -35,6 +55,8 @@ struct CashShiftCloseInput {
     std::string shiftId;
 };
 
+// Refuses a shift held by a pending discrepancy with
+// kShiftDiscrepancyHoldsMessage.
 StagedCashCommand buildCashShiftCloseCommand(BusinessOperationStore& store, const CashShiftCloseInput& input);
 
 // Inside the staging transaction: the shift row closed at revision + 1 and

@@ -97,6 +97,20 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
                                                 QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
                                             QStringLiteral("cash_shift_totals"), colors.textSecondary));
     }
+    if (open && view->discrepancy) {
+        // The recorded count that holds the shift in one line of the card;
+        // its hint says where it is settled.
+        QLabel* note = cashTextLabel(QStringLiteral("Расхождение: ") + rubles(view->discrepancy->countedAmount) +
+                                         QStringLiteral(" вместо ") + rubles(view->discrepancy->expectedAmount),
+                                     QStringLiteral("cash_shift_discrepancy"), colors.warning, 13, 700);
+        note->setWordWrap(false);
+        note->setToolTip(
+            QString::fromStdString(pendingShiftDiscrepancyText(*view->discrepancy)) +
+            (flows.isSuperAdmin()
+                 ? QStringLiteral(" Проверьте кассу и выровняйте её: «Ещё» → «Корректировать наличность».")
+                 : QStringLiteral(" Смену можно закрыть после того, как кассу проверит суперадмин.")));
+        shiftLines->addWidget(note);
+    }
     row->addWidget(shift, 1);
     layout->addLayout(row);
 

@@ -152,6 +152,11 @@ bool ShellCashShiftFlows::commandInFlight() const {
     return const_cast<CashShiftShellServices&>(services_).settlementView().cashCommandInFlight();
 }
 
+bool ShellCashShiftFlows::isSuperAdmin() const {
+    const std::optional<LoginRecord> login = services_.runtime.state.loginRecord();
+    return login && isSuperAdminLogin(&*login);
+}
+
 void ShellCashShiftFlows::postStatus(const std::string& text) {
     AppShellState* shell = &services_.runtime.state;
     shell->applyChange([shell, text] { shell->postStatus(text); });
@@ -331,6 +336,9 @@ QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
                 activeShiftFromDrawer(view.cash.shifts, std::nullopt, *projected)) {
             view.cash.current_shift = active;
         }
+        if (projected->open_shift_id)
+            view.discrepancy = pendingShiftDiscrepancy(services_.runtime.services.entityCache.get(),
+                                                       normalizedKey(*projected->open_shift_id));
     } else if (!failure && !drawerFailure) {
         view.drawer = view.cash.drawer;
     } else {
@@ -844,6 +852,13 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
     const std::string shiftId = normalizedKey(shift->local_shift_id.value_or(""));
     if (normalizedKey(drawer.open_shift_id.value_or("")) != shiftId || !drawer.open_shift_revision)
         throw StateError("Серверная открытая смена не совпадает с показанной. Обновите данные и откройте историю.");
+    // A recorded discrepancy holds the shift until a super administrator
+    // has settled it.
+    if (const std::optional<PendingShiftDiscrepancy> pending = pendingShiftDiscrepancy(cache, shiftId)) {
+        postStatus(kShiftDiscrepancyHoldsMessage);
+        reportError("Смена не закрыта", pendingShiftDiscrepancyText(*pending) + " " + kShiftDiscrepancyHoldsMessage);
+        co_return;
+    }
     const std::optional<ShiftCloseDecision> decision = co_await showShiftCloseDialog(
         dialogContext(), shift->employee_name, drawer.current_amount, static_cast<bool>(runtime.runEveningReportOnce));
     if (!decision) co_return;
@@ -1064,6 +1079,7 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
         return "Открытая смена: " +
                joinNonEmptyTexts({shift->employee_name, "ожидается " + formatRublesExact(shift->cash_expected)}, " · ");
     };
+    inputs.tillOf = [self](const RentalPoint& point) { return self->tillOf(point); };
     const std::vector<EmployeeRecord> employees = shell.employees;
     EncashmentSubmit submit = [self, employees](EncashmentChoice choice) -> QCoro::Task<bool> {
         EmployeeRecord conductor;
@@ -1080,6 +1096,19 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
     co_await showEncashmentDialog(dialogContext(), std::move(inputs), std::move(submit));
 }
 
+std::optional<double> ShellCashShiftFlows::tillOf(const RentalPoint& point) {
+    if (!services_.runtime.services.entityCache.isSet()) return std::nullopt;
+    try {
+        const CashDrawerSnapshot drawer = readServerDrawerForCommand(services_.runtime.services.entityCache.get(), point);
+        if (!drawer.initialized) return std::nullopt;
+        return drawer.current_amount;
+    } catch (const std::exception& error) {
+        // No stored drawer of the point: the server holds the bound.
+        services_.runtime.state.appendDebugLog(std::string("encashment till unknown: ") + error.what());
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint point, double amount,
                                                                    EmployeeRecord conductor, EmployeeRecord taker,
                                                                    std::string comment) {
@@ -1090,6 +1119,14 @@ QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint p
     }
     std::string words = "провести инкассацию";
     if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
+    // No more than the till holds, as the drawer stands now.
+    if (const std::optional<double> till = tillOf(point)) {
+        if (const std::optional<std::string> refusal = encashmentAboveTillRefusal(amount, *till)) {
+            postStatus(*refusal);
+            reportError("Инкассация не проведена", *refusal);
+            co_return false;
+        }
+    }
     co_return co_await submitEncashment(std::move(taker), std::move(comment), std::move(conductor), std::move(point),
                                         amount);
 }

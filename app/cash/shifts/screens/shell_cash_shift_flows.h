@@ -17,6 +17,7 @@
 #include "cash/shifts/corrections/shop_sale_correction.h"
 #include "cash/shifts/deposits/deposit_return_candidates.h"
 #include "cash/shifts/intents/cash_command_run.h"
+#include "cash/shifts/intents/cash_shift_close_command.h"
 #include "cash/shifts/screens/dialogs/expense_editor_rules.h"
 #include "core/async/async_completion.h"
 #include "navigation/frame/windows_section_frame.h"
@@ -69,6 +70,9 @@ struct PointCashView {
     // What the user reads when the drawer could not be read (the cause is
     // in the log).
     std::string failure;
+    // The open shift's close count that differed from the drawer and waits
+    // for the super administrator.
+    std::optional<PendingShiftDiscrepancy> discrepancy;
 };
 
 class ShellCashShiftFlows {
@@ -100,6 +104,8 @@ public:
     bool needsPointCashReload();
     bool pointCashReloading() const { return reloading_; }
     bool cashShiftTransitionInProgress() const { return transition_; }
+    // The signed-in user is the super administrator (who settles a drawer).
+    bool isSuperAdmin() const;
     bool commandInFlight() const;
 
     // --- flows ---
@@ -129,7 +135,11 @@ public:
     QCoro::Task<void> closeRentalReturningDeposit(RentalPoint point, DepositReturnCandidate candidate);
     // "Инкассация": the dialog, the shift requirement and the recording.
     QCoro::Task<void> openEncashmentDialog();
-    // True only when the encashment was recorded.
+    // The cash the point's till holds as the stored server drawer with the
+    // undelivered cash operations gives it; none without a stored drawer.
+    std::optional<double> tillOf(const RentalPoint& point);
+    // True only when the encashment was recorded; an amount above the till
+    // is refused.
     QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
                                                   EmployeeRecord taker, std::string comment);
     // The recording as the exclusive busy action: a point without a server id

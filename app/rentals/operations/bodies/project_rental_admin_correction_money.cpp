@@ -77,12 +77,20 @@ std::string paymentTypeDisplay(const std::string& method) {
     return method;
 }
 
+// A payment of the rental: an income it took or a split of a correction (a
+// split may give back part of a payment an earlier shift holds).
 bool isPaymentRow(const Json& payload, const std::string& rentalId) {
     if (lowerTrimmedText(payload.value("entity_id", Json())) != rentalId) return false;
     const std::string type = lowerTrimmedText(payload.value("entity_type", Json()));
     if (type != "rental" && type != "rental_payment" && type != "rental_financial_split") return false;
     const std::string direction = lowerTrimmedText(payload.value("type", Json()));
-    return direction.empty() || direction == "income";
+    return direction.empty() || direction == "income" || (direction == "expense" && type == "rental_financial_split");
+}
+
+// What a payment row adds to the rental's paid money.
+double signedPayment(const Json& payload) {
+    const double amount = toDoubleLenient(payload.value("amount", Json()));
+    return lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount;
 }
 
 bool isDepositRow(const Json& payload, const std::string& rentalId) {
@@ -276,20 +284,41 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
 
     double balanceDelta = 0;
     if (compositionChanged(current, next) || moved) {
+        // A payment row of another shift stays in it (that shift's till
+        // counted it): the correction's shift gets only the difference
+        // between the new split and what those rows hold.
+        const std::string shift = lowerTrimmedText(command.shiftId ? Json(*command.shiftId) : Json());
+        Composition kept;
         if (!next.empty() && !current.empty()) {
             for (const Json& row : rentalCashRows()) {
-                if (isPaymentRow(decodeEntityPayload(row), command.rentalId)) {
-                    markEntityCacheRowDeleted(cache, tx, command.operationTimeText, command.pointId, row);
+                const Json payload = decodeEntityPayload(row);
+                if (!isPaymentRow(payload, command.rentalId)) continue;
+                const std::string rowShift = lowerTrimmedText(payload.value("shift_id", Json()));
+                if (!rowShift.empty() && rowShift != shift) {
+                    kept[lowerTrimmedText(payload.value("payment_method", Json()))] += signedPayment(payload);
+                    continue;
                 }
+                markEntityCacheRowDeleted(cache, tx, command.operationTimeText, command.pointId, row);
             }
         }
+        const bool keeps = !kept.empty();
+        const auto writeSplit = [&](const std::string& id, const std::string& method, double amount) {
+            if (keeps && moneyToKopecks(amount) == 0) return;
+            Json row = writer.base(id, "Распределение оплаты проката", "rental_financial_split", method,
+                                   roundMoney2(std::fabs(amount)));
+            if (amount < 0) row["type"] = "expense";
+            writer.write(writer.money(std::move(row), original, finalAmount));
+        };
         for (const Json& split : command.splits) {
             const std::string method = split.at("payment_method").get<std::string>();
             if (method == "client_balance") continue;
-            writer.write(writer.money(
-                writer.base(split.at("cash_operation_id").get<std::string>(), "Распределение оплаты проката",
-                            "rental_financial_split", method, split.at("amount").get<double>()),
-                original, finalAmount));
+            writeSplit(split.at("cash_operation_id").get<std::string>(), method,
+                       split.at("amount").get<double>() - currentAmount(kept, method));
+            kept.erase(method);
+        }
+        for (const auto& [method, amount] : kept) {
+            if (method != "client_balance")
+                writeSplit(writer.derived("rental_admin_correction:kept_payment_reversal:" + method), method, -amount);
         }
         double newBalance = balancePart(next);
         if (moved) {

@@ -2224,9 +2224,11 @@ TEST_F(CashSectionWindowTest, ARefusedAdjustmentShowsTheRefusalAndLeavesTheDrawe
     ASSERT_NO_FATAL_FAILURE(adjustDrawer(QStringLiteral("cash-adjust-mode-align"), QStringLiteral("4900")));
     ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
-    EXPECT_EQ(errors.front().rfind("Касса восстановлена: ", 0), 0u) << errors.front();
+    // Titled as what it is, a command not carried out.
+    EXPECT_EQ(errors.front().rfind("Операция кассы не выполнена: ", 0), 0u) << errors.front();
     EXPECT_NE(view->state().statusMessage(), "Корректировка наличности зафиксирована отдельной операцией");
-    EXPECT_EQ(view->state().statusMessage(), errors.front().substr(std::string("Касса восстановлена: ").size()));
+    EXPECT_EQ(view->state().statusMessage(),
+              errors.front().substr(std::string("Операция кассы не выполнена: ").size()));
     EXPECT_EQ(one("SELECT status FROM next_outbox_events"), "Rejected");
     EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
     EXPECT_EQ(one(std::string("SELECT json_extract(value, '$.current_amount') FROM app_meta WHERE key = "

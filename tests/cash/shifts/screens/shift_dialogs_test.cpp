@@ -16,6 +16,7 @@
 #include "ui/ui_screenshots.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,15 +169,33 @@ TEST(ShiftDialogsTest, TheCloseOffersTheEveningReportOnlyWhenThereIsOne) {
 }
 
 TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
-    // "Сумма сходится — закрыть" takes the expected amount whatever the field says.
+    // "Сумма сходится — закрыть" records the expected amount only while the
+    // field holds it (or nothing): another count typed there is refused under
+    // the field, which keeps its height, and nothing is recorded.
     ShiftCloseDialogParts matches = buildShiftCloseDialog("Соколова Вера", 3000);
     matches.dialog->show();
-    matches.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->setText(QStringLiteral("2990"));
-    clickButton(matches.dialog.get(), "shift-close-matches");
-    ASSERT_TRUE(matches.decision->has_value());
-    EXPECT_DOUBLE_EQ((*matches.decision)->countedAmount, 3000);
-    EXPECT_TRUE((*matches.decision)->matches);
-    EXPECT_TRUE((*matches.decision)->eveningReport);
+    auto* counted = matches.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"));
+    for (const QString& typed : {QStringLiteral("2990"), QStringLiteral("3000,01"), QStringLiteral("три тысячи")}) {
+        counted->setText(typed);
+        clickButton(matches.dialog.get(), "shift-close-matches");
+        QApplication::processEvents();
+        EXPECT_FALSE(matches.decision->has_value()) << typed.toStdString();
+        EXPECT_TRUE(matches.dialog->isVisible()) << typed.toStdString();
+        auto* refusal = matches.dialog->findChild<QLabel*>(QStringLiteral("shift-close-error"));
+        EXPECT_TRUE(refusal->isVisible()) << typed.toStdString();
+        EXPECT_FALSE(refusal->text().isEmpty()) << typed.toStdString();
+        EXPECT_GE(counted->height(), counted->sizeHint().height()) << typed.toStdString();
+    }
+    for (const QString& typed : {QStringLiteral("3 000,00"), QString()}) {
+        ShiftCloseDialogParts again = buildShiftCloseDialog("Соколова Вера", 3000);
+        again.dialog->show();
+        again.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->setText(typed);
+        clickButton(again.dialog.get(), "shift-close-matches");
+        ASSERT_TRUE(again.decision->has_value()) << typed.toStdString();
+        EXPECT_DOUBLE_EQ((*again.decision)->countedAmount, 3000);
+        EXPECT_TRUE((*again.decision)->matches);
+        EXPECT_TRUE((*again.decision)->eveningReport);
+    }
 
     // The expected count typed with its kopecks stays in the dialog with its
     // error; one kopeck off is a discrepancy without the evening report.
@@ -191,6 +210,9 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     auto* error = differs.dialog->findChild<QLabel*>(QStringLiteral("shift-close-error"));
     EXPECT_EQ(error->text().toStdString(),
               "Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.");
+    // The field keeps its height under the refusal, what was typed in sight.
+    QApplication::processEvents();
+    EXPECT_GE(field->height(), field->sizeHint().height());
     shoot(*differs.dialog, QStringLiteral("shift_close_dialog_error"));
     field->setText(QStringLiteral("2999,99"));
     clickButton(differs.dialog.get(), "shift-close-discrepancy");

@@ -435,6 +435,50 @@ TEST_F(RentalAdminCorrectionTest, RowsOfAnOlderFileAreCorrectedLikeCurrentOnes) 
     EXPECT_EQ(derivedScan.size(), 3U);
 }
 
+// The payment was taken in an earlier shift, whose till counted it: its row
+// stays there, and the correction writes only the difference, so the cash
+// the rental holds falls by the refund alone (1000 − 200 − 200 + 200).
+TEST_F(RentalAdminCorrectionTest, APaymentOfAnotherShiftStaysAndOnlyTheDifferenceIsWritten) {
+    seedRental();
+    seedRow("cash_operations", kOldCashRow,
+            Json::object({{"id", kOldCashRow},
+                          {"type", "income"},
+                          {"amount", 1000},
+                          {"payment_method", "cash"},
+                          {"shift_id", "5eed0003-0000-4000-8000-000000000001"},
+                          {"entity_type", "rental"},
+                          {"entity_id", kSeedRental}}));
+    RentalAdminCorrectionInputs in = inputs(800, 800);
+    in.adjustmentPaymentMethod = "cash";
+    correct(in);
+    const std::string refund = derived("rental_admin_correction:cash_adjustment");
+    const std::string compensation = derived("rental_admin_correction:adjustment_compensation_cash");
+    EXPECT_EQ(cashRows(), std::string(kOldCashRow) + "|income|1000|upsert\n" + compensation + "|income|200.0|upsert\n" +
+                              split("cash") + "|expense|200.0|upsert\n" + refund + "|expense|200.0|upsert");
+    EXPECT_EQ(payloadOf("cash_operations", split("cash"))["category"], "Распределение оплаты проката");
+
+    // Moved to the card in full: the cash goes back out, the card comes in.
+    RentalAdminCorrectionInputs card = inputs(800, 800);
+    card.operationId = "0c0c0c0c-0000-4000-8000-000000000002";
+    card.expectedRevision = 8;
+    card.paymentAllocationOnly = true;
+    card.currentComposition = {PaymentMethodAmount{"cash", 800}};
+    card.newComposition = {PaymentMethodAmount{"card", 800}};
+    correct(card);
+    const auto of = [](const std::string& name) {
+        return deriveNameBasedUuid("0c0c0c0c-0000-4000-8000-000000000002", name);
+    };
+    EXPECT_EQ(testing::sqlite3Output(file(),
+                                     "SELECT json_extract(payload_json,'$.type') || ' ' || "
+                                     "json_extract(payload_json,'$.payment_method') || ' ' || "
+                                     "json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
+                                     "entity_type='cash_operations' AND operation <> 'delete' AND entity_id IN ('" +
+                                         of("rental_admin_correction:payment_split:card") + "','" +
+                                         of("rental_admin_correction:kept_payment_reversal:cash") +
+                                         "') ORDER BY 1"),
+              "expense cash 1000.0\nincome card 800.0");
+}
+
 TEST_F(RentalAdminCorrectionTest, RefundToCardWithEmptyCompositionKeepsTheOldRow) {
     seedRental();
     RentalAdminCorrectionInputs in = inputs(0);

@@ -6,12 +6,10 @@
 // once it answers again.
 
 #include "rentals/changes/screens/extension/rental_extension_dialog.h"
-#include "rentals/screens/edit/rental_edit_dialog.h"
 #include "ui/controls/segmented_choice.h"
 
 #include "standin_admin_steps.h"
 
-#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -153,19 +151,7 @@ public:
     // «Открыть прокат», «Изменить / продлить»: an hour more on the wheel, the
     // surcharge taken in cash with its reason.
     void correctByAnHourMoreInCash() {
-        // The card runs its own loop: its button is pressed from there.
-        auto* press = new QTimer(view.get());
-        press->setInterval(10);
-        QObject::connect(press, &QTimer::timeout, press, [press] {
-            if (auto* edit = shownWidget<QAbstractButton>(QStringLiteral("rental-card-edit"))) {
-                press->stop();
-                press->deleteLater();
-                edit->click();
-            }
-        });
-        press->start();
-        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rental, "open"));
-        auto* dialog = shownAs<RentalEditDialog>(QStringLiteral("rental-edit-dialog"));
+        RentalEditDialog* dialog = openRentalEditor(rental);
         ASSERT_NE(dialog, nullptr) << shownWindows();
         QWidget* wheel = dialog->findChild<QWidget*>(QStringLiteral("rental-duration-wheel"));
         ASSERT_NE(wheel, nullptr);

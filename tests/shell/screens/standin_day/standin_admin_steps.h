@@ -5,7 +5,12 @@
 // delivered, the stand-in's drawer, and the shift's cash rows compared on
 // both sides after a step.
 
+#include "rentals/screens/edit/rental_edit_dialog.h"
+
 #include "standin_full_day_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
 
 namespace nurv::testing {
 
@@ -46,6 +51,49 @@ public:
         ASSERT_NO_FATAL_FAILURE(syncEverything());
         ASSERT_EQ(standinPayload("rentals", rentalId).value("status", ""), "completed") << shownWindows();
     }
+    // «Открыть прокат», then «Изменить» on its card: the rental's edit
+    // dialog. The card runs its own loop: its button is pressed from there.
+    RentalEditDialog* openRentalEditor(const std::string& rentalId) {
+        auto* press = new QTimer(view.get());
+        press->setInterval(10);
+        QObject::connect(press, &QTimer::timeout, press, [press] {
+            if (auto* edit = shownWidget<QAbstractButton>(QStringLiteral("rental-card-edit"))) {
+                press->stop();
+                press->deleteLater();
+                edit->click();
+            }
+        });
+        press->start();
+        chooseRentalRowAction(rentalId, "open");
+        if (HasFatalFailure()) return nullptr;
+        return shownAs<RentalEditDialog>(QStringLiteral("rental-edit-dialog"));
+    }
+    // «Итоговая сумма проката» of a paid rental lowered to `total` with the
+    // paid amount, and the difference given back in cash; queued.
+    void lowerThePaidRentalRefundingCash(const std::string& rentalId, const QString& total) {
+        ASSERT_NO_FATAL_FAILURE(toRentals());
+        ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
+        RentalEditDialog* dialog = openRentalEditor(rentalId);
+        ASSERT_NE(dialog, nullptr) << shownWindows();
+        for (const char* name : {"rental-edit-total", "rental-edit-paid"}) {
+            auto* field = dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+            ASSERT_NE(field, nullptr) << name;
+            if (field->text() == total) continue;
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, total);
+        }
+        const int queued = queuedOperations("rental_admin_correction");
+        auto* save = dialog->findChild<QPushButton*>(QStringLiteral("rental-edit-save"));
+        ASSERT_TRUE(runWhileServed([&] { return save->isEnabled(); }, 100)) << shownWindows();
+        click(save);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("payment-method-cash")));
+        ASSERT_TRUE(runWhileServed([&] {
+            answerReason(QStringLiteral("Клиент вернул велосипед раньше"));
+            return queuedOperations("rental_admin_correction") == queued + 1;
+        })) << shownWindows();
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    }
     // «Вернуть в действующие» with its reason, queued.
     void reopenRental(const std::string& rentalId) {
         ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
@@ -78,6 +126,91 @@ public:
             callStandin(base, "GET", "/api/cash/drawer/" + seedId(SeedKind::point, 1), std::nullopt,
                         {{"Authorization", "Bearer " + login.body.value("access_token", "")}});
         return drawer.status == 200 ? drawer.body : Json();
+    }
+
+    // The close dialog's count replaced by `text` as a person types it.
+    QLineEdit* typeCount(const QString& text) {
+        auto* counted = shownAs<QLineEdit>(QStringLiteral("shift-close-counted"));
+        if (counted == nullptr) return nullptr;
+        counted->setFocus();
+        QTest::keyClick(counted, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(counted, text);
+        return counted;
+    }
+    // The kopecks of the stand-in's drawer of the first point.
+    long long standinDrawerKopecks() const { return kopecksOf(standinDrawer(), "current_amount"); }
+    Json standinShift(const std::string& shiftId) const {
+        return standinState()["entities"]["cash_shifts"][shiftId].value("payload", Json::object());
+    }
+    // The shown dialog's error line (the refusal under the field).
+    static QString refusalUnder(const QString& dialog, const QString& label) {
+        QWidget* shown = shownWidget<QWidget>(dialog);
+        auto* line = shown != nullptr ? shown->findChild<QLabel*>(label) : nullptr;
+        return line != nullptr && line->isVisible() ? line->text() : QString();
+    }
+    // The error dialog shown, its title and text; closed.
+    std::string takeErrorDialog() {
+        std::string text;
+        runWhileServed(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* message = top->isVisible() ? top->findChild<QLabel*>(QStringLiteral("operationErrorMessage"))
+                                                     : nullptr;
+                    if (message == nullptr || !message->isVisible()) continue;
+                    QWidget* dialog = message->window();
+                    text = dialog->windowTitle().toStdString() + ": " + message->text().toStdString();
+                    if (auto* shown = qobject_cast<QDialog*>(dialog)) shown->reject();
+                    return true;
+                }
+                return false;
+            },
+            200);
+        return text;
+    }
+    // The super administrator at another desk, on the first point's cash.
+    void superAdministratorAtTheFirstPoint() {
+        ASSERT_TRUE(superAdministratorOnTheFirstPoint().has_value());
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed(
+            [this] { return drawerText().endsWith(QStringLiteral("₽")) && !view->state().busy; }, 300))
+            << shownWindows();
+    }
+    // The administrator signed in with the day's shift opened; its id.
+    std::string administratorsShiftOpened() {
+        signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt);
+        if (HasFatalFailure()) return {};
+        openTheDaysShift();
+        return HasFatalFailure() ? std::string() : openShiftId();
+    }
+    // "Ещё → Закрыть смену", `countedText` typed, «В кассе расхождение» and
+    // the notice closed; the flow has ended.
+    void closeWithDiscrepancy(const QString& countedText) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+        ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+        ASSERT_NE(typeCount(countedText), nullptr) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-discrepancy")));
+        QWidget* notice = waitShown(QStringLiteral("shift-discrepancy-dialog"), 300);
+        ASSERT_NE(notice, nullptr) << shownWindows();
+        click(notice->findChild<QPushButton*>(QStringLiteral("shift-discrepancy-ok")));
+        ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }, 300));
+    }
+    // «Корректировать наличность» → «Выровнять как есть» to `countedText`,
+    // with its reason; the flow has ended.
+    void alignTheDrawer(const QString& countedText) {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-align")));
+        ASSERT_NE(waitShown(QStringLiteral("cash-adjust-dialog")), nullptr) << shownWindows();
+        auto* field = shownAs<QLineEdit>(QStringLiteral("cash-adjust-counted"));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, countedText);
+        auto* reason = shownAs<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"));
+        ASSERT_NE(reason, nullptr);
+        ASSERT_NO_FATAL_FAILURE(typeInto(reason, QStringLiteral("Пересчёт после смены")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
+        ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }, 300));
     }
 
 protected:

@@ -2,7 +2,10 @@
 // stand-in: a shift of their own, a rental issued in cash, a used bike sold
 // from the shop for "12500,50", three new bikes received and two chains moved
 // to the other point, an income typed "1250,75" paid by card, cash brought in
-// from the account, an expense and an encashment, and the shift closed. The
+// from the account, an expense and an encashment, a rental the cashier's
+// closed shift was paid for corrected down, and the evening count short: the
+// discrepancy holds the shift until the super administrator aligns the
+// drawer at his desk and closes it there. The
 // stand-in holds the bike sold and the stock moved; after each step every
 // money row of the shift is the same on both sides; the cash section lists
 // the deposit but does not count it as income, and the closed shift, the
@@ -108,6 +111,22 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
     ASSERT_FALSE(shiftId.empty());
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift opened", shiftId));
 
+    // A rental the cashier took 600 ₽ for in cash in his closed shift,
+    // corrected to 500 with the 100 given back in cash: the closed shift
+    // keeps its rows on both sides, and this shift and the till get only the
+    // refund.
+    const std::string earlier = seedId(SeedKind::shift, 1);
+    const std::vector<std::string> closedRows = standinCashLinesOf(earlier);
+    ASSERT_FALSE(closedRows.empty());
+    EXPECT_EQ(deskCashLinesOf(earlier), closedRows);
+    const long long tillBefore = standinDrawerKopecks();
+    ASSERT_NO_FATAL_FAILURE(lowerThePaidRentalRefundingCash(seedId(SeedKind::rental, 101), QStringLiteral("500")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the earlier shift's rental corrected", shiftId));
+    EXPECT_EQ(standinCashLinesOf(earlier), closedRows);
+    EXPECT_EQ(deskCashLinesOf(earlier), closedRows);
+    EXPECT_EQ(standinDrawerKopecks(), tillBefore - 10000);
+    EXPECT_EQ(kopecksOf(standinPayload("rentals", seedId(SeedKind::rental, 101)), "paid_amount"), 50000);
+
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
     ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
     ASSERT_FALSE(issueRental(QStringLiteral("2001644")).empty());
@@ -134,9 +153,33 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
         << ::testing::PrintToString(lines);
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
 
+    // The evening count 100,50 ₽ short: recorded as a discrepancy, which
+    // holds the shift on both sides; a second close is refused.
+    const long long expected = standinDrawerKopecks();
+    const QString counted = QString::number(static_cast<double>(expected - 10050) / 100.0, 'f', 2);
+    ASSERT_NO_FATAL_FAILURE(closeWithDiscrepancy(counted));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the discrepancy recorded", shiftId));
+    EXPECT_EQ(standinShift(shiftId).value("status", ""), "open");
+    EXPECT_EQ(standinShift(shiftId).value("close_discrepancy", Json::object()).value("status", ""), "pending_review");
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    const std::string refused = takeErrorDialog();
+    EXPECT_EQ(refused.rfind("Смена не закрыта: ", 0), 0u) << refused << shownWindows();
+    ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }, 300));
+    EXPECT_EQ(queuedOperations("cash_shift_close"), 1);
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the second close refused", shiftId));
+    EXPECT_EQ(standinDrawerKopecks(), expected);
+
+    // The super administrator aligns the drawer to the count at his desk and
+    // closes the shift there.
+    ASSERT_NO_FATAL_FAILURE(superAdministratorAtTheFirstPoint());
+    ASSERT_NO_FATAL_FAILURE(alignTheDrawer(counted));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the drawer aligned", shiftId));
+    EXPECT_EQ(standinDrawerKopecks(), expected - 10050);
+
     ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift closed", shiftId));
     const long long closing = checkTheClosedShift(shiftId);
+    EXPECT_EQ(closing, expected - 10050);
     ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
     // The deposit is cash that moved outside revenue.
     EXPECT_EQ(std::llround(view->runtime().lists.reportCache().periodReport->cash_movement_outside_revenue * 100),

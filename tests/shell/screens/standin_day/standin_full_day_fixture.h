@@ -18,7 +18,10 @@
 
 namespace nurv::testing {
 
-inline long long kopecksOf(const Json& row, const char* key) { return std::llround(row.value(key, 0.0) * 100); }
+inline long long kopecksOf(const Json& row, const char* key) {
+    const Json value = row.value(key, Json());
+    return value.is_number() ? std::llround(value.get<double>() * 100) : 0;
+}
 
 // The day's money at the point summed from live cash rows, by the rules the
 // cash lists and the report read them with.
@@ -81,9 +84,11 @@ protected:
         const std::string category = row.value("category", "");
         return category == "Магазин: старый велосипед" || category == "Магазин: новый велосипед";
     }
+    // A rental's or a repair's money, its corrections' rows included (their
+    // revenue is the rental's price, not an income of its own).
     static bool isRentalOrRepair(const Json& row) {
         const std::string type = entityTypeOf(row);
-        return type == "rentals" || type == "rental" || type.rfind("repair", 0) == 0;
+        return type.rfind("rental", 0) == 0 || type.rfind("repair", 0) == 0;
     }
 
     // The live cash rows of the first point dated on the test's day.
@@ -130,11 +135,16 @@ protected:
                                 const std::string& method, long long kopecks) {
         return (entityType.empty() ? category : entityType) + "|" + type + "|" + method + "|" + std::to_string(kopecks);
     }
+    // A text member, empty when absent or null (a cancelled row has no method).
+    static std::string textOf(const Json& row, const char* key) {
+        const Json value = row.value(key, Json());
+        return value.is_string() ? value.get<std::string>() : std::string();
+    }
     std::vector<std::string> standinCashLinesOf(const std::string& shiftId) const {
         std::vector<std::string> lines;
         for (const Json& row : standinCashRowsOf(shiftId))
-            lines.push_back(cashLine(entityTypeOf(row), row.value("category", ""), row.value("type", ""),
-                                     row.value("payment_method", ""), kopecksOf(row, "amount")));
+            lines.push_back(cashLine(entityTypeOf(row), textOf(row, "category"), textOf(row, "type"),
+                                     textOf(row, "payment_method"), kopecksOf(row, "amount")));
         std::sort(lines.begin(), lines.end());
         return lines;
     }
@@ -142,8 +152,9 @@ protected:
         return rows(
             "SELECT CASE WHEN coalesce(json_extract(payload_json,'$.entity_type'),'') = '' THEN "
             "json_extract(payload_json,'$.category') ELSE json_extract(payload_json,'$.entity_type') END || '|' || "
-            "json_extract(payload_json,'$.type') || '|' || json_extract(payload_json,'$.payment_method') || '|' || "
-            "CAST(round(json_extract(payload_json,'$.amount') * 100) AS INTEGER) FROM next_entity_cache WHERE "
+            "coalesce(json_extract(payload_json,'$.type'),'') || '|' || "
+            "coalesce(json_extract(payload_json,'$.payment_method'),'') || '|' || "
+            "CAST(round(coalesce(json_extract(payload_json,'$.amount'),0) * 100) AS INTEGER) FROM next_entity_cache WHERE "
             "entity_type='cash_operations' AND operation <> 'delete' AND json_extract(payload_json,'$.shift_id')='" +
             shiftId + "' ORDER BY 1");
     }
@@ -251,20 +262,30 @@ protected:
     }
     const ReportSnapshot& eveningReport() const { return *view->runtime().lists.reportCache().periodReport; }
 
-    // A super-administrator at another desk: «Аналитика» of the first point
-    // for the day shows the evening report's money.
-    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
-        ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
-        ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    // The super-administrator signed in at another desk, on the first point;
+    // the point.
+    std::optional<RentalPoint> superAdministratorOnTheFirstPoint() {
+        restartOnFreshDataFolder();
+        if (HasFatalFailure()) return std::nullopt;
+        signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt);
+        if (HasFatalFailure()) return std::nullopt;
         std::optional<RentalPoint> first;
         for (const RentalPoint& point : view->state().points)
             if (point.external_id.value_or("") == seedId(SeedKind::point, 1)) first = point;
-        ASSERT_TRUE(first.has_value());
+        EXPECT_TRUE(first.has_value());
+        if (!first) return std::nullopt;
         static_cast<void>(switchWorkspacePoint(&view->state(), first));
-        ASSERT_TRUE(runWhileServed([&] {
+        EXPECT_TRUE(runWhileServed([&] {
             return view->state().selectedPoint && view->state().selectedPoint->name == first->name &&
                    !view->state().busy;
         }));
+        return first;
+    }
+    // A super-administrator at another desk: «Аналитика» of the first point
+    // for the day shows the evening report's money.
+    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+        const std::optional<RentalPoint> first = superAdministratorOnTheFirstPoint();
+        ASSERT_TRUE(first.has_value());
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::analytics));
         const QDate today =
             QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);

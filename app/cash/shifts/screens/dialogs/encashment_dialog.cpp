@@ -2,6 +2,7 @@
 
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
@@ -63,8 +64,13 @@ std::string encashmentEmployeeLabel(const EmployeeRecord& employee) {
     return name.empty() ? "Сотрудник #" + std::to_string(employee.id) : name;
 }
 
+std::optional<std::string> encashmentAboveTillRefusal(double amount, double till) {
+    if (moneyToKopecks(amount) <= moneyToKopecks(till)) return std::nullopt;
+    return "Инкассация больше, чем наличных в кассе: в кассе " + formatRublesExact(till) + ".";
+}
+
 std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
-                                             const std::vector<EmployeeRecord>& employees) {
+                                             const std::vector<EmployeeRecord>& employees, std::optional<double> till) {
     if (!choice.point) return std::string("Выберите точку инкассации");
     if (employeeById(employees, choice.conductorId) == nullptr)
         return std::string("Выберите сотрудника, который проводит инкассацию");
@@ -74,6 +80,7 @@ std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
     const std::optional<double> amount = encashmentAmount(choice.amountText);
     if (!amount) return typedMoneyRefusal(choice.amountText);
     if (!(*amount > 0)) return std::string("Укажите сумму инкассации");
+    if (till) return encashmentAboveTillRefusal(*amount, *till);
     return std::nullopt;
 }
 
@@ -172,7 +179,10 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
                      [guard, shared, run, pointOf, conductor, taker, amount, comment, error, confirm, cancel] {
                          EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker),
                                                  amount->text().toStdString(), comment->toPlainText().toStdString()};
-                         if (const std::optional<std::string> refusal = encashmentRefusal(choice, shared->employees)) {
+                         const std::optional<double> till =
+                             choice.point && shared->tillOf ? shared->tillOf(*choice.point) : std::nullopt;
+                         if (const std::optional<std::string> refusal =
+                                 encashmentRefusal(choice, shared->employees, till)) {
                              error->setText(QString::fromStdString(*refusal));
                              error->setVisible(true);
                              return;

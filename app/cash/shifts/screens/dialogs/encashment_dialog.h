@@ -37,13 +37,20 @@ struct EncashmentDialogInputs {
     std::optional<std::int64_t> ownEmployeeId;
     // The open-shift notice of a point.
     std::function<std::string(const RentalPoint&)> shiftNotice;
+    // The cash the point's till holds, none when it is not known here.
+    std::function<std::optional<double>(const RentalPoint&)> tillOf;
 };
 
 // The first refusal of the choice in the order the dialog checks, none when
 // it may be submitted; an empty amount or one not above zero is refused with
-// "Укажите сумму инкассации", a text that is no amount with typedMoneyRefusal.
+// "Укажите сумму инкассации", a text that is no amount with typedMoneyRefusal,
+// and an amount above the known `till` with encashmentAboveTillRefusal.
 std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
-                                             const std::vector<EmployeeRecord>& employees);
+                                             const std::vector<EmployeeRecord>& employees,
+                                             std::optional<double> till = std::nullopt);
+// An encashment takes no more than the till holds: the refusal of `amount`
+// above `till` (compared in kopecks), none otherwise.
+std::optional<std::string> encashmentAboveTillRefusal(double amount, double till);
 // The amount of the field (readTypedMoney); none for a text that is no amount.
 std::optional<double> encashmentAmount(const std::string& text);
 // An employee's label: the trimmed name, else "Сотрудник #" + id.

@@ -2,6 +2,7 @@
 
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
+#include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
@@ -270,6 +271,15 @@ std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed) 
     return std::nullopt;
 }
 
+std::optional<std::string> shiftCloseMatchRefusal(const std::string& typed, double expected) {
+    if (trimText(typed).empty()) return std::nullopt;
+    if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
+    if (*readTypedKopecks(typed) != moneyToKopecks(expected))
+        return std::string("Пересчитано не столько, сколько ожидается. Если в кассе другая сумма, нажмите «В кассе "
+                           "расхождение».");
+    return std::nullopt;
+}
+
 std::optional<std::string> shiftCloseDiscrepancyRefusal(std::int64_t countedKopecks, double expected) {
     if (countedKopecks < 0) return std::string("Сумма не может быть отрицательной.");
     if (countedKopecks == moneyToKopecks(expected))
@@ -320,20 +330,32 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
                                      QStringLiteral("shift-close-dialog"), parent);
     QDialog* raw = parts.dialog.get();
     std::shared_ptr<std::optional<ShiftCloseDecision>> decision = parts.decision;
+    // A refusal stands under the field, and the dialog grows by its line
+    // instead of squeezing the field.
+    const auto refuse = [raw, error](const std::string& refusal) {
+        error->setText(fromUtf8(refusal));
+        error->setVisible(true);
+        if (auto* branded = qobject_cast<BrandedDialog*>(raw)) branded->growToContent();
+    };
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(matches, &QPushButton::clicked, raw, [raw, decision, report, expectedAmount] {
-        // A matching count is the expected amount, whatever the field says.
+    QObject::connect(matches, &QPushButton::clicked, raw, [raw, decision, report, field, refuse, expectedAmount] {
+        // A matching count records the expected amount: only while the field
+        // holds it (or nothing), so what was counted is what is recorded.
+        if (const std::optional<std::string> refusal =
+                shiftCloseMatchRefusal(field->text().toStdString(), expectedAmount)) {
+            refuse(*refusal);
+            return;
+        }
         *decision = ShiftCloseDecision{expectedAmount, report->isChecked(), true};
         raw->accept();
     });
-    QObject::connect(differs, &QPushButton::clicked, raw, [raw, decision, field, error, expectedAmount] {
+    QObject::connect(differs, &QPushButton::clicked, raw, [raw, decision, field, refuse, expectedAmount] {
         const std::string typed = field->text().toStdString();
         const std::optional<std::int64_t> counted = readTypedKopecks(typed);
         std::optional<std::string> refusal = typedMoneyRefusal(typed);
         if (!refusal) refusal = shiftCloseDiscrepancyRefusal(*counted, expectedAmount);
         if (refusal) {
-            error->setText(fromUtf8(*refusal));
-            error->setVisible(true);
+            refuse(*refusal);
             return;
         }
         *decision = ShiftCloseDecision{static_cast<double>(*counted) / 100.0, false, false};

@@ -60,6 +60,10 @@ struct ShiftCloseDecision {
 // amount), none when the shift may open with it.
 std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed);
 
+// The refusal of "Сумма сходится — закрыть" for the typed count: none when
+// the field is empty or holds the expected amount's kopecks.
+std::optional<std::string> shiftCloseMatchRefusal(const std::string& typed, double expected);
+
 // The refusal of "В кассе расхождение" for the counted amount (as read, in
 // whole kopecks), none when it is a usable discrepancy: not negative and not
 // the expected amount's kopecks.
