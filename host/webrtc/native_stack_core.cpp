@@ -1,10 +1,15 @@
 #include "webrtc/native_stack_core.h"
 
+#include "webrtc/native_media_budget.h"
+
 #include <api/audio_codecs/builtin_audio_decoder_factory.h>
 #include <api/audio_codecs/builtin_audio_encoder_factory.h>
-#include <api/create_peerconnection_factory.h>
+#include <api/call/call_factory_interface.h>
+#include <api/rtc_event_log/rtc_event_log_factory.h>
+#include <api/transport/field_trial_based_config.h>
 #include <api/video_codecs/builtin_video_decoder_factory.h>
-#include <api/video_codecs/builtin_video_encoder_factory.h>
+#include <media/engine/webrtc_media_engine.h>
+#include <modules/audio_processing/include/audio_processing.h>
 #include <p2p/base/basic_packet_socket_factory.h>
 #include <p2p/client/basic_port_allocator.h>
 #include <rtc_base/checks.h>
@@ -29,6 +34,32 @@ std::unique_ptr<rtc::Thread> startedThread(std::unique_ptr<rtc::Thread> thread, 
     return thread;
 }
 
+// The library's factory as its own default one builds it, but with task
+// queues at normal priority and video encoders bound to fewer cores.
+rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> createFactory(rtc::Thread* network, rtc::Thread* worker,
+                                                                         rtc::Thread* signaling) {
+    webrtc::PeerConnectionFactoryDependencies dependencies;
+    dependencies.network_thread = network;
+    dependencies.worker_thread = worker;
+    dependencies.signaling_thread = signaling;
+    dependencies.socket_factory = network->socketserver();
+    dependencies.trials = std::make_unique<webrtc::FieldTrialBasedConfig>();
+    dependencies.task_queue_factory = makeNormalPriorityTaskQueueFactory(dependencies.trials.get());
+    dependencies.call_factory = webrtc::CreateCallFactory();
+    dependencies.event_log_factory =
+        std::make_unique<webrtc::RtcEventLogFactory>(dependencies.task_queue_factory.get());
+    cricket::MediaEngineDependencies media;
+    media.task_queue_factory = dependencies.task_queue_factory.get();
+    media.audio_encoder_factory = webrtc::CreateBuiltinAudioEncoderFactory();
+    media.audio_decoder_factory = webrtc::CreateBuiltinAudioDecoderFactory();
+    media.audio_processing = webrtc::AudioProcessingBuilder().Create();
+    media.video_encoder_factory = makeCoreBoundVideoEncoderFactory();
+    media.video_decoder_factory = webrtc::CreateBuiltinVideoDecoderFactory();
+    media.trials = dependencies.trials.get();
+    dependencies.media_engine = cricket::CreateMediaEngine(std::move(media));
+    return webrtc::CreateModularPeerConnectionFactory(std::move(dependencies));
+}
+
 }  // namespace
 
 NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options) {
@@ -42,10 +73,7 @@ NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options
     network_ = startedThread(rtc::Thread::CreateWithSocketServer(), "webrtc-network");
     worker_ = startedThread(rtc::Thread::Create(), "webrtc-worker");
     signaling_ = startedThread(rtc::Thread::Create(), "webrtc-signaling");
-    factory_ = webrtc::CreatePeerConnectionFactory(
-        network_.get(), worker_.get(), signaling_.get(), nullptr, webrtc::CreateBuiltinAudioEncoderFactory(),
-        webrtc::CreateBuiltinAudioDecoderFactory(), webrtc::CreateBuiltinVideoEncoderFactory(),
-        webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
+    factory_ = createFactory(network_.get(), worker_.get(), signaling_.get());
     if (!factory_) throw std::runtime_error("WebRTC peer connection factory was not created");
     if (options_.loopbackOnly) {
         // The factory's options override the allocator's mask: loopback,

@@ -58,7 +58,8 @@ protected:
         view->runtime().session.preferences = preferences.get();
     }
     void TearDown() override {
-        view->runtime().session.preferences = nullptr;
+        // No view when the set-up stopped early (the stand-in did not start).
+        if (view) view->runtime().session.preferences = nullptr;
         AppShellViewTest::TearDown();
         standin.stop();
     }

@@ -2,11 +2,18 @@
 // WebRTC stack, on 127.0.0.1 only, with the signals relayed in memory as the
 // server relays them: they connect, a command crosses the control channel
 // into the injector, the video reaches the controller's renderer, and a
-// closed channel is replaced across an ICE restart.
+// closed channel is replaced across an ICE restart. The video is encoded as
+// a two-core machine allows: no thread at a real-time priority, one encoder
+// thread.
 
 #include "paced_clock.h"
 #include "remote_support_fixture.h"
 #include "webrtc/native_webrtc_stack.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sched.h>
 
 namespace nurv::testing {
 namespace {
@@ -55,6 +62,51 @@ private:
     RemoteSignalSender side_;
 };
 
+// Holds the calling thread, and so every thread it starts from then on, to
+// two of the cores it may use, and gives them back when it goes.
+class OnTwoCores {
+public:
+    OnTwoCores() {
+        sched_getaffinity(0, sizeof all_, &all_);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int core = 0, taken = 0; core < CPU_SETSIZE && taken < 2; ++core) {
+            if (CPU_ISSET(core, &all_)) {
+                CPU_SET(core, &two);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof two, &two);
+    }
+    ~OnTwoCores() { sched_setaffinity(0, sizeof all_, &all_); }
+    OnTwoCores(const OnTwoCores&) = delete;
+    OnTwoCores& operator=(const OnTwoCores&) = delete;
+
+private:
+    cpu_set_t all_{};
+};
+
+// The names of this process's threads that run at a real-time scheduling
+// policy, and how many threads carry a name.
+struct ProcessThreads {
+    std::vector<std::string> realTime;
+    std::map<std::string, int> named;
+};
+
+ProcessThreads processThreads() {
+    ProcessThreads threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly)) continue;  // the thread ended meanwhile
+        const std::string name = comm.readAll().trimmed().toStdString();
+        ++threads.named[name];
+        const int policy = sched_getscheduler(static_cast<pid_t>(id.toInt()));
+        if (policy == SCHED_FIFO || policy == SCHED_RR) threads.realTime.push_back(name);
+    }
+    return threads;
+}
+
 // One colour in every pixel, 0xffRRGGBB words.
 RemoteVideoFrame solidFrame(int width, int height, std::uint32_t colour) {
     auto pixels = std::make_shared<std::vector<std::uint8_t>>();
@@ -65,6 +117,7 @@ RemoteVideoFrame solidFrame(int width, int height, std::uint32_t colour) {
 }
 
 TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
+    const OnTwoCores twoCores;
     FakeClock clock;
     PacedClock pace(clock);
     auto stack = std::make_shared<host::NativeWebRtcStack>(host::NativeWebRtcOptions{true});
@@ -77,7 +130,11 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     // nothing leaves the machine.
     const RemoteIceServerProvider ice = fixedIceServers(Json::array({Json{{"urls", {"stun:127.0.0.1:9"}}}}));
     std::shared_ptr<RemoteFrameStream> frames = stack->openFrameCaptureStream();
-    const RemoteCapture capture{1, 0, 64, 48, frames};
+    // Large enough for the encoder to split its work over threads where it
+    // is told of more than two cores.
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 600;
+    const RemoteCapture capture{1, 0, kWidth, kHeight, frames};
 
     auto host = std::make_shared<RemoteHostSession>(kTestSessionId, hostOps, clock.now() + 2h, clock, injector,
                                                     fixedCapture(capture, nonces), stack, ice);
@@ -90,7 +147,7 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     // the signals; the capture sends frames meanwhile. Each wait on the
     // stack ends with what it waits for or with a session's end.
     const auto over = [&] { return host->isOver() || controller->isOver(); };
-    const RemoteVideoFrame frame = solidFrame(64, 48, 0xff2080c0);
+    const RemoteVideoFrame frame = solidFrame(kWidth, kHeight, 0xff2080c0);
     const bool connected = pace.until(
         [&] {
             frames->pushFrame(frame);
@@ -105,12 +162,17 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
 
     // The renderer holds the frame as it was sent, give or take the codec.
     const RemoteVideoFrame shown = *controller->renderer()->latestFrame();
-    ASSERT_EQ(shown.width, 64);
-    ASSERT_EQ(shown.height, 48);
-    const std::uint8_t* centre = shown.pixels->data() + 24 * shown.stride + 32 * 4;
+    ASSERT_EQ(shown.width, kWidth);
+    ASSERT_EQ(shown.height, kHeight);
+    const std::uint8_t* centre = shown.pixels->data() + kHeight / 2 * shown.stride + kWidth / 2 * 4;
     EXPECT_NEAR(centre[0], 0xc0, 24);  // blue
     EXPECT_NEAR(centre[1], 0x80, 24);  // green
     EXPECT_NEAR(centre[2], 0x20, 24);  // red
+    // The library's threads keep the normal priority, and its encoder's
+    // helper threads carry its queue's name.
+    const ProcessThreads threads = processThreads();
+    EXPECT_EQ(threads.realTime, std::vector<std::string>{});
+    EXPECT_EQ(threads.named.count("EncoderQueue") == 0 ? 0 : threads.named.at("EncoderQueue"), 1);
 
     const RemoteInputCommand click = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.5, 0.25));
     runTask(controller->sendControlCommand(click));
