@@ -107,7 +107,9 @@ std::string withoutRoubleSign(std::string_view text) {
 }  // namespace
 
 std::optional<std::int64_t> readTypedKopecks(std::string_view text) {
-    return readTypedScaledInteger(withoutRoubleSign(text), kKopeckFractionDigits);
+    const std::optional<std::int64_t> kopecks = readTypedScaledInteger(withoutRoubleSign(text), kKopeckFractionDigits);
+    if (!kopecks || *kopecks > kMaxTypedKopecks || *kopecks < -kMaxTypedKopecks) return std::nullopt;
+    return kopecks;
 }
 
 std::optional<double> readTypedMoney(std::string_view text) {
@@ -118,8 +120,10 @@ std::optional<double> readTypedMoney(std::string_view text) {
 
 std::optional<std::string> typedMoneyRefusal(std::string_view text) {
     if (trimText(text).empty()) return std::string("Введите сумму.");
-    if (!readTypedKopecks(text)) return std::string("Введите сумму цифрами, например 1 500,50.");
-    return std::nullopt;
+    if (readTypedKopecks(text)) return std::nullopt;
+    // Digits that spell an amount, only too large (or beyond int64).
+    if (splitTypedNumber(withoutRoubleSign(text), kKopeckFractionDigits)) return std::string(kTypedMoneyTooLargeText);
+    return std::string("Введите сумму цифрами, например 1 500,50.");
 }
 
 }  // namespace nurv

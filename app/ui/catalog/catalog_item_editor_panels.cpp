@@ -51,6 +51,17 @@ void digitsOnly(QLineEdit* line) {
 // field on the save, not swallowed while typing.
 void moneyOnly(QLineEdit* line) { line->setInputMethodHints(Qt::ImhFormattedNumbersOnly); }
 
+// A captioned field with its refusal line under it.
+QWidget* refusedFieldBlock(const char* caption, QLineEdit* line, QLabel* refusal, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addWidget(makeLabeledBlock(caption, line, block));
+    lines->addWidget(refusal);
+    return block;
+}
+
 // The refusal of a typed price: typedMoneyRefusal, or a negative price.
 std::optional<std::string> priceRefusal(const QLineEdit* line) {
     const std::string typed = line->text().toStdString();
@@ -138,13 +149,14 @@ ServicePriceItemEditorView::ServicePriceItemEditorView(ServicePriceItemEditorInp
         options, this);
     category_->setObjectName(QStringLiteral("service-category"));
     price_ = makeLine(QStringLiteral("service-price"), this, owner_.setText, "price");
-    digitsOnly(price_);
+    moneyOnly(price_);
+    priceRefusal_ = makeFieldRefusalLine(QStringLiteral("service-price-error"), this);
     minutes_ = makeLine(QStringLiteral("service-minutes"), this, owner_.setText, "minutes");
     digitsOnly(minutes_);
-    section->addWidget(
-        new FormFieldRow({makeLabeledBlock("Категория", category_, this), makeLabeledBlock("Цена", price_, this),
-                          makeLabeledBlock("Минуты", minutes_, this)},
-                         this));
+    section->addWidget(new FormFieldRow(
+        {makeLabeledBlock("Категория", category_, this), refusedFieldBlock("Цена", price_, priceRefusal_, this),
+         makeLabeledBlock("Минуты", minutes_, this)},
+        this));
     editList_ = makeAppButton(QStringLiteral("Изменить список категорий"),
                               QStringLiteral("service-categories-edit-list"), AppButtonLook::text, this);
     connect(editList_, &QPushButton::clicked, this, [this] {
@@ -163,7 +175,10 @@ ServicePriceItemEditorView::ServicePriceItemEditorView(ServicePriceItemEditorInp
 }
 
 void ServicePriceItemEditorView::submitUnlessBusy() {
-    if (!inputs_.busy && owner_.save) owner_.save();
+    if (inputs_.busy) return;
+    // A price the reader refuses stays as typed and is refused under it.
+    if (!showFieldRefusal(priceRefusal_, priceRefusal(price_))) return;
+    if (owner_.save) owner_.save();
 }
 
 void ServicePriceItemEditorView::apply(ServicePriceItemEditorInputs inputs) {
@@ -270,17 +285,8 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
     connect(salePrice_, &QLineEdit::returnPressed, this, &SparePartEditor::submitWhenEnabled);
     purchasePriceRefusal_ = makeFieldRefusalLine(QStringLiteral("part-purchase-price-error"), this);
     salePriceRefusal_ = makeFieldRefusalLine(QStringLiteral("part-sale-price-error"), this);
-    const auto priceBlock = [this](const char* caption, QLineEdit* line, QLabel* refusal) {
-        auto* block = new QWidget(this);
-        auto* lines = new QVBoxLayout(block);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
-        lines->addWidget(makeLabeledBlock(caption, line, block));
-        lines->addWidget(refusal);
-        return block;
-    };
-    prices->addWidget(new FormFieldRow({priceBlock("Закуп", purchasePrice_, purchasePriceRefusal_),
-                                        priceBlock("Продажа", salePrice_, salePriceRefusal_)},
+    prices->addWidget(new FormFieldRow({refusedFieldBlock("Закуп", purchasePrice_, purchasePriceRefusal_, this),
+                                        refusedFieldBlock("Продажа", salePrice_, salePriceRefusal_, this)},
                                        this));
 
     submit_ = makeAppButton(QString(), QStringLiteral("part-editor-submit"), AppButtonLook::filled, this);

@@ -50,6 +50,7 @@ private:
     QLineEdit* name_ = nullptr;
     SelectField* category_ = nullptr;
     QLineEdit* price_ = nullptr;
+    QLabel* priceRefusal_ = nullptr;
     QLineEdit* minutes_ = nullptr;
     QPushButton* editList_ = nullptr;
     QLineEdit* description_ = nullptr;

@@ -211,7 +211,7 @@ TEST(CloseRentalDialogTest, TheAmountReadsTheTypedText) {
         }
         EXPECT_TRUE(refusal->isVisible()) << c.label();
         EXPECT_EQ(refusal->text().toStdString(),
-                  c.empty() ? std::string("Введите сумму.") : testing::kUnreadableAmountText)
+                  c.empty() ? std::string("Введите сумму.") : c.refusal())
             << c.label();
         EXPECT_FALSE(submit->isEnabled()) << c.label();
         submit->click();

@@ -114,7 +114,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheServiceCardPrice) {
         }
         EXPECT_EQ(saves, 0) << c.label();
         EXPECT_TRUE(refusal->isVisible()) << c.label();
-        const std::string shown = c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText;
+        const std::string shown = c.empty() ? std::string("Введите сумму.") : c.refusal();
         EXPECT_EQ(refusal->text().toStdString(), shown) << c.label();
         EXPECT_EQ(serviceCardRefusal(*fields, {}), shown) << c.label();
     }

@@ -377,7 +377,7 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
             click(dialog, QStringLiteral("bike-sale-submit"));
             EXPECT_FALSE(flow.done()) << c.label();
             EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-error"))->text().toStdString(),
-                      c.empty() ? std::string("Укажите цену продажи") : testing::kUnreadableAmountText)
+                      c.empty() ? std::string("Укажите цену продажи") : c.refusal())
                 << c.label();
         }
         click(dialog, QStringLiteral("bike-sale-cancel"));

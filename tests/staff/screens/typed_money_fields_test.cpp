@@ -62,7 +62,7 @@ TEST(StaffTypedMoneyFieldsTest, TheAdvance) {
         }
         EXPECT_TRUE(requests->empty()) << c.label();
         EXPECT_EQ(named<QLabel>(dialog.get(), "advance-error")->text().toStdString(),
-                  c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText)
+                  c.empty() ? std::string("Введите сумму.") : c.refusal())
             << c.label();
     }
 }
@@ -125,7 +125,7 @@ TEST(StaffTypedMoneyFieldsTest, ThePenaltiesOfTheCardAndOfTheLateRule) {
             }
             EXPECT_NE(dialog->result(), QDialog::Accepted) << c.label() << " " << errorName;
             EXPECT_TRUE(dialog->isVisible()) << c.label() << " " << errorName;
-            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText)
+            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal())
                 << c.label() << " " << errorName;
         }
         if (c.kopecks) {

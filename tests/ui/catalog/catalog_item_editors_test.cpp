@@ -189,11 +189,18 @@ TEST_F(CatalogItemEditorsTest, ServiceEditorKeepsALostCategoryAndSavesIt) {
     QPushButton* submit = child<QPushButton>(panel, "service-editor-submit");
     EXPECT_TRUE(submit->text().endsWith(QStringLiteral("Сохранить услугу")));
 
+    // A typed minus stays and is refused under the field; nothing is saved.
     QLineEdit* price = child<QLineEdit>(panel, "service-price");
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("-7.5"));
-    EXPECT_EQ(script.inputs.texts.price, "75");
+    EXPECT_EQ(script.inputs.texts.price, "-7.5");
     QTest::keyClick(child<QLineEdit>(panel, "service-description"), Qt::Key_Return);
+    EXPECT_EQ(child<QLabel>(panel, "service-price-error")->text(), QStringLiteral("Цена не может быть отрицательной."));
+    EXPECT_TRUE(script.calls.empty());
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("75"));
+    QTest::keyClick(child<QLineEdit>(panel, "service-description"), Qt::Key_Return);
+    EXPECT_TRUE(child<QLabel>(panel, "service-price-error")->isHidden());
     QTest::mouseClick(child<QPushButton>(panel, "service-categories-edit-list"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(panel, "service-editor-new"), Qt::LeftButton);
     EXPECT_EQ(script.calls, (std::vector<std::string>{"save:Трансмиссия (архив):75", "edit list", "new"}));
@@ -273,9 +280,36 @@ TEST_F(CatalogItemEditorsTest, PartPricesReadTheTypedAmount) {
             EXPECT_TRUE(script.calls.empty()) << field << " " << c.label();
             EXPECT_TRUE(refusal->isVisible()) << field << " " << c.label();
             EXPECT_EQ(refusal->text().toStdString(),
-                      c.empty() ? std::string("Введите сумму.") : testing::kUnreadableAmountText)
+                      c.empty() ? std::string("Введите сумму.") : c.refusal())
                 << field << " " << c.label();
         }
+    }
+}
+
+// The service's price against the same table: what it cannot take stays
+// as typed, is refused under the field, and nothing is saved.
+TEST_F(CatalogItemEditorsTest, TheServicePriceReadsTheTypedAmount) {
+    for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+        ScriptedServiceOwner script;
+        script.inputs.texts = {"Замена цепи", "ТО", "", "600", "30"};
+        script.inputs.categoryNames = {"ТО"};
+        script.open();
+        ServicePriceItemEditorView& panel = *script.panel;
+        panel.show();
+        testing::typeAmount(child<QLineEdit>(panel, "service-price"), c.typed);
+        child<QPushButton>(panel, "service-editor-submit")->click();
+        auto* refusal = child<QLabel>(panel, "service-price-error");
+        ASSERT_NE(refusal, nullptr);
+        if (c.kopecks) {
+            EXPECT_EQ(script.calls.size(), 1U) << c.label();
+            EXPECT_FALSE(refusal->isVisible()) << c.label();
+            EXPECT_EQ(readTypedKopecks(script.inputs.texts.price), c.kopecks) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(script.calls.empty()) << c.label();
+        EXPECT_TRUE(refusal->isVisible()) << c.label();
+        EXPECT_EQ(refusal->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal())
+            << c.label();
     }
 }
 

@@ -46,7 +46,7 @@ void expectTypedPrice(QDialog& dialog, const QString& field, const QString& suff
         return;
     }
     EXPECT_TRUE(error->isVisible()) << label;
-    EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText) << label;
+    EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal()) << label;
     EXPECT_EQ(answered(), std::nullopt) << label;
     EXPECT_TRUE(dialog.isVisible()) << label;
 }
