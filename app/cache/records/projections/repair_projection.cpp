@@ -138,12 +138,16 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     double partsSum = 0;
     for (const CachedEntityRecord& line : partLines) {
         const PartStockRecord* part = findInMap(parts, trimmedPayloadText(line, "part_id"));
-        const std::int64_t qty = readRoundedWholeNumber(payloadValue(line, "qty"), 1);
+        const Json& qtyValue = payloadValue(line, "qty");
+        const std::int64_t qty = readRoundedWholeNumber(qtyValue, 1);
         double price = toDoubleLenient(payloadValue(line, "price"));
         if (part == nullptr) continue;
-        if (qty > kMaxStockQuantity) {
-            qWarning("repairs: part line %s of repair %s left out: quantity %lld above %lld", line.entity_id.c_str(),
-                     repair.entity_id.c_str(), static_cast<long long>(qty), static_cast<long long>(kMaxStockQuantity));
+        // A number too large for a whole count is past the bound too, not
+        // the one unit of an unreadable quantity.
+        if (qty > kMaxStockQuantity || toDoubleLenient(qtyValue) > static_cast<double>(kMaxStockQuantity)) {
+            qWarning("repairs: part line %s of repair %s left out: quantity %.17g above %lld", line.entity_id.c_str(),
+                     repair.entity_id.c_str(), std::max(static_cast<double>(qty), toDoubleLenient(qtyValue)),
+                     static_cast<long long>(kMaxStockQuantity));
             continue;
         }
         const std::int64_t entries = std::min(qty, kMaxRepairLineEntries);
