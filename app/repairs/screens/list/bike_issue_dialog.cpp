@@ -44,7 +44,7 @@ std::string issueFieldLabel(const std::string& method) {
     return method;
 }
 
-std::int64_t issueKopecks(double amount) { return std::llround(amount * 100.0); }
+std::int64_t issueKopecks(double amount) { return moneyToKopecks(amount); }
 
 // Digits with a decimal comma before the issueKopecks when there are any.
 std::string issueAmountFieldText(double amount) {
