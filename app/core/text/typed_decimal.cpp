@@ -118,11 +118,14 @@ std::optional<double> readTypedMoney(std::string_view text) {
     return static_cast<double>(*kopecks) / 100.0;
 }
 
+bool isTypedMoneyTooLarge(std::string_view text) {
+    return !readTypedKopecks(text) && splitTypedNumber(withoutRoubleSign(text), kKopeckFractionDigits).has_value();
+}
+
 std::optional<std::string> typedMoneyRefusal(std::string_view text) {
     if (trimText(text).empty()) return std::string("Введите сумму.");
     if (readTypedKopecks(text)) return std::nullopt;
-    // Digits that spell an amount, only too large (or beyond int64).
-    if (splitTypedNumber(withoutRoubleSign(text), kKopeckFractionDigits)) return std::string(kTypedMoneyTooLargeText);
+    if (isTypedMoneyTooLarge(text)) return std::string(kTypedMoneyTooLargeText);
     return std::string("Введите сумму цифрами, например 1 500,50.");
 }
 

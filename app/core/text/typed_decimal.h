@@ -57,6 +57,11 @@ std::optional<std::int64_t> readTypedKopecks(std::string_view text);
 // amounts as doubles.
 std::optional<double> readTypedMoney(std::string_view text);
 
+// True when the text spells an amount that readTypedKopecks refuses only for
+// its size (past kMaxTypedKopecks, or past int64): the field then says
+// kTypedMoneyTooLargeText rather than that it is no amount.
+bool isTypedMoneyTooLarge(std::string_view text);
+
 // The refusal shown under a money field: "Введите сумму." for an empty field,
 // kTypedMoneyTooLargeText for an amount beyond kMaxTypedKopecks, "Введите
 // сумму цифрами, например 1 500,50." for a text that is no amount, nothing

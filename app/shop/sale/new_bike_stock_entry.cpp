@@ -19,7 +19,7 @@ namespace {
 // The refusal of a price field that does not read: the amount too large, or
 // no amount.
 std::string priceFieldRefusal(const char* field, const std::string& text) {
-    if (typedMoneyRefusal(text) == std::optional<std::string>(kTypedMoneyTooLargeText))
+    if (isTypedMoneyTooLarge(text))
         return std::string(field) + ": сумма не может быть больше 999 999 999,99 ₽.";
     return std::string(field) + ": введите сумму цифрами, например 1 500,50.";
 }

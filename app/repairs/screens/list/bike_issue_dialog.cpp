@@ -106,7 +106,7 @@ BikeIssueSplitCheck checkBikeIssueSplit(const std::vector<std::pair<std::string,
     for (const auto& [label, text] : amounts) {
         const std::optional<double> amount = readBikeIssueAmount(text);
         if (!amount || *amount < 0) {
-            check.error = "Введите суммы цифрами.";
+            check.error = isTypedMoneyTooLarge(text) ? kTypedMoneyTooLargeText : "Введите суммы цифрами.";
             return check;
         }
         const std::int64_t k = issueKopecks(*amount);
