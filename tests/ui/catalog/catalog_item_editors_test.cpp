@@ -313,6 +313,69 @@ TEST_F(CatalogItemEditorsTest, TheServicePriceReadsTheTypedAmount) {
     }
 }
 
+// A new card's stock and a service's minutes are whole counts: a minus or a
+// letter typed stays and is refused under the field, as is a count past its
+// bound; an empty field is none.
+TEST_F(CatalogItemEditorsTest, WholeCountsAreRefusedUnderTheirFieldsNotDropped) {
+    struct Case {
+        const char* typed;
+        std::string refusal;  // empty: saved
+    };
+    const std::vector<Case> quantities = {
+        {"3", ""},
+        {"", ""},
+        {"1000000000", ""},
+        {"-5", "Введите количество цифрами, например 3."},
+        {"abc", "Введите количество цифрами, например 3."},
+        {"2,5", "Введите количество цифрами, например 3."},
+        {"1000000001", "Количество не может быть больше 1000000000."},
+        {"9223372036854775808", "Количество не может быть больше 1000000000."},
+    };
+    for (const Case& c : quantities) {
+        ScriptedPartOwner script;
+        script.inputs = partInputs();
+        script.inputs.chosenPointId = 3;
+        script.open();
+        SparePartEditor& panel = *script.panel;
+        panel.show();
+        QLineEdit* quantity = child<QLineEdit>(panel, "part-quantity");
+        ASSERT_TRUE(quantity->isEnabled());
+        quantity->selectAll();
+        QTest::keyClick(quantity, Qt::Key_Backspace);
+        QTest::keyClicks(quantity, QString::fromUtf8(c.typed));
+        EXPECT_EQ(script.inputs.texts.quantity, c.typed);
+        child<QPushButton>(panel, "part-editor-submit")->click();
+        auto* refusal = child<QLabel>(panel, "part-quantity-error");
+        EXPECT_EQ(script.calls.size(), c.refusal.empty() ? 1U : 0U) << c.typed;
+        EXPECT_EQ(refusal->isVisible(), !c.refusal.empty()) << c.typed;
+        if (!c.refusal.empty()) EXPECT_EQ(refusal->text().toStdString(), c.refusal) << c.typed;
+    }
+    const std::vector<Case> minutes = {
+        {"30", ""},
+        {"", ""},
+        {"-30", "Введите минуты цифрами, например 30."},
+        {"half", "Введите минуты цифрами, например 30."},
+        {"129601", "Минут не может быть больше 129600."},
+    };
+    for (const Case& c : minutes) {
+        ScriptedServiceOwner script;
+        script.inputs.texts = {"Замена цепи", "ТО", "", "600", "30"};
+        script.open();
+        ServicePriceItemEditorView& panel = *script.panel;
+        panel.show();
+        QLineEdit* field = child<QLineEdit>(panel, "service-minutes");
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(script.inputs.texts.minutes, c.typed);
+        child<QPushButton>(panel, "service-editor-submit")->click();
+        auto* refusal = child<QLabel>(panel, "service-minutes-error");
+        EXPECT_EQ(script.calls.size(), c.refusal.empty() ? 1U : 0U) << c.typed;
+        EXPECT_EQ(refusal->isVisible(), !c.refusal.empty()) << c.typed;
+        if (!c.refusal.empty()) EXPECT_EQ(refusal->text().toStdString(), c.refusal) << c.typed;
+    }
+}
+
 TEST_F(CatalogItemEditorsTest, AViewerSeesAReadOnlyExistingPart) {
     ScriptedPartOwner script;
     script.inputs = partInputs();
