@@ -51,7 +51,8 @@ TEST(RemoteSupportRecordsTest, TheActiveTimeToLiveIsHeldToADay) {
         {Json("99999999999999999999"), 0},
     };
     for (const auto& [ttl, held] : cases) {
-        const RemoteSupportSession session = parseRemoteSupportSession(Json{{"id", "s-1"}, {"active_ttl_seconds", ttl}});
+        const RemoteSupportSession session =
+            parseRemoteSupportSession(Json{{"id", "s-1"}, {"active_ttl_seconds", ttl}});
         EXPECT_EQ(session.activeTtlSeconds, held) << ttl.dump();
     }
 }

@@ -35,7 +35,8 @@ std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fr
 // far below the commands' bound on an amount, so that the sum of the typed
 // amounts of one operation stays within it and within int64.
 inline constexpr std::int64_t kMaxTypedKopecks = 99'999'999'999;
-inline constexpr const char* kTypedMoneyTooLargeText = "Сумма не может быть больше 999 999 999,99 ₽.";
+inline constexpr const char* kTypedMoneyTooLargeText =
+    "Сумма не может быть больше 999 999 999,99 ₽.";
 
 // The largest whole quantity that a part's stock, a line of a stock
 // operation, a transfer, a sale or a repair may hold, typed or read from the

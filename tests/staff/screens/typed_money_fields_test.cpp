@@ -138,5 +138,31 @@ TEST(StaffTypedMoneyFieldsTest, ThePenaltiesOfTheCardAndOfTheLateRule) {
     }
 }
 
+// The late rule's delay keeps a typed minus or letter and refuses it under
+// the field; the dialog closes with whole minutes only.
+TEST(StaffTypedMoneyFieldsTest, TheLateRuleDelayRefusesWhatIsNoMinutes) {
+    for (const char* typed : {"-5", "abc", "1,5", "", "10"}) {
+        LateShiftRuleDialogState state;
+        state.point = RentalPoint{3, "Набережная", std::string("5c0f6d2a-8a41-4d3e-9b7f-2e6a1c3d4b5e")};
+        LateShiftRuleDialogParts rule = buildLateShiftRuleDialog(state, {state.point}, {});
+        rule.dialog->show();
+        auto* grace = named<QLineEdit>(rule.dialog.get(), "late-rule-grace");
+        typeAmount(grace, QString::fromUtf8(typed));
+        EXPECT_EQ(grace->text().toStdString(), typed);
+        named<QPushButton>(rule.dialog.get(), "late-rule-save")->click();
+        auto* error = named<QLabel>(rule.dialog.get(), "late-rule-grace-error");
+        if (std::string(typed) == "10") {
+            EXPECT_EQ(rule.dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(readLateShiftRuleInput(rule.state->cutoff, rule.state->grace, rule.state->amount, "Причина")
+                          ->graceMinutes,
+                      10);
+            continue;
+        }
+        EXPECT_NE(rule.dialog->result(), QDialog::Accepted) << typed;
+        EXPECT_TRUE(error->isVisible()) << typed;
+        EXPECT_EQ(error->text().toStdString(), "Укажите задержку в минутах цифрами, например 10.") << typed;
+    }
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -279,8 +279,7 @@ TEST_F(CatalogItemEditorsTest, PartPricesReadTheTypedAmount) {
             }
             EXPECT_TRUE(script.calls.empty()) << field << " " << c.label();
             EXPECT_TRUE(refusal->isVisible()) << field << " " << c.label();
-            EXPECT_EQ(refusal->text().toStdString(),
-                      c.empty() ? std::string("Введите сумму.") : c.refusal())
+            EXPECT_EQ(refusal->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal())
                 << field << " " << c.label();
         }
     }
@@ -308,8 +307,7 @@ TEST_F(CatalogItemEditorsTest, TheServicePriceReadsTheTypedAmount) {
         }
         EXPECT_TRUE(script.calls.empty()) << c.label();
         EXPECT_TRUE(refusal->isVisible()) << c.label();
-        EXPECT_EQ(refusal->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal())
-            << c.label();
+        EXPECT_EQ(refusal->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal()) << c.label();
     }
 }
 

@@ -65,8 +65,7 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
     }
 
     const double rounded = std::isfinite(qty) ? std::round(qty) : 1;
-    const auto count =
-        static_cast<std::int64_t>(std::clamp(rounded, 1.0, static_cast<double>(kMaxRepairLineEntries)));
+    const auto count = static_cast<std::int64_t>(std::clamp(rounded, 1.0, static_cast<double>(kMaxRepairLineEntries)));
     // The line's money is what was sold: the quantity times its own price,
     // one unit when the quantity is absent or not positive. The rounded
     // count only fills the id list.

@@ -92,8 +92,9 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
     for (const LiveRentalItem& live : liveItems) {
         const Json& item = live.payload;
         if (isFinishedRentalStatus(item.value("status", Json()))) {
-            returnedKopecks = addKopecks(
-                returnedKopecks, moneyKopecks(requireNonNegativeMoney(item.value("price", Json()), "returned line price")));
+            returnedKopecks =
+                addKopecks(returnedKopecks,
+                           moneyKopecks(requireNonNegativeMoney(item.value("price", Json()), "returned line price")));
             continue;
         }
         const Json* id = findMember(item, "id");

@@ -90,7 +90,8 @@ RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
     std::int64_t paidKopecks = kopecksOf(earlier);
     std::vector<std::string> methods;
     for (const Json& entry : cashEntries) {
-        paidKopecks = addKopecks(paidKopecks, kopecksOf(requireNonNegativeMoney(entry.value("amount", Json()), "cash amount")));
+        paidKopecks =
+            addKopecks(paidKopecks, kopecksOf(requireNonNegativeMoney(entry.value("amount", Json()), "cash amount")));
     }
     const double paid = requireNonNegativeRounded("paid amount", roublesOf(paidKopecks));
     // Both sides are whole kopecks, so the half-kopeck tolerances become

@@ -308,7 +308,8 @@ TEST_F(RepairProjectionTest, APartLineQuantityHoldsItsIdEntriesToTheBound) {
         const RepairRecord r =
             projectRepairRecord(repair, {}, partLines, points, clients, employees, parts, servicesByName, servicesById);
         const std::size_t entries =
-            r.parts_ids.empty() ? 0 : static_cast<std::size_t>(std::count(r.parts_ids.begin(), r.parts_ids.end(), ',')) + 1;
+            r.parts_ids.empty() ? 0
+                                : static_cast<std::size_t>(std::count(r.parts_ids.begin(), r.parts_ids.end(), ',')) + 1;
         ASSERT_EQ(entries, c.entries) << c.qty.dump();
         EXPECT_EQ(r.service_names, c.label) << c.qty.dump();
         EXPECT_DOUBLE_EQ(r.parts_amount, c.partsAmount) << c.qty.dump();
