@@ -311,15 +311,33 @@ TEST_F(CatalogItemEditorsTest, TheServicePriceReadsTheTypedAmount) {
     }
 }
 
+// A whole count typed over a panel's field and the panel's save pressed:
+// saved, or refused under the field with nothing saved.
+struct WholeCountCase {
+    const char* typed;
+    std::string refusal;  // empty: saved
+};
+
+void expectWholeCount(QWidget& panel, const char* field, const char* submit, const WholeCountCase& c,
+                      const std::vector<std::string>& calls) {
+    QLineEdit* line = child<QLineEdit>(panel, field);
+    ASSERT_TRUE(line->isEnabled()) << field;
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, QString::fromUtf8(c.typed));
+    EXPECT_EQ(line->text().toStdString(), c.typed) << field;
+    child<QPushButton>(panel, submit)->click();
+    auto* refusal = child<QLabel>(panel, (std::string(field) + "-error").c_str());
+    EXPECT_EQ(calls.size(), c.refusal.empty() ? 1U : 0U) << field << " " << c.typed;
+    EXPECT_EQ(refusal->isVisible(), !c.refusal.empty()) << field << " " << c.typed;
+    if (!c.refusal.empty()) EXPECT_EQ(refusal->text().toStdString(), c.refusal) << field << " " << c.typed;
+}
+
 // A new card's stock and a service's minutes are whole counts: a minus or a
 // letter typed stays and is refused under the field, as is a count past its
 // bound; an empty field is none.
 TEST_F(CatalogItemEditorsTest, WholeCountsAreRefusedUnderTheirFieldsNotDropped) {
-    struct Case {
-        const char* typed;
-        std::string refusal;  // empty: saved
-    };
-    const std::vector<Case> quantities = {
+    const std::vector<WholeCountCase> quantities = {
         {"3", ""},
         {"", ""},
         {"1000000000", ""},
@@ -329,48 +347,27 @@ TEST_F(CatalogItemEditorsTest, WholeCountsAreRefusedUnderTheirFieldsNotDropped) 
         {"1000000001", "Количество не может быть больше 1000000000."},
         {"9223372036854775808", "Количество не может быть больше 1000000000."},
     };
-    for (const Case& c : quantities) {
+    for (const WholeCountCase& c : quantities) {
         ScriptedPartOwner script;
         script.inputs = partInputs();
         script.inputs.chosenPointId = 3;
         script.open();
-        SparePartEditor& panel = *script.panel;
-        panel.show();
-        QLineEdit* quantity = child<QLineEdit>(panel, "part-quantity");
-        ASSERT_TRUE(quantity->isEnabled());
-        quantity->selectAll();
-        QTest::keyClick(quantity, Qt::Key_Backspace);
-        QTest::keyClicks(quantity, QString::fromUtf8(c.typed));
-        EXPECT_EQ(script.inputs.texts.quantity, c.typed);
-        child<QPushButton>(panel, "part-editor-submit")->click();
-        auto* refusal = child<QLabel>(panel, "part-quantity-error");
-        EXPECT_EQ(script.calls.size(), c.refusal.empty() ? 1U : 0U) << c.typed;
-        EXPECT_EQ(refusal->isVisible(), !c.refusal.empty()) << c.typed;
-        if (!c.refusal.empty()) EXPECT_EQ(refusal->text().toStdString(), c.refusal) << c.typed;
+        script.panel->show();
+        expectWholeCount(*script.panel, "part-quantity", "part-editor-submit", c, script.calls);
     }
-    const std::vector<Case> minutes = {
+    const std::vector<WholeCountCase> minutes = {
         {"30", ""},
         {"", ""},
         {"-30", "Введите минуты цифрами, например 30."},
         {"half", "Введите минуты цифрами, например 30."},
         {"129601", "Минут не может быть больше 129600."},
     };
-    for (const Case& c : minutes) {
+    for (const WholeCountCase& c : minutes) {
         ScriptedServiceOwner script;
         script.inputs.texts = {"Замена цепи", "ТО", "", "600", "30"};
         script.open();
-        ServicePriceItemEditorView& panel = *script.panel;
-        panel.show();
-        QLineEdit* field = child<QLineEdit>(panel, "service-minutes");
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, QString::fromUtf8(c.typed));
-        EXPECT_EQ(script.inputs.texts.minutes, c.typed);
-        child<QPushButton>(panel, "service-editor-submit")->click();
-        auto* refusal = child<QLabel>(panel, "service-minutes-error");
-        EXPECT_EQ(script.calls.size(), c.refusal.empty() ? 1U : 0U) << c.typed;
-        EXPECT_EQ(refusal->isVisible(), !c.refusal.empty()) << c.typed;
-        if (!c.refusal.empty()) EXPECT_EQ(refusal->text().toStdString(), c.refusal) << c.typed;
+        script.panel->show();
+        expectWholeCount(*script.panel, "service-minutes", "service-editor-submit", c, script.calls);
     }
 }
 
