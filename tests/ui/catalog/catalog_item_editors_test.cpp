@@ -330,7 +330,9 @@ void expectWholeCount(QWidget& panel, const char* field, const char* submit, con
     auto* refusal = child<QLabel>(panel, (std::string(field) + "-error").c_str());
     EXPECT_EQ(calls.size(), c.refusal.empty() ? 1U : 0U) << field << " " << c.typed;
     EXPECT_EQ(refusal->isVisible(), !c.refusal.empty()) << field << " " << c.typed;
-    if (!c.refusal.empty()) EXPECT_EQ(refusal->text().toStdString(), c.refusal) << field << " " << c.typed;
+    if (!c.refusal.empty()) {
+        EXPECT_EQ(refusal->text().toStdString(), c.refusal) << field << " " << c.typed;
+    }
 }
 
 // A new card's stock and a service's minutes are whole counts: a minus or a

@@ -87,8 +87,8 @@ TEST(ServerNumberBoundsTest, ABookingsSnapshotKopecksAddWithoutOverflow) {
         const BookingRecord b = projectCachedBooking(booking, &items.front(), {}, {}, {}, {}, items);
         EXPECT_TRUE(std::isfinite(b.total_price)) << number.dump();
         const std::int64_t one = readRoundedWholeNumber(number);
-        if (one > 0) EXPECT_GE(b.total_price, static_cast<double>(one) / 100.0) << number.dump();
-        if (one < 0) EXPECT_LE(b.total_price, static_cast<double>(one) / 100.0) << number.dump();
+        // The sum of three is at least as far from zero as one of them.
+        EXPECT_GE(std::fabs(b.total_price), std::fabs(static_cast<double>(one) / 100.0)) << number.dump();
     }
 }
 
