@@ -35,7 +35,7 @@ const std::vector<Json>& largestNumbers() {
     return numbers;
 }
 
-CachedEntityRecord row(std::string type, std::string id, Json payload) {
+CachedEntityRecord boundsRow(std::string type, std::string id, Json payload) {
     CachedEntityRecord r;
     r.entity_type = std::move(type);
     r.entity_id = std::move(id);
@@ -43,7 +43,7 @@ CachedEntityRecord row(std::string type, std::string id, Json payload) {
     return r;
 }
 
-std::size_t entriesOf(const std::string& ids) {
+std::size_t idEntryCount(const std::string& ids) {
     return ids.empty() ? 0 : static_cast<std::size_t>(std::count(ids.begin(), ids.end(), ',')) + 1;
 }
 
@@ -57,33 +57,33 @@ TEST(ServerNumberBoundsTest, RepairLineQuantitiesAndPricesHoldTheirBounds) {
     brakes.id = 31;
     brakes.name = "Тормоза";
     const CachedServicesMap services{{"svc-brakes", brakes}};
-    const CachedEntityRecord repair = row("repairs", "rep-1", {{"status", "new"}});
+    const CachedEntityRecord repair = boundsRow("repairs", "rep-1", {{"status", "new"}});
     for (const Json& number : largestNumbers()) {
         for (const char* key : {"qty", "price"}) {
             Json partLine = {{"part_id", "part-pads"}, {"qty", 2}, {"price", 100}};
             Json serviceLine = {{"service_id", "svc-brakes"}, {"qty", 2}, {"price", 100}};
             partLine[key] = number;
             serviceLine[key] = number;
-            const std::vector<CachedEntityRecord> partLines{row("repair_parts", "rp-1", partLine),
-                                                            row("repair_parts", "rp-2", partLine)};
-            const std::vector<CachedEntityRecord> serviceLines{row("repair_services", "rs-1", serviceLine)};
+            const std::vector<CachedEntityRecord> partLines{boundsRow("repair_parts", "rp-1", partLine),
+                                                            boundsRow("repair_parts", "rp-2", partLine)};
+            const std::vector<CachedEntityRecord> serviceLines{boundsRow("repair_services", "rs-1", serviceLine)};
             const RepairRecord r =
                 projectRepairRecord(repair, serviceLines, partLines, {}, {}, {}, parts, {}, services);
-            EXPECT_LE(entriesOf(r.parts_ids), 2 * static_cast<std::size_t>(kMaxRepairLineEntries))
+            EXPECT_LE(idEntryCount(r.parts_ids), 2 * static_cast<std::size_t>(kMaxRepairLineEntries))
                 << key << " " << number.dump();
-            EXPECT_LE(entriesOf(r.service_ids), static_cast<std::size_t>(kMaxRepairLineEntries))
+            EXPECT_LE(idEntryCount(r.service_ids), static_cast<std::size_t>(kMaxRepairLineEntries))
                 << key << " " << number.dump();
         }
     }
 }
 
 TEST(ServerNumberBoundsTest, ABookingsSnapshotKopecksAddWithoutOverflow) {
-    const CachedEntityRecord booking = row("bookings", "bk-1", {{"status", "new"}});
+    const CachedEntityRecord booking = boundsRow("bookings", "bk-1", {{"status", "new"}});
     for (const Json& number : largestNumbers()) {
         const Json snapshot = {{"pricing_snapshot", {{"gross_amount_kopecks", number}}}};
-        const std::vector<CachedEntityRecord> items{row("booking_items", "bi-1", snapshot),
-                                                    row("booking_items", "bi-2", snapshot),
-                                                    row("booking_items", "bi-3", snapshot)};
+        const std::vector<CachedEntityRecord> items{boundsRow("booking_items", "bi-1", snapshot),
+                                                    boundsRow("booking_items", "bi-2", snapshot),
+                                                    boundsRow("booking_items", "bi-3", snapshot)};
         const BookingRecord b = projectCachedBooking(booking, &items.front(), {}, {}, {}, {}, items);
         EXPECT_TRUE(std::isfinite(b.total_price)) << number.dump();
         const std::int64_t one = readRoundedWholeNumber(number);
