@@ -89,10 +89,11 @@ TEST(StaffTypedMoneyFieldsTest, AnEmployeesPayPerShift) {
             EXPECT_EQ(employeeTypedNumber(form.salaryPerShiftText, true), c.roubles()) << c.label();
             continue;
         }
+        const std::string shown = c.tooLarge ? c.refusal() : refusal;
         EXPECT_TRUE(error->isVisible()) << c.label();
-        EXPECT_EQ(error->text().toStdString(), refusal) << c.label();
+        EXPECT_EQ(error->text().toStdString(), shown) << c.label();
         EXPECT_EQ(saves, 0) << c.label();
-        EXPECT_EQ(employeeFormRefusal(form, false), refusal) << c.label();
+        EXPECT_EQ(employeeFormRefusal(form, false), shown) << c.label();
     }
 }
 
