@@ -5,6 +5,9 @@
 #include "core/json/lenient_values.h"
 
 #include <QByteArray>
+#include <QtGlobal>
+
+#include <algorithm>
 
 namespace nurv {
 
@@ -67,7 +70,11 @@ RemoteSupportSession parseRemoteSupportSession(const Json& object) {
     if (session.captureScope.empty()) session.captureScope = "application";
     session.status = toLowerText(remoteRecordText(object, "status"));
     session.createdAt = remoteRecordTime(object, "created_at");
-    session.activeTtlSeconds = remoteRecordInteger(object, "active_ttl_seconds");
+    const std::int64_t ttl = remoteRecordInteger(object, "active_ttl_seconds");
+    session.activeTtlSeconds = std::clamp<std::int64_t>(ttl, 0, kMaxRemoteSessionTtlSeconds);
+    if (session.activeTtlSeconds != ttl)
+        qWarning("remote support: session %s active_ttl_seconds %lld held to %lld", session.id.c_str(),
+                 static_cast<long long>(ttl), static_cast<long long>(session.activeTtlSeconds));
     session.activeExpiresAt = remoteRecordTime(object, "active_expires_at");
     session.rejectedAt = remoteRecordTime(object, "rejected_at");
     session.endedAt = remoteRecordTime(object, "ended_at");

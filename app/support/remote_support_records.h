@@ -14,6 +14,11 @@
 
 namespace nurv {
 
+// The longest active time a session record may name: a day. A longer or
+// negative one is held to 0..this with a log line, so that no expiry or
+// minute count made of it overflows.
+inline constexpr std::int64_t kMaxRemoteSessionTtlSeconds = 24 * 3600;
+
 struct RemoteSupportSession {
     std::string id;
     std::string deviceId;
@@ -23,7 +28,7 @@ struct RemoteSupportSession {
     std::string captureScope;  // lower case; "application" when empty
     std::string status;        // lower case
     std::optional<Instant> createdAt;
-    std::int64_t activeTtlSeconds = 0;
+    std::int64_t activeTtlSeconds = 0;  // 0..kMaxRemoteSessionTtlSeconds
     std::optional<Instant> activeExpiresAt;
     std::optional<Instant> rejectedAt;
     std::optional<Instant> endedAt;

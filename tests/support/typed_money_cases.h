@@ -19,15 +19,18 @@ namespace nurv::testing {
 struct TypedMoneyCase {
     QString typed;
     std::optional<std::int64_t> kopecks;  // none: the field refuses it
+    bool tooLarge = false;                // refused as past the bound of one amount
 
     double roubles() const { return static_cast<double>(*kopecks) / 100.0; }
     bool empty() const { return typed.trimmed().isEmpty(); }
     std::string label() const { return "'" + typed.toStdString() + "'"; }
+    // The refusal of a text that is not empty.
+    std::string refusal() const;
 };
 
 // The grouping the sections show (a space, U+00A0 and U+202F), the rouble
 // sign, and what is refused: a third decimal, an exponent, letters, nothing.
-inline const std::vector<TypedMoneyCase>& typedMoneyCases() {
+inline const std::vector<TypedMoneyCase>& typedMoneyTextCases() {
     static const std::vector<TypedMoneyCase> cases = {
         {QStringLiteral("1 500"), 150000},
         {QStringLiteral("1 500,50"), 150050},
@@ -44,6 +47,32 @@ inline const std::vector<TypedMoneyCase>& typedMoneyCases() {
 
 // The refusal of a text that is no amount, under every money field.
 inline const std::string kUnreadableAmountText = "Введите сумму цифрами, например 1 500,50.";
+inline const std::string kAmountTooLargeText = "Сумма не может быть больше 999 999 999,99 ₽.";
+
+inline std::string TypedMoneyCase::refusal() const { return tooLarge ? kAmountTooLargeText : kUnreadableAmountText; }
+
+// The bound of one amount: just under it, at it, just past it, and the
+// largest int64 of kopecks and one kopeck past that.
+inline const std::vector<TypedMoneyCase>& typedMoneyBoundCases() {
+    static const std::vector<TypedMoneyCase> cases = {
+        {QStringLiteral("999 999 999,98"), 99'999'999'998},
+        {QStringLiteral("999 999 999,99"), 99'999'999'999},
+        {QStringLiteral("1 000 000 000"), std::nullopt, true},
+        {QStringLiteral("92 233 720 368 547 758,07"), std::nullopt, true},
+        {QStringLiteral("92233720368547758,08"), std::nullopt, true},
+    };
+    return cases;
+}
+
+// Every case: the texts, then the bounds.
+inline const std::vector<TypedMoneyCase>& typedMoneyCases() {
+    static const std::vector<TypedMoneyCase> cases = [] {
+        std::vector<TypedMoneyCase> all = typedMoneyTextCases();
+        all.insert(all.end(), typedMoneyBoundCases().begin(), typedMoneyBoundCases().end());
+        return all;
+    }();
+    return cases;
+}
 
 // Replaces the field's text as a person does: everything selected and
 // erased, then the text typed key by key (a key without a Latin key code,

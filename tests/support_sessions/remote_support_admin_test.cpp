@@ -6,6 +6,8 @@
 
 #include "remote_support_fixture.h"
 
+#include <limits>
+
 namespace nurv::testing {
 namespace {
 
@@ -33,6 +35,26 @@ TEST(RemoteSupportRecordsTest, SessionsAreReadFromSessionsOrItems) {
     EXPECT_TRUE(parseRemoteSupportSessionList(Json::object()).sessions.empty());
     EXPECT_TRUE(parseRemoteSupportSessionList(Json{{"sessions", "none"}}).sessions.empty());
     EXPECT_THROW(parseRemoteSupportSessionList(Json{{"sessions", {1}}}), FormatError);
+}
+
+// A session's active time-to-live is held to a day: the largest numbers a
+// server can send make no expiry or minute count that overflows.
+TEST(RemoteSupportRecordsTest, TheActiveTimeToLiveIsHeldToADay) {
+    const std::vector<std::pair<Json, std::int64_t>> cases = {
+        {Json(1800), 1800},
+        {Json(kMaxRemoteSessionTtlSeconds), kMaxRemoteSessionTtlSeconds},
+        {Json(kMaxRemoteSessionTtlSeconds + 1), kMaxRemoteSessionTtlSeconds},
+        {Json(std::numeric_limits<std::int64_t>::max()), kMaxRemoteSessionTtlSeconds},
+        {Json(std::numeric_limits<std::int64_t>::min()), 0},
+        {Json(-5), 0},
+        {Json(1e300), 0},
+        {Json("99999999999999999999"), 0},
+    };
+    for (const auto& [ttl, held] : cases) {
+        const RemoteSupportSession session =
+            parseRemoteSupportSession(Json{{"id", "s-1"}, {"active_ttl_seconds", ttl}});
+        EXPECT_EQ(session.activeTtlSeconds, held) << ttl.dump();
+    }
 }
 
 TEST(RemoteSupportRecordsTest, DetailCursorIsAPositiveLooseInteger) {

@@ -9,6 +9,7 @@
 #include "core/base/text.h"
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/text/russian_phone.h"
 #include "core/words/cash_payload_words.h"
 #include "core/words/entity_types.h"
@@ -150,7 +151,7 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
         const std::string hashed = hashText(key);
         for (std::int64_t i = 0; i < quantity; ++i) serviceIds.push_back(hashed);
         labels.push_back(name);
-        servicesMinor += quantity * unit;
+        servicesMinor = addKopecks(servicesMinor, multiplyKopecks(unit, quantity));
     }
     std::vector<std::string> partIds;
     std::int64_t linePartsMinor = 0;
@@ -165,7 +166,7 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
         for (std::int64_t i = 0; i < quantity; ++i) partIds.push_back(hashed);
         const std::string partName = ruleTrimmed(*catalogue, "name");
         if (!partName.empty()) labels.push_back(std::to_string(quantity) + " x " + partName);
-        linePartsMinor += quantity * unit;
+        linePartsMinor = addKopecks(linePartsMinor, multiplyKopecks(unit, quantity));
     }
 
     const RepairSplitNote note = parseRepairSplitNote(ruleTrimmed(p, "work_description"));
@@ -179,13 +180,13 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
         if (!hasLines) {
             view.labourMinor = view.totalMinor;
         } else if (view.totalMinor > 0) {
-            view.labourMinor = std::max<std::int64_t>(0, view.totalMinor - view.partsMinor);
+            view.labourMinor = std::max<std::int64_t>(0, subtractKopecks(view.totalMinor, view.partsMinor));
         } else {
             view.labourMinor = servicesMinor;
         }
     }
     if (view.labourMinor <= 0 && view.partsMinor < view.totalMinor)
-        view.labourMinor = view.totalMinor - view.partsMinor;
+        view.labourMinor = subtractKopecks(view.totalMinor, view.partsMinor);
 
     const std::string status =
         ruleField(p, "status").is_null() ? std::string("new") : normalizeRepairPayloadStatus(ruleText(p, "status"));

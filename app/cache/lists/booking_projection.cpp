@@ -6,6 +6,7 @@
 #include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 namespace nurv {
 
@@ -40,7 +41,7 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
     if (priced) {
         std::int64_t kopecks = 0;
         for (const CachedEntityRecord& each : items) {
-            kopecks += readRoundedWholeNumber(snapshotValue(each, "gross_amount_kopecks"));
+            kopecks = addKopecks(kopecks, readRoundedWholeNumber(snapshotValue(each, "gross_amount_kopecks")));
         }
         total = static_cast<double>(kopecks) / 100.0;
     } else {

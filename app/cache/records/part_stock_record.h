@@ -2,6 +2,7 @@
 // A spare part with its stock at one point.
 
 #include "core/base/json.h"
+#include "core/text/typed_decimal.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,14 +43,7 @@ const Json& partStockValue(const Json& partPayload);
 // Writes the stock under partStockKey.
 void setPartStock(Json& partPayload, Json stock);
 
-// The largest whole quantity that a part's stock, a line of a stock
-// operation, a transfer, a sale or a repair may hold: far below what the
-// server's numbers keep exactly (2^53), so that a sum of the largest lines of
-// one operation neither overflows nor loses a piece.
-inline constexpr std::int64_t kMaxStockQuantity = 1'000'000'000;
-inline constexpr const char* kStockQuantityTooLargeText = "Количество не может быть больше 1000000000.";
-inline constexpr const char* kStockTooLargeText = "Остаток не может быть больше 1000000000.";
-// True when quantity lies in 0..kMaxStockQuantity.
+// True when quantity lies in 0..kMaxStockQuantity (core/text/typed_decimal.h).
 bool isStockQuantityInBound(double quantity);
 
 }  // namespace nurv

@@ -3,8 +3,10 @@
 #include "core/base/errors.h"
 #include "core/base/value_text_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace nurv {
@@ -155,7 +157,31 @@ double roundMoney2(double amount) {
 
 std::int64_t moneyToKopecks(double amount) {
     if (!std::isfinite(amount)) return 0;
-    return std::llround(roundMoney2(amount) * 100.0);
+    // Compared before rounding: roundMoney2 spells a huge amount digit by
+    // digit, and llround of a value past int64 is no number.
+    constexpr double kBound = static_cast<double>(kMaxMoneyKopecks) / 100.0;
+    if (amount >= kBound) return kMaxMoneyKopecks;
+    if (amount <= -kBound) return -kMaxMoneyKopecks;
+    return std::clamp<std::int64_t>(std::llround(roundMoney2(amount) * 100.0), -kMaxMoneyKopecks, kMaxMoneyKopecks);
+}
+
+std::int64_t addKopecks(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t subtractKopecks(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count) {
+    std::int64_t product = 0;
+    if (!__builtin_mul_overflow(kopecks, count, &product)) return product;
+    return (kopecks < 0) == (count < 0) ? std::numeric_limits<std::int64_t>::max()
+                                        : std::numeric_limits<std::int64_t>::min();
 }
 
 bool isPositiveMoney(double amount) { return moneyToKopecks(amount) > 0; }

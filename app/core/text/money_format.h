@@ -51,11 +51,25 @@ std::string groupThousands(std::string_view text);
 // 2.675 gives 2.68. Zero results are +0.0; NaN and infinities pass through.
 double roundMoney2(double amount);
 
+// The largest magnitude of kopecks that moneyToKopecks gives: 2^53, past
+// which a double holds no longer every whole kopeck. A thousand such amounts
+// add up within int64; a sum of more of them goes through addKopecks.
+inline constexpr std::int64_t kMaxMoneyKopecks = std::int64_t{1} << 53;
+
 // Money judged in whole kopecks: the amount rounded by roundMoney2 and
-// counted in kopecks, 0 for a non-finite amount. Every threshold and every
-// equality of money held as a double goes through these, never through a
-// floating tolerance (1.12 against 1.13 differ, 0.7 × 1300 is 910).
+// counted in kopecks, 0 for a non-finite amount; an amount beyond
+// kMaxMoneyKopecks either way saturates at it (a server's 1e300 is that
+// bound, never an overflow). Every threshold and every equality of money
+// held as a double goes through these, never through a floating tolerance
+// (1.12 against 1.13 differ, 0.7 × 1300 is 910).
 std::int64_t moneyToKopecks(double amount);
+// a + b, held to the range of int64 where the sum would leave it: for sums
+// of kopecks over rows of any number and size.
+std::int64_t addKopecks(std::int64_t a, std::int64_t b);
+std::int64_t subtractKopecks(std::int64_t a, std::int64_t b);
+// kopecks × count, held to the range of int64 the same way: a line's money
+// from a unit price and a quantity that a server sent.
+std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count);
 // At least one kopeck: 0.005 and above.
 bool isPositiveMoney(double amount);
 bool isSameMoney(double a, double b);

@@ -107,7 +107,9 @@ std::string withoutRoubleSign(std::string_view text) {
 }  // namespace
 
 std::optional<std::int64_t> readTypedKopecks(std::string_view text) {
-    return readTypedScaledInteger(withoutRoubleSign(text), kKopeckFractionDigits);
+    const std::optional<std::int64_t> kopecks = readTypedScaledInteger(withoutRoubleSign(text), kKopeckFractionDigits);
+    if (!kopecks || *kopecks > kMaxTypedKopecks || *kopecks < -kMaxTypedKopecks) return std::nullopt;
+    return kopecks;
 }
 
 std::optional<double> readTypedMoney(std::string_view text) {
@@ -116,10 +118,15 @@ std::optional<double> readTypedMoney(std::string_view text) {
     return static_cast<double>(*kopecks) / 100.0;
 }
 
+bool isTypedMoneyTooLarge(std::string_view text) {
+    return !readTypedKopecks(text) && splitTypedNumber(withoutRoubleSign(text), kKopeckFractionDigits).has_value();
+}
+
 std::optional<std::string> typedMoneyRefusal(std::string_view text) {
     if (trimText(text).empty()) return std::string("Введите сумму.");
-    if (!readTypedKopecks(text)) return std::string("Введите сумму цифрами, например 1 500,50.");
-    return std::nullopt;
+    if (readTypedKopecks(text)) return std::nullopt;
+    if (isTypedMoneyTooLarge(text)) return std::string(kTypedMoneyTooLargeText);
+    return std::string("Введите сумму цифрами, например 1 500,50.");
 }
 
 }  // namespace nurv

@@ -31,19 +31,42 @@ inline constexpr int kRoundedFractionDigits = 6;
 // count passes the range of int64.
 std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fractionDigits);
 
+// The largest amount one money field takes, 999 999 999,99 ₽ either way:
+// far below the commands' bound on an amount, so that the sum of the typed
+// amounts of one operation stays within it and within int64.
+inline constexpr std::int64_t kMaxTypedKopecks = 99'999'999'999;
+inline constexpr const char* kTypedMoneyTooLargeText =
+    "Сумма не может быть больше 999 999 999,99 ₽.";
+
+// The largest whole quantity that a part's stock, a line of a stock
+// operation, a transfer, a sale or a repair may hold, typed or read from the
+// server: far below what the server's numbers keep exactly (2^53), so that a
+// sum of the largest lines of one operation neither overflows nor loses a
+// piece.
+inline constexpr std::int64_t kMaxStockQuantity = 1'000'000'000;
+inline constexpr const char* kStockQuantityTooLargeText = "Количество не может быть больше 1000000000.";
+inline constexpr const char* kStockTooLargeText = "Остаток не может быть больше 1000000000.";
+
 // A money amount as a person types it into a field: readTypedScaledInteger
 // in kopecks, after one trailing "₽" (with or without blanks before it) is
 // dropped: "1 500", "1 500,50", "4\u00a0999,50" and "1500 ₽" are read;
-// exponents, three fraction digits, letters and an empty text are not.
+// exponents, three fraction digits, letters, an empty text and an amount
+// beyond kMaxTypedKopecks either way are not.
 std::optional<std::int64_t> readTypedKopecks(std::string_view text);
 
 // The same amount in roubles (its kopecks / 100), for code that carries
 // amounts as doubles.
 std::optional<double> readTypedMoney(std::string_view text);
 
+// True when the text spells an amount that readTypedKopecks refuses only for
+// its size (past kMaxTypedKopecks, or past int64): the field then says
+// kTypedMoneyTooLargeText rather than that it is no amount.
+bool isTypedMoneyTooLarge(std::string_view text);
+
 // The refusal shown under a money field: "Введите сумму." for an empty field,
-// "Введите сумму цифрами, например 1 500,50." for a text that is no amount,
-// nothing when readTypedKopecks reads it.
+// kTypedMoneyTooLargeText for an amount beyond kMaxTypedKopecks, "Введите
+// сумму цифрами, например 1 500,50." for a text that is no amount, nothing
+// when readTypedKopecks reads it.
 std::optional<std::string> typedMoneyRefusal(std::string_view text);
 
 }  // namespace nurv

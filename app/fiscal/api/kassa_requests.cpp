@@ -11,7 +11,7 @@ std::int64_t toKopecks(double roubles) {
     if (!std::isfinite(roubles)) throw ArgumentError("amount must be a finite number");
     // roundMoney2 rounds on the decimal value the double stands for, so that
     // 1.005 roubles are 101 kopecks and not 100.
-    return std::llround(roundMoney2(roubles) * 100.0);
+    return moneyToKopecks(roubles);
 }
 
 }  // namespace nurv

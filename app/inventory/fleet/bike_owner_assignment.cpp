@@ -9,6 +9,9 @@
 #include "rentals/operations/contracts/rental_contract_intent.h"
 #include "rentals/operations/contracts/require_json_text_field.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -20,6 +23,9 @@ constexpr std::array<std::string_view, 5> ownerChangeRefusalCodes = {"partner_bi
                                                                      "partner_bike_contract_pending",
                                                                      "partner_revision_conflict", "partner_inactive"};
 constexpr int kPartnersPageLimit = 100;
+// Far more partners than an organisation has: a server that keeps sending
+// full pages past it is refused instead of walked for ever.
+constexpr int kMaxPartnersPages = 100;
 
 void ensureBikeAssignmentTable(SqliteDatabase& db) {
     db.execute(
@@ -297,7 +303,11 @@ QCoro::Task<Json> BikeAssignmentIntentStore::listPartnersPage(std::int64_t offse
 QCoro::Task<std::vector<PartnerProfile>> BikeAssignmentIntentStore::listActivePartners() {
     std::vector<PartnerProfile> partners;
     std::int64_t offset = 0;
-    for (;;) {
+    for (int pages = 0;; ++pages) {
+        if (pages == kMaxPartnersPages) {
+            qWarning("partners: list refused after %d full pages", kMaxPartnersPages);
+            throw FormatError("Некорректный ответ сервера");
+        }
         const Json page = co_await listPartnersPage(offset);
         const Json items = page.is_object() ? page.value("items", Json()) : Json();
         if (!items.is_array()) throw FormatError("Некорректный ответ сервера");
@@ -307,7 +317,10 @@ QCoro::Task<std::vector<PartnerProfile>> BikeAssignmentIntentStore::listActivePa
             PartnerProfile partner = readPartnerProfile(item);
             if (partner.is_active) partners.push_back(std::move(partner));
         }
-        const auto limit = static_cast<std::size_t>(limitValue.get<double>());
+        // The server's page size, held to the one asked for (a huge or a
+        // negative number is no size to cast).
+        const auto limit = static_cast<std::size_t>(
+            std::clamp(limitValue.get<double>(), 0.0, static_cast<double>(kPartnersPageLimit)));
         // A page below its limit is the last one (an empty one, or a limit
         // of 0, too: the walk never repeats a page).
         if (items.empty() || limit == 0 || items.size() < limit) break;

@@ -5,12 +5,14 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/records/financial_workbook_rows.h"
+#include "core/text/money_format.h"
 #include "core/words/word_key.h"
 #include "reports/export/xlsx_package.h"
 #include "staff/employees/staff_shared.h"
 
 #include <QDate>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -202,9 +204,13 @@ bool isTrue(const Json& map, const char* key) {
 }
 XlsxCell yesNoCell(const Json& map, const char* key) { return textCell(isTrue(map, key) ? "Да" : "Нет"); }
 
+// A kopeck figure of the report, held to what moneyToKopecks gives, so that
+// the checks below subtract without overflow.
 std::int64_t kopecksOf(const Json& map, const char* key) {
     const double value = toDoubleLenient(memberOf(map, key));
-    return std::isfinite(value) ? std::llround(value) : 0;
+    if (!std::isfinite(value)) return 0;
+    const auto bound = static_cast<double>(kMaxMoneyKopecks);
+    return std::llround(std::clamp(value, -bound, bound));
 }
 
 std::vector<XlsxCell> summaryRow(const Json& month, int row, DateTextMemo& dates) {

@@ -7,22 +7,21 @@
 #include "shop/goods/shop_sale_cache_rows.h"
 #include "shop/legacy/legacy_part_rows.h"
 #include "shop/sale/quick_sale_rules.h"
+#include "stock/lines/stock_lines.h"
 #include "stock/operations/stock_operations.h"
 
-#include <charconv>
 #include <utility>
 
 namespace nurv {
 
 namespace {
 
-// The trimmed text as a whole number; 0 when it is not one ("1.5", letters).
-std::int64_t readQuantityField(const std::string& text) {
-    const std::string trimmed = trimText(text);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-    if (error != std::errc() || end != trimmed.data() + trimmed.size()) return 0;
-    return value;
+// The refusal of a price field that does not read: the amount too large, or
+// no amount.
+std::string priceFieldRefusal(const char* field, const std::string& text) {
+    if (isTypedMoneyTooLarge(text))
+        return std::string(field) + ": сумма не может быть больше 999 999 999,99 ₽.";
+    return std::string(field) + ": введите сумму цифрами, например 1 500,50.";
 }
 
 QCoro::Task<void> saveFromDialog(std::shared_ptr<NewShopBikeDialogState> session, std::string name,
@@ -53,7 +52,7 @@ void chooseNewShopBikePoint(NewShopBikeDialogState& state, std::int64_t pointId)
 QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState> session) {
     NewShopBikeDialogState& s = *session;
     const std::string name = trimText(s.nameText);
-    const std::int64_t quantity = readQuantityField(s.quantityText);
+    const std::int64_t quantity = typedWholeQuantity(s.quantityText);
     // An empty purchase price is none paid; a price the field cannot read is
     // refused.
     const std::optional<double> purchaseRead =
@@ -68,10 +67,12 @@ QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState
         refusal = "Выберите точку магазина";
     } else if (quantity <= 0) {
         refusal = "Количество должно быть больше 0";
+    } else if (quantity > kMaxStockQuantity) {
+        refusal = kStockQuantityTooLargeText;
     } else if (!purchaseRead || *purchaseRead < 0) {
-        refusal = "Цена закупа: введите сумму цифрами, например 1 500,50.";
+        refusal = priceFieldRefusal("Цена закупа", s.purchasePriceText);
     } else if (!sellingRead && !trimText(s.sellingPriceText).empty()) {
-        refusal = "Цена продажи: введите сумму цифрами, например 1 500,50.";
+        refusal = priceFieldRefusal("Цена продажи", s.sellingPriceText);
     } else if (!(sellingPrice > 0)) {
         refusal = "Укажите цену продажи";
     }

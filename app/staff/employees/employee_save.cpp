@@ -80,6 +80,7 @@ std::optional<EmployeeRecord> findLikelySameEmployee(const std::vector<EmployeeR
 
 std::optional<std::string> employeeShiftPayRefusal(const std::string& text) {
     const std::optional<double> pay = readTypedMoney(text);
+    if (isTypedMoneyTooLarge(text)) return std::string(kTypedMoneyTooLargeText);
     if (!pay || *pay < 0) return std::string("Укажите оплату смены цифрами, например 1 500,50.");
     return std::nullopt;
 }

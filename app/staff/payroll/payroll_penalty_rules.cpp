@@ -53,6 +53,12 @@ std::optional<PenaltyInput> readPenaltyInput(const std::string& amountText, cons
     return PenaltyInput{*amount, reason};
 }
 
+std::optional<std::string> lateRuleGraceRefusal(const std::string& text) {
+    const std::optional<int> grace = readWholeText(text);
+    if (!grace || *grace < 0) return std::string("Укажите задержку в минутах цифрами, например 10.");
+    return std::nullopt;
+}
+
 std::optional<LateShiftRuleInput> readLateShiftRuleInput(const std::string& cutoffText, const std::string& graceText,
                                                          const std::string& amountText, const std::string& reasonText) {
     const std::string cutoff = trimText(cutoffText);

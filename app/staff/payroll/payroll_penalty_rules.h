@@ -31,6 +31,9 @@ std::optional<double> readPenaltyAmountText(const std::string& text);
 // The refusal shown under a penalty's amount field: typedMoneyRefusal, or
 // "Сумма штрафа должна быть больше нуля."; none when the amount is usable.
 std::optional<std::string> penaltyAmountRefusal(const std::string& text);
+// The refusal shown under the late rule's delay: a whole number of minutes,
+// 0 or more, else "Укажите задержку в минутах цифрами, например 10.".
+std::optional<std::string> lateRuleGraceRefusal(const std::string& text);
 
 struct PenaltyInput {
     double amount = 0;

@@ -1,5 +1,6 @@
 #include "ui/catalog/catalog_item_editor_panels.h"
 
+#include "core/base/text.h"
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/fields/select_field.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -41,15 +41,39 @@ QLineEdit* makeLine(const QString& key, QWidget* parent, const EditorTextSetter&
     return line;
 }
 
-// Digits only: no sign and no decimals.
-void digitsOnly(QLineEdit* line) {
-    line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line));
-    line->setInputMethodHints(Qt::ImhDigitsOnly);
+// A whole count as typed: what is no count is refused under the field on
+// the save, never dropped while typing ("-5" stays "-5").
+void digitsOnly(QLineEdit* line) { line->setInputMethodHints(Qt::ImhDigitsOnly); }
+
+// The refusal of a typed whole count that may be left empty: digits only, at
+// most `most`.
+std::optional<std::string> wholeCountRefusal(const QLineEdit* line, const char* unreadable, std::int64_t most,
+                                             const char* tooLarge) {
+    const std::string typed = trimText(line->text().toStdString());
+    if (typed.empty()) return std::nullopt;
+    if (typed.find_first_not_of("0123456789") != std::string::npos) return std::string(unreadable);
+    const std::optional<std::int64_t> count = readTypedScaledInteger(typed, 0);
+    if (!count || *count > most) return std::string(tooLarge);
+    return std::nullopt;
 }
 
 // A price as typed: whatever the reader cannot take is refused under the
 // field on the save, not swallowed while typing.
 void moneyOnly(QLineEdit* line) { line->setInputMethodHints(Qt::ImhFormattedNumbersOnly); }
+
+// The most minutes of labour a service takes: as long as the longest tariff.
+constexpr std::int64_t kMaxServiceMinutes = 129600;
+
+// A captioned field with its refusal line under it.
+QWidget* refusedFieldBlock(const char* caption, QLineEdit* line, QLabel* refusal, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addWidget(makeLabeledBlock(caption, line, block));
+    lines->addWidget(refusal);
+    return block;
+}
 
 // The refusal of a typed price: typedMoneyRefusal, or a negative price.
 std::optional<std::string> priceRefusal(const QLineEdit* line) {
@@ -138,13 +162,15 @@ ServicePriceItemEditorView::ServicePriceItemEditorView(ServicePriceItemEditorInp
         options, this);
     category_->setObjectName(QStringLiteral("service-category"));
     price_ = makeLine(QStringLiteral("service-price"), this, owner_.setText, "price");
-    digitsOnly(price_);
+    moneyOnly(price_);
+    priceRefusal_ = makeFieldRefusalLine(QStringLiteral("service-price-error"), this);
     minutes_ = makeLine(QStringLiteral("service-minutes"), this, owner_.setText, "minutes");
     digitsOnly(minutes_);
-    section->addWidget(
-        new FormFieldRow({makeLabeledBlock("Категория", category_, this), makeLabeledBlock("Цена", price_, this),
-                          makeLabeledBlock("Минуты", minutes_, this)},
-                         this));
+    minutesRefusal_ = makeFieldRefusalLine(QStringLiteral("service-minutes-error"), this);
+    section->addWidget(new FormFieldRow(
+        {makeLabeledBlock("Категория", category_, this), refusedFieldBlock("Цена", price_, priceRefusal_, this),
+         refusedFieldBlock("Минуты", minutes_, minutesRefusal_, this)},
+        this));
     editList_ = makeAppButton(QStringLiteral("Изменить список категорий"),
                               QStringLiteral("service-categories-edit-list"), AppButtonLook::text, this);
     connect(editList_, &QPushButton::clicked, this, [this] {
@@ -163,7 +189,14 @@ ServicePriceItemEditorView::ServicePriceItemEditorView(ServicePriceItemEditorInp
 }
 
 void ServicePriceItemEditorView::submitUnlessBusy() {
-    if (!inputs_.busy && owner_.save) owner_.save();
+    if (inputs_.busy) return;
+    // A price or minutes the reader refuses stay as typed and are refused
+    // under their fields.
+    const bool priceRead = showFieldRefusal(priceRefusal_, priceRefusal(price_));
+    const bool minutesRead =
+        showFieldRefusal(minutesRefusal_, wholeCountRefusal(minutes_, "Введите минуты цифрами, например 30.",
+                                                            kMaxServiceMinutes, "Минут не может быть больше 129600."));
+    if (priceRead && minutesRead && owner_.save) owner_.save();
 }
 
 void ServicePriceItemEditorView::apply(ServicePriceItemEditorInputs inputs) {
@@ -244,7 +277,8 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
     stock->addWidget(editList_, 0, Qt::AlignLeft);
     quantity_ = makeLine(QStringLiteral("part-quantity"), this, owner_.setText, "quantity");
     digitsOnly(quantity_);
-    stock->addWidget(makeLabeledBlock("Кол-во", quantity_, this));
+    quantityRefusal_ = makeFieldRefusalLine(QStringLiteral("part-quantity-error"), this);
+    stock->addWidget(refusedFieldBlock("Кол-во", quantity_, quantityRefusal_, this));
     quantityNote_ = makeNote(this, QStringLiteral("part-quantity-note"),
                              QStringLiteral("Остаток меняется через «Внести на остатки» или «Списать»"));
     stock->addWidget(quantityNote_);
@@ -270,17 +304,8 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
     connect(salePrice_, &QLineEdit::returnPressed, this, &SparePartEditor::submitWhenEnabled);
     purchasePriceRefusal_ = makeFieldRefusalLine(QStringLiteral("part-purchase-price-error"), this);
     salePriceRefusal_ = makeFieldRefusalLine(QStringLiteral("part-sale-price-error"), this);
-    const auto priceBlock = [this](const char* caption, QLineEdit* line, QLabel* refusal) {
-        auto* block = new QWidget(this);
-        auto* lines = new QVBoxLayout(block);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
-        lines->addWidget(makeLabeledBlock(caption, line, block));
-        lines->addWidget(refusal);
-        return block;
-    };
-    prices->addWidget(new FormFieldRow({priceBlock("Закуп", purchasePrice_, purchasePriceRefusal_),
-                                        priceBlock("Продажа", salePrice_, salePriceRefusal_)},
+    prices->addWidget(new FormFieldRow({refusedFieldBlock("Закуп", purchasePrice_, purchasePriceRefusal_, this),
+                                        refusedFieldBlock("Продажа", salePrice_, salePriceRefusal_, this)},
                                        this));
 
     submit_ = makeAppButton(QString(), QStringLiteral("part-editor-submit"), AppButtonLook::filled, this);
@@ -296,7 +321,12 @@ void SparePartEditor::submitWhenEnabled() {
     // saved while either is refused.
     const bool purchaseRead = showFieldRefusal(purchasePriceRefusal_, priceRefusal(purchasePrice_));
     const bool saleRead = showFieldRefusal(salePriceRefusal_, priceRefusal(salePrice_));
-    if (purchaseRead && saleRead && owner_.save) owner_.save();
+    // The stock of a new card, when the field takes one.
+    const bool quantityRead =
+        !state_.quantityEnabled ||
+        showFieldRefusal(quantityRefusal_, wholeCountRefusal(quantity_, "Введите количество цифрами, например 3.",
+                                                             kMaxStockQuantity, kStockQuantityTooLargeText));
+    if (purchaseRead && saleRead && quantityRead && owner_.save) owner_.save();
 }
 
 void SparePartEditor::apply(SparePartEditorInputs inputs) {

@@ -50,7 +50,9 @@ private:
     QLineEdit* name_ = nullptr;
     SelectField* category_ = nullptr;
     QLineEdit* price_ = nullptr;
+    QLabel* priceRefusal_ = nullptr;
     QLineEdit* minutes_ = nullptr;
+    QLabel* minutesRefusal_ = nullptr;
     QPushButton* editList_ = nullptr;
     QLineEdit* description_ = nullptr;
     QPushButton* submit_ = nullptr;
@@ -88,6 +90,7 @@ private:
     SelectField* category_ = nullptr;
     QPushButton* editList_ = nullptr;
     QLineEdit* quantity_ = nullptr;
+    QLabel* quantityRefusal_ = nullptr;
     QLabel* quantityNote_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
     QLineEdit* purchasePrice_ = nullptr;

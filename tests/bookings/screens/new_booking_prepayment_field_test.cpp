@@ -81,7 +81,7 @@ TEST(NewBookingPrepaymentFieldTest, ThePrepaymentIsReadOrRefusedUnderTheField) {
         // The line under the field says it before anything is pressed.
         EXPECT_EQ(error->isVisible(), !accepted) << c.label();
         if (!accepted) {
-            EXPECT_EQ(error->text().toStdString(), testing::kUnreadableAmountText) << c.label();
+            EXPECT_EQ(error->text().toStdString(), c.refusal()) << c.label();
         }
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("new-booking-create")), Qt::LeftButton);
         testing::settleNewBookingForm();

@@ -108,6 +108,53 @@ TEST(MoneyFormatTest, FormatKopecksTwoDecimalsIsExactAtAnySize) {
     for (const auto& [kopecks, text] : cases) EXPECT_EQ(formatKopecksTwoDecimals(kopecks), text) << kopecks;
 }
 
+// Kopecks of any double, and sums of them, stay within int64: an amount past
+// 2^53 kopecks saturates there, so two of them add and subtract exactly, and
+// the checked helpers hold longer sums and products at the ends of int64.
+TEST(MoneyFormatTest, KopecksSaturateAtTheirBoundAndSumsNeverOverflow) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        double amount;
+        std::int64_t kopecks;
+    } amounts[] = {
+        {999999999.99, 99'999'999'999},
+        {-999999999.99, -99'999'999'999},
+        {90071992547409.0, 9'007'199'254'740'900},
+        {92233720368547758.07, kMaxMoneyKopecks},
+        {9.3e18, kMaxMoneyKopecks},
+        {-9.3e18, -kMaxMoneyKopecks},
+        {1e300, kMaxMoneyKopecks},
+        {-1e300, -kMaxMoneyKopecks},
+        {std::numeric_limits<double>::max(), kMaxMoneyKopecks},
+        {std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const auto& c : amounts) EXPECT_EQ(moneyToKopecks(c.amount), c.kopecks) << c.amount;
+    EXPECT_EQ(moneyToKopecks(1e300) - moneyToKopecks(-1e300), 2 * kMaxMoneyKopecks);
+
+    const struct {
+        std::int64_t a;
+        std::int64_t b;
+        std::int64_t sum;
+        std::int64_t difference;
+        std::int64_t product;
+    } pairs[] = {
+        {150050, 5, 150055, 150045, 750250},
+        {kMax, 1, kMax, kMax - 1, kMax},
+        {kMax, kMax, kMax, 0, kMax},
+        {kMin, -1, kMin, kMin + 1, kMax},
+        {kMin, 1, kMin + 1, kMin, kMin},
+        {kMax, -kMax, 0, kMax, kMin},
+        {kMaxMoneyKopecks, 1025, kMaxMoneyKopecks + 1025, kMaxMoneyKopecks - 1025, kMax},
+        {-kMaxMoneyKopecks, 1025, -kMaxMoneyKopecks + 1025, -kMaxMoneyKopecks - 1025, kMin},
+    };
+    for (const auto& c : pairs) {
+        EXPECT_EQ(addKopecks(c.a, c.b), c.sum) << c.a << " + " << c.b;
+        EXPECT_EQ(subtractKopecks(c.a, c.b), c.difference) << c.a << " - " << c.b;
+        EXPECT_EQ(multiplyKopecks(c.a, c.b), c.product) << c.a << " * " << c.b;
+    }
+}
+
 TEST(MoneyFormatTest, RoundMoney2GivesPositiveZeroAndPassesNonFiniteValues) {
     EXPECT_FALSE(std::signbit(roundMoney2(-0.001)));
     EXPECT_FALSE(std::signbit(roundMoney2(-0.0)));

@@ -103,7 +103,7 @@ TEST(TypedDecimalTest, ReadsMoneyInKopecksWithItsSignAndSaysWhyNot) {
         {"\u20bd", std::nullopt, unreadable},
         {"1500 \u20bd \u20bd", std::nullopt, unreadable},
         {"\u20bd 1500", std::nullopt, unreadable},
-        {"99999999999999999999", std::nullopt, unreadable},
+        {"99999999999999999999", std::nullopt, kTypedMoneyTooLargeText},
         {"", std::nullopt, "Введите сумму."},
         {"  ", std::nullopt, "Введите сумму."},
     };
@@ -112,6 +112,37 @@ TEST(TypedDecimalTest, ReadsMoneyInKopecksWithItsSignAndSaysWhyNot) {
         const std::optional<double> roubles =
             c.kopecks ? std::optional<double>(static_cast<double>(*c.kopecks) / 100.0) : std::nullopt;
         EXPECT_EQ(readTypedMoney(c.text), roubles) << "'" << c.text << "'";
+        EXPECT_EQ(typedMoneyRefusal(c.text), c.refusal) << "'" << c.text << "'";
+    }
+}
+
+// One typed amount holds 999 999 999,99 ₽ either way; past it (up to the
+// largest int64 of kopecks and beyond) the field says so, and the amount
+// never reaches a sum.
+TEST(TypedDecimalTest, AnAmountPastTheBoundIsRefusedAsTooLarge) {
+    const std::string tooLarge = kTypedMoneyTooLargeText;
+    struct Case {
+        std::string text;
+        std::optional<std::int64_t> kopecks;
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases = {
+        {"999 999 999,98", 99'999'999'998, std::nullopt},
+        {"999 999 999,99", 99'999'999'999, std::nullopt},
+        {"999999999,99 \u20bd", 99'999'999'999, std::nullopt},
+        {"-999 999 999,99", -99'999'999'999, std::nullopt},
+        {"1 000 000 000", std::nullopt, tooLarge},
+        {"-1 000 000 000", std::nullopt, tooLarge},
+        {"99999999999", std::nullopt, tooLarge},
+        {"92 233 720 368 547 758", std::nullopt, tooLarge},
+        {"92233720368547758,07", std::nullopt, tooLarge},
+        {"92233720368547758,08", std::nullopt, tooLarge},
+        {"-92233720368547758,08", std::nullopt, tooLarge},
+        {"9223372036854775807", std::nullopt, tooLarge},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readTypedKopecks(c.text), c.kopecks) << "'" << c.text << "'";
+        EXPECT_EQ(readTypedMoney(c.text).has_value(), c.kopecks.has_value()) << "'" << c.text << "'";
         EXPECT_EQ(typedMoneyRefusal(c.text), c.refusal) << "'" << c.text << "'";
     }
 }

@@ -361,6 +361,31 @@ TEST_F(BikeOwnerAssignmentTest, ThePartnersComeInPagesAndOnlyActiveOnesAreOffere
     EXPECT_THROW(testing::runTask(store->listActivePartners()), FormatError);
 }
 
+// A server that keeps answering full pages, or names a page size no count
+// can hold, is walked a bounded number of pages and then refused; a page
+// size below zero counts as 0, which ends the walk.
+TEST_F(BikeOwnerAssignmentTest, AServerThatNeverEndsItsPagesIsRefused) {
+    for (const Json& limit : {Json(100), Json(1e300), Json(-1e300)}) {
+        sent.clear();
+        answers->clear();
+        for (int page = 0; page < 100; ++page) {
+            answer([limit, page] {
+                Json items = Json::array();
+                for (int i = 0; i < 100; ++i)
+                    items.push_back(partnerJson("p-" + std::to_string(page * 100 + i), "Партнёр", true));
+                return Json{{"items", items}, {"limit", limit}};
+            });
+        }
+        if (limit.get<double>() < 0) {
+            EXPECT_EQ(testing::runTask(store->listActivePartners()).size(), 100u);
+            EXPECT_EQ(sent.size(), 1u);
+            continue;
+        }
+        EXPECT_THROW(testing::runTask(store->listActivePartners()), FormatError) << limit.dump();
+        EXPECT_EQ(sent.size(), 100u) << limit.dump();
+    }
+}
+
 TEST(BikeOwnerChangeControlsTest, TheDialogOffersWhatItsStateAllows) {
     InventoryItemRecord own;
     InventoryItemRecord partnered;

@@ -210,9 +210,7 @@ TEST(CloseRentalDialogTest, TheAmountReadsTheTypedText) {
             continue;
         }
         EXPECT_TRUE(refusal->isVisible()) << c.label();
-        EXPECT_EQ(refusal->text().toStdString(),
-                  c.empty() ? std::string("Введите сумму.") : testing::kUnreadableAmountText)
-            << c.label();
+        EXPECT_EQ(refusal->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal()) << c.label();
         EXPECT_FALSE(submit->isEnabled()) << c.label();
         submit->click();
         EXPECT_FALSE(dialog.closeResult()) << c.label();

@@ -1,4 +1,5 @@
 #include "core/base/errors.h"
+#include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -122,6 +125,30 @@ TEST(RepairVocabulary, PaymentSplits) {
     ASSERT_EQ(lines->size(), 2U);
     EXPECT_EQ((*lines)[0].payment_method, "card");
     EXPECT_EQ((*lines)[1].amount, 10.5);
+}
+
+// A line's money from the largest quantities and prices a server can send:
+// held within int64, and a total of such lines held there too.
+TEST(RepairVocabulary, LineAmountsOfTheLargestNumbersStayWithinInt64) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        double qty;
+        double price;
+        std::int64_t kopecks;
+    } cases[] = {
+        {1.5, 10.01, 1502},
+        {-1.5, 10.01, -1502},
+        {2, 1e13, 2'000'000'000'000'000},
+        {1e9, 999999999.99, kMax / 1000 + 1},
+        {1e300, 1e300, kMax / 1000 + 1},
+        {-1e300, 1e300, kMin / 1000 - 1},
+        {std::numeric_limits<double>::infinity(), 100, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lineAmountKopecks(c.qty, c.price), c.kopecks) << c.qty << " x " << c.price;
+    const Json huge =
+        Json::array({Json{{"qty", 1e300}, {"unit_price", 1e300}}, Json{{"qty", 1e300}, {"unit_price", 1e300}}});
+    EXPECT_TRUE(std::isfinite(repairLinesTotal(huge, huge)));
 }
 
 TEST(RepairVocabulary, AmountsQuantitiesAndFingerprints) {

@@ -235,10 +235,19 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-amount-error")->text(),
               QString::fromStdString("Сумма больше нуля и не больше 2\u00a0000\u00a0₽"));
     EXPECT_FALSE(answer.done());
+    // A typed minus or letter stays as typed and is refused, nothing booked.
+    for (const QString& typed : {QStringLiteral("-5"), QStringLiteral("1 5x00,50")}) {
+        amount->clear();
+        QTest::keyClicks(amount, typed);
+        EXPECT_EQ(amount->text(), typed);
+        press(dialog, "repair-prepayment-confirm");
+        EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-amount-error")->text(),
+                  QString::fromStdString("Сумма больше нуля и не больше 2\u00a0000\u00a0₽"))
+            << typed.toStdString();
+        EXPECT_FALSE(answer.done()) << typed.toStdString();
+    }
     amount->clear();
-    // Letters cannot be typed.
-    QTest::keyClicks(amount, QStringLiteral("1 5x00,50"));
-    EXPECT_EQ(amount->text(), QStringLiteral("1 500,50"));
+    QTest::keyClicks(amount, QStringLiteral("1 500,50"));
     press(dialog, "repair-prepayment-method-card");
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-instruction")->text(),
               QStringLiteral("Если на точке касса NURV, терминал попросит карту или QR-код, чек пробьётся сам."));

@@ -37,7 +37,8 @@ T* shownPart(const char* name) {
 
 // Cash takes the typed text, the card 100 ₽ of a due of the case's amount
 // and 100 ₽: a read amount is split to the kopeck, a refused one holds
-// «Выдать» back with "Введите суммы цифрами.".
+// «Выдать» back with "Введите суммы цифрами." (or that the amount is too
+// large).
 TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
     QWidget host;
     host.resize(600, 600);
@@ -73,7 +74,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
             EXPECT_EQ(issued.result()->split, (RepairPaymentSplit{{"cash", c.roubles()}, {"card", 100}})) << c.label();
             continue;
         } else {
-            EXPECT_EQ(note, "Введите суммы цифрами.") << c.label();
+            EXPECT_EQ(note, c.tooLarge ? c.refusal() : std::string("Введите суммы цифрами.")) << c.label();
             EXPECT_FALSE(confirm->isEnabled()) << c.label();
         }
         confirm->click();
@@ -114,7 +115,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheServiceCardPrice) {
         }
         EXPECT_EQ(saves, 0) << c.label();
         EXPECT_TRUE(refusal->isVisible()) << c.label();
-        const std::string shown = c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText;
+        const std::string shown = c.empty() ? std::string("Введите сумму.") : c.refusal();
         EXPECT_EQ(refusal->text().toStdString(), shown) << c.label();
         EXPECT_EQ(serviceCardRefusal(*fields, {}), shown) << c.label();
     }

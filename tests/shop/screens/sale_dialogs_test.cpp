@@ -377,7 +377,7 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
             click(dialog, QStringLiteral("bike-sale-submit"));
             EXPECT_FALSE(flow.done()) << c.label();
             EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-error"))->text().toStdString(),
-                      c.empty() ? std::string("Укажите цену продажи") : testing::kUnreadableAmountText)
+                      c.empty() ? std::string("Укажите цену продажи") : c.refusal())
                 << c.label();
         }
         click(dialog, QStringLiteral("bike-sale-cancel"));
@@ -427,7 +427,8 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
                 EXPECT_EQ(shown, "Укажите цену продажи") << c.label();
             else
                 EXPECT_EQ(shown, std::string(sale ? "Цена продажи: " : "Цена закупа: ") +
-                                     "введите сумму цифрами, например 1 500,50.")
+                                     (c.tooLarge ? "сумма не может быть больше 999 999 999,99 ₽."
+                                                 : "введите сумму цифрами, например 1 500,50."))
                     << field << " " << c.label();
             click(dialog, QStringLiteral("new-shop-bike-cancel"));
             ASSERT_TRUE(spinUntil([&] { return entry.done(); }));

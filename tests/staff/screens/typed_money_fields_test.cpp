@@ -62,7 +62,7 @@ TEST(StaffTypedMoneyFieldsTest, TheAdvance) {
         }
         EXPECT_TRUE(requests->empty()) << c.label();
         EXPECT_EQ(named<QLabel>(dialog.get(), "advance-error")->text().toStdString(),
-                  c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText)
+                  c.empty() ? std::string("Введите сумму.") : c.refusal())
             << c.label();
     }
 }
@@ -89,10 +89,11 @@ TEST(StaffTypedMoneyFieldsTest, AnEmployeesPayPerShift) {
             EXPECT_EQ(employeeTypedNumber(form.salaryPerShiftText, true), c.roubles()) << c.label();
             continue;
         }
+        const std::string shown = c.tooLarge ? c.refusal() : refusal;
         EXPECT_TRUE(error->isVisible()) << c.label();
-        EXPECT_EQ(error->text().toStdString(), refusal) << c.label();
+        EXPECT_EQ(error->text().toStdString(), shown) << c.label();
         EXPECT_EQ(saves, 0) << c.label();
-        EXPECT_EQ(employeeFormRefusal(form, false), refusal) << c.label();
+        EXPECT_EQ(employeeFormRefusal(form, false), shown) << c.label();
     }
 }
 
@@ -125,7 +126,7 @@ TEST(StaffTypedMoneyFieldsTest, ThePenaltiesOfTheCardAndOfTheLateRule) {
             }
             EXPECT_NE(dialog->result(), QDialog::Accepted) << c.label() << " " << errorName;
             EXPECT_TRUE(dialog->isVisible()) << c.label() << " " << errorName;
-            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText)
+            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal())
                 << c.label() << " " << errorName;
         }
         if (c.kopecks) {
@@ -135,6 +136,32 @@ TEST(StaffTypedMoneyFieldsTest, ThePenaltiesOfTheCardAndOfTheLateRule) {
                 c.roubles())
                 << c.label();
         }
+    }
+}
+
+// The late rule's delay keeps a typed minus or letter and refuses it under
+// the field; the dialog closes with whole minutes only.
+TEST(StaffTypedMoneyFieldsTest, TheLateRuleDelayRefusesWhatIsNoMinutes) {
+    for (const char* typed : {"-5", "abc", "1,5", "", "10"}) {
+        LateShiftRuleDialogState state;
+        state.point = RentalPoint{3, "Набережная", std::string("5c0f6d2a-8a41-4d3e-9b7f-2e6a1c3d4b5e")};
+        LateShiftRuleDialogParts rule = buildLateShiftRuleDialog(state, {state.point}, {});
+        rule.dialog->show();
+        auto* grace = named<QLineEdit>(rule.dialog.get(), "late-rule-grace");
+        typeAmount(grace, QString::fromUtf8(typed));
+        EXPECT_EQ(grace->text().toStdString(), typed);
+        named<QPushButton>(rule.dialog.get(), "late-rule-save")->click();
+        auto* error = named<QLabel>(rule.dialog.get(), "late-rule-grace-error");
+        if (std::string(typed) == "10") {
+            EXPECT_EQ(rule.dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(readLateShiftRuleInput(rule.state->cutoff, rule.state->grace, rule.state->amount, "Причина")
+                          ->graceMinutes,
+                      10);
+            continue;
+        }
+        EXPECT_NE(rule.dialog->result(), QDialog::Accepted) << typed;
+        EXPECT_TRUE(error->isVisible()) << typed;
+        EXPECT_EQ(error->text().toStdString(), "Укажите задержку в минутах цифрами, например 10.") << typed;
     }
 }
 

@@ -95,6 +95,17 @@ TEST_F(StockActionsWindowTest, AReceiptOfTwoOntoFiveIsStagedPushedAndConfirmedAs
     replaceText(quantity, QStringLiteral("0"));
     QTest::mouseClick(submit, Qt::LeftButton);
     EXPECT_EQ(error->text(), QStringLiteral("Укажите количество больше нуля."));
+    // Letters or a minus typed over a quantity stay as typed and are refused:
+    // the quantity before them is not received.
+    for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("-3")}) {
+        replaceText(quantity, QStringLiteral("1"));
+        quantity->selectAll();
+        keys(quantity, typed);
+        EXPECT_EQ(quantity->text(), typed);
+        QTest::mouseClick(submit, Qt::LeftButton);
+        EXPECT_EQ(error->text(), QStringLiteral("Укажите количество больше нуля.")) << typed.toStdString();
+        EXPECT_EQ(shownDialog(QStringLiteral("part-transfer-dialog")), dialog) << typed.toStdString();
+    }
     replaceText(quantity, QStringLiteral("2"));
     keys(dialog->findChild<QPlainTextEdit*>(QStringLiteral("warehouse-part-comment")), QStringLiteral("накладная 17"));
     QTest::mouseClick(submit, Qt::LeftButton);

@@ -54,8 +54,7 @@ TEST(StockImportPriceFieldTest, TheTypedPriceIsReadOrRefusedUnderTheField) {
             continue;
         }
         EXPECT_TRUE(error->isVisible()) << c.label();
-        EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText)
-            << c.label();
+        EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal()) << c.label();
         EXPECT_FALSE(apply->isEnabled()) << c.label();
         EXPECT_FALSE(dialog.decisions().has_value()) << c.label();
     }

@@ -189,11 +189,18 @@ TEST_F(CatalogItemEditorsTest, ServiceEditorKeepsALostCategoryAndSavesIt) {
     QPushButton* submit = child<QPushButton>(panel, "service-editor-submit");
     EXPECT_TRUE(submit->text().endsWith(QStringLiteral("Сохранить услугу")));
 
+    // A typed minus stays and is refused under the field; nothing is saved.
     QLineEdit* price = child<QLineEdit>(panel, "service-price");
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("-7.5"));
-    EXPECT_EQ(script.inputs.texts.price, "75");
+    EXPECT_EQ(script.inputs.texts.price, "-7.5");
     QTest::keyClick(child<QLineEdit>(panel, "service-description"), Qt::Key_Return);
+    EXPECT_EQ(child<QLabel>(panel, "service-price-error")->text(), QStringLiteral("Цена не может быть отрицательной."));
+    EXPECT_TRUE(script.calls.empty());
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("75"));
+    QTest::keyClick(child<QLineEdit>(panel, "service-description"), Qt::Key_Return);
+    EXPECT_TRUE(child<QLabel>(panel, "service-price-error")->isHidden());
     QTest::mouseClick(child<QPushButton>(panel, "service-categories-edit-list"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(panel, "service-editor-new"), Qt::LeftButton);
     EXPECT_EQ(script.calls, (std::vector<std::string>{"save:Трансмиссия (архив):75", "edit list", "new"}));
@@ -272,10 +279,97 @@ TEST_F(CatalogItemEditorsTest, PartPricesReadTheTypedAmount) {
             }
             EXPECT_TRUE(script.calls.empty()) << field << " " << c.label();
             EXPECT_TRUE(refusal->isVisible()) << field << " " << c.label();
-            EXPECT_EQ(refusal->text().toStdString(),
-                      c.empty() ? std::string("Введите сумму.") : testing::kUnreadableAmountText)
+            EXPECT_EQ(refusal->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal())
                 << field << " " << c.label();
         }
+    }
+}
+
+// The service's price against the same table: what it cannot take stays
+// as typed, is refused under the field, and nothing is saved.
+TEST_F(CatalogItemEditorsTest, TheServicePriceReadsTheTypedAmount) {
+    for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+        ScriptedServiceOwner script;
+        script.inputs.texts = {"Замена цепи", "ТО", "", "600", "30"};
+        script.inputs.categoryNames = {"ТО"};
+        script.open();
+        ServicePriceItemEditorView& panel = *script.panel;
+        panel.show();
+        testing::typeAmount(child<QLineEdit>(panel, "service-price"), c.typed);
+        child<QPushButton>(panel, "service-editor-submit")->click();
+        auto* refusal = child<QLabel>(panel, "service-price-error");
+        ASSERT_NE(refusal, nullptr);
+        if (c.kopecks) {
+            EXPECT_EQ(script.calls.size(), 1U) << c.label();
+            EXPECT_FALSE(refusal->isVisible()) << c.label();
+            EXPECT_EQ(readTypedKopecks(script.inputs.texts.price), c.kopecks) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(script.calls.empty()) << c.label();
+        EXPECT_TRUE(refusal->isVisible()) << c.label();
+        EXPECT_EQ(refusal->text().toStdString(), c.empty() ? std::string("Введите сумму.") : c.refusal()) << c.label();
+    }
+}
+
+// A whole count typed over a panel's field and the panel's save pressed:
+// saved, or refused under the field with nothing saved.
+struct WholeCountCase {
+    const char* typed;
+    std::string refusal;  // empty: saved
+};
+
+void expectWholeCount(QWidget& panel, const char* field, const char* submit, const WholeCountCase& c,
+                      const std::vector<std::string>& calls) {
+    QLineEdit* line = child<QLineEdit>(panel, field);
+    ASSERT_TRUE(line->isEnabled()) << field;
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, QString::fromUtf8(c.typed));
+    EXPECT_EQ(line->text().toStdString(), c.typed) << field;
+    child<QPushButton>(panel, submit)->click();
+    auto* refusal = child<QLabel>(panel, (std::string(field) + "-error").c_str());
+    EXPECT_EQ(calls.size(), c.refusal.empty() ? 1U : 0U) << field << " " << c.typed;
+    EXPECT_EQ(refusal->isVisible(), !c.refusal.empty()) << field << " " << c.typed;
+    if (!c.refusal.empty()) {
+        EXPECT_EQ(refusal->text().toStdString(), c.refusal) << field << " " << c.typed;
+    }
+}
+
+// A new card's stock and a service's minutes are whole counts: a minus or a
+// letter typed stays and is refused under the field, as is a count past its
+// bound; an empty field is none.
+TEST_F(CatalogItemEditorsTest, WholeCountsAreRefusedUnderTheirFieldsNotDropped) {
+    const std::vector<WholeCountCase> quantities = {
+        {"3", ""},
+        {"", ""},
+        {"1000000000", ""},
+        {"-5", "Введите количество цифрами, например 3."},
+        {"abc", "Введите количество цифрами, например 3."},
+        {"2,5", "Введите количество цифрами, например 3."},
+        {"1000000001", "Количество не может быть больше 1000000000."},
+        {"9223372036854775808", "Количество не может быть больше 1000000000."},
+    };
+    for (const WholeCountCase& c : quantities) {
+        ScriptedPartOwner script;
+        script.inputs = partInputs();
+        script.inputs.chosenPointId = 3;
+        script.open();
+        script.panel->show();
+        expectWholeCount(*script.panel, "part-quantity", "part-editor-submit", c, script.calls);
+    }
+    const std::vector<WholeCountCase> minutes = {
+        {"30", ""},
+        {"", ""},
+        {"-30", "Введите минуты цифрами, например 30."},
+        {"half", "Введите минуты цифрами, например 30."},
+        {"129601", "Минут не может быть больше 129600."},
+    };
+    for (const WholeCountCase& c : minutes) {
+        ScriptedServiceOwner script;
+        script.inputs.texts = {"Замена цепи", "ТО", "", "600", "30"};
+        script.open();
+        script.panel->show();
+        expectWholeCount(*script.panel, "service-minutes", "service-editor-submit", c, script.calls);
     }
 }
 

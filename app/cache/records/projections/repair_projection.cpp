@@ -12,6 +12,7 @@
 #include "core/words/word_key.h"
 
 #include <QRegularExpression>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
     }
 
     const double rounded = std::isfinite(qty) ? std::round(qty) : 1;
-    const auto count = static_cast<std::int64_t>(std::clamp(rounded, 1.0, 99.0));
+    const auto count = static_cast<std::int64_t>(std::clamp(rounded, 1.0, static_cast<double>(kMaxRepairLineEntries)));
     // The line's money is what was sold: the quantity times its own price,
     // one unit when the quantity is absent or not positive. The rounded
     // count only fills the id list.
@@ -136,10 +137,20 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     double partsSum = 0;
     for (const CachedEntityRecord& line : partLines) {
         const PartStockRecord* part = findInMap(parts, trimmedPayloadText(line, "part_id"));
-        const std::int64_t qty = readRoundedWholeNumber(payloadValue(line, "qty"), 1);
+        const Json& qtyValue = payloadValue(line, "qty");
+        const std::int64_t qty = readRoundedWholeNumber(qtyValue, 1);
         double price = toDoubleLenient(payloadValue(line, "price"));
         if (part == nullptr) continue;
-        for (std::int64_t i = 0; i < qty; ++i) tally.partIds.push_back(std::to_string(part->id));
+        // A number too large for a whole count is past the bound too, not
+        // the one unit of an unreadable quantity.
+        if (qty > kMaxStockQuantity || toDoubleLenient(qtyValue) > static_cast<double>(kMaxStockQuantity)) {
+            qWarning("repairs: part line %s of repair %s left out: quantity %.17g above %lld", line.entity_id.c_str(),
+                     repair.entity_id.c_str(), std::max(static_cast<double>(qty), toDoubleLenient(qtyValue)),
+                     static_cast<long long>(kMaxStockQuantity));
+            continue;
+        }
+        const std::int64_t entries = std::min(qty, kMaxRepairLineEntries);
+        for (std::int64_t i = 0; i < entries; ++i) tally.partIds.push_back(std::to_string(part->id));
         partLabels.push_back(std::to_string(qty) + " x " + part->name);
         if (!(price > 0)) price = part->selling_price;
         partsSum += price * static_cast<double>(qty);

@@ -16,6 +16,11 @@
 
 namespace nurv {
 
+// The most entries one line puts in a repair's id list, as many as the
+// repair editor lets a line count: a server's quantity beyond it still counts
+// in the line's money and label, only not one entry per unit.
+inline constexpr std::int64_t kMaxRepairLineEntries = 99;
+
 // What the lines of one repair add up to while it is projected.
 struct RepairLineTally {
     std::vector<std::string> serviceIds;  // one entry per counted unit
@@ -23,7 +28,10 @@ struct RepairLineTally {
     double servicesTotal = 0;
 };
 
-// Services by name are keyed by normaliseWordKey of the name.
+// Services by name are keyed by normaliseWordKey of the name. A part line
+// whose quantity passes kMaxStockQuantity is left out of the record with a
+// log line; the part's entries in parts_ids are held to kMaxRepairLineEntries
+// per line.
 RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<const CachedEntityRecord> serviceLines,
                                  std::span<const CachedEntityRecord> partLines, const CachedPointsMap& points,
                                  const CachedClientsMap& clients, const CachedEmployeesMap& employees,
@@ -32,8 +40,8 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
 
 // Adds one service line to the tally and returns its label; a line without
 // a name adds nothing and has an empty label. The money of a line is its
-// quantity times its price; the quantity rounded and held to 1..99 is the
-// number of its entries in the id list.
+// quantity times its price; the quantity rounded and held to
+// 1..kMaxRepairLineEntries is the number of its entries in the id list.
 std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLineTally& tally,
                                       const CachedServicesMap& servicesByName, const CachedServicesMap& servicesById);
 

@@ -534,7 +534,7 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             const CashPreparedRow& row = rows.incomes[i];
             if (!passes(row, rows.incomeSearch, i)) continue;
             view.incomes.push_back(&data->incomes[i]);
-            if (row.counted) view.incomeKopecks += row.kopecks;
+            if (row.counted) view.incomeKopecks = addKopecks(view.incomeKopecks, row.kopecks);
         }
         for (std::size_t i = 0; i < data->expenses.size(); ++i) {
             const CashPreparedRow& row = rows.expenses[i];
@@ -542,10 +542,10 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             ++filteredExpenses;
             if (row.encashment) {
                 view.encashments.push_back(&data->expenses[i]);
-                view.encashmentKopecks += row.kopecks;
+                view.encashmentKopecks = addKopecks(view.encashmentKopecks, row.kopecks);
             } else if (row.counted) {
                 view.expenses.push_back(&data->expenses[i]);
-                view.expenseKopecks += row.kopecks;
+                view.expenseKopecks = addKopecks(view.expenseKopecks, row.kopecks);
             }
         }
         for (std::size_t i = 0; i < data->shifts.size(); ++i) {

@@ -165,7 +165,8 @@ void PromotionDialog::rebuild() {
         form_.discountError.reset();
         rebuild();
     });
-    auto* value = bind(promotionField(form_.discountValue, QStringLiteral("promotion-discount-value"), 12, body_),
+    // No length limit: a longer amount is refused under the field, not cut.
+    auto* value = bind(promotionField(form_.discountValue, QStringLiteral("promotion-discount-value"), 0, body_),
                        &PromoCodeFormState::discountValue);
     auto* valueRow = new QWidget(body_);
     auto* valueLayout = new QHBoxLayout(valueRow);

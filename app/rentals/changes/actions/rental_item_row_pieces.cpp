@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_money.h"
@@ -36,7 +37,7 @@ bool isStillOpenItem(const CachedEntityRecord& row, const std::set<std::string>&
     return finished.count(status) == 0;
 }
 
-std::int64_t kopecks(double roubles) { return static_cast<std::int64_t>(std::llround(roubles * 100)); }
+std::int64_t kopecks(double roubles) { return moneyToKopecks(roubles); }
 
 }  // namespace
 
@@ -86,12 +87,13 @@ std::string requireRentalItemServerId(const std::string& itemId) {
 }
 
 std::int64_t sumReturnedItemPricesKopecks(std::int64_t sum, const Json& itemPayload) {
-    return sum +
-           kopecks(requireCachedNonNegativeNumber(payloadMember(itemPayload, "price"), "Цена возвращённой позиции"));
+    return addKopecks(
+        sum, kopecks(requireCachedNonNegativeNumber(payloadMember(itemPayload, "price"), "Цена возвращённой позиции")));
 }
 
 std::int64_t sumItemNetPriceKopecks(std::int64_t sum, const Json& itemPayload) {
-    return sum + kopecks(requireNonNegativeMoney(payloadMember(itemPayload, "price"), "rental item net price"));
+    return addKopecks(sum,
+                      kopecks(requireNonNegativeMoney(payloadMember(itemPayload, "price"), "rental item net price")));
 }
 
 Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,

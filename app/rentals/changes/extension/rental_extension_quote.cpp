@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/changes/extension/rental_extension_rules.h"
 #include "rentals/operations/pricing/apply_category_pricing_to_operation.h"
 #include "rentals/operations/rules/rental_money.h"
@@ -59,7 +60,7 @@ double rentalQuoteHours(const RentalExtensionQuote& quote) {
 
 double rentalQuoteTotal(const RentalExtensionQuote& quote) {
     std::int64_t kopecks = moneyKopecks(quote.returnedAmount);
-    for (const RentalItemPriceLine& line : quote.lines) kopecks += moneyKopecks(line.price);
+    for (const RentalItemPriceLine& line : quote.lines) kopecks = addKopecks(kopecks, moneyKopecks(line.price));
     return kopecksToRoubles(kopecks);
 }
 
@@ -91,8 +92,9 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
     for (const LiveRentalItem& live : liveItems) {
         const Json& item = live.payload;
         if (isFinishedRentalStatus(item.value("status", Json()))) {
-            returnedKopecks +=
-                moneyKopecks(requireNonNegativeMoney(item.value("price", Json()), "returned line price"));
+            returnedKopecks =
+                addKopecks(returnedKopecks,
+                           moneyKopecks(requireNonNegativeMoney(item.value("price", Json()), "returned line price")));
             continue;
         }
         const Json* id = findMember(item, "id");

@@ -48,14 +48,14 @@ struct RentalRefundCommand {
     Json payload;
 };
 
-std::int64_t refundKopecks(double amount) { return std::llround(amount * 100); }
+std::int64_t refundKopecks(double amount) { return moneyToKopecks(amount); }
 double refundRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
 double sumRefundRows(const std::vector<Json>& rows) {
     std::int64_t kopecks = 0;
     for (const Json& row : rows) {
         const Json payload = decodeEntityPayload(row);
-        kopecks += refundKopecks(roundMoney2(toDoubleLenient(payload.value("amount", Json()))));
+        kopecks = addKopecks(kopecks, refundKopecks(roundMoney2(toDoubleLenient(payload.value("amount", Json())))));
     }
     return refundRoubles(kopecks);
 }

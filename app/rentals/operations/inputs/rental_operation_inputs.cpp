@@ -5,6 +5,7 @@
 #include "core/crypto/digests.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 
@@ -23,7 +24,7 @@ std::string normalisedUuid(const std::string& value, const std::string& label) {
 }
 
 // Whole kopecks of an amount already rounded to kopecks.
-std::int64_t kopecksOf(double roubles) { return std::llround(roubles * 100.0); }
+std::int64_t kopecksOf(double roubles) { return moneyToKopecks(roubles); }
 
 double roublesOf(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
@@ -67,7 +68,7 @@ Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines) {
 double sumItemPrices(const Json& items) {
     std::int64_t total = 0;
     for (const Json& item : items)
-        total += kopecksOf(requireNonNegativeMoney(item.value("price", Json()), "item price"));
+        total = addKopecks(total, kopecksOf(requireNonNegativeMoney(item.value("price", Json()), "item price")));
     return requireNonNegativeRounded("rental total", roublesOf(total));
 }
 
@@ -89,7 +90,8 @@ RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
     std::int64_t paidKopecks = kopecksOf(earlier);
     std::vector<std::string> methods;
     for (const Json& entry : cashEntries) {
-        paidKopecks += kopecksOf(requireNonNegativeMoney(entry.value("amount", Json()), "cash amount"));
+        paidKopecks =
+            addKopecks(paidKopecks, kopecksOf(requireNonNegativeMoney(entry.value("amount", Json()), "cash amount")));
     }
     const double paid = requireNonNegativeRounded("paid amount", roublesOf(paidKopecks));
     // Both sides are whole kopecks, so the half-kopeck tolerances become

@@ -4,6 +4,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
@@ -29,7 +30,7 @@ const Json& promotionLineageMember(const Json& object, const char* key) { return
 std::string promotionLineageTextOf(const Json& object, const char* key) { return payloadMemberText(object, key); }
 
 std::int64_t promoKopecks(const Json& value) {
-    return std::llround(requireNonNegativeMoney(value, "promo rental money") * 100.0);
+    return moneyToKopecks(requireNonNegativeMoney(value, "promo rental money"));
 }
 
 std::set<std::string> promotionItemSet(const Json& promotion) {

@@ -69,7 +69,7 @@ IssueLines issueLinesOf(const std::vector<Json>& rows, const char* idKey, const 
         }
         const double quantity = requireFinitePositive(payloadMember(payload, "qty"), labelWord + " quantity " + lineId);
         const double price = requireFiniteNonNegative(payloadMember(payload, "price"), labelWord + " price " + lineId);
-        lines.savedKopecks += lineAmountKopecks(quantity, price);
+        lines.savedKopecks = addKopecks(lines.savedKopecks, lineAmountKopecks(quantity, price));
         lines.snapshot.push_back(buildRepairSnapshotLine(row, idKey, categoryCode));
     }
     std::stable_sort(lines.snapshot.begin(), lines.snapshot.end(), [](const Json& a, const Json& b) {

@@ -7,6 +7,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
@@ -606,7 +607,11 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
     const std::optional<double> typedParts = parseAmountField(st.partsAmountText);
     const std::optional<double> typedTotal = parseAmountField(st.totalAmountText);
     if (!typedLabour || !typedParts || !typedTotal) {
-        shell->showOperationError(kSaveRepairNotChanged, "Введите суммы ремонта цифрами, например 1 500,50.");
+        const bool tooLarge = isTypedMoneyTooLarge(st.laborAmountText) || isTypedMoneyTooLarge(st.partsAmountText) ||
+                              isTypedMoneyTooLarge(st.totalAmountText);
+        shell->showOperationError(kSaveRepairNotChanged, tooLarge
+                                                             ? kTypedMoneyTooLargeText
+                                                             : "Введите суммы ремонта цифрами, например 1 500,50.");
         co_return false;
     }
     double labour = *typedLabour;

@@ -7,6 +7,7 @@
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +25,19 @@ Json quantityJsonValue(double x) {
 }
 
 std::int64_t lineAmountMillikopecks(double qty, double unitPrice) {
-    return std::llround(qty * 1000.0) * moneyKopecks(unitPrice);
+    // Thousandths of a server's quantity held within int64 (a non-finite one
+    // counts none), and the product held there too.
+    const double thousandths = qty * 1000.0;
+    const std::int64_t milli = std::isfinite(thousandths) ? std::llround(std::clamp(thousandths, -9.0e18, 9.0e18)) : 0;
+    return multiplyKopecks(milli, moneyKopecks(unitPrice));
 }
 
 std::int64_t lineAmountKopecks(double qty, double unitPrice) {
+    // Halves away from zero, without the overflow of adding the half.
     const std::int64_t product = lineAmountMillikopecks(qty, unitPrice);
-    return product >= 0 ? (product + 500) / 1000 : -((-product + 500) / 1000);
+    const std::int64_t whole = product / 1000;
+    const std::int64_t rest = product % 1000;
+    return rest >= 500 ? whole + 1 : rest <= -500 ? whole - 1 : whole;
 }
 
 double sumRoundedLineAmounts(double sum, const Json& line) {
@@ -41,8 +49,8 @@ double repairLinesTotal(const Json& services, const Json& parts) {
     std::int64_t kopecks = 0;
     for (const Json* list : {&services, &parts}) {
         for (const Json& line : *list) {
-            kopecks += lineAmountKopecks(toDoubleLenient(line.value("qty", Json())),
-                                         toDoubleLenient(line.value("unit_price", Json())));
+            kopecks = addKopecks(kopecks, lineAmountKopecks(toDoubleLenient(line.value("qty", Json())),
+                                                            toDoubleLenient(line.value("unit_price", Json()))));
         }
     }
     return kopecksToRoubles(kopecks);

@@ -19,8 +19,10 @@ std::string quantityNumberText(double value);
 // qty × unit_price in whole kopecks, rounded half away from zero on the
 // exact product of the quantity's thousandths and the price's kopecks (so
 // 1.5 × 10.01 is 15.02, where the product of the doubles reads 15.0149…).
+// A server's quantity or price past what int64 holds makes an amount held
+// at the ends of int64, never an overflow.
 std::int64_t lineAmountKopecks(double qty, double unitPrice);
-// The exact qty × unit_price in thousandths of a kopeck.
+// The exact qty × unit_price in thousandths of a kopeck (held the same way).
 std::int64_t lineAmountMillikopecks(double qty, double unitPrice);
 // The running sum plus the rounded amount of a line map (qty and
 // unit_price read loosely); a repair's total is the fold over its lines.

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -74,8 +73,8 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
     auto* amount = new QLineEdit(content);
     amount->setObjectName(QStringLiteral("repair-prepayment-amount"));
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,\\s\\x{00A0}]*")), amount));
+    // No validator: a minus or a letter typed stays in the field and is
+    // refused under it, never dropped while typing.
     amount->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; }")
                               .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
     fieldRow->addWidget(amount, 1);

@@ -44,7 +44,7 @@ std::string issueFieldLabel(const std::string& method) {
     return method;
 }
 
-std::int64_t issueKopecks(double amount) { return std::llround(amount * 100.0); }
+std::int64_t issueKopecks(double amount) { return moneyToKopecks(amount); }
 
 // Digits with a decimal comma before the issueKopecks when there are any.
 std::string issueAmountFieldText(double amount) {
@@ -106,7 +106,7 @@ BikeIssueSplitCheck checkBikeIssueSplit(const std::vector<std::pair<std::string,
     for (const auto& [label, text] : amounts) {
         const std::optional<double> amount = readBikeIssueAmount(text);
         if (!amount || *amount < 0) {
-            check.error = "Введите суммы цифрами.";
+            check.error = isTypedMoneyTooLarge(text) ? kTypedMoneyTooLargeText : "Введите суммы цифрами.";
             return check;
         }
         const std::int64_t k = issueKopecks(*amount);

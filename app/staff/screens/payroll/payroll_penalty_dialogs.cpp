@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,13 +41,9 @@ QWidget* penaltyFieldBox(const QString& caption, QWidget* field, const QString& 
     return box;
 }
 
-QLineEdit* penaltyLineField(const QString& key, const QString& text, const QString& pattern = QString()) {
+QLineEdit* penaltyLineField(const QString& key, const QString& text) {
     auto* field = new QLineEdit(text);
     field->setObjectName(key);
-    if (!pattern.isEmpty()) {
-        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), field));
-    }
     return field;
 }
 
@@ -139,7 +134,10 @@ QWidget* buildLateShiftRuleDialogContent(std::shared_ptr<LateShiftRuleDialogStat
     enabled->setObjectName(QStringLiteral("late-rule-enabled"));
     QLineEdit* cutoff = penaltyLineField(QStringLiteral("late-rule-cutoff"), QString());
     cutoff->setPlaceholderText(QStringLiteral("09:00"));
-    QLineEdit* grace = penaltyLineField(QStringLiteral("late-rule-grace"), QString(), QStringLiteral("[0-9]*"));
+    // No validator: a minus or a letter stays and is refused under the field.
+    QLineEdit* grace = penaltyLineField(QStringLiteral("late-rule-grace"), QString());
+    grace->setInputMethodHints(Qt::ImhDigitsOnly);
+    QLabel* graceRefusal = makeFieldRefusalLine(QStringLiteral("late-rule-grace-error"));
     QLineEdit* amount = penaltyAmountField(QStringLiteral("late-rule-amount"));
     QLabel* amountRefusal = makeFieldRefusalLine(QStringLiteral("late-rule-amount-error"));
     QLineEdit* reason = penaltyLineField(QStringLiteral("late-rule-reason"), QString());
@@ -169,7 +167,8 @@ QWidget* buildLateShiftRuleDialogContent(std::shared_ptr<LateShiftRuleDialogStat
     layout->addWidget(penaltyFieldBox(QStringLiteral("Точка"), point));
     layout->addWidget(enabled);
     layout->addWidget(penaltyFieldBox(QStringLiteral("Смена должна быть открыта до"), cutoff));
-    layout->addWidget(penaltyFieldBox(QStringLiteral("Допустимая задержка"), grace, QStringLiteral("мин.")));
+    layout->addWidget(
+        penaltyFieldBox(QStringLiteral("Допустимая задержка"), grace, QStringLiteral("мин."), graceRefusal));
     layout->addWidget(penaltyFieldBox(QStringLiteral("Сумма штрафа"), amount, QStringLiteral("₽"), amountRefusal));
     layout->addWidget(penaltyFieldBox(QStringLiteral("Причина"), reason));
     return body;
@@ -194,6 +193,11 @@ LateShiftRuleDialogParts buildLateShiftRuleDialog(LateShiftRuleDialogState state
     QDialog* raw = parts.dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, raw, [raw] {
+        // Both refusals show at once; nothing is accepted while either holds.
+        const bool graceRead = showFieldRefusal(
+            raw->findChild<QLabel*>(QStringLiteral("late-rule-grace-error")),
+            lateRuleGraceRefusal(toStdString(raw->findChild<QLineEdit*>(QStringLiteral("late-rule-grace"))->text())));
+        if (!graceRead) return;
         acceptUnlessAmountRefused(raw, raw->findChild<QLineEdit*>(QStringLiteral("late-rule-amount")),
                                   raw->findChild<QLabel*>(QStringLiteral("late-rule-amount-error")));
     });

@@ -10,14 +10,12 @@
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -85,7 +83,6 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
         stockDialogLabel(transfer ? QStringLiteral("Количество") : QStringLiteral("Количество поступления"),
                          colors.text, 13, true, this));
     quantity_ = stockDialogLine(QStringLiteral("warehouse-part-quantity"), QString(), this);
-    quantity_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), quantity_));
     quantity_->setText(toQString(state_.quantityInput));
     column->addWidget(quantity_);
     available_ = stockDialogLabel(QString(), colors.textSecondary, 13, false, this);

@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -61,7 +60,6 @@ PartWriteOffDialog::PartWriteOffDialog(PartStockRecord part, OwnBikePicker pickO
     column->addWidget(stock);
     column->addWidget(stockDialogLabel(QStringLiteral("Количество"), colors.text, 13, true, this));
     quantity_ = stockDialogLine(QStringLiteral("part-writeoff-quantity"), QString(), this);
-    quantity_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), quantity_));
     quantity_->setText(toQString(state_.quantityInput));
     column->addWidget(quantity_);
 

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -284,8 +283,6 @@ void StockImportPreviewDialog::buildStockImportLineRow(QGridLayout* grid, int in
     categoryLayout->addWidget(row.categoryMenu);
     row.quantity = field(decisionName("stock-import-quantity-", index), QStringLiteral("Шт."), editor.quantity);
     row.quantity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row.quantity->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), row.quantity));
     connect(row.quantity, &QLineEdit::textEdited, this,
             edited([](StockImportLineEditor& e, const QString& v) { e.quantity = toStdString(v); }));
     row.price = field(decisionName("stock-import-price-", index), QStringLiteral("Руб."), editor.price);

@@ -66,7 +66,8 @@ BrandedDialogParts dialogParts(const ConsentParts& consent) {
 }  // namespace
 
 int remoteConsentMinutes(std::int64_t activeTtlSeconds) {
-    const std::int64_t minutes = activeTtlSeconds <= 0 ? 0 : (activeTtlSeconds + 59) / 60;
+    // Rounded up without adding to the seconds, which may be the largest.
+    const std::int64_t minutes = activeTtlSeconds <= 0 ? 0 : activeTtlSeconds / 60 + (activeTtlSeconds % 60 != 0);
     return static_cast<int>(std::clamp<std::int64_t>(minutes, 1, 60));
 }
 

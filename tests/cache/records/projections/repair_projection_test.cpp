@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace nurv {
 namespace {
@@ -273,6 +274,46 @@ TEST_F(RepairProjectionTest, LinesWithoutAQuantityCountOneUnitEach) {
     EXPECT_DOUBLE_EQ(r.labor_amount, 1100);
     EXPECT_DOUBLE_EQ(r.parts_amount, 0);
     EXPECT_TRUE(r.amount_split_explicit);
+}
+
+// A part line's quantity from the server is counted in the line's money and
+// label, but puts at most 99 entries in parts_ids; a quantity past the bound
+// of a stock leaves the line out. No quantity, the largest ones included,
+// makes the projection loop or allocate by it.
+TEST_F(RepairProjectionTest, APartLineQuantityHoldsItsIdEntriesToTheBound) {
+    CachedEntityRecord repair;
+    repair.entity_id = "rep-many";
+    repair.payload = {{"status", "new"}};
+    struct Case {
+        Json qty;
+        std::size_t entries;
+        std::string label;  // empty: the line is left out
+        double partsAmount;
+    };
+    const std::vector<Case> cases = {
+        {1000, 99, "1000 x Колодки", 350000},
+        {3, 3, "3 x Колодки", 1050},
+        {99, 99, "99 x Колодки", 34650},
+        {100, 99, "100 x Колодки", 35000},
+        {kMaxStockQuantity, 99, "1000000000 x Колодки", 350.0 * 1e9},
+        {kMaxStockQuantity + 1, 0, "", 0},
+        {std::numeric_limits<std::int64_t>::max(), 0, "", 0},
+        {"99999999999999999999", 0, "", 0},
+        {1e300, 0, "", 0},
+        {-5, 0, "-5 x Колодки", 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<CachedEntityRecord> partLines{
+            line("rp-1", {{"part_id", "part-pads"}, {"qty", c.qty}, {"repair_id", "rep-many"}})};
+        const RepairRecord r =
+            projectRepairRecord(repair, {}, partLines, points, clients, employees, parts, servicesByName, servicesById);
+        const std::size_t entries =
+            r.parts_ids.empty() ? 0
+                                : static_cast<std::size_t>(std::count(r.parts_ids.begin(), r.parts_ids.end(), ',')) + 1;
+        ASSERT_EQ(entries, c.entries) << c.qty.dump();
+        EXPECT_EQ(r.service_names, c.label) << c.qty.dump();
+        EXPECT_DOUBLE_EQ(r.parts_amount, c.partsAmount) << c.qty.dump();
+    }
 }
 
 TEST_F(RepairProjectionTest, ARepairWithoutLinesOrMarkerHasNoSplit) {

@@ -1644,7 +1644,7 @@ TEST_F(CashSectionWindowTest, TheDepositAndTheIncomeReadTheTypedAmount) {
             spinPending();
             auto* error = shown<QLabel>(QString::fromLatin1(entry.error));
             ASSERT_NE(error, nullptr) << entry.open << " " << c.label();
-            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string(entry.emptyText) : kUnreadableAmountText)
+            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string(entry.emptyText) : c.refusal())
                 << entry.open << " " << c.label();
             EXPECT_EQ(count(), before) << entry.open << " " << c.label();
             ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(entry.cancel)));

@@ -4,6 +4,7 @@
 // characters; light and dark screenshots of all three.
 
 #include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
+#include "core/text/money_format.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/ui_screenshots.h"
@@ -131,6 +132,23 @@ TEST(DrawerAdjustmentDialogsTest, TheChangeOfTheDrawerIsCountedInWholeKopecks) {
         EXPECT_EQ(drawerAdjustmentKopecks((*parts.answer)->countedAmount, c.current), c.change)
             << c.counted.toStdString() << " against " << c.current;
     }
+}
+
+// A count or a drawer past what kopecks can hold makes a change held at the
+// bound of kopecks, never an overflow (UndefinedBehaviorSanitizer stops an
+// overflowing subtraction).
+TEST(DrawerAdjustmentDialogsTest, TheChangeOfAHugeCountStaysWithinKopecks) {
+    const struct {
+        double counted;
+        double current;
+        std::int64_t change;
+    } cases[] = {
+        {92233720368547758.07, 1000, kMaxMoneyKopecks - 100000},
+        {1000, 92233720368547758.07, 100000 - kMaxMoneyKopecks},
+        {-1e300, 1e300, -2 * kMaxMoneyKopecks},
+        {999999999.99, 0, 99'999'999'999},
+    };
+    for (const auto& c : cases) EXPECT_EQ(drawerAdjustmentKopecks(c.counted, c.current), c.change) << c.counted;
 }
 
 TEST(DrawerAdjustmentDialogsTest, ScreenshotsLightAndDark) {

@@ -41,7 +41,7 @@ void press(QWidget* root, const char* name) {
 // The refusal a case shows: `empty` for an empty field, else the text of an
 // amount that does not read.
 std::string expectedRefusal(const TypedMoneyCase& c, const std::string& empty) {
-    return c.empty() ? empty : kUnreadableAmountText;
+    return c.empty() ? empty : c.refusal();
 }
 
 void expectRefusalShown(QWidget* root, const char* line, const TypedMoneyCase& c, const std::string& empty) {

@@ -56,7 +56,7 @@ TEST(PromotionDiscountFieldTest, AFixedDiscountIsMoney) {
             continue;
         }
         EXPECT_FALSE(saved.value) << c.label();
-        EXPECT_EQ(saved.refusal, c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText) << c.label();
+        EXPECT_EQ(saved.refusal, c.empty() ? std::string("Введите сумму.") : c.refusal()) << c.label();
     }
     const Saved zero = saveWithDiscount(QStringLiteral("fixed"), QStringLiteral("0"));
     EXPECT_FALSE(zero.value);

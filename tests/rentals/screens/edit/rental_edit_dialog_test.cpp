@@ -266,7 +266,7 @@ TEST_F(RentalEditDialogTest, TheTotalReadsTheTypedAmount) {
             continue;
         }
         EXPECT_TRUE(refusal->isVisible()) << c.label();
-        EXPECT_EQ(refusal->text().toStdString(), testing::kUnreadableAmountText) << c.label();
+        EXPECT_EQ(refusal->text().toStdString(), c.refusal()) << c.label();
         EXPECT_FALSE(edit->result().has_value()) << c.label();
     }
 }

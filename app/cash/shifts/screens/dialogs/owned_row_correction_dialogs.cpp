@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -40,7 +39,6 @@ QLineEdit* ownedRowAmountField(const QString& objectName, double amount) {
     auto* field = new QLineEdit(QString::fromStdString(formatAmountTrimmed(amount)));
     field->setObjectName(objectName);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,.\\s]*")), field));
     return field;
 }
 

@@ -78,8 +78,8 @@ double returnedItemsTotal(const RentalEditSelection& rental) {
     std::int64_t kopecks = 0;
     for (const CachedEntityRecord& item : rental.items) {
         if (!isClosedItemStatus(item.payload)) continue;
-        kopecks += moneyKopecks(
-            requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена возвращённой позиции"));
+        kopecks = addKopecks(kopecks, moneyKopecks(requireCachedNonNegativeNumber(item.payload.value("price", Json()),
+                                                                                  "Цена возвращённой позиции")));
     }
     return kopecksToRoubles(kopecks);
 }

@@ -67,7 +67,8 @@ double sumEarlierRentalRefunds(SqliteDatabase& db, const std::string& rentalId) 
     std::int64_t kopecks = 0;
     for (const Json& row : loadLiveRentalRefundRows(db, rentalId)) {
         const Json payload = decodeEntityPayload(row);
-        kopecks += moneyKopecks(requireCachedNonNegativeNumber(payload.value("amount", Json()), "Возврат по прокату"));
+        kopecks = addKopecks(kopecks, moneyKopecks(requireCachedNonNegativeNumber(payload.value("amount", Json()),
+                                                                                  "Возврат по прокату")));
     }
     return kopecksToRoubles(kopecks);
 }
