@@ -135,6 +135,7 @@ std::vector<StockImportLineDecision> collectStockImportDecisions(const std::vect
 
 StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& editors) {
     StockImportTotals totals;
+    ImportCostSum cost;
     for (const StockImportLineEditor& editor : editors) {
         if (!editor.include) {
             ++totals.excluded;
@@ -143,8 +144,9 @@ StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& ed
         ++totals.included;
         const std::int64_t quantity = editorQuantityValue(editor).value_or(0);
         totals.quantity = saturatingQuantitySum(totals.quantity, quantity);
-        totals.cost += static_cast<double>(quantity) * editorPriceValue(editor).value_or(0);
+        cost.add(quantity, editorPriceValue(editor).value_or(0));
     }
+    totals.cost = cost.money();
     return totals;
 }
 

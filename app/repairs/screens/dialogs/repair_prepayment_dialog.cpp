@@ -6,6 +6,7 @@
 #include "fiscal/sale/repair_money_choices.h"
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/forms/typed_money_validator.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -73,9 +73,7 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
     auto* fieldRow = new QHBoxLayout();
     auto* amount = new QLineEdit(content);
     amount->setObjectName(QStringLiteral("repair-prepayment-amount"));
-    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,\\s\\x{00A0}]*")), amount));
+    acceptTypedMoney(amount);
     amount->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; }")
                               .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
     fieldRow->addWidget(amount, 1);

@@ -6,6 +6,7 @@
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/forms/typed_money_validator.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -39,8 +39,7 @@ QLabel* ownedRowLabel(const QString& text, const QString& objectName, const QCol
 QLineEdit* ownedRowAmountField(const QString& objectName, double amount) {
     auto* field = new QLineEdit(QString::fromStdString(formatAmountTrimmed(amount)));
     field->setObjectName(objectName);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,.\\s]*")), field));
+    acceptTypedMoney(field);
     return field;
 }
 
