@@ -185,6 +185,20 @@ std::int64_t kopecksToWholeRoubles(std::int64_t kopecks) {
     return whole;
 }
 
+std::int64_t MoneyShareSum::kopecks() const {
+    if (!std::isfinite(hundredths_)) return 0;
+    return std::llround(hundredths_ / 100.0);
+}
+
+double averageMoney(std::int64_t kopecks, std::int64_t count) {
+    if (count < 1) return 0;
+    std::int64_t quotient = kopecks / count;
+    const std::int64_t rest = kopecks % count;
+    const std::uint64_t twiceRest = 2 * static_cast<std::uint64_t>(rest < 0 ? -rest : rest);
+    if (twiceRest >= static_cast<std::uint64_t>(count)) quotient += kopecks < 0 ? -1 : 1;
+    return kopecksToMoney(quotient);
+}
+
 double sumMoney(std::initializer_list<double> amounts) {
     MoneySum sum;
     for (const double amount : amounts) sum.add(amount);

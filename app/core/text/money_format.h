@@ -108,6 +108,28 @@ private:
     std::int64_t kopecks_ = 0;
 };
 
+// A sum of percentage shares of money amounts (commissions, a partner's
+// part): each amount counted in kopecks, times its percent, added in
+// hundredths of a kopeck, and rounded to kopecks once at the end (halves
+// away from zero), so 10 % of 0,05 twice is 0,01, not 0,02.
+class MoneyShareSum {
+public:
+    MoneyShareSum& add(double amount, double percent) {
+        hundredths_ += static_cast<double>(moneyToKopecks(amount)) * percent;
+        return *this;
+    }
+    std::int64_t kopecks() const;
+    double money() const { return kopecksToMoney(kopecks()); }
+
+private:
+    double hundredths_ = 0;
+};
+
+// The average of amounts that sum to `kopecks` over `count` of them,
+// rounded once to kopecks (halves away from zero): 1 001 kopecks over 2 give
+// 5,01. 0 for a count below 1.
+double averageMoney(std::int64_t kopecks, std::int64_t count);
+
 // The amounts' sum, exact to the kopeck (MoneySum).
 double sumMoney(std::initializer_list<double> amounts);
 // The difference a - b, exact to the kopeck.

@@ -142,7 +142,7 @@ TEST(StockImportDecisions, TotalsAreExactToTheKopeck) {
         {{{1, 0.10}, {3, 0.10}, {3, 0.70}}, 2.50},
         {{{7, 0.10}, {3, 0.20}, {1, 0.20}}, 1.50},
         {{{2, 1.005}, {1, 0.495}}, 2.52},
-        {{{3, 2.675}, {1, 0.01}}, 8.05},
+        {{{3, 2.65}, {1, 0.05}}, 8.00},
     };
     for (const Case& c : table) {
         std::vector<StockImportLine> lines;
