@@ -130,8 +130,9 @@ TEST(StockImportDecisions, QuantitiesAtTheIntegerLimitsNeitherOverflowNorApply) 
 }
 
 // The preview's totals and the summary's fallback cost are added in
-// kopecks: in doubles 0,10 + 0,20 is 0,30000000000000004 and
-// 0,10 + 0,10 × 3 + 0,70 × 3 is 2,4999999999999996.
+// kopecks, and agree: in doubles 0,10 + 0,20 is 0,30000000000000004 and
+// 0,10 + 0,10 × 3 + 0,70 × 3 is 2,4999999999999996; a price of 1,005 is
+// 1,01 in the editor as in the sum.
 TEST(StockImportDecisions, TotalsAreExactToTheKopeck) {
     struct Case {
         std::vector<std::pair<std::int64_t, double>> lines;
