@@ -469,16 +469,17 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
-    const double staffPay = sumMoney({shiftSalaryAccrual(periodShifts, staff, *clock),
-                                      repairCommission(paidPeriodRepairs, staff, parts),
-                                      partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
+    const double staffPay =
+        sumMoney({shiftSalaryAccrual(periodShifts, staff, *clock), repairCommission(paidPeriodRepairs, staff, parts),
+                  partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
     co_await checkpoint();
 
     const Instant now = clock->now();
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes),
-                         paidRepairAmountForType(paidPeriodRepairs, type), forfeitedDepositAmountForType(deposits, type)});
+                         paidRepairAmountForType(paidPeriodRepairs, type),
+                         forfeitedDepositAmountForType(deposits, type)});
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
 
@@ -522,9 +523,10 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
     snapshot.parts_low = countRecords(parts, isLowStockPart);
-    snapshot.parts_retail_value = sumRecords(
-        parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
-    snapshot.income_total = sumMoney({rentalRevenue, repairPaid, sumRecords(manualIncomes, amountOf), deposits.forfeited});
+    snapshot.parts_retail_value =
+        sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
+    snapshot.income_total =
+        sumMoney({rentalRevenue, repairPaid, sumRecords(manualIncomes, amountOf), deposits.forfeited});
     snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);

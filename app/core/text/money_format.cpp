@@ -44,9 +44,7 @@ std::string wholeRoublesText(double amount) {
     return std::to_string(kopecksToWholeRoubles(moneyToKopecks(amount)));
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string fixedPointText(double value, int decimals) {
     // std::to_chars never looks at the locale, unlike printf.

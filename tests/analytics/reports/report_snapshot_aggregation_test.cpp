@@ -382,7 +382,8 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
                          income(0.2, "Перевод", "Прочее", "2025-03-05T12:00:00"),
                          income(1.005, "Карта", "Прочее", "2025-03-05T12:00:00")};
     lists.allCashExpenses = {expense(5195.01, "Аренда", "2025-03-05T12:00:00"),
-                             expense(0.1, "Аренда", "2025-03-05T12:00:00"), expense(0.2, "Вода", "2025-03-05T12:00:00")};
+                             expense(0.1, "Аренда", "2025-03-05T12:00:00"),
+                             expense(0.2, "Вода", "2025-03-05T12:00:00")};
     const ReportSnapshot snapshot = aggregate();
     EXPECT_EQ(snapshot.rental_revenue, 19783.81);
     EXPECT_EQ(snapshot.income_total, 19785.12);
@@ -393,7 +394,8 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
     const struct {
         std::vector<double> amounts;
         double sum;
-    } sums[] = {{{0.1, 0.2}, 0.3}, {{19783.51, 0.49, 0.5}, 19784.5}, {{1.005, 1.005}, 2.02}, {{0.7, 0.1, 0.1, 0.1}, 1.0}};
+    } sums[] = {
+        {{0.1, 0.2}, 0.3}, {{19783.51, 0.49, 0.5}, 19784.5}, {{1.005, 1.005}, 2.02}, {{0.7, 0.1, 0.1, 0.1}, 1.0}};
     for (const auto& c : sums) {
         std::vector<CashIncomeRecord> incomes;
         std::vector<CashOperationRecord> advances;
@@ -423,7 +425,7 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
     EXPECT_EQ(partSaleCommission({part, part, part}, staff), 300.02);  // 300,015
     CashIncomeRecord bike = income(0.1, "Наличные", "Магазин: новый велосипед", "2025-03-05");
     bike.actor_name = "Иван Сидоров";
-    EXPECT_EQ(bikeSaleCommission({bike}, staff), 0.01);  // 0,005
+    EXPECT_EQ(bikeSaleCommission({bike}, staff), 0.01);              // 0,005
     EXPECT_EQ(bikeSaleCommission({bike, bike, bike}, staff), 0.02);  // 0,015
 }
 

@@ -41,12 +41,9 @@ TEST(MoneyFormatTest, WholeRoublesRoundTheKopecksNotTheDouble) {
         double amount;
         const char* expected;
     } cases[] = {
-        {19783.51 - 5195.01, "14589"},  // 14588.499999999998
+        {19783.51 - 5195.01, "14589"},   // 14588.499999999998
         {0.1 + 0.1 * 3 + 0.7 * 3, "3"},  // 2.4999999999999996
-        {8827.1 - 24256.6, "-15430"},
-        {0.494, "0"},
-        {1.005 - 0.505, "1"},
-        {-0.4, "0"},
+        {8827.1 - 24256.6, "-15430"},   {0.494, "0"}, {1.005 - 0.505, "1"}, {-0.4, "0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wholeRoublesText(c.amount), c.expected) << c.amount;
@@ -68,8 +65,8 @@ TEST(MoneyFormatTest, MoneySumsAreTakenInKopecks) {
     sum += MoneySum(0.495);
     EXPECT_EQ(sum.kopecks(), 10001 - 50 + 50);
     EXPECT_EQ(sum.money(), 100.01);
-    const std::pair<std::int64_t, std::int64_t> whole[] = {
-        {1458850, 14589}, {1458849, 14588}, {-150, -2}, {-149, -1}, {50, 1}, {-50, -1}, {49, 0}, {0, 0}};
+    const std::pair<std::int64_t, std::int64_t> whole[] = {{1458850, 14589}, {1458849, 14588}, {-150, -2}, {-149, -1},
+                                                           {50, 1},          {-50, -1},        {49, 0},    {0, 0}};
     for (const auto& [kopecks, roubles] : whole) EXPECT_EQ(kopecksToWholeRoubles(kopecks), roubles) << kopecks;
 }
 

@@ -237,9 +237,9 @@ protected:
     // dialog.
     StartedTask<void> issueByCardWithTheDebt(const RepairRecord& repair) {
         StartedTask<void> issued(issueRepair(road.get(), repair, std::nullopt, "Карта", std::nullopt));
-        EXPECT_TRUE(
-            runUntil([] { return shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")) != nullptr; }))
-            << view->state().statusMessage();
+        EXPECT_TRUE(runUntil([] {
+            return shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")) != nullptr;
+        })) << view->state().statusMessage();
         click(shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")));
         return issued;
     }

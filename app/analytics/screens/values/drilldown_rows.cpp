@@ -77,7 +77,8 @@ DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, co
 }
 
 std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& s) {
-    const double named = sumMoney({s.rental_revenue, s.repair_paid, s.part_sales, s.shop_bike_sales, s.deposit_forfeited});
+    const double named =
+        sumMoney({s.rental_revenue, s.repair_paid, s.part_sales, s.shop_bike_sales, s.deposit_forfeited});
     return {
         {"Выручка проката", s.rental_revenue},
         {"Оплаченные ремонты", s.repair_paid},

@@ -129,9 +129,10 @@ RepairIssueResult buildRepairIssueCommand(BusinessOperationStore& store, const R
     c.command = commandOf(c, inputs.repair, inputs.expectedRevision);
     c.fingerprint = canonicalJsonSha256(c.command);
     db->transaction([&] {
-        const bool stored = db->queryOne("SELECT 1 FROM next_entity_cache WHERE entity_type = 'business_operations' "
-                                         "AND entity_id = ? AND operation <> 'delete' LIMIT 1",
-                                         {c.operationId})
+        const bool stored = db->queryOne(
+                                  "SELECT 1 FROM next_entity_cache WHERE entity_type = 'business_operations' "
+                                  "AND entity_id = ? AND operation <> 'delete' LIMIT 1",
+                                  {c.operationId})
                                 .has_value();
         applyRepairIssue(store, *db, c);
         if (stored || !inputs.debtPayment) return;

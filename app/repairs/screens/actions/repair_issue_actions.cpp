@@ -105,31 +105,31 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
     // one charge, and a failed charge or issue leaves neither booked.
     const bool debtByCard = debt.collect && kassaMethodFromPaymentLabel(paymentLabel) == "card";
     const auto debtPaymentOf = [&](const std::string& issueOperationId) {
-        return RepairDebtPayment{debt.clientId, debt.amount,        paymentLabel,
-                                 issueOperationId, *employee,       issueIdentity.occurredAt,
+        return RepairDebtPayment{debt.clientId, debt.amount,
+                                 paymentLabel,  issueOperationId,
+                                 *employee,     issueIdentity.occurredAt,
                                  *point,        shell->usableShiftAtPoint(*point)};
     };
     std::function<ConfirmedRepairIssue()> issue = [&] {
-        return runRepairIssueForIdentity(issueIdentity,
-                                         [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
-                                             RepairIssueInputs inputs;
-                                             inputs.login = shell->loginRecord();
-                                             inputs.auditReason = reason;
-                                             inputs.master = *employee;
-                                             inputs.expectedRevision = revision;
-                                             inputs.occurredAt = at;
-                                             inputs.operationId = operationId;
-                                             inputs.paymentLabel = paymentLabel;
-                                             inputs.point = *point;
-                                             inputs.repair = repair;
-                                             inputs.shift = shell->usableShiftAtPoint(*point);
-                                             inputs.paymentSplit = split;
-                                             if (debtByCard) {
-                                                 inputs.debtPayment = repairDebtPaymentInputs(
-                                                     shell->loginRecord(), debtPaymentOf(operationId));
-                                             }
-                                             return buildRepairIssueCommand(shell->operationStore(), inputs);
-                                         });
+        return runRepairIssueForIdentity(
+            issueIdentity, [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
+                RepairIssueInputs inputs;
+                inputs.login = shell->loginRecord();
+                inputs.auditReason = reason;
+                inputs.master = *employee;
+                inputs.expectedRevision = revision;
+                inputs.occurredAt = at;
+                inputs.operationId = operationId;
+                inputs.paymentLabel = paymentLabel;
+                inputs.point = *point;
+                inputs.repair = repair;
+                inputs.shift = shell->usableShiftAtPoint(*point);
+                inputs.paymentSplit = split;
+                if (debtByCard) {
+                    inputs.debtPayment = repairDebtPaymentInputs(shell->loginRecord(), debtPaymentOf(operationId));
+                }
+                return buildRepairIssueCommand(shell->operationStore(), inputs);
+            });
     };
     const ConfirmedRepairIssue confirmed = co_await runRepairIssueWithKassa(
         shell, paymentLabel, *point, repair, split, std::move(issue), debtByCard ? debt.amount : 0.0);

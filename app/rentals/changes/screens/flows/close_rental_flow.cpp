@@ -174,7 +174,8 @@ bool collectsOldDebt(const RentalCloseRun& run) {
 // The client_debt_payment of the older debt settled with the close, in the
 // close's payment method; its prerequisite is set by the caller.
 ClientDebtPaymentInputs closeDebtPaymentInputs(RentalChangeShell& shell, const RentalCloseRun& run,
-                                               const RentalCloseGroup& group, const RentalResponsibleResolution& scope) {
+                                               const RentalCloseGroup& group,
+                                               const RentalResponsibleResolution& scope) {
     const std::string clientId = clientServerId(shell, group.items.front());
     if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
     ClientDebtPaymentInputs in;
@@ -293,8 +294,8 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     if (collectsOldDebt(*run) && paymentMethodCode(run->dueType, "") == "card") {
         cardDebt = closeDebtPaymentInputs(*shell, *run, group, scope);
     }
-    const double cardCharge = sumMoney({collect.method == "card" ? collect.amount : 0.0,
-                                        cardDebt ? run->decision.oldDebtToCollect : 0.0});
+    const double cardCharge =
+        sumMoney({collect.method == "card" ? collect.amount : 0.0, cardDebt ? run->decision.oldDebtToCollect : 0.0});
     RentalRegisterPort& port = shell->registerPort();
     const std::optional<KassaBinding> binding = port.findKassaBindingForPoint(scope.point);
     std::optional<std::string> card;
