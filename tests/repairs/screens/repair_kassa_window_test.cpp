@@ -517,8 +517,11 @@ TEST_F(RepairKassaWindowTest, ARefusedIssueReversesTheOneChargeOfTheRepairAndThe
     StartedTask<void> issued = issueByCardWithTheDebt(*repair);
     ASSERT_TRUE(runUntil([this] { return kassa->count("cancel") == 1; })) << view->state().statusMessage();
     EXPECT_EQ(cardCharges(), std::vector<std::int64_t>{190000});
-    for (const KassaCall& call : kassa->calls())
-        if (call.kind == "cancel") EXPECT_EQ(call.operationId, kassa->calls()[0].operationId);
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind == "cancel") {
+            EXPECT_EQ(call.operationId, kassa->calls()[0].operationId);
+        }
+    }
     understoodRefusal();
     ASSERT_TRUE(runUntil([&] { return issued.done(); }));
     EXPECT_EQ(rows(".dump next_entity_cache"), before);
