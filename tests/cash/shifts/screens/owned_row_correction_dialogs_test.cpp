@@ -128,6 +128,8 @@ TEST(OwnedRowCorrectionDialogsTest, TheAmountFieldsTakeTheProgramsOwnAmountsPast
         auto* amount = ownedChild<QLineEdit>(*dialog, "payroll-advance-correction-amount");
         pasteAmount(amount, c.typed);
         EXPECT_EQ(amount->text(), c.typed) << c.label();
+        // Another method, so that an amount equal to the advance's is a change too.
+        ownedChild<QComboBox>(*dialog, "payroll-advance-correction-method")->setCurrentIndex(0);
         ownedChild<QPlainTextEdit>(*dialog, "payroll-advance-correction-reason")
             ->setPlainText(QStringLiteral("сумма из кассы"));
         ownedChild<QAbstractButton>(*dialog, "payroll-advance-correction-submit")->click();
