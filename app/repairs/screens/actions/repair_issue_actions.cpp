@@ -131,8 +131,9 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
                 return buildRepairIssueCommand(shell->operationStore(), inputs);
             });
     };
-    const ConfirmedRepairIssue confirmed = co_await runRepairIssueWithKassa(
-        shell, paymentLabel, *point, repair, split, std::move(issue), debtByCard ? debt.amount : 0.0);
+    const double cardDebt = debtByCard ? debt.amount : 0.0;
+    const ConfirmedRepairIssue confirmed =
+        co_await runRepairIssueWithKassa(shell, paymentLabel, *point, repair, split, std::move(issue), cardDebt);
     shell->markProtectedActionApplied();
     std::string debtFailure;
     if (debt.collect && !debtByCard) {
