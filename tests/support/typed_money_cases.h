@@ -1,9 +1,14 @@
 #pragma once
 // The amounts a person types into a money field, shared by the table tests
 // of every dialog that takes one: what each text reads as, in kopecks, or
-// that it is refused; and the typing itself, key by key, into the field.
+// that it is refused; the typing itself, key by key, into the field; and
+// the amounts as the program's own screens show them, pasted back.
 
+#include "core/text/money_format.h"
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QString>
@@ -91,6 +96,36 @@ inline void typeAmount(QLineEdit* field, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(key));
         QCoreApplication::sendEvent(field, &release);
     }
+}
+
+// The program's own money texts, as its formatters write them on every
+// screen (grouped by U+00A0, or by U+202F where a text comes from the
+// desktop's number format, with or without "₽"), with their kopecks.
+inline std::vector<TypedMoneyCase> programMoneyTexts() {
+    const auto text = [](const std::string& shown) { return QString::fromStdString(shown); };
+    return {
+        {text(formatRublesWhole(4999.5)), 500000},
+        {text(formatRublesWhole(1234567)), 123456700},
+        {text(formatRublesExact(4999.5)), 499950},
+        {text(formatRublesExact(12.3)), 1230},
+        {text(formatRoubleAmount(1500.5)), 150050},
+        {text(formatMoneyTwoDecimals(1500.5)), 150050},
+        {text(formatKopecksTwoDecimals(499950)), 499950},
+        {text(groupThousands("4999") + ",50"), 499950},
+        {text(groupThousands("4999") + ",50\u00a0₽"), 499950},
+        {QStringLiteral("4\u202f999,50"), 499950},
+        {QStringLiteral("1\u202f234\u202f567,05\u202f₽"), 123456705},
+    };
+}
+
+// Pastes the text into the emptied field through the clipboard, as a
+// person copying an amount from another screen does.
+inline void pasteAmount(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    field->del();
+    QGuiApplication::clipboard()->setText(text);
+    field->paste();
 }
 
 }  // namespace nurv::testing

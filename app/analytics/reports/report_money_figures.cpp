@@ -39,19 +39,19 @@ std::string reportRentalGroupKey(const RentalRecord& rental) {
 }
 
 double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type) {
-    double sum = 0;
+    MoneySum sum;
     for (const CashIncomeRecord& income : incomes) {
         if (classifyPaymentType(income.payment_type) == type) sum += income.amount;
     }
-    return sum;
+    return sum.money();
 }
 
 double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type) {
-    double sum = 0;
+    MoneySum sum;
     for (const RepairRecord& repair : repairs) {
         if (classifyPaymentType(repair.payment_type) == type) sum += repair.price;
     }
-    return sum;
+    return sum.money();
 }
 
 double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
@@ -65,7 +65,7 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
                             const std::vector<CashIncomeRecord>& linkedIncomes) {
     struct Group {
         std::string key;
-        double total = 0;
+        MoneySum total;
         std::string paymentType;
     };
     std::vector<Group> groups;
@@ -73,7 +73,7 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
     for (const RentalRecord& rental : paidRentals) {
         const std::string key = reportRentalGroupKey(rental);
         auto [it, added] = groupIndex.emplace(key, groups.size());
-        if (added) groups.push_back({key, 0, {}});
+        if (added) groups.push_back({key, MoneySum(), {}});
         Group& group = groups[it->second];
         group.total += rental.price;
         if (!trimText(rental.payment_type).empty()) group.paymentType = rental.payment_type;
@@ -81,13 +81,13 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
     std::map<std::string, std::vector<const CashIncomeRecord*>> incomesByRental;
     for (const CashIncomeRecord& income : linkedIncomes)
         incomesByRental[trimText(income.entity_id.value_or(""))].push_back(&income);
-    double sum = 0;
+    MoneySum sum;
     for (const Group& group : groups) {
         const auto linked = incomesByRental.find(group.key);
         if (linked != incomesByRental.end() && !linked->second.empty()) {
-            double linkedTotal = 0;
+            MoneySum linkedTotal;
             for (const CashIncomeRecord* income : linked->second) linkedTotal += income->amount;
-            if (linkedTotal > 0 && std::llabs(moneyToKopecks(linkedTotal) - moneyToKopecks(group.total)) <= 1) {
+            if (linkedTotal.kopecks() > 0 && std::llabs(linkedTotal.kopecks() - group.total.kopecks()) <= 1) {
                 for (const CashIncomeRecord* income : linked->second) {
                     if (classifyPaymentType(income->payment_type) == type) sum += income->amount;
                 }
@@ -96,38 +96,43 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
         }
         if (classifyPaymentType(group.paymentType) == type) sum += group.total;
     }
-    return sum;
+    return sum.money();
 }
 
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period) {
     DepositTotals totals;
+    MoneySum received, held, returned, forfeited;
+    std::map<std::string, MoneySum> forfeitedByType;
     std::map<std::string, bool> seenGroups;
     for (const RentalRecord& rental : rentals) {
         if (!(rental.deposit_amount > 0)) continue;
         if (!seenGroups.emplace(reportRentalGroupKey(rental), true).second) continue;
         const double amount = rental.deposit_amount;
         const std::string status = toLowerText(trimText(rental.deposit_status));
-        if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) totals.received += amount;
+        if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) received += amount;
         if (status == "held") {
-            totals.held += amount;
+            held += amount;
             continue;
         }
         const bool resolvedInPeriod = isInReportPeriod(period, moneyFigureMoment(rental.deposit_resolved_at));
         if (status == "returned" && resolvedInPeriod) {
-            totals.returned += amount;
+            returned += amount;
             continue;
         }
         if (status == "forfeited" && resolvedInPeriod) {
-            totals.forfeited += amount;
+            forfeited += amount;
             const std::string type = classifyPaymentType(rental.deposit_method);
             auto it = std::find_if(totals.forfeitedByType.begin(), totals.forfeitedByType.end(),
                                    [&](const auto& entry) { return entry.first == type; });
-            if (it == totals.forfeitedByType.end())
-                totals.forfeitedByType.emplace_back(type, amount);
-            else
-                it->second += amount;
+            if (it == totals.forfeitedByType.end()) totals.forfeitedByType.emplace_back(type, 0.0);
+            forfeitedByType[type] += amount;
         }
     }
+    totals.received = received.money();
+    totals.held = held.money();
+    totals.returned = returned.money();
+    totals.forfeited = forfeited.money();
+    for (auto& [type, amount] : totals.forfeitedByType) amount = forfeitedByType[type].money();
     return totals;
 }
 
@@ -141,12 +146,12 @@ std::map<std::int64_t, double> partPricesById(const std::vector<PartStockRecord>
 }
 
 double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, double>& prices) {
-    double cost = 0;
+    MoneySum cost;
     for (const auto& [id, count] : countIdsInText(partsIds)) {
         const auto price = prices.find(id);
-        if (price != prices.end()) cost += price->second * count;
+        if (price != prices.end()) cost += multiplyMoney(price->second, count);
     }
-    return cost;
+    return cost.money();
 }
 
 RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices) {
@@ -155,7 +160,7 @@ RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::
                                                                            : partsCostFromIds(repair.parts_ids, prices);
     shares.service = repair.amount_split_explicit && repair.labor_amount > 0
                          ? repair.labor_amount
-                         : std::max(0.0, repair.price - shares.parts);
+                         : std::max(0.0, subtractMoney(repair.price, shares.parts));
     return shares;
 }
 
@@ -165,20 +170,22 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
     if (paidRepairs.empty()) return split;
     const bool anyExplicit = std::any_of(paidRepairs.begin(), paidRepairs.end(),
                                          [](const RepairRecord& repair) { return repair.amount_split_explicit; });
-    double priceTotal = 0;
+    MoneySum priceTotal;
     for (const RepairRecord& repair : paidRepairs) priceTotal += repair.price;
     if (parts.empty() && !anyExplicit) {
-        split.service = priceTotal;
+        split.service = priceTotal.money();
         return split;
     }
     const std::map<std::int64_t, double> prices = partPricesById(parts, true);
-    double labour = 0;
+    MoneySum partsTotal;
+    MoneySum labour;
     for (const RepairRecord& repair : paidRepairs) {
         const RepairRevenueSplit shares = repairShares(repair, prices);
-        split.parts += shares.parts;
+        partsTotal += shares.parts;
         labour += shares.service;
     }
-    split.service = labour > 0 ? labour : std::max(0.0, priceTotal - split.parts);
+    split.parts = partsTotal.money();
+    split.service = labour.kopecks() > 0 ? labour.money() : std::max(0.0, (priceTotal -= partsTotal).money());
     return split;
 }
 
@@ -257,12 +264,17 @@ std::string advanceEmployeeName(const CashOperationRecord& expense,
 std::vector<PayrollAdvanceLine> buildPayrollAdvanceLines(const std::vector<CashOperationRecord>& advances,
                                                          const std::map<std::int64_t, std::string>& employeeNames) {
     std::vector<PayrollAdvanceLine> lines;
+    std::vector<MoneySum> sums;
     std::map<std::string, std::size_t> index;
     for (const CashOperationRecord& advance : advances) {
         const std::string name = advanceEmployeeName(advance, employeeNames);
         auto [it, added] = index.emplace(name, lines.size());
-        if (added) lines.push_back({name, 0});
-        lines[it->second].amount += advance.amount;
+        if (added) {
+            lines.push_back({name, 0});
+            sums.emplace_back();
+        }
+        sums[it->second] += advance.amount;
+        lines[it->second].amount = sums[it->second].money();
     }
     std::stable_sort(lines.begin(), lines.end(), [](const PayrollAdvanceLine& a, const PayrollAdvanceLine& b) {
         if (a.amount != b.amount) return a.amount > b.amount;

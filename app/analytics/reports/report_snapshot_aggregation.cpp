@@ -11,6 +11,7 @@
 #include "core/async/async_time.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 #include <chrono>
@@ -188,11 +189,12 @@ std::int64_t countRecords(const std::vector<Record>& records, Test test) {
     return static_cast<std::int64_t>(std::count_if(records.begin(), records.end(), test));
 }
 
+// The records' amounts added in kopecks.
 template <typename Record, typename Amount>
 double sumRecords(const std::vector<Record>& records, Amount amount) {
-    double sum = 0;
+    MoneySum sum;
     for (const Record& record : records) sum += amount(record);
-    return sum;
+    return sum.money();
 }
 
 }  // namespace
@@ -467,16 +469,17 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
-    const double staffPay = shiftSalaryAccrual(periodShifts, staff, *clock) +
-                            repairCommission(paidPeriodRepairs, staff, parts) +
-                            partSaleCommission(periodIncomes, staff) + bikeSaleCommission(periodIncomes, staff);
+    const double staffPay =
+        sumMoney({shiftSalaryAccrual(periodShifts, staff, *clock), repairCommission(paidPeriodRepairs, staff, parts),
+                  partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
     co_await checkpoint();
 
     const Instant now = clock->now();
     const auto incomeFor = [&](const char* type) {
-        return incomeAmountForType(manualIncomes, type) +
-               rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes) +
-               paidRepairAmountForType(paidPeriodRepairs, type) + forfeitedDepositAmountForType(deposits, type);
+        return sumMoney({incomeAmountForType(manualIncomes, type),
+                         rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes),
+                         paidRepairAmountForType(paidPeriodRepairs, type),
+                         forfeitedDepositAmountForType(deposits, type)});
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
 
@@ -520,14 +523,15 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
     snapshot.parts_low = countRecords(parts, isLowStockPart);
-    snapshot.parts_retail_value = sumRecords(
-        parts, [](const PartStockRecord& part) { return static_cast<double>(part.quantity) * part.selling_price; });
-    snapshot.income_total = rentalRevenue + repairPaid + sumRecords(manualIncomes, amountOf) + deposits.forfeited;
+    snapshot.parts_retail_value =
+        sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
+    snapshot.income_total =
+        sumMoney({rentalRevenue, repairPaid, sumRecords(manualIncomes, amountOf), deposits.forfeited});
     snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);
     snapshot.cash_movement_outside_revenue =
-        incomeAmountForType(depositIncomes, "cash") - forfeitedDepositAmountForType(deposits, "cash");
+        subtractMoney(incomeAmountForType(depositIncomes, "cash"), forfeitedDepositAmountForType(deposits, "cash"));
     snapshot.cash_closing_balance = request.cash_closing_balance;
     snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf);
     snapshot.payroll_advance_total = sumRecords(advances, amountOf);

@@ -3,6 +3,7 @@
 #include "analytics/reports/report_money_figures.h"
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/words/word_key.h"
 
 #include <cstdio>
@@ -90,46 +91,46 @@ double shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const 
         auto [it, added] = kept.emplace(key, amount);
         if (!added && amount > it->second) it->second = amount;
     }
-    double sum = 0;
+    MoneySum sum;
     for (const auto& [key, amount] : kept) sum += amount;
-    return sum;
+    return sum.money();
 }
 
 double repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
                         const std::vector<PartStockRecord>& parts) {
     if (paidRepairs.empty()) return 0;
     const std::map<std::int64_t, double> prices = partPricesById(parts, false);
-    double sum = 0;
+    MoneyShareSum sum;
     for (const RepairRecord& repair : paidRepairs) {
         const EmployeeRecord* employee = staffPayEmployee(directory, repair.employee_id, repair.admin_name);
         if (employee == nullptr) continue;
         const RepairRevenueSplit shares = repairShares(repair, prices);
-        sum += shares.service * percentOr(employee->repair_percent, 50) / 100 +
-               shares.parts * percentOr(employee->parts_percent, 10) / 100;
+        sum.add(shares.service, percentOr(employee->repair_percent, 50));
+        sum.add(shares.parts, percentOr(employee->parts_percent, 10));
     }
-    return sum;
+    return sum.money();
 }
 
 double partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory) {
-    double sum = 0;
+    MoneyShareSum sum;
     for (const CashIncomeRecord& income : incomes) {
         if (!isPartSale(income)) continue;
         const EmployeeRecord* employee = staffPayEmployee(directory, income.employee_id, income.actor_name);
         if (employee == nullptr) continue;
-        sum += income.amount * percentOr(employee->parts_percent, 10) / 100;
+        sum.add(income.amount, percentOr(employee->parts_percent, 10));
     }
-    return sum;
+    return sum.money();
 }
 
 double bikeSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory) {
-    double sum = 0;
+    MoneyShareSum sum;
     for (const CashIncomeRecord& income : incomes) {
         const bool used = isUsedBikeSale(income);
         if (!used && !isNewBikeSale(income)) continue;
         if (staffPayEmployee(directory, income.employee_id, income.actor_name) == nullptr) continue;
-        sum += income.amount * (used ? 10.0 : 5.0) / 100;
+        sum.add(income.amount, used ? 10.0 : 5.0);
     }
-    return sum;
+    return sum.money();
 }
 
 }  // namespace nurv

@@ -35,7 +35,18 @@ void incrementDigits(std::string& digits) {
 
 std::string fixedDecimals(double value, int decimals) { return fixedPointText(value, decimals); }
 
+// Beyond this many roubles an amount has no kopecks a double could hold.
+constexpr double kKopeckExactLimit = 1e13;
+
 }  // namespace
+
+std::string wholeRoublesText(double amount) {
+    if (!std::isfinite(amount)) return realNumberText(amount);
+    if (std::fabs(amount) >= kKopeckExactLimit) return fixedDecimals(std::round(amount), 0);
+    return std::to_string(kopecksToWholeRoubles(moneyToKopecks(amount)));
+}
+
+namespace {}  // namespace
 
 std::string fixedPointText(double value, int decimals) {
     // std::to_chars never looks at the locale, unlike printf.
@@ -70,7 +81,7 @@ std::string groupThousands(std::string_view text) {
 
 std::string formatRublesWhole(double amount) {
     if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
-    return groupThousands(fixedDecimals(std::round(amount), 0)) + std::string(kNoBreakSpace) + "₽";
+    return groupThousands(wholeRoublesText(amount)) + std::string(kNoBreakSpace) + "₽";
 }
 
 std::string formatRublesExact(double amount) {
@@ -187,5 +198,39 @@ std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count) {
 bool isPositiveMoney(double amount) { return moneyToKopecks(amount) > 0; }
 
 bool isSameMoney(double a, double b) { return moneyToKopecks(a) == moneyToKopecks(b); }
+
+double kopecksToMoney(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
+
+std::int64_t kopecksToWholeRoubles(std::int64_t kopecks) {
+    const std::int64_t whole = kopecks / 100;
+    const std::int64_t rest = kopecks % 100;
+    if (rest >= 50) return whole + 1;
+    if (rest <= -50) return whole - 1;
+    return whole;
+}
+
+std::int64_t MoneyShareSum::kopecks() const {
+    if (!std::isfinite(hundredths_)) return 0;
+    return std::llround(hundredths_ / 100.0);
+}
+
+double averageMoney(std::int64_t kopecks, std::int64_t count) {
+    if (count < 1) return 0;
+    std::int64_t quotient = kopecks / count;
+    const std::int64_t rest = kopecks % count;
+    const std::uint64_t twiceRest = 2 * static_cast<std::uint64_t>(rest < 0 ? -rest : rest);
+    if (twiceRest >= static_cast<std::uint64_t>(count)) quotient += kopecks < 0 ? -1 : 1;
+    return kopecksToMoney(quotient);
+}
+
+double sumMoney(std::initializer_list<double> amounts) {
+    MoneySum sum;
+    for (const double amount : amounts) sum.add(amount);
+    return sum.money();
+}
+
+double subtractMoney(double a, double b) { return MoneySum(a).subtract(b).money(); }
+
+double multiplyMoney(double amount, std::int64_t count) { return kopecksToMoney(moneyToKopecks(amount) * count); }
 
 }  // namespace nurv

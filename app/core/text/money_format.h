@@ -5,12 +5,19 @@
 // locale of the process (no printf or locale-aware conversion).
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace nurv {
 
-// The amount rounded to whole roubles (halves away from zero), grouped by
+// The amount in whole roubles: counted in kopecks first (moneyToKopecks),
+// then rounded halves away from zero, so 14 588.499999999998 (the double of
+// 19 783.51 - 5 195.01) gives "14589" like the 14 588.50 it stands for, and
+// -0.4 gives "0". Not grouped.
+std::string wholeRoublesText(double amount);
+
+// The amount rounded to whole roubles (wholeRoublesText), grouped by
 // groupThousands and followed by U+00A0 and "₽": 1234.5 gives "1 235 ₽".
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesWhole(double amount);
@@ -73,5 +80,75 @@ std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count);
 // At least one kopeck: 0.005 and above.
 bool isPositiveMoney(double amount);
 bool isSameMoney(double a, double b);
+
+// Whole kopecks as the roubles of code that carries amounts as doubles:
+// 150050 gives 1500.5.
+double kopecksToMoney(std::int64_t kopecks);
+// Whole kopecks rounded to whole roubles, halves away from zero: 1458850
+// gives 14589, -150 gives -2.
+std::int64_t kopecksToWholeRoubles(std::int64_t kopecks);
+
+// A sum, difference or total of money amounts held as doubles, added in
+// whole kopecks: each amount is counted by moneyToKopecks when it is added,
+// so 0.1 + 0.2 is exactly 30 kopecks and 19 783.51 - 5 195.01 exactly
+// 1 458 850; the one rounding to roubles happens where the sum is shown.
+class MoneySum {
+public:
+    MoneySum() = default;
+    explicit MoneySum(double amount) { add(amount); }
+    MoneySum& add(double amount) {
+        kopecks_ += moneyToKopecks(amount);
+        return *this;
+    }
+    MoneySum& subtract(double amount) {
+        kopecks_ -= moneyToKopecks(amount);
+        return *this;
+    }
+    MoneySum& operator+=(double amount) { return add(amount); }
+    MoneySum& operator-=(double amount) { return subtract(amount); }
+    MoneySum& operator+=(const MoneySum& other) {
+        kopecks_ += other.kopecks_;
+        return *this;
+    }
+    MoneySum& operator-=(const MoneySum& other) {
+        kopecks_ -= other.kopecks_;
+        return *this;
+    }
+    std::int64_t kopecks() const { return kopecks_; }
+    // The sum in roubles, exact to the kopeck.
+    double money() const { return kopecksToMoney(kopecks_); }
+
+private:
+    std::int64_t kopecks_ = 0;
+};
+
+// A sum of percentage shares of money amounts (commissions, a partner's
+// part): each amount counted in kopecks, times its percent, added in
+// hundredths of a kopeck, and rounded to kopecks once at the end (halves
+// away from zero), so 10 % of 0,05 twice is 0,01, not 0,02.
+class MoneyShareSum {
+public:
+    MoneyShareSum& add(double amount, double percent) {
+        hundredths_ += static_cast<double>(moneyToKopecks(amount)) * percent;
+        return *this;
+    }
+    std::int64_t kopecks() const;
+    double money() const { return kopecksToMoney(kopecks()); }
+
+private:
+    double hundredths_ = 0;
+};
+
+// The average of amounts that sum to `kopecks` over `count` of them,
+// rounded once to kopecks (halves away from zero): 1 001 kopecks over 2 give
+// 5,01. 0 for a count below 1.
+double averageMoney(std::int64_t kopecks, std::int64_t count);
+
+// The amounts' sum, exact to the kopeck (MoneySum).
+double sumMoney(std::initializer_list<double> amounts);
+// The difference a - b, exact to the kopeck.
+double subtractMoney(double a, double b);
+// The amount times a whole count, exact to the kopeck: 0.1 × 3 is 0.3.
+double multiplyMoney(double amount, std::int64_t count);
 
 }  // namespace nurv

@@ -1,20 +1,14 @@
 #include "reports/evening/evening_report_text.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace nurv {
 namespace {
-
-std::string eveningWholeRoubles(double amount) {
-    // std::round rounds halves away from zero; "-0" never shows.
-    const long long whole = static_cast<long long>(std::round(amount));
-    return std::to_string(whole);
-}
 
 std::string stampTwoDigits(int value) {
     char text[8];
@@ -24,7 +18,7 @@ std::string stampTwoDigits(int value) {
 
 }  // namespace
 
-std::string formatEveningReportMoney(double amount) { return eveningWholeRoubles(amount) + " ₽"; }
+std::string formatEveningReportMoney(double amount) { return wholeRoublesText(amount) + " ₽"; }
 
 std::string formatReportStampTime(const Instant& moment) {
     const CalendarFields local = moment.toLocal().fields();
@@ -52,7 +46,7 @@ std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) 
     line("- Расходы: " + money(s.expense_total));
     if (s.payroll_advance_total > 0) line("- Авансы: " + money(s.payroll_advance_total));
     if (s.encashment_total > 0) line("- Инкассация: " + money(s.encashment_total));
-    line("- Чистая прибыль: " + money(s.income_total - s.expense_total));
+    line("- Чистая прибыль: " + money(subtractMoney(s.income_total, s.expense_total)));
 
     if (!s.payroll_advance_lines.empty()) {
         heading("АВАНСЫ");
@@ -62,7 +56,7 @@ std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) 
 
     heading("ОПЛАТЫ");
     line("- Наличные: " + money(s.cash_income_total));
-    line("- Безнал: " + money(s.card_income_total + s.transfer_income_total));
+    line("- Безнал: " + money(sumMoney({s.card_income_total, s.transfer_income_total})));
     line("  - Карта: " + money(s.card_income_total));
     line("  - Перевод: " + money(s.transfer_income_total));
     if (s.bonus_income_total > 0) line("- Бонусы: " + money(s.bonus_income_total));

@@ -10,8 +10,10 @@
 
 namespace nurv {
 
-// Whole roubles (halves away from zero), no grouping, a leading minus when
-// negative, then " ₽": 1234.5 gives "1235 ₽", -80.4 gives "-80 ₽".
+// Whole roubles (wholeRoublesText: counted in kopecks, then halves away
+// from zero), no grouping, a leading minus when negative, then " ₽": 1234.5
+// gives "1235 ₽", -80.4 gives "-80 ₽". The report's differences and sums of
+// figures are taken in kopecks before they are shown.
 std::string formatEveningReportMoney(double amount);
 
 // The moment's local "DD.MM.YYYY, HH:MM" (the year unpadded).

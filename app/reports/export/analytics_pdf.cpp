@@ -4,6 +4,7 @@
 #include "core/async/background_worker_pool.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "reports/export/pdf_text_layer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -40,17 +41,16 @@ struct RowMoney {
 };
 
 RowMoney snapshotMoney(const ReportSnapshot& s) {
-    return {s.income_total, s.expense_total, s.income_total - s.expense_total};
+    return {s.income_total, s.expense_total, subtractMoney(s.income_total, s.expense_total)};
 }
 
 RowMoney pnlMoney(std::int64_t revenue, std::int64_t operatingExpense, std::int64_t payroll, std::int64_t profit) {
-    const auto rubles = [](std::int64_t minor) { return static_cast<double>(minor) / 100.0; };
-    return {rubles(revenue), rubles(operatingExpense + payroll), rubles(profit)};
+    return {kopecksToMoney(revenue), kopecksToMoney(operatingExpense + payroll), kopecksToMoney(profit)};
 }
 
 Json figuresRow(const std::string& label, const RowMoney& money, const ReportSnapshot& s) {
     const std::int64_t checks = s.rental_count + s.paid_repair_count;
-    const double average = checks > 0 ? (s.rental_revenue + s.repair_paid) / static_cast<double>(checks) : 0.0;
+    const double average = averageMoney(MoneySum(s.rental_revenue).add(s.repair_paid).kopecks(), checks);
     return Json::array({label, money.revenue, money.expense, money.profit, s.rental_count, average, s.repair_count});
 }
 

@@ -91,7 +91,7 @@ std::vector<ReportBlockFigures> reportMetricBlocks(const ReportSnapshot& r) {
          {{QStringLiteral("Прокат"), figureMoney(r.rental_revenue), ReportTone::accent, appClockIcon()}}},
         {QStringLiteral("service"),
          QStringLiteral("Сервис"),
-         {{QStringLiteral("Сервис"), figureMoney(r.repair_paid + r.repair_unpaid), ReportTone::warning,
+         {{QStringLiteral("Сервис"), figureMoney(sumMoney({r.repair_paid, r.repair_unpaid})), ReportTone::warning,
            appSaveIcon()}}},
         {QStringLiteral("stock"),
          QStringLiteral("Склад"),
@@ -115,10 +115,9 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
     if (r.payroll_advance_total > 0)
         cash.push_back(
             {QStringLiteral("Авансы"), figureMoney(r.payroll_advance_total), ReportTone::warning, appCardIcon()});
-    const double net = r.income_total - r.expense_total;
+    const double net = subtractMoney(r.income_total, r.expense_total);
     cash.push_back({QStringLiteral("Итог за период"), figureMoney(net), signTone(net), appEyeIcon()});
-    cash.push_back({QStringLiteral("Движение наличных за период"),
-                    figureMoney(r.cash_income_total - r.cash_expense_total + r.cash_movement_outside_revenue),
+    cash.push_back({QStringLiteral("Движение наличных за период"), figureMoney(reportCashMovement(r)),
                     ReportTone::neutral, appRefreshIcon()});
     cash.push_back({QStringLiteral("Текущий остаток наличных"), figureMoney(r.cash_closing_balance),
                     ReportTone::neutral, appSaveIcon()});
@@ -140,7 +139,7 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
           {QStringLiteral("Запчасти"), figureMoney(r.repair_parts_paid), ReportTone::warning, appSaveIcon()},
           {QStringLiteral("Не оплачено"), figureMoney(r.repair_unpaid), ReportTone::warning, appLockIcon()},
           {QStringLiteral("Открыто"), figureCount(r.open_repairs), ReportTone::warning, appClockIcon()},
-          {QStringLiteral("Всего сервис"), figureMoney(r.repair_paid + r.repair_unpaid), ReportTone::text,
+          {QStringLiteral("Всего сервис"), figureMoney(sumMoney({r.repair_paid, r.repair_unpaid})), ReportTone::text,
            appEyeIcon()}}},
         {QStringLiteral("stock"),
          QStringLiteral("Склад"),

@@ -194,7 +194,7 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
     row.repairs = copiesOf(own.repairs);
     std::vector<CashIncomeRecord> used;
     std::vector<CashIncomeRecord> fresh;
-    double partSalesSum = 0;
+    MoneySum partSalesSum;
     for (const CashIncomeRecord* income : own.incomes) {
         const PayrollTextMemo::IncomeWords& words = memo.incomeWords(*income);
         if (words.usedBike) used.push_back(*income);
@@ -207,8 +207,8 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
             partSalesSum += income->amount;
         }
     }
-    double usedSum = 0;
-    double newSum = 0;
+    MoneySum usedSum;
+    MoneySum newSum;
     for (const CashIncomeRecord& income : used) usedSum += income.amount;
     for (const CashIncomeRecord& income : fresh) newSum += income.amount;
     row.bikeSales = std::move(used);
@@ -216,12 +216,12 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
     const RepairAmountSplit split = splitRepairAmounts(row.repairs, cache);
     row.repairPercent = employee.repair_percent > 0 ? employee.repair_percent : kDefaultRepairPercent;
     row.partsPercent = employee.parts_percent > 0 ? employee.parts_percent : kDefaultPartsPercent;
-    row.shiftsAmount = static_cast<double>(row.shifts.size()) * employee.salary_per_shift;
+    row.shiftsAmount = multiplyMoney(employee.salary_per_shift, static_cast<std::int64_t>(row.shifts.size()));
     row.repairServiceBasis = split.serviceBasis;
     row.repairBonus = split.serviceBasis * row.repairPercent / 100;
-    row.partsBasis = split.partsBasis + partSalesSum;
+    row.partsBasis = MoneySum(split.partsBasis).add(partSalesSum.money()).money();
     row.partsBonus = row.partsBasis * row.partsPercent / 100;
-    row.bikeBonus = usedSum * kUsedBikePercent / 100 + newSum * kNewBikePercent / 100;
+    row.bikeBonus = usedSum.money() * kUsedBikePercent / 100 + newSum.money() * kNewBikePercent / 100;
     row.advances = advancesOfOwnRows(own.expenses, window, memo);
     row.penalties = 0;
     row.paidOut = paidOutOfOwnRows(own.expenses, window, memo);
@@ -335,22 +335,23 @@ std::map<std::int64_t, int> estimateRepairPartQuantities(const RepairRecord& rep
 }
 
 RepairAmountSplit splitRepairAmounts(const std::vector<RepairRecord>& repairs, PayrollComputationCache& cache) {
-    RepairAmountSplit split;
+    MoneySum service;
+    MoneySum partsTotal;
     for (const RepairRecord& repair : repairs) {
         const double price = repair.price < 0 ? 0 : repair.price;
-        double parts = 0;
+        MoneySum parts;
         if (repair.amount_split_explicit) {
-            parts = repair.parts_amount;
+            parts += repair.parts_amount;
         } else {
             for (const auto& [id, quantity] : estimateRepairPartQuantities(repair, cache))
                 if (const auto found = cache.sellingPriceById.find(id); found != cache.sellingPriceById.end())
-                    parts += found->second * quantity;
+                    parts += multiplyMoney(found->second, quantity);
         }
-        parts = std::clamp(parts, 0.0, price);
-        split.serviceBasis += price - parts;
-        split.partsBasis += parts;
+        const double kept = std::clamp(parts.money(), 0.0, price);
+        service += subtractMoney(price, kept);
+        partsTotal += kept;
     }
-    return split;
+    return RepairAmountSplit{service.money(), partsTotal.money()};
 }
 
 std::string payrollPointsText(const EmployeeRecord& employee, const std::vector<EmployeeShiftRecord>& shifts,
@@ -469,26 +470,32 @@ double payrollRowPayable(const PayrollEmployeeRow& row) {
 }
 
 double earlierDebtsSum(const PayrollEmployeeRow& row) {
-    double sum = 0;
+    MoneySum sum;
     for (const EarlierMonthDebt& debt : row.earlierDebts) sum += debt.amount;
-    return sum;
+    return sum.money();
 }
 
 double payrollRowTotalToPay(const PayrollEmployeeRow& row) { return payrollRowPayable(row) + earlierDebtsSum(row); }
 
 PayrollTotals sumPayrollRows(const std::vector<PayrollEmployeeRow>& rows) {
     PayrollTotals totals;
+    MoneySum shifts, advances, penalties, paidOut, earlierDebts;
     for (const PayrollEmployeeRow& row : rows) {
-        totals.shiftsTotal += row.shiftsAmount;
+        shifts += row.shiftsAmount;
         totals.repairBonusTotal += row.repairBonus;
         totals.partsBonusTotal += row.partsBonus;
         totals.bikeBonusTotal += row.bikeBonus;
-        totals.advancesTotal += row.advances;
-        totals.penaltiesTotal += row.penalties;
-        totals.paidOutTotal += row.paidOut;
-        totals.earlierDebtsTotal += earlierDebtsSum(row);
+        advances += row.advances;
+        penalties += row.penalties;
+        paidOut += row.paidOut;
+        earlierDebts += earlierDebtsSum(row);
         totals.toPayTotal += payrollRowTotalToPay(row);
     }
+    totals.shiftsTotal = shifts.money();
+    totals.advancesTotal = advances.money();
+    totals.penaltiesTotal = penalties.money();
+    totals.paidOutTotal = paidOut.money();
+    totals.earlierDebtsTotal = earlierDebts.money();
     return totals;
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_double.h"
 #include "core/json/value_coercion.h"
+#include "core/text/money_format.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -52,6 +53,18 @@ std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b) {
     if (!__builtin_add_overflow(a, b, &sum)) return sum;
     return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
+
+void ImportCostSum::add(std::int64_t quantity, double unitPrice) {
+    const std::int64_t price = moneyToKopecks(unitPrice);
+    approximate_ += static_cast<double>(quantity) * kopecksToMoney(price);
+    std::int64_t line = 0;
+    if (beyondKopecks_ || __builtin_mul_overflow(quantity, price, &line) ||
+        __builtin_add_overflow(kopecks_, line, &kopecks_)) {
+        beyondKopecks_ = true;
+    }
+}
+
+double ImportCostSum::money() const { return beyondKopecks_ ? approximate_ : kopecksToMoney(kopecks_); }
 
 std::string textOrEmptyTrimmed(const Json* value) {
     if (value == nullptr || value->is_null()) return {};
@@ -176,10 +189,10 @@ GaleonImportPreview parseGaleonImportPreview(const Json& answer) {
 
 GaleonImportSummary parseGaleonImportSummary(const Json& summary, const std::vector<StockImportLine>& lines) {
     std::int64_t quantity = 0, created = 0, updated = 0;
-    double cost = 0;
+    ImportCostSum cost;
     for (const StockImportLine& line : lines) {
         quantity = saturatingQuantitySum(quantity, line.quantity);
-        cost += static_cast<double>(line.quantity) * line.discountedUnitPrice;
+        cost.add(line.quantity, line.discountedUnitPrice);
         const std::string action = toLowerText(line.action);
         if (action == "create") ++created;
         if (action == "increment" || action == "update") ++updated;
@@ -197,7 +210,7 @@ GaleonImportSummary parseGaleonImportSummary(const Json& summary, const std::vec
     const Json* total = firstPresent(summary, {"total_discounted_cost", "total_cost"});
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double readCost = parseMoneyLoose(total, nan);
-    parsed.totalDiscountedCost = std::isnan(readCost) ? cost : readCost;
+    parsed.totalDiscountedCost = std::isnan(readCost) ? cost.money() : readCost;
     parsed.createdCount = whole({"create_count", "created_count"}, created);
     parsed.updatedCount = whole({"update_count", "updated_count"}, updated);
     return parsed;

@@ -79,6 +79,19 @@ std::optional<bool> parseBoolWord(const Json* value);
 // a + b, held at the int64 bounds instead of overflowing: the server's
 // quantities are not bounded, and a total of them is only shown.
 std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b);
+// The cost of import lines, quantity × unit price, added in whole kopecks
+// (0,10 × 3 + 0,20 is exactly 50 kopecks). Past the range of int64 the sum
+// goes on in doubles, where no kopeck is exact anyway.
+class ImportCostSum {
+public:
+    void add(std::int64_t quantity, double unitPrice);
+    double money() const;
+
+private:
+    std::int64_t kopecks_ = 0;
+    double approximate_ = 0;
+    bool beyondKopecks_ = false;
+};
 // An object itself, anything else an empty object.
 Json asStringKeyedMap(const Json* value);
 // For an object the first present of message, detail, error, code; else

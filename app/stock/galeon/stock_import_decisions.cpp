@@ -4,23 +4,13 @@
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
 #include "core/json/value_coercion.h"
+#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 namespace nurv {
-
-namespace {
-
-std::string twoDecimals(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
-
-}  // namespace
 
 StockImportLineEditor stockImportLineEditorOf(const StockImportLine& line) {
     StockImportLineEditor editor;
@@ -28,7 +18,8 @@ StockImportLineEditor stockImportLineEditorOf(const StockImportLine& line) {
     editor.name = line.name;
     editor.category = line.category.empty() ? std::string(kNoCategory) : line.category;
     editor.quantity = std::to_string(line.quantity);
-    editor.price = twoDecimals(line.discountedUnitPrice);
+    // Kopecks as the totals count them (1,005 shows 1.01), under any locale.
+    editor.price = formatMoneyTwoDecimals(line.discountedUnitPrice);
     editor.include = line.canInclude;
     return editor;
 }
@@ -135,6 +126,7 @@ std::vector<StockImportLineDecision> collectStockImportDecisions(const std::vect
 
 StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& editors) {
     StockImportTotals totals;
+    ImportCostSum cost;
     for (const StockImportLineEditor& editor : editors) {
         if (!editor.include) {
             ++totals.excluded;
@@ -143,8 +135,9 @@ StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& ed
         ++totals.included;
         const std::int64_t quantity = editorQuantityValue(editor).value_or(0);
         totals.quantity = saturatingQuantitySum(totals.quantity, quantity);
-        totals.cost += static_cast<double>(quantity) * editorPriceValue(editor).value_or(0);
+        cost.add(quantity, editorPriceValue(editor).value_or(0));
     }
+    totals.cost = cost.money();
     return totals;
 }
 

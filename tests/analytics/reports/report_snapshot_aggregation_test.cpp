@@ -370,6 +370,65 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     EXPECT_DOUBLE_EQ(partSaleCommission({partAndRepair}, staff), 100);
 }
 
+// Every money figure of the report is added in kopecks, with one rounding
+// at the end: in doubles 0,10 + 0,20 is 0,30000000000000004 and
+// 19 783,51 - 5 195,01 lands below its ,50; a share of 0,005 twice is 0,01.
+TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
+    lists.rentals = {rental(1, 0.1, "g1", "2025-03-05T10:00:00", "2025-03-05T12:00:00"),
+                     rental(2, 0.2, "g1", "2025-03-05T10:00:00", "2025-03-05T12:00:00"),
+                     rental(3, 19783.51, "g2", "2025-03-05T10:00:00", "2025-03-05T12:00:00")};
+    for (RentalRecord& r : lists.rentals) r.payment_status = "paid";
+    lists.cashIncomes = {income(0.1, "Карта", "Прочее", "2025-03-05T12:00:00"),
+                         income(0.2, "Перевод", "Прочее", "2025-03-05T12:00:00"),
+                         income(1.005, "Карта", "Прочее", "2025-03-05T12:00:00")};
+    lists.allCashExpenses = {expense(5195.01, "Аренда", "2025-03-05T12:00:00"),
+                             expense(0.1, "Аренда", "2025-03-05T12:00:00"),
+                             expense(0.2, "Вода", "2025-03-05T12:00:00")};
+    const ReportSnapshot snapshot = aggregate();
+    EXPECT_EQ(snapshot.rental_revenue, 19783.81);
+    EXPECT_EQ(snapshot.income_total, 19785.12);
+    EXPECT_EQ(snapshot.expense_total, 5195.31);
+    EXPECT_EQ(snapshot.card_income_total, 1.11);
+    EXPECT_EQ(snapshot.cash_expense_total, 5195.31);
+
+    const struct {
+        std::vector<double> amounts;
+        double sum;
+    } sums[] = {
+        {{0.1, 0.2}, 0.3}, {{19783.51, 0.49, 0.5}, 19784.5}, {{1.005, 1.005}, 2.02}, {{0.7, 0.1, 0.1, 0.1}, 1.0}};
+    for (const auto& c : sums) {
+        std::vector<CashIncomeRecord> incomes;
+        std::vector<CashOperationRecord> advances;
+        for (const double amount : c.amounts) {
+            incomes.push_back(income(amount, "Наличные", "Запчасти", "2025-03-05"));
+            CashOperationRecord advance = expense(amount, "Аванс", "2025-03-05");
+            advance.actor_name = "Иван Сидоров";
+            advances.push_back(advance);
+        }
+        EXPECT_EQ(incomeAmountForType(incomes, "cash"), c.sum) << c.sum;
+        const std::vector<PayrollAdvanceLine> lines = buildPayrollAdvanceLines(advances, {});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].amount, c.sum) << c.sum;
+    }
+    EXPECT_EQ(partsCostFromIds("12;12;12 x7", {{12, 0.1}, {7, 0.2}}), 0.5);
+
+    // Shares: each amount's exact share, rounded once at the end.
+    EmployeeRecord ivan;
+    ivan.id = 1;
+    ivan.name = "Иван Сидоров";
+    const StaffPayDirectory staff = buildStaffPayDirectory({ivan});
+    CashIncomeRecord part = income(0.05, "Наличные", "Запчасти", "2025-03-05");
+    part.actor_name = "Иван Сидоров";
+    EXPECT_EQ(partSaleCommission({part}, staff), 0.01);        // 0,005
+    EXPECT_EQ(partSaleCommission({part, part}, staff), 0.01);  // 0,005 + 0,005
+    part.amount = 1000.05;
+    EXPECT_EQ(partSaleCommission({part, part, part}, staff), 300.02);  // 300,015
+    CashIncomeRecord bike = income(0.1, "Наличные", "Магазин: новый велосипед", "2025-03-05");
+    bike.actor_name = "Иван Сидоров";
+    EXPECT_EQ(bikeSaleCommission({bike}, staff), 0.01);              // 0,005
+    EXPECT_EQ(bikeSaleCommission({bike, bike, bike}, staff), 0.02);  // 0,015
+}
+
 TEST(CashRowPeriodTests, EachDateTextGetsTheVerdictOfThePlainPeriodTest) {
     const ReportPeriod period = resolveReportPeriod(moscow("2025-03-05T00:00:00"), moscow("2025-03-06T00:00:00"),
                                                     FakeClock(moscow("2025-03-10T12:00:00")));

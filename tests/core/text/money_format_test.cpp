@@ -34,6 +34,42 @@ TEST(MoneyFormatTest, FormatRublesWholeRoundsHalvesAwayAndGroups) {
     for (const auto& c : cases) EXPECT_EQ(formatRublesWhole(c.amount), c.expected) << c.amount;
 }
 
+// Whole roubles are rounded from the kopecks the double stands for: a sum
+// that ends in ,50 exactly but lands below it in doubles rounds up.
+TEST(MoneyFormatTest, WholeRoublesRoundTheKopecksNotTheDouble) {
+    const struct {
+        double amount;
+        const char* expected;
+    } cases[] = {
+        {19783.51 - 5195.01, "14589"},   // 14588.499999999998
+        {0.1 + 0.1 * 3 + 0.7 * 3, "3"},  // 2.4999999999999996
+        {8827.1 - 24256.6, "-15430"},   {0.494, "0"}, {1.005 - 0.505, "1"}, {-0.4, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wholeRoublesText(c.amount), c.expected) << c.amount;
+        EXPECT_EQ(formatRublesWhole(c.amount), groupThousands(c.expected) + NBSP "₽") << c.amount;
+    }
+}
+
+// Sums and differences of amounts are exact to the kopeck, each amount
+// counted in kopecks as it is added; whole roubles round halves away.
+TEST(MoneyFormatTest, MoneySumsAreTakenInKopecks) {
+    EXPECT_EQ(sumMoney({0.1, 0.2}), 0.3);
+    EXPECT_EQ(subtractMoney(19783.51, 5195.01), 14588.5);
+    EXPECT_EQ(sumMoney({1.005, 2.675, 0.005}), 3.70);
+    EXPECT_EQ(multiplyMoney(0.1, 3), 0.3);
+    EXPECT_EQ(multiplyMoney(2.675, 2), 5.36);
+    MoneySum sum;
+    sum += 100.005;
+    sum -= 0.5;
+    sum += MoneySum(0.495);
+    EXPECT_EQ(sum.kopecks(), 10001 - 50 + 50);
+    EXPECT_EQ(sum.money(), 100.01);
+    const std::pair<std::int64_t, std::int64_t> whole[] = {{1458850, 14589}, {1458849, 14588}, {-150, -2}, {-149, -1},
+                                                           {50, 1},          {-50, -1},        {49, 0},    {0, 0}};
+    for (const auto& [kopecks, roubles] : whole) EXPECT_EQ(kopecksToWholeRoubles(kopecks), roubles) << kopecks;
+}
+
 TEST(MoneyFormatTest, FormatRublesWholeRefusesNonFiniteAmounts) {
     EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
     EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::infinity()), ArgumentError);

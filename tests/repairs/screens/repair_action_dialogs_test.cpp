@@ -7,6 +7,7 @@
 #include "repairs/screens/dialogs/repair_prepayment_dialog.h"
 #include "repairs/screens/dialogs/warranty_return_dialog.h"
 #include "support/async_test.h"
+#include "support/typed_money_cases.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
@@ -256,6 +257,25 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
     ASSERT_TRUE(answer.result().has_value());
     EXPECT_EQ(answer.result()->amount, 1500.5);
     EXPECT_EQ(answer.result()->method, "card");
+}
+
+// An amount copied from any screen of the program pastes into the
+// prepayment field whole (its validator let no U+202F or "₽" in) and is
+// answered as shown.
+TEST_F(RepairActionDialogTest, ThePrepaymentFieldTakesTheProgramsOwnAmountsPasted) {
+    for (const TypedMoneyCase& c : programMoneyTexts()) {
+        StartedTask<std::optional<RepairPrepaymentDecision>> answer(openRepairPrepaymentDialog(
+            QPointer<QWidget>(&host), RepairPrepaymentDialog{"Stels · Иван Петров", 2000000, 0, "cash"}));
+        ASSERT_TRUE(spinUntil([] { return shownDialog("repair-prepayment-dialog") != nullptr; }));
+        QDialog* dialog = shownDialog("repair-prepayment-dialog");
+        QLineEdit* amount = part<QLineEdit>(dialog, "repair-prepayment-amount");
+        pasteAmount(amount, c.typed);
+        EXPECT_EQ(amount->text(), c.typed) << c.label();
+        press(dialog, "repair-prepayment-confirm");
+        ASSERT_TRUE(spinUntil([&] { return answer.done(); })) << c.label();
+        ASSERT_TRUE(answer.result().has_value()) << c.label();
+        EXPECT_EQ(answer.result()->amount, c.roubles()) << c.label();
+    }
 }
 
 TEST_F(RepairActionDialogTest, TheWarrantyDialogAsksForAReasonAndAnswersTheChosenMaster) {

@@ -7,6 +7,7 @@
 // payment.
 
 #include "core/crypto/kassa_refund_ids.h"
+#include "core/net/app_http_client.h"
 #include "fiscal/card/terminal_payment.h"
 #include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/catalog/catalog_document.h"
@@ -232,6 +233,41 @@ protected:
         return -1;
     }
 
+    // Starts a card issue of the repair and confirms the older debt in its
+    // dialog.
+    StartedTask<void> issueByCardWithTheDebt(const RepairRecord& repair) {
+        StartedTask<void> issued(issueRepair(road.get(), repair, std::nullopt, "Карта", std::nullopt));
+        EXPECT_TRUE(runUntil([] {
+            return shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")) != nullptr;
+        })) << view->state().statusMessage();
+        click(shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")));
+        return issued;
+    }
+    // The amounts of the register's card starts, in kopecks.
+    std::vector<std::int64_t> cardCharges() const {
+        std::vector<std::int64_t> charges;
+        for (const KassaCall& call : kassa->calls())
+            if (call.kind == "create") charges.push_back(call.body["amount_kopecks"].get<std::int64_t>());
+        return charges;
+    }
+    // The stored cash rows by card, in kopecks.
+    std::vector<std::int64_t> cardRows() {
+        std::vector<std::int64_t> kopecks;
+        for (const std::string& row :
+             rows("SELECT CAST(round(json_extract(payload_json,'$.amount') * 100) AS INTEGER) FROM next_entity_cache "
+                  "WHERE entity_type='cash_operations' AND json_extract(payload_json,'$.payment_method')='card' "
+                  "ORDER BY json_extract(payload_json,'$.amount')")) {
+            kopecks.push_back(std::stoll(row));
+        }
+        return kopecks;
+    }
+    // Answers the refusal shown under the issue's title.
+    void understoodRefusal() {
+        ASSERT_TRUE(runUntil([] { return openOperationErrorDialog() != nullptr; })) << view->state().statusMessage();
+        EXPECT_EQ(openOperationErrorDialog()->windowTitle(), QStringLiteral("Ремонт не выдан"));
+        click(openOperationErrorDialog()->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood")));
+    }
+
     double clientDebt = 0;
     RepairKassaSyncSteps sync;
     std::unique_ptr<ScriptedKassaRegister> kassa;
@@ -402,6 +438,94 @@ TEST_F(RepairKassaWindowTest, TheClientsOlderDebtIsPaidWithTheIssue) {
                    "'$.amount') FROM next_entity_cache WHERE entity_type='cash_operations' ORDER BY "
                    "json_extract(payload_json,'$.amount')"),
               (std::vector<std::string>{"cash:300.0", "cash:1500.0"}));
+}
+
+// The older debt settled by card with the issue: the terminal is charged
+// once for the repair and the debt together, and the books split that one
+// charge into the repair's card row and the debt's card row, to the kopeck.
+TEST_F(RepairKassaWindowTest, AnOlderDebtPaidByCardIsInTheOneChargeTheRowsSplit) {
+    clientDebt = 400.5;
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    KassaScriptStep printed{"done"};
+    printed.fiscalDocument = 14;
+    kassa->scriptReceipt({printed});
+    StartedTask<void> issued = issueByCardWithTheDebt(*repair);
+    ASSERT_TRUE(runUntil([&] { return issued.done(); })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Выдача ремонта сохранена и поставлена в очередь");
+    EXPECT_EQ(cardCharges(), std::vector<std::int64_t>{190050});
+    EXPECT_EQ(cardRows(), (std::vector<std::int64_t>{40050, 150000}));
+    EXPECT_EQ(kassa->count("cancel"), 0u);
+    const std::vector<std::string> issue = rows(
+        "SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations' AND "
+        "json_extract(payload_json,'$.kind')='repair_issue'");
+    ASSERT_EQ(issue.size(), 1u);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.depends_on_operation_id') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='client_debt_payment'"),
+              issue);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.outstanding_amount') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{"0.0"});
+}
+
+// A card the terminal declines, a payment that fails on the terminal and a
+// register that cannot say how it ended (its time-out): nothing of the
+// issue or of the debt is booked.
+TEST_F(RepairKassaWindowTest, ADeclinedOrUnansweredChargeBooksNeitherTheRepairNorTheDebt) {
+    clientDebt = 400;
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    const std::vector<std::string> before = rows(".dump next_entity_cache");
+    const std::vector<KassaScriptStep> endings = {KassaScriptStep{"payment_failed", "Canceled"},
+                                                  KassaScriptStep{"payment_failed"},
+                                                  KassaScriptStep{"payment_unknown"}};
+    std::size_t started = 0;
+    for (const KassaScriptStep& ending : endings) {
+        kassa->scriptDefault({ending});
+        StartedTask<void> issued = issueByCardWithTheDebt(*repair);
+        ASSERT_TRUE(runUntil([&] {
+            QPushButton* abandon = shown<QPushButton>(QStringLiteral("kassa-card-abandon"));
+            return abandon != nullptr && abandon->isEnabled() && kassa->count("create") > started;
+        })) << ending.state;
+        click(shown<QPushButton>(QStringLiteral("kassa-card-abandon")));
+        understoodRefusal();
+        ASSERT_TRUE(runUntil([&] { return issued.done(); })) << ending.state;
+        const std::vector<std::int64_t> charges = cardCharges();
+        ASSERT_GT(charges.size(), started);
+        for (std::size_t i = started; i < charges.size(); ++i) EXPECT_EQ(charges[i], 190000) << ending.state;
+        started = charges.size();
+        EXPECT_EQ(rows(".dump next_entity_cache"), before) << ending.state;
+        EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"}) << ending.state;
+        ASSERT_TRUE(runUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }));
+    }
+}
+
+// The issue refused after the one charge was taken: that charge, repair and
+// debt together, is reversed on the terminal and nothing is booked.
+TEST_F(RepairKassaWindowTest, ARefusedIssueReversesTheOneChargeOfTheRepairAndTheDebt) {
+    clientDebt = 400;
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    repair->revision = repair->revision + 1;
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    kassa->scriptCancel({KassaScriptStep{"reversed"}});
+    const std::vector<std::string> before = rows(".dump next_entity_cache");
+    StartedTask<void> issued = issueByCardWithTheDebt(*repair);
+    ASSERT_TRUE(runUntil([this] { return kassa->count("cancel") == 1; })) << view->state().statusMessage();
+    EXPECT_EQ(cardCharges(), std::vector<std::int64_t>{190000});
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind == "cancel") {
+            EXPECT_EQ(call.operationId, kassa->calls()[0].operationId);
+        }
+    }
+    understoodRefusal();
+    ASSERT_TRUE(runUntil([&] { return issued.done(); }));
+    EXPECT_EQ(rows(".dump next_entity_cache"), before);
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
 }
 
 }  // namespace

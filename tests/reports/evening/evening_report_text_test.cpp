@@ -150,6 +150,38 @@ TEST(EveningReportText, MoneyIsWholeRoublesWithoutGrouping) {
     for (const auto& [amount, text] : table) EXPECT_EQ(formatEveningReportMoney(amount), text) << amount;
 }
 
+// The net profit and the card-and-transfer total are taken in kopecks before
+// they are rounded: in doubles 19 783,51 - 5 195,01 is 14 588,4999… and
+// showed one rouble low.
+TEST(EveningReportText, DifferencesAndSumsEndingInHalfARoubleRoundUp) {
+    struct Case {
+        double income, expense, card, transfer;
+        const char* profit;
+        const char* cashless;
+    };
+    const std::vector<Case> table = {
+        {19783.51, 5195.01, 0.1, 0.4, "14589 ₽", "1 ₽"},
+        {16433.12, 15022.62, 1.005, 0.495, "1411 ₽", "2 ₽"},
+        {8827.1, 24256.6, 2.675, 2.825, "-15430 ₽", "6 ₽"},
+        {100.5, 100.005, 4.51, 0.99, "0 ₽", "6 ₽"},
+    };
+    testing::FakeClock clock(eveningStamp());
+    for (const Case& c : table) {
+        ReportSnapshot s;
+        s.income_total = c.income;
+        s.expense_total = c.expense;
+        s.card_income_total = c.card;
+        s.transfer_income_total = c.transfer;
+        const std::string text = buildEveningReportText(s, clock);
+        EXPECT_NE(text.find(std::string("- Чистая прибыль: ") + c.profit + "\n"), std::string::npos)
+            << c.income << " - " << c.expense << "\n"
+            << text;
+        EXPECT_NE(text.find(std::string("- Безнал: ") + c.cashless + "\n"), std::string::npos)
+            << c.card << " + " << c.transfer << "\n"
+            << text;
+    }
+}
+
 TEST(EveningReportText, TheStampIsPaddedExceptTheYear) {
     EXPECT_EQ(formatReportStampTime(*Instant::parseIso8601("2025-01-02T00:04:00Z")), "02.01.2025, 03:04");
     EXPECT_EQ(formatReportStampTime(*Instant::parseIso8601("2025-11-30T20:59:00Z")), "30.11.2025, 23:59");

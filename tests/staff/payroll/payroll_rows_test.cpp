@@ -5,6 +5,8 @@
 
 #include "staff/payroll/payroll_rows.h"
 
+#include "core/text/money_format.h"
+
 #include "core/base/errors.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,44 @@ TEST_F(PayrollRowsTest, TotalsAddEarlierDebtsToWhatIsToPay) {
     EXPECT_DOUBLE_EQ(totals.earlierDebtsTotal, 250);
     EXPECT_DOUBLE_EQ(totals.toPayTotal, 1750);
     EXPECT_DOUBLE_EQ(totals.penaltiesTotal, 100);
+}
+
+// The totals and the bases are added in kopecks: in doubles 0,10 + 0,20 is
+// 0,30000000000000004 and 19 783,51 - 5 195,01 lands below its ,50.
+TEST_F(PayrollRowsTest, TotalsAndBasesAreExactToTheKopeck) {
+    const struct {
+        std::vector<double> amounts;
+        double sum;
+    } cases[] = {{{0.1, 0.2}, 0.3}, {{0.7, 0.1, 0.1, 0.1}, 1.0}, {{1.005, 1.005}, 2.02}, {{19783.51, 0.49}, 19784}};
+    for (const auto& c : cases) {
+        std::vector<PayrollEmployeeRow> rows;
+        for (const double amount : c.amounts) {
+            PayrollEmployeeRow row;
+            row.shiftsAmount = amount;
+            row.advances = amount;
+            row.penalties = amount;
+            row.paidOut = amount;
+            row.earlierDebts = {{"2026-09", amount, false}, {"2026-08", amount, false}};
+            rows.push_back(row);
+        }
+        const PayrollTotals totals = sumPayrollRows(rows);
+        EXPECT_EQ(totals.shiftsTotal, c.sum) << c.sum;
+        EXPECT_EQ(totals.advancesTotal, c.sum) << c.sum;
+        EXPECT_EQ(totals.penaltiesTotal, c.sum) << c.sum;
+        EXPECT_EQ(totals.paidOutTotal, c.sum) << c.sum;
+        EXPECT_EQ(earlierDebtsSum(rows[0]), multiplyMoney(c.amounts[0], 2)) << c.sum;
+    }
+    // A repair of 19 783,51 with an explicit 5 195,01 of parts leaves
+    // 14 588,50 of service, not 14 588,4999….
+    RepairRecord repair = paidRepair(1, 7, 19783.51);
+    repair.amount_split_explicit = true;
+    repair.parts_amount = 5195.01;
+    RepairRecord second = paidRepair(2, 7, 0.3);
+    second.amount_split_explicit = true;
+    second.parts_amount = 0.1;
+    const RepairAmountSplit split = splitRepairAmounts({repair, second}, cache);
+    EXPECT_EQ(split.serviceBasis, 14588.7);
+    EXPECT_EQ(split.partsBasis, 5195.11);
 }
 
 TEST_F(PayrollRowsTest, SameInputsGiveTheMemoisedRowsUntilAnInputOrTheMemoChanges) {

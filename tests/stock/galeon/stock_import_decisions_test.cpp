@@ -129,6 +129,42 @@ TEST(StockImportDecisions, QuantitiesAtTheIntegerLimitsNeitherOverflowNorApply) 
               std::numeric_limits<std::int64_t>::min());
 }
 
+// The preview's totals and the summary's fallback cost are added in
+// kopecks, and agree: in doubles 0,10 + 0,20 is 0,30000000000000004 and
+// 0,10 + 0,10 × 3 + 0,70 × 3 is 2,4999999999999996; a price of 1,005 is
+// 1,01 in the editor as in the sum.
+TEST(StockImportDecisions, TotalsAreExactToTheKopeck) {
+    struct Case {
+        std::vector<std::pair<std::int64_t, double>> lines;
+        double cost;
+    };
+    const std::vector<Case> table = {
+        {{{1, 0.10}, {1, 0.20}}, 0.30},
+        {{{1, 0.10}, {3, 0.10}, {3, 0.70}}, 2.50},
+        {{{7, 0.10}, {3, 0.20}, {1, 0.20}}, 1.50},
+        {{{2, 1.005}, {1, 0.495}}, 2.52},
+        {{{3, 2.65}, {1, 0.05}}, 8.00},
+    };
+    for (const Case& c : table) {
+        std::vector<StockImportLine> lines;
+        for (const auto& [quantity, price] : c.lines) {
+            StockImportLine l = line(safeId(static_cast<char>('a' + lines.size())));
+            l.quantity = quantity;
+            l.discountedUnitPrice = price;
+            lines.push_back(l);
+        }
+        const GaleonImportPreview preview = previewOf(lines);
+        const StockImportTotals totals = stockImportTotals(stockImportLineEditorsOf(preview));
+        EXPECT_EQ(totals.cost, c.cost) << c.cost;
+        EXPECT_EQ(parseGaleonImportSummary(Json::object(), lines).totalDiscountedCost, c.cost) << c.cost;
+    }
+    // Past the range of int64 kopecks the total is still shown, in doubles.
+    StockImportLine huge = line(safeId('a'));
+    huge.quantity = std::numeric_limits<std::int64_t>::max();
+    EXPECT_DOUBLE_EQ(parseGaleonImportSummary(Json::object(), {huge, huge}).totalDiscountedCost,
+                     2.0 * 150.0 * static_cast<double>(huge.quantity));
+}
+
 TEST(StockImportDecisions, CheckTextsByAction) {
     const std::pair<const char*, const char*> cases[] = {
         {"create", "Новая позиция"}, {"increment", "Пополнение"},         {"UPDATE", "Пополнение"},

@@ -19,13 +19,13 @@
 namespace nurv {
 
 BankAccountTotals bankAccountTotals(const BankAccountsState& state) {
-    BankAccountTotals totals;
+    MoneySum balance, income, expense;
     for (const BankAccountSummary& account : state.accounts) {
-        totals.balance += account.closingBalance.amount;
-        totals.income += account.creditTurnover.amount;
-        totals.expense += account.debitTurnover.amount;
+        balance += account.closingBalance.amount;
+        income += account.creditTurnover.amount;
+        expense += account.debitTurnover.amount;
     }
-    return totals;
+    return BankAccountTotals{balance.money(), income.money(), expense.money()};
 }
 
 std::string bankAccountsUpdateLine(const BankAccountsState& state) {

@@ -36,7 +36,7 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
     };
     add("new_clients", "Новые клиенты", new NewClientsPanel(s.clients_added, s.club_cards, in.acquisition));
     if (in.financeCard) {
-        const double total = s.income_total - s.expense_total;
+        const double total = subtractMoney(s.income_total, s.expense_total);
         const QColor totalColor = s.income_total >= s.expense_total ? c.primary : c.danger;
         add("finance", "Финансы",
             new AnalyticsSectionCard(QStringLiteral("Финансы"),

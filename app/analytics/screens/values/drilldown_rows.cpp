@@ -3,6 +3,7 @@
 #include "cache/legacy/report_period.h"
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 
@@ -76,25 +77,26 @@ DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, co
 }
 
 std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& s) {
-    const double named = s.rental_revenue + s.repair_paid + s.part_sales + s.shop_bike_sales + s.deposit_forfeited;
+    const double named =
+        sumMoney({s.rental_revenue, s.repair_paid, s.part_sales, s.shop_bike_sales, s.deposit_forfeited});
     return {
         {"Выручка проката", s.rental_revenue},
         {"Оплаченные ремонты", s.repair_paid},
         {"Продажа запчастей", s.part_sales},
         {"Продажа велосипедов", s.shop_bike_sales},
-        {"Прочие доходы", std::max(0.0, s.income_total - named)},
+        {"Прочие доходы", std::max(0.0, subtractMoney(s.income_total, named))},
     };
 }
 
 double averageRentalRepairCheck(const ReportSnapshot& s) {
     const std::int64_t count = s.rental_count + s.paid_repair_count;
-    return count > 0 ? (s.rental_revenue + s.repair_paid) / static_cast<double>(count) : 0;
+    return averageMoney(MoneySum(s.rental_revenue).add(s.repair_paid).kopecks(), count);
 }
 
 std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& s) {
     return {
         {"Расходы", s.expense_total},
-        {"Прибыль", s.income_total - s.expense_total},
+        {"Прибыль", subtractMoney(s.income_total, s.expense_total)},
         {"Средний чек проката и ремонта", averageRentalRepairCheck(s)},
     };
 }
@@ -131,7 +133,8 @@ std::vector<PointComparisonRow> pointComparisonRows(const ReportSnapshot& curren
     std::vector<PointComparisonRow> byPoint;
     for (const auto& [point, snapshot] : points) byPoint.push_back({point.name, point, snapshot, false});
     std::stable_sort(byPoint.begin(), byPoint.end(), [](const PointComparisonRow& a, const PointComparisonRow& b) {
-        return a.snapshot.income_total - a.snapshot.expense_total > b.snapshot.income_total - b.snapshot.expense_total;
+        return subtractMoney(a.snapshot.income_total, a.snapshot.expense_total) >
+               subtractMoney(b.snapshot.income_total, b.snapshot.expense_total);
     });
     rows.insert(rows.end(), byPoint.begin(), byPoint.end());
     return rows;

@@ -10,7 +10,8 @@ std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& c, const R
     return {
         {"Доход", c.income_total, p.income_total, false, true},
         {"Расход", c.expense_total, p.expense_total, false, false},
-        {"Итого", c.income_total - c.expense_total, p.income_total - p.expense_total, false, true},
+        {"Итого", subtractMoney(c.income_total, c.expense_total), subtractMoney(p.income_total, p.expense_total), false,
+         true},
         {"Прокат", c.rental_revenue, p.rental_revenue, false, true},
         {"Ремонт", c.repair_paid, p.repair_paid, false, true},
         {"Новые клиенты", static_cast<double>(c.clients_added), static_cast<double>(p.clients_added), true, true},

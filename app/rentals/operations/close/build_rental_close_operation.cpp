@@ -10,6 +10,7 @@
 #include "rentals/operations/bodies/record_rental_deposit.h"
 #include "rentals/operations/bodies/rental_rows.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/promotion_lineage.h"
@@ -299,7 +300,15 @@ QCoro::Task<std::string> buildRentalCloseOperation(BusinessOperationStore* store
     c.payload = closePayload(c, items);
 
     const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
-    const CloseOutcome outcome = db->transaction([&]() -> CloseOutcome { return applyRentalClose(*store, *db, c); });
+    const CloseOutcome outcome = db->transaction([&]() -> CloseOutcome {
+        CloseOutcome applied = applyRentalClose(*store, *db, c);
+        if (!applied.intent && in.debtPayment) {
+            ClientDebtPaymentInputs debt = *in.debtPayment;
+            debt.dependsOnOperationId = c.operationId;
+            recordClientDebtPaymentIn(*store, *db, debt);
+        }
+        return applied;
+    });
     if (outcome.intent) throw RentalOperationResult(*outcome.intent);
     co_return c.operationId;
 }

@@ -12,6 +12,7 @@
 #include "core/base/json.h"
 #include "rentals/operations/close/normalize_deposit_resolution.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -48,6 +49,9 @@ struct RentalCloseInputs {
     std::optional<Json> odometerReadings;
     std::optional<RentalContractIntent> signedIntent;
     const ContractRuleLookup* contractRules = nullptr;
+    // The client's older debt settled with the close, written in the close's
+    // own transaction after it; not on a close kept as a contract intent.
+    std::optional<ClientDebtPaymentInputs> debtPayment;
 };
 
 // The operation id (the signed intent's on the signed path); raises

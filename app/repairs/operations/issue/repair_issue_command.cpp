@@ -128,7 +128,18 @@ RepairIssueResult buildRepairIssueCommand(BusinessOperationStore& store, const R
     c.lineSnapshotHash = repairLineSnapshotHash(*db, c.repairId);
     c.command = commandOf(c, inputs.repair, inputs.expectedRevision);
     c.fingerprint = canonicalJsonSha256(c.command);
-    db->transaction([&] { applyRepairIssue(store, *db, c); });
+    db->transaction([&] {
+        const bool stored = db->queryOne(
+                                  "SELECT 1 FROM next_entity_cache WHERE entity_type = 'business_operations' "
+                                  "AND entity_id = ? AND operation <> 'delete' LIMIT 1",
+                                  {c.operationId})
+                                .has_value();
+        applyRepairIssue(store, *db, c);
+        if (stored || !inputs.debtPayment) return;
+        ClientDebtPaymentInputs debt = *inputs.debtPayment;
+        debt.dependsOnOperationId = c.operationId;
+        recordClientDebtPaymentIn(store, *db, debt);
+    });
     return RepairIssueResult{c.operationId, c.repairId};
 }
 

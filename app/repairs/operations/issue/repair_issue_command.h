@@ -2,7 +2,8 @@
 // The issue of a repair (repair_issue.v2): the bike goes back to the client,
 // what is still owed is collected (or a warranty repair is issued unpaid),
 // pending parts are written off and taken off stock, and one business
-// operation with its outbox event and an issue intent is stored, all in one
+// operation with its outbox event and an issue intent is stored (with the
+// client's older debt settled beside it when asked), all in one
 // transaction of the main database.
 
 #include "cache/records/employee_record.h"
@@ -11,6 +12,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -38,6 +40,10 @@ struct RepairIssueInputs {
     RepairRecord repair;
     std::optional<EmployeeShiftRecord> shift;
     std::optional<RepairPaymentSplit> paymentSplit;
+    // The client's older debt settled with the issue, written in the issue's
+    // own transaction after it (its prerequisite is the issue); none on a
+    // replay of an issue already stored.
+    std::optional<ClientDebtPaymentInputs> debtPayment;
 };
 
 struct RepairIssueResult {

@@ -100,35 +100,46 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
     if (!employee || trimText(employee->local_ref.value_or("")).empty()) {
         throw StateError("Выберите ответственного мастера ремонта.");
     }
-    std::function<ConfirmedRepairIssue()> issue = [&] {
-        return runRepairIssueForIdentity(issueIdentity,
-                                         [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
-                                             RepairIssueInputs inputs;
-                                             inputs.login = shell->loginRecord();
-                                             inputs.auditReason = reason;
-                                             inputs.master = *employee;
-                                             inputs.expectedRevision = revision;
-                                             inputs.occurredAt = at;
-                                             inputs.operationId = operationId;
-                                             inputs.paymentLabel = paymentLabel;
-                                             inputs.point = *point;
-                                             inputs.repair = repair;
-                                             inputs.shift = shell->usableShiftAtPoint(*point);
-                                             inputs.paymentSplit = split;
-                                             return buildRepairIssueCommand(shell->operationStore(), inputs);
-                                         });
+    // A debt paid by card goes through the terminal in one charge with the
+    // repair and is written in the issue's transaction: the books split the
+    // one charge, and a failed charge or issue leaves neither booked.
+    const bool debtByCard = debt.collect && kassaMethodFromPaymentLabel(paymentLabel) == "card";
+    const auto debtPaymentOf = [&](const std::string& issueOperationId) {
+        return RepairDebtPayment{debt.clientId, debt.amount,
+                                 paymentLabel,  issueOperationId,
+                                 *employee,     issueIdentity.occurredAt,
+                                 *point,        shell->usableShiftAtPoint(*point)};
     };
+    std::function<ConfirmedRepairIssue()> issue = [&] {
+        return runRepairIssueForIdentity(
+            issueIdentity, [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
+                RepairIssueInputs inputs;
+                inputs.login = shell->loginRecord();
+                inputs.auditReason = reason;
+                inputs.master = *employee;
+                inputs.expectedRevision = revision;
+                inputs.occurredAt = at;
+                inputs.operationId = operationId;
+                inputs.paymentLabel = paymentLabel;
+                inputs.point = *point;
+                inputs.repair = repair;
+                inputs.shift = shell->usableShiftAtPoint(*point);
+                inputs.paymentSplit = split;
+                if (debtByCard) {
+                    inputs.debtPayment = repairDebtPaymentInputs(shell->loginRecord(), debtPaymentOf(operationId));
+                }
+                return buildRepairIssueCommand(shell->operationStore(), inputs);
+            });
+    };
+    const double cardDebt = debtByCard ? debt.amount : 0.0;
     const ConfirmedRepairIssue confirmed =
-        co_await runRepairIssueWithKassa(shell, paymentLabel, *point, repair, split, std::move(issue));
+        co_await runRepairIssueWithKassa(shell, paymentLabel, *point, repair, split, std::move(issue), cardDebt);
     shell->markProtectedActionApplied();
     std::string debtFailure;
-    if (debt.collect) {
+    if (debt.collect && !debtByCard) {
         try {
             // A named local: aggregate temporaries inside co_await are miscompiled by GCC.
-            RepairDebtPayment payment{debt.clientId, debt.amount,
-                                      paymentLabel,  confirmed.result.operationId,
-                                      *employee,     issueIdentity.occurredAt,
-                                      *point,        shell->usableShiftAtPoint(*point)};
+            RepairDebtPayment payment = debtPaymentOf(confirmed.result.operationId);
             co_await shell->recordClientDebtPayment(std::move(payment));
         } catch (const std::exception& error) {
             debtFailure = error.what();
@@ -190,9 +201,25 @@ ConfirmedRepairIssue runRepairIssueForIdentity(const RepairIssueIdentity& identi
     return ConfirmedRepairIssue{std::move(result)};
 }
 
+ClientDebtPaymentInputs repairDebtPaymentInputs(const LoginRecord* login, const RepairDebtPayment& payment) {
+    ClientDebtPaymentInputs inputs;
+    inputs.login = login;
+    inputs.lines = {CashEntryDraft{std::nullopt, payment.amount, payment.paymentLabel, "Погашение долга клиента",
+                                   "Погашение долга при выдаче ремонта"}};
+    inputs.clientId = payment.clientId;
+    inputs.comment = "Погашение долга при выдаче ремонта";
+    inputs.dependsOnOperationId = payment.dependsOnOperationId;
+    inputs.employee = payment.employee;
+    inputs.occurredAt = payment.occurredAt;
+    inputs.point = payment.point;
+    inputs.shift = payment.shift;
+    return inputs;
+}
+
 QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, std::string label, RentalPoint point,
                                                           RepairRecord repair, std::optional<RepairPaymentSplit> split,
-                                                          std::function<ConfirmedRepairIssue()> issue) {
+                                                          std::function<ConfirmedRepairIssue()> issue,
+                                                          double cardDebt) {
     RentalRegisterPort& port = shell->registerPort();
     const std::string repairId = trimText(repair.local_repair_id.value_or(""));
     double cardAmount = 0;
@@ -207,6 +234,7 @@ QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, st
         if (method == "card") cardAmount = outstanding;
         if (method == "cash") cashAmount = outstanding;
     }
+    cardAmount = sumMoney({cardAmount, cardDebt});
     std::optional<KassaBinding> binding;
     if (!repairId.empty() && (isPositiveMoney(cardAmount) || isPositiveMoney(cashAmount)))
         binding = port.findKassaBindingForPoint(point);

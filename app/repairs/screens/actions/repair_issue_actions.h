@@ -41,11 +41,18 @@ using RepairIssueCall = std::function<RepairIssueResult(const std::string& opera
 // when the answer names another operation or repair.
 ConfirmedRepairIssue runRepairIssueForIdentity(const RepairIssueIdentity& identity, const RepairIssueCall& call);
 
-// The card share is paid through the point's register before the issue and
-// reversed when the issue then fails; a cash receipt follows after it.
+// The card share, with `cardDebt` (the client's older debt settled by card
+// with the issue) in the same one charge, is paid through the point's
+// register before the issue and reversed when the issue then fails; a cash
+// receipt follows after it.
 QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, std::string label, RentalPoint point,
                                                           RepairRecord repair, std::optional<RepairPaymentSplit> split,
-                                                          std::function<ConfirmedRepairIssue()> issue);
+                                                          std::function<ConfirmedRepairIssue()> issue,
+                                                          double cardDebt = 0);
+
+// The client_debt_payment of a debt settled with an issue: one line in the
+// issue's payment method, after the issue operation it depends on.
+ClientDebtPaymentInputs repairDebtPaymentInputs(const LoginRecord* login, const RepairDebtPayment& payment);
 
 // Reloads the workspace and sets the notice; a failed reload is logged as
 // "<tag>:post_commit_refresh error=…" and said in the notice.

@@ -11,6 +11,7 @@
 #include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "repairs/operations/editor/repair_employees.h"
+#include "repairs/screens/actions/repair_issue_actions.h"
 #include "repairs/screens/dialogs/repair_cancel_dialog.h"
 #include "repairs/screens/dialogs/repair_prepayment_dialog.h"
 #include "repairs/screens/dialogs/warranty_return_dialog.h"
@@ -148,20 +149,10 @@ std::optional<ClientRecord> ShellRepairEditor::findRepairClient(const RepairReco
 
 bool ShellRepairEditor::canRecordClientDebtPayment() { return nextBackend(); }
 
-// The client's older debt paid with the issue: one line in the issue's
-// payment method, after the issue operation it depends on.
+// The client's older debt paid with the issue in cash or by transfer, after
+// the stored issue (one paid by card is written with the issue itself).
 QCoro::Task<void> ShellRepairEditor::recordClientDebtPayment(RepairDebtPayment payment) {
-    ClientDebtPaymentInputs inputs;
-    inputs.login = loginRecord();
-    inputs.lines = {CashEntryDraft{std::nullopt, payment.amount, payment.paymentLabel, "Погашение долга клиента",
-                                   "Погашение долга при выдаче ремонта"}};
-    inputs.clientId = payment.clientId;
-    inputs.comment = "Погашение долга при выдаче ремонта";
-    inputs.dependsOnOperationId = payment.dependsOnOperationId;
-    inputs.employee = payment.employee;
-    inputs.occurredAt = payment.occurredAt;
-    inputs.point = payment.point;
-    inputs.shift = payment.shift;
+    ClientDebtPaymentInputs inputs = repairDebtPaymentInputs(loginRecord(), payment);
     co_await nurv::recordClientDebtPayment(&operationStore(), std::move(inputs));
 }
 

@@ -30,11 +30,10 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
     std::vector<std::pair<QString, QString>> rows;
     const auto add = [&rows](const char* label, QString value) { rows.emplace_back(QString::fromUtf8(label), value); };
     add("Период", QString::fromStdString(r.period_title));
-    add("Выручка",
-        eveningMoney(r.rental_revenue + r.repair_paid + r.part_sales + r.shop_bike_sales + r.deposit_forfeited));
-    add("Итог за период", eveningMoney(r.income_total - r.expense_total));
-    add("Движение наличных за период",
-        eveningMoney(r.cash_income_total - r.cash_expense_total + r.cash_movement_outside_revenue));
+    add("Выручка", eveningMoney(sumMoney(
+                       {r.rental_revenue, r.repair_paid, r.part_sales, r.shop_bike_sales, r.deposit_forfeited})));
+    add("Итог за период", eveningMoney(subtractMoney(r.income_total, r.expense_total)));
+    add("Движение наличных за период", eveningMoney(reportCashMovement(r)));
     add("Текущий остаток наличных", eveningMoney(r.cash_closing_balance));
     if (r.deposit_received > 0 || r.deposit_returned > 0 || r.deposit_forfeited > 0 || r.deposit_held > 0) {
         add("Залоги получено", eveningMoney(r.deposit_received));

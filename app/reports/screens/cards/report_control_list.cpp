@@ -16,6 +16,10 @@ std::int64_t reportQueueCount(const ReportSnapshot& report) {
     return report.pending_operations + report.pending_photos;
 }
 
+double reportCashMovement(const ReportSnapshot& r) {
+    return MoneySum(r.cash_income_total).subtract(r.cash_expense_total).add(r.cash_movement_outside_revenue).money();
+}
+
 std::vector<ReportControlCheck> reportControlChecks(const ReportSnapshot& r) {
     const bool queueFine = reportQueueCount(r) == 0;
     const bool stockFine = r.parts_low == 0;

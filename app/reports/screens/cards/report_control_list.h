@@ -21,6 +21,10 @@ struct ReportControlCheck {
 // Unsent operations plus unsent photos.
 std::int64_t reportQueueCount(const ReportSnapshot& report);
 
+// «Движение наличных за период»: cash income less cash expenses plus the
+// cash that moved outside the revenue, added in kopecks.
+double reportCashMovement(const ReportSnapshot& report);
+
 // The three checks in their order.
 std::vector<ReportControlCheck> reportControlChecks(const ReportSnapshot& report);
 

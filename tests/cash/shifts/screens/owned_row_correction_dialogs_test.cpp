@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/async_test.h"
+#include "support/typed_money_cases.h"
 
 namespace nurv::testing {
 namespace {
@@ -114,6 +115,36 @@ TEST(OwnedRowCorrectionDialogsTest, ThePayoutDialogMovesTheSplitWithItsButtons) 
     ASSERT_TRUE(answer->has_value());
     EXPECT_DOUBLE_EQ((*answer)->card, 1000);
     EXPECT_DOUBLE_EQ((*answer)->cash, 0);
+}
+
+// An amount copied from any screen of the program pastes into the amount
+// fields whole (the validator let no U+00A0, U+202F or "₽" in) and the
+// advance's correction takes it.
+TEST(OwnedRowCorrectionDialogsTest, TheAmountFieldsTakeTheProgramsOwnAmountsPasted) {
+    for (const TypedMoneyCase& c : programMoneyTexts()) {
+        auto answer = std::make_shared<std::optional<PayrollAdvanceCorrectionChoice>>();
+        std::unique_ptr<QDialog> dialog = buildPayrollAdvanceCorrectionDialog(correctedRow(), advanceSource(), answer);
+        dialog->show();
+        auto* amount = ownedChild<QLineEdit>(*dialog, "payroll-advance-correction-amount");
+        pasteAmount(amount, c.typed);
+        EXPECT_EQ(amount->text(), c.typed) << c.label();
+        // Another method, so that an amount equal to the advance's is a change too.
+        ownedChild<QComboBox>(*dialog, "payroll-advance-correction-method")->setCurrentIndex(0);
+        ownedChild<QPlainTextEdit>(*dialog, "payroll-advance-correction-reason")
+            ->setPlainText(QStringLiteral("сумма из кассы"));
+        ownedChild<QAbstractButton>(*dialog, "payroll-advance-correction-submit")->click();
+        ASSERT_TRUE(answer->has_value()) << c.label();
+        EXPECT_EQ((*answer)->amount, c.roubles()) << c.label();
+
+        auto payout = std::make_shared<std::optional<SalaryPayoutMethodChoice>>();
+        std::unique_ptr<QDialog> split = buildSalaryPayoutMethodDialog(correctedRow(), payoutSource(), payout);
+        split->show();
+        for (const char* key : {"salary-payout-correction-cash", "salary-payout-correction-card"}) {
+            auto* field = ownedChild<QLineEdit>(*split, key);
+            pasteAmount(field, c.typed);
+            EXPECT_EQ(field->text(), c.typed) << key << " " << c.label();
+        }
+    }
 }
 
 TEST(OwnedRowCorrectionDialogsTest, TheSaleCancellationNeedsAReason) {

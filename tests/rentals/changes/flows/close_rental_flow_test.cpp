@@ -10,6 +10,7 @@
 // rentals closed at once, each row queued.
 
 #include "core/base/errors.h"
+#include "core/text/money_format.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,16 @@ protected:
     void makeUnpaid(const Json& extra = Json::object()) {
         db().execute("DELETE FROM next_entity_cache WHERE entity_id = ?", {std::string(kRunningCashRow)});
         seedRunningRental(extra, 0);
+    }
+    // The client's open older debt.
+    void seedOlderDebt(double owed) {
+        seedRow("client_debts", kDebt,
+                Json::object({{"id", kDebt},
+                              {"client_id", kSeedClient},
+                              {"status", "open"},
+                              {"outstanding_amount", owed},
+                              {"occurred_at", "2025-12-01T08:00:00Z"},
+                              {"revision", 1}}));
     }
     std::string kinds() {
         return sqlite3Output(file(),
@@ -381,6 +392,60 @@ TEST_F(CloseRentalFlowTest, AFailingDebtStepAfterTheStoredCloseIsReportedAsItsel
     EXPECT_EQ(errors[0].first, "Долг клиента не погашен");
     EXPECT_EQ(errors[0].second, "Сумма оплаты больше текущего долга клиента.");
     EXPECT_TRUE(applied.applied());
+}
+
+// An older debt settled by card at the close is in the terminal's one
+// charge with the rental, and the books split that charge to the kopeck.
+TEST_F(CloseRentalFlowTest, AnOlderDebtPaidByCardIsInTheOneChargeTheRowsSplit) {
+    makeUnpaid();
+    seedOlderDebt(400.5);
+    kassa.binding = KassaBinding{"kassa-1"};
+    closeAnswer = decision(CloseAmountBasis::planned, 1200, std::nullopt, "Карта");
+    closeAnswer->oldDebtToCollect = 400.5;
+    close(listRows());
+    EXPECT_EQ(errors.size(), 0u) << errorText();
+    ASSERT_EQ(kassa.cardPayments.size(), 1u);
+    EXPECT_EQ(moneyToKopecks(kassa.cardPayments[0].amount), 160050);
+    EXPECT_TRUE(kassa.reversals.empty());
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT group_concat(k, ',') FROM (SELECT CAST(round(json_extract(payload_json,'$.amount') "
+                            "* 100) AS INTEGER) AS k FROM next_entity_cache WHERE entity_type='cash_operations' AND "
+                            "json_extract(payload_json,'$.payment_method')='card' ORDER BY k)"),
+              "40050,120000");
+    EXPECT_EQ(kinds(), "client_debt_payment,rental_close");
+    EXPECT_EQ(field("client_debts", kDebt, "status"), "paid");
+}
+
+// The close refused, or its debt line refused (more than the client owes
+// now), after the one charge: that charge is reversed on the terminal and
+// neither the close nor the debt is booked.
+TEST_F(CloseRentalFlowTest, AFailedCloseOrDebtLineReversesTheOneChargeAndBooksNeither) {
+    const struct {
+        const char* name;
+        Json extra;
+        double owed;
+    } cases[] = {
+        {"the debt line fails", Json::object(), 100.0},
+        {"the close fails", Json::object({{"deposit_status", "held"}, {"deposit_amount", 500.0}}), 400.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeUnpaid(c.extra);
+        seedOlderDebt(c.owed);
+        errors.clear();
+        kassa = RecordingChangeRegister();
+        kassa.binding = KassaBinding{"kassa-1"};
+        closeAnswer = decision(CloseAmountBasis::planned, 1200, std::nullopt, "Карта");
+        closeAnswer->oldDebtToCollect = 400.5;
+        const std::string before = dump();
+        close(listRows());
+        ASSERT_EQ(kassa.cardPayments.size(), 1u);
+        EXPECT_EQ(moneyToKopecks(kassa.cardPayments[0].amount), 160050);
+        EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("card-op-1")});
+        EXPECT_EQ(errorTitles(), "Прокат не закрыт") << errorText();
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(outboxCount(), "0");
+    }
 }
 
 TEST_F(CloseRentalFlowTest, TwoLegacyRentalsAreBothClosedAndQueued) {

@@ -166,12 +166,37 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     co_return true;
 }
 
-// The receipts and the old debt after a stored close; their failure is
-// kept for a report of its own.
+// Whether the close settles the client's older debt too.
+bool collectsOldDebt(const RentalCloseRun& run) {
+    return isPositiveMoney(run.decision.oldDebtToCollect) && !run.decision.sendToDebt;
+}
+
+// The client_debt_payment of the older debt settled with the close, in the
+// close's payment method; its prerequisite is set by the caller.
+ClientDebtPaymentInputs closeDebtPaymentInputs(RentalChangeShell& shell, const RentalCloseRun& run,
+                                               const RentalCloseGroup& group,
+                                               const RentalResponsibleResolution& scope) {
+    const std::string clientId = clientServerId(shell, group.items.front());
+    if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
+    ClientDebtPaymentInputs in;
+    in.login = shell.loginRecord();
+    in.lines = {CashEntryDraft{std::nullopt, run.decision.oldDebtToCollect, run.dueType, "Погашение долга клиента",
+                               "Автоматически при следующем прокате"}};
+    in.clientId = clientId;
+    in.comment = "Погашение долга при закрытии проката";
+    in.employee = scope.responsible;
+    in.occurredAt = run.now;
+    in.point = scope.point;
+    in.shift = scope.shift;
+    return in;
+}
+
+// The receipts and the old debt after a stored close (unless the close
+// wrote the debt itself); their failure is kept for a report of its own.
 QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run,
                                    RentalCloseGroup group, RentalResponsibleResolution scope, std::string operationId,
                                    std::optional<std::string> card, std::optional<KassaBinding> binding,
-                                   RentalCollectAmount collect) {
+                                   RentalCollectAmount collect, bool debtRecorded) {
     const std::string rentalId = groupRentalId(group);
     RentalRegisterPort& port = shell->registerPort();
     try {
@@ -193,22 +218,10 @@ QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<Ren
         run->laterFailureTitle = "Чек не пробит";
         run->laterFailure = std::current_exception();
     }
-    const CloseRentalDialogResult& decision = run->decision;
-    if (!isPositiveMoney(decision.oldDebtToCollect) || decision.sendToDebt) co_return;
+    if (debtRecorded || !collectsOldDebt(*run)) co_return;
     try {
-        const std::string clientId = clientServerId(*shell, group.items.front());
-        if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
-        ClientDebtPaymentInputs in;
-        in.login = shell->loginRecord();
-        in.lines = {CashEntryDraft{std::nullopt, decision.oldDebtToCollect, run->dueType, "Погашение долга клиента",
-                                   "Автоматически при следующем прокате"}};
-        in.clientId = clientId;
-        in.comment = "Погашение долга при закрытии проката";
+        ClientDebtPaymentInputs in = closeDebtPaymentInputs(*shell, *run, group, scope);
         in.dependsOnOperationId = operationId;
-        in.employee = scope.responsible;
-        in.occurredAt = run->now;
-        in.point = scope.point;
-        in.shift = scope.shift;
         co_await recordClientDebtPayment(&shell->operationStore(), std::move(in));
     } catch (...) {
         run->laterFailureTitle = "Долг клиента не погашен";
@@ -274,17 +287,26 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     const bool sendToDebt = run->decision.sendToDebt;
     const RentalCollectAmount collect =
         computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, total, sendToDebt);
+    // An older debt paid by card goes through the terminal in one charge
+    // with the rental and is written in the close's transaction: the books
+    // split the one charge, and a failed charge or close books neither.
+    std::optional<ClientDebtPaymentInputs> cardDebt;
+    if (collectsOldDebt(*run) && paymentMethodCode(run->dueType, "") == "card") {
+        cardDebt = closeDebtPaymentInputs(*shell, *run, group, scope);
+    }
+    const double cardCharge =
+        sumMoney({collect.method == "card" ? collect.amount : 0.0, cardDebt ? run->decision.oldDebtToCollect : 0.0});
     RentalRegisterPort& port = shell->registerPort();
     const std::optional<KassaBinding> binding = port.findKassaBindingForPoint(scope.point);
     std::optional<std::string> card;
-    if (binding && collect.method == "card" && moneyKopecks(collect.amount) >= 1) {
+    if (binding && isPositiveMoney(cardCharge)) {
         RentalKassaPaymentRequest request;
         request.method = "card";
         request.purpose = "rental";
         request.subjectId = rentalId;
         request.subjectKind = "rental";
         request.title = noSurcharge ? "Оплата проката картой" : "Доплата за прокат картой";
-        request.amount = collect.amount;
+        request.amount = cardCharge;
         card = co_await port.payByCardThroughKassa(*binding, request);
         if (!card) {
             shell->postStatus("Оплата картой не прошла — прокат не закрыт.");
@@ -297,6 +319,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     try {
         RentalCloseInputs in = closeInputsOf(*shell, *run, rentalId, scope, rental, active, allocation, prices, collect,
                                              noSurcharge, first);
+        in.debtPayment = cardDebt;
         operationId = co_await buildRentalCloseOperation(&shell->operationStore(), std::move(in));
     } catch (const RentalOperationResult& result) {
         waiting = result.intent();
@@ -322,7 +345,9 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
         std::rethrow_exception(failure);
     }
     markProtectedActionApplied(run->applied);
-    co_await afterStoredClose(shell, run, group, scope, operationId, card, binding, collect);
+    // A close kept as a contract intent and signed after wrote no debt line.
+    const bool debtRecorded = cardDebt.has_value() && !waiting;
+    co_await afterStoredClose(shell, run, group, scope, operationId, card, binding, collect, debtRecorded);
     co_return true;
 }
 
