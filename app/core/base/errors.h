@@ -41,16 +41,25 @@ public:
     using FormatError::FormatError;
 };
 
-// A non-2xx answer of the server with its status and body.
+// The body an error keeps of a refused answer: the text itself, or nothing
+// when its arrays and objects nest deeper than a server answer may
+// (kMaxErrorBodyNesting), so that no reader of error bodies ever parses,
+// copies or prints a value that deep.
+inline constexpr int kMaxErrorBodyNesting = 256;  // as kMaxTryParseNesting
+std::string boundedErrorBody(std::string body);
+
+// A non-2xx answer of the server with its status and body (boundedErrorBody).
 // Text form: "API " + status + ": " + body.
 class ApiHttpError : public AppError {
 public:
-    ApiHttpError(int status, std::string body)
-        : AppError("API " + std::to_string(status) + ": " + body), status_(status), body_(std::move(body)) {}
+    ApiHttpError(int status, std::string body) : ApiHttpError(status, boundedErrorBody(std::move(body)), 0) {}
     int status() const { return status_; }
     const std::string& body() const { return body_; }
 
 private:
+    ApiHttpError(int status, std::string bounded, int)
+        : AppError("API " + std::to_string(status) + ": " + bounded), status_(status), body_(std::move(bounded)) {}
+
     int status_;
     std::string body_;
 };

@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kGeneralFailureSentence = "Операция не выполнена. Повторите попытку.";
 constexpr std::string_view kTimeoutSentence = "Сервер не ответил вовремя. Повторите попытку.";
 constexpr std::string_view kNoConnectionSentence = "Нет связи с сервером. Проверьте подключение и повторите попытку.";
+constexpr std::string_view kTooLargeSentence = "Ответ сервера слишком велик; операция не выполнена.";
 
 // The position of "API " + three digits + ": " in the text, or npos.
 std::size_t findApiTextForm(std::string_view text, int& status) {
@@ -70,6 +71,7 @@ std::string httpStatusSentence(int status) {
 }
 
 std::optional<std::string> serverDetailMessage(std::string_view body) {
+    if (jsonNestsDeeperThan(body, kMaxErrorBodyNesting)) return std::nullopt;
     const std::optional<Json> answer = tryParseJson(body);
     if (!answer || !answer->is_object()) return std::nullopt;
     const auto detail = answer->find("detail");
@@ -96,6 +98,7 @@ std::string personErrorText(const std::exception& error) {
     if (const auto* refusal = dynamic_cast<const ApiHttpError*>(&error)) return personApiErrorText(*refusal);
     if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr) return std::string(kTimeoutSentence);
     if (dynamic_cast<const HttpClientError*>(&error) != nullptr) return std::string(kNoConnectionSentence);
+    if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }

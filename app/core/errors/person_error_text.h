@@ -30,7 +30,8 @@ std::string personApiErrorText(const ApiHttpError& error);
 std::string personErrorText(std::string_view text);
 
 // The text of a caught failure: a server refusal as personApiErrorText, a
-// time-out or a failed connection as a Russian sentence, any other failure
+// time-out, a failed connection or an answer past its byte limit as a
+// Russian sentence, any other failure
 // as personErrorText of its what(). A null pointer or an unknown exception
 // gives a general Russian sentence.
 std::string personErrorText(const std::exception_ptr& error);

@@ -16,8 +16,6 @@ namespace nurv {
 
 namespace {
 
-const char* const tooLargeText = "Bounded API response is too large.";
-
 enum class Abort {
     none,
     timeout,
@@ -357,7 +355,7 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
         case Abort::connectTimeout:
             throw HttpSocketError("Connection timed out: no connection within the connect time-out");
         case Abort::tooLarge:
-            throw FormatError(tooLargeText);
+            throw ResponseTooLargeError();
         case Abort::crossOriginRedirect:
             if (!credentials)
                 throw InsecureTransportError("Сервер перенаправил запрос на другой адрес; запрос отменён.");
