@@ -131,6 +131,19 @@ public:
     using OperatingSystemError::OperatingSystemError;
 };
 
+// A failed call of the local database: the engine's extended result code and
+// its own English message (with the file or the statement), which belongs in
+// the debug log; a person reads databaseFaultText of the code instead.
+class DatabaseError : public AppError {
+public:
+    DatabaseError(int code, const std::string& message) : AppError(message), code_(code) {}
+    int code() const { return code_; }  // extended result code
+    int primaryCode() const { return code_ & 0xFF; }
+
+private:
+    int code_;
+};
+
 // An awaited operation that did not finish before its deadline.
 class DeadlineExceededError : public AppError {
 public:

@@ -41,6 +41,49 @@ std::string refusalText(int status, std::string_view body) {
 
 }  // namespace
 
+std::string databaseFaultText(int primaryCode) {
+    constexpr std::string_view kept = " Ничего не изменено и не потеряно.";
+    std::string_view what;
+    std::string_view todo;
+    // The engine's primary result codes.
+    switch (primaryCode) {
+        case 5:  // busy
+        case 6:  // locked
+            what = "База данных занята другой копией программы или другой программой.";
+            todo = " Закройте другую копию программы и повторите.";
+            break;
+        case 8:  // read-only
+            what = "База данных открыта только для чтения: записать изменения нельзя.";
+            todo = " Проверьте права на папку данных программы и повторите.";
+            break;
+        case 10:  // I/O error
+            what = "Не удалось прочитать или записать файл базы данных.";
+            todo = " Проверьте диск и повторите; если ошибка повторится, обратитесь к администратору.";
+            break;
+        case 11:  // damaged
+            what = "Файл базы данных повреждён.";
+            todo = " Закройте программу и восстановите базу из резервной копии или обратитесь к администратору.";
+            break;
+        case 13:  // full
+            what = "На диске не хватает места для базы данных.";
+            todo = " Освободите место на диске и повторите.";
+            break;
+        case 14:  // cannot open
+            what = "Не удалось открыть файл базы данных.";
+            todo = " Проверьте, что папка данных программы доступна, и повторите.";
+            break;
+        case 26:  // not a database
+            what = "Файл базы данных испорчен или не является базой этой программы.";
+            todo = " Проверьте папку данных или восстановите базу из резервной копии.";
+            break;
+        default:
+            what = "Ошибка базы данных.";
+            todo = " Повторите попытку; если ошибка повторится, обратитесь к администратору.";
+            break;
+    }
+    return std::string(what) + std::string(kept) + std::string(todo);
+}
+
 std::string httpStatusSentence(int status) {
     switch (status) {
         case 400:
@@ -99,6 +142,7 @@ std::string personErrorText(const std::exception& error) {
     if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr) return std::string(kTimeoutSentence);
     if (dynamic_cast<const HttpClientError*>(&error) != nullptr) return std::string(kNoConnectionSentence);
     if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) return databaseFaultText(database->primaryCode());
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }

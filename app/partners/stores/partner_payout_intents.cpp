@@ -196,7 +196,11 @@ QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std
     if (client->actorId() != actor) throw StateError("Учётная запись изменилась.");
     if (!isPayoutReceipt(answer, partnerId, intent.body))
         throw FormatError("Выплата не подтверждена серверной квитанцией.");
-    store.storePayoutReceipt(intent, answer);
+    try {
+        store.storePayoutReceipt(intent, answer);
+    } catch (const SqliteError&) {
+        throw PartnerPayoutReceiptNotStored();
+    }
     co_return answer;
 }
 

@@ -80,7 +80,7 @@ TEST(RefusedAnswerReadersTest, TransportFailuresOfADeletionAreToldInRussian) {
               "Нет связи с сервером. Проверьте подключение и повторите попытку.");
     EXPECT_EQ(userDeleteErrorText(std::make_exception_ptr(HttpTimeoutError("HTTP request timed out", 25s))),
               "Сервер не ответил вовремя. Повторите попытку.");
-    EXPECT_EQ(userDeleteErrorText(std::make_exception_ptr(FormatError("Bounded API response is too large."))),
+    EXPECT_EQ(userDeleteErrorText(std::make_exception_ptr(ResponseTooLargeError())),
               "Ответ сервера слишком велик; операция не выполнена.");
 }
 
