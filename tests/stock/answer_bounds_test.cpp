@@ -91,7 +91,8 @@ QCoro::Task<void> legacyPush(LegacyApiClient* legacy) {
 }
 
 QCoro::Task<void> legacySnapshot(LegacyApiClient* legacy) {
-    static_cast<void>(co_await legacy->fetchLegacyOfflineSnapshot(100, {"clients"}));
+    std::vector<std::string> tables{"clients"};
+    static_cast<void>(co_await legacy->fetchLegacyOfflineSnapshot(100, std::move(tables)));
 }
 
 QCoro::Task<void> legacyDashboard(LegacyApiClient* legacy) {

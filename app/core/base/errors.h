@@ -45,7 +45,7 @@ public:
 // when its arrays and objects nest deeper than a server answer may
 // (kMaxErrorBodyNesting), so that no reader of error bodies ever parses,
 // copies or prints a value that deep.
-inline constexpr int kMaxErrorBodyNesting = 256;  // as kMaxTryParseNesting
+inline constexpr int kMaxErrorBodyNesting = 256;
 std::string boundedErrorBody(std::string body);
 
 // A non-2xx answer of the server with its status and body (boundedErrorBody).

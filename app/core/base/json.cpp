@@ -405,7 +405,6 @@ private:
 
 std::optional<Json> tryParseJson(std::string_view text) {
     if (Json plain; PlainJsonReader(text).read(plain)) return plain;
-    if (jsonNestsDeeperThan(text, kMaxTryParseNesting)) return std::nullopt;
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;

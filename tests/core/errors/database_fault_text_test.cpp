@@ -127,14 +127,19 @@ TEST_F(DatabaseFaultTextTest, EveryFaultIsToldInRussianWithoutTheEnginesTextAndT
             engineText = error.what();
         }
         // A damaged file reads as damaged or as no database, as the engine finds it.
-        if (c.code != 0) EXPECT_EQ(primary, c.code) << engineText;
-        if (c.code == 0) EXPECT_TRUE(primary == 11 || primary == 26) << engineText;
+        if (c.code != 0) {
+            EXPECT_EQ(primary, c.code) << engineText;
+        } else {
+            EXPECT_TRUE(primary == 11 || primary == 26) << engineText;
+        }
         const std::string text = personErrorText(failure);
         EXPECT_EQ(text, databaseFaultText(primary));
         EXPECT_FALSE(hasLatinLetter(text)) << text;
         EXPECT_NE(text.find("Ничего не изменено и не потеряно."), std::string::npos) << text;
         EXPECT_EQ(startupFailureText(failure), std::string(kStartupFailedText) + " " + text);
-        if (!c.untouched.empty()) EXPECT_EQ(readWhole(c.untouched), before);
+        if (!c.untouched.empty()) {
+            EXPECT_EQ(readWhole(c.untouched), before);
+        }
     }
     holder->executeScript("ROLLBACK;");
     // Each kind has its own sentence.
