@@ -46,12 +46,12 @@ QCoro::Task<void> uploadBikePhoto(ApiClient* api) {
 }
 
 QCoro::Task<void> listClientDocuments(ApiClient* api) {
-    static_cast<void>(co_await fetchClientDocumentList(api, "client-1", kDevice, kKey));
+    static_cast<void>(co_await fetchClientDocumentList(api, "42", kDevice, kKey));
 }
 
 QCoro::Task<void> uploadDocument(ApiClient* api) {
     static_cast<void>(
-        co_await uploadClientDocument(*api, "jpeg", "client-1", kDevice, kKey, "face", "local-1", "a.jpg", 60s));
+        co_await uploadClientDocument(*api, "jpeg", "42", kDevice, kKey, "face", "local-1", "a.jpg", 60s));
 }
 
 std::vector<OutboxSubmission> oneSubmission() {
@@ -69,8 +69,19 @@ QCoro::Task<void> pushEvents(ApiClient* api) {
     static_cast<void>(co_await postLegacySyncPush(*api, kDevice, kKey, oneSubmission(), 1, 6s));
 }
 
+std::vector<OutboxSubmission> oneCommand() {
+    OutboxSubmission submission;
+    submission.id = "event-2";
+    submission.entity_type = "business_operations";
+    submission.entity_id = "op-1";
+    submission.operation = "create";
+    submission.payload = Json{{"id", "op-1"}, {"kind", "rental.open"}};
+    submission.payload_hash = "hash-2";
+    return {submission};
+}
+
 QCoro::Task<void> submitCommands(ApiClient* api) {
-    static_cast<void>(co_await submitOperationsV1Commands(*api, kDevice, kKey, oneSubmission(), 1, 6s));
+    static_cast<void>(co_await submitOperationsV1Commands(*api, kDevice, kKey, oneCommand(), 1, 6s));
 }
 
 QCoro::Task<void> legacyLogin(LegacyApiClient* legacy) {
@@ -214,9 +225,9 @@ std::vector<BoundedRoute> everyRoute() {
     };
     routes.push_back({"bike photo list", "GET", "/api/bikes/bike-1/photos", api(listBikePhotos), 25s});
     routes.push_back({"bike photo upload", "POST", "/api/bikes/bike-1/photos", api(uploadBikePhoto), 60s});
-    routes.push_back({"client document list", "GET", "/api/clients/client-1/documents", api(listClientDocuments), 15s});
+    routes.push_back({"client document list", "GET", "/api/clients/42/documents", api(listClientDocuments), 15s});
     routes.push_back(
-        {"client document upload", "POST", "/api/clients/client-1/documents/upload", api(uploadDocument), 60s});
+        {"client document upload", "POST", "/api/clients/42/documents/upload", api(uploadDocument), 60s});
     routes.push_back({"push", "POST", "/api/sync/push", api(pushEvents), 6s});
     routes.push_back({"command submit", "POST", "/api/operations/v1/commands/submit", api(submitCommands), 6s});
     routes.push_back({"older server's login", "POST", "/api/auth/login", legacy(legacyLogin), 80s});

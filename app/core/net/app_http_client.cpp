@@ -245,11 +245,11 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     const std::optional<std::int64_t> limit = request.responseByteLimit;
     const auto sink = request.bodySink;
     // Bounds what the reply takes from the connection before the body is
-    // read. Qt's HTTP thread may start a request that has a body before
+    // read. For a request with a body Qt's HTTP thread may start before
     // the bound reaches it and then reads on without one (an endless answer
     // to a POST grew the process by gigabytes), so the bound is given again
-    // once the loop turns, once the request is sent and at the answer's
-    // head; GET had it in time.
+    // on the loop's next turn, once the request is sent and at the answer's
+    // head.
     const qint64 readBuffer = sink ? qint64(1024 * 1024)
                               : limit ? std::max<qint64>(*limit + 1, 16 * 1024)
                                       : qint64(0);
