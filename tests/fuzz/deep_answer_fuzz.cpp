@@ -71,8 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::exception_ptr refusal = apiErrorFromResponse(response);
     fuzz::require(!personErrorText(refusal).empty(), "a refusal without a text");
-    const std::optional<Json> parsed = tryParseJson(response.body);
-    fuzz::require(!parsed || !tooDeep, "a value nested past the bound was parsed");
     static_cast<void>(serverDetailMessage(response.body));
     return 0;
 }

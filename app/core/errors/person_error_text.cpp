@@ -7,6 +7,7 @@
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace nurv {
@@ -18,15 +19,16 @@ constexpr std::string_view kTimeoutSentence = "Сервер не ответил 
 constexpr std::string_view kNoConnectionSentence = "Нет связи с сервером. Проверьте подключение и повторите попытку.";
 constexpr std::string_view kTooLargeSentence = "Ответ сервера слишком велик; операция не выполнена.";
 
-// The position of "API " + three digits + ": " in the text, or npos.
+// The position of "API " + three digits + ": " in the text (the space may
+// be gone at the end of the text, after an empty body), or npos.
 std::size_t findApiTextForm(std::string_view text, int& status) {
     constexpr std::string_view prefix = "API ";
     for (std::size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
         const std::size_t digits = at + prefix.size();
-        if (digits + 5 > text.size()) return std::string_view::npos;
+        if (digits + 4 > text.size()) return std::string_view::npos;
         const auto digit = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(text[i])) != 0; };
         if (!digit(digits) || !digit(digits + 1) || !digit(digits + 2)) continue;
-        if (text[digits + 3] != ':' || text[digits + 4] != ' ') continue;
+        if (text[digits + 3] != ':' || (digits + 4 < text.size() && text[digits + 4] != ' ')) continue;
         if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])) != 0) continue;
         status = (text[digits] - '0') * 100 + (text[digits + 1] - '0') * 10 + (text[digits + 2] - '0');
         return at;
@@ -133,7 +135,7 @@ std::string personErrorText(std::string_view text) {
     int status = 0;
     const std::size_t at = findApiTextForm(plain, status);
     if (at == std::string_view::npos) return redactSecretText(plain);
-    const std::string_view body = std::string_view(plain).substr(at + 9);
+    const std::string_view body = std::string_view(plain).substr(std::min(at + 9, plain.size()));
     return redactSecretText(std::string_view(plain).substr(0, at)) + refusalText(status, body);
 }
 
