@@ -161,18 +161,33 @@ QCoro::Task<void> RemoteSignalingClient::recordAction(RemoteActionRecord record)
     if (record.sessionId != sessionId_) throw StateError("Remote support audit session mismatch");
     std::shared_ptr<RemoteSignalingClient> self = shared_from_this();
     const std::string actionType = remoteActionTypeName(record.actionType);
-    auto count = [self, actionType] { return self->recordSerialized(actionType); };
+    const std::string requestId = record.requestId;
+    auto count = [self, requestId, actionType] { return self->recordSerialized(requestId, actionType); };
     co_await runSerialized(std::move(count));
 }
 
-QCoro::Task<void> RemoteSignalingClient::recordSerialized(std::string actionType) {
+QCoro::Task<void> RemoteSignalingClient::recordSerialized(std::string requestId, std::string actionType) {
     if (isBlank(device_.deviceId)) throw StateError("Remote support device id is missing");
     if (device_.auditStore == nullptr) throw StateError("Remote support audit outbox is missing");
-    const std::int64_t total = recordRemoteInputAudit(*device_.auditStore, sessionId_, device_.deviceId, actionType);
+    // The same action again after its upload failed: it is counted already.
+    const bool counted = !requestId.empty() && requestId == countedUnflushedAction_;
+    countedUnflushedAction_.clear();
+    const std::int64_t total =
+        counted ? kAuditUploadThreshold
+                : recordRemoteInputAudit(*device_.auditStore, sessionId_, device_.deviceId, actionType);
     if (total >= kAuditUploadThreshold) {
         // Queued behind this count: uploads what was counted before the
-        // caller may apply the input.
-        co_await flushSerialized();
+        // caller may apply the input; a failed upload fails the action.
+        std::exception_ptr failure;
+        try {
+            co_await flushSerialized();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            countedUnflushedAction_ = requestId;
+            std::rethrow_exception(failure);
+        }
         co_return;
     }
     armFlushTimer();
@@ -186,7 +201,8 @@ void RemoteSignalingClient::armFlushTimer() {
 
 QCoro::Task<void> RemoteSignalingClient::flushSerialized() {
     flushTimer_.cancel();
-    co_await flushRemoteSupportAudit(api_, device_.deviceId, device_.deviceKey, device_.auditStore, sessionId_);
+    co_await flushRemoteSupportAudit(api_, device_.deviceId, device_.deviceKey, device_.auditStore, sessionId_,
+                                     iceSecrets_);
 }
 
 QCoro::Task<void> RemoteSignalingClient::flushAudit() {

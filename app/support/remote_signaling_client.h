@@ -99,7 +99,7 @@ private:
     QCoro::Task<void> runSerialized(OpFn op) {
         return runSeriallyOnChain<void>(chain_, std::move(op));
     }
-    QCoro::Task<void> recordSerialized(std::string actionType);
+    QCoro::Task<void> recordSerialized(std::string requestId, std::string actionType);
     QCoro::Task<void> flushSerialized();
     void armFlushTimer();
 
@@ -112,6 +112,9 @@ private:
     KeyedSerializer chain_;
     TimerSlot flushTimer_;
     std::vector<std::string> iceSecrets_;
+    // The action whose count is stored and whose threshold upload failed:
+    // a retry of the same action uploads again without counting it twice.
+    std::string countedUnflushedAction_;
     bool closing_ = false;
     bool closed_ = false;
 };

@@ -9,6 +9,7 @@
 #include "core/json/lenient_values.h"
 #include "core/net/api_client.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/redaction.h"
 
 #include <chrono>
 
@@ -132,7 +133,7 @@ void quarantineAuditBatch(RemoteSupportAuditStore& store, const std::string& err
             "quarantine_error, quarantined_at) SELECT request_id, session_id, device_id, batch_sequence, action_type, "
             "action_count, created_at, attempt_count, last_error, ?, ? FROM remote_support_audit_outbox "
             "WHERE session_id = ? AND request_id = ?",
-            {error, auditNow(store), sessionId, requestId});
+            {redactSecretText(error), auditNow(store), sessionId, requestId});
         if (copied == 0) throw StateError("Remote support audit batch was not found");
         db.execute("DELETE FROM remote_support_audit_outbox WHERE session_id = ? AND request_id = ?",
                    {sessionId, requestId});
@@ -145,7 +146,7 @@ void recordAuditUploadFailure(RemoteSupportAuditStore& store, const std::string&
     db.execute(
         "UPDATE remote_support_audit_outbox SET attempt_count = attempt_count + 1, last_error = ?, updated_at = ? "
         "WHERE session_id = ? AND request_id = ?",
-        {error, auditNow(store), sessionId, requestId});
+        {redactSecretText(error), auditNow(store), sessionId, requestId});
 }
 
 std::int64_t countAuditDeadLetters(RemoteSupportAuditStore& store, const std::string& deviceId) {
@@ -156,7 +157,8 @@ std::int64_t countAuditDeadLetters(RemoteSupportAuditStore& store, const std::st
 
 QCoro::Task<RemoteSupportAuditEvent> postRemoteSupportAuditBatch(ApiClient* api, std::string deviceId,
                                                                  std::string deviceKey, std::string sessionId,
-                                                                 RemoteSupportAuditBatch batch) {
+                                                                 RemoteSupportAuditBatch batch,
+                                                                 std::vector<std::string> knownSecrets) {
     ApiRequestOptions options;
     options.body = Json{{"request_id", batch.requestId},
                         {"action_type", batch.actionType},
@@ -166,6 +168,7 @@ QCoro::Task<RemoteSupportAuditEvent> postRemoteSupportAuditBatch(ApiClient* api,
                         {"occurred_at", batch.createdAt.toUtc().toIso8601()}};
     options.deviceId = std::move(deviceId);
     options.deviceKey = std::move(deviceKey);
+    options.knownSecrets = std::move(knownSecrets);
     options.attempts = 1;
     options.timeout = std::chrono::seconds(3);
     const std::string path = "/api/sync/remote-support/sessions/" + remoteSupportPathSegment(sessionId) + "/actions";
@@ -174,7 +177,10 @@ QCoro::Task<RemoteSupportAuditEvent> postRemoteSupportAuditBatch(ApiClient* api,
 }
 
 QCoro::Task<void> flushRemoteSupportAudit(ApiClient* api, std::string deviceId, std::string deviceKey,
-                                          RemoteSupportAuditStore* store, std::string sessionId) {
+                                          RemoteSupportAuditStore* store, std::string sessionId,
+                                          std::vector<std::string> knownSecrets) {
+    std::vector<std::string> secrets = knownSecrets;
+    secrets.push_back(trimText(deviceKey));
     {
         SqliteDatabase& db = store->ensureAuditSchema();
         db.execute(
@@ -199,7 +205,7 @@ QCoro::Task<void> flushRemoteSupportAudit(ApiClient* api, std::string deviceId, 
             for (int attempt = 1; attempt <= 3; ++attempt) {
                 failure = nullptr;
                 try {
-                    co_await postRemoteSupportAuditBatch(api, deviceId, deviceKey, sessionId, batch);
+                    co_await postRemoteSupportAuditBatch(api, deviceId, deviceKey, sessionId, batch, knownSecrets);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -219,7 +225,8 @@ QCoro::Task<void> flushRemoteSupportAudit(ApiClient* api, std::string deviceId, 
                     {sessionId, batch.requestId});
                 continue;
             }
-            const std::string errorText = exceptionText(failure);
+            // A server may echo the credentials in its refusal.
+            const std::string errorText = redactSecretValues(redactSecretText(exceptionText(failure)), secrets);
             if (refused) {
                 quarantineAuditBatch(*store, errorText, batch.requestId, sessionId);
                 if (!firstRefusal) firstRefusal = errorText;

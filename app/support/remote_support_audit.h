@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -60,7 +61,8 @@ RemoteSupportAuditBatch parseAuditOutboxRow(const Json& row);
 std::int64_t recordRemoteInputAudit(RemoteSupportAuditStore& store, const std::string& sessionId,
                                     const std::string& deviceId, const std::string& actionType);
 
-// Moves a refused batch to the dead letters in one transaction.
+// Moves a refused batch to the dead letters in one transaction. The stored
+// texts (here and in recordAuditUploadFailure) are cleared of keyed secrets.
 void quarantineAuditBatch(RemoteSupportAuditStore& store, const std::string& error, const std::string& requestId,
                           const std::string& sessionId);
 // attempt_count + 1 and last_error of a batch whose upload failed.
@@ -69,13 +71,18 @@ void recordAuditUploadFailure(RemoteSupportAuditStore& store, const std::string&
 // The dead-letter rows of the device.
 std::int64_t countAuditDeadLetters(RemoteSupportAuditStore& store, const std::string& deviceId);
 
+// `knownSecrets`: values kept out of a refusal's text besides the device
+// key (the session's ICE username and credential).
 QCoro::Task<RemoteSupportAuditEvent> postRemoteSupportAuditBatch(ApiClient* api, std::string deviceId,
                                                                  std::string deviceKey, std::string sessionId,
-                                                                 RemoteSupportAuditBatch batch);
+                                                                 RemoteSupportAuditBatch batch,
+                                                                 std::vector<std::string> knownSecrets = {});
 
 // Seals the session's collecting batches and uploads every ready batch in
-// batch order.
+// batch order. A failure's text is stored and raised without the device key
+// and `knownSecrets`.
 QCoro::Task<void> flushRemoteSupportAudit(ApiClient* api, std::string deviceId, std::string deviceKey,
-                                          RemoteSupportAuditStore* store, std::string sessionId);
+                                          RemoteSupportAuditStore* store, std::string sessionId,
+                                          std::vector<std::string> knownSecrets = {});
 
 }  // namespace nurv

@@ -63,6 +63,30 @@ TEST_F(PartnerPayoutIntentsTest, AReceiptConfirmsThePayoutAndARepeatSendsNothing
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
+TEST_F(PartnerPayoutIntentsTest, AnAcceptedPayoutWhoseReceiptCannotBeStoredSaysSoAndItsRepeatPaysOnce) {
+    // The receipt's write fails as on a full or damaged file, once the
+    // server has accepted the payout.
+    server.route("POST", path, [this](const RecordedRequest& request) {
+        database->open()->execute(
+            "CREATE TRIGGER IF NOT EXISTS refuse_receipt BEFORE UPDATE OF receipt_json ON "
+            "next_partner_payout_intents BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+        return FakeResponse::json(200, receiptFor(request.json()));
+    });
+    EXPECT_EQ(failureOf(pay(payoutBody("op-1"))),
+              "Сервер принял выплату, но квитанцию не удалось сохранить на этом компьютере. Повтори, когда база "
+              "данных станет доступна: повтор не проведёт выплату второй раз.");
+    ASSERT_EQ(unconfirmed().size(), 1u);
+    // The repeat sends the same operation, whose receipt is now stored.
+    server.route("POST", path, [](const RecordedRequest& request) {
+        return FakeResponse::json(200, receiptFor(request.json()));
+    });
+    database->open()->execute("DROP TRIGGER refuse_receipt");
+    EXPECT_EQ(run(pay(payoutBody("op-1"))).value("id", ""), "payout-1");
+    EXPECT_TRUE(unconfirmed().empty());
+    ASSERT_EQ(server.requestCount(path), 2u);
+    EXPECT_EQ(server.requests()[0].json().at("operation_id"), server.requests()[1].json().at("operation_id"));
+}
+
 TEST_F(PartnerPayoutIntentsTest, AnswersThatAreNoReceiptLeaveTheIntent) {
     struct Case {
         Json change;

@@ -75,6 +75,71 @@ TEST_F(RemoteSupportAuditTest, TheTwentyFifthActionUploadsBeforeItsRecordReturns
     EXPECT_TRUE(client->flushTimerArmed());
 }
 
+TEST_F(RemoteSupportAuditTest, TheTwentyFifthActionWhoseUploadFailsIsCountedOnceAndNeverPassed) {
+    auto client = deviceClient();
+    for (int i = 0; i < 24; ++i) runTask(client->recordAction(pointerAction()));
+    server.route("POST", actionsPath, FakeResponse::json(500, Json{{"detail", "oops"}}));
+    const RemoteActionRecord twentyFifth = pointerAction();
+    // The action and its one repeat (the host retries once) both fail while
+    // the upload fails: the input must not be applied without its audit.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        StartedTask<void> record(client->recordAction(twentyFifth));
+        settle(record);
+        ASSERT_TRUE(record.done());
+        EXPECT_NE(outcomeText(record), "succeeded") << attempt;
+        EXPECT_EQ(sql("SELECT SUM(action_count) FROM remote_support_audit_outbox"), std::vector<std::string>{"25"})
+            << attempt;
+    }
+    answerActions(auditEventAnswer);
+    StartedTask<void> record(client->recordAction(twentyFifth));
+    settle(record);
+    EXPECT_EQ(outcomeText(record), "succeeded");
+    std::int64_t uploaded = 0;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path == actionsPath && request.json().contains("count")) uploaded = request.json().at("count");
+    EXPECT_EQ(uploaded, 25);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM remote_support_audit_outbox"), std::vector<std::string>{"0"});
+}
+
+TEST_F(RemoteSupportAuditTest, AnEchoedTurnCredentialIsStoredNowhereInClear) {
+    const std::string username = "turn-user-7Q";
+    const std::string credential = "Tu/rn+Cred-55";
+    server.route("GET", "/api/sync/remote-support/sessions/" + kTestSessionId + "/ice-config",
+                 FakeResponse::json(200, Json{{"ice_servers", {Json{{"urls", {"turn:127.0.0.1:3478"}},
+                                                                    {"username", username},
+                                                                    {"credential", credential}}}}}));
+    // A server that echoes the session's TURN secrets in every spelling.
+    const std::string echo = R"({"detail":"bad turn-user-7Q \u0054u\/rn+Cred-55 )" + std::string("54752f726e2b") +
+                             R"(437265642d3535 )" + kTestDeviceKey + R"("})";
+    auto client = deviceClient();
+    runTask(client->getSessionResource("/ice-config"));
+    for (int i = 0; i < 24; ++i) runTask(client->recordAction(pointerAction()));
+    // The twenty-fifth action's upload fails, then the server refuses the
+    // batch for good: the texts go to last_error and to the dead letters.
+    for (const int status : {500, 422}) {
+        server.route("POST", actionsPath, FakeResponse::text(status, echo, "application/json"));
+        StartedTask<void> record(status == 500 ? client->recordAction(pointerAction()) : client->flushAudit());
+        settle(record);
+        ASSERT_TRUE(record.done());
+        const std::string text = outcomeText(record);
+        EXPECT_NE(text, "succeeded");
+        for (const std::string& secret : {username, credential, std::string("Cred-55"), kTestDeviceKey})
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        EXPECT_EQ(text.find("437265642d3535"), std::string::npos) << text;
+    }
+    const std::vector<std::string> stored =
+        sql("SELECT COALESCE(last_error, '') FROM remote_support_audit_outbox UNION ALL "
+            "SELECT COALESCE(original_last_error, '') || ' ' || quarantine_error FROM remote_support_audit_dead_letter");
+    ASSERT_FALSE(stored.empty());
+    bool echoed = false;
+    for (const std::string& line : stored) {
+        echoed = echoed || line.find("bad") != std::string::npos;
+        for (const std::string& secret : {username, std::string("Cred-55"), std::string("437265642d3535"), kTestDeviceKey})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+    EXPECT_TRUE(echoed);
+}
+
 TEST_F(RemoteSupportAuditTest, BatchRequestIdsKeepLettersAndDigitsOfTheSessionId) {
     EXPECT_EQ(remoteActionRequestId("ab-cd_12", 7), "remote-action-abcd12-7");
     EXPECT_EQ(remoteActionRequestId(std::string(70, 'x'), 1), "remote-action-" + std::string(64, 'x') + "-1");

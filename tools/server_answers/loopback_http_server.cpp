@@ -159,6 +159,12 @@ ServerResponse ServerResponse::streamed(int status, QByteArray firstPart) {
     return response;
 }
 
+ServerResponse ServerResponse::endless(int status, QByteArray chunk) {
+    ServerResponse response = streamed(status, std::move(chunk));
+    response.action = Action::endless;
+    return response;
+}
+
 ServerResponse&& ServerResponse::withDelay(Duration d) && {
     delay = d;
     return std::move(*this);
@@ -412,7 +418,7 @@ void LoopbackHttpServer::deliver(QTcpSocket* socket, const ServerResponse& respo
         if (lowerAscii(name) == "content-length") hasLength = true;
         out += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
     }
-    if (response.action == ServerResponse::Action::stream) {
+    if (response.action == ServerResponse::Action::stream || response.action == ServerResponse::Action::endless) {
         // The body never ends: the request stays with the server.
         if (const auto open = connections_.find(socket); open != connections_.end()) {
             ++open->second.unanswered;
@@ -421,6 +427,20 @@ void LoopbackHttpServer::deliver(QTcpSocket* socket, const ServerResponse& respo
         out += "Transfer-Encoding: chunked\r\n\r\n";
         out += QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
         socket->write(out);
+        if (response.action == ServerResponse::Action::endless && !response.body.isEmpty()) {
+            endlessBytesSent_ += response.body.size();
+            const QByteArray chunk = QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
+            const auto payload = response.body.size();
+            QPointer<QTcpSocket> guarded(socket);
+            connect(socket, &QTcpSocket::bytesWritten, this, [this, guarded, chunk, payload] {
+                if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) return;
+                // One chunk waits in the socket at a time: what goes out is
+                // what the client's connection took.
+                if (guarded->bytesToWrite() > 0) return;
+                guarded->write(chunk);
+                endlessBytesSent_ += payload;
+            });
+        }
         socket->flush();
         return;
     }

@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -51,7 +52,7 @@ struct ServerRequest {
 };
 
 struct ServerResponse {
-    enum class Action { respond, reset, close, hang, stream };
+    enum class Action { respond, reset, close, hang, stream, endless };
 
     Action action = Action::respond;
     int status = 200;
@@ -71,6 +72,11 @@ struct ServerResponse {
     // Sends the head and `firstPart` as the first chunk of a chunked body,
     // then keeps the connection open without ever finishing the body.
     static ServerResponse streamed(int status, QByteArray firstPart);
+    // Sends the head and then `chunk` again and again as a chunked body that
+    // never ends, each time the connection has taken the previous chunk,
+    // until the client closes it (an answer of any length that is never
+    // built in memory; endlessBytesSent() counts what went out).
+    static ServerResponse endless(int status, QByteArray chunk);
 
     ServerResponse&& withDelay(Duration d) &&;
     ServerResponse&& withHeader(std::string name, std::string value) &&;
@@ -137,6 +143,8 @@ public:
     std::size_t requestsHeld() const { return delayedAnswers_ + unansweredOnOpenConnections_; }
     // What every server of the process holds.
     static std::size_t requestsHeldInProcess();
+    // The body bytes of endless answers the clients took so far.
+    std::int64_t endlessBytesSent() const { return endlessBytesSent_; }
     // The client connections the server has not yet seen closed.
     std::size_t openConnectionCount() const { return connections_.size(); }
 
@@ -171,6 +179,7 @@ private:
     std::vector<ServerRequest> requests_;
     std::vector<ScheduledCall> pending_;
     RandomFailureCounts randomFailureCounts_;
+    std::int64_t endlessBytesSent_ = 0;
 };
 
 }  // namespace nurv::serving

@@ -139,6 +139,7 @@ QCoro::Task<std::vector<Json>> fetchClientDocumentList(ApiClient* api, std::stri
     setHttpHeader(request.headers, "X-Device-Id", trimText(deviceId));
     setHttpHeader(request.headers, "X-Device-Key", trimText(deviceKey));
     request.timeout = std::chrono::seconds(15);
+    request.responseByteLimit = kDefaultApiResponseByteLimit;
     const RawHttpResponse response = co_await api->transport().send(std::move(request));
     std::vector<Json> items;
     if (response.status == 404) co_return items;

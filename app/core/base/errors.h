@@ -41,16 +41,25 @@ public:
     using FormatError::FormatError;
 };
 
-// A non-2xx answer of the server with its status and body.
+// The body an error keeps of a refused answer: the text itself, or nothing
+// when its arrays and objects nest deeper than a server answer may
+// (kMaxErrorBodyNesting), so that no reader of error bodies ever parses,
+// copies or prints a value that deep.
+inline constexpr int kMaxErrorBodyNesting = 256;
+std::string boundedErrorBody(std::string body);
+
+// A non-2xx answer of the server with its status and body (boundedErrorBody).
 // Text form: "API " + status + ": " + body.
 class ApiHttpError : public AppError {
 public:
-    ApiHttpError(int status, std::string body)
-        : AppError("API " + std::to_string(status) + ": " + body), status_(status), body_(std::move(body)) {}
+    ApiHttpError(int status, std::string body) : ApiHttpError(status, boundedErrorBody(std::move(body)), 0) {}
     int status() const { return status_; }
     const std::string& body() const { return body_; }
 
 private:
+    ApiHttpError(int status, std::string bounded, int)
+        : AppError("API " + std::to_string(status) + ": " + bounded), status_(status), body_(std::move(bounded)) {}
+
     int status_;
     std::string body_;
 };
@@ -120,6 +129,19 @@ private:
 class DataProtectionRefusedError : public OperatingSystemError {
 public:
     using OperatingSystemError::OperatingSystemError;
+};
+
+// A failed call of the local database: the engine's extended result code and
+// its own English message (with the file or the statement), which belongs in
+// the debug log; a person reads databaseFaultText of the code instead.
+class DatabaseError : public AppError {
+public:
+    DatabaseError(int code, const std::string& message) : AppError(message), code_(code) {}
+    int code() const { return code_; }  // extended result code
+    int primaryCode() const { return code_ & 0xFF; }
+
+private:
+    int code_;
 };
 
 // An awaited operation that did not finish before its deadline.

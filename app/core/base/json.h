@@ -58,7 +58,10 @@ std::optional<bool> memberBool(const Json& value, std::string_view key);
 // JSON text; nothing when the member is missing or null.
 std::optional<std::string> memberText(const Json& value, std::string_view key);
 
-// Parses JSON text; nothing for text that is not JSON.
+// Parses JSON text; nothing for text that is not JSON. A value of any depth
+// is taken: a reader of outside text bounds the depth first
+// (jsonNestsDeeperThan), or reads it only in place, since a deep value
+// overflows the stack when it is copied or printed.
 std::optional<Json> tryParseJson(std::string_view text);
 
 // Whether the arrays and objects of `text` nest more than `limit` levels

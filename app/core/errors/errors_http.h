@@ -46,6 +46,13 @@ private:
     Duration timeout_;
 };
 
+// An answer longer than the request's byte limit: reading stopped at the
+// limit. Text form "Bounded API response is too large.".
+class ResponseTooLargeError : public FormatError {
+public:
+    ResponseTooLargeError() : FormatError("Bounded API response is too large.") {}
+};
+
 // A request with credentials that would leave the protected channel: a plain
 // address other than loopback, or a redirect to another server.
 class InsecureTransportError : public StateError {

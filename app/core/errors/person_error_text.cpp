@@ -7,6 +7,7 @@
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace nurv {
@@ -16,16 +17,18 @@ namespace {
 constexpr std::string_view kGeneralFailureSentence = "Операция не выполнена. Повторите попытку.";
 constexpr std::string_view kTimeoutSentence = "Сервер не ответил вовремя. Повторите попытку.";
 constexpr std::string_view kNoConnectionSentence = "Нет связи с сервером. Проверьте подключение и повторите попытку.";
+constexpr std::string_view kTooLargeSentence = "Ответ сервера слишком велик; операция не выполнена.";
 
-// The position of "API " + three digits + ": " in the text, or npos.
+// The position of "API " + three digits + ": " in the text (the space may
+// be gone at the end of the text, after an empty body), or npos.
 std::size_t findApiTextForm(std::string_view text, int& status) {
     constexpr std::string_view prefix = "API ";
     for (std::size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
         const std::size_t digits = at + prefix.size();
-        if (digits + 5 > text.size()) return std::string_view::npos;
+        if (digits + 4 > text.size()) return std::string_view::npos;
         const auto digit = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(text[i])) != 0; };
         if (!digit(digits) || !digit(digits + 1) || !digit(digits + 2)) continue;
-        if (text[digits + 3] != ':' || text[digits + 4] != ' ') continue;
+        if (text[digits + 3] != ':' || (digits + 4 < text.size() && text[digits + 4] != ' ')) continue;
         if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])) != 0) continue;
         status = (text[digits] - '0') * 100 + (text[digits + 1] - '0') * 10 + (text[digits + 2] - '0');
         return at;
@@ -39,6 +42,49 @@ std::string refusalText(int status, std::string_view body) {
 }
 
 }  // namespace
+
+std::string databaseFaultText(int primaryCode) {
+    constexpr std::string_view kept = " Ничего не изменено и не потеряно.";
+    std::string_view what;
+    std::string_view todo;
+    // The engine's primary result codes.
+    switch (primaryCode) {
+        case 5:  // busy
+        case 6:  // locked
+            what = "База данных занята другой копией программы или другой программой.";
+            todo = " Закройте другую копию программы и повторите.";
+            break;
+        case 8:  // read-only
+            what = "База данных открыта только для чтения: записать изменения нельзя.";
+            todo = " Проверьте права на папку данных программы и повторите.";
+            break;
+        case 10:  // I/O error
+            what = "Не удалось прочитать или записать файл базы данных.";
+            todo = " Проверьте диск и повторите; если ошибка повторится, обратитесь к администратору.";
+            break;
+        case 11:  // damaged
+            what = "Файл базы данных повреждён.";
+            todo = " Закройте программу и восстановите базу из резервной копии или обратитесь к администратору.";
+            break;
+        case 13:  // full
+            what = "На диске не хватает места для базы данных.";
+            todo = " Освободите место на диске и повторите.";
+            break;
+        case 14:  // cannot open
+            what = "Не удалось открыть файл базы данных.";
+            todo = " Проверьте, что папка данных программы доступна, и повторите.";
+            break;
+        case 26:  // not a database
+            what = "Файл базы данных испорчен или не является базой этой программы.";
+            todo = " Проверьте папку данных или восстановите базу из резервной копии.";
+            break;
+        default:
+            what = "Ошибка базы данных.";
+            todo = " Повторите попытку; если ошибка повторится, обратитесь к администратору.";
+            break;
+    }
+    return std::string(what) + std::string(kept) + std::string(todo);
+}
 
 std::string httpStatusSentence(int status) {
     switch (status) {
@@ -70,6 +116,7 @@ std::string httpStatusSentence(int status) {
 }
 
 std::optional<std::string> serverDetailMessage(std::string_view body) {
+    if (jsonNestsDeeperThan(body, kMaxErrorBodyNesting)) return std::nullopt;
     const std::optional<Json> answer = tryParseJson(body);
     if (!answer || !answer->is_object()) return std::nullopt;
     const auto detail = answer->find("detail");
@@ -88,7 +135,7 @@ std::string personErrorText(std::string_view text) {
     int status = 0;
     const std::size_t at = findApiTextForm(plain, status);
     if (at == std::string_view::npos) return redactSecretText(plain);
-    const std::string_view body = std::string_view(plain).substr(at + 9);
+    const std::string_view body = std::string_view(plain).substr(std::min(at + 9, plain.size()));
     return redactSecretText(std::string_view(plain).substr(0, at)) + refusalText(status, body);
 }
 
@@ -96,6 +143,8 @@ std::string personErrorText(const std::exception& error) {
     if (const auto* refusal = dynamic_cast<const ApiHttpError*>(&error)) return personApiErrorText(*refusal);
     if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr) return std::string(kTimeoutSentence);
     if (dynamic_cast<const HttpClientError*>(&error) != nullptr) return std::string(kNoConnectionSentence);
+    if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) return databaseFaultText(database->primaryCode());
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }

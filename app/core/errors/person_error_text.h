@@ -13,6 +13,13 @@ namespace nurv {
 
 class ApiHttpError;
 
+// What a failed local database call means for a person, by the engine's
+// primary result code (damaged file, not a database, locked, read-only,
+// read or write failure, disk full, cannot open): what happened, that
+// nothing was changed or lost, and what to do. The engine's own text and
+// statement go only to the debug log.
+std::string databaseFaultText(int primaryCode);
+
 // A Russian sentence for a non-2xx HTTP status (no number, no server text).
 std::string httpStatusSentence(int status);
 
@@ -30,7 +37,8 @@ std::string personApiErrorText(const ApiHttpError& error);
 std::string personErrorText(std::string_view text);
 
 // The text of a caught failure: a server refusal as personApiErrorText, a
-// time-out or a failed connection as a Russian sentence, any other failure
+// time-out, a failed connection, an answer past its byte limit or a local
+// database failure (databaseFaultText) as a Russian sentence, any other failure
 // as personErrorText of its what(). A null pointer or an unknown exception
 // gives a general Russian sentence.
 std::string personErrorText(const std::exception_ptr& error);

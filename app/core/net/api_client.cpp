@@ -111,7 +111,7 @@ QCoro::Task<Json> ApiClient::requestApiJson(std::string method, std::string path
     // The transport already stopped reading past the limit; this guards a
     // body that arrived whole in one piece.
     if (static_cast<std::int64_t>(response.body.size()) > byteLimit) {
-        throw FormatError("Bounded API response is too large.");
+        throw ResponseTooLargeError();
     }
     const std::string text = decodeStrictUtf8Body(response);
     offline_.clear();
@@ -165,7 +165,8 @@ QCoro::Task<RawHttpResponse> ApiClient::sendOnce(ApiSendPlan plan, Duration time
     request.url = plan.url;
     request.headers = plan.headers;
     request.timeout = timeout;
-    request.responseByteLimit = plan.responseByteLimit;
+    // A plan that names no bound has the default one: no answer is read whole.
+    request.responseByteLimit = plan.responseByteLimit.value_or(kDefaultApiResponseByteLimit);
     request.carriesCredentials = plan.carriesCredentials;
     if (plan.raw) {
         request.body = plan.body;
@@ -187,6 +188,7 @@ QCoro::Task<RawHttpResponse> ApiClient::sendRawApiRequest(std::string method, st
     request.headers = std::move(headers);
     request.body = std::move(body);
     request.timeout = timeout;
+    request.responseByteLimit = kDefaultApiResponseByteLimit;
     request.maxRedirects = 0;
     co_return co_await transport_.send(std::move(request));
 }

@@ -50,6 +50,7 @@ struct ApiSendPlan {
     int attempts = 3;
     Duration budget = std::chrono::seconds(25);
     bool timeoutOpensOfflineWindow = true;
+    // None: kDefaultApiResponseByteLimit.
     std::optional<std::int64_t> responseByteLimit;
     bool carriesCredentials = false;
     std::function<void()> beforeEachAttempt;

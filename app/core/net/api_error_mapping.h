@@ -2,6 +2,7 @@
 // Turning the server's raw answers into JSON or typed errors, and sorting
 // failures into those worth a retry and those that show the network gone.
 
+#include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/net/http_types.h"
 
@@ -15,8 +16,9 @@ namespace nurv {
 // The body as strict UTF-8; malformed bytes raise FormatError.
 std::string decodeStrictUtf8Body(const RawHttpResponse& response);
 
-// The deepest nesting of arrays and objects a server answer may have.
-inline constexpr int kMaxServerJsonNesting = 256;
+// The deepest nesting of arrays and objects a server answer may have (its
+// refusals' bodies included).
+inline constexpr int kMaxServerJsonNesting = kMaxErrorBodyNesting;
 
 // The JSON value of a server answer's text. Text that is not JSON, or that
 // nests deeper than kMaxServerJsonNesting, raises FormatError

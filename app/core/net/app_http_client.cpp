@@ -16,8 +16,6 @@ namespace nurv {
 
 namespace {
 
-const char* const tooLargeText = "Bounded API response is too large.";
-
 enum class Abort {
     none,
     timeout,
@@ -246,10 +244,26 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     auto state = std::make_shared<ReplyState>(&connecting_);
     const std::optional<std::int64_t> limit = request.responseByteLimit;
     const auto sink = request.bodySink;
-    if (sink) {
-        raw->setReadBufferSize(1024 * 1024);
-    } else if (limit) {
-        raw->setReadBufferSize(std::max<std::int64_t>(*limit + 1, 16 * 1024));
+    // Bounds what the reply takes from the connection before the body is
+    // read. For a request with a body Qt's HTTP thread may start before
+    // the bound reaches it and then reads on without one (an endless answer
+    // to a POST grew the process by gigabytes), so the bound is given again
+    // on the loop's next turn, once the request is sent and at the answer's
+    // head.
+    const qint64 readBuffer = sink ? qint64(1024 * 1024)
+                              : limit ? std::max<qint64>(*limit + 1, 16 * 1024)
+                                      : qint64(0);
+    auto boundReading = [raw, readBuffer] {
+        if (readBuffer > 0 && raw->isRunning()) raw->setReadBufferSize(readBuffer);
+    };
+    if (readBuffer > 0) {
+        raw->setReadBufferSize(readBuffer);
+        QMetaObject::invokeMethod(raw, boundReading, Qt::QueuedConnection);
+        QObject::connect(raw, &QNetworkReply::requestSent, raw, boundReading);
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [boundReading](qint64 sent, qint64 total) {
+            if (total > 0 && sent == total) boundReading();
+        });
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, boundReading);
     }
     // Takes what has arrived: into the sink, or into the answer's body.
     auto takeBody = [raw, state, limit, sink] {
@@ -357,7 +371,7 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
         case Abort::connectTimeout:
             throw HttpSocketError("Connection timed out: no connection within the connect time-out");
         case Abort::tooLarge:
-            throw FormatError(tooLargeText);
+            throw ResponseTooLargeError();
         case Abort::crossOriginRedirect:
             if (!credentials)
                 throw InsecureTransportError("Сервер перенаправил запрос на другой адрес; запрос отменён.");

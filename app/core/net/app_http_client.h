@@ -37,8 +37,8 @@ public:
     // Sends one request and returns its answer, whatever the status.
     // Failures: ArgumentError for a bad address, InsecureTransportError for
     // credentials over plain HTTP or a redirect to another server,
-    // HttpTimeoutError when the deadline passes, FormatError "Bounded API
-    // response is too large." past the byte limit, HttpNoAnswerError when the
+    // HttpTimeoutError when the deadline passes, ResponseTooLargeError (a
+    // FormatError) past the byte limit, for every method, HttpNoAnswerError when the
     // connection closed before any answer (a POST or PATCH is then never
     // sent a second time), HttpSocketError,
     // HttpTlsError or HttpClientError from the transport.

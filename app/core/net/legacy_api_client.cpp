@@ -3,6 +3,7 @@
 #include "core/async/async_time.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
+#include "core/net/api_client.h"
 #include "core/net/api_error_mapping.h"
 #include "core/text/redaction.h"
 
@@ -73,6 +74,9 @@ QCoro::Task<RawHttpResponse> LegacyApiClient::sendLegacyRequest(HttpRequest requ
             throw InsecureTransportError("Ключ API передаётся только настроенному серверу; запрос не отправлен.");
         }
     }
+    // Every answer is bounded in size and time, whoever built the request.
+    if (!request.responseByteLimit && !request.bodySink) request.responseByteLimit = kDefaultApiResponseByteLimit;
+    if (!request.timeout) request.timeout = operationTimeout;
     co_return co_await transport_.send(std::move(request));
 }
 
@@ -156,6 +160,8 @@ QCoro::Task<Json> LegacyApiClient::fetchLegacyOfflineSnapshot(std::int64_t limit
     request.url = config_.baseUrl() + "/api/offline/sync/snapshot";
     request.headers = jsonRequestHeaders(true);
     request.body = Json{{"tables", tables}, {"limit", limit}}.dump();
+    // The one answer that holds a whole store.
+    request.responseByteLimit = kSnapshotResponseByteLimit;
     co_return co_await sendOnceAndDecode(std::move(request), {});
 }
 

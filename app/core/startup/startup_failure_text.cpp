@@ -1,5 +1,7 @@
 #include "core/startup/startup_failure_text.h"
 
+#include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/redaction.h"
 
 #include <filesystem>
@@ -18,6 +20,9 @@ std::string describeFailure(const std::exception_ptr& failure) {
                    "». Проверьте, что файл доступен и сохранён в кодировке UTF-8.";
         }
         return lead + error.what();
+    } catch (const DatabaseError& error) {
+        // The engine's text (and statement) is in the debug log.
+        return lead + databaseFaultText(error.primaryCode());
     } catch (const std::exception& error) {
         return lead + error.what();
     } catch (...) {

@@ -10,7 +10,8 @@ namespace nurv {
 inline constexpr const char* kStartupFailedText = "Программа не запустилась.";
 
 // kStartupFailedText, then: for a file that could not be read, the file's
-// path and what to check; for any other failure its own text (a refusal
+// path and what to check; for a database failure databaseFaultText; for
+// any other failure its own text (a refusal
 // meant for a person, such as a database of a newer build, is Russian).
 std::string startupFailureText(const std::exception_ptr& failure);
 

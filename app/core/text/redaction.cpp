@@ -520,6 +520,27 @@ std::vector<std::string> base64Spellings(const std::string& secret) {
     return forms;
 }
 
+// The shortest hexadecimal spelling taken for a secret: shorter ones would
+// match ordinary numbers.
+constexpr std::size_t kShortestHexSpelling = 8;
+
+// The secret's bytes as hexadecimal digits, in lower and in upper case.
+std::vector<std::string> hexSpellings(const std::string& secret) {
+    if (2 * secret.size() < kShortestHexSpelling) return {};
+    static constexpr char lower[] = "0123456789abcdef";
+    static constexpr char upper[] = "0123456789ABCDEF";
+    std::string low;
+    std::string up;
+    for (const char c : secret) {
+        const auto byte = static_cast<unsigned char>(c);
+        low += lower[byte >> 4];
+        low += lower[byte & 0xF];
+        up += upper[byte >> 4];
+        up += upper[byte & 0xF];
+    }
+    return {low, up};
+}
+
 }  // namespace
 
 std::string redactSecretText(std::string_view input) { return redactSchemeCredentials(redactKeyedSecrets(input)); }
@@ -529,10 +550,12 @@ std::string redactSecretValues(std::string_view input, const std::vector<std::st
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
         // The secret itself, its escaped forms as a JSON text that quotes
-        // the request body inside a string would carry them, and its base64
-        // forms (each also in every JSON and URL spelling).
+        // the request body inside a string would carry them, its base64
+        // forms and its bytes in hexadecimal (each also in every JSON and
+        // URL spelling).
         std::vector<std::string> forms{secret, jsonStringEscaped(secret, false), jsonStringEscaped(secret, true)};
         for (std::string& form : base64Spellings(secret)) forms.push_back(std::move(form));
+        for (std::string& form : hexSpellings(secret)) forms.push_back(std::move(form));
         for (const std::string& form : forms) {
             EchoPattern pattern = echoPatternOf(form);
             const bool known = std::any_of(patterns.begin(), patterns.end(),

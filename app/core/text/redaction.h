@@ -17,8 +17,9 @@ std::string redactSecretText(std::string_view text);
 
 // Replaces every occurrence of each non-empty secret by "<redacted>": in
 // every mix of its JSON string escapes and URL encoding (%XX, "+" for a
-// space), and in base64 (either alphabet, alone or inside a longer encoded
-// text).
+// space), in base64 (either alphabet, alone or inside a longer encoded
+// text) and in hexadecimal (either letter case; secrets of four bytes and
+// more).
 std::string redactSecretValues(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace nurv

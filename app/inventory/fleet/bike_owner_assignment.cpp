@@ -99,11 +99,11 @@ std::string serverErrorCode(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiHttpError& error) {
-        const Json body = Json::parse(error.body(), nullptr, false);
-        if (!body.is_object()) return {};
-        const Json detail = body.value("detail", Json());
-        const Json code = detail.is_object() ? detail.value("code", Json()) : body.value("code", Json());
-        return code.is_string() ? code.get<std::string>() : std::string();
+        const std::optional<Json> body = tryParseJson(error.body());
+        if (!body || !body->is_object()) return {};
+        const Json* detail = findMember(*body, "detail");
+        const bool nested = detail != nullptr && detail->is_object();
+        return memberString(nested ? *detail : *body, "code").value_or(std::string());
     } catch (...) {
         return {};
     }

@@ -95,6 +95,8 @@ QCoro::Task<std::vector<Json>> fetchBikePhotoList(ApiClient* api, std::string bi
     setHttpHeader(request.headers, "Accept", "application/json");
     setHttpHeader(request.headers, "X-Device-Id", trimText(deviceId));
     setHttpHeader(request.headers, "X-Device-Key", trimText(deviceKey));
+    request.timeout = std::chrono::seconds(kBikePhotoDownloadSeconds);
+    request.responseByteLimit = kDefaultApiResponseByteLimit;
     const RawHttpResponse response = co_await api->transport().send(std::move(request));
     std::vector<Json> items;
     if (response.status == 404) co_return items;
@@ -177,6 +179,7 @@ QCoro::Task<Json> uploadBikePhotoRequest(ApiClient* api, std::string bikeServerI
     const std::string name = isBlank(fileName) ? std::string(kDefaultBikePhotoFileName) : trimText(fileName);
     request.body = bikePhotoMultipartBody(boundary, name, bytes, replacePhotoId);
     request.timeout = std::chrono::seconds(kBikePhotoUploadSeconds);
+    request.responseByteLimit = kDefaultApiResponseByteLimit;
     const RawHttpResponse response = co_await api->transport().send(std::move(request));
     co_return decodeApiResponseOrThrow(response);
 }

@@ -176,12 +176,12 @@ std::string partnerPathSegment(const std::string& id) {
 }
 
 std::string partnerDetailCode(const std::string& body) {
-    const Json decoded = Json::parse(body, nullptr, false);
-    if (!decoded.is_object()) return {};
-    const Json detail = decoded.value("detail", Json());
-    if (!detail.is_object()) return {};
-    const Json code = detail.value("code", Json());
-    return code.is_string() ? code.get<std::string>() : std::string();
+    // Read in place: a refused answer's body is never copied or printed.
+    const std::optional<Json> decoded = tryParseJson(body);
+    if (!decoded || !decoded->is_object()) return {};
+    const Json* detail = findMember(*decoded, "detail");
+    if (detail == nullptr || !detail->is_object()) return {};
+    return memberString(*detail, "code").value_or(std::string());
 }
 
 std::string partnerConflictCode(const ApiHttpError& error) {

@@ -92,6 +92,8 @@ QCoro::Task<void> submitPayoutForm(std::shared_ptr<PartnerPayoutFormState> form)
         if (form->mounted) form->closedWith = true;
     } catch (const PartnerPayoutNotStored& notStored) {
         form->error = notStored.what();
+    } catch (const PartnerPayoutReceiptNotStored& accepted) {
+        form->error = accepted.what();
     } catch (const PartnerPayoutRejection& rejection) {
         form->retryBody.reset();
         form->rejected = true;

@@ -147,15 +147,7 @@ void PartnerPayoutIntentStore::deleteUnconfirmedPayoutIntent(const PartnerPayout
 
 std::optional<PartnerPayoutRejection> payoutRejectionFor(int status, const std::string& body) {
     if (status != 403 && status != 404 && status != 409 && status != 422) return std::nullopt;
-    std::string code;
-    const Json decoded = Json::parse(body, nullptr, false);
-    if (decoded.is_object()) {
-        const Json detail = decoded.value("detail", Json());
-        if (detail.is_object()) {
-            const Json value = detail.value("code", Json());
-            if (value.is_string()) code = value.get<std::string>();
-        }
-    }
+    const std::string code = partnerDetailCode(body);
     if (code == "partner_payout_identity_reuse" || code == "partner_payout_projection_invalid") return std::nullopt;
     const auto& texts = payoutRejectionTexts();
     const auto known = texts.find(code);
@@ -196,7 +188,11 @@ QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std
     if (client->actorId() != actor) throw StateError("Учётная запись изменилась.");
     if (!isPayoutReceipt(answer, partnerId, intent.body))
         throw FormatError("Выплата не подтверждена серверной квитанцией.");
-    store.storePayoutReceipt(intent, answer);
+    try {
+        store.storePayoutReceipt(intent, answer);
+    } catch (const SqliteError&) {
+        throw PartnerPayoutReceiptNotStored();
+    }
     co_return answer;
 }
 

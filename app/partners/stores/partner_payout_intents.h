@@ -45,6 +45,17 @@ public:
               "отправлено. Повтори, когда база данных станет доступна.") {}
 };
 
+// The server accepted the payout, and its receipt could not be written: the
+// intent stays unconfirmed, and its repeat carries the same operation id,
+// which the server answers with the same receipt instead of paying again.
+class PartnerPayoutReceiptNotStored : public StateError {
+public:
+    PartnerPayoutReceiptNotStored()
+        : StateError(
+              "Сервер принял выплату, но квитанцию не удалось сохранить на этом компьютере. Повтори, когда база "
+              "данных станет доступна: повтор не проведёт выплату второй раз.") {}
+};
+
 class PartnerPayoutIntentStore {
 public:
     explicit PartnerPayoutIntentStore(MainDatabase& database) : database_(database) {}
@@ -70,7 +81,8 @@ std::optional<PartnerPayoutRejection> payoutRejectionFor(int status, const std::
 
 // The whole payout: stores the intent, sends its stored body (a confirmed one
 // returns its receipt unsent) and returns the accepted receipt. A database
-// failure while storing it is PartnerPayoutNotStored.
+// failure while storing the intent is PartnerPayoutNotStored, while storing
+// the accepted receipt PartnerPayoutReceiptNotStored.
 QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std::string partnerId, Json body);
 
 }  // namespace nurv

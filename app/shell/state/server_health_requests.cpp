@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/net/api_client.h"
+#include "core/net/api_error_mapping.h"
 #include "core/net/legacy_api_client.h"
 #include "core/text/redaction.h"
 
@@ -20,6 +21,9 @@ QCoro::Task<Json> requestServerHealth(ApiClient* api) {
 Json legacyHealthAnswer(const std::string& body) {
     const std::string text = trimText(body);
     if (text.empty()) return Json{{"app", "ok"}};
+    // Nested past the answers' bound: refused as any answer is, before a
+    // value that deep is copied or printed.
+    if (jsonNestsDeeperThan(text, kMaxServerJsonNesting)) return parseServerJsonText(text);
     const std::optional<Json> parsed = tryParseJson(text);
     if (!parsed) return Json{{"app", text}};
     if (parsed->is_object()) return *parsed;

@@ -6,8 +6,8 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
-#include "core/text/plain_error_text.h"
 #include "inventory/fleet/legacy_bike_writes.h"
 #include "session/records/role_words.h"
 #include "session/records/session_texts.h"
@@ -338,8 +338,11 @@ std::string userDeleteErrorText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiHttpError& error) {
-        const Json body = Json::parse(error.body(), nullptr, false);
-        const std::string detail = body.is_object() ? accountText(body, "detail") : std::string();
+        // Only a text detail is shown; a list or an object is never printed.
+        const std::optional<Json> body = tryParseJson(error.body());
+        const std::optional<std::string> given =
+            body && body->is_object() ? memberString(*body, "detail") : std::nullopt;
+        const std::string detail = trimText(given.value_or(std::string()));
         if (!detail.empty()) {
             if (detail == "Administrator cannot delete own account")
                 return "Нельзя удалить собственный аккаунт из текущей сессии.";
@@ -358,10 +361,9 @@ std::string userDeleteErrorText(const std::exception_ptr& failure) {
             default:
                 return "Сервер отклонил изменение пользователя (код " + std::to_string(error.status()) + ").";
         }
-    } catch (const std::exception& error) {
-        return plainErrorText(error.what());
     } catch (...) {
-        return plainErrorText("");
+        // A time-out or a lost connection in Russian, never the transport's text.
+        return personErrorText(failure);
     }
 }
 

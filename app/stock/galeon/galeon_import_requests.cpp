@@ -111,6 +111,7 @@ QCoro::Task<Json> postGaleonImportMultipart(ApiClient* api, std::string path, st
     request.streamedBody = std::move(body);
     request.headTimeout = std::chrono::seconds(kGaleonRequestSeconds);
     request.bodyTimeout = std::chrono::seconds(kGaleonRequestSeconds);
+    request.responseByteLimit = kDefaultApiResponseByteLimit;
     const RawHttpResponse response = co_await api->transport().send(std::move(request));
     co_return decodeApiResponseOrThrow(response);
 }

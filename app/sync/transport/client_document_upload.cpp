@@ -96,6 +96,7 @@ QCoro::Task<Json> uploadClientDocument(ApiClient& api, std::string imageBytes, s
         boundary, documentType.empty() ? std::string("face") : documentType, headerSafeLine(trimText(localId)),
         fileName.empty() ? std::string("client-photo.jpg") : fileName, imageBytes);
     request.timeout = timeout;
+    request.responseByteLimit = kDefaultApiResponseByteLimit;
 
     AppHttpClient transport(api.transport().clock());
     std::optional<RawHttpResponse> response;

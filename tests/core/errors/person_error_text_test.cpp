@@ -81,6 +81,8 @@ TEST(PersonErrorTextTest, OnlyTheTextFormOfARefusalIsReplaced) {
         {"XAPI 404: {}", "XAPI 404: {}"},
         {"API 40: x", "API 40: x"},
         {"Exception: password=hunter2", "password=<redacted>"},
+        // A refusal with an empty body, its text trimmed.
+        {"API 422: ", httpStatusSentence(422)},
         {"", ""},
     };
     for (const TextCase& c : cases) EXPECT_EQ(personErrorText(std::string_view(c.text)), c.expected) << c.text;

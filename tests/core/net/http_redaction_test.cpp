@@ -157,6 +157,12 @@ TEST(RedactionTest, KnownValuesAreReplacedUrlEncodedAndInBase64) {
         {"Secret-99", "eHh1c2VyOlNlY3JldC05OQ==", "eHh1c2VyOl<redacted>Q=="},
         // Near misses stay: another byte, a broken escape.
         {"p w", "p%21w p%2 w", "p%21w p%2 w"},
+        // Hexadecimal bytes in either letter case, also escaped (a TURN
+        // credential echoed by a signalling error); short secrets stay.
+        {"Tu/rn+K9", "cred 54752f726e2b4b39, 54752F726E2B4B39", "cred <redacted>, <redacted>"},
+        {"Tu/rn+K9", R"({"credential":"\u0054u\/rn+\u004B9","c":"54752f726e2b4b39"})",
+         R"({"credential":"<redacted>","c":"<redacted>"})"},
+        {"abc", "616263", "616263"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(redactSecretValues(c.text, {c.secret}), c.expected) << c.text;

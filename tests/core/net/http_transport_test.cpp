@@ -77,6 +77,27 @@ TEST_F(HttpTransportTest, ByteLimitStopsReadingAStreamedBodyOncePassed) {
     EXPECT_EQ(errorText<FormatError>(task), "Bounded API response is too large.");
 }
 
+TEST_F(HttpTransportTest, ByteLimitStopsReadingAnEndlessAnswerForEveryMethod) {
+    // What the client takes past the limit stays within the loopback
+    // connection's buffers; an answer read whole would run on for ever.
+    constexpr std::int64_t limit = 1024 * 1024;
+    constexpr std::int64_t slack = 48 * 1024 * 1024;
+    for (const std::string method : {"GET", "POST", "PATCH", "PUT", "DELETE"}) {
+        FakeHttpServer endless(&clock);
+        endless.route(method, "/endless", FakeResponse::endless(200, QByteArray(64 * 1024, ' ')));
+        HttpRequest request = get(endless.baseUrl() + "/endless");
+        request.method = method;
+        if (method != "GET" && method != "DELETE") request.body = R"({"operations":[]})";
+        request.responseByteLimit = limit;
+        StartedTask<RawHttpResponse> task(client.send(request));
+        spinUntil([&] { return task.done() || endless.endlessBytesSent() > limit + slack; });
+        ASSERT_TRUE(task.done()) << method << " read on past " << endless.endlessBytesSent() << " bytes";
+        EXPECT_TRUE(failedWith<ResponseTooLargeError>(task)) << method;
+        EXPECT_GT(endless.endlessBytesSent(), limit) << method;
+        EXPECT_LT(endless.endlessBytesSent(), limit + slack) << method;
+    }
+}
+
 TEST_F(HttpTransportTest, ByteLimitRefusesADeclaredLengthAndAllowsTheExactSize) {
     server.route("GET", "/big", FakeResponse::text(200, std::string(5000, 'y')));
     server.route("GET", "/fit", FakeResponse::text(200, std::string(1000, 'z')));

@@ -27,13 +27,16 @@ Json contractRequestBody(const RentalContractIntent& intent) {
 }
 
 std::optional<std::string> apiErrorDetailCode(const ApiHttpError& error) {
-    const Json body = Json::parse(error.body(), nullptr, false);
-    if (!body.is_object()) return std::nullopt;
-    const Json detail = body.value("detail", Json());
-    if (!detail.is_object()) return std::nullopt;
-    const std::string code = trimText(jsonTextForm(detail.value("code", Json())));
-    if (code.empty()) return std::nullopt;
-    return code;
+    const std::optional<Json> body = tryParseJson(error.body());
+    if (!body || !body->is_object()) return std::nullopt;
+    const Json* detail = findMember(*body, "detail");
+    if (detail == nullptr || !detail->is_object()) return std::nullopt;
+    const Json* code = findMember(*detail, "code");
+    // A code is a text or a number; a list or an object is no code.
+    if (code == nullptr || code->is_structured()) return std::nullopt;
+    std::string text = trimText(jsonTextForm(*code));
+    if (text.empty()) return std::nullopt;
+    return text;
 }
 
 std::string requirePartnerRoute(const std::string& path) {

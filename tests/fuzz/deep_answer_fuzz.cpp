@@ -1,0 +1,76 @@
+// Deeply nested server answers, built from a short input so that a campaign
+// spends its time on shapes rather than on copying brackets: the first three
+// bytes give the depth (up to 300 000), the fourth the shape of each level
+// (an array, an object member, a "detail" object, or a string that looks like
+// brackets), the fifth the status class, and the rest is the innermost text.
+// Whatever the depth, decoding and the readers of refused answers end with a
+// value, a FormatError or an HTTP error whose body nests no deeper than the
+// bound, and never overflow the stack.
+
+#include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
+#include "core/net/api_error_mapping.h"
+
+#include "fuzz_support.h"
+
+#include <string>
+
+namespace nurv {
+namespace {
+
+std::string buildBody(std::size_t depth, unsigned char shape, std::string_view inner) {
+    std::string open;
+    std::string close;
+    switch (shape % 4) {
+        case 0:
+            open = "[";
+            close = "]";
+            break;
+        case 1:
+            open = R"({"a":)";
+            close = "}";
+            break;
+        case 2:
+            open = R"({"detail":{"code":"x","message":)";
+            close = "}}";
+            break;
+        default:
+            open = R"(["[{",)";
+            close = R"(,"}]"])";
+            break;
+    }
+    std::string body;
+    body.reserve(depth * (open.size() + close.size()) + inner.size());
+    for (std::size_t i = 0; i < depth; ++i) body += open;
+    body += inner;
+    for (std::size_t i = 0; i < depth; ++i) body += close;
+    return body;
+}
+
+}  // namespace
+}  // namespace nurv
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace nurv;
+    if (size < 5) return 0;
+    const std::size_t depth = (static_cast<std::size_t>(data[0]) << 16 | data[1] << 8 | data[2]) % 300001;
+    constexpr int statuses[] = {200, 409, 422, 426, 503};
+    RawHttpResponse response;
+    response.status = statuses[data[4] % 5];
+    response.body = buildBody(depth, data[3], fuzz::inputText(data + 5, size - 5));
+    const bool tooDeep = jsonNestsDeeperThan(response.body, kMaxServerJsonNesting);
+    try {
+        const Json answer = decodeApiResponseOrThrow(response);
+        fuzz::require(!tooDeep, "an answer nested past the bound was taken");
+        fuzz::require(answer.is_object(), "an answer decoded to no object");
+    } catch (const ApiHttpError& refusal) {
+        fuzz::require(!jsonNestsDeeperThan(refusal.body(), kMaxErrorBodyNesting), "a refusal kept a deep body");
+        fuzz::require(!personErrorText(std::current_exception()).empty(), "a refusal without a text");
+    } catch (const FormatError&) {
+        // Not JSON, not UTF-8, or nested too deep.
+    }
+    const std::exception_ptr refusal = apiErrorFromResponse(response);
+    fuzz::require(!personErrorText(refusal).empty(), "a refusal without a text");
+    static_cast<void>(serverDetailMessage(response.body));
+    return 0;
+}
