@@ -27,7 +27,10 @@ std::string formatPartnerDateTime(const Json& value, const std::string& fallback
 std::string formatRentalHours(long long minutes);
 // The number, a blank and its Russian plural form: "21 выплата".
 std::string pluralRu(long long count, const std::string& one, const std::string& few, const std::string& many);
-// One Russian phrase per readiness blocker code, in order.
+// One Russian phrase per readiness blocker code, in order; an unfamiliar
+// code or server text is shown without its closing full stops.
 std::vector<std::string> describePayoutBlockers(const std::vector<std::string>& codes);
+// The phrases of describePayoutBlockers joined by " и ".
+std::string payoutBlockersPhrase(const std::vector<std::string>& codes);
 
 }  // namespace nurv
