@@ -339,6 +339,30 @@ TEST(PartnerWithdrawalTextsTest, StatesRequisitesAndTheBlockedNotice) {
               "Запросить выплату пока нельзя. Нужно выполнить условие сервера (partner_balance_frozen).");
 }
 
+TEST(PartnerWithdrawalTextsTest, TheBlockedNoticeEndsOnceWhateverTheServerSends) {
+    struct Case {
+        std::vector<std::string> blockers;
+        std::string notice;
+    };
+    const std::vector<Case> cases{
+        {{"partner_agreement_required"}, "Запросить выплату пока нельзя. Нужно подписать договор."},
+        // A server sentence in place of a code keeps its words, not its full stop.
+        {{"Договор о партнёрском прокате не подписан."},
+         "Запросить выплату пока нельзя. Нужно выполнить условие сервера (Договор о партнёрском прокате не "
+         "подписан)."},
+        {{"partner_requisites_required", " Реквизиты не заполнены.. "},
+         "Запросить выплату пока нельзя. Нужно заполнить реквизиты и выполнить условие сервера (Реквизиты не "
+         "заполнены)."},
+        // Nothing but stops is no reason to show.
+        {{"partner_agreement_required", " . "}, "Запросить выплату пока нельзя. Нужно подписать договор."},
+    };
+    for (const Case& c : cases) {
+        PayoutReadiness readiness;
+        readiness.blockers = c.blockers;
+        EXPECT_EQ(withdrawalBlockedNotice(readiness), c.notice) << c.blockers.front();
+    }
+}
+
 TEST_F(PartnerWithdrawalsCardTest, ReadinessBlocksOnlyANewOwnRequest) {
     server.route("GET", "/api/partner-rentals/payout-readiness",
                  FakeResponse::json(200, Json{{"agreement", Json::object()},

@@ -390,8 +390,8 @@ private:
         const std::string partnerId = operationText(*partner, "id");
         const std::string agreement = agreementStateOf(partnerId);
         Json blockers = Json::array();
-        if (!filled) blockers.push_back("Не заполнены реквизиты для выплаты.");
-        if (agreement != "signed") blockers.push_back("Договор о партнёрском прокате не подписан.");
+        if (!filled) blockers.push_back("partner_requisites_required");
+        if (agreement != "signed") blockers.push_back("partner_agreement_required");
         const Json bikes = partnerBikes(partnerId);
         return ServerResponse::json(
             200, Json{{"requisites_filled", filled},

@@ -78,10 +78,20 @@ std::vector<std::string> describePayoutBlockers(const std::vector<std::string>& 
         } else if (code == "partner_agreement_required") {
             phrases.emplace_back("подписать договор");
         } else {
-            phrases.push_back("выполнить условие сервера (" + code + ")");
+            // A server may send its own sentence instead of a code: its closing
+            // stop would end the notice twice ("не подписан.).").
+            std::string reason = trimText(code);
+            while (!reason.empty() && reason.back() == '.') reason = trimText(reason.substr(0, reason.size() - 1));
+            if (!reason.empty()) phrases.push_back("выполнить условие сервера (" + reason + ")");
         }
     }
     return phrases;
+}
+
+std::string payoutBlockersPhrase(const std::vector<std::string>& codes) {
+    std::string text;
+    for (const std::string& phrase : describePayoutBlockers(codes)) text += (text.empty() ? "" : " и ") + phrase;
+    return text;
 }
 
 }  // namespace nurv

@@ -25,7 +25,10 @@ std::string formatShareBpsPercent(long long shareBps);
 std::string formatPartnerDateTime(const Json& value, const std::string& fallback);
 // Minutes as hours: one decimal below 10 hours ("1,5 ч"), else whole ("11 ч").
 std::string formatRentalHours(long long minutes);
-// One Russian phrase per readiness blocker code, in order.
+// One Russian phrase per readiness blocker code, in order; an unfamiliar
+// code or server text is shown without its closing full stops.
 std::vector<std::string> describePayoutBlockers(const std::vector<std::string>& codes);
+// The phrases of describePayoutBlockers joined by " и ".
+std::string payoutBlockersPhrase(const std::vector<std::string>& codes);
 
 }  // namespace nurv

@@ -23,12 +23,6 @@ namespace nurv {
 
 namespace {
 
-std::string joinedWith(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
-    return text;
-}
-
 // A row that wraps its items onto further lines when they do not fit.
 class ReadinessFlowRow final : public QWidget {
 public:
@@ -160,7 +154,7 @@ std::string readinessReturnedNoticeText(const PartnerPayoutReadiness& readiness)
 
 std::string readinessBlockedNoticeText(const PartnerPayoutReadiness& readiness, bool partnerView) {
     if (readiness.can_request_withdrawal) return {};
-    const std::string phrases = joinedWith(describePayoutBlockers(readiness.blockers), " и ");
+    const std::string phrases = payoutBlockersPhrase(readiness.blockers);
     if (partnerView) return "Запросить выплату пока нельзя. Нужно " + phrases + ".";
     return "Партнёр не сможет запросить выплату. Нужно " + phrases + ". Твоя выплата партнёру от этого не зависит.";
 }

@@ -60,10 +60,7 @@ bool withdrawalRequestBlocked(const PartnerWithdrawalsCard& card) {
 }
 
 std::string withdrawalBlockedNotice(const PayoutReadiness& readiness) {
-    std::string phrases;
-    for (const std::string& phrase : describePayoutBlockers(readiness.blockers))
-        phrases += (phrases.empty() ? "" : " и ") + phrase;
-    return "Запросить выплату пока нельзя. Нужно " + phrases + ".";
+    return "Запросить выплату пока нельзя. Нужно " + payoutBlockersPhrase(readiness.blockers) + ".";
 }
 
 std::string withdrawalStateLabel(const Json& state) {

@@ -307,7 +307,7 @@ TEST_F(PartnerRecordDialogsTest, TheReadinessCardTable) {
         readiness.returned_bikes = readinessBikes(1, 21);
         readiness.can_request_withdrawal = c.allowed;
         if (!c.allowed)
-            readiness.blockers = {"partner_requisites_required", "partner_agreement_required", "fiscal_profile"};
+            readiness.blockers = {"partner_requisites_required", "partner_agreement_required", "fiscal_profile."};
         PartnerReadinessCard card(readiness, c.partnerView);
         EXPECT_EQ(shownLabelText(&card, QStringLiteral("partner-readiness-missing-text")), c.missingText) << c.name;
         EXPECT_EQ(shownLabelText(&card, QStringLiteral("partner-readiness-blocked-text")), c.blockedText) << c.name;

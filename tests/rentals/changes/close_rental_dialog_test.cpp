@@ -59,13 +59,13 @@ TEST(CloseRentalDialogTest, APaidRentalClosedByTheTimeRiddenAsksHowToRefund) {
               QStringLiteral("Stels Navigator 500; Forward Sporting"));
     // At the planned total: nothing to refund, close at once.
     EXPECT_TRUE(submit->isEnabled());
-    EXPECT_TRUE(summary->text().endsWith(QStringLiteral("Доплата к получению: 0\u00a0₽")));
+    EXPECT_EQ(summary->text(), QStringLiteral("Доплата к получению: 0\u00a0₽"));
     EXPECT_TRUE(testing::changeDialogPart<QLineEdit>(dialog, "rental-close-amount")->isReadOnly());
 
     // "По фактическому времени": 900, a refund of 300 needs its method.
     testing::changeDialogPart<QRadioButton>(dialog, "rental-close-basis-actual")->click();
     EXPECT_EQ(testing::changeDialogPart<QLineEdit>(dialog, "rental-close-amount")->text(), QStringLiteral("900"));
-    EXPECT_TRUE(summary->text().endsWith(QStringLiteral("Возврат клиенту: 300\u00a0₽")));
+    EXPECT_EQ(summary->text(), QStringLiteral("Возврат клиенту: 300\u00a0₽"));
     EXPECT_FALSE(submit->isEnabled());
     EXPECT_FALSE(testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-refund-method")->isHidden());
     EXPECT_TRUE(testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-payment-type")->isHidden());

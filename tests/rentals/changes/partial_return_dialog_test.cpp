@@ -94,18 +94,24 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
     testing::changeDialogPart<QCheckBox>(dialog, "rental-partial-item-it-3")->click();
     EXPECT_EQ(refund->text(), QStringLiteral("250,5"));
     EXPECT_FALSE(submit->isEnabled());
+    // The terminal's note only for a card refund: "Вернуть на карту", then
     // "Вернуть наличными" from the method's menu.
+    auto* note = testing::changeDialogPart<QLabel>(dialog, "rental-partial-refund-note");
+    EXPECT_FALSE(note->isVisibleTo(&dialog)) << "no method chosen";
     testing::SteppedAnimationDriver driver;
     dialog.show();
     ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
-    QTest::mouseClick(method->dropDown(), Qt::LeftButton);
-    driver.advanceMs(240);
-    SelectMenuPanel* menu = nullptr;
-    for (SelectMenuPanel* panel : dialog.findChildren<SelectMenuPanel*>())
-        if (!panel->closing()) menu = panel;
-    ASSERT_NE(menu, nullptr);
-    QTest::mouseClick(menu->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-1")), Qt::LeftButton);
-    driver.advanceMs(240);
+    for (const char* item : {"select-menu-item-2", "select-menu-item-1"}) {
+        QTest::mouseClick(method->dropDown(), Qt::LeftButton);
+        driver.advanceMs(240);
+        SelectMenuPanel* menu = nullptr;
+        for (SelectMenuPanel* panel : dialog.findChildren<SelectMenuPanel*>())
+            if (!panel->closing()) menu = panel;
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu->findChild<QAbstractButton*>(QString::fromLatin1(item)), Qt::LeftButton);
+        driver.advanceMs(240);
+        EXPECT_EQ(note->isVisibleTo(&dialog), std::string(item) == "select-menu-item-2") << item;
+    }
     ASSERT_TRUE(submit->isEnabled());
     submit->click();
     ASSERT_TRUE(dialog.returnResult().has_value());

@@ -180,6 +180,12 @@ TEST_F(StandinPartnerAgreementsTest, TheAgreementIsSignedWithItsPinAndTheBalance
     const StandinAnswer unsigned_ = withdraw("7a7a7a7a-0000-4000-8000-000000000001", "100.00");
     EXPECT_EQ(unsigned_.status, 409);
     EXPECT_EQ(unsigned_.body.at("detail").value("code", ""), "partner_agreement_required");
+    // Readiness names the blocker by the code the application turns into its phrase.
+    const StandinAnswer unsignedReadiness =
+        call("GET", "/api/partner-rentals/payout-readiness?partner_id=" + partnerId, std::nullopt, partner);
+    EXPECT_EQ(unsignedReadiness.body.value("can_request_withdrawal", true), false);
+    EXPECT_EQ(unsignedReadiness.body.at("blockers"), Json::array({"partner_agreement_required"}))
+        << unsignedReadiness.body.dump();
 
     // A wrong PIN signs nothing; the right one does.
     StandinAnswer refusedSigning;

@@ -325,9 +325,9 @@ void CloseRentalDialog::refresh() {
     const double refund = closeRefundAmount(input_, state_);
     const double surcharge = closeSurchargeAmount(input_, state_);
     summary_->setVisible(input_.isPaid);
-    const QString mark = surcharge > 0 ? QString() : refund > 0 ? QStringLiteral("₽ ") : QStringLiteral("✓ ");
-    summary_->setText(mark + (refund > 0 ? QStringLiteral("Возврат клиенту: ") + changeDialogMoney(refund)
-                                         : QStringLiteral("Доплата к получению: ") + changeDialogMoney(surcharge)));
+    // No text mark before the line: a "₽" there read as a stray sign before the words.
+    summary_->setText(refund > 0 ? QStringLiteral("Возврат клиенту: ") + changeDialogMoney(refund)
+                                 : QStringLiteral("Доплата к получению: ") + changeDialogMoney(surcharge));
     summary_->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;%2")
             .arg(colors.text.name(), refund > 0 || surcharge > 0 ? QStringLiteral(" font-weight: 700;") : QString()));

@@ -186,9 +186,9 @@ PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, Parts p
                                          });
         method_->setObjectName(QStringLiteral("rental-partial-refund-method"));
         methodColumn->addWidget(method_);
-        methodColumn->addWidget(
-            changeDialogTextLine(QStringLiteral("На карту — через терминал точки, с чеком возврата."),
-                                 QStringLiteral("rental-partial-refund-note"), true));
+        refundNote_ = changeDialogTextLine(QStringLiteral("На карту — через терминал точки, с чеком возврата."),
+                                           QStringLiteral("rental-partial-refund-note"), true);
+        methodColumn->addWidget(refundNote_);
         refundColumn->addWidget(methodBlock_);
         column->addWidget(refundBlock_);
     }
@@ -229,6 +229,8 @@ void PartialReturnDialog::refresh() {
         refundError_->setText(QStringLiteral("От 0 до ") + changeDialogMoney(paidForSelected(input_, state_)));
         methodBlock_->setVisible(partialRefundNeedsMethod(input_, state_));
         method_->setValues(state_.refundMethod, partialRefundMethods(), true);
+        // The terminal's note belongs to a card refund only.
+        refundNote_->setVisible(state_.refundMethod == "card");
     }
     const bool everything = !input_.rows.empty() && state_.selectedKeys.size() >= input_.rows.size();
     count_->setText(toQString(partialReturnCountLine(input_, state_)));

@@ -52,6 +52,7 @@ private:
     QLabel* refundError_ = nullptr;
     QWidget* methodBlock_ = nullptr;
     LabeledChoiceField* method_ = nullptr;
+    QLabel* refundNote_ = nullptr;
     QLabel* count_ = nullptr;
     QPushButton* submit_ = nullptr;
     // Under the buttons: what keeps the confirm button disabled.
