@@ -36,6 +36,7 @@
 #include "shell/screens/deletion_confirmation.h"
 #include "shell/screens/local_changes_dialog.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/booking_form_defaults.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
 
@@ -294,7 +295,7 @@ QCoro::Task<void> startBookingFromSlot(ShellBookings* s, std::optional<NewBookin
     } else {
         if (state.selectedInventoryItem && isInventoryItemAvailable(*state.selectedInventoryItem))
             inputs.bikes = {*state.selectedInventoryItem};
-        inputs.start = state.clock().now() + std::chrono::hours(1);
+        inputs.start = proposedBookingStart(state.clock().now());
     }
     inputs.paymentMethod = s->paymentTypeInput;
     if (const std::optional<EmployeeRecord> employee = s->road().findEmployeeForCurrentUser())

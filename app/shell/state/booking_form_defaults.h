@@ -15,6 +15,10 @@ struct BookingFormDateFields {
     std::string time;
 };
 
+// The start a new booking proposes: the whole local hour one hour from now
+// (09:49 gives 10:00, 10:00 gives 11:00, 23:30 the next day's 00:00).
+Instant proposedBookingStart(const Instant& now);
+
 // Changes the fields only when one of them is empty.
 void fillBookingFormDefaults(BookingFormDateFields& fields, const Instant& now);
 

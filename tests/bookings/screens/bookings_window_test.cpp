@@ -12,6 +12,7 @@
 #include "clients/identity/client_identity_service.h"
 #include "core/text/russian_phone.h"
 #include "rentals/screens/list/rental_schedule_board.h"
+#include "shell/state/booking_form_defaults.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/kit/metric_tile_group.h"
 #include "ui/theme/app_colors.h"
@@ -463,6 +464,31 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
 // The booking's second bike went to repair after it was booked: ending the
 // booking gives back only the bike it still holds; the repair stays, and
 // nothing about it is queued for the server.
+TEST_F(BookingsWindowTest, ANewBookingProposesTheWholeHourAnHourFromNow) {
+    signIn();
+    static_cast<void>(openSection(&view->state(), AppSection::bookings));
+    ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr; })) << view->state().statusMessage();
+    // At 49 minutes past the hour the form proposes the next whole hour.
+    CalendarFields at = clock.now().toLocal().fields();
+    at.minute = 49;
+    at.second = 0;
+    at.microsecond = 0;
+    const Instant now = *Instant::fromLocalFields(at);
+    if (now > clock.now())
+        clock.setNow(now);
+    else
+        clock.setNow(now + std::chrono::hours(1));
+    click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_new")));
+    ASSERT_TRUE(runUntil([this] { return bookingForm() != nullptr; })) << view->state().statusMessage();
+    const CalendarFields start = bookingForm()->state().start.toLocal().fields();
+    const CalendarFields expected = (clock.now() + std::chrono::hours(1)).toLocal().fields();
+    EXPECT_EQ(start.day, expected.day);
+    EXPECT_EQ(start.hour, expected.hour);
+    EXPECT_EQ(start.minute, 0);
+    EXPECT_EQ(start.second, 0);
+    EXPECT_EQ(bookingForm()->state().start, proposedBookingStart(clock.now()));
+}
+
 TEST_F(BookingsWindowTest, EndingABookingFreesOnlyTheBikesItStillHolds) {
     // A cashier who may delete bookings.
     SessionUser admin;

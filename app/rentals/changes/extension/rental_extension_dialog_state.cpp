@@ -3,11 +3,18 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/extension/rental_extension_rules.h"
+#include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_money.h"
 
 #include <regex>
 
 namespace nurv {
+
+RentalExtensionDialogState extensionDialogStateFor(const std::string& rentalPaymentType) {
+    RentalExtensionDialogState state;
+    if (normalizePaymentMethodCode(rentalPaymentType) == "cash") chooseExtensionPaymentMethod(state, "cash");
+    return state;
+}
 
 std::int64_t beginExtensionQuote(RentalExtensionDialogState& state) {
     ++state.generation;

@@ -29,6 +29,10 @@ struct RentalExtensionDialogState {
     std::int64_t generation = 0;
 };
 
+// A new dialog's state for a rental paid by `rentalPaymentType`: a rental
+// paid in cash proposes cash with its basis, any other one a transfer.
+RentalExtensionDialogState extensionDialogStateFor(const std::string& rentalPaymentType);
+
 // A new quote request: the next generation, with the quote and the failure
 // cleared. Returns the generation the answer must carry.
 std::int64_t beginExtensionQuote(RentalExtensionDialogState& state);

@@ -191,8 +191,9 @@ void ShellRentalChanges::selectRental(const RentalRecord& rental) {
 }
 
 QCoro::Task<std::optional<RentalExtensionChoice>> ShellRentalChanges::askRentalExtension(
-    RentalExtensionQuoteOperation quote, int maxPeriods) {
-    co_return co_await showRentalExtensionDialog(QPointer<QWidget>(dialogContext()), std::move(quote), maxPeriods);
+    RentalExtensionQuoteOperation quote, int maxPeriods, std::string rentalPaymentType) {
+    co_return co_await showRentalExtensionDialog(QPointer<QWidget>(dialogContext()), std::move(quote), maxPeriods,
+                                                 rentalPaymentType);
 }
 
 bool ShellRentalChanges::presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) {
@@ -216,8 +217,9 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
             };
             flows->extend = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
                 RentalExtensionHooks hooks;
-                hooks.askExtension = [shell](RentalExtensionQuoteOperation quote, int maxPeriods) {
-                    return shell->askRentalExtension(std::move(quote), maxPeriods);
+                hooks.askExtension = [shell](RentalExtensionQuoteOperation quote, int maxPeriods,
+                                             std::string rentalPaymentType) {
+                    return shell->askRentalExtension(std::move(quote), maxPeriods, std::move(rentalPaymentType));
                 };
                 hooks.selectRental = [shell](const RentalRecord& row) { shell->selectRental(row); };
                 return extendSelectedRental(shell, std::move(hooks), std::move(rows), applied);

@@ -98,7 +98,7 @@ public:
 
     // The extension dialog over the same window; the choice or none.
     QCoro::Task<std::optional<RentalExtensionChoice>> askRentalExtension(RentalExtensionQuoteOperation quote,
-                                                                         int maxPeriods);
+                                                                         int maxPeriods, std::string rentalPaymentType);
     // The server's deletion of a rental over the same window.
     ShellOperationalDeletion& deletion() { return deletion_; }
     // After the rental's deletion: clears the shell's selected rental when it

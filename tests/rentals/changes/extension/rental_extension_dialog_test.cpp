@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "change_dialog_shots.h"
@@ -204,6 +206,37 @@ TEST(RentalExtensionDialogTest, TheBasisFollowsTheMethodAndTheChoiceCarriesBoth)
     changeDialogPart<QPushButton>(cancelled, "rental-extension-cancel")->click();
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     EXPECT_FALSE(cancelled.choice());
+}
+
+TEST(RentalExtensionDialogTest, TheRentalsOwnPaymentMethodIsProposed) {
+    struct Case {
+        std::string paymentType;
+        int segment;
+        std::optional<std::string> method;
+        QString basis;
+    };
+    const QString byTransfer = QStringLiteral("Клиент оплатил продление переводом");
+    const QString byCash = QStringLiteral("Клиент оплатил продление наличными");
+    const Case cases[] = {
+        {"cash", 1, "cash", byCash},
+        {" Наличные ", 1, "cash", byCash},
+        {"transfer", 0, "transfer", byTransfer},
+        {"Перевод", 0, "transfer", byTransfer},
+        {"card", 0, "transfer", byTransfer},  // no card segment: a transfer
+        {"", 0, "transfer", byTransfer},
+    };
+    for (const Case& c : cases) {
+        RentalExtensionDialog dialog([](int periods) { return answeredExtensionQuote(periods); },
+                                     kExtensionDialogMaxPeriods, nullptr, c.paymentType);
+        ASSERT_NE(extensionSegment(dialog, c.segment), nullptr) << c.paymentType;
+        EXPECT_TRUE(extensionSegment(dialog, c.segment)->property("selected").toBool()) << c.paymentType;
+        EXPECT_EQ(changeDialogPart<QLineEdit>(dialog, "rental-extension-basis")->text(), c.basis) << c.paymentType;
+        auto* submit = changeDialogPart<QPushButton>(dialog, "rental-extension-submit");
+        ASSERT_TRUE(submit != nullptr && submit->isEnabled()) << c.paymentType;
+        submit->click();
+        ASSERT_TRUE(dialog.choice()) << c.paymentType;
+        EXPECT_EQ(dialog.choice()->paymentMethod, c.method) << c.paymentType;
+    }
 }
 
 TEST(RentalExtensionDialogTest, Screenshot) {

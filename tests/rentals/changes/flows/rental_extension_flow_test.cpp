@@ -34,7 +34,9 @@ protected:
     }
     void extend(std::vector<RentalRecord> rows) {
         RentalExtensionHooks hooks;
-        hooks.askExtension = [this](RentalExtensionQuoteOperation quote, int maxPeriods) {
+        hooks.askExtension = [this](RentalExtensionQuoteOperation quote, int maxPeriods,
+                                    std::string rentalPaymentType) {
+            dialogPaymentTypes.push_back(rentalPaymentType);
             return answerDialog(std::move(quote), maxPeriods);
         };
         hooks.selectRental = [this](const RentalRecord& row) { selected.push_back(row.id); };
@@ -61,6 +63,7 @@ protected:
     std::string basis = "Клиент оплатил продление наличными";
     std::function<void()> whileOpen;
     std::vector<int> dialogLimits;
+    std::vector<std::string> dialogPaymentTypes;
     std::vector<std::int64_t> selected;
 };
 
@@ -72,6 +75,8 @@ TEST_F(RentalExtensionFlowTest, CashForTwoPeriodsStagesTheExtensionWithItsCashEn
     extend(rows);
     ASSERT_TRUE(errors.empty()) << errorTitles() << ": " << errorText();
     EXPECT_EQ(dialogLimits, std::vector<int>{12});
+    // The dialog is told how the rental itself was paid.
+    EXPECT_EQ(dialogPaymentTypes, std::vector<std::string>{rows.front().payment_type});
     EXPECT_EQ(shiftChecks, std::vector<std::string>{"продлить прокат"});
     EXPECT_EQ(stagedCount(), "1");
     EXPECT_EQ(staged("$.kind"), "rental_update");

@@ -136,14 +136,16 @@ RentalExtensionDialog::Parts rentalExtensionParts() {
 
 }  // namespace
 
-RentalExtensionDialog::RentalExtensionDialog(RentalExtensionQuoteOperation quote, int maxPeriods, QWidget* parent)
-    : RentalExtensionDialog(rentalExtensionParts(), std::move(quote), maxPeriods, parent) {}
+RentalExtensionDialog::RentalExtensionDialog(RentalExtensionQuoteOperation quote, int maxPeriods, QWidget* parent,
+                                             const std::string& rentalPaymentType)
+    : RentalExtensionDialog(rentalExtensionParts(), std::move(quote), maxPeriods, parent, rentalPaymentType) {}
 
 RentalExtensionDialog::RentalExtensionDialog(Parts parts, RentalExtensionQuoteOperation quote, int maxPeriods,
-                                             QWidget* parent)
+                                             QWidget* parent, const std::string& rentalPaymentType)
     : BrandedDialog(parts.frame, parent),
       quote_(std::move(quote)),
       maxPeriods_(maxPeriods),
+      state_(extensionDialogStateFor(rentalPaymentType)),
       less_(parts.less),
       more_(parts.more),
       periods_(parts.periods),
@@ -266,9 +268,11 @@ void RentalExtensionDialog::follow() {
 
 QCoro::Task<std::optional<RentalExtensionChoice>> showRentalExtensionDialog(QPointer<QWidget> context,
                                                                             RentalExtensionQuoteOperation quote,
-                                                                            int maxPeriods) {
+                                                                            int maxPeriods,
+                                                                            std::string rentalPaymentType) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<RentalExtensionDialog> dialog = new RentalExtensionDialog(std::move(quote), maxPeriods, context->window());
+    QPointer<RentalExtensionDialog> dialog =
+        new RentalExtensionDialog(std::move(quote), maxPeriods, context->window(), rentalPaymentType);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog) co_return std::nullopt;

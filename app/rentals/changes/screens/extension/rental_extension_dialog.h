@@ -29,14 +29,17 @@ using RentalExtensionQuoteOperation = std::function<QCoro::Task<RentalExtensionQ
 class RentalExtensionDialog : public BrandedDialog {
     Q_OBJECT
 public:
-    // Asks the quote for one period at once.
-    RentalExtensionDialog(RentalExtensionQuoteOperation quote, int maxPeriods, QWidget* parent = nullptr);
+    // Asks the quote for one period at once; the method proposed follows the
+    // rental's own payment type.
+    RentalExtensionDialog(RentalExtensionQuoteOperation quote, int maxPeriods, QWidget* parent = nullptr,
+                          const std::string& rentalPaymentType = {});
     const RentalExtensionDialogState& state() const { return state_; }
     const std::optional<RentalExtensionChoice>& choice() const { return choice_; }
     struct Parts;
 
 private:
-    RentalExtensionDialog(Parts parts, RentalExtensionQuoteOperation quote, int maxPeriods, QWidget* parent);
+    RentalExtensionDialog(Parts parts, RentalExtensionQuoteOperation quote, int maxPeriods, QWidget* parent,
+                          const std::string& rentalPaymentType);
     QCoro::Task<void> reloadWithGenerationGuard();
     void stepPeriods(int delta);
     void chooseMethod(const QString& value);
@@ -68,6 +71,7 @@ private:
 // The choice, or none when cancelled or without a context.
 QCoro::Task<std::optional<RentalExtensionChoice>> showRentalExtensionDialog(QPointer<QWidget> context,
                                                                             RentalExtensionQuoteOperation quote,
-                                                                            int maxPeriods);
+                                                                            int maxPeriods,
+                                                                            std::string rentalPaymentType);
 
 }  // namespace nurv

@@ -142,7 +142,7 @@ QCoro::Task<void> extendSelectedRental(RentalChangeShell* shell, RentalExtension
         return extensionQuoteTask(store, rentalId, periods);
     };
     const std::optional<RentalExtensionChoice> choice =
-        co_await run->hooks.askExtension(std::move(quote), kExtensionDialogMaxPeriods);
+        co_await run->hooks.askExtension(std::move(quote), kExtensionDialogMaxPeriods, run->row.payment_type);
     if (!choice || !shell->viewShown()) co_return;
     run->choice = *choice;
     std::function<QCoro::Task<void>()> action = [shell, run] { return performExtensionRun(shell, run); };

@@ -20,10 +20,10 @@
 
 namespace nurv {
 
-// The extension dialog over the quote operation with the periods' limit;
-// the choice or none.
+// The extension dialog over the quote operation with the periods' limit
+// and the rental's payment type; the choice or none.
 using RentalExtensionDialogOpener = std::function<QCoro::Task<std::optional<RentalExtensionChoice>>(
-    RentalExtensionQuoteOperation quote, int maxPeriods)>;
+    RentalExtensionQuoteOperation quote, int maxPeriods, std::string rentalPaymentType)>;
 
 struct RentalExtensionHooks {
     RentalExtensionDialogOpener askExtension;
