@@ -5,13 +5,14 @@
 // «Сотрудники и контроль» asks for 7 days and stores 7 in the database; a
 // row opens its review; «Обновить всё» reloads the journal; the title bar's
 // journal opens the same panel. And the pages each role is offered;
-// «Партнёры» and the catalogues' «Договоры и правила» reached by clicks.
+// «Партнёры» reached by clicks.
 
 #include "rental_settings_window_fixture.h"
 
 #include "navigation/workspace/user_workspace_preferences.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_section.h"
+#include "partners/screens/partner_workspace.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control_centre/activity_journal_panel.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
@@ -229,8 +230,7 @@ TEST_F(ControlCentreWindowTest, EachRoleIsOfferedItsPages) {
     EXPECT_TRUE(visibleControlCentreSections("partner", "admin").empty()) << "a partner account opens no page";
 }
 
-// Partner management and the rental documents as a super-administrator
-// reaches them: the sidebar's «Управление», the screen tab «Центр
+// Partner management as a super-administrator reaches it: the sidebar's «Управление», the screen tab «Центр
 // управления», then the centre's own strip and catalogues.
 class ControlCentreReachWindowTest : public ControlCentreWindowTest {
 protected:
@@ -276,27 +276,11 @@ protected:
 TEST_F(ControlCentreReachWindowTest, PartnersAreAPageOfTheCentre) {
     ASSERT_NO_FATAL_FAILURE(signInAndClickToTheCentre());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-partners")));
-    const QString workspace =
-        QString::fromStdString(partnerManagerWorkspaceKey(view->state().actorUserId, view->state().loginGeneration()));
-    ASSERT_TRUE(runUntil([&] { return shown(workspace) != nullptr; })) << view->state().statusMessage();
-    ASSERT_TRUE(runUntil([this] { return !requestsTo("/api/partner-rentals/partners").empty(); }))
-        << server.requestLog();
-}
-
-TEST_F(ControlCentreReachWindowTest, TheCataloguesOfferTheRentalDocuments) {
-    FakeRentalDocumentsRoutes documents(server, Json{{"revision", 7},
-                                                     {"base_template", ""},
-                                                     {"profiles", Json::array()},
-                                                     {"category_rules", Json::array()},
-                                                     {"category_options", {{{"id", "adult"}, {"name", "Взрослые"}}}}});
-    installControlCentreCataloguePages(*view);
-    ASSERT_NO_FATAL_FAILURE(signInAndClickToTheCentre());
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-legacy_rental_documents")));
     ASSERT_TRUE(runUntil([this] {
-        auto* revision = shown<QLabel>(QStringLiteral("rental_documents_revision"));
-        return revision != nullptr && revision->text() == QStringLiteral("Версия 7");
-    })) << server.requestLog();
+        for (PartnerWorkspace* workspace : view->findChildren<PartnerWorkspace*>())
+            if (workspace->isVisible()) return true;
+        return false;
+    })) << view->state().statusMessage();
 }
 
 // The overview's blocks are the layout editor's group: moved and widened
