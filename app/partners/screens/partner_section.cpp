@@ -128,33 +128,44 @@ std::pair<PartnerWorkspace*, bool> keptWorkspace(AppShellRuntime& runtime, const
     return {pages.workspace.data(), false};
 }
 
+// The manager-mode page of a super-administrator, none for anybody else.
+QWidget* managerPage(AppShellRuntime* shell, const std::shared_ptr<PartnerSectionClient>& client,
+                     const std::shared_ptr<PartnerSectionPages>& pages, const std::optional<LoginRecord>& login) {
+    if (!client->client || !login || !isSuperAdminRole(login->role)) return nullptr;
+    const std::string key = partnerManagerWorkspaceKey(shell->state.actorUserId, shell->state.loginGeneration());
+    const auto [workspace, kept] = keptWorkspace(*shell, client->client.get(), *pages, key, true);
+    // The workspace loads whenever the page opens; a kept one keeps its
+    // content while the load brings the same.
+    if (kept) workspace->reload();
+    workspace->setObjectName(QString::fromStdString(key));
+    auto* page = new PartnerWorkspaceHolder(workspace, pages);
+    // The frame names the page; the workspace in it takes the name.
+    QObject::connect(page, &QObject::objectNameChanged, workspace,
+                     [workspace](const QString& name) { workspace->setObjectName(name); });
+    // Fresh shell lists (bikes, users, points) reach the page in place.
+    const QPointer<PartnerWorkspace> shown(workspace);
+    setSectionScreenRefresh(page, [shown, shell] {
+        if (shown.isNull()) return;
+        takeShellLists(*shell, *shown->state());
+        shown->refresh();
+    });
+    return page;
+}
+
 }  // namespace
 
 void registerPartnerSectionScreens(SectionScreenRegistry& registry, std::shared_ptr<PartnerSectionClient> client) {
     registry.add(AppSection::partners, [client](AppShellRuntime& runtime) -> SectionScreenBuilder {
         auto pages = std::make_shared<PartnerSectionPages>();
         AppShellRuntime* shell = &runtime;
+        // The control centre's page «Партнёры» is the same workspace, kept
+        // apart from the section's.
+        auto centrePages = std::make_shared<PartnerSectionPages>();
+        runtime.controlCentrePartnersPage = [client, centrePages, shell]() -> QWidget* {
+            return managerPage(shell, client, centrePages, shell->state.loginRecord());
+        };
         return [client, pages, shell](const WindowsSectionFrame& frame) -> QWidget* {
-            if (!client->client || !frame.login || !isSuperAdminRole(frame.login->role)) return nullptr;
-            const std::string key =
-                partnerManagerWorkspaceKey(shell->state.actorUserId, shell->state.loginGeneration());
-            const auto [workspace, kept] = keptWorkspace(*shell, client->client.get(), *pages, key, true);
-            // The workspace loads whenever the section opens; a kept one
-            // keeps its content while the load brings the same.
-            if (kept) workspace->reload();
-            workspace->setObjectName(QString::fromStdString(key));
-            auto* page = new PartnerWorkspaceHolder(workspace, pages);
-            // The frame names the page; the workspace in it takes the name.
-            QObject::connect(page, &QObject::objectNameChanged, workspace,
-                             [workspace](const QString& name) { workspace->setObjectName(name); });
-            // Fresh shell lists (bikes, users, points) reach the page in place.
-            const QPointer<PartnerWorkspace> shown(workspace);
-            setSectionScreenRefresh(page, [shown, shell] {
-                if (shown.isNull()) return;
-                takeShellLists(*shell, *shown->state());
-                shown->refresh();
-            });
-            return page;
+            return managerPage(shell, client, pages, frame.login);
         };
     });
 }

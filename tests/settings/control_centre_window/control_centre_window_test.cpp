@@ -4,16 +4,21 @@
 // entries; typing «ремонт» asks once, 300 ms after the last key; «7 дней» on
 // «Сотрудники и контроль» asks for 7 days and stores 7 in the database; a
 // row opens its review; «Обновить всё» reloads the journal; the title bar's
-// journal opens the same panel. And the pages each role is offered.
+// journal opens the same panel. And the pages each role is offered;
+// «Партнёры» reached by clicks.
 
 #include "rental_settings_window_fixture.h"
 
 #include "navigation/workspace/user_workspace_preferences.h"
+#include "partners/client/partner_rentals_api_client.h"
+#include "partners/screens/partner_section.h"
+#include "partners/screens/partner_workspace.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control_centre/activity_journal_panel.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "settings/screens/control_centre/employee_control_page.h"
 #include "shell/screens/quick_action_operations.h"
+#include "shell/state/shell_partner_route.h"
 #include "support/clock_drive.h"
 #include "support/pointer_drags.h"
 
@@ -223,6 +228,59 @@ TEST_F(ControlCentreWindowTest, EachRoleIsOfferedItsPages) {
             EXPECT_EQ(shown(QStringLiteral("superadmin-nav-") + QString::fromLatin1(chip)), nullptr) << c.role << chip;
     }
     EXPECT_TRUE(visibleControlCentreSections("partner", "admin").empty()) << "a partner account opens no page";
+}
+
+// Partner management as a super-administrator reaches it: the sidebar's «Управление», the screen tab «Центр
+// управления», then the centre's own strip and catalogues.
+class ControlCentreReachWindowTest : public ControlCentreWindowTest {
+protected:
+    void addSectionScreens(SectionScreenRegistry& registry) override {
+        partners = std::make_shared<PartnerSectionClient>();
+        registerPartnerSectionScreens(registry, partners);
+    }
+    void SetUp() override {
+        ControlCentreWindowTest::SetUp();
+        AppShellRuntime* runtime = &view->runtime();
+        partners->client = std::make_shared<PartnerRentalsApiClient>(
+            [runtime](std::string method, std::string path, std::optional<Json> body) {
+                return partnerRouteRequest(runtime, std::move(method), std::move(path), std::move(body));
+            },
+            database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, server.baseUrl(),
+            [runtime] { return shellPartnerLoginScope(*runtime); });
+        server.route("GET", "/api/partner-rentals/partners",
+                     FakeResponse::json(200, Json{{"items", Json::array({Json{{"id", "p-1"},
+                                                                              {"name", "ИП Кузнецов"},
+                                                                              {"share_bps", 3500},
+                                                                              {"revision", 2},
+                                                                              {"terms_version", 1},
+                                                                              {"is_active", true}}})},
+                                                  {"limit", 100},
+                                                  {"offset", 0}}));
+    }
+    void TearDown() override {
+        ControlCentreWindowTest::TearDown();
+        partners.reset();
+    }
+    // From «Прокат», where sign-in lands, to the control centre by mouse.
+    void signInAndClickToTheCentre() {
+        ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+        static_cast<void>(openSection(&view->state(), AppSection::rental));
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("superadmin-control-centre")) == nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv3-nav-grp_admin")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv3-screen-super_admin_center")));
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("superadmin-control-centre")) != nullptr; }));
+    }
+    std::shared_ptr<PartnerSectionClient> partners;
+};
+
+TEST_F(ControlCentreReachWindowTest, PartnersAreAPageOfTheCentre) {
+    ASSERT_NO_FATAL_FAILURE(signInAndClickToTheCentre());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-partners")));
+    ASSERT_TRUE(runUntil([this] {
+        for (PartnerWorkspace* workspace : view->findChildren<PartnerWorkspace*>())
+            if (workspace->isVisible()) return true;
+        return false;
+    })) << view->state().statusMessage();
 }
 
 // The overview's blocks are the layout editor's group: moved and widened

@@ -4,9 +4,11 @@
 #include "navigation/frame/workspace_page.h"
 #include "navigation/settings/catalogs_workspace.h"
 #include "navigation/settings/control_centre_page.h"
+#include "rentals/tariffs/documents/contract_rule_profiles.h"
 #include "rentals/tariffs/documents/rental_documents_request.h"
 #include "rentals/tariffs/editor/tariff_editor_form.h"
 #include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
+#include "rentals/tariffs/screens/rental_document_rules_screen.h"
 #include "rentals/tariffs/screens/rental_management_page.h"
 #include "rentals/tariffs/screens/tariff_catalogue_draft.h"
 #include "session/records/role_words.h"
@@ -115,6 +117,35 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<
     return new RentalManagementWorkspace(std::move(inputs));
 }
 
+// The rental documents page of the catalogues: the rules screen over a
+// panel of its own, loaded as it opens. The page owns the rules model;
+// replies that come after it has gone leave the model alone.
+QWidget* rentalDocumentsPageOver(AppShellRuntime* shell,
+                                 const std::shared_ptr<StoredInventoryCategoryRegistry>& store) {
+    const std::optional<InventoryCategoryCatalog> catalog = store->currentCatalog();
+    RentalDocumentsPanel panel = buildRentalDocumentsPanel(shell, store);
+    std::vector<IdTitleOption> categories;
+    if (catalog)
+        for (const InventoryCategory& category : catalog->categories)
+            categories.push_back({category.id, category.name});
+    const std::vector<IdTitleOption> options = mergeOptionSources({panel.categoryOptions, categories});
+    std::shared_ptr<RentalDocumentRulesModel> model = makeRentalDocumentRulesModel(
+        std::move(panel), [shell](const std::string& text) { shell->state.postStatus(text); },
+        [shell] { return shell->state.clock().now(); });
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("rental-documents-page"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->addWidget(new RentalDocumentRulesScreen(model, options, catalog));
+    QObject::connect(page, &QObject::destroyed, [model] {
+        model->shown = false;
+        model->changed = nullptr;
+        model->askDiscard = nullptr;
+    });
+    static_cast<void>(reloadContractRules(model));
+    return page;
+}
+
 // A rental category record in the category's rental details dialog: its
 // tariffs, special prices and equipment settings become the record's new
 // properties, the other properties kept.
@@ -151,6 +182,8 @@ ControlCentreRentalPages controlCentreRentalPages(AppShellRuntime* shell,
     ControlCentreRentalPages pages;
     pages.management = [shell, store] { return rentalManagementPageOver(shell, store); };
     pages.managementWithoutDocuments = [shell, store] { return rentalManagementPageOver(shell, store, false); };
+    if (shell->services.deviceRegistrar.isSet())
+        pages.documents = [shell, store] { return rentalDocumentsPageOver(shell, store); };
     RentalCategoryDetailsOpener open = openRentalCategoryDetailsDialog(categoryUnitsOver(store));
     pages.rentalCategoryDetails = [open](QPointer<QWidget> context, CatalogEntry record) {
         return editRentalCategoryRecord(open, std::move(context), std::move(record));

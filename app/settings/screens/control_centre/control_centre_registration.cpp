@@ -2,9 +2,11 @@
 
 #include "core/base/errors.h"
 #include "core/database/ui_preference_store.h"
+#include "navigation/catalog/catalog_tables.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/open_record_by_reference.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
+#include "session/access/section_access.h"
 #include "settings/screens/control_centre/control_centre_requests.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
 #include "shell/screens/app_shell.h"
@@ -137,7 +139,12 @@ std::optional<ControlCentreScreenInputs> controlCentreInputsOver(AppShellRuntime
         if (const std::optional<ControlCentreSection> section = controlCentreSectionByCenterKey(page.key))
             pages[*section] = std::move(page.build);
     if (runtime->loyaltyPage) pages[ControlCentreSection::loyalty] = runtime->loyaltyPage;
-    if (runtime->controlCentrePartnersPage) pages[ControlCentreSection::partners] = runtime->controlCentrePartnersPage;
+    // «Партнёры» is a page of the centre unless the delivered menu offers
+    // the partners section itself.
+    const bool partnersSection = userCanAccessSection(&*login, AppSection::partners, state.backend);
+    if (runtime->controlCentrePartnersPage && partnersSection &&
+        !isPartnersSectionOffered(state.backend, state.workspace.menuCatalog, partnersSection))
+        pages[ControlCentreSection::partners] = runtime->controlCentrePartnersPage;
     inputs.devicesPage = runtime->controlCentreDevicesPage;
     for (ControlCentreSection section : visible) {
         const bool ownPage = section == ControlCentreSection::overview || section == ControlCentreSection::staff ||
