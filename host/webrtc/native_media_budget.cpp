@@ -35,8 +35,8 @@ public:
     explicit NormalPriorityTaskQueueFactory(std::unique_ptr<webrtc::TaskQueueFactory> queues)
         : queues_(std::move(queues)) {}
 
-    std::unique_ptr<webrtc::TaskQueueBase, webrtc::TaskQueueDeleter> CreateTaskQueue(
-        absl::string_view name, Priority priority) const override {
+    std::unique_ptr<webrtc::TaskQueueBase, webrtc::TaskQueueDeleter> CreateTaskQueue(absl::string_view name,
+                                                                                     Priority priority) const override {
         auto queue = queues_->CreateTaskQueue(name, priority);
         // The queue's thread sets the library's priority before it runs any
         // task, so this first task undoes it before any work.
@@ -86,9 +86,7 @@ public:
     std::vector<webrtc::SdpVideoFormat> GetSupportedFormats() const override {
         return encoders_->GetSupportedFormats();
     }
-    std::vector<webrtc::SdpVideoFormat> GetImplementations() const override {
-        return encoders_->GetImplementations();
-    }
+    std::vector<webrtc::SdpVideoFormat> GetImplementations() const override { return encoders_->GetImplementations(); }
     CodecSupport QueryCodecSupport(const webrtc::SdpVideoFormat& format,
                                    absl::optional<std::string> scalabilityMode) const override {
         return encoders_->QueryCodecSupport(format, std::move(scalabilityMode));

@@ -77,9 +77,8 @@ TEST_F(PartnerPayoutIntentsTest, AnAcceptedPayoutWhoseReceiptCannotBeStoredSaysS
               "данных станет доступна: повтор не проведёт выплату второй раз.");
     ASSERT_EQ(unconfirmed().size(), 1u);
     // The repeat sends the same operation, whose receipt is now stored.
-    server.route("POST", path, [](const RecordedRequest& request) {
-        return FakeResponse::json(200, receiptFor(request.json()));
-    });
+    server.route("POST", path,
+                 [](const RecordedRequest& request) { return FakeResponse::json(200, receiptFor(request.json())); });
     database->open()->execute("DROP TRIGGER refuse_receipt");
     EXPECT_EQ(run(pay(payoutBody("op-1"))).value("id", ""), "payout-1");
     EXPECT_TRUE(unconfirmed().empty());

@@ -226,8 +226,7 @@ std::vector<BoundedRoute> everyRoute() {
     routes.push_back({"bike photo list", "GET", "/api/bikes/bike-1/photos", api(listBikePhotos), 25s});
     routes.push_back({"bike photo upload", "POST", "/api/bikes/bike-1/photos", api(uploadBikePhoto), 60s});
     routes.push_back({"client document list", "GET", "/api/clients/42/documents", api(listClientDocuments), 15s});
-    routes.push_back(
-        {"client document upload", "POST", "/api/clients/42/documents/upload", api(uploadDocument), 60s});
+    routes.push_back({"client document upload", "POST", "/api/clients/42/documents/upload", api(uploadDocument), 60s});
     routes.push_back({"push", "POST", "/api/sync/push", api(pushEvents), 6s});
     routes.push_back({"command submit", "POST", "/api/operations/v1/commands/submit", api(submitCommands), 6s});
     routes.push_back({"older server's login", "POST", "/api/auth/login", legacy(legacyLogin), 80s});

@@ -63,7 +63,8 @@ inline void expectBoundedAnswers(const BoundedRoute& route) {
         FakeHttpServer server(&clock);
         switch (kind) {
             case Kind::deepAnswer:
-                server.setFallback([&](const RecordedRequest&) { return FakeResponse::text(200, deep, "application/json"); });
+                server.setFallback(
+                    [&](const RecordedRequest&) { return FakeResponse::text(200, deep, "application/json"); });
                 break;
             case Kind::deepRefusal:
                 server.setFallback([&](const RecordedRequest&) {
@@ -71,9 +72,8 @@ inline void expectBoundedAnswers(const BoundedRoute& route) {
                 });
                 break;
             case Kind::endless:
-                server.setFallback([](const RecordedRequest&) {
-                    return FakeResponse::endless(200, QByteArray(64 * 1024, ' '));
-                });
+                server.setFallback(
+                    [](const RecordedRequest&) { return FakeResponse::endless(200, QByteArray(64 * 1024, ' ')); });
                 break;
             case Kind::stalled:
                 server.setFallback([](const RecordedRequest&) { return FakeResponse::hang(); });

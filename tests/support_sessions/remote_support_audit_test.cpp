@@ -104,10 +104,12 @@ TEST_F(RemoteSupportAuditTest, TheTwentyFifthActionWhoseUploadFailsIsCountedOnce
 TEST_F(RemoteSupportAuditTest, AnEchoedTurnCredentialIsStoredNowhereInClear) {
     const std::string username = "turn-user-7Q";
     const std::string credential = "Tu/rn+Cred-55";
-    server.route("GET", "/api/sync/remote-support/sessions/" + kTestSessionId + "/ice-config",
-                 FakeResponse::json(200, Json{{"ice_servers", {Json{{"urls", {"turn:127.0.0.1:3478"}},
-                                                                    {"username", username},
-                                                                    {"credential", credential}}}}}));
+    server.route(
+        "GET", "/api/sync/remote-support/sessions/" + kTestSessionId + "/ice-config",
+        FakeResponse::json(
+            200,
+            Json{{"ice_servers",
+                  {Json{{"urls", {"turn:127.0.0.1:3478"}}, {"username", username}, {"credential", credential}}}}}));
     // A server that echoes the session's TURN secrets in every spelling.
     const std::string echo = R"({"detail":"bad turn-user-7Q \u0054u\/rn+Cred-55 )" + std::string("54752f726e2b") +
                              R"(437265642d3535 )" + kTestDeviceKey + R"("})";
@@ -127,14 +129,15 @@ TEST_F(RemoteSupportAuditTest, AnEchoedTurnCredentialIsStoredNowhereInClear) {
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
         EXPECT_EQ(text.find("437265642d3535"), std::string::npos) << text;
     }
-    const std::vector<std::string> stored =
-        sql("SELECT COALESCE(last_error, '') FROM remote_support_audit_outbox UNION ALL "
-            "SELECT COALESCE(original_last_error, '') || ' ' || quarantine_error FROM remote_support_audit_dead_letter");
+    const std::vector<std::string> stored = sql(
+        "SELECT COALESCE(last_error, '') FROM remote_support_audit_outbox UNION ALL "
+        "SELECT COALESCE(original_last_error, '') || ' ' || quarantine_error FROM remote_support_audit_dead_letter");
     ASSERT_FALSE(stored.empty());
     bool echoed = false;
     for (const std::string& line : stored) {
         echoed = echoed || line.find("bad") != std::string::npos;
-        for (const std::string& secret : {username, std::string("Cred-55"), std::string("437265642d3535"), kTestDeviceKey})
+        for (const std::string& secret :
+             {username, std::string("Cred-55"), std::string("437265642d3535"), kTestDeviceKey})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
     EXPECT_TRUE(echoed);

@@ -150,7 +150,9 @@ Json cashDrawerAdjustment(OperationRun& run) {
     const std::string at = operationText(run.payload, "occurred_at");
     const std::optional<StoredEntity> open = openShiftOf(run.state, pointId);
     Json line{{"id", derivedCashRowId(run, "cash_drawer_adjustment")},
-              {"shift_id", named ? Json(named->id) : open ? Json(open->id) : Json(nullptr)},
+              {"shift_id", named  ? Json(named->id)
+                           : open ? Json(open->id)
+                                  : Json(nullptr)},
               {"point_id", pointId},
               {"employee_id", debt && !responsible.empty() ? Json(responsible) : Json(nullptr)},
               {"employee_name", debt ? employeeNameOf(run.state, responsible) : std::string()},

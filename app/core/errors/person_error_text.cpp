@@ -144,7 +144,8 @@ std::string personErrorText(const std::exception& error) {
     if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr) return std::string(kTimeoutSentence);
     if (dynamic_cast<const HttpClientError*>(&error) != nullptr) return std::string(kNoConnectionSentence);
     if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
-    if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) return databaseFaultText(database->primaryCode());
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&error))
+        return databaseFaultText(database->primaryCode());
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }

@@ -250,9 +250,7 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     // to a POST grew the process by gigabytes), so the bound is given again
     // on the loop's next turn, once the request is sent and at the answer's
     // head.
-    const qint64 readBuffer = sink ? qint64(1024 * 1024)
-                              : limit ? std::max<qint64>(*limit + 1, 16 * 1024)
-                                      : qint64(0);
+    const qint64 readBuffer = sink ? qint64(1024 * 1024) : limit ? std::max<qint64>(*limit + 1, 16 * 1024) : qint64(0);
     auto boundReading = [raw, readBuffer] {
         if (readBuffer > 0 && raw->isRunning()) raw->setReadBufferSize(readBuffer);
     };

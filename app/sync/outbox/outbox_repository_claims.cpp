@@ -241,11 +241,11 @@ bool OutboxRepository::applyRelease(SqliteDatabase& executor, const OutboxEventR
         "UPDATE next_outbox_events SET status = ?, updated_at = ?, attempt_count = ?, retry_count = ?, last_error "
         "= ?, server_response_json = ?, lease_expires_at = NULL, next_attempt_at = ?, failure_class = ?" +
         std::string(outboxIdentityWhere());
-    const SqlParams params = withOutboxIdentity(
-        {std::string(plan.recovery ? outbox::kDeadLetter : outbox::kPending), now, plan.attempts, plan.retries,
-         sqlText(storedFailureText(lastError)), sqlText(options.serverResponseJson), due,
-         plan.recovery ? std::string(outbox::kExactRetryFailed) : failureClass},
-        record, outbox::kSending);
+    const SqlParams params =
+        withOutboxIdentity({std::string(plan.recovery ? outbox::kDeadLetter : outbox::kPending), now, plan.attempts,
+                            plan.retries, sqlText(storedFailureText(lastError)), sqlText(options.serverResponseJson),
+                            due, plan.recovery ? std::string(outbox::kExactRetryFailed) : failureClass},
+                           record, outbox::kSending);
     return executor.execute(sql, params) == 1;
 }
 

@@ -123,7 +123,8 @@ void writeRowsToReread(SqliteDatabase& db, const ProtectedEntityIds& rows) {
     if (list.empty()) {
         db.execute("DELETE FROM app_meta WHERE key = ?", {kRefusedRowsToRereadKey});
     } else {
-        db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)", {kRefusedRowsToRereadKey, list.dump()});
+        db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+                   {kRefusedRowsToRereadKey, list.dump()});
     }
 }
 

@@ -94,14 +94,16 @@ TEST_F(DatabaseFaultTextTest, EveryFaultIsToldInRussianWithoutTheEnginesTextAndT
              noWait.busyTimeout = std::chrono::milliseconds(0);
              SqliteDatabase::open(locked, noWait)->execute("INSERT INTO t VALUES (2)");
          },
-         5, {}},
+         5,
+         {}},
         {"read-only",
          [&] {
              SqliteOpenOptions readOnly = own;
              readOnly.readOnly = true;
              SqliteDatabase::open(plain, readOnly)->execute("INSERT INTO t VALUES (3)");
          },
-         8, {}},
+         8,
+         {}},
         {"full",
          [&] {
              auto db = SqliteDatabase::open(full, own);
@@ -109,7 +111,8 @@ TEST_F(DatabaseFaultTextTest, EveryFaultIsToldInRussianWithoutTheEnginesTextAndT
              db->queryValue("PRAGMA max_page_count = 8");
              db->execute("INSERT INTO t VALUES (zeroblob(1000000))");
          },
-         13, {}},
+         13,
+         {}},
         {"cannot open", [&] { SqliteDatabase::open(tempDir() / "missing" / "folder" / "x.db"); }, 14, {}},
         {"i/o error", [] { throw SqliteError(10 | (4 << 8), "disk I/O error (INSERT INTO t VALUES (?))"); }, 10, {}},
     };

@@ -426,9 +426,10 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
             if (sale && c.empty())
                 EXPECT_EQ(shown, "Укажите цену продажи") << c.label();
             else
-                EXPECT_EQ(shown, std::string(sale ? "Цена продажи: " : "Цена закупа: ") +
-                                     (c.tooLarge ? "сумма не может быть больше 999 999 999,99 ₽."
-                                                 : "введите сумму цифрами, например 1 500,50."))
+                EXPECT_EQ(shown,
+                          std::string(sale ? "Цена продажи: " : "Цена закупа: ") +
+                              (c.tooLarge ? "сумма не может быть больше 999 999 999,99 ₽."
+                                          : "введите сумму цифрами, например 1 500,50."))
                     << field << " " << c.label();
             click(dialog, QStringLiteral("new-shop-bike-cancel"));
             ASSERT_TRUE(spinUntil([&] { return entry.done(); }));

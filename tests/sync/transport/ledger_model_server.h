@@ -61,12 +61,13 @@ public:
             [this](const RecordedRequest& request) { return delayed(answerCommands(request.json())); }, failures);
         failures.seed += 1;
         server_.routeFailingAtRandom(
-            "POST", "/api/sync/push", [this](const RecordedRequest& request) { return delayed(answerPush(request.json())); },
-            failures);
+            "POST", "/api/sync/push",
+            [this](const RecordedRequest& request) { return delayed(answerPush(request.json())); }, failures);
         server_.route("GET", "/api/sync/pull", [this](const RecordedRequest& request) { return answerPull(request); });
         server_.route("POST", "/api/sync/ack", FakeResponse::json(200, {{"ok", true}}));
         server_.route("GET", "/api/sync/snapshot", [this](const RecordedRequest&) {
-            return FakeResponse::json(200, {{"cursor", static_cast<std::int64_t>(changes_.size())}, {"tables", tables()}});
+            return FakeResponse::json(200,
+                                      {{"cursor", static_cast<std::int64_t>(changes_.size())}, {"tables", tables()}});
         });
     }
     // Every route answers 500 until `failing` is false again.
@@ -76,7 +77,7 @@ public:
     // for a kind the model does not know.
     struct Effects {
         bool known = true;
-        std::map<std::string, std::int64_t> stock;                // part, signed quantity
+        std::map<std::string, std::int64_t> stock;               // part, signed quantity
         std::vector<std::pair<std::string, std::int64_t>> cash;  // row id, signed kopecks
         std::int64_t cashTotal() const {
             std::int64_t total = 0;

@@ -30,14 +30,12 @@ using namespace std::chrono_literals;
 using testing::LedgerModelServer;
 
 Json stockPayload(const std::string& id, const std::string& kind, const std::string& part, std::int64_t quantity) {
-    return {{"id", id},
-            {"kind", kind},
-            {"point_id", "P1"},
-            {"lines", {{{"part_id", part}, {"quantity", quantity}}}}};
+    return {{"id", id}, {"kind", kind}, {"point_id", "P1"}, {"lines", {{{"part_id", part}, {"quantity", quantity}}}}};
 }
 
 Json cashPayload(const std::string& id, const std::string& kind, std::int64_t amount) {
-    return {{"id", id}, {"kind", kind}, {"point_id", "P1"}, {"cash_entries", {{{"id", id + "-cash"}, {"amount", amount}}}}};
+    return {
+        {"id", id}, {"kind", kind}, {"point_id", "P1"}, {"cash_entries", {{{"id", id + "-cash"}, {"amount", amount}}}}};
 }
 
 Json salePayload(const std::string& id, const std::string& part, std::int64_t quantity, std::int64_t amount) {
@@ -123,8 +121,8 @@ TEST_F(OrderedClaimsTest, AWriteOffIsNeverClaimedWhileTheReceiptBeforeItWaitsFor
         const std::string writeOff = "writeoff-" + std::to_string(pair);
         enqueue("business_operations", receipt, "e-" + receipt, stockPayload(receipt, "stock_receipt", part, 4), 1,
                 {false, "upsert"});
-        enqueue("business_operations", writeOff, "e-" + writeOff, stockPayload(writeOff, "stock_writeoff", part, 5),
-                1, {false, "upsert"});
+        enqueue("business_operations", writeOff, "e-" + writeOff, stockPayload(writeOff, "stock_writeoff", part, 5), 1,
+                {false, "upsert"});
         const std::vector<OutboxEventRecord> first = outbox->claimOutboxBatch(false, 10, "operations_v1");
         ASSERT_EQ(first.size(), 2u);
         for (const OutboxEventRecord& event : first) {
@@ -230,7 +228,8 @@ protected:
             std::vector<std::pair<std::string, Json>> parts;
             for (const auto& [part, delta] : effects.stock) {
                 const Json row = *tx.queryOne(
-                    "SELECT payload_json, revision FROM next_entity_cache WHERE entity_type = 'parts' AND entity_id = ?",
+                    "SELECT payload_json, revision FROM next_entity_cache WHERE entity_type = 'parts' AND entity_id = "
+                    "?",
                     {part});
                 Json stored = Json::parse(row["payload_json"].get<std::string>());
                 const std::int64_t after = stored.value("stock", std::int64_t{0}) + delta;
@@ -371,7 +370,6 @@ TEST_P(OrderedDeliveryTest, ARefusedOperationLeavesTheDeskEqualToTheServer) {
         EXPECT_EQ(deskDrawer(), model->drawer());
         EXPECT_FALSE(meta(kRefusedRowsToRereadKey).has_value());
     }
-
 }
 
 // --- the property ---
@@ -417,7 +415,9 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
         const unsigned seed = seed0 + static_cast<unsigned>(run) * 7919u + (GetParam() == "legacy_sync" ? 1u : 0u);
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        const auto chance = [&random](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+        const auto chance = [&random](int percent) {
+            return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+        };
         const auto between = [&random](std::int64_t low, std::int64_t high) {
             return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
         };
@@ -444,17 +444,29 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
             if (action < 50) {
                 Json payload;
                 switch (between(0, 6)) {
-                    case 0: payload = stockPayload(id, "stock_receipt", part, between(1, 5)); break;
-                    case 1: payload = stockPayload(id, "stock_writeoff", part, between(1, deskStock(part))); break;
+                    case 0:
+                        payload = stockPayload(id, "stock_receipt", part, between(1, 5));
+                        break;
+                    case 1:
+                        payload = stockPayload(id, "stock_writeoff", part, between(1, deskStock(part)));
+                        break;
                     case 2: {
                         const std::int64_t quantity = between(1, std::min<std::int64_t>(deskStock(part), 3));
                         payload = salePayload(id, part, quantity, quantity * 15000);
                         break;
                     }
-                    case 3: payload = transferPayload(id, part, "pz", between(1, deskStock(part))); break;
-                    case 4: payload = cashPayload(id, "cash_income", between(1000, 50000)); break;
-                    case 5: payload = cashPayload(id, "cash_expense", -between(1, deskDrawer())); break;
-                    default: payload = cashPayload(id, "cash_encashment", -deskDrawer()); break;
+                    case 3:
+                        payload = transferPayload(id, part, "pz", between(1, deskStock(part)));
+                        break;
+                    case 4:
+                        payload = cashPayload(id, "cash_income", between(1000, 50000));
+                        break;
+                    case 5:
+                        payload = cashPayload(id, "cash_expense", -between(1, deskDrawer()));
+                        break;
+                    default:
+                        payload = cashPayload(id, "cash_encashment", -deskDrawer());
+                        break;
                 }
                 ++next;
                 if (stage(id, payload)) {

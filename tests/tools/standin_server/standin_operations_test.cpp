@@ -259,16 +259,15 @@ const OperationActor kSuperAdministrator{"u-super", "super_admin", ""};
 TEST_F(StandinOperationsTest, ADiscrepancyHoldsTheShiftUntilTheSuperAdministratorAlignsTheDrawer) {
     const double expected = drawer();
     const double counted = expected - 150.5;
-    ASSERT_EQ(submit("cash_shift_close", {{"shift_id", shift},
-                                          {"observed_actual_amount", counted},
-                                          {"employee_decision", "discrepancy"}})
+    ASSERT_EQ(submit("cash_shift_close",
+                     {{"shift_id", shift}, {"observed_actual_amount", counted}, {"employee_decision", "discrepancy"}})
                   .at("outcome"),
               "applied");
     for (const char* decision : {"matches", "discrepancy"}) {
         const std::int64_t cursor = state->cursor();
-        const Json again = submit("cash_shift_close", {{"shift_id", shift},
-                                                       {"observed_actual_amount", expected},
-                                                       {"employee_decision", decision}});
+        const Json again =
+            submit("cash_shift_close",
+                   {{"shift_id", shift}, {"observed_actual_amount", expected}, {"employee_decision", decision}});
         EXPECT_EQ(codeOf(again), "cash_shift_discrepancy_pending") << decision << again.dump();
         EXPECT_EQ(state->cursor(), cursor) << decision;
     }
@@ -286,9 +285,7 @@ TEST_F(StandinOperationsTest, ADiscrepancyHoldsTheShiftUntilTheSuperAdministrato
         sent["payload"]["id"] = operation;
         sent["operation_id"] = operation;
         sent["payload_hash"] = canonicalJsonSha256(sent["payload"]);
-        return standin::applySubmittedCommands(*state, {{"commands", {sent}}}, actor, standinNow())
-            .at("results")
-            .at(0);
+        return standin::applySubmittedCommands(*state, {{"commands", {sent}}}, actor, standinNow()).at("results").at(0);
     };
     EXPECT_EQ(codeOf(adjust(kAdministrator)), "cash_drawer_adjustment_superadmin_required");
     const Json applied = adjust(kSuperAdministrator);
@@ -302,9 +299,9 @@ TEST_F(StandinOperationsTest, ADiscrepancyHoldsTheShiftUntilTheSuperAdministrato
     EXPECT_EQ(std::llround(row.at("amount").get<double>() * 100), 15050);
     EXPECT_EQ(payloadOf("cash_shifts", shift).at("close_discrepancy").at("status"), "resolved");
 
-    const Json closed = submit("cash_shift_close", {{"shift_id", shift},
-                                                    {"observed_actual_amount", counted},
-                                                    {"employee_decision", "matches"}});
+    const Json closed =
+        submit("cash_shift_close",
+               {{"shift_id", shift}, {"observed_actual_amount", counted}, {"employee_decision", "matches"}});
     ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
     EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "closed");
     EXPECT_EQ(std::llround(payloadOf("cash_shifts", shift).at("closing_cash_amount").get<double>() * 100),
@@ -316,12 +313,13 @@ TEST_F(StandinOperationsTest, ADiscrepancyHoldsTheShiftUntilTheSuperAdministrato
 TEST_F(StandinOperationsTest, AnEncashmentTakesNoMoreThanTheDrawerHolds) {
     const double held = drawer();
     const auto push = [&](const std::string& id, double amount) {
-        const Json payload{{"id", id},           {"type", "expense"},    {"category", "Инкассация"},
-                           {"amount", amount},   {"payment_method", "cash"}, {"point_id", point},
+        const Json payload{{"id", id},         {"type", "expense"},        {"category", "Инкассация"},
+                           {"amount", amount}, {"payment_method", "cash"}, {"point_id", point},
                            {"shift_id", shift}};
-        const Json event{{"id", "ev-" + id},    {"entity_type", "cash_operations"}, {"entity_id", id},
-                         {"operation", "upsert"}, {"payload", payload},
-                         {"payload_hash", canonicalJsonSha256(payload)}, {"revision", 1}};
+        const Json event{{"id", "ev-" + id},   {"entity_type", "cash_operations"},
+                         {"entity_id", id},    {"operation", "upsert"},
+                         {"payload", payload}, {"payload_hash", canonicalJsonSha256(payload)},
+                         {"revision", 1}};
         return standin::applyPushedEvents(*state, {{"events", {event}}}, kCashier, standinNow());
     };
     const Json above = push("encash-above", held + 0.01);

@@ -29,8 +29,8 @@ std::optional<PendingShiftDiscrepancy> pendingShiftDiscrepancy(EntityCacheStore&
 }
 
 std::string pendingShiftDiscrepancyText(const PendingShiftDiscrepancy& discrepancy) {
-    return "Расхождение при закрытии: ожидалось " + formatRublesExact(discrepancy.expectedAmount) +
-           ", пересчитано " + formatRublesExact(discrepancy.countedAmount) + ".";
+    return "Расхождение при закрытии: ожидалось " + formatRublesExact(discrepancy.expectedAmount) + ", пересчитано " +
+           formatRublesExact(discrepancy.countedAmount) + ".";
 }
 
 StagedCashCommand buildCashShiftCloseCommand(BusinessOperationStore& store, const CashShiftCloseInput& input) {

@@ -104,11 +104,10 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
                                          QStringLiteral(" вместо ") + rubles(view->discrepancy->expectedAmount),
                                      QStringLiteral("cash_shift_discrepancy"), colors.warning, 13, 700);
         note->setWordWrap(false);
-        note->setToolTip(
-            QString::fromStdString(pendingShiftDiscrepancyText(*view->discrepancy)) +
-            (flows.isSuperAdmin()
-                 ? QStringLiteral(" Проверьте кассу и выровняйте её: «Ещё» → «Корректировать наличность».")
-                 : QStringLiteral(" Смену можно закрыть после того, как кассу проверит суперадмин.")));
+        note->setToolTip(QString::fromStdString(pendingShiftDiscrepancyText(*view->discrepancy)) +
+                         (flows.isSuperAdmin()
+                              ? QStringLiteral(" Проверьте кассу и выровняйте её: «Ещё» → «Корректировать наличность».")
+                              : QStringLiteral(" Смену можно закрыть после того, как кассу проверит суперадмин.")));
         shiftLines->addWidget(note);
     }
     row->addWidget(shift, 1);

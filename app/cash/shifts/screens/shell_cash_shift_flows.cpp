@@ -1099,7 +1099,8 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
 std::optional<double> ShellCashShiftFlows::tillOf(const RentalPoint& point) {
     if (!services_.runtime.services.entityCache.isSet()) return std::nullopt;
     try {
-        const CashDrawerSnapshot drawer = readServerDrawerForCommand(services_.runtime.services.entityCache.get(), point);
+        const CashDrawerSnapshot drawer =
+            readServerDrawerForCommand(services_.runtime.services.entityCache.get(), point);
         if (!drawer.initialized) return std::nullopt;
         return drawer.current_amount;
     } catch (const std::exception& error) {

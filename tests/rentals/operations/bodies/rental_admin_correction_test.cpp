@@ -474,8 +474,7 @@ TEST_F(RentalAdminCorrectionTest, APaymentOfAnotherShiftStaysAndOnlyTheDifferenc
                                      "json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
                                      "entity_type='cash_operations' AND operation <> 'delete' AND entity_id IN ('" +
                                          of("rental_admin_correction:payment_split:card") + "','" +
-                                         of("rental_admin_correction:kept_payment_reversal:cash") +
-                                         "') ORDER BY 1"),
+                                         of("rental_admin_correction:kept_payment_reversal:cash") + "') ORDER BY 1"),
               "expense cash 1000.0\nincome card 800.0");
 }
 

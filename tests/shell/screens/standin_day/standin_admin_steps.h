@@ -154,8 +154,8 @@ public:
         runWhileServed(
             [&] {
                 for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* message = top->isVisible() ? top->findChild<QLabel*>(QStringLiteral("operationErrorMessage"))
-                                                     : nullptr;
+                    auto* message =
+                        top->isVisible() ? top->findChild<QLabel*>(QStringLiteral("operationErrorMessage")) : nullptr;
                     if (message == nullptr || !message->isVisible()) continue;
                     QWidget* dialog = message->window();
                     text = dialog->windowTitle().toStdString() + ": " + message->text().toStdString();
@@ -171,8 +171,8 @@ public:
     void superAdministratorAtTheFirstPoint() {
         ASSERT_TRUE(superAdministratorOnTheFirstPoint().has_value());
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-        ASSERT_TRUE(runWhileServed(
-            [this] { return drawerText().endsWith(QStringLiteral("₽")) && !view->state().busy; }, 300))
+        ASSERT_TRUE(
+            runWhileServed([this] { return drawerText().endsWith(QStringLiteral("₽")) && !view->state().busy; }, 300))
             << shownWindows();
     }
     // The administrator signed in with the day's shift opened; its id.

@@ -154,7 +154,8 @@ protected:
             "json_extract(payload_json,'$.category') ELSE json_extract(payload_json,'$.entity_type') END || '|' || "
             "coalesce(json_extract(payload_json,'$.type'),'') || '|' || "
             "coalesce(json_extract(payload_json,'$.payment_method'),'') || '|' || "
-            "CAST(round(coalesce(json_extract(payload_json,'$.amount'),0) * 100) AS INTEGER) FROM next_entity_cache WHERE "
+            "CAST(round(coalesce(json_extract(payload_json,'$.amount'),0) * 100) AS INTEGER) FROM next_entity_cache "
+            "WHERE "
             "entity_type='cash_operations' AND operation <> 'delete' AND json_extract(payload_json,'$.shift_id')='" +
             shiftId + "' ORDER BY 1");
     }

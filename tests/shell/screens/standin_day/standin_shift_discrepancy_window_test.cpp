@@ -83,7 +83,9 @@ TEST_F(StandinShiftDiscrepancyWindowTest, ADiscrepancyHoldsTheShiftUntilTheSuper
     const int fieldHeight = counted->height();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-discrepancy")));
     ASSERT_TRUE(runWhileServed(
-        [] { return !refusalUnder(QStringLiteral("shift-close-dialog"), QStringLiteral("shift-close-error")).isEmpty(); },
+        [] {
+            return !refusalUnder(QStringLiteral("shift-close-dialog"), QStringLiteral("shift-close-error")).isEmpty();
+        },
         100))
         << shownWindows();
     spinPending();
@@ -238,7 +240,8 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentIsListedUnderItsTileAndCan
         const std::vector<Json> reversals = standinRows("cash_operations", "entity_id", rowId);
         return reversals.size() == 1 &&
                reversals.front().at("payload").value("entity_type", Json()) == Json("cash_correction_expense_reversal");
-    })) << shownWindows() << standinPayload("cash_operations", rowId).dump();
+    })) << shownWindows()
+        << standinPayload("cash_operations", rowId).dump();
     ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     if (QWidget* rows = shownWidget<QWidget>(QStringLiteral("cash_encashment_table_rows")))
         if (auto* summary = qobject_cast<QDialog*>(rows->window())) summary->reject();

@@ -175,35 +175,35 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     auto run = std::make_shared<EncashmentSubmit>(std::move(submit));
     QPointer<QDialog> guard(raw);
-    QObject::connect(confirm, &QPushButton::clicked, raw,
-                     [guard, shared, run, pointOf, conductor, taker, amount, comment, error, confirm, cancel] {
-                         EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker),
-                                                 amount->text().toStdString(), comment->toPlainText().toStdString()};
-                         const std::optional<double> till =
-                             choice.point && shared->tillOf ? shared->tillOf(*choice.point) : std::nullopt;
-                         if (const std::optional<std::string> refusal =
-                                 encashmentRefusal(choice, shared->employees, till)) {
-                             error->setText(QString::fromStdString(*refusal));
-                             error->setVisible(true);
-                             return;
-                         }
-                         error->setVisible(false);
-                         confirm->setEnabled(false);
-                         cancel->setEnabled(false);
-                         static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
-                                              EncashmentChoice chosen, QPushButton* confirmButton,
-                                              QPushButton* cancelButton) -> QCoro::Task<void> {
-                             bool done = false;
-                             if (*submitStep) done = co_await (*submitStep)(std::move(chosen));
-                             if (dialog.isNull()) co_return;
-                             if (done) {
-                                 dialog->accept();
-                                 co_return;
-                             }
-                             confirmButton->setEnabled(true);
-                             cancelButton->setEnabled(true);
-                         }(guard, run, std::move(choice), confirm, cancel));
-                     });
+    QObject::connect(
+        confirm, &QPushButton::clicked, raw,
+        [guard, shared, run, pointOf, conductor, taker, amount, comment, error, confirm, cancel] {
+            EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker), amount->text().toStdString(),
+                                    comment->toPlainText().toStdString()};
+            const std::optional<double> till =
+                choice.point && shared->tillOf ? shared->tillOf(*choice.point) : std::nullopt;
+            if (const std::optional<std::string> refusal = encashmentRefusal(choice, shared->employees, till)) {
+                error->setText(QString::fromStdString(*refusal));
+                error->setVisible(true);
+                return;
+            }
+            error->setVisible(false);
+            confirm->setEnabled(false);
+            cancel->setEnabled(false);
+            static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
+                                 EncashmentChoice chosen, QPushButton* confirmButton,
+                                 QPushButton* cancelButton) -> QCoro::Task<void> {
+                bool done = false;
+                if (*submitStep) done = co_await (*submitStep)(std::move(chosen));
+                if (dialog.isNull()) co_return;
+                if (done) {
+                    dialog->accept();
+                    co_return;
+                }
+                confirmButton->setEnabled(true);
+                cancelButton->setEnabled(true);
+            }(guard, run, std::move(choice), confirm, cancel));
+        });
     amount->setFocus(Qt::OtherFocusReason);
     return dialog;
 }

@@ -275,8 +275,9 @@ std::optional<std::string> shiftCloseMatchRefusal(const std::string& typed, doub
     if (trimText(typed).empty()) return std::nullopt;
     if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
     if (*readTypedKopecks(typed) != moneyToKopecks(expected))
-        return std::string("Пересчитано не столько, сколько ожидается. Если в кассе другая сумма, нажмите «В кассе "
-                           "расхождение».");
+        return std::string(
+            "Пересчитано не столько, сколько ожидается. Если в кассе другая сумма, нажмите «В кассе "
+            "расхождение».");
     return std::nullopt;
 }
 
