@@ -316,9 +316,11 @@ TEST(PartnerTypedAmountTest, TypedMoneyWithAtMostTwoDecimalsAboveZero) {
         {"1e3", std::nullopt},
         {"", std::nullopt},
         {"4 999,50", "4999.50"},
-        // Beyond what a double of roubles holds to the kopeck.
-        {"90071992547409.93", "90071992547409.93"},
-        {"90071992547409,07", "90071992547409.07"}};
+        // The bound of a typed amount, and past it.
+        {"999 999 999,99", "999999999.99"},
+        {"1 000 000 000", std::nullopt},
+        {"90071992547409.93", std::nullopt},
+        {"90071992547409,07", std::nullopt}};
     for (const auto& [typed, money] : cases) EXPECT_EQ(partnerTypedAmount(typed), money) << typed;
 }
 

@@ -78,7 +78,7 @@ TEST_F(RejectedOperationsReportTest, ListsRecentRejectionsNewestFirstWithTheServ
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "Сервер отклонил изменения");
     EXPECT_EQ(shown[0].second,
-              "Сервер отклонил 3 операций. Эти изменения НЕ сохранены на сервере.\n\n"
+              "Сервер отклонил 3 операции. Эти изменения НЕ сохранены на сервере.\n\n"
               "• выплата зарплаты: " +
                   payout + "\n• списание товара: склад закрыт\n• закрытие проката: " + deposit);
     ASSERT_EQ(logLines.size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(RejectedOperationsReportTest, LinesAreCappedByFiveAndByTheRejectedCount) 
     report(2);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].second,
-              "Сервер отклонил 2 операций. Эти изменения НЕ сохранены на сервере.\n\n"
+              "Сервер отклонил 2 операции. Эти изменения НЕ сохранены на сервере.\n\n"
               "• создание проката\n• создание проката");
 }
 

@@ -120,7 +120,7 @@ TEST(TextTest, RussianPluralForms) {
         {21, one}, {22, few}, {25, many}, {101, one}, {111, many}, {-1, one},  {1004, few},
     };
     for (const auto& [count, expected] : cases) EXPECT_EQ(russianPlural(count, one, few, many), expected) << count;
-    EXPECT_EQ(russianPlural(std::numeric_limits<long long>::min(), one, few, many), few);  // ...808
+    EXPECT_EQ(russianPlural(std::numeric_limits<long long>::min(), one, few, many), many);  // ...808
 }
 
 TEST(TextTest, ACountIsWrittenWithItsNounsForm) {

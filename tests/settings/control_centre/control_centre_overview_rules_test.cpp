@@ -122,7 +122,7 @@ TEST(ControlCentreOverviewRulesTest, AttentionItemsInTheirOrder) {
         {{ControlCentreServerState::online, 0, 0, true, 0, 0, 0}, {}},
         {{ControlCentreServerState::offline, 0, 3, false, 2, 0, 0},
          {{"cloud_off", "Сервер недоступен — точки продолжают работать локально", T::danger, A::none},
-          {"schedule_send", "3 локальных изменений ожидают отправки", T::warning, A::diagnostics}}},
+          {"schedule_send", "3 локальных изменения ожидают отправки", T::warning, A::diagnostics}}},
         {{ControlCentreServerState::checking, 2, 0, true, 1, 4, 5},
          {{"error", "2 отклонённые или зависшие операции", T::danger, A::diagnostics},
           {"desktop_access_disabled", "1 компьютер точки сейчас не в сети", T::warning, A::none},

@@ -57,7 +57,7 @@ QCoro::Task<bool> CashCommandSettlement::settlePendingCashCommands(RentalPoint p
                 shell_.postStatus(pruned == 1 ? std::string("Предыдущая операция кассы подтверждена сервером.")
                                               : "Сервер подтвердил " +
                                                     russianCount(static_cast<long long>(pruned), "предыдущую операцию",
-                                                                 "предыдущие операции", "предыдущих операций") +
+                                                                 "предыдущих операции", "предыдущих операций") +
                                                     " кассы.");
             }
             co_return true;

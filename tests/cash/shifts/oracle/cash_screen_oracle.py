@@ -122,7 +122,8 @@ def expected(case: dict) -> dict:
     else:
         captions = ["Доходы", "Расходы", "Инкассация", "Итого", "Наличными"]
     tiles = [whole(Decimal(k) / 100) for k in (income, expense, encashment, net)]
-    tiles.append(whole(Decimal(repr(case["drawer"]))))
+    # The drawer is money: its kopecks first, then the whole roubles, as every sum.
+    tiles.append(whole(Decimal(kopecks(case["drawer"])) / 100))
     return {
         "income": income, "expense": expense, "encashment": encashment, "net": net,
         "tile_texts": tiles, "captions": captions, "header": header,
