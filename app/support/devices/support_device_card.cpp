@@ -47,7 +47,8 @@ std::vector<DeviceCardCellText> deviceCardCellTexts(const SupportDevice& device)
         cells.push_back(
             {health.cashMismatch ? "Касса сервера ⚠" : "Касса сервера", supportCashText(health.serverCash)});
     cells.push_back({"Последняя синхронизация", formatSupportTimestamp(device.lastSuccessfulSyncAt)});
-    if (device.remoteUnattendedEnabled) cells.push_back({"Доступ ко всему экрану", unattendedAccessStateText(device)});
+    if (device.remoteUnattendedEnabled)
+        cells.push_back({"Доступ ко всему экрану", unattendedAccessStateText(device), true});
     return cells;
 }
 

@@ -16,7 +16,8 @@ std::string firstNonBlankText(const std::string& first, const std::string& secon
 
 struct DeviceCardCellText {
     std::string label;
-    std::string value;  // as shown, before the blank value becomes "-"
+    std::string value;      // as shown, before the blank value becomes "-"
+    bool sentence = false;  // a sentence wraps whole on a wider cell; other values are cut after two lines
 };
 
 // The cells of a card in order; the conditional ones only when they apply.

@@ -40,10 +40,12 @@ QPushButton* actionButton(const QString& label, const QString& name, bool runnin
 
 using namespace support_device_card_parts;
 
-QWidget* deviceCardCell(const QString& label, const QString& value) {
+QWidget* deviceCardCell(const QString& label, const QString& value, bool sentence) {
+    constexpr int kCellWidth = 170;
+    constexpr int kCellGap = 14;
     auto* cell = new QWidget;
     cell->setObjectName(QStringLiteral("support-device-cell"));
-    cell->setFixedWidth(170);
+    cell->setFixedWidth(sentence ? 2 * kCellWidth + kCellGap : kCellWidth);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -55,14 +57,17 @@ QWidget* deviceCardCell(const QString& label, const QString& value) {
     auto* text = new QLabel;
     text->setObjectName(QStringLiteral("support-device-cell-value"));
     text->setWordWrap(true);
-    // Two lines at most: the rest is cut with an ellipsis.
-    const QFontMetrics metrics(text->font());
-    const QString elided = metrics.elidedText(shown, Qt::ElideRight, 2 * 166);
-    text->setText(elided);
-    text->setToolTip(shown);
-    text->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
     column->addWidget(text);
+    if (sentence) {
+        text->setText(shown);
+        return cell;
+    }
+    // Two lines at most: the rest is cut with an ellipsis.
+    const QFontMetrics metrics(text->font());
+    text->setText(metrics.elidedText(shown, Qt::ElideRight, 2 * (kCellWidth - 4)));
+    text->setToolTip(shown);
+    text->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
     return cell;
 }
 
@@ -112,7 +117,7 @@ QWidget* buildSupportDeviceCard(const SupportDeviceCardInputs& in) {
     auto* cellFlow = new WrapLayout(cells, 14);
     cellFlow->setContentsMargins(0, 0, 0, 0);
     for (const DeviceCardCellText& cell : deviceCardCellTexts(device))
-        cellFlow->addWidget(deviceCardCell(toQString(cell.label), toQString(cell.value)));
+        cellFlow->addWidget(deviceCardCell(toQString(cell.label), toQString(cell.value), cell.sentence));
     column->addWidget(cells);
 
     if (const std::optional<std::string> error = deviceCardErrorLine(device))

@@ -17,7 +17,7 @@ class QWidget;
 namespace nurv {
 
 // A small grey label over the value (two lines at most, "-" when blank).
-QWidget* deviceCardCell(const QString& label, const QString& value);
+QWidget* deviceCardCell(const QString& label, const QString& value, bool sentence = false);
 // The button of one support command: disabled with a busy mark while the
 // device's command is in flight.
 QPushButton* supportCommandButton(const std::string& deviceId, const std::string& command, const QString& label,

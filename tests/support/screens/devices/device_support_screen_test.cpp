@@ -174,6 +174,22 @@ TEST_F(DeviceSupportScreenTest, ACardShowsReportedCashAsMoneyAndTheLastErrorInWo
     setAppDarkMode(false);
 }
 
+// The whole-computer access state is a sentence: it wraps whole on the card,
+// where a two-line cell cut it after «в настройках самого компьют…».
+TEST_F(DeviceSupportScreenTest, TheWholeComputerAccessStateIsShownWhole) {
+    SupportDevice device = computer("d1", "kassa-1", true);
+    device.remoteUnattendedEnabled = true;
+    device.diagnostics["remote_unattended_opted_in"] = false;
+    open({device});
+    const QString sentence = QStringLiteral("разрешён, но не включён в настройках самого компьютера");
+    QLabel* shown = nullptr;
+    for (QLabel* value : screen->findChildren<QLabel*>(QStringLiteral("support-device-cell-value")))
+        if (value->isVisible() && value->text() == sentence) shown = value;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_TRUE(saveScreenshot(*screen, QStringLiteral("support_device_card_access_state")));
+}
+
 TEST_F(DeviceSupportScreenTest, AnEmptyInitialListWaitsForTheFirstLoad) {
     open({});
     ASSERT_EQ(answers.size(), 1u);
