@@ -3,6 +3,7 @@
 #include "core/async/async_time.h"
 #include "core/async/await_ignoring_failures.h"
 #include "core/async/serial_chain.h"
+#include "core/base/enum_text.h"
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
 
@@ -64,10 +65,19 @@ void RemoteSessionNotifier::notifyListeners() {
 
 void RemoteSessionNotifier::setRemoteSessionPhase(RemoteSessionPhase phase, std::string statusText,
                                                   std::optional<std::string> detail) {
+    // A change that changes nothing redraws nothing.
+    if (phase == phase_ && statusText == statusText_ && detail == detailText_) return;
+    const bool phaseChanged = phase != phase_;
     phase_ = phase;
     statusText_ = std::move(statusText);
     detailText_ = std::move(detail);
+    if (phaseChanged)
+        logSessionStep("phase " + std::string(enumValueName(phase_)) + (detailText_ ? ": " + *detailText_ : ""));
     notifyListeners();
+}
+
+void RemoteSessionNotifier::logSessionStep(const std::string& step) const {
+    if (log_) log_("remote session " + sessionId_ + ": " + step);
 }
 
 void RemoteSessionNotifier::armSessionExpiry() {

@@ -38,6 +38,11 @@ Instant capSessionExpiry(const Instant& serverExpiry, const Instant& now);
 inline constexpr const char* kServerCheckUnavailable = "Серверная проверка удалённого доступа недоступна";
 inline constexpr const char* kProtocolFailurePrefix = "Ошибка протокола удалённого сеанса: ";
 
+// Where a session writes the steps of its road for the application's log:
+// descriptions sent, candidates, connection states, phases. A line never
+// holds a description, an address or a credential.
+using RemoteSessionLog = std::function<void(const std::string& line)>;
+
 class RemoteSessionNotifier : public std::enable_shared_from_this<RemoteSessionNotifier> {
 public:
     RemoteSessionNotifier(std::string sessionId, std::shared_ptr<RemoteSessionOperations> operations,
@@ -58,6 +63,10 @@ public:
     const SignalSequenceGuard& guard() const { return guard_; }
     // The end reason the end procedure used, once it started.
     const std::optional<RemoteSessionEndReason>& endReason() const { return endReason_; }
+
+    void setSessionLog(RemoteSessionLog log) { log_ = std::move(log); }
+    // "remote session <id>: <step>" to the log, when one is set.
+    void logSessionStep(const std::string& step) const;
 
     int addListener(std::function<void()> listener);
     void removeListener(int id);
@@ -129,6 +138,7 @@ private:
     std::optional<RemoteSessionEndReason> endReason_;
     std::map<int, std::function<void()>> listeners_;
     int nextListener_ = 1;
+    RemoteSessionLog log_;
 };
 
 // The WebRTC state both sides keep for their peer connection: candidates
@@ -139,6 +149,10 @@ struct RemotePeerCandidates {
     std::vector<RemoteIceCandidate> pendingRemote;
     bool remoteDescriptionApplied = false;
     bool localDescriptionSent = false;
+    // Every candidate gathered here and received from the other side, for
+    // the log and the reason a connection never formed.
+    int gathered = 0;
+    int received = 0;
 
     void clear() {
         local.clear();
@@ -193,6 +207,8 @@ private:
     void onDataChannel(std::shared_ptr<RemoteDataChannel> channel);
     void onChannelState(std::weak_ptr<RemoteDataChannel> channel, RemoteDataChannelState state);
     void startRecovery();
+    // A connection that never forms after the answer ends the session.
+    void armFirstConnectionLimit();
     // Held keys and buttons are released once, by the first of the end
     // procedure and the teardown.
     void releaseInputOnce();

@@ -124,6 +124,8 @@ struct RemotePeerEvents {
     std::function<void(RemotePeerConnectionState)> onConnectionState;
     std::function<void(RemoteTrackEvent)> onTrack;
     std::function<void(std::shared_ptr<RemoteDataChannel>)> onDataChannel;
+    // The stack gathered every local candidate it will find.
+    std::function<void()> onIceGatheringComplete;
 };
 
 // Completion callbacks of the stack's asynchronous operations; they run on

@@ -114,7 +114,15 @@ public:
         : core_(std::move(core)), events_(std::move(events)) {}
 
     void OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState) override {}
-    void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState) override {}
+    void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState state) override {
+        if (state != webrtc::PeerConnectionInterface::kIceGatheringComplete) return;
+        postToEventLoop([events = events_] {
+            const auto current = events.lock();
+            if (!current || !current->onIceGatheringComplete) return;
+            const auto handler = current->onIceGatheringComplete;
+            handler();
+        });
+    }
     void OnIceCandidate(const webrtc::IceCandidateInterface* candidate) override {
         RemoteIceCandidate gathered;
         if (!candidate->ToString(&gathered.candidate)) return;

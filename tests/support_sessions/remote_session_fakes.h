@@ -136,6 +136,9 @@ public:
     void gather(const std::string& candidate) {
         if (events.onIceCandidate) events.onIceCandidate(RemoteIceCandidate{candidate, "0", 0});
     }
+    void gatheringComplete() {
+        if (events.onIceGatheringComplete) events.onIceGatheringComplete();
+    }
     void announce(std::shared_ptr<RemoteDataChannel> channel) {
         if (events.onDataChannel) events.onDataChannel(std::move(channel));
     }

@@ -6,6 +6,7 @@
 #include "navigation/next_frame/shell_status_notice.h"
 #include "navigation/next_frame/sync_buttons.h"
 #include "ui/controls/elided_text.h"
+#include "ui/controls/kept_focus.h"
 #include "ui/status/status_chips.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -198,11 +199,15 @@ MainWindowFrame::MainWindowFrame(MainWindowTopBar model, Clock& clock, QWidget* 
 }
 
 void MainWindowFrame::setModel(MainWindowTopBar model) {
-    QWidget* keep = model.content.content == shownContent_ ? shownContent_.data() : nullptr;
-    if (keep) keep->setParent(this);
-    model_ = std::move(model);
-    search_->setCallbacks(model_.search, model_.openSearchResult);
-    rebuild();
+    // A status notice or a sync state rebuilds the frame around the kept
+    // screen and search field: the one being typed in keeps the keyboard.
+    rebuildKeepingFocus(*this, [this, &model] {
+        QWidget* keep = model.content.content == shownContent_ ? shownContent_.data() : nullptr;
+        if (keep) keep->setParent(this);
+        model_ = std::move(model);
+        search_->setCallbacks(model_.search, model_.openSearchResult);
+        rebuild();
+    });
 }
 
 void MainWindowFrame::rebuild() {

@@ -209,6 +209,7 @@ QCoro::Task<std::shared_ptr<RemoteControllerHandle>> createRemoteControllerHandl
         RemoteSignalingClient::forController(apiOf(shell), clock, session.id, std::move(credentials));
     auto controller = std::make_shared<RemoteControllerSession>(session.id, client, *session.activeExpiresAt, clock,
                                                                 iceServerProviderOf(client));
+    controller->setSessionLog(shell.services.log);
     RemoteControllerHandle::StartOperation start;
     if (RemoteControllerConnectionStart connect = shell.services.startConnection) {
         start = [connect, client](std::shared_ptr<RemoteControllerSession> started) {

@@ -62,6 +62,8 @@ struct RemoteControllerServices {
     std::function<RemoteScreenPresenter*()> presenter;
     // Empty: the connection cannot be made on this build.
     RemoteControllerConnectionStart startConnection;
+    // The application's log, for the session's road.
+    std::function<void(const std::string& line)> log;
 };
 
 class RemoteControllerShell {

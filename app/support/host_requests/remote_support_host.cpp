@@ -21,7 +21,7 @@ namespace nurv {
 namespace {
 
 // The session's peer outlives no shell: it logs through a weak hold.
-IceServerLog iceServerLogOf(const std::shared_ptr<RemoteSupportHostShell>& shell) {
+IceServerLog shellLogOf(const std::shared_ptr<RemoteSupportHostShell>& shell) {
     return [weak = std::weak_ptr<RemoteSupportHostShell>(shell)](const std::string& line) {
         if (const std::shared_ptr<RemoteSupportHostShell> alive = weak.lock()) alive->appendDebugLog(line);
     };
@@ -283,7 +283,8 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         if (!capture) capture = unavailableHostCapture;
         host = std::make_shared<RemoteHostSession>(session.id, client, expiry, shell_->clock(), std::move(injector),
                                                    std::move(capture), platform_.peerFactory,
-                                                   iceServerProviderOf(client, iceServerLogOf(shell_)));
+                                                   iceServerProviderOf(client, shellLogOf(shell_)));
+        host->setSessionLog(shellLogOf(shell_));
         std::weak_ptr<RemoteSupportHost> weakSelf = self;
         std::weak_ptr<RemoteHostSession> weakHost = host;
         listener = host->addListener([weakSelf, weakHost] {

@@ -65,6 +65,7 @@ QCoro::Task<void> RemoteControllerSession::prepareConnection() {
     if (isOver() || isEnding()) co_return;
     Json payload = Json{{"sdp", offer}};
     co_await sendSessionSignal(RemoteSignalKind::offer, std::move(payload), std::nullopt, false);
+    logSessionStep("offer sent");
     candidates_.localDescriptionSent = true;
     sendQueuedLocalCandidates(self, candidates_);
     if (isOver() || isEnding()) co_return;
@@ -94,6 +95,9 @@ void RemoteControllerSession::bindControllerPeerEvents() {
         if (!self || self->isOver() || self->isEnding()) return;
         closeChannelQuietly(channel);
         runDetached(self->failRemoteSession("Удалённая сторона создала лишний канал управления"));
+    };
+    events.onIceGatheringComplete = [weak] {
+        if (auto self = weak.lock()) noteGatheringComplete(*self, self->candidates_);
     };
     peer_->setEventHandlers(std::move(events));
 }
@@ -155,6 +159,13 @@ QCoro::Task<void> RemoteControllerSession::takeAnswer(std::string sdp) {
     co_await addHeldRemoteCandidates(peer, candidates_);
     if (!isOver() && !isEnding()) {
         setRemoteSessionPhase(RemoteSessionPhase::connecting, "Установка прямого соединения…");
+        // A recovery's answer finds its own limit running.
+        std::weak_ptr<RemoteControllerSession> weak =
+            std::static_pointer_cast<RemoteControllerSession>(shared_from_this());
+        armConnectionLimit(*this, clock(), recoveryTimer_, peer_, kConnectionNeverFormed, [weak] {
+            auto alive = weak.lock();
+            return alive ? connectionNeverFormedReason(alive->candidates_) : std::string();
+        });
     }
 }
 

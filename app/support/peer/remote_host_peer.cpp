@@ -36,6 +36,9 @@ void RemoteHostSession::bindHostPeerEvents() {
     events.onDataChannel = [weak](std::shared_ptr<RemoteDataChannel> channel) {
         if (auto self = weak.lock()) self->onDataChannel(std::move(channel));
     };
+    events.onIceGatheringComplete = [weak] {
+        if (auto self = weak.lock()) noteGatheringComplete(*self, self->candidates_);
+    };
     peer_->setEventHandlers(std::move(events));
 }
 
@@ -76,6 +79,7 @@ QCoro::Task<void> RemoteHostSession::answerOffer(std::string sdp) {
     if (isOver() || isEnding()) co_return;
     Json payload = Json{{"sdp", answer}};
     co_await sendSessionSignal(RemoteSignalKind::answer, std::move(payload), std::nullopt, false);
+    logSessionStep("answer sent");
     candidates_.localDescriptionSent = true;
     sendQueuedLocalCandidates(self, candidates_);
     // The controller's replacement channel may have made the session active
@@ -83,7 +87,16 @@ QCoro::Task<void> RemoteHostSession::answerOffer(std::string sdp) {
     // restart): it stays active, else no command would be taken again.
     if (!isOver() && !isEnding() && !hostReadyForControl()) {
         setRemoteSessionPhase(RemoteSessionPhase::connecting, "Установка прямого соединения…");
+        armFirstConnectionLimit();
     }
+}
+
+void RemoteHostSession::armFirstConnectionLimit() {
+    std::weak_ptr<RemoteHostSession> weak = std::static_pointer_cast<RemoteHostSession>(shared_from_this());
+    armConnectionLimit(*this, clock(), recoveryTimer_, peer_, kConnectionNeverFormed, [weak] {
+        auto self = weak.lock();
+        return self ? connectionNeverFormedReason(self->candidates_) : std::string();
+    });
 }
 
 void RemoteHostSession::onConnectionState(RemotePeerConnectionState state) {

@@ -8,6 +8,16 @@ namespace nurv {
 
 namespace {
 
+// The candidate's type word ("host", "srflx", "relay"), never its address.
+std::string candidateType(const std::string& candidate) {
+    const std::string marker = " typ ";
+    const std::size_t at = candidate.find(marker);
+    if (at == std::string::npos) return "unknown";
+    const std::size_t start = at + marker.size();
+    const std::size_t end = candidate.find(' ', start);
+    return candidate.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 QCoro::Task<void> sendCandidate(std::shared_ptr<RemoteSessionNotifier> session, RemoteIceCandidate candidate) {
     bool failed = false;
     try {
@@ -26,6 +36,8 @@ QCoro::Task<void> sendCandidate(std::shared_ptr<RemoteSessionNotifier> session, 
 void takeLocalCandidate(std::shared_ptr<RemoteSessionNotifier> session, RemotePeerCandidates& candidates,
                         RemoteIceCandidate candidate) {
     if (candidate.candidate.empty() || session->isOver()) return;
+    if (++candidates.gathered == 1)
+        session->logSessionStep("first local candidate (" + candidateType(candidate.candidate) + ")");
     if (!candidates.localDescriptionSent) {
         candidates.local.push_back(std::move(candidate));
         if (candidates.local.size() > kMaxHeldIceCandidates && !session->isEnding()) {
@@ -46,6 +58,7 @@ void sendQueuedLocalCandidates(std::shared_ptr<RemoteSessionNotifier> session, R
 QCoro::Task<void> takeRemoteCandidate(std::shared_ptr<RemotePeerConnection> peer, RemotePeerCandidates& candidates,
                                       const Json& payload) {
     RemoteIceCandidate candidate = iceCandidateFromPayload(payload);
+    ++candidates.received;
     if (candidates.remoteDescriptionApplied) {
         co_await addRemoteCandidate(std::move(peer), std::move(candidate));
         co_return;
@@ -54,6 +67,18 @@ QCoro::Task<void> takeRemoteCandidate(std::shared_ptr<RemotePeerConnection> peer
         throw RemoteProtocolError("too many pending ICE candidates");
     }
     candidates.pendingRemote.push_back(std::move(candidate));
+}
+
+void noteGatheringComplete(const RemoteSessionNotifier& session, const RemotePeerCandidates& candidates) {
+    session.logSessionStep("candidate gathering complete: " + std::to_string(candidates.gathered) + " local");
+    if (candidates.gathered == 0)
+        session.logSessionStep("no local candidate: no network interface a connection can use");
+}
+
+std::string connectionNeverFormedReason(const RemotePeerCandidates& candidates) {
+    return "no connection within " + std::to_string(kPeerRecoveryLimit / std::chrono::seconds(1)) +
+           " s: " + std::to_string(candidates.gathered) + " local and " + std::to_string(candidates.received) +
+           " remote candidates";
 }
 
 QCoro::Task<void> addHeldRemoteCandidates(std::shared_ptr<RemotePeerConnection> peer,

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <string>
 
 namespace nurv {
 
@@ -25,6 +26,12 @@ void sendQueuedLocalCandidates(std::shared_ptr<RemoteSessionNotifier> session, R
 // candidates" past 256).
 QCoro::Task<void> takeRemoteCandidate(std::shared_ptr<RemotePeerConnection> peer, RemotePeerCandidates& candidates,
                                       const Json& payload);
+// The stack found every candidate it will: logged with their count, and
+// why no connection can form when there is none.
+void noteGatheringComplete(const RemoteSessionNotifier& session, const RemotePeerCandidates& candidates);
+// The log's reason for a connection that never formed.
+std::string connectionNeverFormedReason(const RemotePeerCandidates& candidates);
+
 // After the remote description was set: adds the held candidates in
 // arrival order.
 QCoro::Task<void> addHeldRemoteCandidates(std::shared_ptr<RemotePeerConnection> peer, RemotePeerCandidates& candidates);

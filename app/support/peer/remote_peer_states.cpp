@@ -2,7 +2,30 @@
 
 namespace nurv {
 
+namespace {
+
+const char* connectionStateWord(RemotePeerConnectionState state) {
+    switch (state) {
+        case RemotePeerConnectionState::fresh:
+            return "new";
+        case RemotePeerConnectionState::connecting:
+            return "connecting";
+        case RemotePeerConnectionState::connected:
+            return "connected";
+        case RemotePeerConnectionState::disconnected:
+            return "disconnected";
+        case RemotePeerConnectionState::failed:
+            return "failed";
+        case RemotePeerConnectionState::closed:
+            return "closed";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
 PeerStateStep applyPeerState(RemoteSessionNotifier& session, RemotePeerConnectionState state) {
+    session.logSessionStep(std::string("connection state ") + connectionStateWord(state));
     switch (state) {
         case RemotePeerConnectionState::closed:
             if (!session.isEnding()) runDetached(session.failRemoteSession("WebRTC-соединение закрыто"));
@@ -24,13 +47,20 @@ PeerStateStep applyPeerState(RemoteSessionNotifier& session, RemotePeerConnectio
 
 void armRecoveryLimit(RemoteSessionNotifier& session, Clock& clock, TimerSlot& timer,
                       std::weak_ptr<RemotePeerConnection> peer) {
+    armConnectionLimit(session, clock, timer, std::move(peer), kConnectionNotRecovered, {});
+}
+
+void armConnectionLimit(RemoteSessionNotifier& session, Clock& clock, TimerSlot& timer,
+                        std::weak_ptr<RemotePeerConnection> peer, const char* failText,
+                        std::function<std::string()> reason) {
     if (timer.active()) return;
     std::weak_ptr<RemoteSessionNotifier> weak = session.shared_from_this();
-    timer.startOneShot(clock, kPeerRecoveryLimit, [weak, peer] {
+    timer.startOneShot(clock, kPeerRecoveryLimit, [weak, peer, failText, reason = std::move(reason)] {
         auto self = weak.lock();
         if (!self || self->isOver() || self->isEnding()) return;
         if (auto current = peer.lock(); current && current->isConnected()) return;
-        runDetached(self->failRemoteSession("Не удалось восстановить WebRTC-соединение"));
+        if (reason) self->logSessionStep(reason());
+        runDetached(self->failRemoteSession(failText));
     });
 }
 

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "dialog_screenshots.h"
@@ -178,6 +179,49 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
               std::vector<std::string>{"0"});
     EXPECT_EQ(injector->releases, 1);
     EXPECT_EQ(peers->peer->closes, 1);
+}
+
+// During a session the cashier keeps typing: 3 s of the session's clock
+// with its polls, a remote click and the active phase told again leave the
+// field she clicked into focused, and what she types stays in it.
+TEST_F(RemoteSupportWindowTest, AFieldKeepsTheKeyboardWhileASessionRuns) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(runUntil([] { return consentDialogShown() != nullptr; })) << view->state().statusMessage();
+    QTest::mouseClick(consentDialogShown()->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return banner() != nullptr; })) << view->state().statusMessage();
+    const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(runUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; }));
+    session->setControlDataChannel(std::make_shared<RecordingDataChannel>());
+    session->markHostActiveIfReady();
+    ASSERT_TRUE(runUntil([this] {
+        return banner() != nullptr && banner()->status() == QStringLiteral("Суперадмин подключён — управление активно");
+    }));
+
+    QLineEdit* field = nullptr;
+    for (QLineEdit* edit : rentalsScreen()->findChildren<QLineEdit*>())
+        if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() && field == nullptr) field = edit;
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    std::int64_t seq = 0;
+    for (const RemoteInputCommand& command : pointerMovesAndClickAt(NormalizedPoint(0.5, 0.5)))
+        runTask(session->handleControlChannelMessage(
+            RemoteDataChannelMessage{false, encodeControlMessage(command, ++seq, kWindowSession)}));
+    const Instant start = clock.now();
+    ASSERT_TRUE(runUntil([&] {
+        session->markHostActiveIfReady();
+        return clock.now() - start >= std::chrono::seconds(3);
+    }));
+    EXPECT_EQ(session->phase(), RemoteSessionPhase::active) << session->detailText().value_or("");
+    ASSERT_EQ(QApplication::focusWidget(), field) << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Petrov"));
+    EXPECT_EQ(field->text(), QStringLiteral("Petrov"));
+    EXPECT_TRUE(field->hasFocus());
+    QTest::mouseClick(banner()->findChild<QPushButton*>(QStringLiteral("remote-support-target-end")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
 }
 
 TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswer) {

@@ -338,6 +338,141 @@ TEST_F(RemotePeerConnectionTest, ALostConnectionFailsAfter120SecondsUnlessItRetu
     }
 }
 
+// With no interface a connection can use, neither side gathers a candidate
+// and the connection never forms: the session ends after the recovery
+// limit with its own text, and the log says why; a connection that forms
+// in time is left alone.
+TEST_F(RemotePeerConnectionTest, AConnectionThatNeverFormsEndsAfterTheLimitWithItsOwnText) {
+    for (const bool hostSide : {true, false}) {
+        for (const bool forms : {false, true}) {
+            SCOPED_TRACE(std::string(hostSide ? "host" : "controller") + (forms ? ", forms" : ", never forms"));
+            ops = std::make_shared<ScriptedSessionOperations>();
+            factory = std::make_shared<RecordingPeerFactory>();
+            sequence = 0;
+            std::vector<std::string> log;
+            std::shared_ptr<RemoteSessionNotifier> session;
+            if (hostSide) {
+                auto host = startedHost();
+                host->setSessionLog([&log](const std::string& line) { log.push_back(line); });
+                factory->peer->state = RemotePeerConnectionState::connecting;
+                deliverFromController(RemoteSignalKind::offer, Json{{"sdp", "v=0 controller"}});
+                session = host;
+            } else {
+                auto controller = startedController();
+                controller->setSessionLog([&log](const std::string& line) { log.push_back(line); });
+                factory->peer->state = RemotePeerConnectionState::connecting;
+                deliverFromDevice(RemoteSignalKind::answer, Json{{"sdp", "v=0 point"}});
+                session = controller;
+            }
+            factory->peer->gatheringComplete();
+            EXPECT_EQ(session->statusText(), "Установка прямого соединения…");
+            clock.advance(60s);
+            if (forms) factory->peer->report(RemotePeerConnectionState::connected);
+            clock.advance(59s);
+            spinPending();
+            EXPECT_FALSE(session->isOver());
+            clock.advance(1s);
+            spinPending();
+            if (forms) {
+                EXPECT_FALSE(session->isOver());
+                continue;
+            }
+            EXPECT_EQ(session->phase(), RemoteSessionPhase::failed);
+            EXPECT_EQ(session->detailText(), "Не удалось установить прямое соединение");
+            const auto logged = [&log](const std::string& step) {
+                return std::find(log.begin(), log.end(), "remote session " + kTestSessionId + ": " + step) != log.end();
+            };
+            EXPECT_TRUE(logged("candidate gathering complete: 0 local"));
+            EXPECT_TRUE(logged("no local candidate: no network interface a connection can use"));
+            EXPECT_TRUE(logged("no connection within 120 s: 0 local and 0 remote candidates"));
+            clock.advance(1s);
+            spinPending();
+            EXPECT_EQ(sentOf(RemoteSignalKind::hangup).back().payload.at("reason"), "connection_failed");
+        }
+    }
+}
+
+// The road of a session in the log, a line a step, without a description,
+// an address or a credential: what was sent, the first candidate, the
+// gathering's count, each connection state and the phases.
+TEST_F(RemotePeerConnectionTest, EachSideLogsItsRoad) {
+    for (const bool hostSide : {true, false}) {
+        SCOPED_TRACE(hostSide ? "host" : "controller");
+        ops = std::make_shared<ScriptedSessionOperations>();
+        factory = std::make_shared<RecordingPeerFactory>();
+        hostChannel = std::make_shared<RecordingDataChannel>();
+        sequence = 0;
+        std::vector<std::string> log;
+        std::shared_ptr<RemoteSessionNotifier> session;
+        const std::string candidate = "candidate:1 1 udp 2122260223 192.168.1.7 50312 typ host generation 0";
+        if (hostSide) {
+            auto host = std::make_shared<RemoteHostSession>(kTestSessionId, ops, clock.now() + 2h, clock, injector,
+                                                            fixedCapture(capture, nonces), factory, fixedIceServers());
+            host->setSessionLog([&log](const std::string& line) { log.push_back(line); });
+            settle(host->startHostSession());
+            factory->peer->state = RemotePeerConnectionState::connecting;
+            factory->peer->gather(candidate);
+            deliverFromController(RemoteSignalKind::offer, Json{{"sdp", "v=0 controller"}});
+            factory->peer->gatheringComplete();
+            factory->peer->announce(hostChannel);
+            factory->peer->report(RemotePeerConnectionState::connected);
+            session = host;
+        } else {
+            auto controller = std::make_shared<RemoteControllerSession>(kTestSessionId, ops, clock.now() + 2h, clock,
+                                                                        fixedIceServers(), factory);
+            controller->setSessionLog([&log](const std::string& line) { log.push_back(line); });
+            settle(controller->startRemoteControllerSession());
+            factory->peer->state = RemotePeerConnectionState::connecting;
+            factory->peer->gather(candidate);
+            deliverFromDevice(RemoteSignalKind::answer, Json{{"sdp", "v=0 point"}});
+            factory->peer->gatheringComplete();
+            factory->peer->events.onTrack(videoTrack(stream));
+            factory->peer->channels.front()->report(RemoteDataChannelState::open);
+            factory->peer->report(RemotePeerConnectionState::connected);
+            session = controller;
+        }
+        ASSERT_EQ(session->phase(), RemoteSessionPhase::active);
+        std::vector<std::string> steps;
+        const std::string prefix = "remote session " + kTestSessionId + ": ";
+        for (const std::string& line : log) {
+            ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+            EXPECT_EQ(line.find("v=0"), std::string::npos) << line;
+            EXPECT_EQ(line.find("192.168"), std::string::npos) << line;
+            steps.push_back(line.substr(prefix.size()));
+        }
+        const std::vector<std::string> expected =
+            hostSide ? std::vector<std::string>{"phase preparing",
+                                                "phase waitingForPeer",
+                                                "first local candidate (host)",
+                                                "answer sent",
+                                                "phase connecting",
+                                                "candidate gathering complete: 1 local",
+                                                "connection state connected",
+                                                "phase active"}
+                     : std::vector<std::string>{"phase preparing",
+                                                "offer sent",
+                                                "phase waitingForPeer",
+                                                "first local candidate (host)",
+                                                "phase connecting",
+                                                "candidate gathering complete: 1 local",
+                                                "connection state connected",
+                                                "phase active"};
+        EXPECT_EQ(steps, expected);
+    }
+}
+
+// A phase set again as it is notifies nobody: the banner and the status
+// are not drawn again for nothing.
+TEST_F(RemotePeerConnectionTest, AnUnchangedPhaseNotifiesNobody) {
+    auto host = activeHost();
+    int notified = 0;
+    host->addListener([&notified] { ++notified; });
+    host->setRemoteSessionPhase(host->phase(), host->statusText(), host->detailText());
+    EXPECT_EQ(notified, 0);
+    host->setRemoteSessionPhase(RemoteSessionPhase::connecting, "Связь прервалась — ожидаем восстановление…");
+    EXPECT_EQ(notified, 1);
+}
+
 TEST_F(RemotePeerConnectionTest, TheControllerRestartsIceUntilTheLimit) {
     auto controller = activeController();
     factory->peer->report(RemotePeerConnectionState::disconnected);

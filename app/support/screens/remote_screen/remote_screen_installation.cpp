@@ -57,6 +57,7 @@ void installRemoteScreen(AppShell& shell, RemoteControllerConnectionStart startC
     };
     services.presenter = [presenter]() -> RemoteScreenPresenter* { return presenter.get(); };
     services.startConnection = std::move(startConnection);
+    services.log = [state](const std::string& line) { state->appendDebugLog(line); };
     state->remoteController = std::make_shared<RemoteControllerShell>(std::move(services));
 }
 

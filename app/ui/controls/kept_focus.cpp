@@ -1,0 +1,30 @@
+#include "ui/controls/kept_focus.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace nurv {
+
+void rebuildKeepingFocus(QWidget& root, const std::function<void()>& rebuild) {
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool inside = focused && root.isAncestorOf(focused);
+    rebuild();
+    if (!inside || !focused || !root.isAncestorOf(focused)) return;
+    // The new parents are shown later by their layouts; a widget only
+    // hidden by the move is shown now, one hidden on purpose stays hidden.
+    std::vector<QWidget*> chain;
+    for (QWidget* widget = focused; widget != nullptr && widget != &root; widget = widget->parentWidget())
+        chain.push_back(widget);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        QWidget* widget = *it;
+        if (!widget->isHidden()) continue;
+        if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+        widget->show();
+    }
+    if (focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace nurv
