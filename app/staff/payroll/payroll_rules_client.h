@@ -10,6 +10,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
+#include "core/net/kept_create.h"
 #include "session/records/auth_session.h"
 #include "session/store/auth_session_store.h"
 #include "staff/payroll/payroll_calculation.h"
@@ -29,9 +30,9 @@ inline constexpr const char* kPenaltyUnconfirmedText =
     "если штрафа нет, начислите его снова с той же суммой и причиной, дважды он не начислится.";
 
 // A penalty sent whose answer never came: the server may have booked it.
-class PenaltyUnconfirmedError : public StateError {
+class PenaltyUnconfirmedError : public UnconfirmedCreateError {
 public:
-    PenaltyUnconfirmedError() : StateError(kPenaltyUnconfirmedText) {}
+    PenaltyUnconfirmedError() : UnconfirmedCreateError(kPenaltyUnconfirmedText) {}
 };
 
 class PayrollRulesClient {
