@@ -4,8 +4,8 @@
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/database/kept_create.h"
 #include "core/database/main_database.h"
-#include "core/net/kept_create.h"
 #include "partners/client/partner_rentals_api_client.h"
 
 #include <exception>

@@ -2,10 +2,10 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/database/kept_create.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 #include "core/json/value_coercion.h"
-#include "core/net/kept_create.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "session/signin/session_calls.h"

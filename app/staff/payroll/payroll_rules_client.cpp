@@ -3,7 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/net/kept_create.h"
+#include "core/database/kept_create.h"
 #include "core/sqlite/sqlite_database.h"
 #include "session/records/session_texts.h"
 #include "session/signin/session_calls.h"

@@ -2,7 +2,7 @@
 // unconfirmed and reused by the same create within its window, dropped by
 // an answer or a refusal the server made.
 
-#include "core/net/kept_create.h"
+#include "core/database/kept_create.h"
 
 #include "core/base/errors.h"
 #include "core/database/main_database.h"

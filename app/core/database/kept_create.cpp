@@ -1,4 +1,4 @@
-#include "core/net/kept_create.h"
+#include "core/database/kept_create.h"
 
 #include "core/database/main_database.h"
 #include "core/json/canonical_json.h"
