@@ -193,7 +193,9 @@ TEST_F(DirectSendersTest, EveryCreateAskedAgainAfterALostAnswerIsMadeOnce) {
               {"full_name", "Соколова Вера"},
               {"is_active", true},
               {"role", "super_admin"},
-              {"permissions", Json::array()}}},
+              {"permissions", Json::array()},
+              {"employee_id", nullptr},
+              {"point_ids", Json::array()}}},
         {"partner", "/api/partner-rentals/partners", [&] { return outcome(partnerSave()); },
          Json{{"name", "ИП Смирнов"}, {"share_bps", 3050}, {"user_id", nullptr}}},
     };
