@@ -27,8 +27,8 @@
 namespace nurv::testing {
 namespace {
 
-// The create routes of a server that makes one record per key and answers a
-// repeat with the record made first. loseAnswers(n): the next n creates are
+// The create routes of a server that makes one record per key (a create
+// without one is always new) and answers a repeat with the record made first. loseAnswers(n): the next n creates are
 // made and their answer is lost (the connection reset).
 class OnceApplyingCreateServer {
 public:
@@ -43,6 +43,8 @@ public:
                 record.erase(field);
             }
             auto& made = records_[path];
+            // A create without its key is a create of its own.
+            if (key.find_first_not_of('/') == std::string::npos) key += std::to_string(made.size());
             if (!made.contains(key)) made[key] = Made{record, path + "-" + std::to_string(made.size() + 1)};
             if (lose_ > 0) {
                 --lose_;
