@@ -30,6 +30,22 @@ protected:
         loadPartnerRequisitesForm(*made);
         return made;
     }
+    // A new partner's form as the page opens it; the form stays open.
+    std::shared_ptr<PartnerFormState> newPartnerForm() {
+        std::shared_ptr<PartnerFormState> shown;
+        PartnerFormOpening opening;
+        opening.client = client.get();
+        opening.pageActorId = [this] { return actor; };
+        opening.pageMounted = [] { return true; };
+        opening.newId = [this] { return "id-" + std::to_string(++ids); };
+        opening.showForm = [&shown](std::shared_ptr<PartnerFormState> form) {
+            shown = form;
+            return formClosed(false);
+        };
+        opening.reloadPage = [] { return nothingToReload(); };
+        run(openPartnerForm(opening, std::nullopt));
+        return shown;
+    }
     std::string path = std::string("/api/partner-rentals/partners/") + kPartnerId;
     int ids = 0;
 };
@@ -45,18 +61,7 @@ TEST_F(PartnerRecordFormsTest, SharesAreReadInBasisPoints) {
 }
 
 TEST_F(PartnerRecordFormsTest, ANewPartnerSavedTwiceSendsTheSameIdsAndNoAccount) {
-    std::shared_ptr<PartnerFormState> shown;
-    PartnerFormOpening opening;
-    opening.client = client.get();
-    opening.pageActorId = [this] { return actor; };
-    opening.pageMounted = [] { return true; };
-    opening.newId = [this] { return "id-" + std::to_string(++ids); };
-    opening.showForm = [&shown](std::shared_ptr<PartnerFormState> form) {
-        shown = form;
-        return formClosed(false);
-    };
-    opening.reloadPage = [] { return nothingToReload(); };
-    run(openPartnerForm(opening, std::nullopt));
+    const std::shared_ptr<PartnerFormState> shown = newPartnerForm();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(validatePartnerForm(*shown).name, "Укажи название партнёра");
     shown->name = "  ИП Смирнов ";
@@ -96,18 +101,7 @@ TEST_F(PartnerRecordFormsTest, ANewPartnerWhoseAnswerWasLostIsAskedAgainUnderIts
         return FakeResponse::json(200, partnerRecordJson(1));
     });
     const auto save = [&](const std::string& name, const std::string& share) {
-        std::shared_ptr<PartnerFormState> shown;
-        PartnerFormOpening opening;
-        opening.client = client.get();
-        opening.pageActorId = [this] { return actor; };
-        opening.pageMounted = [] { return true; };
-        opening.newId = [this] { return "id-" + std::to_string(++ids); };
-        opening.showForm = [&shown](std::shared_ptr<PartnerFormState> form) {
-            shown = form;
-            return formClosed(false);
-        };
-        opening.reloadPage = [] { return nothingToReload(); };
-        run(openPartnerForm(opening, std::nullopt));
+        const std::shared_ptr<PartnerFormState> shown = newPartnerForm();
         shown->name = name;
         shown->share = share;
         run(submitPartnerForm(shown));
