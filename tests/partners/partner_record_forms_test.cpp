@@ -10,6 +10,8 @@
 #include "partner_fixture.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace nurv::testing {
@@ -28,6 +30,22 @@ protected:
         loadPartnerRequisitesForm(*made);
         return made;
     }
+    // A new partner's form as the page opens it; the form stays open.
+    std::shared_ptr<PartnerFormState> newPartnerForm() {
+        std::shared_ptr<PartnerFormState> shown;
+        PartnerFormOpening opening;
+        opening.client = client.get();
+        opening.pageActorId = [this] { return actor; };
+        opening.pageMounted = [] { return true; };
+        opening.newId = [this] { return "id-" + std::to_string(++ids); };
+        opening.showForm = [&shown](std::shared_ptr<PartnerFormState> form) {
+            shown = form;
+            return formClosed(false);
+        };
+        opening.reloadPage = [] { return nothingToReload(); };
+        run(openPartnerForm(opening, std::nullopt));
+        return shown;
+    }
     std::string path = std::string("/api/partner-rentals/partners/") + kPartnerId;
     int ids = 0;
 };
@@ -43,18 +61,7 @@ TEST_F(PartnerRecordFormsTest, SharesAreReadInBasisPoints) {
 }
 
 TEST_F(PartnerRecordFormsTest, ANewPartnerSavedTwiceSendsTheSameIdsAndNoAccount) {
-    std::shared_ptr<PartnerFormState> shown;
-    PartnerFormOpening opening;
-    opening.client = client.get();
-    opening.pageActorId = [this] { return actor; };
-    opening.pageMounted = [] { return true; };
-    opening.newId = [this] { return "id-" + std::to_string(++ids); };
-    opening.showForm = [&shown](std::shared_ptr<PartnerFormState> form) {
-        shown = form;
-        return formClosed(false);
-    };
-    opening.reloadPage = [] { return nothingToReload(); };
-    run(openPartnerForm(opening, std::nullopt));
+    const std::shared_ptr<PartnerFormState> shown = newPartnerForm();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(validatePartnerForm(*shown).name, "Укажи название партнёра");
     shown->name = "  ИП Смирнов ";
@@ -63,7 +70,7 @@ TEST_F(PartnerRecordFormsTest, ANewPartnerSavedTwiceSendsTheSameIdsAndNoAccount)
     shown->share = "30,5";
     server.route("POST", "/api/partner-rentals/partners", FakeResponse::reset());
     run(submitPartnerForm(shown));
-    EXPECT_EQ(shown->error, "Не удалось сохранить партнёра. Проверь подключение и повтори.");
+    EXPECT_EQ(shown->error, kPartnerUnconfirmedText);
     run(submitPartnerForm(shown));
     ASSERT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(server.requests()[0].body, server.requests()[1].body);
@@ -78,6 +85,47 @@ TEST_F(PartnerRecordFormsTest, ANewPartnerSavedTwiceSendsTheSameIdsAndNoAccount)
     EXPECT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(shown->error, "Не удалось сохранить партнёра. Проверь подключение и повтори.");
     EXPECT_EQ(failureOf(shown->save("x", 1, true)), "Сотрудник изменился.");
+}
+
+// A new partner whose answer was lost is told as unconfirmed; asked again
+// the same, in another opening of the form, it goes under the same ids, so
+// a server that applies each operation once makes one partner. Asked
+// differently, or after an answer, it is a partner of its own.
+TEST_F(PartnerRecordFormsTest, ANewPartnerWhoseAnswerWasLostIsAskedAgainUnderItsIds) {
+    std::set<std::string> operations;
+    int made = 0;
+    bool lose = true;
+    server.route("POST", "/api/partner-rentals/partners", [&](const RecordedRequest& request) {
+        if (operations.insert(request.json().value("operation_id", std::string())).second) ++made;
+        if (std::exchange(lose, false)) return FakeResponse::reset();
+        return FakeResponse::json(200, partnerRecordJson(1));
+    });
+    const auto save = [&](const std::string& name, const std::string& share) {
+        const std::shared_ptr<PartnerFormState> shown = newPartnerForm();
+        shown->name = name;
+        shown->share = share;
+        run(submitPartnerForm(shown));
+        return shown;
+    };
+    const auto sent = [this](std::size_t n) { return server.requests().at(n).json(); };
+    EXPECT_EQ(save("ИП Смирнов", "30")->error, kPartnerUnconfirmedText);
+    EXPECT_EQ(save("ИП Смирнов", "30,00")->error, std::nullopt);
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(sent(1), sent(0));
+    EXPECT_EQ(made, 1);
+    save("ИП Смирнов", "30");
+    EXPECT_NE(sent(2).at("operation_id"), sent(0).at("operation_id"));
+    EXPECT_NE(sent(2).at("id"), sent(0).at("id"));
+
+    // A lost answer, then another share in the same opening of the form.
+    lose = true;
+    const std::shared_ptr<PartnerFormState> form = save("ИП Орлов", "20");
+    EXPECT_EQ(form->error, kPartnerUnconfirmedText);
+    form->share = "25";
+    run(submitPartnerForm(form));
+    EXPECT_EQ(form->error, std::nullopt);
+    EXPECT_NE(sent(4).at("operation_id"), sent(3).at("operation_id"));
+    EXPECT_EQ(made, 4);
 }
 
 TEST_F(PartnerRecordFormsTest, AnExistingPartnerIsChangedAtTheRevisionShown) {

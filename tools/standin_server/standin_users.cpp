@@ -113,6 +113,15 @@ ServerResponse standinCreateUser(StandinState& state, const Json& caller, const 
         return refused(403, "Only a superadministrator may manage roles and rights");
     const std::string login = textOf(body, "login");
     if (login.empty() || textOf(body, "password").empty()) return refused(422, "Login and password are required");
+    // A create repeated under its idempotency key makes nothing: the repeat
+    // gets the account made first.
+    const std::string key = textOf(body, "idempotency_key");
+    Json& keys = state.section("user_create_keys");
+    if (!key.empty() && keys.contains(key)) {
+        for (const Json& account : state.document().at("accounts"))
+            if (userIdOf(account) == keys[key].get<std::string>())
+                return ServerResponse::json(201, accountAnswer(account));
+    }
     if (state.accountByLogin(login)) return refused(409, "Login already exists");
     Json account = Json{{"login", login},
                         {"user", {{"id", generateUuidV4()}, {"role", "employee"}, {"is_active", true}}},
@@ -121,6 +130,7 @@ ServerResponse standinCreateUser(StandinState& state, const Json& caller, const 
     Json accounts = state.document().at("accounts");
     accounts.push_back(account);
     state.setPart("accounts", accounts);
+    if (!key.empty()) keys[key] = userIdOf(account);
     state.save();
     return ServerResponse::json(201, accountAnswer(account));
 }

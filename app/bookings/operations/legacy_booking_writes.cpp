@@ -98,7 +98,7 @@ int dropPendingLegacyCreate(SqliteDatabase& tx, const std::string& operationType
     const std::string id = trimText(localId);
     if (id.empty()) return 0;
     int dropped = 0;
-    for (const Json& row : openLegacyOperations(tx, operationType, tableName)) {
+    for (const Json& row : openOrInFlightLegacyOperations(tx, operationType, tableName)) {
         if (trimText(jsonTextForm(parsedPayload(row).value(payloadKey, Json()))) != id) continue;
         dropUnsentLegacyOperation(tx, row);
         ++dropped;

@@ -68,7 +68,7 @@ void dropPendingLegacyClientUpserts(SqliteDatabase& tx, std::int64_t id, const s
     const std::string local = trimText(localId);
     const std::string phoneText = trimText(phone);
     if (idText.empty() && local.empty() && phoneText.empty()) return;
-    for (const Json& row : openLegacyOperations(tx, "client.upsert")) {
+    for (const Json& row : openOrInFlightLegacyOperations(tx, "client.upsert")) {
         Json payload = Json::parse(clientDeletionMemberText(row, "payload_json"), nullptr, false);
         if (!payload.is_object()) payload = Json::object();
         std::string payloadPhone = clientDeletionMemberText(payload, "phone_normalized");

@@ -4,8 +4,11 @@
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/database/kept_create.h"
+#include "core/database/main_database.h"
 #include "partners/client/partner_rentals_api_client.h"
 
+#include <exception>
 #include <regex>
 
 namespace nurv {
@@ -64,11 +67,26 @@ QCoro::Task<void> submitPartnerForm(std::shared_ptr<PartnerFormState> form) {
         const std::int64_t shareBps = *parseSharePercent(form->share);
         co_await form->save(name, shareBps, form->active);
         if (form->mounted) form->closedWith = true;
+    } catch (const UnconfirmedCreateError& unconfirmed) {
+        form->error = unconfirmed.what();
     } catch (...) {
         form->error = "Не удалось сохранить партнёра. Проверь подключение и повтори.";
     }
     form->busy = false;
 }
+
+namespace {
+
+// The opening's ids for its first create, then new ones for a create asked
+// differently.
+Json freshPartnerIds(PartnerRecordSave& record) {
+    Json ids{{"operation_id", record.operationId}, {"id", record.newPartnerId}};
+    record.operationId = record.newId ? record.newId() : generateUuidV4();
+    record.newPartnerId = record.newId ? record.newId() : generateUuidV4();
+    return ids;
+}
+
+}  // namespace
 
 QCoro::Task<void> savePartnerRecord(std::shared_ptr<PartnerRecordSave> record, std::string name, std::int64_t shareBps,
                                     bool active) {
@@ -81,12 +99,24 @@ QCoro::Task<void> savePartnerRecord(std::shared_ptr<PartnerRecordSave> record, s
                   {"is_active", active}};
         co_await record->client->updatePartnerRecord(record->partner->id, std::move(body));
     } else {
-        Json body{{"operation_id", record->operationId},
-                  {"id", record->newPartnerId},
+        // The same partner asked again after a lost answer, in this opening
+        // of the form or a later one, goes under the same ids.
+        MainDatabase& database = record->client->storage();
+        const KeptCreate create{"unconfirmed_create:partner:" + name, Json{{"name", name}, {"share_bps", shareBps}},
+                                Clock::system().now()};
+        const KeptCreateIds kept = keepCreateIds(database, create, [record] { return freshPartnerIds(*record); });
+        Json body{{"operation_id", kept.ids.at("operation_id")},
+                  {"id", kept.ids.at("id")},
                   {"name", name},
                   {"share_bps", shareBps},
                   {"user_id", nullptr}};
-        co_await record->client->createPartnerRecord(std::move(body));
+        std::exception_ptr failure;
+        try {
+            co_await record->client->createPartnerRecord(std::move(body));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        settleKeptCreate(database, create.name, failure, kPartnerUnconfirmedText);
     }
 }
 
@@ -98,6 +128,7 @@ QCoro::Task<void> openPartnerForm(PartnerFormOpening opening, std::optional<Part
     record->partner = partner;
     record->operationId = opening.newId ? opening.newId() : generateUuidV4();
     record->newPartnerId = opening.newId ? opening.newId() : generateUuidV4();
+    record->newId = opening.newId;
     auto form = std::make_shared<PartnerFormState>();
     if (partner) {
         form->name = partner->name;

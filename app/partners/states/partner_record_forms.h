@@ -74,10 +74,17 @@ struct PartnerRecordSave {
     std::optional<PartnerProfile> partner;
     std::string operationId;
     std::string newPartnerId;
+    std::function<std::string()> newId;
 };
 
+inline constexpr const char* kPartnerUnconfirmedText =
+    "Партнёр отправлен, но сервер не подтвердил его создание. Обнови список партнёров и проверь, есть ли он там: "
+    "если его нет, сохрани снова с тем же названием и долей, дважды он не создастся.";
+
 // The save function of the form: StateError "Сотрудник изменился." after
-// another user signed in; else the change or creation of the partner.
+// another user signed in; else the change or creation of the partner. A
+// creation's ids are kept until the server answers (kept_create.h): a lost
+// answer raises UnconfirmedCreateError kPartnerUnconfirmedText.
 QCoro::Task<void> savePartnerRecord(std::shared_ptr<PartnerRecordSave> record, std::string name, std::int64_t shareBps,
                                     bool active);
 

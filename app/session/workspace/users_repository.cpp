@@ -1,6 +1,9 @@
 #include "session/workspace/users_repository.h"
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
+#include "core/database/kept_create.h"
+#include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 #include "core/json/value_coercion.h"
 #include "session/access/section_permissions.h"
@@ -10,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
 #include <set>
 
 namespace nurv {
@@ -152,7 +156,24 @@ std::string userPath(const std::string& userId) {
 }  // namespace
 
 QCoro::Task<Json> UsersRepository::createUserOnServer(Json body) {
-    co_return co_await sendUserRequest(&registrar_, "POST", kUsersPath, std::move(body));
+    // The same account asked again after a lost answer goes under the same
+    // key, so the server makes it once.
+    MainDatabase& database = cache_.database();
+    const KeptCreate create{"unconfirmed_create:user:" + trimText(textOf(findMember(body, "login"))), body,
+                            cache_.clock().now()};
+    const KeptCreateIds kept = keepCreateIds(database, create, [] {
+        return Json{{"idempotency_key", generateUuidV4()}};
+    });
+    body["idempotency_key"] = kept.ids.at("idempotency_key");
+    Json answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await sendUserRequest(&registrar_, "POST", kUsersPath, std::move(body));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    settleKeptCreate(database, create.name, failure, kUserUnconfirmedText);
+    co_return answer;
 }
 
 QCoro::Task<Json> UsersRepository::updateUserOnServer(std::string userId, Json body) {

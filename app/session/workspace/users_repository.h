@@ -28,6 +28,9 @@ inline constexpr std::size_t kCachedUsersLimit = 500;
 inline constexpr std::string_view kUsersEntityType = "users";
 inline constexpr std::string_view kUserPermissionsEntityType = "user_permissions";
 inline constexpr const char* kUsersPath = "/api/users";
+inline constexpr const char* kUserUnconfirmedText =
+    "Пользователь отправлен, но сервер не подтвердил его создание. Обновите список пользователей и проверьте, есть ли "
+    "в нём этот логин: если его нет, сохраните пользователя снова с теми же данными, дважды он не создастся.";
 
 // Null for null or blank text; an integer as it is; another number
 // truncated; else the trimmed text as a decimal integer, or its stable hash.
@@ -62,7 +65,10 @@ public:
                               const std::string& userId);
     // The account requests of the users service, each with the session token
     // (a 401 refreshes the session once and repeats): POST "/api/users",
-    // PATCH and DELETE "/api/users/<uuid>". The answer as it came.
+    // PATCH and DELETE "/api/users/<uuid>". The answer as it came. A create
+    // goes with an idempotency key kept until the server answers (see
+    // kept_create.h): a lost answer raises UnconfirmedCreateError
+    // kUserUnconfirmedText.
     QCoro::Task<Json> createUserOnServer(Json body);
     QCoro::Task<Json> updateUserOnServer(std::string userId, Json body);
     QCoro::Task<Json> deleteUserOnServer(std::string userId);

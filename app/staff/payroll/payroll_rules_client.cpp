@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/database/kept_create.h"
 #include "core/sqlite/sqlite_database.h"
 #include "session/records/session_texts.h"
 #include "session/signin/session_calls.h"
@@ -31,30 +32,6 @@ ApiRequestOptions oneAttempt(Duration deadline) {
 }
 
 std::string unconfirmedPenaltyKey(const std::string& employeeId) { return "payroll_penalty_unconfirmed:" + employeeId; }
-
-// A refusal the server made, so nothing was booked: a client error other
-// than a time-out or a rate limit. Anything else may have reached it.
-bool isDefinitePenaltyRefusal(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiHttpError& error) {
-        return error.status() >= 400 && error.status() < 500 && error.status() != 408 && error.status() != 429;
-    } catch (...) {
-        return false;
-    }
-}
-
-// The stored unconfirmed penalty is the one charged again: the same body
-// within a day of its first moment. Later, the same amount and reason are a
-// penalty of their own.
-bool isRepeatOfUnconfirmedPenalty(const Json& pending, const Json& body, const Instant& occurredAt) {
-    if (!pending.is_object() || pending.value("penalty", Json()) != body || !pending.value("key", Json()).is_string())
-        return false;
-    const Json first = pending.value("occurred_at", Json());
-    const std::optional<Instant> at =
-        first.is_string() ? Instant::parseIso8601(first.get<std::string>()) : std::nullopt;
-    return at && occurredAt >= *at && occurredAt - *at < kUnconfirmedPenaltyWindow;
-}
 
 }  // namespace
 
@@ -228,15 +205,12 @@ QCoro::Task<void> PayrollRulesClient::createPayrollPenalty(std::string employeeS
     // Without a session nothing goes out, and nothing is left unconfirmed.
     co_await payrollAccessToken();
     // The same penalty still unconfirmed keeps its key and first moment.
-    const std::string key = unconfirmedPenaltyKey(trimText(employeeServerId));
-    const std::optional<std::string> stored = readAppMetaValue(database_, key);
-    Json pending = stored ? Json::parse(*stored, nullptr, false) : Json();
-    if (!isRepeatOfUnconfirmedPenalty(pending, body, occurredAt)) {
-        pending = Json{{"penalty", body}, {"key", generateUuidV4()}, {"occurred_at", occurredAt.toUtc().toIso8601()}};
-        writeAppMetaValue(database_, key, pending.dump());
-    }
-    body["occurred_at"] = pending["occurred_at"];
-    body["idempotency_key"] = pending["key"];
+    KeptCreate create{unconfirmedPenaltyKey(trimText(employeeServerId)), body, occurredAt, kUnconfirmedPenaltyWindow};
+    const KeptCreateIds kept = keepCreateIds(database_, create, [] {
+        return Json{{"idempotency_key", generateUuidV4()}};
+    });
+    body["occurred_at"] = kept.firstAt.toUtc().toIso8601();
+    body["idempotency_key"] = kept.ids.at("idempotency_key");
     options.body = std::move(body);
     std::exception_ptr failure;
     try {
@@ -244,9 +218,11 @@ QCoro::Task<void> PayrollRulesClient::createPayrollPenalty(std::string employeeS
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !isDefinitePenaltyRefusal(failure)) throw PenaltyUnconfirmedError();
-    database_.open()->execute("DELETE FROM app_meta WHERE key = ?", {key});
-    if (failure) std::rethrow_exception(failure);
+    try {
+        settleKeptCreate(database_, create.name, failure, kPenaltyUnconfirmedText);
+    } catch (const UnconfirmedCreateError&) {
+        throw PenaltyUnconfirmedError();
+    }
 }
 
 }  // namespace nurv

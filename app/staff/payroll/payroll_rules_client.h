@@ -8,6 +8,7 @@
 #include "core/base/clock.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/database/kept_create.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
 #include "session/records/auth_session.h"
@@ -29,9 +30,9 @@ inline constexpr const char* kPenaltyUnconfirmedText =
     "если штрафа нет, начислите его снова с той же суммой и причиной, дважды он не начислится.";
 
 // A penalty sent whose answer never came: the server may have booked it.
-class PenaltyUnconfirmedError : public StateError {
+class PenaltyUnconfirmedError : public UnconfirmedCreateError {
 public:
-    PenaltyUnconfirmedError() : StateError(kPenaltyUnconfirmedText) {}
+    PenaltyUnconfirmedError() : UnconfirmedCreateError(kPenaltyUnconfirmedText) {}
 };
 
 class PayrollRulesClient {

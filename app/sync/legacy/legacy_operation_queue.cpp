@@ -36,12 +36,15 @@ void queueLegacyTableCreate(MainDatabase& database, const Clock& clock, const st
     insertLegacyOutboxOperation(*database.open(), clock, deviceId, "table.create", payload, std::nullopt, tableName);
 }
 
-std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::string& operationType,
-                                       const std::string& tableName, const std::string& condition,
-                                       const std::vector<Json>& params) {
+namespace {
+
+std::vector<Json> legacyOperationsIn(SqliteDatabase& executor, const char* statuses, const std::string& operationType,
+                                     const std::string& tableName, const std::string& condition,
+                                     const std::vector<Json>& params) {
     std::string sql =
         "SELECT id, device_id, operation_type, table_name, row_id, payload_json, status, attempt_count FROM "
-        "outbox_operations WHERE status = 'Pending' AND operation_type = ?";
+        "outbox_operations WHERE status IN (" +
+        std::string(statuses) + ") AND operation_type = ?";
     SqlParams bound{operationType};
     if (!tableName.empty()) {
         sql += " AND table_name = ?";
@@ -53,6 +56,20 @@ std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::stri
     }
     sql += " ORDER BY created_at DESC, rowid DESC";
     return executor.query(sql, bound);
+}
+
+}  // namespace
+
+std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::string& operationType,
+                                       const std::string& tableName, const std::string& condition,
+                                       const std::vector<Json>& params) {
+    return legacyOperationsIn(executor, "'Pending'", operationType, tableName, condition, params);
+}
+
+std::vector<Json> openOrInFlightLegacyOperations(SqliteDatabase& executor, const std::string& operationType,
+                                                 const std::string& tableName, const std::string& condition,
+                                                 const std::vector<Json>& params) {
+    return legacyOperationsIn(executor, "'Pending', 'Sending'", operationType, tableName, condition, params);
 }
 
 bool legacyOperationWasSent(const Json& row) {

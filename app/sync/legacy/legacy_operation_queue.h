@@ -43,6 +43,14 @@ std::vector<Json> openLegacyOperations(SqliteDatabase& executor, const std::stri
                                        const std::string& condition = std::string(),
                                        const std::vector<Json>& params = {});
 
+// Those and the ones on the wire now (Sending): what a removal must weigh,
+// since dropping the local row of a create being sent would leave the
+// server's row in place with no deletion to follow it.
+std::vector<Json> openOrInFlightLegacyOperations(SqliteDatabase& executor, const std::string& operationType,
+                                                 const std::string& tableName = std::string(),
+                                                 const std::string& condition = std::string(),
+                                                 const std::vector<Json>& params = {});
+
 // True when the row of openLegacyOperations may already be on the server
 // (an attempt was made: its answer was lost or refused for a retry).
 bool legacyOperationWasSent(const Json& row);
@@ -52,9 +60,9 @@ bool legacyOperationWasSent(const Json& row);
 // a new operation of its type, table and row, which the next edit finds.
 void foldIntoLegacyOperation(SqliteDatabase& executor, const Clock& clock, const Json& row, const Json& payload);
 
-// Deletes an unsent operation; for a sent one it refuses with the text a
-// person reads, since the server may hold its row already and nothing here
-// could take it back until its answer comes.
+// Deletes an unsent operation; for a sent one (or one on the wire now) it
+// refuses with the text a person reads, since the server may hold its row
+// already and nothing here could take it back until its answer comes.
 void dropUnsentLegacyOperation(SqliteDatabase& executor, const Json& row);
 inline constexpr const char* kUnconfirmedLegacyRowText =
     "Запись уже отправлена на сервер, но сервер ещё не подтвердил её. Выполните синхронизацию и удалите запись "

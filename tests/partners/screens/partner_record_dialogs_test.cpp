@@ -193,8 +193,9 @@ TEST_F(PartnerRecordDialogsTest, TheTermsFormStartsFromTheShareAndResendsTheSame
     for (int attempt = 0; attempt < 2; ++attempt) {
         pressPart(save);
         ASSERT_TRUE(spinUntil([&] { return form->form()->busy == false && form->form()->error.has_value(); }));
+        // A busy server may have made it: told as unconfirmed.
         EXPECT_EQ(shownLabelText(form, QStringLiteral("partner-form-error")),
-                  QStringLiteral("Не удалось сохранить партнёра. Проверь подключение и повтори."));
+                  QString::fromUtf8(kPartnerUnconfirmedText));
     }
     std::vector<Json> sent;
     for (const RecordedRequest& request : server.requests())

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/net/http_test_support.h"
 #include "session/session_store_fixture.h"
 #include "support/sqlite3_cli.h"
@@ -186,6 +188,39 @@ TEST_F(UserAccountServerTest, CreatePostsTheRowsAndCachesTheAnswer) {
     EXPECT_TRUE(parseSectionPermissions(task.result().permissions).find("cash")->create);
     EXPECT_EQ(cache->queryEntityCacheRows("users").size(), 1u);
     EXPECT_EQ(cache->queryEntityCacheRows("user_permissions").size(), 29u);
+}
+
+// A create whose answer was lost is told as unconfirmed, not as refused, and
+// the same account saved again goes under the same key: a server that makes
+// one account per key makes it once. The password is not kept with the key.
+TEST_F(UserAccountServerTest, ACreateWhoseAnswerWasLostIsRepeatedUnderItsKey) {
+    std::set<std::string> keys;
+    int made = 0;
+    int posts = 0;
+    server.route("POST", "/api/users", [&](const RecordedRequest& request) {
+        const Json body = Json::parse(request.body);
+        const Json key = body.value("idempotency_key", Json());
+        if (!key.is_string() || keys.insert(key.get<std::string>()).second) ++made;
+        return ++posts == 1 ? FakeResponse::reset() : answerFor(request);
+    });
+    StartedTask<UserRecord> lost(saveUserOnServer({users.get(), cache.get(), store.get()}, newAccount()));
+    settle(lost);
+    EXPECT_EQ(failureText(lost), kUserUnconfirmedText);
+    EXPECT_EQ(database->open()->queryValue("SELECT COUNT(*) FROM app_meta WHERE value LIKE '%s3cret%'"), 0);
+    StartedTask<UserRecord> delivered(saveUserOnServer({users.get(), cache.get(), store.get()}, newAccount()));
+    settle(delivered);
+    ASSERT_EQ(failureText(delivered), "");
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().at(0).body, server.requests().at(1).body);
+    EXPECT_EQ(cache->queryEntityCacheRows("users").size(), 1u);
+
+    // Once answered, the next account has a key of its own.
+    StaffEditorForm other = newAccount();
+    other.accountLogin = "boris";
+    StartedTask<UserRecord> next(saveUserOnServer({users.get(), cache.get(), store.get()}, other));
+    settle(next);
+    EXPECT_EQ(made, 2);
 }
 
 TEST_F(UserAccountServerTest, RightsTheServerDidNotKeepFailTheSaveButStayCached) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "sync_service_fixture.h"
 
 namespace nurv {
@@ -225,6 +228,83 @@ TEST_F(OutboxPushTest, AForcedRequestDuringALightPushRunsOnceAfterIt) {
     }
     EXPECT_EQ(pushedIds(sent[0]), std::vector<std::string>{"e1"});
     EXPECT_EQ(pushedIds(sent[1]), std::vector<std::string>{"e2"});
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// The next backend's senders in the sender table: each entity change goes,
+// is applied and its answer is lost, then the person changes the same
+// entity again and the push is answered, against a server that applies each
+// event id once. An edit merges only into an event never sent, so the
+// second change goes as an event of its own and the server ends with it.
+TEST_F(OutboxPushTest, EveryEntityChangedAfterALostAnswerEndsOnTheServerAsLastChanged) {
+    std::set<std::string> appliedIds;
+    std::map<std::string, Json> rows;
+    int lose = 0;
+    server.route("POST", "/api/sync/push", [&](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json requestBody = request.json();
+        for (const Json& event : requestBody["events"]) {
+            const std::string id = event["id"].get<std::string>();
+            const std::string key =
+                event["entity_type"].get<std::string>() + "/" + event["entity_id"].get<std::string>();
+            if (appliedIds.insert(id).second) {
+                if (event["operation"] == "delete")
+                    rows.erase(key);
+                else
+                    rows[key] = event["payload"];
+            }
+            applied.push_back(id);
+        }
+        if (lose > 0) {
+            --lose;
+            return FakeResponse::reset();
+        }
+        return FakeResponse::json(200, {{"applied", applied}});
+    });
+    const auto push = [&] {
+        clock.advance(std::chrono::hours(1));
+        OutboxPushParameters parameters;
+        parameters.refreshDrawer = false;
+        return settle(pusher->pushOutboxEvents(parameters));
+    };
+    struct Case {
+        const char* type;
+        Json first;
+        Json last;
+        std::string operation = "upsert";
+    };
+    const std::vector<Case> cases = {
+        {"clients", {{"id", "c1"}, {"phone", "79001112233"}}, {{"id", "c1"}, {"phone", "79004445566"}}},
+        {"bikes", {{"id", "b1"}, {"name", "Трек 1"}}, {{"id", "b1"}, {"name", "Трек 2"}}},
+        {"repairs", {{"id", "r1"}, {"status", "new"}}, {{"id", "r1"}, {"status", "done"}}},
+        {"employees", {{"id", "e1"}, {"name", "Вера"}}, {{"id", "e1"}, {"name", "Вера"}}, "delete"},
+    };
+    int events = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string id = c.first["id"].get<std::string>();
+        const std::string key = std::string(c.type) + "/" + id;
+        enqueue(c.type, id, "ev-" + std::to_string(++events), c.first);
+        // Every answer of that push is lost, its own retries' too: the push
+        // fails as a lost connection, and nothing is told as applied.
+        lose = 1000;
+        EXPECT_ANY_THROW(push());
+        lose = 0;
+        EXPECT_EQ(rows[key], c.first) << "the server made the first change";
+        enqueue(c.type, id, "ev-" + std::to_string(++events), c.last, 2, {true, c.operation});
+        const PushResult delivered = push();
+        EXPECT_EQ(delivered.failed, 0);
+        EXPECT_EQ(outbox->countPendingOutboxEvents(), 0);
+        if (c.operation == "delete")
+            EXPECT_FALSE(rows.contains(key));
+        else
+            EXPECT_EQ(rows[key], c.last);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,23 @@ TEST_F(StandinUsersTest, ASuperAdministratorCreatesAnAccountThatSignsIn) {
               409);
 }
 
+// A create repeated under its idempotency key after a lost answer makes no
+// second account and is not refused: it gets the account made first.
+TEST_F(StandinUsersTest, ACreateRepeatedUnderItsKeyMakesOneAccount) {
+    const Json body{{"login", "gleb"}, {"password", "x"}, {"role", "employee"}, {"idempotency_key", "k-1"}};
+    const serving::ServerResponse first = standin::standinCreateUser(*state, caller("u-super"), body);
+    const serving::ServerResponse repeat = standin::standinCreateUser(*state, caller("u-super"), body);
+    ASSERT_EQ(first.status, 201);
+    ASSERT_EQ(repeat.status, 201);
+    EXPECT_EQ(bodyOf(repeat)["user"]["id"], bodyOf(first)["user"]["id"]);
+    std::size_t named = 0;
+    for (const Json& account : state->document().at("accounts")) named += account.value("login", "") == "gleb";
+    EXPECT_EQ(named, 1u);
+    Json other = body;
+    other["idempotency_key"] = "k-2";
+    EXPECT_EQ(standin::standinCreateUser(*state, caller("u-super"), other).status, 409);
+}
+
 TEST_F(StandinUsersTest, AnAdministratorSendsNoRolesOrRights) {
     const Json admin = caller("u-admin");
     EXPECT_EQ(

@@ -57,20 +57,31 @@ Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, c
     return payload;
 }
 
-std::vector<Json> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
-                                                const std::string& table) {
+namespace {
+
+std::vector<Json> tableCreatesByLocalRef(std::vector<Json> operations, const std::string& localRef) {
     std::vector<Json> rows;
     const std::string reference = trimText(localRef);
     if (reference.empty()) return rows;
-    for (Json& op : openLegacyOperations(db, "table.create", table)) {
+    for (Json& op : operations) {
         const Json payload = decodeJsonObjectOrEmpty(jsonTextForm(op.value("payload_json", Json())));
         if (trimText(jsonTextForm(payload.value("local_ref", Json()))) == reference) rows.push_back(std::move(op));
     }
     return rows;
 }
 
+}  // namespace
+
+std::vector<Json> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
+                                                const std::string& table) {
+    if (trimText(localRef).empty()) return {};
+    return tableCreatesByLocalRef(openLegacyOperations(db, "table.create", table), localRef);
+}
+
 void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& localRef, const std::string& table) {
-    for (const Json& row : pendingTableCreatesByLocalRef(db, localRef, table)) dropUnsentLegacyOperation(db, row);
+    if (trimText(localRef).empty()) return;
+    for (const Json& row : tableCreatesByLocalRef(openOrInFlightLegacyOperations(db, "table.create", table), localRef))
+        dropUnsentLegacyOperation(db, row);
 }
 
 void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,

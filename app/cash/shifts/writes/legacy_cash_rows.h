@@ -54,8 +54,9 @@ Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, c
 // openLegacyOperations; none for a blank one.
 std::vector<Json> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
                                                 const std::string& table);
-// Deletes those operations; when one may already be on the server it
-// refuses with kUnconfirmedLegacyRowText and deletes nothing.
+// Deletes those operations; when one may already be on the server (sent,
+// or on the wire now) it refuses with kUnconfirmedLegacyRowText and deletes
+// nothing.
 void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& localRef, const std::string& table);
 
 // The deletion of a legacy cash row with the given id and local reference,

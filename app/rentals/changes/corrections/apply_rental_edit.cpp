@@ -121,7 +121,7 @@ void dropPendingLegacyOperationsByPayloadKey(SqliteDatabase& tx, const std::stri
                                              std::optional<std::int64_t> inventoryId) {
     const std::string wanted = trimText(value);
     if (wanted.empty()) return;
-    for (const Json& row : openLegacyOperations(tx, operationType, table)) {
+    for (const Json& row : openOrInFlightLegacyOperations(tx, operationType, table)) {
         const Json text = row.value("payload_json", Json());
         Json payload = text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
         if (!payload.is_object()) continue;

@@ -7,6 +7,7 @@
 #include "cash/shifts/writes/legacy_expense_record.h"
 #include "cash/shifts/writes/legacy_income_record.h"
 #include "cash/shifts/writes/record_cash_operation.h"
+#include "sync/legacy/legacy_operation_queue.h"
 
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 
@@ -474,8 +475,9 @@ TEST_F(LegacyIncomeWritesTest, AFailureBetweenTheTwoWritesLeavesNeither) {
 }
 
 // An undelivered income loses its queued create (an expense's create of the
-// same reference and a create already being sent stay); a delivered one
-// loses its patches and gets one queued deletion.
+// same reference stays); one whose create is on the wire is refused and
+// kept, since the server may make it and no deletion would follow; a
+// delivered one loses its patches and gets one queued deletion.
 TEST_F(LegacyIncomeWritesTest, TheRemovalDropsTheCreateOrQueuesADeletion) {
     recordLegacyIncomeRow(*database, clock, incomeInput());
     const CashIncomeRecord fresh = cachedIncome();
@@ -492,8 +494,11 @@ TEST_F(LegacyIncomeWritesTest, TheRemovalDropsTheCreateOrQueuesADeletion) {
     db().execute("DELETE FROM outbox_operations");
     recordLegacyIncomeRow(*database, clock, incomeInput());
     db().execute("UPDATE outbox_operations SET status = 'Sending'");
-    removeLegacyIncomeRow(*database, clock, "vantle-1-abcdef01", cachedIncome());
+    EXPECT_EQ(failureOf([&] { removeLegacyIncomeRow(*database, clock, "vantle-1-abcdef01", cachedIncome()); }),
+              kUnconfirmedLegacyRowText);
     EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create|income||Sending"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 1);
+    db().execute("DELETE FROM income_cache");
 
     db().execute("DELETE FROM outbox_operations");
     db().execute(
