@@ -2599,6 +2599,13 @@ TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
     EXPECT_EQ(label("cash_tile_expense_amount"), QStringLiteral("100\u00a0₽"));
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+    // The encashment dialog expects the same drawer, the queued expense in it.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }));
+    EXPECT_EQ(label("encashment-shift-notice").toStdString(),
+              (QStringLiteral("Открытая смена: Соколова Вера · ожидается ") + figure).toStdString());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-cancel")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) == nullptr; }));
 }
 
 // A shift member without a name and a shift whose opener has no name: the
