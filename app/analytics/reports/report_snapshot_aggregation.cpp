@@ -184,6 +184,16 @@ std::vector<Record> keepRecords(const std::vector<Record>& records, Keep keep) {
     return kept;
 }
 
+// Rentals, not their bikes: the records of one rental share its group key.
+template <typename Test>
+std::int64_t countRentals(const std::vector<RentalRecord>& records, Test test) {
+    std::set<std::string> groups;
+    for (const RentalRecord& record : records) {
+        if (test(record)) groups.insert(reportRentalGroupKey(record));
+    }
+    return static_cast<std::int64_t>(groups.size());
+}
+
 template <typename Record, typename Test>
 std::int64_t countRecords(const std::vector<Record>& records, Test test) {
     return static_cast<std::int64_t>(std::count_if(records.begin(), records.end(), test));
@@ -514,11 +524,11 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.inventory_repair =
         countRecords(inventory, [](const InventoryItemRecord& item) { return isInventoryStatusInRepair(item.status); });
     snapshot.active_rentals =
-        countRecords(rentals, [](const RentalRecord& rental) { return !isRentalFinished(rental); });
+        countRentals(rentals, [](const RentalRecord& rental) { return !isRentalFinished(rental); });
     snapshot.late_rentals =
         countRecords(rentals, [&](const RentalRecord& rental) { return isRentalOverdue(rental, now); });
-    snapshot.rental_count = static_cast<std::int64_t>(periodRentals.size());
-    snapshot.loyalty_rental_count = countRecords(periodRentals, [](const RentalRecord& r) { return r.has_card; });
+    snapshot.rental_count = countRentals(periodRentals, [](const RentalRecord&) { return true; });
+    snapshot.loyalty_rental_count = countRentals(periodRentals, [](const RentalRecord& r) { return r.has_card; });
     snapshot.repeat_rental_client_count = countRepeatRentalClients(rentals, periodRentals);
     snapshot.rental_revenue = rentalRevenue;
     snapshot.deposit_received = deposits.received;

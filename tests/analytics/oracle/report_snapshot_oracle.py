@@ -198,10 +198,14 @@ def expected_figures():
     finished = [r for r in RENTALS if r[12] is not None]
     period_rentals = [r for r in RENTALS if r[9] != "cancelled" and in_period(report_time(r))]
     paid = [r for r in period_rentals if r[8] in ("", "paid")]
-    f["active_rentals"] = len(RENTALS) - len(finished)
+    # Rentals, not bikes: the records of one rental share its group.
+    def group_of(r):
+        return r[14] or "legacy:%d" % r[0]
+
+    f["active_rentals"] = len({group_of(r) for r in RENTALS if r not in finished})
     f["late_rentals"] = sum(1 for r in RENTALS if r[12] is None and r[11] and moment(r[11]) < NOW)
-    f["rental_count"] = len(period_rentals)
-    f["loyalty_rental_count"] = sum(1 for r in period_rentals if r[5])
+    f["rental_count"] = len({group_of(r) for r in period_rentals})
+    f["loyalty_rental_count"] = len({group_of(r) for r in period_rentals if r[5]})
 
     def client_key(r):
         if r[1] is not None:

@@ -206,6 +206,25 @@ TEST_F(ReportAggregationTest, APrepaymentOnARepairNotPaidCountsAsTheCashSectionC
     EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 300);
 }
 
+// The rentals list counts rentals: two bikes issued in one rental are one
+// rental, active or in the period; the night and daily figures count bikes.
+TEST_F(ReportAggregationTest, ARentalOfTwoBikesCountsOnce) {
+    RentalRecord first = rental(1, 500, "g1", "2025-03-05T10:00:00", nullptr);
+    first.status = "active";
+    first.has_card = true;
+    first.tariff_type = "night";
+    RentalRecord second = first;
+    second.id = 2;
+    RentalRecord single = rental(3, 300, "g2", "2025-03-05T10:00:00", "2025-03-05T12:00:00");
+    lists.rentals = {first, second, single};
+    const ReportSnapshot snapshot = aggregate();
+    EXPECT_EQ(snapshot.active_rentals, 1);
+    EXPECT_EQ(snapshot.rental_count, 2);
+    EXPECT_EQ(snapshot.loyalty_rental_count, 1);
+    EXPECT_EQ(snapshot.night_rental_bikes, 2);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 1300);
+}
+
 TEST_F(ReportAggregationTest, APointTakesItsEmployeesAdvancesFromAllPoints) {
     point = RentalPoint{1, "Центр", std::string("p-1")};
     EmployeeRecord anna;
