@@ -494,7 +494,7 @@ TEST_F(PartnerMoneyDialogsTest, AlertScreenshots) {
     EXPECT_EQ(one->findChild<QLabel*>(QStringLiteral("branded-dialog-title"))->text(),
               QStringLiteral("Новая заявка партнёра на выплату"));
     EXPECT_EQ(one->findChild<QLabel*>(QStringLiteral("partner-withdrawal-alert-line-0"))->text(),
-              QStringLiteral("ООО Велосклад · 2\u00a0500.5\u00a0₽"));
+              QStringLiteral("ООО Велосклад · 2\u00a0500,50\u00a0₽"));
 }
 
 }  // namespace

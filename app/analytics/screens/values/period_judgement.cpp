@@ -33,7 +33,7 @@ ComparisonChange comparisonChange(const ComparisonMetric& metric) {
     change.tone = up == metric.higher_is_better ? AnalyticsTone::positive : AnalyticsTone::danger;
     if (previous != 0) {
         const double diff = static_cast<double>(current - previous);
-        change.text = (up ? "+" : "") + fixedPointText(diff / std::fabs(static_cast<double>(previous)) * 100, 1) + "%";
+        change.text = (up ? "+" : "") + decimalCommaText(diff / std::fabs(static_cast<double>(previous)) * 100, 1) + "%";
     } else {
         change.text = up ? "Раньше было 0" : "Стало ниже нуля";
     }
@@ -55,7 +55,7 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     if (before > 0 && income * 10 < before * 8) {
         const double drop = static_cast<double>(before - income) / static_cast<double>(before) * 100;
         alerts.push_back({AnalyticsTone::danger, AlertIcon::trendDown,
-                          "Выручка упала на " + fixedPointText(drop, 1) + "% к прошлому периоду."});
+                          "Выручка упала на " + decimalCommaText(drop, 1) + "% к прошлому периоду."});
     }
     if (income > 0 && expense * 10 > income * 7) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::warningSign, "Расходы превышают 70% выручки."});
