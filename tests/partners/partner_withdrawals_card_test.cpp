@@ -4,6 +4,7 @@
 // the payout of a request through the form.
 
 #include "partners/states/partner_withdrawals_card.h"
+#include "partners/model/partner_text_formats.h"
 #include "partners/states/partner_payout_form.h"
 #include "partners/stores/partner_withdrawal_intents.h"
 
@@ -108,8 +109,8 @@ TEST_F(PartnerWithdrawalsCardTest, TypedAmountsAreSentWithTwoDecimalsOrRefused) 
             ASSERT_EQ(posts(postPath), before + 1) << c.typed;
             EXPECT_EQ(lastPost(postPath).value("amount", ""), *c.sent);
             EXPECT_EQ(questions.back(),
-                      "Сумма: " + *c.sent +
-                          " ₽. Заявка отправится оператору. Деньги ещё не "
+                      "Сумма: " + formatMoneyValueExact(Json(*c.sent)) +
+                          ". Заявка отправится оператору. Деньги ещё не "
                           "считаются "
                           "выплаченными.");
             EXPECT_TRUE(own->amount.empty());
