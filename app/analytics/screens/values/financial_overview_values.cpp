@@ -83,6 +83,6 @@ std::string reviewPointText(const FinancialOperationRow& row) {
     return point.empty() ? "Общие расходы бизнеса" : point;
 }
 
-std::string kopecksAsRubles(std::int64_t minor) { return formatRublesWhole(static_cast<double>(minor) / 100.0); }
+std::string kopecksAsRubles(std::int64_t minor) { return formatRublesExact(static_cast<double>(minor) / 100.0); }
 
 }  // namespace nurv

@@ -42,7 +42,7 @@ ComparisonChange comparisonChange(const ComparisonMetric& metric) {
 
 std::string comparisonValueText(const ComparisonMetric& metric, double value) {
     if (metric.count) return std::to_string(static_cast<long long>(std::round(value)));
-    return formatRublesWhole(value);
+    return formatRublesExact(value);
 }
 
 std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const ReportSnapshot* previous) {
@@ -62,7 +62,7 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     }
     if (moneyToKopecks(c.repair_unpaid) > 0) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::moneyOff,
-                          "Есть неоплаченные ремонты на " + formatRublesWhole(c.repair_unpaid) + "."});
+                          "Есть неоплаченные ремонты на " + formatRublesExact(c.repair_unpaid) + "."});
     }
     if (c.overdue_repair_count > 0) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::timerOff,
@@ -74,7 +74,7 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     if (gap > 100) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::wallet,
                           "Сумма способов оплаты отличается от общей выручки на " +
-                              formatRublesWhole(static_cast<double>(gap) / 100.0) + "."});
+                              formatRublesExact(static_cast<double>(gap) / 100.0) + "."});
     }
     if (c.failed_operations > 0) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::syncProblem,

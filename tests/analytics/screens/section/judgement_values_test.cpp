@@ -40,7 +40,7 @@ TEST(PeriodComparison, ChangeTextsAndTones) {
     EXPECT_EQ(comparisonValueText(clients, 7), "7");
     EXPECT_EQ(comparisonValueText(clients, 5), "5");
     const ComparisonMetric money{"Доход", 1234.5, 0, false, true};
-    EXPECT_EQ(comparisonValueText(money, 1234.5), "1\u00a0235\u00a0₽");
+    EXPECT_EQ(comparisonValueText(money, 1234.5), "1\u00a0234,50\u00a0₽");
 }
 
 TEST(PeriodComparison, SixMetricsInOrder) {
@@ -98,7 +98,7 @@ TEST(DeviationAlerts, PaymentMethodGapAboveOneRouble) {
     EXPECT_TRUE(alertTexts(s, nullptr).empty());
     s.cash_income_total = 998.99;
     EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Сумма способов оплаты отличается от общей выручки на "
-                                                               "1\u00a0₽."});
+                                                               "1,01\u00a0₽."});
 }
 
 TEST(DeviationAlerts, RepairsAndSyncInOrder) {
