@@ -63,9 +63,12 @@ TEST(AnalyticsPdfRows, NoPointsGiveTheHeaderAndAllPoints) {
 }
 
 TEST(AnalyticsPdfMoney, KopecksAfterADecimalCommaAsOnScreen) {
-    const std::vector<std::pair<double, std::string>> table = {
-        {1499.5, "1\u00a0499,50\u00a0₽"}, {-1500, "-1\u00a0500\u00a0₽"}, {0, "0\u00a0₽"},
-        {-0.004, "0\u00a0₽"},             {5300, "5\u00a0300\u00a0₽"},  {1234567.49, "1\u00a0234\u00a0567,49\u00a0₽"}};
+    const std::vector<std::pair<double, std::string>> table = {{1499.5, "1\u00a0499,50\u00a0₽"},
+                                                               {-1500, "-1\u00a0500\u00a0₽"},
+                                                               {0, "0\u00a0₽"},
+                                                               {-0.004, "0\u00a0₽"},
+                                                               {5300, "5\u00a0300\u00a0₽"},
+                                                               {1234567.49, "1\u00a0234\u00a0567,49\u00a0₽"}};
     for (const auto& [value, text] : table) EXPECT_EQ(analyticsPdfMoneyText(value), text) << value;
 }
 
@@ -217,14 +220,20 @@ TEST_F(AnalyticsPdfShownFigures, RowsAndTextLayerHoldTheScreensFiguresForTheSele
          {{"Все точки", "55\u00a0500\u00a0₽", "5\u00a0500\u00a0₽", "50\u00a0000\u00a0₽", "7"},
           {"Заречье", "54\u00a0500\u00a0₽", "3\u00a0000\u00a0₽", "51\u00a0500\u00a0₽", "6"},
           {"Лес", "1\u00a0000\u00a0₽", "2\u00a0500\u00a0₽", "-1\u00a0500\u00a0₽", "1"}}},
-        {"one point, no P&L", false, "Заречье", {{"Заречье", "54\u00a0500\u00a0₽", "3\u00a0000\u00a0₽", "51\u00a0500\u00a0₽", "6"}}},
+        {"one point, no P&L",
+         false,
+         "Заречье",
+         {{"Заречье", "54\u00a0500\u00a0₽", "3\u00a0000\u00a0₽", "51\u00a0500\u00a0₽", "6"}}},
         {"all points, P&L",
          true,
          "",
          {{"Все точки", "52\u00a0900\u00a0₽", "5\u00a0600\u00a0₽", "47\u00a0300\u00a0₽", "7"},
           {"Заречье", "51\u00a0900\u00a0₽", "3\u00a0100\u00a0₽", "48\u00a0800\u00a0₽", "6"},
           {"Лес", "1\u00a0000\u00a0₽", "2\u00a0500\u00a0₽", "-1\u00a0500\u00a0₽", "1"}}},
-        {"one point, P&L", true, "Заречье", {{"Заречье", "51\u00a0900\u00a0₽", "3\u00a0100\u00a0₽", "48\u00a0800\u00a0₽", "6"}}},
+        {"one point, P&L",
+         true,
+         "Заречье",
+         {{"Заречье", "51\u00a0900\u00a0₽", "3\u00a0100\u00a0₽", "48\u00a0800\u00a0₽", "6"}}},
     };
     const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
     const bool poppler = programInstalled("pdftotext");

@@ -74,12 +74,11 @@ std::string loadPartnerPointSummary(const PartnerSummarySources& sources) {
     const std::string accrued = summaryMoneyText(summary, "partner_accrued");
     const std::string own = summaryMoneyText(summary, "own_share");
     const std::string paidOut = summaryMoneyText(summary, "partner_paid_out");
-    return joinTexts(
-        {"Партнёрский прокат · " + sources.point->name, "Последнее подтверждение: " + summaryAsOf(summary),
-         "Получено за партнёрский прокат: " + received, "Начислено партнёрам: " + accrued,
-         "Наша доля партнёрского проката: " + own, "Фактически выплачено партнёрам: " + paidOut,
-         "Выплаты уже учтены в расходах кассы, повторно не вычитаются."},
-        "\n");
+    return joinTexts({"Партнёрский прокат · " + sources.point->name, "Последнее подтверждение: " + summaryAsOf(summary),
+                      "Получено за партнёрский прокат: " + received, "Начислено партнёрам: " + accrued,
+                      "Наша доля партнёрского проката: " + own, "Фактически выплачено партнёрам: " + paidOut,
+                      "Выплаты уже учтены в расходах кассы, повторно не вычитаются."},
+                     "\n");
 }
 
 std::string loadPartnerPointSummary(AppShellRuntime& runtime) {

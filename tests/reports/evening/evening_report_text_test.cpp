@@ -144,9 +144,12 @@ TEST(EveningReportText, OptionalLinesAndTheAllPointsScope) {
 }
 
 TEST(EveningReportText, MoneyIsTheScreensTextToTheKopeck) {
-    const std::vector<std::pair<double, std::string>> table = {
-        {1234.5, "1\u00a0234,50\u00a0₽"}, {-80.4, "-80,40\u00a0₽"},  {0.4, "0,40\u00a0₽"},
-        {-0.004, "0\u00a0₽"},             {4800, "4\u00a0800\u00a0₽"}, {-1500, "-1\u00a0500\u00a0₽"}};
+    const std::vector<std::pair<double, std::string>> table = {{1234.5, "1\u00a0234,50\u00a0₽"},
+                                                               {-80.4, "-80,40\u00a0₽"},
+                                                               {0.4, "0,40\u00a0₽"},
+                                                               {-0.004, "0\u00a0₽"},
+                                                               {4800, "4\u00a0800\u00a0₽"},
+                                                               {-1500, "-1\u00a0500\u00a0₽"}};
     for (const auto& [amount, text] : table) EXPECT_EQ(formatEveningReportMoney(amount), text) << amount;
 }
 

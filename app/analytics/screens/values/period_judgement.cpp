@@ -33,7 +33,8 @@ ComparisonChange comparisonChange(const ComparisonMetric& metric) {
     change.tone = up == metric.higher_is_better ? AnalyticsTone::positive : AnalyticsTone::danger;
     if (previous != 0) {
         const double diff = static_cast<double>(current - previous);
-        change.text = (up ? "+" : "") + decimalCommaText(diff / std::fabs(static_cast<double>(previous)) * 100, 1) + "%";
+        change.text =
+            (up ? "+" : "") + decimalCommaText(diff / std::fabs(static_cast<double>(previous)) * 100, 1) + "%";
     } else {
         change.text = up ? "Раньше было 0" : "Стало ниже нуля";
     }
