@@ -48,7 +48,9 @@ TEST(PartnerFleetRulesTest, StatusWordsFirstRuleWins) {
 }
 
 TEST(PartnerFleetRulesTest, MoneyAndDistanceTexts) {
-    EXPECT_EQ(formatRubleOrDash(Json("1500.00")), "1500.00 ₽");
+    EXPECT_EQ(formatRubleOrDash(Json("1500.00")), "1\u00a0500\u00a0₽");
+    EXPECT_EQ(formatRubleOrDash(Json("3499.5")), "3\u00a0499,50\u00a0₽");
+    EXPECT_EQ(formatRubleOrDash(Json("сверка")), "сверка ₽");
     EXPECT_EQ(formatRubleOrDash(Json()), "— ₽");
     const std::vector<std::pair<Json, std::string>> distances{{Json(12.34), "12,3 км"},
                                                               {Json(12.96), "13,0 км"},
@@ -162,8 +164,11 @@ TEST(PartnerFleetRulesTest, SharesTilesAndDates) {
                                                                    {0, "Доля 0% · Действует"}};
     for (const auto& [bps, text] : shares) EXPECT_EQ(partnerListSubtitle(PartnerListEntry{"p", "n", bps, true}), text);
     EXPECT_EQ(partnerListSubtitle(PartnerListEntry{"p", "n", 5000, false}), "Доля 50% · Неактивен");
-    const std::vector<std::pair<std::string, std::string>> tiles{
-        {"1234.50", "1234,50 ₽"}, {"-80.00", "-80,00 ₽"}, {"1234.5", "1234.5"}, {"—", "—"}, {"-.50", "-.50"}};
+    const std::vector<std::pair<std::string, std::string>> tiles{{"1234.50", "1\u00a0234,50\u00a0₽"},
+                                                                 {"-80.00", "-80\u00a0₽"},
+                                                                 {"1234.5", "1234.5"},
+                                                                 {"—", "—"},
+                                                                 {"-.50", "-.50"}};
     for (const auto& [text, shown] : tiles) EXPECT_EQ(settlementTileValue(text), shown) << text;
     EXPECT_EQ(formatIsoDate(Json("2026-03-05T10:00:00")), "05.03.2026");
     EXPECT_EQ(formatIsoDate(Json("вчера")), "—");

@@ -92,8 +92,8 @@ TEST(PartnerSettlementsJournalStateTest, AFailedPageKeepsTheShownOperations) {
 
 TEST(PartnerSettlementsJournalStateTest, BalancesOnlyForACompleteSettlement) {
     EXPECT_EQ(settlementBalanceTexts(pageOf(0, 0)),
-              (std::vector<std::string>{"Сальдо на начало периода: 1200,00 ₽",
-                                        "Сальдо на конец периода: -250,00 ₽"}));
+              (std::vector<std::string>{"Сальдо на начало периода: 1\u00a0200\u00a0₽",
+                                        "Сальдо на конец периода: -250\u00a0₽"}));
     EXPECT_EQ(settlementBalanceTexts(pageOf(0, 0, false)),
               (std::vector<std::string>{"Требуется сверка. Итоговое сальдо не подтверждено."}));
 }
@@ -123,7 +123,7 @@ TEST(PartnerSettlementsJournalStateTest, KindsAndOperationLines) {
               {"partner_amount", "-250.00"},
               {"share_bps", 1250},
               {"terms_version", 3}},
-         "Выплата партнёру · 05.03.2025 09:07", std::nullopt, "Сумма операции: -250,00 ₽",
+         "Выплата партнёру · 05.03.2025 09:07", std::nullopt, "Сумма операции: -250\u00a0₽",
          "Согласованная доля: 12,50% · версия условий 3"},
         {Json{{"kind", "rental_annulment"},
               {"occurred_at", "yesterday"},
@@ -132,7 +132,7 @@ TEST(PartnerSettlementsJournalStateTest, KindsAndOperationLines) {
               {"partner_amount", "5.00"},
               {"share_bps", 5000.9}},
          "Аннулирование: корректировка начисления · Время не передано", "Аннулирован · Ошибка кассира",
-         "Сумма операции: 10,00 ₽", "Согласованная доля: 50% · версия условий —"},
+         "Сумма операции: 10\u00a0₽", "Согласованная доля: 50% · версия условий —"},
         {Json{{"kind", "manual_fix"}, {"amount", 12.5}, {"partner_amount", "1.00"}, {"share_bps", "5000"}},
          "Операция расчётов · Время не передано", std::nullopt, "Сумма операции: —", std::nullopt},
     };
@@ -144,7 +144,7 @@ TEST(PartnerSettlementsJournalStateTest, KindsAndOperationLines) {
         EXPECT_EQ(lines.share, c.share);
     }
     EXPECT_EQ(settlementOperationLines(cases[0].operation).partnerAmount,
-              "Изменение сальдо партнёра: -250,00 ₽");
+              "Изменение сальдо партнёра: -250\u00a0₽");
 }
 
 class PartnerSettlementsLoaderTest : public PartnerClientTest {};

@@ -17,8 +17,9 @@ namespace nurv::testing {
 namespace {
 
 TEST(PartnerTextFormatsTest, MoneyTexts) {
-    EXPECT_EQ(formatSettlementMoney("1500.00"), "1500,00 ₽");
-    EXPECT_EQ(formatSettlementMoney("-12.30"), "-12,30 ₽");
+    EXPECT_EQ(formatSettlementMoney("4500.00"), "4\u00a0500\u00a0₽");
+    EXPECT_EQ(formatSettlementMoney("1000.50"), "1\u00a0000,50\u00a0₽");
+    EXPECT_EQ(formatSettlementMoney("-12.30"), "-12,30\u00a0₽");
     for (const Json& bad : {Json("1500"), Json("1 500.00"), Json(1500.0), Json(nullptr)}) {
         EXPECT_EQ(failureText([&] { formatSettlementMoney(bad); }), "Некорректная денежная сумма сервера")
             << bad.dump();

@@ -4,6 +4,7 @@
 // the payout of a request through the form.
 
 #include "partners/states/partner_withdrawals_card.h"
+#include "partners/model/partner_text_formats.h"
 #include "partners/states/partner_payout_form.h"
 #include "partners/stores/partner_withdrawal_intents.h"
 
@@ -107,11 +108,10 @@ TEST_F(PartnerWithdrawalsCardTest, TypedAmountsAreSentWithTwoDecimalsOrRefused) 
         if (c.sent) {
             ASSERT_EQ(posts(postPath), before + 1) << c.typed;
             EXPECT_EQ(lastPost(postPath).value("amount", ""), *c.sent);
-            EXPECT_EQ(questions.back(),
-                      "Сумма: " + *c.sent +
-                          " ₽. Заявка отправится оператору. Деньги ещё не "
-                          "считаются "
-                          "выплаченными.");
+            EXPECT_EQ(questions.back(), "Сумма: " + formatMoneyValueExact(Json(*c.sent)) +
+                                            ". Заявка отправится оператору. Деньги ещё не "
+                                            "считаются "
+                                            "выплаченными.");
             EXPECT_TRUE(own->amount.empty());
         } else {
             EXPECT_EQ(posts(postPath), before) << c.typed;

@@ -62,10 +62,13 @@ TEST(AnalyticsPdfRows, NoPointsGiveTheHeaderAndAllPoints) {
     EXPECT_EQ(analyticsPdfRows({}, snapshot(0, 0)).size(), 2u);
 }
 
-TEST(AnalyticsPdfMoney, WholeRoublesHalvesAwayFromZero) {
-    const std::vector<std::pair<double, std::string>> table = {{1499.5, "1500 руб."}, {-1500, "-1500 руб."},
-                                                               {0, "0 руб."},         {-0.4, "0 руб."},
-                                                               {-2.5, "-3 руб."},     {1234567.49, "1234567 руб."}};
+TEST(AnalyticsPdfMoney, KopecksAfterADecimalCommaAsOnScreen) {
+    const std::vector<std::pair<double, std::string>> table = {{1499.5, "1\u00a0499,50\u00a0₽"},
+                                                               {-1500, "-1\u00a0500\u00a0₽"},
+                                                               {0, "0\u00a0₽"},
+                                                               {-0.004, "0\u00a0₽"},
+                                                               {5300, "5\u00a0300\u00a0₽"},
+                                                               {1234567.49, "1\u00a0234\u00a0567,49\u00a0₽"}};
     for (const auto& [value, text] : table) EXPECT_EQ(analyticsPdfMoneyText(value), text) << value;
 }
 
@@ -112,8 +115,8 @@ TEST_F(AnalyticsPdfFile, FontEmbeddedTitleFiguresAndHeaderOnEveryPage) {
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("NURV · Аналитика"), std::string::npos) << *text;
     EXPECT_NE(text->find("Март 2025 · Все точки"), std::string::npos) << *text;
-    EXPECT_NE(text->find("-1500 руб."), std::string::npos) << *text;
-    EXPECT_NE(text->find("1500 руб."), std::string::npos) << *text;
+    EXPECT_NE(text->find("-1\u00a0500\u00a0₽"), std::string::npos) << *text;
+    EXPECT_NE(text->find("1\u00a0500\u00a0₽"), std::string::npos) << *text;
 
     const std::optional<std::string> info = runProgram("pdfinfo", {large});
     ASSERT_TRUE(info.has_value());
@@ -214,17 +217,23 @@ TEST_F(AnalyticsPdfShownFigures, RowsAndTextLayerHoldTheScreensFiguresForTheSele
         {"all points, no P&L",
          false,
          "",
-         {{"Все точки", "55500 руб.", "5500 руб.", "50000 руб.", "7"},
-          {"Заречье", "54500 руб.", "3000 руб.", "51500 руб.", "6"},
-          {"Лес", "1000 руб.", "2500 руб.", "-1500 руб.", "1"}}},
-        {"one point, no P&L", false, "Заречье", {{"Заречье", "54500 руб.", "3000 руб.", "51500 руб.", "6"}}},
+         {{"Все точки", "55\u00a0500\u00a0₽", "5\u00a0500\u00a0₽", "50\u00a0000\u00a0₽", "7"},
+          {"Заречье", "54\u00a0500\u00a0₽", "3\u00a0000\u00a0₽", "51\u00a0500\u00a0₽", "6"},
+          {"Лес", "1\u00a0000\u00a0₽", "2\u00a0500\u00a0₽", "-1\u00a0500\u00a0₽", "1"}}},
+        {"one point, no P&L",
+         false,
+         "Заречье",
+         {{"Заречье", "54\u00a0500\u00a0₽", "3\u00a0000\u00a0₽", "51\u00a0500\u00a0₽", "6"}}},
         {"all points, P&L",
          true,
          "",
-         {{"Все точки", "52900 руб.", "5600 руб.", "47300 руб.", "7"},
-          {"Заречье", "51900 руб.", "3100 руб.", "48800 руб.", "6"},
-          {"Лес", "1000 руб.", "2500 руб.", "-1500 руб.", "1"}}},
-        {"one point, P&L", true, "Заречье", {{"Заречье", "51900 руб.", "3100 руб.", "48800 руб.", "6"}}},
+         {{"Все точки", "52\u00a0900\u00a0₽", "5\u00a0600\u00a0₽", "47\u00a0300\u00a0₽", "7"},
+          {"Заречье", "51\u00a0900\u00a0₽", "3\u00a0100\u00a0₽", "48\u00a0800\u00a0₽", "6"},
+          {"Лес", "1\u00a0000\u00a0₽", "2\u00a0500\u00a0₽", "-1\u00a0500\u00a0₽", "1"}}},
+        {"one point, P&L",
+         true,
+         "Заречье",
+         {{"Заречье", "51\u00a0900\u00a0₽", "3\u00a0100\u00a0₽", "48\u00a0800\u00a0₽", "6"}}},
     };
     const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
     const bool poppler = programInstalled("pdftotext");

@@ -188,6 +188,13 @@ bool isFinishedStatus(const std::string& status) {
            key == "finished";
 }
 
+bool isWorkedShift(const Json& shift, const Instant& now) {
+    if (toLowerText(operationText(shift, "status")) != "closed") return false;
+    if (toLowerText(trimText(operationText(shift, "schedule_source"))) != "work_schedule") return true;
+    const std::optional<Instant> end = Instant::parseIso8601(operationText(shift, "closed_at"));
+    return end && !(now < *end);
+}
+
 std::string derivedCashRowId(const OperationRun& run, const std::string& name) {
     try {
         return deriveNameBasedUuid(run.operationId, name);

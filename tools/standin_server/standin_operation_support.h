@@ -97,6 +97,9 @@ void writeCashLines(OperationRun& run, const Json& lines);
 // The cash row id the application derived from the operation id under
 // `name`; an operation id that is no UUID is refused.
 std::string derivedCashRowId(const OperationRun& run, const std::string& name);
+// A closed cash shift that payroll counts as worked: a shift the work
+// schedule planned is a plan until its planned end has come.
+bool isWorkedShift(const Json& shift, const Instant& now);
 // A bike's status, when the bike is known.
 void setBikeStatus(OperationRun& run, const std::string& bikeId, const std::string& status);
 // The live rows of `type` whose `parentKey` is `parentId`.

@@ -78,8 +78,7 @@ private:
         figures.employeeId = id;
         figures.period = period;
         for (const Json& shift : tableOf(state, "cash_shifts")) {
-            if (toLowerText(operationText(shift, "status")) != "closed" || !inPeriod(shift, "opened_at", period))
-                continue;
+            if (!isWorkedShift(shift, context_.clock.now()) || !inPeriod(shift, "opened_at", period)) continue;
             const Json participants = operationMember(shift, "participants", Json::array());
             const bool worked = operationText(shift, "employee_id") == id ||
                                 (participants.is_array() &&

@@ -93,8 +93,57 @@ Json rentalResult(const StoredEntity& rental) {
                 {"status", rental.payload.value("status", Json())}};
 }
 
-// A new rental from an issue: the rental, its items (their bikes rented)
-// and its cash lines.
+// A cash deposit taken or given back is a row of the drawer, under the id
+// the desk gave its own row of it (so the pulled row replaces that one); a
+// deposit by card or transfer moves no cash. An operation id that is no UUID
+// (no desk sends one) keeps a plain suffix.
+void writeDepositCashRow(OperationRun& run, const std::string& rentalId, const std::string& direction,
+                         const Json& deposit) {
+    if (toLowerText(operationText(deposit, "payment_method")) != "cash") return;
+    const double amount = operationAmount(deposit, "amount");
+    if (!(amount > 0.0)) return;
+    std::string id;
+    std::string event;
+    try {
+        id = derivedCashRowId(run, "rental-deposit-cash:" + direction);
+        event = derivedCashRowId(run, "rental-deposit-event:" + direction);
+    } catch (const StandinRefusal&) {
+        id = run.operationId + "-deposit-" + direction;
+        event = id;
+    }
+    Json line{{"id", id},
+              {"type", direction == "receive" ? "income" : "expense"},
+              {"category", "Rental deposit"},
+              {"amount", amount},
+              {"payment_method", "cash"},
+              {"payment_type_display", "cash"},
+              {"entity_type", "rental_deposit"},
+              {"entity_id", event},
+              {"rental_id", rentalId},
+              {"occurred_at", operationMember(run.payload, "occurred_at")},
+              {"comment", trimText(operationText(deposit, "reason"))}};
+    writeCashLines(run, Json::array({line}));
+}
+
+// The deposit a closing operation resolves: returned or kept, and a cash one
+// given back from the drawer.
+void resolveDeposit(OperationRun& run, const StoredEntity& rental, Json& patch) {
+    const Json resolution = operationMember(run.payload, "deposit_resolution");
+    if (!resolution.is_object()) return;
+    const bool returned = operationText(resolution, "action") == "return";
+    patch["deposit_status"] = returned ? "returned" : "forfeited";
+    patch["deposit_resolved_at"] = operationMember(run.payload, "occurred_at");
+    if (!returned) return;
+    Json deposit{{"amount", operationMember(rental.payload, "deposit_amount", 0.0)},
+                 {"payment_method", resolution.contains("payment_method")
+                                        ? resolution.at("payment_method")
+                                        : operationMember(rental.payload, "deposit_method", Json())},
+                 {"reason", operationMember(resolution, "reason", Json())}};
+    writeDepositCashRow(run, rental.id, "return", deposit);
+}
+
+// A new rental from an issue: the rental, its items (their bikes rented),
+// its cash lines and a cash deposit's row.
 StoredEntity createRental(OperationRun& run, const std::string& rentalId, const Json& extra = Json::object()) {
     const Json items = operationMember(run.payload, "items", Json::array());
     if (rentalId.empty() || !items.is_array() || items.empty()) {
@@ -111,6 +160,8 @@ StoredEntity createRental(OperationRun& run, const std::string& rentalId, const 
     rental["actual_end_time"] = nullptr;
     rental["deposit_status"] = deposit.is_object() ? "held" : "none";
     rental["deposit_amount"] = deposit.is_object() ? operationMember(deposit, "amount", 0.0) : Json(0.0);
+    rental["deposit_method"] = deposit.is_object() ? operationMember(deposit, "payment_method", Json()) : Json();
+    rental["deposit_received_at"] = deposit.is_object() ? operationMember(run.payload, "occurred_at") : Json();
     rental["created_at"] = operationMember(run.payload, "occurred_at");
     // An issue that names no start (a booking's, outside a contract) starts
     // when it took place, as the sender's own row does.
@@ -121,6 +172,7 @@ StoredEntity createRental(OperationRun& run, const std::string& rentalId, const 
     const StoredEntity written = mergeEntity(run, "rentals", rentalId, rental);
     writeRentalItems(run, rentalId, items);
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    if (deposit.is_object()) writeDepositCashRow(run, rentalId, "receive", deposit);
     return written;
 }
 
@@ -146,10 +198,7 @@ Json rentalClose(OperationRun& run) {
     Json patch = rentalFieldsOf(run.payload);
     patch["status"] = "completed";
     patch["actual_end_time"] = operationMember(run.payload, "occurred_at");
-    if (const Json resolution = operationMember(run.payload, "deposit_resolution"); resolution.is_object()) {
-        patch["deposit_status"] = operationText(resolution, "action") == "return" ? "returned" : "forfeited";
-        patch["deposit_resolved_at"] = operationMember(run.payload, "occurred_at");
-    }
+    resolveDeposit(run, stored, patch);
     return rentalResult(mergeEntity(run, "rentals", stored.id, patch));
 }
 
@@ -219,9 +268,7 @@ Json partialRentalReturn(OperationRun& run) {
         patch["paid_amount"] = std::max(0.0, operationAmount(stored.payload, "paid_amount") - refund);
         patch["refunded_amount"] = operationAmount(stored.payload, "refunded_amount") + refund;
     }
-    if (const Json resolution = operationMember(run.payload, "deposit_resolution"); resolution.is_object()) {
-        patch["deposit_status"] = operationText(resolution, "action") == "return" ? "returned" : "forfeited";
-    }
+    resolveDeposit(run, stored, patch);
     return rentalResult(mergeEntity(run, "rentals", stored.id, patch));
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace nurv {
 
@@ -164,6 +165,9 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
 
     std::vector<AnalyticsContribution> contributions;
     std::vector<PaidRentalItem> paid;
+    // A rental counts once per day and point, whatever number of bikes it
+    // has; the night and daily figures count its bikes.
+    std::set<std::pair<std::string, std::string>> countedDays;
     const std::size_t itemCount = items.empty() ? 1 : items.size();
     for (std::size_t index = 0; index < itemCount; ++index) {
         const AnalyticsSourceRow* item = items.empty() ? nullptr : items[index];
@@ -193,8 +197,10 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         }
         AnalyticsContribution contribution =
             rentalContribution(rentalId, "item:" + itemKey, *businessDate, itemPoint, clientKey);
-        contribution.facts["rental_count"] = 1;
-        if (clubCard) contribution.facts["loyalty_rental_count"] = 1;
+        if (countedDays.emplace(*businessDate, itemPoint).second) {
+            contribution.facts["rental_count"] = 1;
+            if (clubCard) contribution.facts["loyalty_rental_count"] = 1;
+        }
         if (isNightTariffWord(tariff)) contribution.facts["night_rental_count"] = 1;
         if (isDailyTariffWord(tariff)) contribution.facts["daily_rental_count"] = 1;
         if (isPaid) contribution.facts["rental_revenue_minor"] = revenue;

@@ -184,6 +184,16 @@ std::vector<Record> keepRecords(const std::vector<Record>& records, Keep keep) {
     return kept;
 }
 
+// Rentals, not their bikes: the records of one rental share its group key.
+template <typename Test>
+std::int64_t countRentals(const std::vector<RentalRecord>& records, Test test) {
+    std::set<std::string> groups;
+    for (const RentalRecord& record : records) {
+        if (test(record)) groups.insert(reportRentalGroupKey(record));
+    }
+    return static_cast<std::int64_t>(groups.size());
+}
+
 template <typename Record, typename Test>
 std::int64_t countRecords(const std::vector<Record>& records, Test test) {
     return static_cast<std::int64_t>(std::count_if(records.begin(), records.end(), test));
@@ -456,8 +466,25 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<CashIncomeRecord> rentalLinkedIncomes = keepRecords(incomes, [&](const CashIncomeRecord& income) {
         return isRentalIncome(income) && isIncomeOfListedRental(income, paidGroupKeys);
     });
+    // A paid repair's price holds the money taken on it; the prepayments of a
+    // repair not paid, and the refunds linked to one, are cash rows like any
+    // other, as the cash section counts them.
+    std::set<std::string> paidRepairKeys;
+    for (const RepairRecord& repair : repairs) {
+        if (!isRepairPaid(repair)) continue;
+        if (repair.id > 0) paidRepairKeys.insert(std::to_string(repair.id));
+        const std::string local = trimText(repair.local_repair_id.value_or(""));
+        if (!local.empty()) paidRepairKeys.insert(local);
+    }
+    const auto ofPaidRepair = [&](const std::optional<std::string>& entityId) {
+        return paidRepairKeys.count(trimText(entityId.value_or(""))) > 0;
+    };
+    const std::vector<CashIncomeRecord> heldRepairIncomes = keepRecords(
+        periodIncomes,
+        [&](const CashIncomeRecord& income) { return isRepairMoneyIncome(income) && !ofPaidRepair(income.entity_id); });
     const auto periodExpense = [&](const CashOperationRecord& expense) {
-        return !isRepairMoneyOperation(expense) && cashRowInPeriod(expense);
+        const bool heldRefund = !trimText(expense.entity_id.value_or("")).empty() && !ofPaidRepair(expense.entity_id);
+        return (!isRepairMoneyOperation(expense) || heldRefund) && cashRowInPeriod(expense);
     };
     const std::vector<CashOperationRecord> periodPointExpenses = keepRecords(pointExpenses, periodExpense);
     const std::vector<CashOperationRecord> periodAllExpenses = keepRecords(allExpenses, periodExpense);
@@ -478,7 +505,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes),
-                         paidRepairAmountForType(paidPeriodRepairs, type),
+                         paidRepairAmountForType(paidPeriodRepairs, type), incomeAmountForType(heldRepairIncomes, type),
                          forfeitedDepositAmountForType(deposits, type)});
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
@@ -497,11 +524,11 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.inventory_repair =
         countRecords(inventory, [](const InventoryItemRecord& item) { return isInventoryStatusInRepair(item.status); });
     snapshot.active_rentals =
-        countRecords(rentals, [](const RentalRecord& rental) { return !isRentalFinished(rental); });
+        countRentals(rentals, [](const RentalRecord& rental) { return !isRentalFinished(rental); });
     snapshot.late_rentals =
         countRecords(rentals, [&](const RentalRecord& rental) { return isRentalOverdue(rental, now); });
-    snapshot.rental_count = static_cast<std::int64_t>(periodRentals.size());
-    snapshot.loyalty_rental_count = countRecords(periodRentals, [](const RentalRecord& r) { return r.has_card; });
+    snapshot.rental_count = countRentals(periodRentals, [](const RentalRecord&) { return true; });
+    snapshot.loyalty_rental_count = countRentals(periodRentals, [](const RentalRecord& r) { return r.has_card; });
     snapshot.repeat_rental_client_count = countRepeatRentalClients(rentals, periodRentals);
     snapshot.rental_revenue = rentalRevenue;
     snapshot.deposit_received = deposits.received;
@@ -525,8 +552,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.parts_low = countRecords(parts, isLowStockPart);
     snapshot.parts_retail_value =
         sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
-    snapshot.income_total =
-        sumMoney({rentalRevenue, repairPaid, sumRecords(manualIncomes, amountOf), deposits.forfeited});
+    snapshot.income_total = sumMoney({rentalRevenue, repairPaid, sumRecords(heldRepairIncomes, amountOf),
+                                      sumRecords(manualIncomes, amountOf), deposits.forfeited});
     snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);

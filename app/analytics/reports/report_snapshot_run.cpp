@@ -5,8 +5,10 @@
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/cached_repair_lists.h"
+#include "cache/records/record_predicates.h"
 #include "cash/shifts/history/cash_history_readers.h"
 #include "core/base/errors.h"
+#include "core/base/text.h"
 
 #include <QElapsedTimer>
 
@@ -26,6 +28,21 @@ struct ReportCapture {
     std::int64_t pendingPhotos = 0;
     bool stable = false;
 };
+
+// An open shift's expected cash is the drawer the cash section computes for
+// it; the stored one is the opening amount until the shift closes.
+void takeExpectedCashOfOpenShifts(std::vector<EmployeeShiftRecord>& shifts,
+                                  const std::vector<EmployeeShiftRecord>& cashSectionShifts) {
+    for (EmployeeShiftRecord& shift : shifts) {
+        const std::string id = trimText(shift.local_shift_id.value_or(""));
+        if (id.empty()) continue;
+        for (const EmployeeShiftRecord& counted : cashSectionShifts) {
+            if (trimText(counted.local_shift_id.value_or("")) != id) continue;
+            if (isStatusActive(counted)) shift.cash_expected = counted.cash_expected;
+            break;
+        }
+    }
+}
 
 QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, std::string key, std::int64_t number,
                                                 ReportPeriod period, std::optional<RentalPoint> point,
@@ -83,6 +100,7 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
         capture.lists.allCashExpenses = std::move(pointCash.expenses);
     }
     capture.lists.shifts = listCachedShiftsForPeriod(store, point, pointMap, period.start, period.end);
+    takeExpectedCashOfOpenShifts(capture.lists.shifts, pointCash.shifts);
     capture.pendingOperations = sources.countPendingOutboxEvents ? sources.countPendingOutboxEvents() : 0;
     capture.pendingPhotos = sources.countPendingClientPhotos ? sources.countPendingClientPhotos() : 0;
     const std::int64_t generationAfter = store.reportSourceGeneration();

@@ -55,6 +55,12 @@ std::string fixedPointText(double value, int decimals) {
     return std::string(buffer, written.ptr);
 }
 
+std::string decimalCommaText(double value, int decimals) {
+    std::string text = fixedPointText(value, decimals);
+    if (const std::size_t point = text.find('.'); point != std::string::npos) text[point] = ',';
+    return text;
+}
+
 std::string groupThousands(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     const std::string_view rest = negative ? text.substr(1) : text;
@@ -87,14 +93,11 @@ std::string formatRublesWhole(double amount) {
 std::string formatRublesExact(double amount) {
     if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
     std::string text = amount == std::trunc(amount) ? fixedDecimals(amount, 0) : formatMoneyTwoDecimals(amount);
-    if (const std::size_t point = text.find('.'); point != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
+    if (text.ends_with(".00")) text.resize(text.size() - 3);
     if (text == "-0") text = "0";
     const std::size_t point = text.find('.');
     const std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point);
+    const std::string fraction = point == std::string::npos ? std::string() : "," + text.substr(point + 1);
     return groupThousands(whole) + fraction + std::string(kNoBreakSpace) + "₽";
 }
 

@@ -22,10 +22,11 @@ std::string wholeRoublesText(double amount);
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesWhole(double amount);
 
-// The exact money text: a whole amount without decimals, otherwise rounded to
-// kopecks (roundMoney2) with trailing zeros and then a trailing point dropped;
-// the whole part grouped by groupThousands, a "." point, U+00A0 and "₽":
-// 1500 gives "1 500 ₽", 1234.5 "1 234.5 ₽", 12.30 "12.3 ₽", 0.999 "1 ₽".
+// The money text of every amount a person reads: rounded to kopecks
+// (roundMoney2), a whole amount without decimals, otherwise a decimal comma
+// and two kopeck digits; the whole part grouped by groupThousands, then
+// U+00A0 and "₽": 1500 gives "1 500 ₽", 1000.5 "1 000,50 ₽", 12.3 "12,30 ₽",
+// 0.999 "1 ₽".
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesExact(double amount);
 
@@ -48,6 +49,10 @@ std::string formatKopecksTwoDecimals(std::int64_t kopecks);
 // of the process, rounded as printf's "%.Nf" in the C locale rounds: 2.5 with 3
 // gives "2.500". For texts that printf would write with the locale's point.
 std::string fixedPointText(double value, int decimals);
+
+// fixedPointText with a decimal comma: the text of a share, an hour count or
+// any other fractional number a person reads ("3,2" for 3.24 with 1).
+std::string decimalCommaText(double value, int decimals);
 
 // Inserts U+00A0 between groups of three digits of an integer text; a
 // leading "-" is kept unless the rest is exactly "0" ("-0" gives "0").

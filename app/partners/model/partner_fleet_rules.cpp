@@ -104,8 +104,12 @@ std::string partnerValueText(const Json& value) {
 }
 
 std::string formatRubleOrDash(const Json& value) {
-    const std::string text = partnerValueText(value);
-    return (text.empty() ? std::string("—") : text) + " ₽";
+    const std::string text = trimText(partnerValueText(value));
+    if (text.empty()) return "— ₽";
+    // Only plain decimals are money; any other text is shown as it came.
+    const bool money = text.find_first_not_of("+-0123456789.") == std::string::npos &&
+                       text.find_first_of("0123456789") != std::string::npos;
+    return money ? formatRublesExact(parseMoneyValue(Json(text))) : text + " ₽";
 }
 
 std::string formatDistanceKm(const Json& value) {
@@ -260,10 +264,7 @@ std::string settlementTileValue(const std::string& text) {
     const bool money = point != std::string::npos && point > i && point + 3 == text.size() &&
                        text.find_first_not_of("0123456789", i) == point &&
                        text.find_first_not_of("0123456789", point + 1) == std::string::npos;
-    if (!money) return text;
-    std::string shown = text;
-    shown[point] = ',';
-    return shown + " ₽";
+    return money ? formatRublesExact(parseMoneyValue(Json(text))) : text;
 }
 
 std::string formatIsoDate(const Json& value) {

@@ -28,7 +28,8 @@ std::string partnerFleetStatusName(PartnerFleetStatus status);
 // All values in their order.
 const std::vector<PartnerFleetStatus>& partnerFleetStatuses();
 
-// The value's text, or "—" when absent, followed by " ₽".
+// The value as money (formatRublesExact), "— ₽" when absent; a text that is
+// no plain decimal as it came, followed by " ₽".
 std::string formatRubleOrDash(const Json& value);
 // The value's own text form ("" when absent or not text/number).
 std::string partnerValueText(const Json& value);
@@ -81,8 +82,8 @@ std::string partnerPayoutDetails(const Json& payout, bool operatorView);
 // "Отменена", "Проведена" or "Требует сверки".
 std::string partnerPayoutStateLabel(const Json& state);
 
-// A settlement tile's value: "-?\d+\.\d{2}" with a comma and " ₽"; any other
-// text unchanged.
+// A settlement tile's value: "-?\d+\.\d{2}" as money (formatRublesExact);
+// any other text unchanged.
 std::string settlementTileValue(const std::string& text);
 // The local date of an ISO-8601 text as DD.MM.YYYY, "—" when it does not
 // parse.

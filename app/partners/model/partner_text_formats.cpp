@@ -41,7 +41,7 @@ std::string formatMoneyValueExact(const Json& value) { return formatRublesExact(
 
 std::string formatSettlementMoney(const Json& value) {
     const std::string text = requirePartnerMoneyText(Json{{"amount", value}}, "amount");
-    return withDecimalComma(text) + " ₽";
+    return formatRublesExact(parseMoneyValue(Json(text)));
 }
 
 std::string formatShareBpsPercent(long long shareBps) {

@@ -15,9 +15,9 @@ namespace nurv {
 double parseMoneyValue(const Json& value);
 // formatRublesExact of parseMoneyValue.
 std::string formatMoneyValueExact(const Json& value);
-// The server's money text digit for digit with a decimal comma and " ₽"
-// ("1500.00" gives "1500,00 ₽"); FormatError "Некорректная денежная сумма
-// сервера" for any other value.
+// The server's money text as every screen writes money (formatRublesExact:
+// "1500.00" gives "1 500 ₽", "-12.30" "-12,30 ₽"); FormatError "Некорректная денежная
+// сумма сервера" for any other value.
 std::string formatSettlementMoney(const Json& value);
 // Basis points as a percent: "50%", "12,50%", "0,01%".
 std::string formatShareBpsPercent(long long shareBps);

@@ -2,6 +2,7 @@
 
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "core/base/text.h"
+#include "partners/model/partner_fleet_rules.h"
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "ui/controls/app_buttons.h"
@@ -235,7 +236,7 @@ void PartnerWithdrawalRequestsView::rebuildList() {
         const int index = static_cast<int>(i);
         QVBoxLayout* layout = nullptr;
         QFrame* frame = partnerCard(QStringLiteral("withdrawal-request-%1").arg(index), layout);
-        layout->addWidget(cashTextLabel(requestsText(requestFieldText(request, "amount") + " ₽ · " +
+        layout->addWidget(cashTextLabel(requestsText(formatRubleOrDash(request.value("amount", Json())) + " · " +
                                                      withdrawalStateLabel(request.value("state", Json()))),
                                         QString(), colors.text, 14, 600));
         layout->addWidget(

@@ -139,10 +139,9 @@ QCoro::Task<void> submitOwnWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsC
                     {"amount", *amount},
                     {"occurred_at", card->clock->now().toUtc().toIso8601()}};
     }
-    const std::string question =
-        "Сумма: " + body.value("amount", std::string()) +
-        " ₽. Заявка отправится оператору. Деньги ещё не считаются "
-        "выплаченными.";
+    const std::string question = "Сумма: " + formatMoneyValueExact(body.value("amount", Json())) +
+                                 ". Заявка отправится оператору. Деньги ещё не считаются "
+                                 "выплаченными.";
     const bool confirmed = co_await card->confirmRequest(question);
     if (!confirmed || !cardStillCurrent(*card)) co_return;
     card->busy = true;

@@ -18,7 +18,7 @@ std::string stampTwoDigits(int value) {
 
 }  // namespace
 
-std::string formatEveningReportMoney(double amount) { return wholeRoublesText(amount) + " ₽"; }
+std::string formatEveningReportMoney(double amount) { return formatRublesExact(amount); }
 
 std::string formatReportStampTime(const Instant& moment) {
     const CalendarFields local = moment.toLocal().fields();

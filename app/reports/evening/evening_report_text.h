@@ -10,10 +10,10 @@
 
 namespace nurv {
 
-// Whole roubles (wholeRoublesText: counted in kopecks, then halves away
-// from zero), no grouping, a leading minus when negative, then " ₽": 1234.5
-// gives "1235 ₽", -80.4 gives "-80 ₽". The report's differences and sums of
-// figures are taken in kopecks before they are shown.
+// The report's money in the text every screen shows (formatRublesExact):
+// kopecks after a decimal comma, thousands grouped, then U+00A0 and "₽":
+// 1234.5 gives "1 234,50 ₽", -1500 "-1 500 ₽". The report's differences
+// and sums of figures are taken in kopecks before they are shown.
 std::string formatEveningReportMoney(double amount);
 
 // The moment's local "DD.MM.YYYY, HH:MM" (the year unpadded).

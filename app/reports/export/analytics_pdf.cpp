@@ -178,10 +178,7 @@ private:
 
 }  // namespace
 
-std::string analyticsPdfMoneyText(double value) {
-    const double rounded = std::round(value);  // halves away from zero
-    return std::to_string(static_cast<long long>(rounded == 0 ? 0 : rounded)) + " руб.";
-}
+std::string analyticsPdfMoneyText(double value) { return std::isfinite(value) ? formatRublesExact(value) : "—"; }
 
 Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current,
                       const FinancialWorkbookData* financial) {

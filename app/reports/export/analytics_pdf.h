@@ -34,7 +34,8 @@ using PointSnapshotList = std::vector<std::pair<RentalPoint, ReportSnapshot>>;
 Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current,
                       const FinancialWorkbookData* financial = nullptr);
 
-// "1500 руб.": rounded to whole roubles, halves away from zero.
+// The money text of every screen (formatRublesExact): "1 499,50 ₽"; "—" for
+// a value that is no number.
 std::string analyticsPdfMoneyText(double value);
 
 // The PDF bytes of a payload (`rows`, `periodTitle`, `pointName`,

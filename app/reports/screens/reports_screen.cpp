@@ -128,7 +128,7 @@ QWidget* ReportsScreen::buildStatusRow() {
     if (report && !report->last_cache_at.empty()) {
         line->addWidget(reportText(QString::fromStdString(report->period_title), c.text, 13, true, row));
         line->addWidget(reportText(
-            QStringLiteral("касса ") + QString::fromStdString(formatRublesWhole(report->cash_closing_balance)),
+            QStringLiteral("касса ") + QString::fromStdString(formatRublesExact(report->cash_closing_balance)),
             c.textSecondary, 13, false, row));
         line->addWidget(reportText(QStringLiteral("кэш ") + QString::fromStdString(formatShortLocalDateTime(
                                                                 std::string_view(report->last_cache_at))),

@@ -12,7 +12,7 @@
 namespace nurv {
 namespace {
 
-QString figureMoney(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
+QString figureMoney(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
 QString figureCount(std::int64_t count) { return QString::number(count); }
 
 std::optional<Instant> parsedPeriodField(const QString& text, const Clock& clock) {

@@ -3,7 +3,9 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/json/lenient_double.h"
 #include "core/json/loose_json.h"
+#include "core/text/money_format.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <chrono>
@@ -24,7 +26,7 @@ std::string summaryMoneyText(const Json& summary, const char* key) {
     const Json* value = findMember(summary, key);
     if (value == nullptr || !value->is_string() || !std::regex_match(value->get<std::string>(), money))
         throw FormatError("Некорректная денежная сумма сервера");
-    return value->get<std::string>();
+    return formatRublesExact(parseDecimalReal(value->get<std::string>()).value_or(0));
 }
 
 std::string summaryAsOf(const Json& summary) {
@@ -72,12 +74,11 @@ std::string loadPartnerPointSummary(const PartnerSummarySources& sources) {
     const std::string accrued = summaryMoneyText(summary, "partner_accrued");
     const std::string own = summaryMoneyText(summary, "own_share");
     const std::string paidOut = summaryMoneyText(summary, "partner_paid_out");
-    return joinTexts(
-        {"Партнёрский прокат · " + sources.point->name, "Последнее подтверждение: " + summaryAsOf(summary),
-         "Получено за партнёрский прокат: " + received + " ₽", "Начислено партнёрам: " + accrued + " ₽",
-         "Наша доля партнёрского проката: " + own + " ₽", "Фактически выплачено партнёрам: " + paidOut + " ₽",
-         "Выплаты уже учтены в расходах кассы, повторно не вычитаются."},
-        "\n");
+    return joinTexts({"Партнёрский прокат · " + sources.point->name, "Последнее подтверждение: " + summaryAsOf(summary),
+                      "Получено за партнёрский прокат: " + received, "Начислено партнёрам: " + accrued,
+                      "Наша доля партнёрского проката: " + own, "Фактически выплачено партнёрам: " + paidOut,
+                      "Выплаты уже учтены в расходах кассы, повторно не вычитаются."},
+                     "\n");
 }
 
 std::string loadPartnerPointSummary(AppShellRuntime& runtime) {

@@ -105,7 +105,7 @@ QScrollArea* makeSaleListBox(const QString& key, QWidget* parent) {
     return box;
 }
 
-QString saleRubles(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
+QString saleRubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 QWidget* captionedField(const QString& caption, QWidget* field, QWidget* parent) {
     auto* box = new QWidget(parent);

@@ -50,7 +50,7 @@ SaleComboItems salePaymentItems();
 // themes.
 QScrollArea* makeSaleListBox(const QString& key, QWidget* parent);
 
-// formatRublesWhole of the amount.
+// The amount to the kopeck (formatRublesExact), as every total is shown.
 QString saleRubles(double amount);
 
 // A caption over a field, in a column of its own.

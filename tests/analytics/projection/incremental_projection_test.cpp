@@ -59,7 +59,9 @@ TEST_F(IncrementalProjectionTest, ItemMovedBetweenRentalsRecomputesBoth) {
     write("rentals", "b", rental("2026-03-03T12:00:00", {{"tariff_type", "daily"}, {"start_time", "2026-03-03"}}));
     write("rental_items", "i1", {{"rental_id", "a"}, {"price", 10}});
     write("rental_items", "i2", {{"rental_id", "a"}, {"price", 10}});
-    EXPECT_EQ(dailyRows()["2026-03-02|"].at("rental_count"), 2);
+    // One rental of two bikes: one rental, two bikes by the day.
+    EXPECT_EQ(dailyRows()["2026-03-02|"].at("rental_count"), 1);
+    EXPECT_EQ(dailyRows()["2026-03-02|"].at("daily_rental_count"), 2);
     write("rental_items", "i2", {{"rental_id", "b"}, {"price", 10}});
     const auto rows = dailyRows();
     EXPECT_EQ(rows.at("2026-03-02|").at("rental_count"), 1);

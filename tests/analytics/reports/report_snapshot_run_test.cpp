@@ -98,6 +98,40 @@ TEST_F(ReportSnapshotRunTest, OfTwoRunsUnderOneConsumerKeyTheFirstIsSupersededAn
     EXPECT_FALSE(service.latestReportRequest("report-consumer:home"));
 }
 
+// The shifts block reads an open shift's expected cash from the drawer the
+// cash section computes (opening plus the shift's rows), not the opening
+// amount the shift row keeps until it closes.
+TEST_F(ReportSnapshotRunTest, AnOpenShiftExpectsTheCashTheCashSectionCountsForIt) {
+    const char* const pointId = "b1b1b1b1-0000-4000-8000-00000000000a";
+    putRow("rental_points", pointId, {{"name", "Заречье"}});
+    putRow("cash_shifts", "shift-a",
+           {{"status", "open"},
+            {"point_id", pointId},
+            {"date", "2025-03-05"},
+            {"opened_at", "2025-03-05T05:30:00Z"},
+            {"opening_cash_amount", 5000},
+            {"employee_id", "7"}});
+    const auto operation = [&](const char* id, const char* type, double amount, const char* category) {
+        putRow("cash_operations", id,
+               {{"type", type},
+                {"amount", amount},
+                {"payment_method", "cash"},
+                {"point_id", pointId},
+                {"shift_id", "shift-a"},
+                {"category", category},
+                {"date", "2025-03-05"},
+                {"created_at", "2025-03-05T07:00:00Z"}});
+    };
+    operation("op-1", "income", 2900.5, "Прочее");
+    operation("op-2", "expense", 350.5, "Хозтовары");
+    const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");
+    const RentalPoint point{1, "Заречье", std::string(pointId)};
+    const ReportSnapshot snapshot =
+        runTask(computeReportSnapshot(&service, day, day, point, nullptr, false, false, std::nullopt));
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_start, 5000);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_expected, 7550);
+}
+
 TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {
     eventsToStore = 1;
     const ReportSnapshot snapshot = runTask(run(std::nullopt));

@@ -75,17 +75,21 @@ TEST(MoneyFormatTest, FormatRublesWholeRefusesNonFiniteAmounts) {
     EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::infinity()), ArgumentError);
 }
 
-TEST(MoneyFormatTest, FormatRublesExactKeepsKopecksWithoutTrailingZeros) {
+TEST(MoneyFormatTest, FormatRublesExactWritesKopecksAfterADecimalComma) {
     const struct {
         double amount;
         const char* expected;
     } cases[] = {
         {1500, "1" NBSP "500" NBSP "₽"},
-        {1234.5, "1" NBSP "234.5" NBSP "₽"},
-        {12.30, "12.3" NBSP "₽"},
+        {1234.5, "1" NBSP "234,50" NBSP "₽"},
+        {1000.5, "1" NBSP "000,50" NBSP "₽"},
+        {6549.5, "6" NBSP "549,50" NBSP "₽"},
+        {12.30, "12,30" NBSP "₽"},
+        {0.05, "0,05" NBSP "₽"},
         {0.999, "1" NBSP "₽"},
-        {1.005, "1.01" NBSP "₽"},
-        {-1234.56, "-1" NBSP "234.56" NBSP "₽"},
+        {1.005, "1,01" NBSP "₽"},
+        {-1234.56, "-1" NBSP "234,56" NBSP "₽"},
+        {1500.001, "1" NBSP "500" NBSP "₽"},
         {-0.001, "0" NBSP "₽"},
         {0.0, "0" NBSP "₽"},
         {999999.995, "1" NBSP "000" NBSP "000" NBSP "₽"},
@@ -226,6 +230,18 @@ TEST(FixedPointTextTest, APointAndPrintfsRoundingUnderADecimalCommaLocale) {
     };
     for (const auto& [input, text] : cases) EXPECT_EQ(fixedPointText(input.first, input.second), text) << text;
     std::setlocale(LC_NUMERIC, before.c_str());
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST(DecimalCommaTextTest, TheFixedTextWithACommaForAPerson) {
+    const std::pair<std::pair<double, int>, const char*> cases[] = {
+        {{3.24, 1}, "3,2"}, {{-0.8, 1}, "-0,8"}, {{464.5, 1}, "464,5"}, {{45, 0}, "45"}, {{47.349, 2}, "47,35"}};
+    for (const auto& [input, text] : cases) EXPECT_EQ(decimalCommaText(input.first, input.second), text) << text;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::vector<std::string> terminalButtonKeys(const TerminalPaymentView& view) {
     return keys;
 }
 
-const std::string kSum = "1\u00A0500.5\u00A0₽";
+const std::string kSum = "1\u00A0500,50\u00A0₽";
 
 struct TerminalViewCase {
     const char* name;

@@ -50,7 +50,7 @@ TEST(RepairMoneyChoices, RefundChoicesAndThePreselection) {
 
 TEST(RepairMoneyChoices, TheStatusLineAfterAPrepayment) {
     EXPECT_EQ(repairPrepaymentStatusText(1500.5, true),
-              "Предоплата 1\u00a0500.5\u00a0₽ принята и поставлена в очередь");
+              "Предоплата 1\u00a0500,50\u00a0₽ принята и поставлена в очередь");
     EXPECT_EQ(repairPrepaymentStatusText(1500.5, false), "Предоплата сохранена. Обновление данных повторится позже.");
 }
 

@@ -68,7 +68,7 @@ TEST(KassaRefundDialogs, TheRefundQuestionIsNamedByTheSubjectAndAnswersTheButton
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))->text().toStdString(),
                   "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, "
                   "наличными "
-                  "200.5\u00a0₽. "
+                  "200,50\u00a0₽. "
                   "Картой "
                   "— "
                   "деньги "

@@ -163,9 +163,9 @@ TEST_F(PartnerMoneyDialogsTest, TheJournalPagesOnAndShowsBalancesOnlyWhenComplet
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("branded-dialog-title"))->text(),
               QStringLiteral("Расчёты · ИП Кузнецов"));
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("settlements-balance-0"))->text(),
-              QStringLiteral("Сальдо на начало периода: 4300,00 ₽"));
+              QStringLiteral("Сальдо на начало периода: 4\u00a0300\u00a0₽"));
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("settlements-balance-1"))->text(),
-              QStringLiteral("Сальдо на конец периода: 2500,00 ₽"));
+              QStringLiteral("Сальдо на конец периода: 2\u00a0500\u00a0₽"));
     // The operations are built as they come into view, not all at once.
     EXPECT_LT(journal->builtOperations(), 100);
     auto* more = journal->findChild<QPushButton*>(QStringLiteral("settlements-more"));
@@ -386,12 +386,11 @@ TEST_F(PartnerMoneyDialogsTest, APartnerRequestsAPayoutAndClosesTheRefusedAttemp
     click(request);
     QPushButton* send = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (send = shownChild<QPushButton>(QStringLiteral("withdrawal-confirm-send"))); }));
-    EXPECT_EQ(
-        shownChild<QLabel>(QStringLiteral("withdrawal-confirm-text"))->text(),
-        QStringLiteral(
-            "Сумма: 1500.50 ₽. Заявка отправится оператору. Деньги ещё не "
-            "считаются "
-            "выплаченными."));
+    EXPECT_EQ(shownChild<QLabel>(QStringLiteral("withdrawal-confirm-text"))->text(),
+              QStringLiteral("Сумма: 1\u00a0500,50\u00a0₽. Заявка отправится оператору. Деньги ещё "
+                             "не "
+                             "считаются "
+                             "выплаченными."));
     click(send);
     ASSERT_TRUE(
         spinUntil([&] { return requestsTo("POST", "/api/partner-rentals/withdrawal-requests") == 1 && !card->busy; }));
@@ -494,7 +493,7 @@ TEST_F(PartnerMoneyDialogsTest, AlertScreenshots) {
     EXPECT_EQ(one->findChild<QLabel*>(QStringLiteral("branded-dialog-title"))->text(),
               QStringLiteral("Новая заявка партнёра на выплату"));
     EXPECT_EQ(one->findChild<QLabel*>(QStringLiteral("partner-withdrawal-alert-line-0"))->text(),
-              QStringLiteral("ООО Велосклад · 2\u00a0500.5\u00a0₽"));
+              QStringLiteral("ООО Велосклад · 2\u00a0500,50\u00a0₽"));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(PartnerViewsTest, FleetViewShowsMoneyOnlyWhenCompleteAndPagesTheBikes) {
     EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("partner-fleet-more-bikes")), nullptr);
     EXPECT_EQ(partnerQueryValue(server.requests().back(), "offset"), "100");
     spinPending();
-    EXPECT_EQ(texts(view, QStringLiteral("partner_fleet_card_value"))[0], QStringLiteral("22500.00 ₽"));
+    EXPECT_EQ(texts(view, QStringLiteral("partner_fleet_card_value"))[0], QStringLiteral("22\u00a0500\u00a0₽"));
     // A bike without operator_amount while money is confirmed: "— ₽".
     EXPECT_TRUE(texts(view, QStringLiteral("partner_fleet_bike_subtitle"))
                     .front()

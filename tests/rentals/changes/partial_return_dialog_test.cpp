@@ -197,7 +197,7 @@ TEST(PartialReturnDialogTest, AnUnpaidReturnAfterAReopenNeedsAReasonAndClosesWit
 TEST(RefundReceiptPromptTest, TheQuestionNamesTheRefundAndAnswersWithTheChosenButton) {
     EXPECT_EQ(refundReceiptPromptText(1250.5, false),
               QStringLiteral("Оплата прошла мимо NURV (вручную). Если клиенту пробивали чек — пробейте чек "
-                             "возврата 1\u00a0250.5\u00a0₽."));
+                             "возврата 1\u00a0250,50\u00a0₽."));
     EXPECT_TRUE(refundReceiptPromptText(300, true).startsWith(
         QStringLiteral("Сервер не ответил, проходила ли оплата через кассу.")));
     testing::shootChangeDialog(QStringLiteral("refund_receipt_prompt"), [](QWidget* window) {

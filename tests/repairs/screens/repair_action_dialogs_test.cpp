@@ -142,7 +142,7 @@ TEST(RepairPrepaymentDialogTexts, TheAmountIsReadAndKeptWithinWhatIsLeft) {
     };
     for (const Case& c : cases) EXPECT_EQ(parsePrepaymentAmount(c.text, c.remaining), c.amount) << c.text;
     EXPECT_EQ(repairPrepaymentAmountError(1999.5),
-              "Сумма больше нуля и не больше 1\u00a0999.5\u00a0₽");
+              "Сумма больше нуля и не больше 1\u00a0999,50\u00a0₽");
     EXPECT_EQ(repairPrepaymentInstruction("transfer"), "Перевод без чека, как при выдаче.");
 }
 

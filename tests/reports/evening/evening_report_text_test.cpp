@@ -58,39 +58,39 @@ TEST(EveningReportText, AFullDayInItsOrder) {
               "Сотрудник: Вера Соколова\n"
               "\n"
               "ФИНАНСЫ\n"
-              "- Выручка: 12401 ₽\n"
-              "- Расходы: 1800 ₽\n"
-              "- Авансы: 1000 ₽\n"
-              "- Инкассация: 5000 ₽\n"
-              "- Чистая прибыль: 10601 ₽\n"
+              "- Выручка: 12\u00a0400,50\u00a0₽\n"
+              "- Расходы: 1\u00a0800\u00a0₽\n"
+              "- Авансы: 1\u00a0000\u00a0₽\n"
+              "- Инкассация: 5\u00a0000\u00a0₽\n"
+              "- Чистая прибыль: 10\u00a0600,50\u00a0₽\n"
               "\n"
               "АВАНСЫ\n"
-              "- Лебедев Игорь: 601 ₽\n"
-              "- Соколова Вера: 399 ₽\n"
+              "- Лебедев Игорь: 600,50\u00a0₽\n"
+              "- Соколова Вера: 399,40\u00a0₽\n"
               "\n"
               "ОПЛАТЫ\n"
-              "- Наличные: 7000 ₽\n"
-              "- Безнал: 5401 ₽\n"
-              "  - Карта: 4000 ₽\n"
-              "  - Перевод: 1401 ₽\n"
-              "- Бонусы: 300 ₽\n"
+              "- Наличные: 7\u00a0000\u00a0₽\n"
+              "- Безнал: 5\u00a0400,50\u00a0₽\n"
+              "  - Карта: 4\u00a0000\u00a0₽\n"
+              "  - Перевод: 1\u00a0400,50\u00a0₽\n"
+              "- Бонусы: 300\u00a0₽\n"
               "\n"
               "ДЕНЕЖНЫЕ ЗАЛОГИ\n"
-              "- Получено: 4000 ₽\n"
-              "- Возвращено: 2000 ₽\n"
-              "- Удержано в выручку: 500 ₽\n"
-              "- Сейчас на руках: 1500 ₽\n"
+              "- Получено: 4\u00a0000\u00a0₽\n"
+              "- Возвращено: 2\u00a0000\u00a0₽\n"
+              "- Удержано в выручку: 500\u00a0₽\n"
+              "- Сейчас на руках: 1\u00a0500\u00a0₽\n"
               "\n"
               "КЛИЕНТЫ\n"
               "- Новые клиенты: 3\n"
               "- Выдано клубных карт: 1\n"
               "\n"
               "НАПРАВЛЕНИЯ\n"
-              "- Прокат: 9000 ₽\n"
-              "- Услуги ремонта: 1500 ₽\n"
-              "- Запчасти ремонта: 900 ₽\n"
-              "- Продажи запчастей: 700 ₽\n"
-              "- Продажи велосипедов магазина: 25000 ₽\n"
+              "- Прокат: 9\u00a0000\u00a0₽\n"
+              "- Услуги ремонта: 1\u00a0500\u00a0₽\n"
+              "- Запчасти ремонта: 900\u00a0₽\n"
+              "- Продажи запчастей: 700\u00a0₽\n"
+              "- Продажи велосипедов магазина: 25\u00a0000\u00a0₽\n"
               "\n"
               "ОПЕРАЦИИ\n"
               "- Активные прокаты: 4\n"
@@ -102,7 +102,7 @@ TEST(EveningReportText, AFullDayInItsOrder) {
               "- Инвентарь в ремонте: 2\n"
               "\n"
               "ИТОГ ПО КАССЕ\n"
-              "- Текущий остаток наличных: 15230 ₽\n"
+              "- Текущий остаток наличных: 15\u00a0230,40\u00a0₽\n"
               "\n"
               "05.06.2025, 21:07");
 }
@@ -135,35 +135,37 @@ TEST(EveningReportText, OptionalLinesAndTheAllPointsScope) {
         EXPECT_NE(text.find("Период: Сегодня\nПункт: Все точки\n\nФИНАНСЫ\n"), std::string::npos) << c.name;
         for (const char* absent : {"Сотрудник", "Авансы", "АВАНСЫ", "Инкассация", "Бонусы", "Продажи"})
             EXPECT_EQ(text.find(absent), std::string::npos) << c.name << ": " << absent;
-        EXPECT_NE(text.find("- Чистая прибыль: -1500 ₽\n"), std::string::npos) << c.name;
+        EXPECT_NE(text.find("- Чистая прибыль: -1\u00a0500\u00a0₽\n"), std::string::npos) << c.name;
         // Zeros stay on the lines that are always there.
-        EXPECT_NE(text.find("- Удержано в выручку: 0 ₽\n"), std::string::npos) << c.name;
+        EXPECT_NE(text.find("- Удержано в выручку: 0\u00a0₽\n"), std::string::npos) << c.name;
         EXPECT_NE(text.find("- Свободный инвентарь: 0 шт.\n"), std::string::npos) << c.name;
-        EXPECT_TRUE(text.ends_with("0 ₽\n\n05.06.2025, 21:07")) << c.name;
+        EXPECT_TRUE(text.ends_with("0\u00a0₽\n\n05.06.2025, 21:07")) << c.name;
     }
 }
 
-TEST(EveningReportText, MoneyIsWholeRoublesWithoutGrouping) {
-    const std::vector<std::pair<double, std::string>> table = {
-        {1234.5, "1235 ₽"}, {-80.4, "-80 ₽"}, {0.4, "0 ₽"},           {0.5, "1 ₽"},
-        {-0.5, "-1 ₽"},     {-0.4, "0 ₽"},    {1000000, "1000000 ₽"}, {-1500, "-1500 ₽"}};
+TEST(EveningReportText, MoneyIsTheScreensTextToTheKopeck) {
+    const std::vector<std::pair<double, std::string>> table = {{1234.5, "1\u00a0234,50\u00a0₽"},
+                                                               {-80.4, "-80,40\u00a0₽"},
+                                                               {0.4, "0,40\u00a0₽"},
+                                                               {-0.004, "0\u00a0₽"},
+                                                               {4800, "4\u00a0800\u00a0₽"},
+                                                               {-1500, "-1\u00a0500\u00a0₽"}};
     for (const auto& [amount, text] : table) EXPECT_EQ(formatEveningReportMoney(amount), text) << amount;
 }
 
-// The net profit and the card-and-transfer total are taken in kopecks before
-// they are rounded: in doubles 19 783,51 - 5 195,01 is 14 588,4999… and
-// showed one rouble low.
-TEST(EveningReportText, DifferencesAndSumsEndingInHalfARoubleRoundUp) {
+// The net profit and the card-and-transfer total are taken in kopecks: in
+// doubles 19 783,51 - 5 195,01 is 14 588,4999… and showed a kopeck low.
+TEST(EveningReportText, DifferencesAndSumsAreExactToTheKopeck) {
     struct Case {
         double income, expense, card, transfer;
         const char* profit;
         const char* cashless;
     };
     const std::vector<Case> table = {
-        {19783.51, 5195.01, 0.1, 0.4, "14589 ₽", "1 ₽"},
-        {16433.12, 15022.62, 1.005, 0.495, "1411 ₽", "2 ₽"},
-        {8827.1, 24256.6, 2.675, 2.825, "-15430 ₽", "6 ₽"},
-        {100.5, 100.005, 4.51, 0.99, "0 ₽", "6 ₽"},
+        {19783.51, 5195.01, 0.1, 0.4, "14\u00a0588,50\u00a0₽", "0,50\u00a0₽"},
+        {16433.12, 15022.62, 1.005, 0.495, "1\u00a0410,50\u00a0₽", "1,51\u00a0₽"},
+        {8827.1, 24256.6, 2.675, 2.825, "-15\u00a0429,50\u00a0₽", "5,51\u00a0₽"},
+        {100.5, 100.005, 4.51, 0.99, "0,49\u00a0₽", "5,50\u00a0₽"},
     };
     testing::FakeClock clock(eveningStamp());
     for (const Case& c : table) {

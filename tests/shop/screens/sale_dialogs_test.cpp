@@ -224,7 +224,7 @@ TEST_F(SaleDialogsTest, AQuickSaleByKeyboardAndMouseReachesTheFileAndTheServer) 
     testing::spinPending();
     // 2 × 500 + 900 − 100 + 250.
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-total"))->text().toStdString(),
-              "Итого: " + formatRublesWhole(2050));
+              "Итого: " + formatRublesExact(2050));
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("quick-shop-sale-payment"))->currentText(),
               QStringLiteral("Наличные"));
     click(dialog, QStringLiteral("quick-shop-sale-submit"));
@@ -302,7 +302,7 @@ TEST_F(SaleDialogsTest, TheBikeSaleShowsBothModesAndSellsTheUsedBike) {
               QStringLiteral("Forward Sporting · L · Набережная"));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-extra-quantity:11"))->text(), QStringLiteral("1"));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-total"))->text().toStdString(),
-              "Итого: " + formatRublesWhole(15500));
+              "Итого: " + formatRublesExact(15500));
     click(dialog, QStringLiteral("bike-sale-submit"));
     ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
     EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesWhole(500));
@@ -371,7 +371,7 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
         testing::spinPending();
         if (c.kopecks) {
             EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-total"))->text().toStdString(),
-                      "Итого: " + formatRublesWhole(c.roubles()))
+                      "Итого: " + formatRublesExact(c.roubles()))
                 << c.label();
         } else {
             click(dialog, QStringLiteral("bike-sale-submit"));

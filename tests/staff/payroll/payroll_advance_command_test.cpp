@@ -260,7 +260,7 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
          std::nullopt},
         {"0.01 above asks a super administrator", 1000.5, false, true, 1000.51, std::nullopt,
          "Аванс больше суммы «К выплате»: доступно "
-         "1\u00a0000.5\u00a0₽ за "
+         "1\u00a0000,50\u00a0₽ за "
          "октябрь "
          "2026. "
          "Суперадминистратор "

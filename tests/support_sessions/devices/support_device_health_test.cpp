@@ -30,8 +30,8 @@ TEST(SupportDeviceHealthTest, CashDiffersOnlyWhenBothReadAndACentApart) {
 TEST(SupportDeviceHealthTest, CashIsShownAsMoney) {
     const std::pair<const char*, const char*> cases[] = {
         {"7550.0", "7\u00A0550\u00A0₽"},
-        {"7550,5", "7\u00A0550.5\u00A0₽"},
-        {"1234567.89", "1\u00A0234\u00A0567.89\u00A0₽"},
+        {"7550,5", "7\u00A0550,50\u00A0₽"},
+        {"1234567.89", "1\u00A0234\u00A0567,89\u00A0₽"},
         {"0", "0\u00A0₽"},
         {"-40", "-40\u00A0₽"},
         {"1 500,00", "1 500,00 ₽"},

@@ -205,6 +205,57 @@ TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFro
     EXPECT_EQ(codeOf(again), "rental_partial_close_item_not_active");
 }
 
+// A cash deposit is money in the drawer from the issue until it is given
+// back: each move is a cash row under the id the desk gave its own row, and
+// the rental keeps when and how it was taken; one by card moves no cash.
+TEST_F(StandinOperationsTest, ACashDepositIsARowOfTheDrawerWhenTakenAndWhenGivenBack) {
+    const auto submitAs = [&](const std::string& operationId, const std::string& kind, Json payload) {
+        payload["point_id"] = point;
+        payload["occurred_at"] = "2026-12-17T10:30:00Z";
+        Json sent = command("e-" + std::to_string(++this->sent), kind, payload);
+        sent["operation_id"] = operationId;
+        const Json answer = standin::applySubmittedCommands(*state, {{"commands", {sent}}}, kCashier, standinNow());
+        return answer.at("results").at(0);
+    };
+    const double before = drawer();
+    const std::string issue = "0d0d0d0d-0000-4000-8000-000000000001";
+    Json create = rentalCreate();
+    create["shift_id"] = shift;
+    create["deposit"] = {{"amount", 1500}, {"payment_method", "cash"}};
+    ASSERT_EQ(submitAs(issue, "rental_create", create).at("outcome"), "applied");
+    const Json taken = payloadOf("cash_operations", deriveNameBasedUuid(issue, "rental-deposit-cash:receive"));
+    EXPECT_EQ(taken.at("type"), "income");
+    EXPECT_EQ(taken.at("entity_type"), "rental_deposit");
+    EXPECT_EQ(taken.at("shift_id"), shift);
+    EXPECT_DOUBLE_EQ(drawer(), before + 300 + 1500);
+    EXPECT_EQ(payloadOf("rentals", "rent-new").at("deposit_received_at"), "2026-12-17T10:30:00Z");
+    EXPECT_EQ(payloadOf("rentals", "rent-new").at("deposit_method"), "cash");
+
+    const std::string close = "0d0d0d0d-0000-4000-8000-000000000002";
+    const Json closed = submitAs(close, "rental_close",
+                                 {{"rental_id", "rent-new"},
+                                  {"expected_revision", state->entity("rentals", "rent-new")->revision},
+                                  {"shift_id", shift},
+                                  {"deposit_resolution", {{"action", "return"}}}});
+    ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
+    const Json back = payloadOf("cash_operations", deriveNameBasedUuid(close, "rental-deposit-cash:return"));
+    EXPECT_EQ(back.at("type"), "expense");
+    EXPECT_DOUBLE_EQ(back.at("amount").get<double>(), 1500);
+    EXPECT_DOUBLE_EQ(drawer(), before + 300);
+    EXPECT_EQ(payloadOf("rentals", "rent-new").at("deposit_status"), "returned");
+
+    Json byCard = rentalCreate();
+    byCard["rental_id"] = "rent-card";
+    byCard["shift_id"] = shift;
+    byCard["items"][0]["bike_id"] = seedId(SeedKind::bike, 10);
+    byCard["cash_entries"] = Json::array();
+    byCard["deposit"] = {{"amount", 1500}, {"payment_method", "card"}};
+    const std::string cardIssue = "0d0d0d0d-0000-4000-8000-000000000003";
+    ASSERT_EQ(submitAs(cardIssue, "rental_create", byCard).at("outcome"), "applied");
+    EXPECT_FALSE(state->entity("cash_operations", deriveNameBasedUuid(cardIssue, "rental-deposit-cash:receive")));
+    EXPECT_DOUBLE_EQ(drawer(), before + 300);
+}
+
 TEST_F(StandinOperationsTest, AShiftClosesAndOpensAgainOnTheCountedCashAndTheDrawerNamesIt) {
     const Json opened = standin::cashDrawerAnswer(*state, point);
     EXPECT_EQ(opened.at("open_shift_id"), shift);

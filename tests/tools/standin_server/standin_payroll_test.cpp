@@ -3,6 +3,7 @@
 // calculations and snapshots that the application's strict readers accept.
 
 #include "standin_cash_drawer.h"
+#include "standin_operation_support.h"
 #include "standin_seeded_state.h"
 
 #include "core/crypto/identifiers.h"
@@ -69,6 +70,35 @@ TEST_F(StandinPayrollOperationsTest, AnAdvanceAndAPayoutWriteTheirCashRowsUnderT
 
     const Json empty = submit("payroll_advance", Json{{"point_id", point}}, "9a1b2c3d-0000-4000-8000-000000000003");
     EXPECT_NE(empty.value("outcome", std::string()), "applied");
+}
+
+// Payroll pays the shifts worked: a shift the work schedule plans for days
+// still to come is no shift worked until its planned end has come.
+TEST(StandinPayrollShifts, APlannedShiftIsWorkedOnlyOnceItsPlannedEndHasCome) {
+    const Instant now = *Instant::parseIso8601("2027-01-01T12:00:00Z");
+    const Json cash{{"status", "closed"}, {"opened_at", "2027-01-01T05:30:00Z"}};
+    Json planned{{"status", "closed"},
+                 {"schedule_source", "work_schedule"},
+                 {"opened_at", "2027-01-04T06:00:00Z"},
+                 {"closed_at", "2027-01-04T15:00:00Z"}};
+    Json plannedToday = planned;
+    plannedToday["closed_at"] = "2027-01-01T12:00:00Z";
+    Json plannedWithoutEnd = planned;
+    plannedWithoutEnd.erase("closed_at");
+    Json open = cash;
+    open["status"] = "open";
+    struct Case {
+        const char* name;
+        const Json& shift;
+        bool worked;
+    };
+    for (const Case& c : std::vector<Case>{{"a closed cash shift", cash, true},
+                                           {"an open cash shift", open, false},
+                                           {"planned for days to come", planned, false},
+                                           {"planned to end now", plannedToday, true},
+                                           {"planned without an end", plannedWithoutEnd, false}}) {
+        EXPECT_EQ(standin::isWorkedShift(c.shift, now), c.worked) << c.name;
+    }
 }
 
 class StandinPayrollPathsTest : public TempDirTest {

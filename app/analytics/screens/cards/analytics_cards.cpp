@@ -76,7 +76,7 @@ private:
 
 QString analyticsText(const std::string& text) { return toQString(text); }
 
-QString analyticsMoney(double value) { return toQString(formatRublesWhole(value)); }
+QString analyticsMoney(double value) { return toQString(formatRublesExact(value)); }
 
 void styleAnalyticsLabel(QLabel* label, const QColor& color, int pixelSize, int weight) {
     QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());

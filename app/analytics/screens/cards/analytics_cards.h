@@ -29,7 +29,7 @@ struct LegendEntry {
     QColor color;
 };
 
-// UTF-8 text at the Qt edge; money through formatRublesWhole.
+// UTF-8 text at the Qt edge; money through formatRublesExact.
 QString analyticsText(const std::string& text);
 QString analyticsMoney(double value);
 

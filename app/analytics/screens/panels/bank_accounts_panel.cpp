@@ -93,7 +93,7 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     const BankAccountTotals totals = bankAccountTotals(state);
     std::vector<EditableBlock> tiles;
     const auto tile = [](const char* title, double value, const QColor& color) {
-        QFrame* card = new KpiCard(QString::fromUtf8(title), analyticsText(formatRublesWhole(value)), color);
+        QFrame* card = new KpiCard(QString::fromUtf8(title), analyticsText(formatRublesExact(value)), color);
         card->setMaximumWidth(QWIDGETSIZE_MAX);
         return card;
     };
@@ -112,7 +112,7 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
         name->setObjectName(QStringLiteral("analytics_bank_account"));
         row->addWidget(name, 1);
         QLabel* balance =
-            analyticsLabel(analyticsText(formatRublesWhole(account.closingBalance.amount)), c.text, 13, 800);
+            analyticsLabel(analyticsText(formatRublesExact(account.closingBalance.amount)), c.text, 13, 800);
         balance->setWordWrap(false);
         row->addWidget(balance);
         column->addLayout(row);

@@ -40,7 +40,7 @@ QWidget* metricTiles(const FinancialOverviewTotals& t) {
         {"payroll", "Персонал", "Персонал", analyticsText(kopecksAsRubles(t.totalPayroll)), c.warning},
         {"operating_profit", "Операционная прибыль", "Опер. прибыль",
          analyticsText(kopecksAsRubles(t.totalOperatingProfit)), profit},
-        {"margin", "Маржа", "Маржа", analyticsText(fixedPointText(t.periodMargin * 100, 1) + "%"), c.text},
+        {"margin", "Маржа", "Маржа", analyticsText(decimalCommaText(t.periodMargin * 100, 1) + "%"), c.text},
         {"capex", "CAPEX", "CAPEX", analyticsText(kopecksAsRubles(t.totalCapex)), c.text},
         {"net_cash_flow", "Чистый Cash Flow", "Чистый Cash Flow", analyticsText(kopecksAsRubles(t.totalNetCashFlow)),
          flow},

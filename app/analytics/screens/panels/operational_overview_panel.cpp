@@ -40,8 +40,8 @@ QWidget* efficiencyTile(const QString& icon, const QString& title, const QString
 
 std::string averageRepairTimeText(double hours) {
     if (hours <= 0) return "Нет данных";
-    if (hours >= 24) return fixedPointText(hours / 24, 1) + " дн";
-    return fixedPointText(hours, 1) + " ч";
+    if (hours >= 24) return decimalCommaText(hours / 24, 1) + " дн";
+    return decimalCommaText(hours, 1) + " ч";
 }
 
 OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inputs, QWidget* parent) : QFrame(parent) {
@@ -71,16 +71,16 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
         std::string value;
     };
     const std::vector<Tile> tiles = {
-        {"◔", "Загрузка проката за период", fixedPointText(f.load_percent, 1) + "%"},
+        {"◔", "Загрузка проката за период", decimalCommaText(f.load_percent, 1) + "%"},
         {"◯", "Свободно / простой сейчас", formatPercentOf(static_cast<double>(f.free_now), bikes)},
         {"⚙", "В ремонте сейчас", formatPercentOf(static_cast<double>(f.repair_now), bikes)},
-        {"₽", "Доход проката на велосипед", formatRublesWhole(bikes > 0 ? s.rental_revenue / bikes : 0)},
-        {"Ⅱ", "Простой за период", fixedPointText(f.idle_hours, 1) + " вело·ч"},
-        {"≡", "Средний чек проката", formatRublesWhole(rentalCheck)},
+        {"₽", "Доход проката на велосипед", formatRublesExact(bikes > 0 ? s.rental_revenue / bikes : 0)},
+        {"Ⅱ", "Простой за период", decimalCommaText(f.idle_hours, 1) + " вело·ч"},
+        {"≡", "Средний чек проката", formatRublesExact(rentalCheck)},
         {"↻", "Повторные клиенты проката", std::to_string(s.repeat_rental_client_count)},
         {"★", "Прокаты по лояльности (клубная карта)",
          formatPercentOf(static_cast<double>(s.loyalty_rental_count), static_cast<double>(s.rental_count))},
-        {"⚒", "Ремонты / средний чек", std::to_string(s.repair_count) + " · " + formatRublesWhole(repairCheck)},
+        {"⚒", "Ремонты / средний чек", std::to_string(s.repair_count) + " · " + formatRublesExact(repairCheck)},
         {"◷", "Средний срок ремонта", averageRepairTimeText(s.average_repair_hours)},
         {"⚠", "Просроченные ремонты (> 3 дней)", std::to_string(s.overdue_repair_count)},
     };
@@ -105,8 +105,8 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
                 QStringLiteral("<b>%1</b> %2 шт.").arg(analyticsText(row.category).toHtmlEscaped()).arg(row.item_count),
                 c.text, 13));
             lines->addWidget(new AnalyticsFillBar(row.load_percent / 100, c.primary, 8));
-            QLabel* words = analyticsLabel(analyticsText("катался " + fixedPointText(row.load_percent, 2) +
-                                                         "% · простой " + fixedPointText(row.idle_percent, 2) + "%"),
+            QLabel* words = analyticsLabel(analyticsText("катался " + decimalCommaText(row.load_percent, 2) +
+                                                         "% · простой " + decimalCommaText(row.idle_percent, 2) + "%"),
                                            c.textSecondary, 12);
             words->setObjectName(QStringLiteral("analytics_category_load_text"));
             lines->addWidget(words);

@@ -58,7 +58,7 @@ std::string monthLabel(const QDate& month) {
 
 std::string marginText(std::int64_t profit, std::int64_t revenue, int decimals) {
     const double margin = revenue != 0 ? static_cast<double>(profit) / static_cast<double>(revenue) * 100 : 0;
-    return fixedPointText(margin, decimals) + "%";
+    return decimalCommaText(margin, decimals) + "%";
 }
 
 std::string reviewDescription(const FinancialOperationRow& row) {
@@ -83,6 +83,6 @@ std::string reviewPointText(const FinancialOperationRow& row) {
     return point.empty() ? "Общие расходы бизнеса" : point;
 }
 
-std::string kopecksAsRubles(std::int64_t minor) { return formatRublesWhole(static_cast<double>(minor) / 100.0); }
+std::string kopecksAsRubles(std::int64_t minor) { return formatRublesExact(static_cast<double>(minor) / 100.0); }
 
 }  // namespace nurv

@@ -39,7 +39,7 @@ std::string reviewDescription(const FinancialOperationRow& row);
 std::string reviewReasonsText(const FinancialOperationRow& row);
 // "Общие расходы бизнеса" for an operation without a point.
 std::string reviewPointText(const FinancialOperationRow& row);
-// formatRublesWhole of the kopecks.
+// formatRublesExact of the kopecks.
 std::string kopecksAsRubles(std::int64_t minor);
 
 }  // namespace nurv

@@ -69,15 +69,15 @@ std::optional<FleetLoad> computeFleetLoad(const std::optional<Instant>& from, co
 
 std::string formatPercentOf(double a, double b) {
     if (b <= 0) return "0%";
-    return fixedPointText(a / b * 100, 1) + "%";
+    return decimalCommaText(a / b * 100, 1) + "%";
 }
 
 std::string formatHoursCompact(double x) {
     const double n = roundHalfAway(x);
     std::string text;
     if (std::fabs(x - n) >= 0.05) {
-        const std::string fixed = fixedPointText(std::fabs(x), 1);
-        const std::size_t point = fixed.find('.');
+        const std::string fixed = decimalCommaText(std::fabs(x), 1);
+        const std::size_t point = fixed.find(',');
         text = groupedWithBlank(std::stoll(fixed.substr(0, point))) + fixed.substr(point);
     } else {
         text = groupedWithBlank(static_cast<long long>(std::fabs(n)));

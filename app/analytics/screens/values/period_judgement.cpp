@@ -33,7 +33,8 @@ ComparisonChange comparisonChange(const ComparisonMetric& metric) {
     change.tone = up == metric.higher_is_better ? AnalyticsTone::positive : AnalyticsTone::danger;
     if (previous != 0) {
         const double diff = static_cast<double>(current - previous);
-        change.text = (up ? "+" : "") + fixedPointText(diff / std::fabs(static_cast<double>(previous)) * 100, 1) + "%";
+        change.text =
+            (up ? "+" : "") + decimalCommaText(diff / std::fabs(static_cast<double>(previous)) * 100, 1) + "%";
     } else {
         change.text = up ? "Раньше было 0" : "Стало ниже нуля";
     }
@@ -42,7 +43,7 @@ ComparisonChange comparisonChange(const ComparisonMetric& metric) {
 
 std::string comparisonValueText(const ComparisonMetric& metric, double value) {
     if (metric.count) return std::to_string(static_cast<long long>(std::round(value)));
-    return formatRublesWhole(value);
+    return formatRublesExact(value);
 }
 
 std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const ReportSnapshot* previous) {
@@ -55,14 +56,14 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     if (before > 0 && income * 10 < before * 8) {
         const double drop = static_cast<double>(before - income) / static_cast<double>(before) * 100;
         alerts.push_back({AnalyticsTone::danger, AlertIcon::trendDown,
-                          "Выручка упала на " + fixedPointText(drop, 1) + "% к прошлому периоду."});
+                          "Выручка упала на " + decimalCommaText(drop, 1) + "% к прошлому периоду."});
     }
     if (income > 0 && expense * 10 > income * 7) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::warningSign, "Расходы превышают 70% выручки."});
     }
     if (moneyToKopecks(c.repair_unpaid) > 0) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::moneyOff,
-                          "Есть неоплаченные ремонты на " + formatRublesWhole(c.repair_unpaid) + "."});
+                          "Есть неоплаченные ремонты на " + formatRublesExact(c.repair_unpaid) + "."});
     }
     if (c.overdue_repair_count > 0) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::timerOff,
@@ -74,7 +75,7 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     if (gap > 100) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::wallet,
                           "Сумма способов оплаты отличается от общей выручки на " +
-                              formatRublesWhole(static_cast<double>(gap) / 100.0) + "."});
+                              formatRublesExact(static_cast<double>(gap) / 100.0) + "."});
     }
     if (c.failed_operations > 0) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::syncProblem,

@@ -30,7 +30,7 @@ struct ComparisonChange {
 // Доход, Расход, Итого, Прокат, Ремонт, Новые клиенты.
 std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& current, const ReportSnapshot& previous);
 ComparisonChange comparisonChange(const ComparisonMetric& metric);
-// A count as the nearest whole number, money through formatRublesWhole.
+// A count as the nearest whole number, money through formatRublesExact.
 std::string comparisonValueText(const ComparisonMetric& metric, double value);
 
 enum class AlertIcon { trendDown, warningSign, moneyOff, timerOff, wallet, syncProblem };

@@ -76,13 +76,19 @@ CashDrawerEffect cashDrawerEffectOfRow(std::string_view entityType, const Json& 
         effect.cashDelta = -parseLenientDecimal(cashEffectMember(payload, "amount")).value_or(0);
         return effect;
     }
-    const Json& entries = cashEffectMember(payload, "cash_entries");
-    if (!entries.is_array()) return effect;
     // Whole kopecks of each entry, added exactly.
     std::int64_t sum = 0;
-    for (const Json& entry : entries) {
+    const Json& entries = cashEffectMember(payload, "cash_entries");
+    for (const Json& entry : entries.is_array() ? entries : Json::array()) {
         if (!entry.is_object() || !paidInCash(entry)) continue;
         sum += cashAmountKopecks(signedAmount(entry));
+    }
+    // The money a partial return pays back travels beside the cash entries:
+    // the server's row of it moves the drawer as well (a deposit's rows are
+    // the chain's own reading).
+    if (kind == "partial_rental_return" &&
+        normalizeSalePaymentMethod(cashEffectMember(payload, "refund_method")) == "cash") {
+        sum -= cashAmountKopecks(parseLenientDecimal(cashEffectMember(payload, "refund_amount")).value_or(0));
     }
     effect.affectsDrawer = sum != 0;
     effect.cashDelta = cashKopecksToRoubles(sum);

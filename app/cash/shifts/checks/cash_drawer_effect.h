@@ -24,8 +24,8 @@ std::string normalizeSalePaymentMethod(const Json& value);
 // -amount for expense/out, a re-read for a row revised after creation;
 // business_operations: by kind (drawer adjustments and reconciliations ask
 // for a re-read, shift open and close affect without delta, cash payroll
-// advances take their amount, other kinds sum their cash entries); any
-// other type: none.
+// advances take their amount, other kinds sum their cash entries, and a
+// partial return takes its cash refund); any other type: none.
 CashDrawerEffect cashDrawerEffectOfRow(std::string_view entityType, const Json& payload);
 
 }  // namespace nurv

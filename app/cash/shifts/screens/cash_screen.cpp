@@ -62,8 +62,6 @@ void narrowDateField(QWidget* field, QLineEdit* text) {
 }
 
 QString kopecksExact(std::int64_t kopecks) { return qs(formatRublesExact(static_cast<double>(kopecks) / 100.0)); }
-// The totals tiles count in whole rubles.
-QString kopecksWhole(std::int64_t kopecks) { return qs(formatRublesWhole(static_cast<double>(kopecks) / 100.0)); }
 
 // The drawer to the kopeck, or a dash while no drawer could be read.
 QString drawerText(const CashScreenProps& props) {
@@ -766,10 +764,10 @@ void CashScreen::showBody() {
             if (self) self->showEncashmentDialog();
         };
     }
-    tiles_[0]->setValues(qs(captions[0]), kopecksWhole(view_.incomeKopecks), colors.text, {});
-    tiles_[1]->setValues(qs(captions[1]), kopecksWhole(view_.expenseKopecks), colors.text, {});
-    tiles_[2]->setValues(qs(captions[2]), kopecksWhole(view_.encashmentKopecks), colors.text, openEncashments);
-    tiles_[3]->setValues(qs(captions[3]), kopecksWhole(view_.netKopecks),
+    tiles_[0]->setValues(qs(captions[0]), kopecksExact(view_.incomeKopecks), colors.text, {});
+    tiles_[1]->setValues(qs(captions[1]), kopecksExact(view_.expenseKopecks), colors.text, {});
+    tiles_[2]->setValues(qs(captions[2]), kopecksExact(view_.encashmentKopecks), colors.text, openEncashments);
+    tiles_[3]->setValues(qs(captions[3]), kopecksExact(view_.netKopecks),
                          view_.netKopecks >= 0 ? colors.success : colors.danger, {});
     tiles_[4]->setValues(qs(captions[4]), drawerText(props_), colors.text, {});
     placeByWidth();

@@ -335,6 +335,11 @@ QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
         if (const std::optional<EmployeeShiftRecord> active =
                 activeShiftFromDrawer(view.cash.shifts, std::nullopt, *projected)) {
             view.cash.current_shift = active;
+            // The shifts list and every dialog that reads it expect the
+            // same drawer.
+            for (EmployeeShiftRecord& shift : view.cash.shifts) {
+                if (shift.local_shift_id == active->local_shift_id) shift.cash_expected = active->cash_expected;
+            }
         }
         if (projected->open_shift_id)
             view.discrepancy = pendingShiftDiscrepancy(services_.runtime.services.entityCache.get(),

@@ -574,7 +574,7 @@ void RentalEditDialog::drawTariffProblem(const std::string& message) {
 }
 
 void RentalEditDialog::drawFooter() {
-    footerTotal_->setText(toQString("Итого: " + formatRublesWhole(rentalEditTotal(state_, view_))));
+    footerTotal_->setText(toQString("Итого: " + formatRublesExact(rentalEditTotal(state_, view_))));
     save_->setEnabled(!view_.shellBusy && !state_.saving);
 }
 

@@ -250,11 +250,11 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
         issueValueRow(form, QStringLiteral("Сотрудник"), QString::fromStdString(in.master), "bike-issue-master");
         if (!warranty && isPositiveMoney(in.repair.paid_amount))
             issueValueRow(form, QStringLiteral("Предоплачено"),
-                          QString::fromStdString(formatRublesWhole(in.repair.paid_amount)), "bike-issue-prepaid");
+                          QString::fromStdString(formatRublesExact(in.repair.paid_amount)), "bike-issue-prepaid");
         if (warranty)
             issueValueRow(form, QStringLiteral("Оплата"), QStringLiteral("Гарантия — без оплаты"), "bike-issue-due");
         else
-            issueValueRow(form, QStringLiteral("К доплате"), QString::fromStdString(formatRublesWhole(in.amountDue)),
+            issueValueRow(form, QStringLiteral("К доплате"), QString::fromStdString(formatRublesExact(in.amountDue)),
                           "bike-issue-due");
         auto* date = new QPushButton(body);
         date->setObjectName(QStringLiteral("bike-issue-date"));

@@ -18,7 +18,7 @@
 namespace nurv {
 namespace {
 
-QString eveningMoney(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
+QString eveningMoney(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 }  // namespace
 

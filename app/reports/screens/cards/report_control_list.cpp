@@ -35,7 +35,7 @@ std::vector<ReportControlCheck> reportControlChecks(const ReportSnapshot& r) {
         {QStringLiteral("repairs"), repairsFine,
          repairsFine ? QStringLiteral("Неоплаченных ремонтов по кэшу нет")
                      : QStringLiteral("Есть неоплаченные ремонты"),
-         QStringLiteral("сумма: ") + QString::fromStdString(formatRublesWhole(r.repair_unpaid))},
+         QStringLiteral("сумма: ") + QString::fromStdString(formatRublesExact(r.repair_unpaid))},
     };
 }
 

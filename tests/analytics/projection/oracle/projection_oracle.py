@@ -128,6 +128,7 @@ def rental_facts(daily, cache):
         point = point if point in points else ""
         deposit_point = point
         paid = []
+        counted_days = set()  # a rental counts once per day and point, not per bike
         for index, entry in enumerate(own or [(None, {})]):
             iid, item = entry
             item_point = point
@@ -144,7 +145,10 @@ def rental_facts(daily, cache):
                 continue
             word = item.get("payment_status", rental.get("payment_status", "unpaid"))
             is_paid = word in ("", "paid", "completed")
-            facts = {"rental_count": 1}
+            facts = {}
+            if (date, item_point) not in counted_days:
+                counted_days.add((date, item_point))
+                facts["rental_count"] = 1
             if tariff == "daily":
                 facts["daily_rental_count"] = 1
             if is_paid:

@@ -98,11 +98,11 @@ TEST_F(AnalyticsScreenTest, WithThePnLTheSixBlocksAndBothExports) {
             values << label->text();
         ASSERT_EQ(values.size(), 7);
         EXPECT_EQ(values[0], QStringLiteral("429\u00a0500\u00a0₽"));
-        EXPECT_EQ(values[4], QStringLiteral("45.7%"));
+        EXPECT_EQ(values[4], QStringLiteral("45,7%"));
         auto* months = child<QTableWidget>(QStringLiteral("analytics_month_table"));
         ASSERT_NE(months, nullptr);
         EXPECT_EQ(months->item(1, 0)->text(), QStringLiteral("05.2026"));
-        EXPECT_EQ(months->item(1, 5)->text(), QStringLiteral("47.35%"));
+        EXPECT_EQ(months->item(1, 5)->text(), QStringLiteral("47,35%"));
         EXPECT_EQ(child<QLabel>(QStringLiteral("analytics_history_subtitle"))->text(),
                   QStringLiteral("5 операций · 4 требуют проверки · 0 внесены задним числом · 2 возможных дубля"));
         // The finance card is left out with the P&L.
@@ -176,7 +176,7 @@ TEST_F(AnalyticsScreenTest, APointNeverShowsThePointComparison) {
     EXPECT_NE(child(QStringLiteral("analytics_expense_categories")), nullptr);
     QStringList alerts;
     for (QLabel* label : screen->findChildren<QLabel*>(QStringLiteral("analytics_alert"))) alerts << label->text();
-    EXPECT_TRUE(alerts.contains(QStringLiteral("Выручка упала на 16.7% к прошлому периоду.")) || !alerts.isEmpty());
+    EXPECT_TRUE(alerts.contains(QStringLiteral("Выручка упала на 16,7% к прошлому периоду.")) || !alerts.isEmpty());
 }
 
 TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {

@@ -16,6 +16,7 @@
 #include "analytics/workers/persistent_worker_client.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/platform/save_file_dialog.h"
+#include "core/text/money_format.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "reports/export/analytics_export_actions.h"
 #include "shell/state/section_opening.h"
@@ -39,6 +40,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <filesystem>
 
 namespace nurv::testing {
@@ -329,7 +331,8 @@ protected:
             run(QStringLiteral("pdftotext"),
                 {QStringLiteral("-layout"), QString::fromStdString(document.string()), QStringLiteral("-")}));
         std::pair<std::string, std::vector<QStringList>> read;
-        for (const QString& line : text.split(QLatin1Char('\n'))) {
+        for (QString line : text.split(QLatin1Char('\n'))) {
+            line.replace(QChar(0x00A0), QLatin1Char(' '));
             const QStringList cells = line.trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
             const bool title = line.startsWith(QStringLiteral("NURV"));
             if (!title && line.contains(QStringLiteral(" · ")) && read.first.empty())
@@ -338,14 +341,14 @@ protected:
         }
         return read;
     }
-    // The screen's "1 500 ₽" as the PDF writes it: "1500 руб.".
-    static QString asPdfMoney(QString shown) {
-        shown.remove(QChar(0x00A0)).remove(QLatin1Char(' ')).remove(QStringLiteral("₽"));
-        return shown + QStringLiteral(" руб.");
+    // The screen's money text as the PDF's text layer reads: the same text,
+    // its no-break spaces as poppler may give them.
+    static QString asPdfMoney(QString shown) { return shown.replace(QChar(0x00A0), QLatin1Char(' ')); }
+    // "-1 500,50 ₽" as -150050 kopecks.
+    static std::int64_t pdfKopecks(QString text) {
+        text.remove(QChar(0x00A0)).remove(QLatin1Char(' ')).remove(QStringLiteral("₽"));
+        return std::llround(text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 100);
     }
-    // "1500 руб." as 1500.
-    static std::int64_t pdfRubles(const QString& text) { return text.chopped(5).toLongLong(); }
-    static std::int64_t shownRubles(QString shown) { return pdfRubles(asPdfMoney(std::move(shown))); }
     QString kpiValue(const char* block) const {
         for (QWidget* card : screen()->findChildren<QWidget*>(QStringLiteral("analytics_kpi_card")))
             if (card->property("block").toString() == QLatin1String(block))
@@ -357,7 +360,8 @@ protected:
     static QStringList pnlAsPdf(const QString& label, const QString& revenue, const QString& operating,
                                 const QString& payroll, const QString& profit) {
         return {label, asPdfMoney(revenue),
-                QString::number(shownRubles(operating) + shownRubles(payroll)) + QStringLiteral(" руб."),
+                asPdfMoney(QString::fromStdString(
+                    formatRublesExact(kopecksToMoney(pdfKopecks(operating) + pdfKopecks(payroll))))),
                 asPdfMoney(profit)};
     }
     std::string run(const QString& program, const QStringList& arguments) {
@@ -528,7 +532,7 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     const QStringList tiles =
         pnlAsPdf(QStringLiteral("Центральная"), kpiValue("revenue"), kpiValue("operating_expense"), kpiValue("payroll"),
                  kpiValue("operating_profit"));
-    EXPECT_EQ(tiles[1], QStringLiteral("1500 руб."));
+    EXPECT_EQ(tiles[1], QStringLiteral("1 500 ₽"));
     const std::string onePointShown = shownPeriodAndPoint();
     EXPECT_NE(onePointShown.find(" · Центральная"), std::string::npos) << onePointShown;
     const auto [onePointTitle, onePoint] = exportedPdf();
@@ -556,7 +560,7 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
         pointRows.push_back(pnlAsPdf(cell(0), cell(1), cell(2), cell(3), cell(4)));
     }
     std::stable_sort(pointRows.begin(), pointRows.end(),
-                     [](const QStringList& a, const QStringList& b) { return pdfRubles(a[3]) > pdfRubles(b[3]); });
+                     [](const QStringList& a, const QStringList& b) { return pdfKopecks(a[3]) > pdfKopecks(b[3]); });
     shown.insert(shown.end(), pointRows.begin(), pointRows.end());
     const std::string allShown = shownPeriodAndPoint();
     EXPECT_NE(allShown.find(" · Все точки"), std::string::npos) << allShown;

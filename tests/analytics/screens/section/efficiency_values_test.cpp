@@ -82,18 +82,18 @@ TEST(FleetLoad, RentalsBeyondThePossibleHoursGiveAFullLoad) {
 
 TEST(FleetTexts, HoursPercentsAndWords) {
     EXPECT_EQ(formatHoursCompact(5.02), "5");
-    EXPECT_EQ(formatHoursCompact(12.34), "12.3");
+    EXPECT_EQ(formatHoursCompact(12.34), "12,3");
     EXPECT_EQ(formatHoursCompact(1234), "1 234");
-    EXPECT_EQ(formatHoursCompact(-2.5), "-2.5");
+    EXPECT_EQ(formatHoursCompact(-2.5), "-2,5");
     EXPECT_EQ(russianHoursWord(21), "час");
     EXPECT_EQ(russianHoursWord(11), "часов");
     EXPECT_EQ(russianHoursWord(2.5), "часа");
     EXPECT_EQ(russianHoursWord(112), "часов");
     EXPECT_EQ(russianHoursWord(5), "часов");
-    EXPECT_EQ(formatPercentOf(1, 3), "33.3%");
+    EXPECT_EQ(formatPercentOf(1, 3), "33,3%");
     EXPECT_EQ(formatPercentOf(4, 0), "0%");
-    EXPECT_EQ(averageRepairTimeText(36), "1.5 дн");
-    EXPECT_EQ(averageRepairTimeText(12), "12.0 ч");
+    EXPECT_EQ(averageRepairTimeText(36), "1,5 дн");
+    EXPECT_EQ(averageRepairTimeText(12), "12,0 ч");
     EXPECT_EQ(averageRepairTimeText(0), "Нет данных");
 }
 

@@ -24,11 +24,11 @@ TEST(PeriodComparison, ChangeTextsAndTones) {
     const std::vector<Case> cases = {
         {{"Доход", 500, 0, false, true}, "Раньше было 0", AnalyticsTone::positive, AnalyticsTrend::up},
         {{"Итого", -500, 0, false, true}, "Стало ниже нуля", AnalyticsTone::danger, AnalyticsTrend::down},
-        {{"Расход", 800, 1000, false, false}, "-20.0%", AnalyticsTone::positive, AnalyticsTrend::down},
-        {{"Расход", 1200, 1000, false, false}, "+20.0%", AnalyticsTone::danger, AnalyticsTrend::up},
-        {{"Новые клиенты", 7, 5, true, true}, "+40.0%", AnalyticsTone::positive, AnalyticsTrend::up},
+        {{"Расход", 800, 1000, false, false}, "-20,0%", AnalyticsTone::positive, AnalyticsTrend::down},
+        {{"Расход", 1200, 1000, false, false}, "+20,0%", AnalyticsTone::danger, AnalyticsTrend::up},
+        {{"Новые клиенты", 7, 5, true, true}, "+40,0%", AnalyticsTone::positive, AnalyticsTrend::up},
         {{"Доход", 100.004, 100, false, true}, "Без изменений", AnalyticsTone::muted, AnalyticsTrend::none},
-        {{"Итого", -150, -100, false, true}, "-50.0%", AnalyticsTone::danger, AnalyticsTrend::down},
+        {{"Итого", -150, -100, false, true}, "-50,0%", AnalyticsTone::danger, AnalyticsTrend::down},
     };
     for (const Case& c : cases) {
         const ComparisonChange change = comparisonChange(c.metric);
@@ -40,7 +40,7 @@ TEST(PeriodComparison, ChangeTextsAndTones) {
     EXPECT_EQ(comparisonValueText(clients, 7), "7");
     EXPECT_EQ(comparisonValueText(clients, 5), "5");
     const ComparisonMetric money{"Доход", 1234.5, 0, false, true};
-    EXPECT_EQ(comparisonValueText(money, 1234.5), "1\u00a0235\u00a0₽");
+    EXPECT_EQ(comparisonValueText(money, 1234.5), "1\u00a0234,50\u00a0₽");
 }
 
 TEST(PeriodComparison, SixMetricsInOrder) {
@@ -66,13 +66,13 @@ TEST(DeviationAlerts, RevenueDropAtEightyPercent) {
     const ReportSnapshot previous = balanced(1000);
     EXPECT_TRUE(alertTexts(balanced(800), &previous).empty());
     EXPECT_EQ(alertTexts(balanced(799), &previous),
-              std::vector<std::string>{"Выручка упала на 20.1% к прошлому периоду."});
+              std::vector<std::string>{"Выручка упала на 20,1% к прошлому периоду."});
     EXPECT_TRUE(alertTexts(balanced(100), nullptr).empty());
     // Exactly 80 % in kopecks, where 0.8 × 1000.20 as doubles lies above 800.16.
     const ReportSnapshot kopecks = balanced(1000.20);
     EXPECT_TRUE(alertTexts(balanced(800.16), &kopecks).empty());
     EXPECT_EQ(alertTexts(balanced(800.15), &kopecks),
-              std::vector<std::string>{"Выручка упала на 20.0% к прошлому периоду."});
+              std::vector<std::string>{"Выручка упала на 20,0% к прошлому периоду."});
 }
 
 TEST(DeviationAlerts, ExpensesAboveSeventyPercent) {
@@ -98,7 +98,7 @@ TEST(DeviationAlerts, PaymentMethodGapAboveOneRouble) {
     EXPECT_TRUE(alertTexts(s, nullptr).empty());
     s.cash_income_total = 998.99;
     EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Сумма способов оплаты отличается от общей выручки на "
-                                                               "1\u00a0₽."});
+                                                               "1,01\u00a0₽."});
 }
 
 TEST(DeviationAlerts, RepairsAndSyncInOrder) {

@@ -110,8 +110,8 @@ TEST(FinancialOverview, TotalsOverMonthsAndMargins) {
     const FinancialOverviewTotals totals = financialOverviewTotals(data);
     EXPECT_EQ(totals.totalRevenue, 0);
     EXPECT_DOUBLE_EQ(totals.periodMargin, 0);
-    EXPECT_EQ(marginText(-5000, 0, 2), "0.00%");
-    EXPECT_EQ(marginText(2500, 10000, 2), "25.00%");
+    EXPECT_EQ(marginText(-5000, 0, 2), "0,00%");
+    EXPECT_EQ(marginText(2500, 10000, 2), "25,00%");
     EXPECT_EQ(monthLabel(QDate(2025, 5, 1)), "05.2025");
 }
 

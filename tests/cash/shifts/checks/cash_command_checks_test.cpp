@@ -167,6 +167,9 @@ TEST(CashDrawerEffect, Table) {
                            {{{"type", "income"}, {"amount", 700}, {"payment_method", "cash"}},
                             {{"type", "expense"}, {"amount", 200}, {"payment_method", "cash"}},
                             {{"type", "income"}, {"amount", 900}, {"payment_method", "card"}}}}};
+    const Json partialReturn = {{"kind", "partial_rental_return"}, {"refund_amount", 450.5}, {"refund_method", "cash"}};
+    Json cardRefund = partialReturn;
+    cardRefund["refund_method"] = "card";
     for (const Case& c : std::vector<Case>{
              {"cash_operations", cardIncome, false, 0, false},
              {"cash_operations", cashIncomeRevised, true, 500, true},
@@ -187,6 +190,8 @@ TEST(CashDrawerEffect, Table) {
               0,
               false},
              {"business_operations", {{"kind", "client_resolve_or_create"}}, false, 0, false},
+             {"business_operations", partialReturn, true, -450.5, false},
+             {"business_operations", cardRefund, false, 0, false},
              {"rentals", cashIncomeRevised, false, 0, false},
          }) {
         const CashDrawerEffect effect = cashDrawerEffectOfRow(c.type, c.payload);

@@ -178,9 +178,9 @@ TEST_F(CashScreenWidget, TheTablesAndTilesFollowTheWidth) {
     }
 }
 
-// The four totals count in whole rubles (halves away from zero); the
-// journal keeps the row's kopecks.
-TEST_F(CashScreenWidget, TheTotalsTilesShowWholeRubles) {
+// The four totals show the kopecks the journal's rows carry, in the same
+// money text.
+TEST_F(CashScreenWidget, TheTotalsTilesShowKopecksAsTheJournalDoes) {
     auto small = std::make_shared<CashListBundle>(*bundleOf(1, 700.5));
     small->expenses.front().amount = 99.5;
     screen->setProps(propsOf(small));
@@ -189,11 +189,11 @@ TEST_F(CashScreenWidget, TheTotalsTilesShowWholeRubles) {
         auto* label = named<QLabel>(QString::fromLatin1(name));
         return label != nullptr ? label->text() : QString();
     };
-    EXPECT_EQ(tile("cash_tile_income_amount"), QStringLiteral("701\u00a0₽"));
-    EXPECT_EQ(tile("cash_tile_expense_amount"), QStringLiteral("100\u00a0₽"));
+    EXPECT_EQ(tile("cash_tile_income_amount"), QStringLiteral("700,50\u00a0₽"));
+    EXPECT_EQ(tile("cash_tile_expense_amount"), QStringLiteral("99,50\u00a0₽"));
     EXPECT_EQ(tile("cash_tile_encashment_amount"), QStringLiteral("0\u00a0₽"));
     EXPECT_EQ(tile("cash_tile_net_amount"), QStringLiteral("601\u00a0₽"));
-    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QStringLiteral("700.5\u00a0₽"));
+    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QStringLiteral("700,50\u00a0₽"));
 }
 
 // In the workspace's toolbar, as the window builds it, both date fields and

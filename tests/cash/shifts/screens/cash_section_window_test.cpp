@@ -883,7 +883,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
     EXPECT_EQ(adjustments, 1);
     EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
     // The section shows the drawer to the kopeck.
-    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0849.5\u00a0₽"); }))
+    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0849,50\u00a0₽"); }))
         << drawerText().toStdString();
     saveSectionShots(QStringLiteral("cash_section_drawer_kopecks"));
     EXPECT_TRUE(
@@ -2161,7 +2161,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([] {
         auto* tile = shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"));
-        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(2500.5));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(2500.5));
     })) << (shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))
                 ? shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text().toStdString()
                 : std::string("no tile"));
@@ -2433,7 +2433,7 @@ TEST_F(CashSectionWindowTest, AStagedFirstOpeningAnchorsTheDrawerOnTheCountedCas
     ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
         << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.observed_actual_amount') FROM next_outbox_events"), "3000.5");
-    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0000.5\u00a0₽"); }))
+    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0000,50\u00a0₽"); }))
         << drawerText().toStdString();
     const CashDrawerSnapshot projected = readServerDrawerForCommand(view->runtime().services.entityCache.get(),
                                                                     RentalPoint{0, "Набережная", kCashPoint});
@@ -2563,9 +2563,8 @@ namespace {
 
 // One drawer figure on the whole screen, to the kopeck: after a 99,50 ₽ cash
 // expense over the server's 5 000 ₽ the shift card, the header and the
-// "Наличными" tile all read 4 900.5 ₽ (the stored drawer with the undelivered
-// expense), and the journal lists the expense as 99.5 ₽ (the
-// expense tile, a total, as 100 ₽).
+// "Наличными" tile all read 4 900,50 ₽ (the stored drawer with the undelivered
+// expense), and the journal and the expenses tile list the expense as 99,50 ₽.
 TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openCashSection());
@@ -2576,7 +2575,7 @@ TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
     shown<QLineEdit>(QStringLiteral("expense-amount"))->setText(QStringLiteral("99,50"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) == nullptr; }));
-    const QString figure = QStringLiteral("4\u00a0900.5\u00a0₽");
+    const QString figure = QStringLiteral("4\u00a0900,50\u00a0₽");
     const auto label = [](const char* name) {
         auto* found = shown<QLabel>(QString::fromLatin1(name));
         return found != nullptr ? found->text() : QString();
@@ -2594,11 +2593,18 @@ TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
     for (const DataListCell& cell :
          journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId))->cells)
         cells << cell.content.text;
-    EXPECT_TRUE(cells.contains(QStringLiteral("99.5\u00a0₽"))) << cells.join(QLatin1Char('|')).toStdString();
-    // The totals tile counts in whole rubles.
-    EXPECT_EQ(label("cash_tile_expense_amount"), QStringLiteral("100\u00a0₽"));
+    EXPECT_TRUE(cells.contains(QStringLiteral("99,50\u00a0₽"))) << cells.join(QLatin1Char('|')).toStdString();
+    // The totals tile counts to the kopeck too.
+    EXPECT_EQ(label("cash_tile_expense_amount"), QStringLiteral("99,50\u00a0₽"));
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+    // The encashment dialog expects the same drawer, the queued expense in it.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }));
+    EXPECT_EQ(label("encashment-shift-notice").toStdString(),
+              (QStringLiteral("Открытая смена: Соколова Вера · ожидается ") + figure).toStdString());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-cancel")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) == nullptr; }));
 }
 
 // A shift member without a name and a shift whose opener has no name: the

@@ -87,7 +87,7 @@ TEST(DrawerAdjustmentDialogsTest, TheCountedCashAndItsReason) {
         EXPECT_EQ(current->text(), QStringLiteral("Набережная · сейчас 5\u00a0000\u00a0₽"));
         DrawerAdjustmentDialogParts withKopecks = buildCashDrawerAdjustmentDialog("Набережная", 4849.5);
         EXPECT_EQ(withKopecks.dialog->findChild<QLabel*>(QStringLiteral("cash-adjust-current"))->text(),
-                  QStringLiteral("Набережная · сейчас 4\u00a0849.5\u00a0₽"));
+                  QStringLiteral("Набережная · сейчас 4\u00a0849,50\u00a0₽"));
         auto* counted = parts.dialog->findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"));
         auto* reason = parts.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"));
         ASSERT_TRUE(counted && reason);

@@ -89,7 +89,7 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
     std::unique_ptr<QDialog> kopecks =
         buildOpeningReconciliationDialog({"Соколова Вера", 4849.5, "Набережная", {}, true});
     EXPECT_EQ(kopecks->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
-              QStringLiteral("По системе: 4\u00a0849.5\u00a0₽"));
+              QStringLiteral("По системе: 4\u00a0849,50\u00a0₽"));
     shoot(*scheduled, QStringLiteral("shift_open_reconciliation_scheduled"));
     shoot(*scheduled, QStringLiteral("shift_opener_warning"));
     // Without the switch-user action the plain name shows and no notice.
@@ -224,8 +224,8 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     // The expected amount is shown to the kopeck, as the count is made.
     for (const auto& [expected, text] : std::vector<std::pair<double, QString>>{
              {3000, QStringLiteral("Ожидается: 3\u00a0000\u00a0₽")},
-             {2999.99, QStringLiteral("Ожидается: 2\u00a0999.99\u00a0₽")},
-             {0.5, QStringLiteral("Ожидается: 0.5\u00a0₽")}}) {
+             {2999.99, QStringLiteral("Ожидается: 2\u00a0999,99\u00a0₽")},
+             {0.5, QStringLiteral("Ожидается: 0,50\u00a0₽")}}) {
         ShiftCloseDialogParts shown = buildShiftCloseDialog("Соколова Вера", expected);
         EXPECT_EQ(shown.dialog->findChild<QLabel*>(QStringLiteral("shift-close-expected"))->text(), text) << expected;
     }

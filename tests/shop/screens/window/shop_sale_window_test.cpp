@@ -128,7 +128,7 @@ TEST_F(ShopSaleWindowTest, SalesOfTheHomeOpenTheQuickSaleAndTheSaleReachesTheDat
                       Qt::LeftButton);
     spinPending();
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("quick-shop-sale-total"))->text().toStdString(),
-              "Итого: " + formatRublesWhole(500));
+              "Итого: " + formatRublesExact(500));
     QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("quick-shop-sale-submit")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) == nullptr; }))
         << view->state().statusMessage() << " | "
