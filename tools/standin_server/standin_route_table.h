@@ -96,6 +96,9 @@ void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& conte
 void addRemoteRequestRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // A super-administrator's creation of a remote support session.
 void addRemoteSessionCreationRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// The promo code campaigns, their uses and reservations
+// (standin_promotions.cpp).
+void addPromotionRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 // The movement history and the supplier document import.
 void addStockReads(StandinRouteTable& table, StandinRouteContext& context);

@@ -184,6 +184,7 @@ public:
         addRemoteSupportRoutes(table_, context_);
         addRemoteRequestRoutes(table_, context_);
         addRemoteSessionCreationRoutes(table_, context_);
+        addPromotionRoutes(table_, context_);
         addPayrollReads(table_, context_);
         addStockReads(table_, context_);
         addBankLinkRoutes(table_, context_);
