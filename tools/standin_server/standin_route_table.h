@@ -109,6 +109,9 @@ void addBankLinkRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addKassaConnectionRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The control centre's point computers, employee statistics and journal.
 void addControlCentreReads(StandinRouteTable& table, StandinRouteContext& context);
+// The signed catalogues of the register settings, payment methods and
+// points' hours, with their revisions (standin_catalogs.cpp).
+void addCatalogRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The settings history, the rule distribution and the shadow observations.
 void addSignedDeliveryRoutes(StandinRouteTable& table, StandinRouteContext& context);
 
