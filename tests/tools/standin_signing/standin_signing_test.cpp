@@ -510,6 +510,40 @@ TEST_F(StandinSigningProcessTest, ASettingsDraftPublishedThroughTheControlIsSign
     EXPECT_EQ(signedSettingsOf(refreshed)["rule_shadow"]["enabled"], false);
 }
 
+// The Windows profile, which has no settings before its first publication,
+// takes a draft over no head and publishes it as its first signed revision.
+TEST_F(StandinSigningProcessTest, AWindowsSettingsDraftIsPublishedAsTheProfilesFirstRevision) {
+    startStandin({"--signing-key", secretFile().string()});
+    const StandinAnswer superLogin = callStandin(standin->baseUrl(), "POST", "/api/auth/login",
+                                                 Json{{"login", "super"}, {"password", "velo-super"}});
+    SettingsControlCredentials credentials;
+    credentials.accessToken = superLogin.body.value("access_token", "");
+    FakeClock clock;
+    clock.setNow(Clock::system().now().toUtc());
+    ApiClient api(configFor(standin->baseUrl()), fixedInstallationId, clock);
+    SettingsControlClient control(api);
+    const Json head = runTask(control.fetchSettingsControlHead(credentials, "windows"));
+    ASSERT_TRUE(head.at("head").is_null()) << head.dump();
+    const Instant effective = clock.now().toUtc() - std::chrono::seconds(60);
+    const Json settings = encodeSettingsProfileForTarget(defaultSettingsProfileDocument(SettingsProfile::windows),
+                                                         SettingsProfile::windows);
+    const Json request{
+        {"canonical_settings",
+         buildCanonicalSettingsText(effective, effective + std::chrono::hours(24 * 90), "windows", settings)},
+        {"expected_head", nullptr},
+        {"operation_id", generateUuidV4()},
+        {"profile", "windows"},
+        {"reason", "Скан паспорта обязателен"},
+        {"rollback_target_revision", nullptr}};
+    EXPECT_EQ(runTask(runSettingsDraftPublication(&control, credentials, request, 1, generateUuidV4())), 1);
+    const Json after = runTask(control.fetchSettingsControlHead(credentials, "windows"));
+    EXPECT_EQ(after.at("head").value("revision", 0), 1);
+    EXPECT_EQ(after.at("current_profile").at("settings"), settings);
+    const SettingsHistoryPage page = history("windows", 0);
+    ASSERT_EQ(page.deliveries.size(), 1u);
+    EXPECT_EQ(verifySettingsDeliveryBytes(encodeSignedRuleCanonicalJson(page.deliveries[0]), *keyring).revision, 1);
+}
+
 // The register settings, payment methods and points' hours are signed
 // catalogues the application's verifier takes: a point per register record,
 // a register chosen for a point binds it, a publication over an old revision
