@@ -232,12 +232,18 @@ std::optional<std::pair<QString, std::vector<QString>>> enclosingFunction(const 
     static const QRegularExpression definition(
         QStringLiteral(R"re((\w+)\s*\(([^()]*(?:\([^()]*\)[^()]*)*)\)\s*(?:const\s*)?\{)re"));
     std::optional<std::pair<QString, std::vector<QString>>> found;
+    static const std::set<QString> statements{"if", "for", "while", "switch", "catch", "return", "sizeof"};
     for (auto it = definition.globalMatch(text.left(position)); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
+        if (statements.contains(m.captured(1))) continue;
+        // A definition declares each parameter with its type.
         std::vector<QString> parameters;
         for (const QString& parameter : m.captured(2).split(',')) {
-            static const QRegularExpression last(QStringLiteral(R"re((\w+)\s*(?:=.*)?$)re"));
-            parameters.push_back(last.match(parameter.trimmed()).captured(1));
+            static const QRegularExpression declared(QStringLiteral(R"re([\w:>&*]\s*[&*]?\s*(\w+)\s*(?:=.*)?$)re"));
+            const QRegularExpressionMatch d = declared.match(parameter.trimmed());
+            parameters.push_back(d.hasMatch() && parameter.trimmed().contains(QRegularExpression("[\\s&*]"))
+                                     ? d.captured(1)
+                                     : QString());
         }
         found = std::make_pair(m.captured(1), parameters);
     }
@@ -264,6 +270,7 @@ std::set<ApplicationRoute> applicationRoutes(const std::vector<SourceFile>& file
         std::size_t parameter;
         QString prefix;
         std::string file;
+        std::string method;  // the method its own call names, if any
     };
     std::vector<Forwarder> forwarders;
     for (const SourceFile& file : files) {
@@ -285,8 +292,11 @@ std::set<ApplicationRoute> applicationRoutes(const std::vector<SourceFile>& file
                     const auto& parameters = function->second;
                     const auto found = std::find(parameters.begin(), parameters.end(), terms[1]);
                     if (found != parameters.end()) {
-                        forwarders.push_back({function->first, static_cast<std::size_t>(found - parameters.begin()),
-                                              constants[terms[0]], file.path});
+                        forwarders.push_back({function->first,
+                                              static_cast<std::size_t>(found - parameters.begin()),
+                                              constants[terms[0]],
+                                              file.path,
+                                              {}});
                         continue;
                     }
                 }
@@ -297,21 +307,51 @@ std::set<ApplicationRoute> applicationRoutes(const std::vector<SourceFile>& file
             }
         }
     }
-    for (const Forwarder& forwarder : forwarders) {
+    // A call that hands one of its own function's parameters on in a
+    // forwarder's place makes that function a forwarder too (a list reader
+    // that names the method and passes its path on to the client).
+    // Only a function defined in one file is followed so: a common name
+    // (send) would take in every call of that name.
+    const auto definedOnce = [&files](const QString& function) {
+        const QRegularExpression defined(
+            QStringLiteral(R"re(\b%1\s*\([^;(){}]*(?:\([^()]*\)[^;(){}]*)*\)\s*(?:const\s*)?\{)re").arg(function));
+        int count = 0;
+        for (const SourceFile& file : files) count += file.text.contains(defined) ? 1 : 0;
+        return count == 1;
+    };
+    std::set<std::pair<QString, std::size_t>> known;
+    for (const Forwarder& forwarder : forwarders) known.emplace(forwarder.function, forwarder.parameter);
+    for (std::size_t next = 0; next < forwarders.size(); ++next) {
+        const Forwarder forwarder = forwarders[next];
         const QRegularExpression call(QStringLiteral(R"re(\b%1\s*\()re").arg(forwarder.function));
         for (const SourceFile& file : files) {
             for (auto it = call.globalMatch(file.text); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
                 const std::vector<QString> arguments = callArguments(file.text, m.capturedEnd() - 1);
-                if (arguments.size() <= forwarder.parameter || !arguments[forwarder.parameter].startsWith('"'))
-                    continue;
-                std::string method;
+                if (arguments.size() <= forwarder.parameter) continue;
+                std::string method = forwarder.method;
                 for (const QString& argument : arguments) {
                     static const QRegularExpression verb(QStringLiteral(R"re(^"(GET|POST|PUT|PATCH|DELETE)"$)re"));
                     if (const QRegularExpressionMatch v = verb.match(argument); v.hasMatch())
                         method = v.captured(1).toStdString();
                 }
-                const std::optional<std::string> tail = builtPath(arguments[forwarder.parameter], {});
+                const QString& argument = arguments[forwarder.parameter];
+                if (!argument.startsWith('"')) {
+                    if (!definedOnce(forwarder.function)) continue;
+                    static const QRegularExpression moved(QStringLiteral(R"re(^(?:std::move\()?(\w+)\)?$)re"));
+                    const QRegularExpressionMatch name = moved.match(argument);
+                    const auto function = enclosingFunction(file.text, m.capturedStart());
+                    if (!name.hasMatch() || !function) continue;
+                    const auto& parameters = function->second;
+                    const auto found = std::find(parameters.begin(), parameters.end(), name.captured(1));
+                    const auto index = static_cast<std::size_t>(found - parameters.begin());
+                    if (found == parameters.end() || function->first == forwarder.function ||
+                        !known.emplace(function->first, index).second)
+                        continue;
+                    forwarders.push_back({function->first, index, forwarder.prefix, file.path, method});
+                    continue;
+                }
+                const std::optional<std::string> tail = builtPath(argument, {});
                 if (tail) routes.insert({method, forwarder.prefix.toStdString() + *tail, file.path});
             }
         }
