@@ -82,6 +82,9 @@ Json standinRequestBody(const serving::ServerRequest& request);
 // The role of the caller's account, empty without one.
 std::string standinCallerRole(const RouteCall& call);
 bool isStandinAdministrator(const RouteCall& call);
+// The name staff know an account by: its full name, else its login; empty
+// for no account.
+std::string standinAccountName(const Json& account);
 
 // The areas' paths.
 void addCashReads(StandinRouteTable& table, StandinRouteContext& context);
