@@ -176,6 +176,54 @@ TEST_F(SettingsControlFlowsTest, CreateApprovePublishSendTheirBodies) {
     EXPECT_FALSE(panel->state().busy);
 }
 
+// A refused draft, review or publication is told in the server's words; a
+// lost connection keeps the step's own sentence.
+TEST_F(SettingsControlFlowsTest, EveryRefusalIsToldWithTheServersMessage) {
+    const std::string draftPath = std::string(kFlowDrafts) + "/" + kFlowDraftId;
+    const FakeResponse refused =
+        FakeResponse::json(409, Json{{"detail",
+                                      {{"code", "settings_control_disabled"},
+                                       {"message", "Публикация настроек на этом сервере не включена."}}}});
+    const struct {
+        const char* name;
+        std::string path;
+        FakeResponse answer;
+        std::string status;
+    } cases[] = {
+        {"draft refused", kFlowDrafts, refused, "Публикация настроек на этом сервере не включена."},
+        {"review refused", draftPath + "/review", refused, "Публикация настроек на этом сервере не включена."},
+        {"publication refused", draftPath + "/publish", refused, "Публикация настроек на этом сервере не включена."},
+        {"draft unsent", kFlowDrafts, FakeResponse::reset(),
+         "Не удалось отправить черновик. Данные сохранены на экране; проверьте связь и обновите список."},
+        {"review unsent", draftPath + "/review", FakeResponse::reset(),
+         "Не удалось одобрить. Обновите список и повторите."},
+        {"publication unsent", draftPath + "/publish", FakeResponse::reset(),
+         "Публикация не выполнена. Обновите список и повторите."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("POST", c.path, c.answer);
+        serveHeads(flowHead(3), Json::array({flowDraft()}));
+        open();
+        if (c.path == kFlowDrafts) {
+            edit([](SettingsControlState& s) { s.reason = "Новые правила"; });
+            testing::runTask(createSettingsDraftFlow(panel));
+        } else if (c.path.ends_with("/review")) {
+            testing::runTask(approveSettingsDraftFlow(panel, panel->state().drafts.at(0)));
+        } else {
+            testing::runTask(publishSettingsDraftFlow(panel, panel->state().drafts.at(0)));
+        }
+        EXPECT_EQ(panel->state().status, c.status);
+        EXPECT_FALSE(panel->state().busy);
+        server.route(
+            "POST", kFlowDrafts,
+            FakeResponse::json(200, Json::object({{"draft_id", kFlowDraftId}, {"request_sha256", kFlowRequestSha}})));
+        server.route("POST", draftPath + "/review",
+                     FakeResponse::json(200, Json::object({{"draft_id", kFlowDraftId}})));
+        server.route("POST", draftPath + "/publish", FakeResponse::json(200, Json::object({{"revision", 4}})));
+    }
+}
+
 TEST_F(SettingsControlFlowsTest, ShortReasonOfflineAndConflictSendNothing) {
     open();
     edit([](SettingsControlState& s) { s.reason = "ок"; });

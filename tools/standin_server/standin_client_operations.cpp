@@ -39,7 +39,8 @@ Json clientResolveOrCreate(OperationRun& run) {
         // The phone belongs to a client the server has: that one is answered.
         clientId = known->id;
     } else if (!liveEntity(run.state, "clients", clientId)) {
-        patch = operationFields(run.payload, {"full_name", "document_number", "comment", "referral_source"});
+        patch = operationFields(
+            run.payload, {"full_name", "document_number", "comment", "referral_source", "registration_promo_code"});
         patch["phone"] = phone;
         patch["registration_point_id"] = operationMember(run.payload, "point_id");
         patch["point_id"] = operationMember(run.payload, "point_id");

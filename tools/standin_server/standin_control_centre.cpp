@@ -1,14 +1,15 @@
 // The stand-in's control centre reads: the point computers composed from
 // their last support heartbeats and access policies, the employee
-// statistics of a period and a page of the activity journal. The stand-in
-// keeps no audit of its own, so the statistics and the journal answer empty
-// lists in the server's shape.
+// statistics of a period and a page of the activity journal, both read from
+// the stand-in's own audit of the operations it carried out.
 
 #include "core/base/instant.h"
+#include "standin_activity_audit.h"
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -103,6 +104,17 @@ private:
             for (const auto& [id, device] : remote.at("devices").items()) {
                 if (!device.is_object()) continue;
                 Json row = supportDeviceRow(id, device, now);
+                // The user signed in at the computer and the one who
+                // registered it, by the names staff know them by.
+                const Json report = device.value("last_heartbeat", Json::object());
+                if (report.is_object() && report.contains("current_user_id") &&
+                    report.at("current_user_id").is_string()) {
+                    if (const auto user =
+                            context_.state.accountByUserId(report.at("current_user_id").get<std::string>()))
+                        row["current_user_name"] = standinAccountName(*user);
+                }
+                if (const auto owner = context_.state.accountByUserId(context_.state.deviceUserId(id)))
+                    row["owner_name"] = standinAccountName(*owner);
                 // The point a computer reports is listed by its name.
                 if (row.contains("selected_point_id") && row.at("selected_point_id").is_string()) {
                     const std::optional<StoredEntity> point =
@@ -115,21 +127,46 @@ private:
         return ServerResponse::json(200, Json{{"devices", list}});
     }
 
+    // A period of 1 to 90 days, 30 unless asked.
     ServerResponse employeeStats(const RouteCall& call) {
         if (auto refused = refuse(call)) return *refused;
-        const std::string days = standinQueryValue(call.request, "days");
-        return ServerResponse::json(200, Json{{"days", days.empty() ? "30" : days}, {"items", Json::array()}});
+        const std::string asked = standinQueryValue(call.request, "days");
+        const std::optional<std::int64_t> days = asked.empty() ? std::optional<std::int64_t>(30) : parseCount(asked);
+        if (!days || *days < 1 || *days > 90)
+            return standinProblem(400, "Bad Request", "Период статистики — от 1 до 90 дней.");
+        return ServerResponse::json(
+            200, standinEmployeeControlStats(context_.state, static_cast<int>(*days), context_.clock.now()));
     }
 
+    // A page of at most 200 entries, 50 unless asked.
     ServerResponse journalPage(const RouteCall& call) {
         if (auto refused = refuse(call)) return *refused;
-        Json answer{{"items", Json::array()},
-                    {"total", 0},
-                    {"limit", 50},
-                    {"offset", standinQueryValue(call.request, "offset")}};
-        if (standinQueryValue(call.request, "include_filters") == "true")
-            answer["filters"] = Json{{"points", Json::array()}, {"employees", Json::array()}};
-        return ServerResponse::json(200, answer);
+        ActivityJournalQuery query;
+        query.from = standinQueryValue(call.request, "from_date");
+        query.to = standinQueryValue(call.request, "to_date");
+        query.search = standinQueryValue(call.request, "search");
+        query.pointId = standinQueryValue(call.request, "point_id");
+        query.actorUserId = standinQueryValue(call.request, "actor_user_id");
+        query.includeFilters = standinQueryValue(call.request, "include_filters") == "true";
+        const std::string limit = standinQueryValue(call.request, "limit");
+        const std::string offset = standinQueryValue(call.request, "offset");
+        const std::optional<std::int64_t> pageSize =
+            limit.empty() ? std::optional<std::int64_t>(50) : parseCount(limit);
+        const std::optional<std::int64_t> skipped =
+            offset.empty() ? std::optional<std::int64_t>(0) : parseCount(offset);
+        if (!pageSize || *pageSize < 1 || *pageSize > 200 || !skipped || *skipped < 0 || *skipped > 1000000)
+            return standinProblem(400, "Bad Request", "Страница журнала задана неверно: обновите журнал.");
+        query.limit = static_cast<std::size_t>(*pageSize);
+        query.offset = static_cast<std::size_t>(*skipped);
+        return ServerResponse::json(200, standinActivityJournalPage(context_.state, query));
+    }
+
+    // A whole decimal count of at most nine digits; none otherwise.
+    static std::optional<std::int64_t> parseCount(const std::string& text) {
+        if (text.empty() || text.size() > 9 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return std::stoll(text);
     }
 
     StandinRouteContext& context_;

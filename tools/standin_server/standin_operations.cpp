@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/json/canonical_json.h"
 #include "server_answers/server_answers.h"
+#include "standin_activity_audit.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 #include "standin_state.h"
@@ -62,6 +63,7 @@ Json applyBusinessOperation(StandinState& state, const std::string& kind, const 
         OperationRun run{state, payload, operationId, actor, now};
         Json result = handler(run);
         writeAppliedOperation(state, operationId, payload, result, now);
+        recordStandinActivity(state, kind, operationId, payload, actor, now);
         return result;
     } catch (...) {
         state.restore(before);

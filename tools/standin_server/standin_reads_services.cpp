@@ -86,19 +86,7 @@ public:
         table.add("GET", "/api/nurv-settings/control", RouteAccess::signedIn, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"drafts", Json::array()}});
         });
-        table.add("GET", "/api/v3/catalogs", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/catalogs/{}", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        // The stand-in has no catalogue engine: nothing it lists can be
-        // published, read back as a journal or rolled back.
-        const auto noCatalogEngine = [](const RouteCall&) {
-            return ServerResponse::json(409,
-                                        serving::v3ProblemAnswer("catalog_engine_disabled", "catalog.engine.disabled"));
-        };
-        table.add("POST", "/api/v3/catalogs/{}/{}", RouteAccess::signedIn, noCatalogEngine);
-        table.add("PUT", "/api/v3/catalogs/{}", RouteAccess::signedIn, noCatalogEngine);
-        table.add("GET", "/api/v3/catalogs/{}/history", RouteAccess::signedIn, noCatalogEngine);
+        addCatalogRoutes(table, context_);
         table.add("GET", "/api/v3/profile-consent/capabilities", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"schema_version", 1}, {"enabled", false}});
         });

@@ -7,6 +7,7 @@
 // remote support paths and the point computer's poll keep.
 
 #include "core/crypto/identifiers.h"
+#include "standin_remote_session_events.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
@@ -35,12 +36,7 @@ public:
     }
 
 private:
-    Json& part() {
-        Json& remote = context_.state.section("remote_support");
-        for (const char* list : {"sessions", "devices"})
-            if (!remote.contains(list) || !remote[list].is_object()) remote[list] = Json::object();
-        return remote;
-    }
+    Json& part() { return remoteSupportPart(context_.state); }
 
     Instant now() const { return context_.clock.now().toUtc(); }
 
@@ -52,29 +48,16 @@ private:
         return policy.is_object() && policy.value("enabled", false) == true;
     }
 
-    // A pending or active session of the device whose time has not run out.
+    // A pending or active session of the device whose time has not run out
+    // (one whose time has run out is expired first).
     bool deviceBusy(const std::string& deviceId) {
+        if (expireDueRemoteSessions(part(), now())) context_.state.save();
         for (const auto& [id, session] : part()["sessions"].items()) {
             if (!session.is_object() || session.value("device_id", std::string()) != deviceId) continue;
             const std::string status = session.value("status", std::string());
-            const char* key = status == "pending"  ? "pending_expires_at"
-                              : status == "active" ? "active_expires_at"
-                                                   : nullptr;
-            if (key == nullptr) continue;
-            const std::optional<Instant> until = Instant::parseIso8601(session.value(key, std::string()));
-            if (!until || now() < *until) return true;
+            if (status == "pending" || status == "active") return true;
         }
         return false;
-    }
-
-    static std::string controllerName(const RouteCall& call) {
-        const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
-        if (!user.is_object()) return {};
-        for (const char* key : {"full_name", "username"}) {
-            const std::string name = user.value(key, std::string());
-            if (!name.empty()) return name;
-        }
-        return {};
     }
 
     ServerResponse createSession(const RouteCall& call) {
@@ -83,11 +66,11 @@ private:
         const std::string deviceId = call.captures.at(0);
         const Json body = standinRequestBody(call.request);
         const std::string requestId = body.value("request_id", std::string());
-        if (requestId.empty()) throw std::invalid_argument("request_id is required");
+        if (requestId.empty()) throw std::invalid_argument("Запрос сеанса должен нести номер запроса.");
         std::int64_t ttl = kDefaultActiveTtlSeconds;
         if (body.contains("active_ttl_seconds")) {
             if (!body.at("active_ttl_seconds").is_number_integer())
-                throw std::invalid_argument("active_ttl_seconds must be a whole number");
+                throw std::invalid_argument("Срок сеанса задаётся целым числом секунд.");
             ttl = std::clamp(body.at("active_ttl_seconds").get<std::int64_t>(), kMinActiveTtlSeconds,
                              kMaxActiveTtlSeconds);
         }
@@ -107,7 +90,7 @@ private:
         Json session{{"id", id},
                      {"device_id", deviceId},
                      {"controller_user_id", userId},
-                     {"controller_name", controllerName(call)},
+                     {"controller_name", standinAccountName(call.account)},
                      {"access_mode", unattended ? "unattended" : "interactive"},
                      {"capture_scope", unattended ? "desktop" : "application"},
                      {"status", "pending"},
@@ -116,6 +99,13 @@ private:
                      {"pending_expires_at", (now() + kPendingLifetime).toIso8601()},
                      {"active_ttl_seconds", ttl}};
         sessions[id] = session;
+        appendRemoteSessionEvent(part(), session,
+                                 Json{{"event_type", "requested"},
+                                      {"actor_type", "controller"},
+                                      {"actor_user_id", userId},
+                                      {"actor_user_name", standinAccountName(call.account)},
+                                      {"request_id", requestId}},
+                                 now());
         context_.state.save();
         return ServerResponse::json(200, session);
     }

@@ -5,6 +5,7 @@
 // the state's "remote_support" part that the remote support paths keep.
 
 #include "core/base/text.h"
+#include "standin_remote_session_events.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
@@ -31,11 +32,7 @@ public:
     }
 
 private:
-    Json& sessions() {
-        Json& remote = context_.state.section("remote_support");
-        if (!remote.contains("sessions") || !remote["sessions"].is_object()) remote["sessions"] = Json::object();
-        return remote["sessions"];
-    }
+    Json& sessions() { return remoteSupportPart(context_.state)["sessions"]; }
 
     Instant now() const { return context_.clock.now().toUtc(); }
 
@@ -48,27 +45,12 @@ private:
         return userId;
     }
 
-    // A pending or active session whose time has run out is expired.
-    bool expireIfDue(Json& session) {
-        const std::string status = session.value("status", std::string());
-        const char* key = status == "pending"  ? "pending_expires_at"
-                          : status == "active" ? "active_expires_at"
-                                               : nullptr;
-        if (key == nullptr || !session.contains(key) || !session[key].is_string()) return false;
-        const std::optional<Instant> until = Instant::parseIso8601(session[key].get<std::string>());
-        if (!until || now() < *until) return false;
-        session["status"] = "expired";
-        session["ended_at"] = now().toIso8601();
-        return true;
-    }
-
     ServerResponse pollRequests(const RouteCall& call) {
         Json pending = Json::array();
         Json active = nullptr;
-        bool changed = false;
+        const bool changed = expireDueRemoteSessions(remoteSupportPart(context_.state), now());
         for (auto& [id, session] : sessions().items()) {
             if (!session.is_object() || session.value("device_id", std::string()) != call.deviceId) continue;
-            changed = expireIfDue(session) || changed;
             const std::string status = session.value("status", std::string());
             if (status == "pending") pending.push_back(session);
             if (status == "active" && active.is_null()) active = session;
@@ -89,17 +71,18 @@ private:
         const std::string requestId = body.value("request_id", std::string());
         const std::string decision = body.value("decision", std::string());
         if (requestId.empty() || (decision != "accept" && decision != "reject")) {
-            throw std::invalid_argument("request_id and a decision of accept or reject are required");
+            throw std::invalid_argument("Ответ на запрос удалённой поддержки должен нести номер запроса и решение.");
         }
         if (session.value("decision_request_id", std::string()) == requestId) return ServerResponse::json(200, session);
-        if (expireIfDue(session)) context_.state.save();
+        if (expireRemoteSessionIfDue(remoteSupportPart(context_.state), session, now())) context_.state.save();
         if (session.value("status", std::string()) != "pending") {
             return standinProblem(409, "Conflict", "Запрос удалённой поддержки уже не ожидает решения.");
         }
-        session["decision_request_id"] = requestId;
+        Json event{{"actor_type", "device"}, {"actor_device_id", call.deviceId}, {"request_id", requestId}};
         if (decision == "reject") {
             session["status"] = "rejected";
             session["rejected_at"] = now().toIso8601();
+            event["event_type"] = "rejected";
         } else {
             // An employee allows an interactive session with their own
             // token; only an unattended request is accepted by the device.
@@ -111,8 +94,15 @@ private:
             session["status"] = "active";
             session["accepted_at"] = now().toIso8601();
             session["active_expires_at"] = (now() + std::chrono::seconds(ttl)).toIso8601();
-            if (employee) session["authorized_by_user_id"] = *employee;
+            if (employee) {
+                session["authorized_by_user_id"] = *employee;
+                event["actor_user_id"] = *employee;
+            }
+            event["event_type"] = "accepted";
         }
+        // A refused decision leaves its request id free for the repeat.
+        session["decision_request_id"] = requestId;
+        appendRemoteSessionEvent(remoteSupportPart(context_.state), session, std::move(event), now());
         context_.state.save();
         return ServerResponse::json(200, session);
     }

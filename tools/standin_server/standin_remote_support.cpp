@@ -6,6 +6,7 @@
 // the state's "remote_support" part.
 
 #include "core/base/text.h"
+#include "standin_remote_session_events.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
@@ -61,16 +62,7 @@ public:
 private:
     // Every member exists from the first call on, so that no later insertion
     // into the part moves the members that handlers hold references to.
-    Json& part() {
-        Json& remote = context_.state.section("remote_support");
-        for (const char* list : {"sessions", "signals", "audit", "devices"}) {
-            if (!remote.contains(list) || !remote[list].is_object()) remote[list] = Json::object();
-        }
-        for (const char* counter : {"next_sequence", "next_audit_id", "next_command_id"}) {
-            if (!remote.contains(counter)) remote[counter] = 1;
-        }
-        return remote;
-    }
+    Json& part() { return remoteSupportPart(context_.state); }
 
     Json& partList(const char* key) { return part()[key]; }
 
@@ -86,6 +78,7 @@ private:
         const auto found = sessions.find(call.captures.at(0));
         if (found == sessions.end() || !found->is_object()) return nullptr;
         if (deviceSide && found->value("device_id", std::string()) != call.deviceId) return nullptr;
+        if (expireRemoteSessionIfDue(part(), *found, context_.clock.now())) context_.state.save();
         return &*found;
     }
 
@@ -136,7 +129,8 @@ private:
         Json body = standinRequestBody(call.request);
         const std::string type = body.value("signal_type", std::string());
         const std::string requestId = body.value("request_id", std::string());
-        if (type.empty() || requestId.empty()) throw std::invalid_argument("signal_type and request_id are required");
+        if (type.empty() || requestId.empty())
+            throw std::invalid_argument("Сигнал сеанса должен нести свой вид и номер запроса.");
         Json& stored = partList("signals")[call.captures[0]];
         if (!stored.is_array()) stored = Json::array();
         for (const Json& row : stored) {
@@ -152,16 +146,29 @@ private:
             {"sequence", sequence}, {"session_id", call.captures[0]}, {"sender_type", sender}, {"signal_type", type},
             {"payload", payload},   {"request_id", requestId},        {"created_at", now()}};
         stored.push_back(row);
-        if (type == "hangup") finish(*session, payload.value("reason", std::string("user_finished")));
+        if (type == "hangup") finish(call, *session, sender, payload.value("reason", std::string("user_finished")));
         context_.state.save();
         return ServerResponse::json(200, row);
     }
 
-    void finish(Json& session, const std::string& reason) {
-        if (session.value("status", std::string()) == "ended") return;
+    // The end of a session, journalled with the side that ended it.
+    void finish(const RouteCall& call, Json& session, const std::string& side, const std::string& reason) {
+        const std::string status = session.value("status", std::string());
+        if (status == "ended" || status == "expired" || status == "rejected") return;
         session["status"] = "ended";
         session["end_reason"] = reason;
         session["ended_at"] = now();
+        Json event{{"event_type", "ended"}, {"reason_code", reason}};
+        if (side == "device") {
+            event["actor_type"] = "device";
+            event["actor_device_id"] = call.deviceId;
+        } else {
+            event["actor_type"] = "controller";
+            const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
+            if (user.is_object()) event["actor_user_id"] = user.value("id", std::string());
+            event["actor_user_name"] = standinAccountName(call.account);
+        }
+        appendRemoteSessionEvent(part(), session, std::move(event), context_.clock.now());
     }
 
     ServerResponse endSession(const RouteCall& call, const std::string& side) {
@@ -169,7 +176,7 @@ private:
         Json* session = sessionOf(call, side == "device");
         if (session == nullptr) return unknownSession();
         const Json body = standinRequestBody(call.request);
-        finish(*session, body.value("reason", std::string("user_finished")));
+        finish(call, *session, side, body.value("reason", std::string("user_finished")));
         context_.state.save();
         return ServerResponse::json(200, *session);
     }
@@ -180,34 +187,30 @@ private:
         const Json body = standinRequestBody(call.request);
         const std::string requestId = body.value("request_id", std::string());
         if (requestId.empty() || !body.contains("count"))
-            throw std::invalid_argument("request_id and count are required");
+            throw std::invalid_argument("Пакет действий должен нести номер запроса и число действий.");
         Json& audit = partList("audit")[call.captures[0]];
         if (!audit.is_array()) audit = Json::array();
         for (const Json& event : audit) {
             if (event.value("request_id", std::string()) == requestId) return ServerResponse::json(200, event);
         }
-        const std::int64_t id = part().value("next_audit_id", std::int64_t{1});
-        part()["next_audit_id"] = id + 1;
-        Json event{{"id", id},
-                   {"session_id", call.captures[0]},
-                   {"target_device_id", session->value("device_id", std::string())},
-                   {"actor_type", "device"},
-                   {"actor_device_id", call.deviceId},
-                   {"event_type", "remote_input"},
-                   {"reason_code", ""},
-                   {"action_type", body.value("action_type", std::string())},
-                   {"action_count", body.at("count")},
-                   {"duration_ms", body.value("duration_ms", 0)},
-                   {"batch_sequence", body.value("batch_sequence", 0)},
-                   {"request_id", requestId},
-                   {"occurred_at", body.value("occurred_at", now())}};
-        audit.push_back(event);
+        const Json event = appendRemoteSessionEvent(part(), *session,
+                                                    Json{{"actor_type", "device"},
+                                                         {"actor_device_id", call.deviceId},
+                                                         {"event_type", "control_action"},
+                                                         {"action_type", body.value("action_type", std::string())},
+                                                         {"action_count", body.at("count")},
+                                                         {"duration_ms", body.value("duration_ms", 0)},
+                                                         {"batch_sequence", body.value("batch_sequence", 0)},
+                                                         {"request_id", requestId},
+                                                         {"occurred_at", body.value("occurred_at", now())}},
+                                                    context_.clock.now());
         context_.state.save();
         return ServerResponse::json(200, event);
     }
 
     ServerResponse listSessions(const RouteCall& call) {
         if (auto refused = refuseController(call)) return *refused;
+        if (expireDueRemoteSessions(part(), context_.clock.now())) context_.state.save();
         Json sessions = Json::array();
         for (const Json& session : partList("sessions")) sessions.push_back(session);
         std::reverse(sessions.begin(), sessions.end());
@@ -250,7 +253,7 @@ private:
         if (auto refused = refuseController(call)) return *refused;
         const Json body = standinRequestBody(call.request);
         if (!body.contains("enabled") || !body.at("enabled").is_boolean()) {
-            throw std::invalid_argument("enabled must be true or false");
+            throw std::invalid_argument("Не указано, разрешён ли доступ без подтверждения.");
         }
         deviceOf(call.captures[0])["remote_access_policy"] =
             Json{{"enabled", body.at("enabled")}, {"capture_scope", body.value("capture_scope", "desktop")}};
@@ -268,7 +271,8 @@ private:
         const Json body = standinRequestBody(call.request);
         const std::string command = body.value("command", std::string());
         const std::string requestId = body.value("request_id", std::string());
-        if (command.empty() || requestId.empty()) throw std::invalid_argument("command and request_id are required");
+        if (command.empty() || requestId.empty())
+            throw std::invalid_argument("Команда устройству должна нести своё название и номер запроса.");
         Json& commands = deviceOf(call.captures[0])["commands"];
         for (const Json& entry : commands) {
             if (entry.value("request_id", std::string()) == requestId) return ServerResponse::json(200, entry);

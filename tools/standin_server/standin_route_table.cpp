@@ -88,4 +88,15 @@ bool isStandinAdministrator(const RouteCall& call) {
     return role == "admin" || role == "super_admin";
 }
 
+std::string standinAccountName(const Json& account) {
+    const Json user = account.is_object() ? account.value("user", Json::object()) : Json::object();
+    if (!user.is_object()) return {};
+    for (const char* key : {"full_name", "login", "username"}) {
+        const auto found = user.find(key);
+        if (found != user.end() && found->is_string() && !found->get<std::string>().empty())
+            return found->get<std::string>();
+    }
+    return account.value("login", std::string());
+}
+
 }  // namespace nurv::standin

@@ -82,6 +82,9 @@ Json standinRequestBody(const serving::ServerRequest& request);
 // The role of the caller's account, empty without one.
 std::string standinCallerRole(const RouteCall& call);
 bool isStandinAdministrator(const RouteCall& call);
+// The name staff know an account by: its full name, else its login; empty
+// for no account.
+std::string standinAccountName(const Json& account);
 
 // The areas' paths.
 void addCashReads(StandinRouteTable& table, StandinRouteContext& context);
@@ -96,6 +99,9 @@ void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& conte
 void addRemoteRequestRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // A super-administrator's creation of a remote support session.
 void addRemoteSessionCreationRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// The promo code campaigns, their uses and reservations
+// (standin_promotions.cpp).
+void addPromotionRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 // The movement history and the supplier document import.
 void addStockReads(StandinRouteTable& table, StandinRouteContext& context);
@@ -106,6 +112,9 @@ void addBankLinkRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addKassaConnectionRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The control centre's point computers, employee statistics and journal.
 void addControlCentreReads(StandinRouteTable& table, StandinRouteContext& context);
+// The signed catalogues of the register settings, payment methods and
+// points' hours, with their revisions (standin_catalogs.cpp).
+void addCatalogRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The settings history, the rule distribution and the shadow observations.
 void addSignedDeliveryRoutes(StandinRouteTable& table, StandinRouteContext& context);
 

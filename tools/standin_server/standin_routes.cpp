@@ -184,6 +184,7 @@ public:
         addRemoteSupportRoutes(table_, context_);
         addRemoteRequestRoutes(table_, context_);
         addRemoteSessionCreationRoutes(table_, context_);
+        addPromotionRoutes(table_, context_);
         addPayrollReads(table_, context_);
         addStockReads(table_, context_);
         addBankLinkRoutes(table_, context_);
@@ -247,7 +248,11 @@ private:
                 if (access == RouteAccess::signedInOrDevice) {
                     return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
                 }
-                return problem(401, "Unauthorized", "Unknown device or device key.");
+                // The code names the device: the application registers again.
+                Json answer = serving::problemAnswer(401, "Unauthorized",
+                                                     "Компьютер не зарегистрирован на сервере или его ключ устарел.");
+                answer["code"] = "unknown_device";
+                return ServerResponse::json(401, answer);
             }
             call.deviceId = deviceId;
             const std::optional<Json> owner = state_.accountByUserId(state_.deviceUserId(deviceId));

@@ -3,8 +3,9 @@
 // signing key it publishes the demo organisation's signed settings and
 // rules, kept in its state so that every answer repeats the same chain
 // (a new revision is added when the newest nears its end of validity), and
-// its settings control takes drafts of a profile's settings, their review
-// and their publication as the next signed revision; without one it
+// its settings control takes drafts of a profile's settings (the Windows
+// profile's too, which has none before its first), their review and their
+// publication as the next signed revision; without one it
 // publishes nothing and takes no drafts.
 
 #include "core/base/text.h"
@@ -37,7 +38,9 @@ constexpr std::size_t kShadowBatchMax = 64;
 // Operation ids of shadow observations the stand-in remembers for telling
 // repeats apart.
 constexpr std::size_t kShadowRememberedIds = 4096;
-const std::vector<std::string> kSignedSettingsProfiles = {"common", "android"};
+// The profiles the settings control publishes; the Windows profile has no
+// settings until its first publication.
+const std::vector<std::string> kControlProfiles = {"common", "android", "windows"};
 
 Duration signedDays(int n) { return Duration(std::chrono::hours(24 * n)); }
 
@@ -98,9 +101,12 @@ private:
         // the server's takes them as in force.
         const Instant published = Instant::fromMicrosSinceEpoch(
             (now - Duration(std::chrono::hours(1))).microsSinceEpoch() / 1000000 * 1000000);
-        for (const std::string& profile : kSignedSettingsProfiles) {
+        for (const std::string& profile : kControlProfiles) {
             Json& chain = part["settings"][profile];
             if (!chain.is_array()) chain = Json::array();
+            // A profile without settings of its own starts at its first
+            // publication.
+            if (chain.empty() && !standinSettingsSections(profile)) continue;
             if (!chain.empty() && storedTime(chain.back()["settings"]["expires_at"]) - now > signedDays(30)) continue;
             const std::optional<std::string> previous =
                 chain.empty() ? std::nullopt : std::optional<std::string>(settingsDeliveryEnvelopeSha256(chain.back()));
@@ -201,11 +207,7 @@ private:
         return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
     }
     static bool isControlProfile(const std::string& profile) {
-        return profile == "common" || profile == "android" || profile == "windows";
-    }
-    static bool isSignedProfile(const std::string& profile) {
-        return std::find(kSignedSettingsProfiles.begin(), kSignedSettingsProfiles.end(), profile) !=
-               kSignedSettingsProfiles.end();
+        return std::find(kControlProfiles.begin(), kControlProfiles.end(), profile) != kControlProfiles.end();
     }
     static std::string callerUserId(const RouteCall& call) {
         const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
@@ -215,7 +217,7 @@ private:
 
     // The profile's published head, none before its first revision.
     Json headOf(const std::string& profile) {
-        if (key() == nullptr || !isSignedProfile(profile)) return nullptr;
+        if (key() == nullptr || !isControlProfile(profile)) return nullptr;
         const Json* chain = findMember(current().at("settings"), profile);
         if (chain == nullptr || !chain->is_array() || chain->empty()) return nullptr;
         return Json{{"envelope_sha256", settingsDeliveryEnvelopeSha256(chain->back())},
@@ -259,7 +261,7 @@ private:
     }
 
     std::optional<ServerResponse> refuseControl(const RouteCall& call, const std::string& profile) {
-        if (key() == nullptr || !isSignedProfile(profile))
+        if (key() == nullptr || !isControlProfile(profile))
             return controlRefusal(409, "settings_control_disabled", "Публикация настроек на этом сервере не включена.");
         if (!isStandinAdministrator(call))
             return controlRefusal(403, "forbidden", "Публиковать настройки может только суперадминистратор.");

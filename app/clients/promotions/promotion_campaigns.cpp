@@ -31,6 +31,21 @@ std::vector<Json> objectsOf(const Json& answer, const char* key) {
     return objects;
 }
 
+// A list the server does not know (404) is a server without promo code
+// lists, not a record someone deleted.
+QCoro::Task<std::vector<Json>> promotionList(RentalPromotionsClient& client, std::string path, std::string key) {
+    Json answer;
+    try {
+        answer = co_await client.requestRentalPromotionsJson("GET", path, std::nullopt);
+    } catch (const ApiHttpError& error) {
+        if (error.status() != 404) throw;
+        answer = nullptr;
+    }
+    if (answer.is_null())
+        throw StateError("Сервер не отдаёт списки промокодов и акций. Обратитесь к администратору сервера.");
+    co_return objectsOf(answer, key.c_str());
+}
+
 std::string campaignSegment(const Json& campaign) {
     return uuidPathSegment(jsonTextForm(campaign.value("id", Json())), "promotion campaign");
 }
@@ -77,10 +92,9 @@ QCoro::Task<PromotionCampaignLists> loadPromotionCampaigns(RentalPromotionsClien
     PromotionCampaignLists lists;
     lists.pendingCampaign = readPendingCampaign(database);
     co_await loadPromotionSettings(client, database);
-    lists.campaigns =
-        objectsOf(co_await client.requestRentalPromotionsJson("GET", "/campaigns", std::nullopt), "campaigns");
-    lists.uses =
-        sortPromotionUses(objectsOf(co_await client.requestRentalPromotionsJson("GET", "/uses", std::nullopt), "uses"));
+    lists.campaigns = co_await promotionList(client, "/campaigns", "campaigns");
+    std::vector<Json> uses = co_await promotionList(client, "/uses", "uses");
+    lists.uses = sortPromotionUses(std::move(uses));
     co_return lists;
 }
 

@@ -5,6 +5,7 @@
 
 #include "clients/promotions/promotion_campaigns.h"
 #include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 #include "core/net/api_client.h"
 #include "rentals/operations/store/rental_contract_intent_table.h"
 
@@ -227,6 +228,26 @@ TEST_F(PromotionCampaignsTest, AMisshapenCampaignOrUseListFailsTheLoad) {
             EXPECT_EQ(error, "none");
         else
             EXPECT_EQ(error, "Сервер вернул повреждённый список промокодов.") << c.campaigns.dump() << c.uses.dump();
+    }
+}
+
+// A list path the server does not know is told as such, never as a record
+// someone deleted.
+TEST_F(PromotionCampaignsTest, AListTheServerDoesNotKnowIsNotToldAsADeletedRecord) {
+    server.route("GET", "/api/rental-promotions/settings", FakeResponse::json(200, settingsDocument(true, 3)));
+    const Json unknownPath{{"title", "Not Found"}, {"status", 404}, {"detail", "no such path"}};
+    for (const char* missing : {"/api/rental-promotions/campaigns", "/api/rental-promotions/uses"}) {
+        server.route("GET", "/api/rental-promotions/campaigns",
+                     FakeResponse::json(200, Json{{"campaigns", Json::array()}}));
+        server.route("GET", "/api/rental-promotions/uses", FakeResponse::json(200, Json{{"uses", Json::array()}}));
+        server.route("GET", missing, FakeResponse::json(404, unknownPath));
+        std::string shown;
+        try {
+            testing::runTask(loadPromotionCampaigns(*client, *database));
+        } catch (const std::exception& error) {
+            shown = personErrorText(error);
+        }
+        EXPECT_EQ(shown, "Сервер не отдаёт списки промокодов и акций. Обратитесь к администратору сервера.") << missing;
     }
 }
 

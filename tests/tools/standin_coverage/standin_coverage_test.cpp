@@ -19,10 +19,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace nurv::testing {
@@ -125,6 +128,253 @@ std::map<std::string, std::string> applicationBuiltServerPaths(const std::vector
     return paths;
 }
 
+// A route the application sends: its method when the call names it as a
+// text (empty otherwise), its path with "{}" for each value the caller
+// fills in, and the file that builds it.
+struct ApplicationRoute {
+    std::string method;
+    std::string path;
+    std::string file;
+    bool operator<(const ApplicationRoute& other) const {
+        return std::tie(method, path) < std::tie(other.method, other.path);
+    }
+};
+
+// The end of the C++ expression starting at `from`: the first ",", ")",
+// ";" or "}" outside brackets and text literals.
+qsizetype expressionEnd(const QString& text, qsizetype from) {
+    int depth = 0;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (c == ',' || c == ')' || c == ';' || c == '}' || c == ']')) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// The terms of an expression split at its outermost "+".
+std::vector<QString> sumTerms(const QString& expression) {
+    std::vector<QString> terms;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < expression.size(); ++i) {
+        const QChar c = expression[i];
+        if (c == '"') {
+            for (++i; i < expression.size() && expression[i] != '"'; ++i)
+                if (expression[i] == '\\') ++i;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            --depth;
+        } else if (depth == 0 && c == '+') {
+            terms.push_back(expression.mid(start, i - start).trimmed());
+            start = i + 1;
+        }
+    }
+    terms.push_back(expression.mid(start).trimmed());
+    return terms;
+}
+
+// The path a sum of texts and values builds: a text literal (or a named
+// path text) as it stands, any other value as "{}"; a bracketed choice
+// (an optional tail) ends it, and so do a query and a placeholder.
+std::optional<std::string> builtPath(const QString& expression, const std::map<QString, QString>& constants) {
+    static const QRegularExpression literal(QStringLiteral(R"re(^(?:std::string\()?"([^"]*)"\)?$)re"));
+    std::string path;
+    for (const QString& term : sumTerms(expression)) {
+        if (term.isEmpty()) return std::nullopt;
+        if (const QRegularExpressionMatch m = literal.match(term); m.hasMatch()) {
+            path += m.captured(1).toStdString();
+        } else if (const auto named = constants.find(term); named != constants.end()) {
+            path += named->second.toStdString();
+        } else if (term.startsWith('(')) {
+            break;
+        } else {
+            path += "{}";
+        }
+    }
+    const std::size_t query = path.find_first_of("?<");
+    if (query != std::string::npos) path.resize(query);
+    return path;
+}
+
+// The method text given as the argument just before `position`, if any.
+std::string methodBefore(const QString& text, qsizetype position) {
+    static const QRegularExpression method(QStringLiteral(R"re("(GET|POST|PUT|PATCH|DELETE)"\s*,\s*$)re"));
+    const QRegularExpressionMatch m =
+        method.match(text.mid(std::max<qsizetype>(0, position - 40), position - std::max<qsizetype>(0, position - 40)));
+    return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+}
+
+// The arguments of the call whose "(" is at `open`.
+std::vector<QString> callArguments(const QString& text, qsizetype open) {
+    std::vector<QString> arguments;
+    qsizetype start = open + 1;
+    while (start < text.size()) {
+        const qsizetype end = expressionEnd(text, start);
+        arguments.push_back(text.mid(start, end - start).trimmed());
+        if (end >= text.size() || text[end] != ',') break;
+        start = end + 1;
+    }
+    return arguments;
+}
+
+// The name and parameter names of the function whose body holds `position`.
+std::optional<std::pair<QString, std::vector<QString>>> enclosingFunction(const QString& text, qsizetype position) {
+    static const QRegularExpression definition(
+        QStringLiteral(R"re((\w+)\s*\(([^()]*(?:\([^()]*\)[^()]*)*)\)\s*(?:const\s*)?\{)re"));
+    std::optional<std::pair<QString, std::vector<QString>>> found;
+    static const std::set<QString> statements{"if", "for", "while", "switch", "catch", "return", "sizeof"};
+    for (auto it = definition.globalMatch(text.left(position)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (statements.contains(m.captured(1))) continue;
+        // A definition declares each parameter with its type.
+        std::vector<QString> parameters;
+        for (const QString& parameter : m.captured(2).split(',')) {
+            static const QRegularExpression declared(QStringLiteral(R"re([\w:>&*]\s*[&*]?\s*(\w+)\s*(?:=.*)?$)re"));
+            const QRegularExpressionMatch d = declared.match(parameter.trimmed());
+            parameters.push_back(d.hasMatch() && parameter.trimmed().contains(QRegularExpression("[\\s&*]"))
+                                     ? d.captured(1)
+                                     : QString());
+        }
+        found = std::make_pair(m.captured(1), parameters);
+    }
+    return found;
+}
+
+// The routes the application sends: every sum led by an "/api/..." text or
+// a named path text (`kName = "/api/..."`), and where a function prepends
+// a named path text to one of its parameters (`kPrefix + path`), every call
+// of that function with a built path in that place.
+std::set<ApplicationRoute> applicationRoutes(const std::vector<SourceFile>& files) {
+    static const QRegularExpression definition(QStringLiteral(R"re(\b(k[A-Z]\w*)(?:\[\])?\s*=\s*"(/api/[^"\s]*)")re"));
+    std::map<QString, QString> shared;
+    for (const SourceFile& file : files) {
+        if (!file.path.ends_with(".h")) continue;
+        for (auto it = definition.globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            shared[m.captured(1)] = m.captured(2);
+        }
+    }
+    std::set<ApplicationRoute> routes;
+    struct Forwarder {
+        QString function;
+        std::size_t parameter;
+        QString prefix;
+        std::string file;
+        std::string method;  // the method its own call names, if any
+    };
+    std::vector<Forwarder> forwarders;
+    for (const SourceFile& file : files) {
+        std::map<QString, QString> constants = shared;
+        for (auto it = definition.globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            constants[m.captured(1)] = m.captured(2);
+        }
+        static const QRegularExpression start(QStringLiteral(R"re([(,=]\s*((?:"/api/|k[A-Z]\w*\b)))re"));
+        for (auto it = start.globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const qsizetype from = m.capturedStart(1);
+            const QString expression = file.text.mid(from, expressionEnd(file.text, from) - from);
+            if (!m.captured(1).startsWith('"') && !constants.contains(m.captured(1))) continue;
+            const std::vector<QString> terms = sumTerms(expression);
+            static const QRegularExpression identifier(QStringLiteral(R"re(^\w+$)re"));
+            if (terms.size() == 2 && constants.contains(terms[0]) && identifier.match(terms[1]).hasMatch()) {
+                if (const auto function = enclosingFunction(file.text, from)) {
+                    const auto& parameters = function->second;
+                    const auto found = std::find(parameters.begin(), parameters.end(), terms[1]);
+                    if (found != parameters.end()) {
+                        forwarders.push_back({function->first,
+                                              static_cast<std::size_t>(found - parameters.begin()),
+                                              constants[terms[0]],
+                                              file.path,
+                                              {}});
+                        continue;
+                    }
+                }
+            }
+            if (const std::optional<std::string> path = builtPath(expression, constants);
+                path && path->size() > std::string("/api/").size()) {
+                routes.insert({methodBefore(file.text, from), *path, file.path});
+            }
+        }
+    }
+    // A call that hands one of its own function's parameters on in a
+    // forwarder's place makes that function a forwarder too (a list reader
+    // that names the method and passes its path on to the client).
+    // Only a function defined in one file is followed so: a common name
+    // (send) would take in every call of that name.
+    const auto definedOnce = [&files](const QString& function) {
+        const QRegularExpression defined(
+            QStringLiteral(R"re(\b%1\s*\([^;(){}]*(?:\([^()]*\)[^;(){}]*)*\)\s*(?:const\s*)?\{)re").arg(function));
+        int count = 0;
+        for (const SourceFile& file : files) count += file.text.contains(defined) ? 1 : 0;
+        return count == 1;
+    };
+    std::set<std::pair<QString, std::size_t>> known;
+    for (const Forwarder& forwarder : forwarders) known.emplace(forwarder.function, forwarder.parameter);
+    for (std::size_t next = 0; next < forwarders.size(); ++next) {
+        const Forwarder forwarder = forwarders[next];
+        const QRegularExpression call(QStringLiteral(R"re(\b%1\s*\()re").arg(forwarder.function));
+        for (const SourceFile& file : files) {
+            for (auto it = call.globalMatch(file.text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const std::vector<QString> arguments = callArguments(file.text, m.capturedEnd() - 1);
+                if (arguments.size() <= forwarder.parameter) continue;
+                std::string method = forwarder.method;
+                for (const QString& argument : arguments) {
+                    static const QRegularExpression verb(QStringLiteral(R"re(^"(GET|POST|PUT|PATCH|DELETE)"$)re"));
+                    if (const QRegularExpressionMatch v = verb.match(argument); v.hasMatch())
+                        method = v.captured(1).toStdString();
+                }
+                const QString& argument = arguments[forwarder.parameter];
+                if (!argument.startsWith('"')) {
+                    if (!definedOnce(forwarder.function)) continue;
+                    static const QRegularExpression moved(QStringLiteral(R"re(^(?:std::move\()?(\w+)\)?$)re"));
+                    const QRegularExpressionMatch name = moved.match(argument);
+                    const auto function = enclosingFunction(file.text, m.capturedStart());
+                    if (!name.hasMatch() || !function) continue;
+                    const auto& parameters = function->second;
+                    const auto found = std::find(parameters.begin(), parameters.end(), name.captured(1));
+                    const auto index = static_cast<std::size_t>(found - parameters.begin());
+                    if (found == parameters.end() || function->first == forwarder.function ||
+                        !known.emplace(function->first, index).second)
+                        continue;
+                    forwarders.push_back({function->first, index, forwarder.prefix, file.path, method});
+                    continue;
+                }
+                const std::optional<std::string> tail = builtPath(argument, {});
+                if (tail) routes.insert({method, forwarder.prefix.toStdString() + *tail, file.path});
+            }
+        }
+    }
+    return routes;
+}
+
+// Whether a served pattern ("{}" for any one segment) takes the path ("{}"
+// for a value the caller fills in).
+bool patternTakes(const std::string& pattern, const std::string& path) {
+    const QStringList want = QString::fromStdString(path).split('/');
+    const QStringList have = QString::fromStdString(pattern).split('/');
+    if (want.size() != have.size()) return false;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (have[i] == "{}") {
+            if (want[i].isEmpty()) return false;
+        } else if (have[i] != want[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class StandinCoverageTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -202,6 +452,53 @@ TEST_F(StandinCoverageTest, EveryServerPathTheApplicationCallsIsServed) {
         EXPECT_TRUE(found) << "the application calls " << path << " (" << file
                            << ") and the stand-in does not serve it";
     }
+}
+
+// Every route the application sends, whether its path is written out, built
+// around values, or built by a client that prepends its named prefix, is
+// taken by one of the stand-in's routes (of its method, where the call names
+// one). The list of routes and the handler's pattern that takes each is
+// printed.
+TEST_F(StandinCoverageTest, EveryRouteTheApplicationSendsHasAHandler) {
+    const std::set<ApplicationRoute> routes = applicationRoutes(sources);
+    const auto sent = [&routes](const std::string& method, const std::string& path) {
+        return std::any_of(routes.begin(), routes.end(),
+                           [&](const ApplicationRoute& route) { return route.method == method && route.path == path; });
+    };
+    // The reading sees prefix-built paths of clients and their callers.
+    EXPECT_TRUE(sent("GET", "/api/rental-promotions/campaigns"));
+    EXPECT_TRUE(sent("PUT", "/api/rental-promotions/campaigns/{}/state"));
+    EXPECT_TRUE(sent("POST", "/api/nurv-settings/control/drafts/{}/publish"));
+    EXPECT_TRUE(sent("GET", "/api/v3/catalogs"));
+    ASSERT_GE(routes.size(), 60u);
+    standin::StandinState state = emptyState();
+    std::vector<std::pair<std::string, std::string>> served;
+    for (const std::string& route : standin::standinServedPaths(state, tempPath("requests.log"), Clock::system())) {
+        const std::size_t space = route.find(' ');
+        served.emplace_back(route.substr(0, space), route.substr(space + 1));
+    }
+    std::string listing;
+    for (const ApplicationRoute& route : routes) {
+        auto handler = std::find_if(served.begin(), served.end(), [&route](const auto& pattern) {
+            return (route.method.empty() || pattern.first == route.method) && patternTakes(pattern.second, route.path);
+        });
+        // A text the call does not name a method for may be a prefix the
+        // application checks or builds on: it is served below it.
+        if (handler == served.end() && route.method.empty()) {
+            const std::string stem = route.path.substr(0, std::min(route.path.find("{}"), route.path.find("...")));
+            handler = std::find_if(served.begin(), served.end(),
+                                   [&stem](const auto& pattern) { return pattern.second.starts_with(stem); });
+        }
+        const std::string sentText = (route.method.empty() ? std::string("*") : route.method) + " " + route.path;
+        if (handler == served.end()) {
+            ADD_FAILURE() << "the application sends " << sentText << " (" << route.file
+                          << ") and the stand-in has no handler for it";
+            listing += sentText + " -> (none)\n";
+        } else {
+            listing += sentText + " -> " + handler->first + " " + handler->second + "\n";
+        }
+    }
+    std::cout << listing;
 }
 
 }  // namespace

@@ -154,6 +154,121 @@ TEST_F(StandinPathsTest, ThePromotionSwitchTakesOnlyTheCurrentRevision) {
     EXPECT_EQ(call("GET", "/api/rental-promotions/settings").status, 401);
 }
 
+// The loyalty page's series and the rental form's reservation: codes
+// numbered after the series' code, the discount spread over the items in
+// kopecks, a repeat answered as the first time, the client's limit, the
+// unfinished reservation listed until released, revisions checked.
+TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) {
+    const std::string campaign = "5c5c5c5c-0000-4000-8000-000000000001";
+    const std::string reservation = "6d6d6d6d-0000-4000-8000-000000000001";
+    const std::string client = seedId(SeedKind::client, 1);
+    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers)
+                  .status,
+              200);
+    const Json series{{"id", campaign},
+                      {"name", "Весна"},
+                      {"code", "SPRING"},
+                      {"quantity", 3},
+                      {"policy",
+                       {{"discount_type", "percent"},
+                        {"discount_value", "10.00"},
+                        {"max_uses", nullptr},
+                        {"max_uses_per_client", 1},
+                        {"new_clients_only", false},
+                        {"starts_at", nullptr},
+                        {"ends_at", nullptr}}}};
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        const StandinAnswer created = call("POST", "/api/rental-promotions/campaigns", series, headers);
+        ASSERT_EQ(created.status, 200) << created.body.dump();
+        EXPECT_EQ(created.body.at("id"), campaign);
+    }
+    Json other = series;
+    other["name"] = "Лето";
+    EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns", other, headers).status, 409);
+    const Json listed = call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].at("revision"), 1);
+    EXPECT_EQ(listed[0].at("enabled"), true);
+    ASSERT_EQ(listed[0].at("codes").size(), 3u);
+    EXPECT_EQ(listed[0].at("codes")[1], (Json{{"code", "SPRING-2"}, {"used", 0}, {"reserved", 0}}));
+
+    const auto reserve = [&](const std::string& id, const std::string& rental) {
+        return call("POST", "/api/rental-promotions/reservations",
+                    Json{{"id", id},
+                         {"rental_id", rental},
+                         {"client_id", client},
+                         {"point_id", seedId(SeedKind::point, 1)},
+                         {"code", "spring-2"},
+                         {"items",
+                          {{{"item_id", "i-1"}, {"bike_id", "b-1"}, {"price", "500.05"}},
+                           {{"item_id", "i-2"}, {"bike_id", "b-2"}, {"price", "300.00"}}}},
+                         {"occurred_at", "2026-05-01T10:00:00Z"}},
+                    headers);
+    };
+    const StandinAnswer reserved = reserve(reservation, "7e7e7e7e-0000-4000-8000-000000000001");
+    ASSERT_EQ(reserved.status, 200) << reserved.body.dump();
+    EXPECT_EQ(reserved.body.at("schema_version"), "rental_promo.v1");
+    EXPECT_EQ(reserved.body.at("reservation_id"), reservation);
+    EXPECT_EQ(reserved.body.at("gross_amount"), "800.05");
+    EXPECT_EQ(reserved.body.at("discount_amount"), "80.01");
+    EXPECT_EQ(reserved.body.at("net_amount"), "720.04");
+    // 80.01 over 500.05 and 300.00: 50.01 and what is left, 30.00.
+    EXPECT_EQ(reserved.body.at("items")[0].at("price"), "450.04");
+    EXPECT_EQ(reserved.body.at("items")[1].at("price"), "270.00");
+    EXPECT_EQ(reserve(reservation, "7e7e7e7e-0000-4000-8000-000000000001").body, reserved.body);
+    const StandinAnswer second =
+        reserve("6d6d6d6d-0000-4000-8000-000000000002", "7e7e7e7e-0000-4000-8000-000000000002");
+    EXPECT_EQ(second.status, 409);
+    EXPECT_EQ(second.body.at("detail").at("message"), "Клиент уже использовал этот код.");
+    const Json pending =
+        call("GET", "/api/rental-promotions/reservations/pending", std::nullopt, headers).body.at("reservations");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].at("code"), "SPRING-2");
+    EXPECT_EQ(pending[0].at("rental_id"), "7e7e7e7e-0000-4000-8000-000000000001");
+    EXPECT_EQ(call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers)
+                  .body.at("campaigns")[0]
+                  .at("codes")[1]
+                  .at("reserved"),
+              1);
+
+    const StandinAnswer released =
+        call("POST", "/api/rental-promotions/reservations/" + reservation + "/release", std::nullopt, headers);
+    ASSERT_EQ(released.status, 200) << released.body.dump();
+    EXPECT_EQ(released.body, (Json{{"id", reservation}, {"state", "released"}}));
+    EXPECT_TRUE(call("GET", "/api/rental-promotions/reservations/pending", std::nullopt, headers)
+                    .body.at("reservations")
+                    .empty());
+    const Json uses = call("GET", "/api/rental-promotions/uses", std::nullopt, headers).body.at("uses");
+    ASSERT_EQ(uses.size(), 1u);
+    EXPECT_EQ(uses[0].at("state"), "released");
+    EXPECT_EQ(uses[0].at("discount_amount"), "80.01");
+    EXPECT_EQ(
+        call("POST",
+             "/api/rental-promotions/reservations/" + std::string("6d6d6d6d-0000-4000-8000-00000000000f") + "/release",
+             std::nullopt, headers)
+            .status,
+        404);
+
+    const std::string path = "/api/rental-promotions/campaigns/" + campaign;
+    const Json edit{{"name", "Весна+"}, {"policy", series.at("policy")}};
+    Json stale = edit;
+    stale["expected_revision"] = 0;
+    EXPECT_EQ(call("PUT", path, stale, headers).status, 409);
+    Json current = edit;
+    current["expected_revision"] = 1;
+    ASSERT_EQ(call("PUT", path, current, headers).status, 200);
+    ASSERT_EQ(call("PUT", path + "/state", Json{{"enabled", false}, {"expected_revision", 2}}, headers).status, 200);
+    const Json edited = call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns")[0];
+    EXPECT_EQ(edited.at("name"), "Весна+");
+    EXPECT_EQ(edited.at("enabled"), false);
+    EXPECT_EQ(edited.at("revision"), 3);
+    const StandinAnswer off = reserve("6d6d6d6d-0000-4000-8000-000000000003", "7e7e7e7e-0000-4000-8000-000000000003");
+    EXPECT_EQ(off.status, 409);
+    EXPECT_EQ(off.body.at("detail").at("message"), "Акция выключена.");
+    EXPECT_EQ(call("GET", "/api/rental-promotions/clients/" + client, std::nullopt, headers).body.at("code"), nullptr);
+    EXPECT_EQ(call("GET", "/api/rental-promotions/campaigns").status, 401);
+}
+
 TEST_F(StandinPathsTest, MalformedOperationsAreRefusedWithAProblemAndTheStateFileStaysWhole) {
     for (const Json& body : {Json{{"events", "not a list"}}, Json{{"device_id", "x"}}}) {
         const StandinAnswer refused = call("POST", "/api/sync/push", body, headers);

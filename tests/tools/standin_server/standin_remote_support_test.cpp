@@ -88,11 +88,17 @@ TEST_F(StandinRemoteSupportTest, SignalsAuditAndEndRoundTrip) {
     const RemoteSupportSessionDetail detail = runTask(calls.fetchRemoteSessionDetail(kStandinSession, std::nullopt));
     EXPECT_EQ(detail.session.status, "ended");
     EXPECT_EQ(detail.session.endReason, "consent_revoked");
-    // The end uploaded the collected batch first; newest first.
-    ASSERT_EQ(detail.audit.size(), 2u);
-    EXPECT_EQ(detail.audit[0].actionCount, 3);
-    EXPECT_EQ(detail.audit[0].actionType, "pointer");
-    EXPECT_EQ(detail.audit[1].actionCount, 24);
+    // The end uploaded the collected batch first and is journalled after
+    // it; newest first, the control actions under the journal's own type.
+    ASSERT_EQ(detail.audit.size(), 3u);
+    EXPECT_EQ(detail.audit[0].eventType, "ended");
+    EXPECT_EQ(detail.audit[0].reasonCode, "consent_revoked");
+    EXPECT_EQ(detail.audit[0].actorType, "device");
+    EXPECT_EQ(detail.audit[1].eventType, "control_action");
+    EXPECT_EQ(detail.audit[1].actionCount, 3);
+    EXPECT_EQ(detail.audit[1].actionType, "pointer");
+    EXPECT_EQ(detail.audit[2].eventType, "control_action");
+    EXPECT_EQ(detail.audit[2].actionCount, 24);
     EXPECT_EQ(runTask(calls.listRemoteSupportSessions()).sessions.size(), 1u);
 
     runTask(calls.setDeviceRemoteAccessPolicy(device, true));
@@ -154,6 +160,10 @@ TEST_F(StandinRemoteSupportTest, TheDevicesListIsComposedFromTheHeartbeatAndTheP
     EXPECT_EQ(seen.pendingOperations, 2);
     EXPECT_EQ(seen.deadOperations, 1);
     EXPECT_EQ(seen.selectedPointId, "point-1");
+    // Without a signed-in user the computer is listed under the one who
+    // registered it.
+    EXPECT_EQ(seen.currentUserName, "");
+    EXPECT_EQ(seen.ownerName, "Кузнецов Дмитрий Андреевич");
     // A point the server does not know has no name.
     EXPECT_EQ(seen.pointName, "");
     EXPECT_EQ(seen.diagnostics["remote_support_protocol_version"], 2);
@@ -173,11 +183,15 @@ TEST_F(StandinRemoteSupportTest, TheDevicesListIsComposedFromTheHeartbeatAndTheP
     EXPECT_FALSE(seen.remoteUnattendedReady);
     EXPECT_EQ(seen.diagnostics["remote_unattended_opted_in"], false);
 
-    // A computer at a point of the organisation is listed with its name.
-    runTask(postSupportHeartbeat(api.get(), Json{{"current_point_id", seedId(SeedKind::point, 1)}}, device, key));
+    // A computer at a point of the organisation is listed with its name,
+    // and with the name of the user signed in there.
+    runTask(postSupportHeartbeat(api.get(),
+                                 Json{{"current_point_id", seedId(SeedKind::point, 1)}, {"current_user_id", "u-super"}},
+                                 device, key));
     seen = listed();
     EXPECT_EQ(seen.selectedPointId, seedId(SeedKind::point, 1));
     EXPECT_EQ(seen.pointName, "Заречье");
+    EXPECT_EQ(seen.currentUserName, "Орлов Игорь Николаевич");
 
     // Without heartbeats for a while the computer is offline; its access
     // stays as set.
@@ -213,7 +227,8 @@ TEST_F(StandinRemoteSupportTest, APendingRequestIsPolledAndOnlyAnEmployeeAllowsA
         decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending, cashierToken));
     EXPECT_EQ(accepted.status, "active");
     EXPECT_EQ(accepted.activeExpiresAt, clock.now().toUtc() + std::chrono::seconds(600));
-    EXPECT_EQ(sessions[pending].value("authorized_by_user_id", ""), "u-kassir");
+    // (the routes complete the part, so it is read again)
+    EXPECT_EQ(state->section("remote_support")["sessions"][pending].value("authorized_by_user_id", ""), "u-kassir");
     // A repeat of the same decision answers the same; another one is late.
     EXPECT_EQ(runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending,
                                                  cashierToken))
@@ -262,6 +277,20 @@ TEST_F(StandinRemoteSupportTest, ASuperAdministratorCreatesAPendingSessionThePoi
     EXPECT_EQ(accepted.activeExpiresAt, clock.now().toUtc() + std::chrono::seconds(900));
     runTask(RemoteSignalingClient::forController(*api, clock, created.id, {superToken, {}})
                 ->endSession(created.id, "consent_revoked", "request-end-x"));
+    // The journal holds each step with who took it, newest first.
+    RemoteSupportAdminCalls journal(
+        *api, [token = superToken] { return givenToken(token); }, clock);
+    const std::vector<RemoteSupportAuditEvent> steps =
+        runTask(journal.fetchRemoteSessionDetail(created.id, std::nullopt)).audit;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[2].eventType, "requested");
+    EXPECT_EQ(steps[2].actorType, "controller");
+    EXPECT_EQ(steps[2].actorUserName.value_or(""), "Орлов Игорь Николаевич");
+    EXPECT_EQ(steps[1].eventType, "accepted");
+    EXPECT_EQ(steps[1].actorType, "device");
+    EXPECT_EQ(steps[1].actorUserId.value_or(""), "u-kassir");
+    EXPECT_EQ(steps[0].eventType, "ended");
+    EXPECT_EQ(steps[0].actorType, "controller");
 
     // With the device's policy on, the next session is for the whole desktop.
     RemoteSupportAdminCalls calls(
@@ -274,6 +303,35 @@ TEST_F(StandinRemoteSupportTest, ASuperAdministratorCreatesAPendingSessionThePoi
                                                  std::nullopt))
                   .status,
               "active");
+}
+
+// A request the point computer never answers expires when the
+// super-administrator reads the sessions, with the server's journal event,
+// and frees the computer for the next request.
+TEST_F(StandinRemoteSupportTest, APendingRequestExpiresWithoutThePointComputerPolling) {
+    state->section("remote_support")["sessions"][kStandinSession]["status"] = "ended";
+    RemoteSupportAdminCalls calls(
+        *api, [token = superToken] { return givenToken(token); }, clock);
+    const RemoteSupportSession created =
+        runTask(createControllerRemoteSession(*api, superToken, device, "remote-create-5", 900));
+    clock.advance(std::chrono::seconds(119));
+    EXPECT_EQ(runTask(calls.fetchRemoteSessionDetail(created.id, std::nullopt)).session.status, "pending");
+    clock.advance(std::chrono::seconds(1));
+    const RemoteSupportSessionList listed = runTask(calls.listRemoteSupportSessions());
+    const auto found = std::find_if(listed.sessions.begin(), listed.sessions.end(),
+                                    [&created](const RemoteSupportSession& s) { return s.id == created.id; });
+    ASSERT_NE(found, listed.sessions.end());
+    EXPECT_EQ(found->status, "expired");
+    const RemoteSupportSessionDetail detail = runTask(calls.fetchRemoteSessionDetail(created.id, std::nullopt));
+    EXPECT_EQ(detail.session.endReason, "pending_timeout");
+    ASSERT_EQ(detail.audit.size(), 2u);
+    EXPECT_EQ(detail.audit[0].eventType, "pending_expired");
+    EXPECT_EQ(detail.audit[0].actorType, "system");
+    EXPECT_EQ(detail.audit[1].eventType, "requested");
+    // Expired once: a second read adds nothing.
+    EXPECT_EQ(runTask(calls.fetchRemoteSessionDetail(created.id, std::nullopt)).audit.size(), 2u);
+    EXPECT_EQ(runTask(createControllerRemoteSession(*api, superToken, device, "remote-create-6", 900)).status,
+              "pending");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "core/errors/errors_rules.h"
 #include "core/net/api_client.h"
 #include "core/platform/memory_credential_store.h"
+#include "navigation/catalog/register_binding.h"
+#include "navigation/catalog/signed_catalog_delivery.h"
 #include "navigation/publication/common_settings_document.h"
 #include "navigation/publication/settings_control_client.h"
 #include "navigation/publication/settings_draft_publication.h"
@@ -38,6 +40,7 @@
 #include "support/fake_clock.h"
 #include "support/standin_http.h"
 #include "support/standin_process.h"
+#include "support/standin_seed_ids.h"
 #include "support/temp_dir.h"
 
 #include <QProcess>
@@ -49,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 namespace nurv::testing {
 namespace {
@@ -506,6 +510,137 @@ TEST_F(StandinSigningProcessTest, ASettingsDraftPublishedThroughTheControlIsSign
     EXPECT_EQ(signedSettingsOf(refreshed)["rule_shadow"]["enabled"], false);
 }
 
+// The Windows profile, which has no settings before its first publication,
+// takes a draft over no head and publishes it as its first signed revision.
+TEST_F(StandinSigningProcessTest, AWindowsSettingsDraftIsPublishedAsTheProfilesFirstRevision) {
+    startStandin({"--signing-key", secretFile().string()});
+    const StandinAnswer superLogin = callStandin(standin->baseUrl(), "POST", "/api/auth/login",
+                                                 Json{{"login", "super"}, {"password", "velo-super"}});
+    SettingsControlCredentials credentials;
+    credentials.accessToken = superLogin.body.value("access_token", "");
+    FakeClock clock;
+    clock.setNow(Clock::system().now().toUtc());
+    ApiClient api(configFor(standin->baseUrl()), fixedInstallationId, clock);
+    SettingsControlClient control(api);
+    const Json head = runTask(control.fetchSettingsControlHead(credentials, "windows"));
+    ASSERT_TRUE(head.at("head").is_null()) << head.dump();
+    const Instant effective = clock.now().toUtc() - std::chrono::seconds(60);
+    const Json settings = encodeSettingsProfileForTarget(defaultSettingsProfileDocument(SettingsProfile::windows),
+                                                         SettingsProfile::windows);
+    const Json request{
+        {"canonical_settings",
+         buildCanonicalSettingsText(effective, effective + std::chrono::hours(24 * 90), "windows", settings)},
+        {"expected_head", nullptr},
+        {"operation_id", generateUuidV4()},
+        {"profile", "windows"},
+        {"reason", "Скан паспорта обязателен"},
+        {"rollback_target_revision", nullptr}};
+    EXPECT_EQ(runTask(runSettingsDraftPublication(&control, credentials, request, 1, generateUuidV4())), 1);
+    const Json after = runTask(control.fetchSettingsControlHead(credentials, "windows"));
+    EXPECT_EQ(after.at("head").value("revision", 0), 1);
+    EXPECT_EQ(after.at("current_profile").at("settings"), settings);
+    const SettingsHistoryPage page = history("windows", 0);
+    ASSERT_EQ(page.deliveries.size(), 1u);
+    EXPECT_EQ(verifySettingsDeliveryBytes(encodeSignedRuleCanonicalJson(page.deliveries[0]), *keyring).revision, 1);
+}
+
+// The register settings, payment methods and points' hours are signed
+// catalogues the application's verifier takes: a point per register record,
+// a register chosen for a point binds it, a publication over an old revision
+// or by a cashier is refused with the server's words, and the journal and
+// the rollback carry the revisions.
+TEST_F(StandinSigningProcessTest, TheCataloguesAreSignedPublishedByRevisionAndRolledBack) {
+    startStandin({"--signing-key", secretFile().string()});
+    const StandinAnswer superLogin = callStandin(standin->baseUrl(), "POST", "/api/auth/login",
+                                                 Json{{"login", "super"}, {"password", "velo-super"}});
+    const std::map<std::string, std::string> superHeaders{
+        {"Authorization", "Bearer " + superLogin.body.value("access_token", "")}};
+    const auto asSuper = [&](const std::string& method, const std::string& path, const std::optional<Json>& body) {
+        return callStandin(standin->baseUrl(), method, path, body, superHeaders);
+    };
+    const StandinAnswer list = call("GET", "/api/v3/catalogs");
+    ASSERT_EQ(list.status, 200);
+    std::set<std::string> kinds;
+    for (const Json& item : list.body.at("catalogs")) kinds.insert(item.at("kind").get<std::string>());
+    EXPECT_EQ(kinds,
+              (std::set<std::string>{"kassa", "kassa_cashier", "payment_method", "point_profile", "receipt_line"}));
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        const StandinAnswer answer = call("GET", "/api/v3/catalogs/" + kind);
+        ASSERT_EQ(answer.status, 200) << answer.body.dump();
+        const VerifiedCatalog verified = verifySignedCatalogDelivery(answer.body, *keyring);
+        EXPECT_EQ(verified.document.kind, kind);
+        EXPECT_EQ(verified.document.revision, 0);
+        EXPECT_FALSE(verified.document.entries.empty());
+    }
+    EXPECT_EQ(call("GET", "/api/v3/catalogs/menu").status, 404);
+
+    const CatalogDocument registers =
+        verifySignedCatalogDelivery(call("GET", "/api/v3/catalogs/kassa").body, *keyring).document;
+    const std::string point = seedId(SeedKind::point, 1);
+    Json records = Json::array();
+    for (const CatalogEntry& entry : registers.entries) {
+        Json one = catalogEntryToJson(entry);
+        if (entry.id == catalogPointEntryId(point)) {
+            one["enabled"] = true;
+            one["properties"] =
+                Json{{"device", {{"provider", "atol_online"}, {"serial", "00106708990101"}}}, {"tax_system", 2}};
+        }
+        records.push_back(std::move(one));
+    }
+    EXPECT_FALSE(registerBindingForPoint(registers, point).hasRegister);
+    const auto publication = [&](const Json& expected) {
+        return Json{{"operation_id", generateUuidV4()},
+                    {"expected_revision", expected},
+                    {"occurred_at", "2026-12-17T10:30:00Z"},
+                    {"reason", "Касса подключена"},
+                    {"records", records}};
+    };
+    const StandinAnswer published = asSuper("PUT", "/api/v3/catalogs/kassa", publication(0));
+    ASSERT_EQ(published.status, 200) << published.body.dump();
+    const CatalogDocument bound = verifySignedCatalogDelivery(published.body, *keyring).document;
+    EXPECT_EQ(bound.revision, 1);
+    const RegisterBinding binding = registerBindingForPoint(bound, point);
+    EXPECT_TRUE(binding.hasRegister);
+    EXPECT_EQ(binding.deviceSerial, std::optional<std::string>("00106708990101"));
+
+    const StandinAnswer stale = asSuper("PUT", "/api/v3/catalogs/kassa", publication(0));
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(stale.body.at("detail").at("message"), "Справочник уже изменили: обновите страницу и повторите.");
+    const StandinAnswer cashier = call("PUT", "/api/v3/catalogs/kassa", publication(1));
+    EXPECT_EQ(cashier.status, 403);
+    EXPECT_EQ(cashier.body.at("detail").at("message"), "Справочники меняет только суперадминистратор.");
+    Json unknownPoint = publication(1);
+    unknownPoint["records"][0]["id"] = "pt_unknown";
+    EXPECT_EQ(asSuper("PUT", "/api/v3/catalogs/kassa", unknownPoint).status, 422);
+
+    const StandinAnswer journal = asSuper("GET", "/api/v3/catalogs/kassa/history", std::nullopt);
+    ASSERT_EQ(journal.status, 200);
+    ASSERT_EQ(journal.body.at("revisions").size(), 1u);
+    EXPECT_EQ(journal.body.at("revisions")[0].at("revision"), 1);
+    EXPECT_EQ(journal.body.at("revisions")[0].at("reason"), "Касса подключена");
+    EXPECT_FALSE(journal.body.at("revisions")[0].value("actor", std::string()).empty());
+
+    const Json rollback{{"operation_id", generateUuidV4()},
+                        {"expected_revision", 1},
+                        {"to_revision", 0},
+                        {"reason", "Касса отключена"}};
+    const StandinAnswer back = asSuper("POST", "/api/v3/catalogs/kassa/rollback", rollback);
+    ASSERT_EQ(back.status, 200) << back.body.dump();
+    const CatalogDocument restored = verifySignedCatalogDelivery(back.body, *keyring).document;
+    EXPECT_EQ(restored.revision, 2);
+    EXPECT_FALSE(registerBindingForPoint(restored, point).hasRegister);
+    // The repeat of the same rollback answers the same revision.
+    EXPECT_EQ(verifySignedCatalogDelivery(asSuper("POST", "/api/v3/catalogs/kassa/rollback", rollback).body, *keyring)
+                  .document.revision,
+              2);
+    const Json heads = call("GET", "/api/v3/catalogs").body.at("catalogs");
+    for (const Json& item : heads)
+        if (item.at("kind") == "kassa") {
+            EXPECT_EQ(item.at("revision"), 2);
+        }
+}
+
 TEST_F(StandinSigningProcessTest, TheStandinServesARuleDistributionTheApplicationVerifies) {
     startStandin({"--signing-key", secretFile().string()});
     const RuleDistributionQuery query = buildRuleDistributionQuery(std::nullopt, 0, generateUuidV4());
@@ -563,6 +698,8 @@ TEST_F(StandinSigningProcessTest, WithoutAKeyFileTheSignedPathsPublishNothing) {
     const StandinAnswer rules = call("GET", "/api/nurv-rules/distribution?request_id=" + generateUuidV4() +
                                                 "&after_revision=0&evaluator_version=1&limit=16");
     EXPECT_EQ(rules.status, 404);
+    EXPECT_TRUE(call("GET", "/api/v3/catalogs").body.at("catalogs").empty());
+    EXPECT_EQ(call("GET", "/api/v3/catalogs/kassa").status, 404);
 }
 
 TEST_F(StandinSigningProcessTest, AKeyFileOthersMayReadStopsTheStandinWithoutShowingTheKey) {

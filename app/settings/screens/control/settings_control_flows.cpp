@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/publication/common_settings_document.h"
 #include "navigation/publication/local_settings_draft.h"
 #include "settings/screens/summaries/settings_change_summaries.h"
@@ -172,17 +173,29 @@ QCoro::Task<void> sendSettingsDraft(SettingsControlHandle panel, std::string rea
     clearLocalSettingsDraft(*panel->services().preferences, settingsProfileText(profile));
 }
 
+// What a failed step tells: a server's refusal in the server's own words,
+// a lost connection or another failure as the step's own sentence.
+std::string settingsStepFailureText(const std::exception_ptr& failure, const std::string& otherwise) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& refused) {
+        return personApiErrorText(refused);
+    } catch (...) {
+        return otherwise;
+    }
+}
+
 QCoro::Task<void> createSettingsDraftStep(SettingsControlHandle panel, std::string reason) {
-    bool sent = false;
+    std::exception_ptr failure;
     try {
         co_await sendSettingsDraft(panel, std::move(reason));
-        sent = true;
     } catch (...) {
+        failure = std::current_exception();
     }
-    if (!sent) {
-        setSettingsStatus(panel,
-                          "Не удалось отправить черновик. Данные сохранены на экране; проверьте связь и "
-                          "обновите список.");
+    if (failure) {
+        setSettingsStatus(panel, settingsStepFailureText(failure,
+                                                         "Не удалось отправить черновик. Данные сохранены на экране; "
+                                                         "проверьте связь и обновите список."));
         co_return;
     }
     panel->update([](SettingsControlState& state) {
@@ -194,31 +207,32 @@ QCoro::Task<void> createSettingsDraftStep(SettingsControlHandle panel, std::stri
 }
 
 QCoro::Task<void> approveSettingsDraftStep(SettingsControlHandle panel, SettingsControlDraft draft) {
-    bool done = false;
+    std::exception_ptr failure;
     try {
         const SettingsControlCredentials credentials = co_await panel->services().credentials();
         co_await panel->services().client->reviewSettingsControlDraft(credentials, draft.id, draft.requestSha256);
-        done = true;
     } catch (...) {
+        failure = std::current_exception();
     }
-    if (!done) {
-        setSettingsStatus(panel, "Не удалось одобрить. Обновите список и повторите.");
+    if (failure) {
+        setSettingsStatus(panel, settingsStepFailureText(failure, "Не удалось одобрить. Обновите список и повторите."));
         co_return;
     }
     co_await loadSettingsControl(panel);
 }
 
 QCoro::Task<void> publishSettingsDraftStep(SettingsControlHandle panel, SettingsControlDraft draft) {
-    bool done = false;
+    std::exception_ptr failure;
     try {
         const SettingsControlCredentials credentials = co_await panel->services().credentials();
         co_await panel->services().client->publishSettingsControlDraft(credentials, draft.id, draft.requestSha256,
                                                                        newSettingsOperationId());
-        done = true;
     } catch (...) {
+        failure = std::current_exception();
     }
-    if (!done) {
-        setSettingsStatus(panel, "Публикация не выполнена. Обновите список и повторите.");
+    if (failure) {
+        setSettingsStatus(panel,
+                          settingsStepFailureText(failure, "Публикация не выполнена. Обновите список и повторите."));
         co_return;
     }
     co_await loadSettingsControl(panel);

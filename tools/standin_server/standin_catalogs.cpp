@@ -1,0 +1,277 @@
+// The stand-in's catalogue engine: the register settings (the register of
+// each point, the receipt lines of each kind of payment, the shared cashier),
+// the payment methods and the points' hours and site details, each a signed
+// catalogue document with its revisions. A publication replaces the records
+// over the revision its author saw; a rollback publishes an earlier
+// revision's records again. Revision 0 is the organisation's starting list,
+// made from its state. Without the demo signing key, or for a kind it does
+// not keep (the menu and the status words follow the application's own
+// layout and words), it answers as a server without the engine.
+
+#include "core/base/text.h"
+#include "core/crypto/digests.h"
+#include "navigation/catalog/catalog_document.h"
+#include "navigation/catalog/register_binding.h"
+#include "navigation/catalog/signed_catalog_delivery.h"
+#include "rules/canonical/signed_rule_json.h"
+#include "server_answers/server_answers.h"
+#include "standin_operation_support.h"
+#include "standin_route_table.h"
+#include "standin_signing.h"
+#include "standin_state.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace nurv::standin {
+
+namespace {
+
+using serving::ServerResponse;
+
+constexpr const char* kCatalogsPart = "catalogs";
+// Operation ids of publications the stand-in remembers per kind, for
+// answering a repeat.
+constexpr std::size_t kRememberedOperations = 64;
+const std::vector<std::string> kCatalogKinds = {"kassa", "receipt_line", "kassa_cashier", "payment_method",
+                                                "point_profile"};
+
+ServerResponse refusal(int status, const std::string& code, const std::string& message) {
+    return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
+}
+
+Json record(const std::string& id, const std::string& title, bool enabled, Json properties) {
+    return Json{{"id", id},           {"title", title},
+                {"enabled", enabled}, {"parent_id", nullptr},
+                {"system", false},    {"properties", std::move(properties)}};
+}
+
+Json everyDay(const char* open, const char* close) {
+    Json weekly = Json::object();
+    for (const char* day : {"mon", "tue", "wed", "thu", "fri", "sat", "sun"})
+        weekly[day] = Json{{"open", open}, {"close", close}};
+    return weekly;
+}
+
+class Catalogs {
+public:
+    explicit Catalogs(StandinRouteContext& context) : context_(context) {}
+
+    void install(StandinRouteTable& table) {
+        table.add("GET", "/api/v3/catalogs", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall&) { return revisions(); });
+        table.add("GET", "/api/v3/catalogs/{}", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return read(c.captures.at(0)); });
+        table.add("PUT", "/api/v3/catalogs/{}", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return publish(c, false); });
+        table.add("POST", "/api/v3/catalogs/{}/rollback", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return publish(c, true); });
+        table.add("GET", "/api/v3/catalogs/{}/history", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return history(c.captures.at(0)); });
+    }
+
+private:
+    bool kept(const std::string& kind) const {
+        return context_.signingKey != nullptr &&
+               std::find(kCatalogKinds.begin(), kCatalogKinds.end(), kind) != kCatalogKinds.end();
+    }
+
+    static ServerResponse unavailable() {
+        return ServerResponse::json(404,
+                                    serving::v3ProblemAnswer("catalog_engine_disabled", "catalog.engine.disabled"));
+    }
+
+    std::string organisationId() const {
+        const std::string id = operationText(context_.state.document(), "organisation_id");
+        return id.empty() ? std::string("standin-organisation") : id;
+    }
+
+    std::vector<StoredEntity> points() const {
+        std::vector<StoredEntity> live;
+        const Json* stored = findMember(context_.state.document().at("entities"), "rental_points");
+        if (stored == nullptr) return live;
+        for (const auto& [id, row] : stored->items())
+            if (std::optional<StoredEntity> point = liveEntity(context_.state, "rental_points", id))
+                live.push_back(*point);
+        return live;
+    }
+
+    // The organisation's starting records of a kind.
+    Json startingRecords(const std::string& kind) const {
+        Json records = Json::array();
+        if (kind == "kassa" || kind == "point_profile") {
+            for (const StoredEntity& point : points()) {
+                const std::string name = operationText(point.payload, "name");
+                // A point starts without a register: it takes money by hand.
+                if (kind == "kassa")
+                    records.push_back(record(catalogPointEntryId(point.id), name, false, Json::object()));
+                else
+                    records.push_back(record(catalogPointEntryId(point.id), name, true,
+                                             Json{{"weekly", everyDay("10:00", "21:00")},
+                                                  {"exceptions", Json::array()},
+                                                  {"address", operationMember(point.payload, "address", Json(""))},
+                                                  {"phone", operationMember(point.payload, "phone", Json(""))}}));
+            }
+        } else if (kind == "kassa_cashier") {
+            records.push_back(record("kc_shared", "Общий кассир", false, Json{{"name", ""}, {"inn", nullptr}}));
+        } else if (kind == "receipt_line") {
+            const auto line = [](const char* id, const char* title, const char* text, int subject, int method) {
+                return record(id, title, true,
+                              Json{{"line", text}, {"subject", subject}, {"vat", 6}, {"method", method}});
+            };
+            records.push_back(line("rl_rental", "Прокат", "Прокат велосипеда", 4, 4));
+            records.push_back(line("rl_booking", "Предоплата брони", "Предоплата проката велосипеда", 4, 1));
+            records.push_back(line("rl_repair", "Ремонт", "Ремонт велосипеда", 3, 4));
+            records.push_back(line("rl_sale", "Продажа", "Товар", 1, 4));
+        } else if (kind == "payment_method") {
+            for (const auto& [method, title] : std::vector<std::pair<const char*, const char*>>{
+                     {"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}})
+                records.push_back(record(std::string("pm_") + method, title, true, Json{{"method", method}}));
+        }
+        return records;
+    }
+
+    // The kind's revisions, the starting one made on first use.
+    Json& chain(const std::string& kind) {
+        Json& part = context_.state.section(kCatalogsPart);
+        Json& catalog = part[kind];
+        if (!catalog.is_object() || !catalog.value("revisions", Json()).is_array() || catalog["revisions"].empty()) {
+            catalog = Json{{"revisions", Json::array({Json{{"revision", 0},
+                                                           {"records", startingRecords(kind)},
+                                                           {"actor", nullptr},
+                                                           {"reason", "Исходный список"},
+                                                           {"published_at", nullptr}}})},
+                           {"operations", Json::object()}};
+            context_.state.save();
+        }
+        return catalog;
+    }
+
+    Json document(const std::string& kind, const Json& revision) const {
+        return Json{{"format", kCatalogFormat},
+                    {"organization_id", organisationId()},
+                    {"kind", kind},
+                    {"revision", revision.at("revision")},
+                    {"records", revision.at("records")}};
+    }
+
+    Json signedDelivery(const Json& catalogDocument) const {
+        const std::string canonical = encodeSignedRuleCanonicalJson(catalogDocument);
+        return Json{{"document", catalogDocument},
+                    {"document_sha256", sha256HexOfText(canonical)},
+                    {"key_id", context_.signingKey->keyId()},
+                    {"signature", context_.signingKey->signatureHex(std::string(kCatalogDeliverySignatureDomain) +
+                                                                    "\n" + canonical)}};
+    }
+
+    ServerResponse revisions() {
+        Json list = Json::array();
+        if (context_.signingKey != nullptr) {
+            for (const std::string& kind : kCatalogKinds)
+                list.push_back(Json{{"kind", kind}, {"revision", chain(kind)["revisions"].back().at("revision")}});
+        }
+        return ServerResponse::json(200, Json{{"catalogs", list}});
+    }
+
+    ServerResponse read(const std::string& kind) {
+        if (!kept(kind)) return unavailable();
+        const Json& newest = chain(kind)["revisions"].back();
+        // An organisation without points has no records of the points' kinds.
+        if (newest.at("records").empty()) return unavailable();
+        return ServerResponse::json(200, signedDelivery(document(kind, newest)));
+    }
+
+    ServerResponse history(const std::string& kind) {
+        if (!kept(kind)) return unavailable();
+        Json list = Json::array();
+        const Json& stored = chain(kind)["revisions"];
+        // Newest first; the starting list is not a change.
+        for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+            if (it->at("revision") == 0) continue;
+            list.push_back(Json{{"revision", it->at("revision")},
+                                {"actor", it->at("actor")},
+                                {"reason", it->at("reason")},
+                                {"published_at", it->at("published_at")}});
+        }
+        return ServerResponse::json(200, Json{{"kind", kind}, {"revisions", list}});
+    }
+
+    // Records of the points' kinds are the points themselves: none may be
+    // added, and a point's record keeps its name.
+    std::optional<std::string> pointRecordsRefusal(const std::string& kind, const Json& records) const {
+        if (kind != "kassa" && kind != "point_profile") return std::nullopt;
+        const std::vector<StoredEntity> live = points();
+        for (const Json& one : records) {
+            const std::string id = operationText(one, "id");
+            const bool known = std::any_of(live.begin(), live.end(), [&](const StoredEntity& point) {
+                return catalogPointEntryId(point.id) == id;
+            });
+            if (!known) return "Точку добавляют в разделе «Точки».";
+        }
+        return std::nullopt;
+    }
+
+    ServerResponse publish(const RouteCall& call, bool rollback) {
+        const std::string& kind = call.captures.at(0);
+        if (!kept(kind)) return unavailable();
+        if (standinCallerRole(call) != "super_admin")
+            return refusal(403, "forbidden", "Справочники меняет только суперадминистратор.");
+        const Json body = standinRequestBody(call.request);
+        Json& catalog = chain(kind);
+        const std::string operationId = operationText(body, "operation_id");
+        if (operationId.empty()) return refusal(422, "catalog_operation_invalid", "В правке нет идентификатора.");
+        if (const Json* done = findMember(catalog["operations"], operationId))
+            return ServerResponse::json(
+                200, signedDelivery(document(kind, catalog["revisions"].at(done->get<std::size_t>()))));
+        Json& stored = catalog["revisions"];
+        const Json current = stored.back().at("revision");
+        if (operationMember(body, "expected_revision") != current)
+            return refusal(409, "catalog_revision_conflict", "Справочник уже изменили: обновите страницу и повторите.");
+        const std::string reason = operationText(body, "reason");
+        if (utf16Length(reason) < 3) return refusal(422, "catalog_reason_required", "Укажите причину правки.");
+        if (body.contains("renamed_from"))
+            return refusal(422, "catalog_rename_unsupported", "Точку переименовывают в разделе «Точки».");
+        Json records;
+        if (rollback) {
+            const Json target = operationMember(body, "to_revision");
+            const auto found = std::find_if(stored.begin(), stored.end(),
+                                            [&target](const Json& one) { return one.at("revision") == target; });
+            if (found == stored.end()) return refusal(404, "catalog_revision_not_found", "Такой ревизии нет.");
+            records = found->at("records");
+        } else {
+            records = operationMember(body, "records");
+        }
+        const Json next{{"revision", current.get<std::int64_t>() + 1}, {"records", records}};
+        try {
+            readCatalogDocument(document(kind, next));
+        } catch (const std::exception& refused) {
+            return refusal(422, "catalog_document_invalid", refused.what());
+        }
+        if (records.empty()) return refusal(422, "catalog_document_invalid", "В справочнике нет записей.");
+        if (std::optional<std::string> refused = pointRecordsRefusal(kind, records))
+            return refusal(422, "catalog_document_invalid", *refused);
+        const Json user = call.account.value("user", Json::object());
+        stored.push_back(Json{{"revision", next.at("revision")},
+                              {"records", records},
+                              {"actor", operationMember(user, "full_name")},
+                              {"reason", reason},
+                              {"published_at", context_.clock.now().toUtc().toIso8601()}});
+        Json& operations = catalog["operations"];
+        if (operations.size() >= kRememberedOperations) operations.erase(operations.begin());
+        operations[operationId] = stored.size() - 1;
+        context_.state.save();
+        return ServerResponse::json(200, signedDelivery(document(kind, stored.back())));
+    }
+
+    StandinRouteContext& context_;
+};
+
+}  // namespace
+
+void addCatalogRoutes(StandinRouteTable& table, StandinRouteContext& context) {
+    auto catalogs = std::make_shared<Catalogs>(context);
+    catalogs->install(table);
+    table.keep(std::move(catalogs));
+}
+
+}  // namespace nurv::standin
