@@ -501,6 +501,7 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
+        // what-for-log: the start's failure for the debug log; the window shows startupFailureText
         message = error.what();
     } catch (...) {
     }

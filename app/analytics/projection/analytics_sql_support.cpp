@@ -6,6 +6,7 @@
 #include "core/base/exception_text.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
+#include "core/errors/person_error_text.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_error.h"
 
@@ -393,7 +394,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
-            markAnalyticsRebuildFailed(*database_.open(), exceptionText(failure));
+            markAnalyticsRebuildFailed(*database_.open(), personErrorText(failure));
             std::rethrow_exception(failure);
         }
 
@@ -407,7 +408,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
-            markAnalyticsRebuildFailed(*db, exceptionText(failure));
+            markAnalyticsRebuildFailed(*db, personErrorText(failure));
             std::rethrow_exception(failure);
         }
         const std::int64_t commitMicros = elapsedMicros(*clock_, commitStart);

@@ -4,6 +4,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/database/analytics_projection_state.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_statement.h"
@@ -253,7 +254,7 @@ void projectAnalyticsEntityChange(SqliteDatabase& db, const AnalyticsEntityChang
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) markAnalyticsProjectionDirty(db, "incremental_error", exceptionText(failure));
+    if (failure) markAnalyticsProjectionDirty(db, "incremental_error", personErrorText(failure));
 }
 
 AnalyticsProjectionHook analyticsProjectionHook(const Clock& clock) {

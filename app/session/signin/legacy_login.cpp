@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "session/records/session_texts.h"
 #include "session/signin/sync_device_registrar.h"
 #include "session/store/offline_password_verifier.h"
@@ -99,9 +100,9 @@ QCoro::Task<LegacyLoginResult> RememberedLoginStore::loginLegacyBackend(std::str
             throw StateError("Сервер отклонил вход (код 403). Локальный вход не использован: " +
                              std::string(error.what()));
         }
-        text = error.what();
+        text = personErrorText(error);
     } catch (const std::exception& error) {
-        text = error.what();
+        text = personErrorText(error);
     } catch (...) {
         text = "unknown error";
     }

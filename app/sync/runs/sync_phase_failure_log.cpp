@@ -1,5 +1,6 @@
 #include "sync/runs/sync_phase_failure_log.h"
 
+#include "core/errors/person_error_text.h"
 #include "core/text/redaction.h"
 #include "sync/pull/failure_text.h"
 
@@ -10,7 +11,7 @@ void logSyncPhaseFailures(const std::string& trigger, const SyncRunResult& run,
     if (!appendDebugLog) return;
     for (const SyncPhaseFailure& failure : run.failures) {
         const std::string line = "next:" + trigger + " phase=" + failure.phase +
-                                 " error=" + failureText(failure.error) + "\n" + failure.stackTrace;
+                                 " error=" + personErrorText(failure.error) + "\n" + failure.stackTrace;
         appendDebugLog(redactSecretText(line));
     }
 }

@@ -470,6 +470,72 @@ TEST_F(RepairKassaWindowTest, AnOlderDebtPaidByCardIsInTheOneChargeTheRowsSplit)
               std::vector<std::string>{"0.0"});
 }
 
+// The repair issued with the older debt in one card charge, then
+// cancelled with the refund to the card: the register offers back the
+// repair's own 1 500 ₽ of the charge, never the settled debt's 400,50.
+TEST_F(RepairKassaWindowTest, ACancelledRepairRefundsItsOwnPartOfTheOneChargeAndNotTheSettledDebt) {
+    clientDebt = 400.5;
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    KassaScriptStep printed{"done"};
+    printed.fiscalDocument = 15;
+    kassa->scriptReceipt({printed});
+    StartedTask<void> issued = issueByCardWithTheDebt(*repair);
+    ASSERT_TRUE(runUntil([&] { return issued.done(); })) << view->state().statusMessage();
+    ASSERT_EQ(cardCharges(), std::vector<std::int64_t>{190050});
+
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+    bindRegister();
+    repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    ASSERT_EQ(repair->status, "issued");
+    const std::string paymentId = kassa->calls()[0].operationId;
+    kassa->setPayments(Json{{"payments",
+                             {{{"operation_id", paymentId},
+                               {"purpose", "repair"},
+                               {"method", "card"},
+                               {"state", "done"},
+                               {"amount_kopecks", 190050},
+                               {"refundable_kopecks", 190050}}}}});
+    const std::string refundId =
+        refundOperationIdFor(kassaRefundIdentityText("repair", kKassaRepair, paymentId, 150000), 0);
+    kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+    StartedTask<bool> cancelled(cancelRepair(road.get(), *repair));
+    ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
+    QDialog* cancel = dialog("repair-cancel-dialog");
+    QPushButton* toCard = cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"));
+    ASSERT_NE(toCard, nullptr);
+    if (!toCard->isChecked()) toCard->click();
+    cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
+        ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
+    press("repair-cancel-dialog", "repair-cancel-confirm");
+    ASSERT_TRUE(runUntil([] { return dialog("kassa-repair-refund-dialog") != nullptr; }))
+        << view->state().statusMessage();
+    const std::string question = dialog("kassa-repair-refund-dialog")
+                                     ->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))
+                                     ->text()
+                                     .toStdString();
+    EXPECT_NE(question.find("картой 1\u00a0500\u00a0₽."), std::string::npos) << question;
+    press("kassa-repair-refund-dialog", "kassa-repair-refund-go");
+    ASSERT_TRUE(runUntil([this] { return kassa->count("refund") == 1; }));
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind != "refund") continue;
+        EXPECT_EQ(call.operationId, refundId);
+        EXPECT_EQ(call.body["amount_kopecks"], 150000);
+        EXPECT_EQ(call.body["refund_of"], paymentId);
+    }
+    ASSERT_TRUE(runUntil([&] { return cancelled.done(); })) << view->state().statusMessage();
+    EXPECT_TRUE(cancelled.result());
+    // The older debt stays settled.
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.outstanding_amount') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{"0.0"});
+}
+
 // A card the terminal declines, a payment that fails on the terminal and a
 // register that cannot say how it ended (its time-out): nothing of the
 // issue or of the debt is booked.

@@ -329,7 +329,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     if (waiting) {
         std::optional<std::string> signedId;
         try {
-            signedId = co_await ensureRentalContractSigned(shell, *waiting, /*skipRegisterPayments=*/true);
+            signedId = co_await ensureRentalContractSigned(shell, *waiting, /*skipRegisterPayments=*/true, cardDebt);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -345,8 +345,8 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
         std::rethrow_exception(failure);
     }
     markProtectedActionApplied(run->applied);
-    // A close kept as a contract intent and signed after wrote no debt line.
-    const bool debtRecorded = cardDebt.has_value() && !waiting;
+    // The card debt was written in the close's transaction, signed or not.
+    const bool debtRecorded = cardDebt.has_value();
     co_await afterStoredClose(shell, run, group, scope, operationId, card, binding, collect, debtRecorded);
     co_return true;
 }
