@@ -6,7 +6,6 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/database/main_schema_definition.h"
-#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/net/api_client.h"
 #include "core/sqlite/sqlite_database.h"
@@ -226,8 +225,9 @@ QCoro::Task<void> flushRemoteSupportAudit(ApiClient* api, std::string deviceId, 
                     {sessionId, batch.requestId});
                 continue;
             }
+            // what-for-code: the audit row's last error, redacted
             // A server may echo the credentials in its refusal.
-            const std::string errorText = redactSecretValues(redactSecretText(personErrorText(failure)), secrets);
+            const std::string errorText = redactSecretValues(redactSecretText(exceptionText(failure)), secrets);
             if (refused) {
                 quarantineAuditBatch(*store, errorText, batch.requestId, sessionId);
                 if (!firstRefusal) firstRefusal = errorText;

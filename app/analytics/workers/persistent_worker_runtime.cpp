@@ -201,7 +201,8 @@ void PersistentWorkerThread::reportUncaught(std::exception_ptr failure) {
     ended_ = true;
     quit();
     if (!failure) return;
-    std::string text = personErrorText(failure);
+    // what-for-log: the worker's failure goes to the debug log
+    std::string text = exceptionText(failure);
     std::string stack;
     try {
         std::rethrow_exception(failure);

@@ -3,7 +3,6 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/errors_pilot.h"
-#include "core/errors/person_error_text.h"
 
 #include <array>
 #include <string_view>
@@ -44,7 +43,8 @@ bool allowsCashReviewRecovery(const ClientPilotStatus& status) { return readines
 
 std::string classifyPilotFailure(const std::exception_ptr& error) {
     if (!error) return "other";
-    const std::string lowered = toLowerText(personErrorText(error));
+    // what-for-code: the engine's own words tell a busy database
+    const std::string lowered = toLowerText(exceptionText(error));
     for (std::string_view mark : kReadinessBusyMarks) {
         if (lowered.find(mark) != std::string::npos) return "sqlite_busy";
     }

@@ -3,7 +3,6 @@
 #include "cache/records/table_rows/client_photo_queue_row.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
 #include "core/json/value_coercion.h"
 #include "core/net/legacy_api_client.h"
 #include "core/sqlite/sqlite_database.h"
@@ -114,7 +113,8 @@ QCoro::Task<int> LegacyClientPhotoOutbox::upload(std::string deviceId) {
         database_.open()->execute(
             "UPDATE client_photo_outbox SET updated_at = ?, attempt_count = attempt_count + 1, last_error = ?, "
             "next_attempt_at = ? WHERE local_id = ?",
-            {outboxTimeText(failedAt), redactSecretText(personErrorText(failure)),
+            // what-for-code: the outbox row's last error, redacted
+            {outboxTimeText(failedAt), redactSecretText(failureText(failure)),
              outboxTimeText(failedAt + clientPhotoRetryDelay(row.attempt_count, random_)), row.local_id});
     }
     co_return uploaded;

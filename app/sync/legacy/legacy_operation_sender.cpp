@@ -2,7 +2,6 @@
 
 #include "core/base/text.h"
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
 #include "core/json/value_coercion.h"
 #include "core/net/legacy_api_client.h"
 #include "core/platform/data_protector.h"
@@ -171,7 +170,8 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string text = redactSecretText(personErrorText(failure));
+        // what-for-code: the operation row's last error, redacted
+        const std::string text = redactSecretText(failureText(failure));
         for (const OutboxJournalEntry& operation : batch) {
             markLegacyOperationFailed(database_, clock_, operation.id, text, false, std::nullopt);
         }
