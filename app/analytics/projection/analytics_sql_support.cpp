@@ -6,7 +6,6 @@
 #include "core/base/exception_text.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
-#include "core/errors/person_error_text.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_error.h"
 
@@ -394,7 +393,8 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
-            markAnalyticsRebuildFailed(*database_.open(), personErrorText(failure));
+            // what-for-code: the projection state's last error, for diagnostics
+            markAnalyticsRebuildFailed(*database_.open(), exceptionText(failure));
             std::rethrow_exception(failure);
         }
 
@@ -408,7 +408,8 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
-            markAnalyticsRebuildFailed(*db, personErrorText(failure));
+            // what-for-code: the projection state's last error, for diagnostics
+            markAnalyticsRebuildFailed(*db, exceptionText(failure));
             std::rethrow_exception(failure);
         }
         const std::int64_t commitMicros = elapsedMicros(*clock_, commitStart);

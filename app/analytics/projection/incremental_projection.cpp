@@ -4,7 +4,6 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/database/analytics_projection_state.h"
-#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_statement.h"
@@ -254,7 +253,8 @@ void projectAnalyticsEntityChange(SqliteDatabase& db, const AnalyticsEntityChang
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) markAnalyticsProjectionDirty(db, "incremental_error", personErrorText(failure));
+    // what-for-code: the projection state's last error, for diagnostics
+    if (failure) markAnalyticsProjectionDirty(db, "incremental_error", exceptionText(failure));
 }
 
 AnalyticsProjectionHook analyticsProjectionHook(const Clock& clock) {

@@ -377,16 +377,17 @@ TEST_F(LegacyReportReadersTest, AdvancesFollowTheirEmployeesPoint) {
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
 }
 
+RepairRecord repair(double price, double labour, double parts, bool explicitSplit, const char* ids) {
+    RepairRecord r;
+    r.price = price;
+    r.labor_amount = labour;
+    r.parts_amount = parts;
+    r.amount_split_explicit = explicitSplit;
+    r.parts_ids = ids;
+    return r;
+}
+
 TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
-    auto repair = [](double price, double labour, double parts, bool explicitSplit, const char* ids) {
-        RepairRecord r;
-        r.price = price;
-        r.labor_amount = labour;
-        r.parts_amount = parts;
-        r.amount_split_explicit = explicitSplit;
-        r.parts_ids = ids;
-        return r;
-    };
     EXPECT_EQ(store().splitLegacyRepairRevenue({}), LegacyRepairRevenueSplit{});
     // No parts_cache: only explicit splits count.
     EXPECT_EQ(store().splitLegacyRepairRevenue({repair(1500, 0, 0, false, "12")}), LegacyRepairRevenueSplit{});
@@ -424,15 +425,6 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
 // is 14 588,50 (14 588,499999999998 as doubles), three prices of ten
 // kopecks are 0,30, and the sum of the three labours is 13 933,50.
 TEST_F(LegacyReportReadersTest, RepairRevenueSplitIsExactToTheKopeck) {
-    auto repair = [](double price, double labour, double parts, bool explicitSplit, const char* ids) {
-        RepairRecord r;
-        r.price = price;
-        r.labor_amount = labour;
-        r.parts_amount = parts;
-        r.amount_split_explicit = explicitSplit;
-        r.parts_ids = ids;
-        return r;
-    };
     struct Case {
         const char* name;
         std::vector<RepairRecord> repairs;

@@ -243,6 +243,31 @@ protected:
         click(shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")));
         return issued;
     }
+    // The register lists the issue's card payment of `paidKopecks`, all of
+    // it refundable, and completes a refund of `refundKopecks` of it; the
+    // refund's id.
+    std::string listCardPayment(const std::string& paymentId, std::int64_t paidKopecks, std::int64_t refundKopecks) {
+        kassa->setPayments(Json{{"payments",
+                                 {{{"operation_id", paymentId},
+                                   {"purpose", "repair"},
+                                   {"method", "card"},
+                                   {"state", "done"},
+                                   {"amount_kopecks", paidKopecks},
+                                   {"refundable_kopecks", paidKopecks}}}}});
+        const std::string refundId =
+            refundOperationIdFor(kassaRefundIdentityText("repair", kKassaRepair, paymentId, refundKopecks), 0);
+        kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+        return refundId;
+    }
+    // The cancel dialog answered: the refund to the card, a reason, confirmed.
+    void confirmCancelToCard() {
+        ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
+        QDialog* cancel = dialog("repair-cancel-dialog");
+        EXPECT_TRUE(cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"))->isChecked());
+        cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
+            ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
+        press("repair-cancel-dialog", "repair-cancel-confirm");
+    }
     // The amounts of the register's card starts, in kopecks.
     std::vector<std::int64_t> cardCharges() const {
         std::vector<std::int64_t> charges;
@@ -325,23 +350,9 @@ TEST_F(RepairKassaWindowTest, ACardIssueIsPaidBeforeItIsPushedAndItsCancellation
     ASSERT_TRUE(repair.has_value());
     ASSERT_EQ(repair->status, "issued");
     const std::string paymentId = kassa->calls()[0].operationId;
-    kassa->setPayments(Json{{"payments",
-                             {{{"operation_id", paymentId},
-                               {"purpose", "repair"},
-                               {"method", "card"},
-                               {"state", "done"},
-                               {"amount_kopecks", 150000},
-                               {"refundable_kopecks", 150000}}}}});
-    const std::string refundId =
-        refundOperationIdFor(kassaRefundIdentityText("repair", kKassaRepair, paymentId, 150000), 0);
-    kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+    const std::string refundId = listCardPayment(paymentId, 150000, 150000);
     StartedTask<bool> cancelled(cancelRepair(road.get(), *repair));
-    ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
-    QDialog* cancel = dialog("repair-cancel-dialog");
-    EXPECT_TRUE(cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"))->isChecked());
-    cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
-        ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
-    press("repair-cancel-dialog", "repair-cancel-confirm");
+    confirmCancelToCard();
     ASSERT_TRUE(runUntil([] { return dialog("kassa-repair-refund-dialog") != nullptr; }))
         << view->state().statusMessage();
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='repairs'"),
@@ -494,25 +505,9 @@ TEST_F(RepairKassaWindowTest, ACancelledRepairRefundsItsOwnPartOfTheOneChargeAnd
     ASSERT_TRUE(repair.has_value());
     ASSERT_EQ(repair->status, "issued");
     const std::string paymentId = kassa->calls()[0].operationId;
-    kassa->setPayments(Json{{"payments",
-                             {{{"operation_id", paymentId},
-                               {"purpose", "repair"},
-                               {"method", "card"},
-                               {"state", "done"},
-                               {"amount_kopecks", 190050},
-                               {"refundable_kopecks", 190050}}}}});
-    const std::string refundId =
-        refundOperationIdFor(kassaRefundIdentityText("repair", kKassaRepair, paymentId, 150000), 0);
-    kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+    const std::string refundId = listCardPayment(paymentId, 190050, 150000);
     StartedTask<bool> cancelled(cancelRepair(road.get(), *repair));
-    ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
-    QDialog* cancel = dialog("repair-cancel-dialog");
-    QPushButton* toCard = cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"));
-    ASSERT_NE(toCard, nullptr);
-    if (!toCard->isChecked()) toCard->click();
-    cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
-        ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
-    press("repair-cancel-dialog", "repair-cancel-confirm");
+    confirmCancelToCard();
     ASSERT_TRUE(runUntil([] { return dialog("kassa-repair-refund-dialog") != nullptr; }))
         << view->state().statusMessage();
     const std::string question = dialog("kassa-repair-refund-dialog")
