@@ -97,6 +97,7 @@ QCoro::Task<LegacyLoginResult> RememberedLoginStore::loginLegacyBackend(std::str
         }
         if (error.status() == 429) throw StateError(loginLockoutMessage(error.body()));
         if (error.status() == 403) {
+            // what-for-code: the sign-in's person mapper tells the raw refusal in Russian; the log keeps it
             throw StateError("Сервер отклонил вход (код 403). Локальный вход не использован: " +
                              std::string(error.what()));
         }

@@ -2,6 +2,7 @@
 
 #include "analytics/reports/report_snapshot_aggregation.h"
 #include "core/base/errors.h"
+#include "core/text/money_format.h"
 
 #include "legacy_fixture.h"
 

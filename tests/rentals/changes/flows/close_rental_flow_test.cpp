@@ -332,6 +332,8 @@ TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsO
     EXPECT_EQ(errors[0].second.rfind("Деньги уже возвращены на карту клиента, но возврат не записан: ", 0), 0u)
         << errors[0].second;
     EXPECT_NE(errors[0].second.find("повторно деньги не вернутся"), std::string::npos) << errors[0].second;
+    // The write's own failure is told in Russian, never the engine's text.
+    EXPECT_EQ(errors[0].second.find("disk full"), std::string::npos) << errors[0].second;
 
     // Meanwhile a sync moved the rental to another revision. The retry asks
     // the terminal with the same key: the money is not refunded twice, and
