@@ -18,6 +18,7 @@
 #include "core/base/system_clock.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/database/main_database_open.h"
 #include "core/files/app_data_directory.h"
 #include "core/files/debug_log.h"
 #include "core/net/backend_config.h"
@@ -139,11 +140,20 @@ ApplicationProcess* process() {
 // Approximates the desktop's brightness from the platform palette.
 bool platformPaletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
 
-// Puts `view` into the host, filling it.
+// Puts `view` into the host, filling it, in place of the view mounted
+// before (the start screen, or a root whose start failed).
 void mountInHost(QWidget* host, QWidget* view) {
     if (host->layout() == nullptr) new QVBoxLayout(host);
-    host->layout()->setContentsMargins(0, 0, 0, 0);
-    host->layout()->addWidget(view);
+    QLayout* layout = host->layout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* before = item->widget()) {
+            before->hide();
+            before->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(view);
 }
 
 // The tick asset built into the module.
@@ -405,6 +415,14 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         return runDesktopCaptureProbe(devices, &Clock::system());
     };
 
+    services.mainDatabaseLocked = [file = app->preferencesDatabase.expectedFilePath()] {
+        return mainDatabaseFileLockedElsewhere(file);
+    };
+    services.showStartScreen = [shownHost](const std::string& text) {
+        if (!shownHost.isNull()) mountInHost(shownHost, new StartScreenView(text, shownHost));
+    };
+    services.clock = &Clock::system();
+
     const StartupOutcome outcome = co_await runApplicationStartup(services, arguments);
     if (outcome.probeMode) {
         // The start runs before the host's event loop does; the exit waits
@@ -483,6 +501,7 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
+        // what-for-log: the start's failure for the debug log; the window shows startupFailureText
         message = error.what();
     } catch (...) {
     }

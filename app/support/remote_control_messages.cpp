@@ -327,6 +327,7 @@ RemoteInputCommand ControlChannelDecoder::decodeControlMessage(std::string_view 
     try {
         command.emplace(parseRemoteInputCommand(envelope.at("command")));
     } catch (const RemoteInputFormatError& error) {
+        // what-for-code: the protocol's refusal, read by the remote side
         protocolError(std::string("invalid control command: ") + error.what());
     }
     if (holdsC0Control(*command, envelope.at("command"))) {

@@ -6,6 +6,7 @@
 #include "core/base/enum_text.h"
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -128,7 +129,7 @@ QCoro::Task<void> RemoteSessionNotifier::runSignalPoll() {
     }
     if (pollFailure) {
         if (isProtocolFailure(pollFailure)) {
-            runDetached(failRemoteSession(kProtocolFailurePrefix + exceptionText(pollFailure)));
+            runDetached(failRemoteSession(kProtocolFailurePrefix + personErrorText(pollFailure)));
         } else {
             const bool first = consecutiveFailures_ == 0;
             ++consecutiveFailures_;
@@ -165,7 +166,7 @@ QCoro::Task<void> RemoteSessionNotifier::runSignalPoll() {
         }
         if (stepFailure) {
             const std::string detail = isProtocolFailure(stepFailure)
-                                           ? kProtocolFailurePrefix + exceptionText(stepFailure)
+                                           ? kProtocolFailurePrefix + personErrorText(stepFailure)
                                            : std::string("Не удалось обработать сигнал WebRTC");
             runDetached(failRemoteSession(detail));
         }

@@ -225,6 +225,7 @@ QCoro::Task<void> flushRemoteSupportAudit(ApiClient* api, std::string deviceId, 
                     {sessionId, batch.requestId});
                 continue;
             }
+            // what-for-code: the audit row's last error, redacted
             // A server may echo the credentials in its refusal.
             const std::string errorText = redactSecretValues(redactSecretText(exceptionText(failure)), secrets);
             if (refused) {

@@ -71,13 +71,6 @@ std::map<std::int64_t, std::string> loadEmployeeColumnMap(SqliteDatabase& db, co
     return map;
 }
 
-// A number directly; a text with its decimal comma as a point; else 0.
-double legacyPrice(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_string()) return toDoubleLenient(value);
-    return 0;
-}
-
 // The expense row with the shift employee that the advance rules read.
 CashOperationRecord readPeriodExpenseRow(const Json& row) {
     CashOperationRecord expense = readReportExpenseRow(row);
@@ -181,10 +174,9 @@ std::int64_t CatalogEngineStore::countLegacyRows(std::string_view table, const s
 double CatalogEngineStore::sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
                                            const std::vector<Json>& parameters) const {
     const std::shared_ptr<SqliteDatabase> db = open();
-    std::string sql = "SELECT SUM(COALESCE(amount, 0)) AS total FROM " + identifier(table);
+    std::string sql = "SELECT amount FROM " + identifier(table);
     if (!conditions.empty()) sql += " WHERE " + joinLegacyConditions(conditions);
-    const std::optional<Json> row = db->queryOne(sql, parameters);
-    return row ? toDoubleLenient(row->value("total", Json())) : 0.0;
+    return sumLegacyMoneyColumns(*db, sql, parameters, 1).front().money();
 }
 
 std::vector<CashIncomeRecord> CatalogEngineStore::listLegacyPeriodIncomes(std::string_view pointName,
@@ -423,34 +415,39 @@ LegacyRepairRevenueSplit CatalogEngineStore::splitLegacyRepairRevenue(const std:
     const std::shared_ptr<SqliteDatabase> db = open();
     if (legacyPartPricesUsable(*db)) {
         const PartPriceMap prices = loadLegacyPartPrices(*db);
-        double total = 0;
-        double parts = 0;
-        double explicitLabour = 0;
-        double implicitLabour = 0;
+        std::int64_t total = 0;
+        std::int64_t parts = 0;
+        std::int64_t explicitLabour = 0;
+        std::int64_t implicitLabour = 0;
         for (const RepairRecord& repair : repairs) {
-            total += repair.price;
-            const double idsCost = legacyPartsCostFromIds(repair.parts_ids, prices);
-            parts += hasExplicitParts(repair) ? repair.parts_amount : idsCost;
+            const std::int64_t price = moneyToKopecks(repair.price);
+            total = addKopecks(total, price);
+            const std::int64_t idsCost = legacyPartsCostKopecksFromIds(repair.parts_ids, prices);
+            parts = addKopecks(parts, hasExplicitParts(repair) ? moneyToKopecks(repair.parts_amount) : idsCost);
             if (repair.amount_split_explicit) {
-                const double deduction = repair.parts_amount > 0 ? repair.parts_amount : idsCost;
-                explicitLabour +=
-                    repair.labor_amount > 0 ? repair.labor_amount : std::max(0.0, repair.price - deduction);
+                const std::int64_t deduction = repair.parts_amount > 0 ? moneyToKopecks(repair.parts_amount) : idsCost;
+                explicitLabour =
+                    addKopecks(explicitLabour, repair.labor_amount > 0 ? moneyToKopecks(repair.labor_amount)
+                                                                       : std::max<std::int64_t>(0, price - deduction));
             } else {
-                implicitLabour += std::max(0.0, repair.price - idsCost);
+                implicitLabour = addKopecks(implicitLabour, std::max<std::int64_t>(0, price - idsCost));
             }
         }
-        const double service = explicitLabour > 0 ? explicitLabour + implicitLabour : std::max(0.0, total - parts);
-        return {service, parts};
+        const std::int64_t service =
+            explicitLabour > 0 ? addKopecks(explicitLabour, implicitLabour) : std::max<std::int64_t>(0, total - parts);
+        return {kopecksToMoney(service), kopecksToMoney(parts)};
     }
-    LegacyRepairRevenueSplit split;
+    MoneySum service;
+    MoneySum parts;
     bool anyExplicit = false;
     for (const RepairRecord& repair : repairs) {
         if (!repair.amount_split_explicit) continue;
         anyExplicit = true;
-        split.service +=
-            repair.labor_amount > 0 ? repair.labor_amount : std::max(0.0, repair.price - repair.parts_amount);
-        split.parts += repair.parts_amount;
+        service += repair.labor_amount > 0 ? repair.labor_amount
+                                           : std::max(0.0, subtractMoney(repair.price, repair.parts_amount));
+        parts += repair.parts_amount;
     }
+    const LegacyRepairRevenueSplit split{service.money(), parts.money()};
     return anyExplicit ? split : LegacyRepairRevenueSplit{};
 }
 
@@ -469,13 +466,33 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     return prices;
 }
 
-double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
-    double cost = 0;
+std::int64_t legacyPartsCostKopecksFromIds(std::string_view partsIds, const PartPriceMap& prices) {
+    std::int64_t cost = 0;
     for (const auto& [id, count] : countIdsInText(partsIds)) {
         const auto price = prices.find(id);
-        if (price != prices.end()) cost += count * price->second;
+        if (price != prices.end()) cost = addKopecks(cost, multiplyKopecks(moneyToKopecks(price->second), count));
     }
     return cost;
+}
+
+double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
+    return kopecksToMoney(legacyPartsCostKopecksFromIds(partsIds, prices));
+}
+
+double legacyPrice(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return toDoubleLenient(value);
+    return 0;
+}
+
+std::vector<MoneySum> sumLegacyMoneyColumns(SqliteDatabase& db, const std::string& sql,
+                                            const std::vector<Json>& parameters, std::size_t columns) {
+    std::vector<MoneySum> sums(columns);
+    db.forEachStatementRow(sql, parameters, [&sums](const SqliteStatement& row) {
+        for (std::size_t column = 0; column < sums.size(); ++column)
+            sums[column] += legacyPrice(row.columnValue(static_cast<int>(column)));
+    });
+    return sums;
 }
 
 bool advanceBelongsToPoint(const CashOperationRecord& advance, const std::map<std::int64_t, std::string>& employeeNames,

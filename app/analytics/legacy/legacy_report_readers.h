@@ -18,6 +18,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money_format.h"
 
 #include <cstdint>
 #include <map>
@@ -140,6 +141,19 @@ bool legacyPartPricesUsable(SqliteDatabase& db);
 
 // Count of each id in the text times its price (0 for unknown ids).
 double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices);
+// The same cost in whole kopecks: each price counted in kopecks, times its
+// count.
+std::int64_t legacyPartsCostKopecksFromIds(std::string_view partsIds, const PartPriceMap& prices);
+
+// The first `columns` columns of the rows of `sql`, each summed in whole
+// kopecks: every row's value read as an amount (a number, or a text with
+// its decimal comma; null and anything else count 0), so that 0,1 + 0,2 is
+// 0,30 and the one rounding happens where the sum is shown.
+std::vector<MoneySum> sumLegacyMoneyColumns(SqliteDatabase& db, const std::string& sql,
+                                            const std::vector<Json>& parameters, std::size_t columns);
+// An amount of a legacy row: a number directly; a text with its decimal
+// comma as a point; else 0.
+double legacyPrice(const Json& value);
 
 // Whether an advance counts for the point (see expenseBelongsToPoint).
 bool advanceBelongsToPoint(const CashOperationRecord& advance, const std::map<std::int64_t, std::string>& employeeNames,

@@ -8,9 +8,11 @@
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/words/payment_type.h"
 #include "core/words/word_key.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -46,18 +48,35 @@ std::int64_t countRows(const CatalogEngineStore& store, const char* table, const
     return store.countLegacyRows(table, joinLegacyConditions(statement.conditions), statement.parameters);
 }
 
+// Sums of the records' amounts and prices, in whole kopecks.
 double sumAmounts(const auto& records, auto keep) {
-    double sum = 0;
+    MoneySum sum;
     for (const auto& record : records) {
         if (keep(record)) sum += record.amount;
     }
-    return sum;
+    return sum.money();
 }
 
 double sumPrices(const auto& records) {
-    double sum = 0;
+    MoneySum sum;
     for (const auto& record : records) sum += record.price;
-    return sum;
+    return sum.money();
+}
+
+// The stock's retail value: each row's price in kopecks times its quantity
+// (a whole quantity exactly; a fractional one rounded on the row).
+double partsRetailValue(SqliteDatabase& db, const std::string& where, const std::vector<Json>& parameters) {
+    std::int64_t kopecks = 0;
+    db.forEachStatementRow(
+        "SELECT quantity, selling_price FROM parts_cache" + where, parameters, [&kopecks](const SqliteStatement& row) {
+            const double quantity = legacyPrice(row.columnValue(0));
+            const double price = legacyPrice(row.columnValue(1));
+            const bool whole = std::isfinite(quantity) && std::abs(quantity) < 1e15 && quantity == std::trunc(quantity);
+            kopecks =
+                addKopecks(kopecks, whole ? multiplyKopecks(moneyToKopecks(price), static_cast<std::int64_t>(quantity))
+                                          : moneyToKopecks(quantity * price));
+        });
+    return kopecksToMoney(kopecks);
 }
 
 // The clients of the period's rentals with more than one rental in all.
@@ -135,18 +154,16 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
             point.where(),
         point.parameters);
     const std::optional<Json> parts = db->queryOne(
-        "SELECT COUNT(*) AS total, SUM(CASE WHEN COALESCE(quantity, 0) <= 1 THEN 1 ELSE 0 END) AS low,"
-        " SUM(COALESCE(quantity, 0) * COALESCE(selling_price, 0)) AS retail_value FROM parts_cache" +
+        "SELECT COUNT(*) AS total, SUM(CASE WHEN COALESCE(quantity, 0) <= 1 THEN 1 ELSE 0 END) AS low"
+        " FROM parts_cache" +
             point.where(),
         point.parameters);
     Statement shiftCash = point;
     addLegacyDateRangeConditions(shiftCash.parameters, legacyShiftDateColumns(), *db, period, "shifts_cache",
                                  shiftCash.conditions);
-    const std::optional<Json> shifts = db->queryOne(
-        "SELECT SUM(COALESCE(cash_start, 0)) AS cash_start, SUM(COALESCE(cash_expected, 0)) AS cash_expected,"
-        " SUM(COALESCE(cash_end, 0)) AS cash_end FROM shifts_cache" +
-            shiftCash.where(),
-        shiftCash.parameters);
+    const std::vector<MoneySum> shiftCashSums =
+        sumLegacyMoneyColumns(*db, "SELECT cash_start, cash_expected, cash_end FROM shifts_cache" + shiftCash.where(),
+                              shiftCash.parameters, 3);
 
     Statement activeShifts;
     activeShifts.addPoint(pointName);
@@ -212,7 +229,7 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     });
     snapshot.parts_total = legacyLenientCount(parts, "total");
     snapshot.parts_low = legacyLenientCount(parts, "low");
-    snapshot.parts_retail_value = parts ? toDoubleLenient(parts->value("retail_value", Json())) : 0.0;
+    snapshot.parts_retail_value = partsRetailValue(*db, point.where(), point.parameters);
 
     const std::map<std::int64_t, std::string> employeeNames = store.loadLegacyEmployeeNameMap();
     Statement cashScope = point;
@@ -254,16 +271,17 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     std::vector<Json> paidByParameters = cardTest.arguments;
     paidByParameters.insert(paidByParameters.end(), transferTest.arguments.begin(), transferTest.arguments.end());
     paidByParameters.insert(paidByParameters.end(), incomeScope.parameters.begin(), incomeScope.parameters.end());
-    const std::optional<Json> paidBy = db->queryOne(
-        "SELECT SUM(CASE WHEN " + cardTest.sql + " THEN COALESCE(amount, 0) END) AS card, SUM(CASE WHEN " +
-            transferTest.sql + " THEN COALESCE(amount, 0) END) AS transfer FROM income_cache" + incomeScope.where(),
-        paidByParameters);
-    snapshot.card_income_total = paidBy ? toDoubleLenient(paidBy->value("card", Json())) : 0.0;
-    snapshot.transfer_income_total = paidBy ? toDoubleLenient(paidBy->value("transfer", Json())) : 0.0;
+    const std::vector<MoneySum> paidBy = sumLegacyMoneyColumns(
+        *db,
+        "SELECT CASE WHEN " + cardTest.sql + " THEN amount END AS card, CASE WHEN " + transferTest.sql +
+            " THEN amount END AS transfer FROM income_cache" + incomeScope.where(),
+        paidByParameters, 2);
+    snapshot.card_income_total = paidBy[0].money();
+    snapshot.transfer_income_total = paidBy[1].money();
 
-    snapshot.shift_cash_start = shifts ? toDoubleLenient(shifts->value("cash_start", Json())) : 0.0;
-    snapshot.shift_cash_expected = shifts ? toDoubleLenient(shifts->value("cash_expected", Json())) : 0.0;
-    snapshot.shift_cash_end = shifts ? toDoubleLenient(shifts->value("cash_end", Json())) : 0.0;
+    snapshot.shift_cash_start = shiftCashSums[0].money();
+    snapshot.shift_cash_expected = shiftCashSums[1].money();
+    snapshot.shift_cash_end = shiftCashSums[2].money();
     snapshot.shift_salary_accrued = legacyAccruedStaffPay(store, pointName, period, paidRepairs, clock);
     snapshot.last_cache_at = latestLegacyCacheTime(store);
     return snapshot;

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,13 +14,6 @@ namespace {
 double percentOr(const Json& value, double fallback) {
     const double percent = toDoubleLenient(value);
     return percent > 0 ? percent : fallback;
-}
-
-// A number directly; a text with its decimal comma as a point; else 0.
-double incomeAmount(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_string()) return toDoubleLenient(value);
-    return 0;
 }
 
 // How the income rows of the sale shares meet employees_cache; nothing when
@@ -132,12 +126,13 @@ double legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_vi
         parameters.emplace_back(point);
     }
     addLegacyDateRangeConditions(parameters, legacyShiftDateColumns(), *db, period, "shifts_cache", conditions, "s");
-    const std::optional<Json> row = db->queryOne(
-        "SELECT SUM(COALESCE(e.salary_per_shift, 0)) AS total FROM shifts_cache s LEFT JOIN employees_cache e ON "
-        "e.id = s.employee_id WHERE " +
-            joinLegacyConditions(conditions),
-        parameters);
-    return row ? toDoubleLenient(row->value("total", Json())) : 0.0;
+    return sumLegacyMoneyColumns(*db,
+                                 "SELECT e.salary_per_shift FROM shifts_cache s LEFT JOIN employees_cache e ON "
+                                 "e.id = s.employee_id WHERE " +
+                                     joinLegacyConditions(conditions),
+                                 parameters, 1)
+        .front()
+        .money();
 }
 
 double legacyRepairShares(const CatalogEngineStore& store, const std::vector<RepairRecord>& paidRepairs) {
@@ -160,7 +155,7 @@ double legacyRepairShares(const CatalogEngineStore& store, const std::vector<Rep
     if (employees.empty()) return 0;
     const PartPriceMap prices = loadLegacyPartPrices(d);
 
-    double total = 0;
+    MoneyShareSum total;
     for (const RepairRecord& repair : paidRepairs) {
         const auto employee = std::find_if(employees.begin(), employees.end(), [&](const Json& row) {
             return matchesRepairEmployee(row, repair, byId, byName);
@@ -170,14 +165,14 @@ double legacyRepairShares(const CatalogEngineStore& store, const std::vector<Rep
         const double parts = repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount : idsCost;
         const double labour = repair.amount_split_explicit && repair.labor_amount > 0
                                   ? repair.labor_amount
-                                  : std::max(0.0, repair.price - parts);
+                                  : std::max(0.0, subtractMoney(repair.price, parts));
         const double repairPercent = percentOr(hasRepairPercent ? employee->value("repair_percent", Json()) : Json(),
                                                kLegacyDefaultRepairPercent);
         const double partsPercent =
             percentOr(hasPartsPercent ? employee->value("parts_percent", Json()) : Json(), kLegacyDefaultPartsPercent);
-        total += labour * repairPercent / 100 + parts * partsPercent / 100;
+        total.add(labour, repairPercent).add(parts, partsPercent);
     }
-    return total;
+    return total.money();
 }
 
 double legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view pointName,
@@ -193,12 +188,12 @@ double legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view p
     conditions.push_back(t + " LIKE '%запчаст%' OR " + t + " LIKE '%part%' OR " + t + " LIKE '%товар%' OR " + t +
                          " LIKE '%магазин%' OR " + t + " LIKE '%продаж%'");
     conditions.push_back("NOT (" + bikeSaleTest(t) + ")");
-    double total = 0;
+    MoneyShareSum total;
     for (const Json& row : db->query(saleIncomeQuery(*shape, "", "parts_percent", conditions), parameters)) {
         const double percent = percentOr(row.value("parts_percent", Json()), kLegacyDefaultPartsPercent);
-        total += incomeAmount(row.value("amount", Json())) * percent / 100;
+        total.add(legacyPrice(row.value("amount", Json())), percent);
     }
-    return total;
+    return total.money();
 }
 
 double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view pointName,
@@ -210,7 +205,7 @@ double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view po
     std::vector<Json> parameters;
     addSaleIncomeScope(*db, *shape, trimText(pointName), period, conditions, parameters);
     conditions.push_back(bikeSaleTest(shape->saleText));
-    double total = 0;
+    MoneyShareSum total;
     for (const Json& row :
          db->query(saleIncomeQuery(*shape, shape->saleText + " AS sale_text", "", conditions), parameters)) {
         const Json& text = row.value("sale_text", Json());
@@ -218,10 +213,9 @@ double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view po
         auto has = [&s](const char* word) { return s.find(word) != std::string::npos; };
         const bool used = (has("велосипед") && (has("стар") || has("бу") || has("б/у"))) ||
                           (has("bike") && (has("old") || has("used")));
-        total +=
-            incomeAmount(row.value("amount", Json())) * (used ? kLegacyUsedBikePercent : kLegacyNewBikePercent) / 100;
+        total.add(legacyPrice(row.value("amount", Json())), used ? kLegacyUsedBikePercent : kLegacyNewBikePercent);
     }
-    return total;
+    return total.money();
 }
 
 double legacyAccruedStaffPay(const CatalogEngineStore& store, std::string_view pointName,
@@ -231,7 +225,7 @@ double legacyAccruedStaffPay(const CatalogEngineStore& store, std::string_view p
     const double repairs = legacyRepairShares(store, paidRepairs);
     const double parts = legacyPartsSaleShares(store, pointName, period);
     const double bikes = legacyBikeSaleShares(store, pointName, period);
-    return salary + repairs + parts + bikes;
+    return sumMoney({salary, repairs, parts, bikes});
 }
 
 }  // namespace nurv

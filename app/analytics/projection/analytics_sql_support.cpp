@@ -393,6 +393,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
+            // what-for-code: the projection state's last error, for diagnostics
             markAnalyticsRebuildFailed(*database_.open(), exceptionText(failure));
             std::rethrow_exception(failure);
         }
@@ -407,6 +408,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
+            // what-for-code: the projection state's last error, for diagnostics
             markAnalyticsRebuildFailed(*db, exceptionText(failure));
             std::rethrow_exception(failure);
         }

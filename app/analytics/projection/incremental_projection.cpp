@@ -253,6 +253,7 @@ void projectAnalyticsEntityChange(SqliteDatabase& db, const AnalyticsEntityChang
     } catch (...) {
         failure = std::current_exception();
     }
+    // what-for-code: the projection state's last error, for diagnostics
     if (failure) markAnalyticsProjectionDirty(db, "incremental_error", exceptionText(failure));
 }
 

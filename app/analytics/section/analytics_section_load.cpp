@@ -4,6 +4,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/errors_compute.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 #include <exception>
@@ -63,7 +64,7 @@ QCoro::Task<ProjectionSummaryOutcome> readProjectionSummaryOutcome(AnalyticsSect
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) outcome.error = exceptionText(failure);
+    if (failure) outcome.error = personErrorText(failure);
     co_return outcome;
 }
 
@@ -76,7 +77,7 @@ ProjectedAnalyticsResult projectedAnalyticsOf(AnalyticsSectionShell* shell, cons
     try {
         return mapProjectionToPoints(current, directory, points, selectedPoint, *outcome.summary, shell->clock());
     } catch (const std::exception& error) {
-        return unavailableProjectionResult(current, error.what());
+        return unavailableProjectionResult(current, personErrorText(error));
     }
 }
 
@@ -303,7 +304,7 @@ QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && shell->mounted() && run.current()) shell->analyticsLoadFailed(exceptionText(failure));
+    if (failure && shell->mounted() && run.current()) shell->analyticsLoadFailed(personErrorText(failure));
 }
 
 }  // namespace nurv

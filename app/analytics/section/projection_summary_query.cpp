@@ -5,6 +5,7 @@
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_database.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -148,7 +149,7 @@ QCoro::Task<AnalyticsProjectionSummary> loadProjectionSummary(AnalyticsSqlSuppor
     } catch (...) {
         failure = std::current_exception();
     }
-    const std::string firstError = exceptionText(failure);
+    const std::string firstError = personErrorText(failure);
     try {
         co_return readInOneTransaction(database, current, previous, true, firstError, support);
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
 #include "core/errors/errors_compute.h"
+#include "core/errors/person_error_text.h"
 
 namespace nurv {
 
@@ -147,7 +148,7 @@ QCoro::Task<void> PersistentWorkerRuntime::runRequest(PersistentWorkerRuntime* r
     } else {
         reply["type"] = "error";
         reply["request_id"] = request.id;
-        reply["error"] = exceptionText(failure);
+        reply["error"] = personErrorText(failure);
         reply["stack_trace"] = "";
     }
     std::exception_ptr sendFailure;
@@ -200,11 +201,13 @@ void PersistentWorkerThread::reportUncaught(std::exception_ptr failure) {
     ended_ = true;
     quit();
     if (!failure) return;
+    // what-for-log: the worker's failure goes to the debug log
     std::string text = exceptionText(failure);
     std::string stack;
     try {
         std::rethrow_exception(failure);
     } catch (const WorkerUncaughtError& uncaught) {
+        // what-for-log: the worker's failure goes to the debug log
         text = uncaught.what();
         stack = uncaught.stackTrace();
     } catch (...) {

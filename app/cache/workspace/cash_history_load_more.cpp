@@ -4,6 +4,7 @@
 #include "cache/workspace/merge_by_key.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <set>
@@ -78,7 +79,7 @@ void loadMoreCashHistory(CashHistoryShell& shell, CashPageCursor CashHistoryStat
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && current()) shell.showStatusNotice(texts.failurePrefix + exceptionText(failure));
+    if (failure && current()) shell.showStatusNotice(texts.failurePrefix + personErrorText(failure));
     // A reload of the cash lists holds the flag itself and releases it.
     if (current() && shell.cashHistory().*loading) shell.cashHistory().*loading = false;
 }

@@ -8,6 +8,7 @@
 #include "cache/workspace/merge_by_key.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <map>
@@ -93,7 +94,7 @@ void loadNextRepairHistoryPage(WorkspaceListsShell& shell, const EntityCacheList
         failure = std::current_exception();
     }
     if (failure && stillCurrent(shell, guard)) {
-        shell.showStatusNotice("Не удалось догрузить ремонты: " + exceptionText(failure));
+        shell.showStatusNotice("Не удалось догрузить ремонты: " + personErrorText(failure));
     }
     if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
         shell.workspaceLists().loadingMoreRepairHistory = false;
@@ -135,7 +136,7 @@ void loadNextRentalHistoryPage(WorkspaceListsShell& shell, const EntityCacheList
         failure = std::current_exception();
     }
     if (failure && stillCurrent(shell, guard)) {
-        shell.showStatusNotice("Не удалось догрузить прокаты: " + exceptionText(failure));
+        shell.showStatusNotice("Не удалось догрузить прокаты: " + personErrorText(failure));
     }
     if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
         shell.workspaceLists().loadingMoreRentalHistory = false;

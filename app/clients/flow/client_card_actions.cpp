@@ -5,6 +5,7 @@
 #include "clients/identity/load_cached_client_record.h"
 #include "clients/records/client_phone_rules.h"
 #include "core/database/main_database.h"
+#include "core/errors/person_error_text.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <chrono>
@@ -51,7 +52,7 @@ QCoro::Task<void> deleteClientLocally(ClientCardShell& shell, ClientRecord clien
             shell.showStatusNotice(kLegacyClientDeletedNotice);
         }
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (failure.empty()) co_return;
     shell.appendDebugLog("client:delete_failed client_id=" + clientCardLogId(client) + " error=" + failure);

@@ -3,6 +3,7 @@
 #include "clients/creation/client_creation_rules.h"
 #include "clients/flow/client_photo_flows.h"
 #include "clients/legacy/create_client_on_legacy_backend.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <utility>
@@ -15,7 +16,7 @@ std::string clientCreationErrorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
-        return failure.what();
+        return personErrorText(failure);
     } catch (...) {
         return {};
     }

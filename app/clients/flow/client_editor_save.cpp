@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/errors/server_rejection.h"
 #include "core/text/russian_phone.h"
 
@@ -30,7 +31,7 @@ std::string failureTextOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
-        return failure.what();
+        return personErrorText(failure);
     } catch (...) {
         return "unknown error";
     }
@@ -212,7 +213,7 @@ QCoro::Task<std::optional<ClientRecord>> saveClientFromEditor(ClientEditorShell&
         co_return co_await saveOnLegacyBackend(shell, phone);
     } catch (const StateError& refusal) {
         // The point and employee checks are the operator's to fix.
-        const std::string text = refusal.what();
+        const std::string text = personErrorText(refusal);
         if (text == "Для создания клиента выберите точку." ||
             text == "Аккаунт обычного пользователя должен быть привязан к сотруднику.") {
             tell(shell, text);

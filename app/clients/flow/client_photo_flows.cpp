@@ -2,6 +2,7 @@
 
 #include "clients/photos/queue_client_photo.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <utility>
@@ -18,7 +19,7 @@ std::string clientPhotoErrorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
-        return failure.what();
+        return personErrorText(failure);
     } catch (...) {
         return "unknown error";
     }

@@ -1,6 +1,7 @@
 #include "clients/flow/passport_capture.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/plain_error_text.h"
 
 #include <exception>
@@ -8,16 +9,6 @@
 namespace nurv {
 
 namespace {
-
-std::string failureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return {};
-    }
-}
 
 QCoro::Task<std::optional<std::string>> runScan(PassportScanner* scanner) {
     co_return co_await scanner->scanDocument();
@@ -52,7 +43,7 @@ QCoro::Task<void> pickPassportPhoto(PassportCaptureShell* shell, PassportImageSo
     if (!shell->isShellMounted()) co_return;
     if (failure) {
         shell->showStatusNotice((camera ? kCameraOpenFailedPrefix : kGalleryOpenFailedPrefix) +
-                                plainErrorText(failureText(failure)));
+                                plainErrorText(personErrorText(failure)));
     } else if (!path) {
         shell->showStatusNotice(kPassportPhotoNotPicked);
     } else {
@@ -93,7 +84,7 @@ QCoro::Task<void> startPassportScan(PassportCaptureShell* shell) {
     state.pendingScan.reset();
     state.scanning = false;
     if (failure) {
-        shell->showStatusNotice(kScannerStartFailedPrefix + scanErrorText(failureText(failure)));
+        shell->showStatusNotice(kScannerStartFailedPrefix + scanErrorText(personErrorText(failure)));
     } else if (path && !isBlank(*path)) {
         state.capturedPicture = trimText(*path);
         shell->showStatusNotice(kPassportScanReady);

@@ -38,6 +38,7 @@ JournalReceipt journalReadReceipt(const Json& receiptJson, bool allowVersion2) {
     try {
         read.receipt = parseCommandReceipt(receiptJson, allowVersion2);
     } catch (const FormatError& error) {
+        // what-for-code: a coded problem of the pipeline, told by its code
         raisePilotProblem("receipt_invalid",
                           std::string("Receipt failed the complete frozen v3 contract: ") + error.what());
     }

@@ -43,6 +43,7 @@ bool isTransientItself(const std::exception_ptr& error) {
     } catch (const OperatingSystemError&) {
         return true;
     } catch (const HttpClientError& failure) {
+        // what-for-code: the transport's own words tell a closed connection
         const std::string_view text = failure.what();
         for (std::string_view message : kConnectionClosedMessages)
             if (text == message) return true;

@@ -10,6 +10,7 @@ bool isSqliteBusyError(const SqliteError& error) {
         const int primary = error.code() & 0xFF;
         return primary == 5 || primary == 6;
     }
+    // what-for-code: the engine's words tell a busy database
     std::string text = error.what();
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char* marker : {"sqlite_busy", "sqlite_locked", "database is busy", "database is locked"}) {

@@ -43,6 +43,7 @@ bool allowsCashReviewRecovery(const ClientPilotStatus& status) { return readines
 
 std::string classifyPilotFailure(const std::exception_ptr& error) {
     if (!error) return "other";
+    // what-for-code: the engine's own words tell a busy database
     const std::string lowered = toLowerText(exceptionText(error));
     for (std::string_view mark : kReadinessBusyMarks) {
         if (lowered.find(mark) != std::string::npos) return "sqlite_busy";

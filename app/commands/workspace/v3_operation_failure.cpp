@@ -198,6 +198,7 @@ std::string failureStageOf(const std::exception_ptr& failure) {
         // The strict readers of the command envelope and its payloads.
         return "command_factory";
     } catch (const FormatError& error) {
+        // what-for-code: the reader's text names the failed stage
         return rentalFormatStageOf(error.what());
     } catch (const ArgumentError&) {
         return "argument";

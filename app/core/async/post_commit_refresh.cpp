@@ -1,4 +1,5 @@
 #include "core/async/post_commit_refresh.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <utility>
@@ -12,7 +13,7 @@ QCoro::Task<void> refreshAfterCommit(PostCommitRefreshSteps steps, std::string t
         co_await steps.reload();
     } catch (const std::exception& error) {
         failed = true;
-        failure = error.what();
+        failure = personErrorText(error);
     } catch (...) {
         failed = true;
         failure = "неизвестная ошибка";

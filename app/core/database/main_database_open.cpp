@@ -5,6 +5,7 @@
 #include "core/database/main_schema.h"
 #include "core/database/wal_checkpoints.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/sqlite/sqlite_error.h"
 
 #include <memory>
 #include <string>
@@ -74,6 +75,25 @@ void runMainDatabaseOpenSequence(SqliteDatabase& db, Clock& clock, EntityCacheCh
             TransactionMode::exclusive);
     }
     prepareMainDatabaseOnOpen(db);
+}
+
+bool mainDatabaseFileLockedElsewhere(const std::filesystem::path& file) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) return false;
+    SqliteOpenOptions options;
+    options.ownConnection = true;
+    options.busyTimeout = std::chrono::milliseconds(0);
+    options.walJournal = false;
+    options.createIfMissing = false;
+    try {
+        const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(file, options);
+        db->executeScript("BEGIN IMMEDIATE");
+        db->executeScript("ROLLBACK");
+        db->close();
+    } catch (const SqliteError& error) {
+        return error.isBusy();
+    }
+    return false;
 }
 
 }  // namespace nurv

@@ -74,4 +74,11 @@ void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock,
 void runMainDatabaseOpenSequence(SqliteDatabase& db, Clock& clock = Clock::system(),
                                  EntityCacheCheck check = EntityCacheCheck::duringOpen);
 
+// Whether another connection (of this or another program) holds the write
+// lock of the database file now: asked once with a connection of its own
+// that never waits, takes the write lock and gives it back at once, and
+// writes nothing. False when there is no file yet, and for every other
+// failure, which the real open then reports.
+bool mainDatabaseFileLockedElsewhere(const std::filesystem::path& file);
+
 }  // namespace nurv

@@ -56,6 +56,7 @@ std::string describeServerRejection(const Json& error, const std::optional<std::
 }
 
 std::string describeServerRejection(const std::exception& error, const std::optional<std::string>& detail) {
+    // what-for-code: the refusal's text is read for its reason code
     return describeServerRejection(Json(std::string(error.what())), detail);
 }
 
@@ -64,6 +65,7 @@ std::string describeServerRejection(const std::exception_ptr& error, const std::
     if (error) {
         try {
             std::rethrow_exception(error);
+            // what-for-code: the refusal's text is read for its reason code
         } catch (const std::exception& failure) {
             text = failure.what();
         } catch (...) {

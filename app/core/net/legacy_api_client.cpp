@@ -43,6 +43,7 @@ bool isLegacyTransientError(const std::exception_ptr& error) {
     } catch (const HttpClientError&) {
         return true;
     } catch (const std::exception& other) {
+        // what-for-code: the transport's own words tell a lost connection
         text = other.what();
     } catch (...) {
         return false;

@@ -37,4 +37,9 @@ StartupFailureView::StartupFailureView(const std::string& text, QWidget* parent)
     layout->addWidget(text_, 1);
 }
 
+StartScreenView::StartScreenView(const std::string& text, QWidget* parent) : StartupFailureView(text, parent) {
+    setObjectName(QStringLiteral("startScreen"));
+    textLabel()->setObjectName(QStringLiteral("startScreenText"));
+}
+
 }  // namespace nurv

@@ -26,4 +26,12 @@ private:
     QPushButton* close_ = nullptr;
 };
 
+// The start screen: what the start waits for (a database locked by another
+// program), in the same frame, closable while it waits.
+class StartScreenView : public StartupFailureView {
+    Q_OBJECT
+public:
+    explicit StartScreenView(const std::string& text, QWidget* parent = nullptr);
+};
+
 }  // namespace nurv

@@ -35,6 +35,7 @@ const PcmWave* WaveOutSoundPlayer::tick() {
             assetBytes_ = loadTickAsset_();
             tick_ = parsePcmWave(*assetBytes_);
         } catch (const std::exception& error) {
+            // what-for-log: the load failure is logged, never shown
             loadError_ = error.what();
         } catch (...) {
             loadError_ = "unknown error";

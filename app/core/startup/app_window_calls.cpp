@@ -18,6 +18,7 @@ QCoro::Task<void> serveHostCall(WindowChannelHandler* handler, std::string metho
         result.ok = true;
     } catch (const std::exception& error) {
         result.errorCode = "failed";
+        // what-for-code: the host program's reply, logged by the host
         result.errorMessage = error.what();
     }
     if (reply) reply(std::move(result));

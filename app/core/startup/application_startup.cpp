@@ -1,5 +1,6 @@
 #include "core/startup/application_startup.h"
 
+#include "core/async/async_time.h"
 #include "core/startup/start_section.h"
 
 #include <algorithm>
@@ -19,6 +20,15 @@ QCoro::Task<StartupOutcome> runApplicationStartup(StartupServices services, std:
     services.window->setTitleBarHidden(/*windowButtonsVisible=*/false);
 
     if (services.startTickSoundPreparation) services.startTickSoundPreparation();
+
+    // The database open below waits without the loop running: a lock held
+    // elsewhere is waited for here, with the start screen shown.
+    if (services.mainDatabaseLocked && services.mainDatabaseLocked()) {
+        if (services.showStartScreen) services.showStartScreen(kStartWaitsForDatabaseText);
+        do {
+            co_await sleepFor(services.clock, kDatabaseLockCheckInterval);
+        } while (services.mainDatabaseLocked());
+    }
 
     if (services.resetDemoDataOnNewEpoch) co_await services.resetDemoDataOnNewEpoch();
 

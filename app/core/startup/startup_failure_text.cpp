@@ -19,12 +19,12 @@ std::string describeFailure(const std::exception_ptr& failure) {
             return lead + "Не удалось прочитать файл «" + error.path1().string() +
                    "». Проверьте, что файл доступен и сохранён в кодировке UTF-8.";
         }
-        return lead + error.what();
+        return lead + personErrorText(error);
     } catch (const DatabaseError& error) {
         // The engine's text (and statement) is in the debug log.
         return lead + databaseFaultText(error.primaryCode());
     } catch (const std::exception& error) {
-        return lead + error.what();
+        return lead + personErrorText(error);
     } catch (...) {
     }
     return lead + "Неизвестная ошибка.";

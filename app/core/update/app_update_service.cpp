@@ -1,4 +1,5 @@
 #include "core/update/app_update_service.h"
+#include "core/errors/person_error_text.h"
 
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
@@ -42,7 +43,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
     if (!shell_.viewMounted()) co_return;
     shell_.busyFlag() = false;
     if (failure) {
-        shell_.showStatusText(exceptionText(failure));
+        shell_.showStatusText(personErrorText(failure));
         co_return;
     }
     if (!isUpdateAvailable(*manifest)) {
@@ -59,7 +60,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(exceptionText(failure));
+        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
         co_return;
     }
     const std::optional<bool> answer = co_await shell_.presentUpdateOffer(*manifest);
@@ -70,7 +71,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(exceptionText(failure));
+        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
         co_return;
     }
     shell_.showStatusText("Обновление отложено");

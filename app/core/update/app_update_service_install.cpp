@@ -1,3 +1,4 @@
+#include "core/errors/person_error_text.h"
 #include "core/update/app_update_service.h"
 
 #include "core/async/async_time.h"
@@ -63,7 +64,7 @@ QCoro::Task<void> AppUpdateService::installUpdate(UpdateManifest manifest, bool 
             }
             if (backupFailure) {
                 log("app_update:backup_failed " + exceptionText(backupFailure));
-                report("Не ставлю обновление: не удалось сохранить базу. " + exceptionText(backupFailure));
+                report("Не ставлю обновление: не удалось сохранить базу. " + personErrorText(backupFailure));
                 std::rethrow_exception(backupFailure);
             }
         }
@@ -89,7 +90,7 @@ QCoro::Task<void> AppUpdateService::installUpdate(UpdateManifest manifest, bool 
     }
     if (failure) {
         log("app_update:error " + exceptionText(failure));
-        report(exceptionText(failure));
+        report(personErrorText(failure));
         finish();
         std::rethrow_exception(failure);
     }

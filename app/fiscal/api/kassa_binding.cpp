@@ -3,6 +3,7 @@
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <utility>
@@ -55,7 +56,7 @@ QCoro::Task<std::optional<KassaRegisterBinding>> findKassaBinding(KassaCatalogue
         if (!catalogue) co_return std::nullopt;
         co_return kassaDeviceFromConnections(*catalogue, externalId);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (sources.log) sources.log("kassa binding unavailable: " + failure);
     co_return std::nullopt;

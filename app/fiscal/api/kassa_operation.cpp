@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 namespace nurv {
 
@@ -92,7 +93,7 @@ std::string kassaFailureText(const std::exception_ptr& failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const KassaServerError& refusal) {
-            return refusal.what();
+            return personErrorText(refusal);
         } catch (...) {
         }
     }

@@ -6,8 +6,10 @@
 #include "fiscal/api/kassa_requests.h"
 #include "fiscal/card/card_refund_flow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace nurv {
@@ -109,8 +111,12 @@ QCoro::Task<void> refundRepairThroughKassa(KassaSubjectRefundShell* shell, Kassa
         if (!receipts.windowExists()) co_return;
     }
     std::vector<KassaSubjectPayments> refundable;
-    for (const KassaSubjectPayments& payment : payments) {
-        if (payment.refundableKopecks >= 1) refundable.push_back(payment);
+    std::int64_t left = refund.mostKopecks.value_or(std::numeric_limits<std::int64_t>::max());
+    for (KassaSubjectPayments payment : payments) {
+        payment.refundableKopecks = std::min(payment.refundableKopecks, left);
+        if (payment.refundableKopecks < 1) continue;
+        left -= payment.refundableKopecks;
+        refundable.push_back(payment);
     }
     if (refundable.empty()) {
         if (!refund.quiet && unprinted.empty()) receipts.postStatus(refund.nothingText);

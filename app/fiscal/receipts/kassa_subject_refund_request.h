@@ -5,6 +5,7 @@
 
 #include "cache/store/rental_point.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@ struct KassaSubjectRefund {
     std::string subjectPhrase;  // "за ремонт"
     std::string subjectId;
     std::string subjectKind;  // "repair"
+    // The most to return for the subject itself, in kopecks: an older debt
+    // the client settled in the same charge stays settled, so its part of
+    // the charge is not offered back. None: what the register lists.
+    std::optional<std::int64_t> mostKopecks;
 };
 
 }  // namespace nurv

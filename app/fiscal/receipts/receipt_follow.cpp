@@ -1,6 +1,7 @@
 #include "fiscal/receipts/receipt_follow.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "fiscal/receipts/receipt_texts.h"
 
 #include <chrono>
@@ -164,7 +165,7 @@ QCoro::Task<void> dismissKassaReceipts(KassaReceiptShell* shell, std::vector<Kas
         try {
             std::rethrow_exception(lastFailure);
         } catch (const std::exception& error) {
-            failedText = error.what();
+            failedText = personErrorText(error);
         }
     }
     shell->appendDebugLog("kassa_receipt_dismissed:" + std::to_string(done) + "/" + std::to_string(operations.size()) +
@@ -192,7 +193,7 @@ QCoro::Task<void> printRecordReceipt(KassaReceiptShell* shell, std::string recor
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
-            text = error.what();
+            text = personErrorText(error);
         }
         shell->showOperationError("Чек не пробит", text);
         co_return;

@@ -1,6 +1,7 @@
 #include "fiscal/settings/kassa_connections.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "fiscal/api/kassa_operation.h"
 #include "fiscal/settings/kassa_devices.h"
 
@@ -148,9 +149,9 @@ std::string kassaErrorText(const std::exception_ptr& failure) {
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const KassaServerError& error) {
-        message = error.what();
+        message = personErrorText(error);
     } catch (...) {
-        if (const std::optional<KassaApiRefusal> refusal = mapServerError(failure)) message = refusal->what();
+        if (const std::optional<KassaApiRefusal> refusal = mapServerError(failure)) message = personErrorText(*refusal);
     }
     message = trimText(message);
     if (message.empty()) message = "нет связи с сервером";

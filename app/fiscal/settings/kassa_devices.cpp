@@ -1,6 +1,7 @@
 #include "fiscal/settings/kassa_devices.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "fiscal/api/kassa_operation.h"
 
@@ -135,7 +136,7 @@ std::string lastReceiptText(const KassaDevice& device) {
 std::string describeKassaDevicesError(const std::exception_ptr& failure) {
     if (const std::optional<KassaApiRefusal> refusal = mapServerError(failure);
         refusal && refusal->code().rfind("http_", 0) != 0) {
-        std::string message = trimText(refusal->what());
+        std::string message = trimText(personErrorText(*refusal));
         if (message.empty() || message.back() != '.') message += ".";
         return message;
     }
@@ -143,7 +144,7 @@ std::string describeKassaDevicesError(const std::exception_ptr& failure) {
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        text = error.what();
+        text = personErrorText(error);
     } catch (...) {
     }
     if (text.find("kassa_key_missing") != std::string::npos)

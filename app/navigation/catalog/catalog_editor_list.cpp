@@ -2,6 +2,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/dialogs/dialog_run.h"
@@ -38,13 +39,13 @@ constexpr int kDetailsWidth = 300;
 // The move dialog's answer for the top level: no record id can equal it.
 const std::string kTopLevelMarker = std::string(1, '\0') + "top";
 
-std::string failureText(const std::exception_ptr& failure, const char* lead) {
+std::string personFailureText(const std::exception_ptr& failure, const char* lead) {
     try {
         std::rethrow_exception(failure);
     } catch (const CatalogEditRejection& rejection) {
         return rejection.message();
     } catch (const std::exception& error) {
-        return std::string(lead) + error.what();
+        return std::string(lead) + personErrorText(error);
     } catch (...) {
         return lead;
     }
@@ -272,7 +273,7 @@ QCoro::Task<void> CatalogEditorList::load() {
     update([&] {
         state_.busy = false;
         if (failure) {
-            state_.error = failureText(failure, "Список не загрузился: ");
+            state_.error = personFailureText(failure, "Список не загрузился: ");
         } else if (!delivery) {
             state_.error =
                 "Список недоступен: сервер ещё не поддерживает списки НУРВ 3.0, а на этом компьютере "
@@ -385,7 +386,7 @@ QCoro::Task<void> CatalogEditorList::openCatalogEntryDetails(std::string id) {
     } catch (const std::exception& error) {
         if (self.isNull()) co_return;
         structural_ = false;
-        update([&] { state_.error = error.what(); });
+        update([&] { state_.error = personErrorText(error); });
         co_return;
     }
     if (self.isNull() || !properties || !properties->is_object() || !state_.copy) co_return;
@@ -439,7 +440,7 @@ QCoro::Task<void> CatalogEditorList::saveCatalogDraft() {
         structural_ = false;
         update([&] {
             state_.busy = false;
-            state_.error = failureText(failure, "Список не сохранён: ");
+            state_.error = personFailureText(failure, "Список не сохранён: ");
         });
         co_return;
     }
@@ -465,7 +466,7 @@ QCoro::Task<void> CatalogEditorList::loadCatalogJournal() {
     update([&] {
         state_.busy = false;
         if (failure) {
-            state_.error = failureText(failure, "Журнал не загрузился: ");
+            state_.error = personFailureText(failure, "Журнал не загрузился: ");
         } else {
             state_.history = std::move(entries);
         }
@@ -504,7 +505,7 @@ QCoro::Task<void> CatalogEditorList::restoreCatalogRevision(std::int64_t targetR
     if (failure) {
         update([&] {
             state_.busy = false;
-            state_.error = failureText(failure, "Не удалось вернуть вариант: ");
+            state_.error = personFailureText(failure, "Не удалось вернуть вариант: ");
         });
         co_return;
     }

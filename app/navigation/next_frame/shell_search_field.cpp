@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/next_frame/frame_label.h"
 #include "ui/theme/app_palette.h"
 
@@ -31,7 +32,7 @@ QCoro::Task<void> runShellSearch(QPointer<TopBarSearchField> field, ShellSearchC
         results = co_await search(text);
     } catch (const std::exception& error) {
         // The failure reads as the only row, so that the user sees it.
-        results = {ShellSearchResult{Nurv3SearchKind::none, "", error.what(), "", std::nullopt}};
+        results = {ShellSearchResult{Nurv3SearchKind::none, "", personErrorText(error), "", std::nullopt}};
     }
     if (field) field->applyResults(generation, text, std::move(results));
 }

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "partners/client/partner_rentals_api_client.h"
@@ -91,13 +92,13 @@ QCoro::Task<void> submitPayoutForm(std::shared_ptr<PartnerPayoutFormState> form)
         co_await form->submit(body);
         if (form->mounted) form->closedWith = true;
     } catch (const PartnerPayoutNotStored& notStored) {
-        form->error = notStored.what();
+        form->error = personErrorText(notStored);
     } catch (const PartnerPayoutReceiptNotStored& accepted) {
-        form->error = accepted.what();
+        form->error = personErrorText(accepted);
     } catch (const PartnerPayoutRejection& rejection) {
         form->retryBody.reset();
         form->rejected = true;
-        form->error = std::string("Выплата не проведена: ") + rejection.what();
+        form->error = std::string("Выплата не проведена: ") + personErrorText(rejection);
     } catch (...) {
         form->error =
             "Сервер не подтвердил выплату. Заявка сохранена. Проверь соединение и повтори: сумма и номер операции "

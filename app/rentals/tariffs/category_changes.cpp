@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/tariffs/tariff_form.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ std::optional<std::string> categoryBuildRefusalText(const std::exception_ptr& fa
     } catch (const TariffValidationError&) {
         return std::string(kTariffNotSavedText);
     } catch (const FormatError& error) {
-        return std::string(error.what());
+        return personErrorText(error);
     } catch (...) {
     }
     return std::nullopt;

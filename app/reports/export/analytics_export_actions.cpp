@@ -3,6 +3,7 @@
 #include "core/async/background_worker_pool.h"
 #include "core/base/clock.h"
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 #include "core/files/atomic_file.h"
 #include "core/platform/save_file_dialog.h"
 #include "core/records/financial_workbook_rows.h"
@@ -34,7 +35,7 @@ void printToConsole(const AnalyticsExportContext& context, const std::string& te
 void reportExportFailure(const AnalyticsExportContext& context,
                          const std::function<void(const std::string&, Duration)>& showMessage, const char* prefix,
                          const std::exception_ptr& error, const char* message) {
-    printToConsole(context, std::string(prefix) + exceptionText(error) + "\n");
+    printToConsole(context, std::string(prefix) + personErrorText(error) + "\n");
     if (showMessage) showMessage(message, kAnalyticsExportMessageDuration);
 }
 

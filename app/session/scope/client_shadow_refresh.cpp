@@ -1,6 +1,7 @@
 #include "session/scope/client_shadow_refresh.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 namespace nurv {
 
@@ -26,7 +27,7 @@ QCoro::Task<void> ClientShadowRefreshScheduler::fetch(std::weak_ptr<ClientShadow
     try {
         result = co_await request();
     } catch (const std::exception& failure) {
-        error = failure.what();
+        error = personErrorText(failure);
     } catch (...) {
         error = "unknown error";
     }

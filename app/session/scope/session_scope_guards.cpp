@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/errors/person_error_text.h"
 #include "session/records/session_texts.h"
 #include "session/scope/client_directory_watch.h"
 #include "session/scope/client_shadow_refresh.h"
@@ -116,7 +117,7 @@ QCoro::Task<std::optional<DeviceSession>> ensureBackgroundSupportDevice(SessionS
     try {
         co_return co_await ensureSyncDeviceRegistration(shell, registrar);
     } catch (const std::exception& error) {
-        problem = error.what();
+        problem = personErrorText(error);
     } catch (...) {
         problem = "unknown error";
     }

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "session/records/session_texts.h"
 #include "session/signin/sync_device_registrar.h"
 #include "session/store/offline_password_verifier.h"
@@ -96,12 +97,13 @@ QCoro::Task<LegacyLoginResult> RememberedLoginStore::loginLegacyBackend(std::str
         }
         if (error.status() == 429) throw StateError(loginLockoutMessage(error.body()));
         if (error.status() == 403) {
+            // what-for-code: the sign-in's person mapper tells the raw refusal in Russian; the log keeps it
             throw StateError("Сервер отклонил вход (код 403). Локальный вход не использован: " +
                              std::string(error.what()));
         }
-        text = error.what();
+        text = personErrorText(error);
     } catch (const std::exception& error) {
-        text = error.what();
+        text = personErrorText(error);
     } catch (...) {
         text = "unknown error";
     }

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/net/api_error_mapping.h"
 #include "session/records/session_texts.h"
 #include "session/signin/sync_device_registrar.h"
@@ -38,9 +39,9 @@ LoginFailure describe(const std::exception_ptr& failure) {
         described.http = true;
         described.status = error.status();
         described.body = error.body();
-        described.text = error.what();
+        described.text = personErrorText(error);
     } catch (const std::exception& error) {
-        described.text = error.what();
+        described.text = personErrorText(error);
     } catch (...) {
         described.text = "unknown error";
     }

@@ -1,6 +1,7 @@
 #include "shell/frame/workspace_frame_composition.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/frame/section_frame_layout.h"
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/next_frame/main_window_frame.h"
@@ -39,7 +40,7 @@ void replaceLayout(AppShellState& shell, Make make) {
         UiLayoutProfile profile = make();
         shell.applyChange([&shell, &profile] { shell.workspace.activeLayout = std::move(profile); });
     } catch (const std::exception& error) {
-        shell.applyChange([&shell, &error] { shell.postStatus(error.what()); });
+        shell.applyChange([&shell, &error] { shell.postStatus(personErrorText(error)); });
     }
 }
 
@@ -50,7 +51,7 @@ QCoro::Task<void> openFromFrame(AppShellState* shell, std::string key) {
     try {
         co_await openSectionByKey(shell, std::move(key));
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
 }

@@ -1,6 +1,7 @@
 #include "shell/frame/workspace_layout_editing.h"
 
 #include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/editor/layout_change_reason_dialog.h"
 #include "navigation/editor/layout_confirm_dialog.h"
 #include "navigation/editor/layout_reset_choice_dialog.h"
@@ -107,7 +108,7 @@ void WorkspaceLayoutEditing::runGuarded(const std::function<void()>& step) {
         step();
     } catch (const std::exception& error) {
         AppShellState* shell = &runtime_.state;
-        if (shell->mounted()) shell->applyChange([shell, &error] { shell->postStatus(error.what()); });
+        if (shell->mounted()) shell->applyChange([shell, &error] { shell->postStatus(personErrorText(error)); });
     }
 }
 
@@ -121,7 +122,7 @@ QCoro::Task<void> WorkspaceLayoutEditing::publishGuarded(bool reset) {
         else
             co_await flow->publishCommonLayout();
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     AppShellState* shell = &runtime_.state;
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/photos/passport_face_preview.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
@@ -423,7 +424,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::loadBikeGalleryPhotos(QPointer<BikePhot
     try {
         photos = co_await operations->loadBikePhotos();
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (self.isNull()) co_return;
     if (photos) {
@@ -450,7 +451,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::runBikeGalleryAction(
     try {
         co_await action(self);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
         if (failure.empty()) failure = "Действие с фото не выполнено";
     }
     if (self.isNull()) co_return;

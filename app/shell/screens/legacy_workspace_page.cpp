@@ -2,6 +2,7 @@
 
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
@@ -50,7 +51,7 @@ QCoro::Task<void> openFromPage(AppShellState* shell, AppSection section) {
     try {
         co_await openSection(shell, section);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
 }

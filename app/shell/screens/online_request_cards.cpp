@@ -1,5 +1,6 @@
 #include "shell/screens/online_request_cards.h"
 
+#include "core/errors/person_error_text.h"
 #include "navigation/frame/online_request_alert_view.h"
 #include "navigation/workspace/online_request_alerts.h"
 #include "navigation/workspace/section_rights.h"
@@ -30,7 +31,7 @@ QCoro::Task<void> openOnlineRequest(AppShellState* shell, AppSection section, Re
     try {
         co_await openSection(shell, section);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (!shell->mounted()) co_return;
     shell->applyChange([&] {

@@ -1,5 +1,6 @@
 #include "shell/screens/passport_notices_dialog.h"
 
+#include "core/errors/person_error_text.h"
 #include "core/text/redaction.h"
 #include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
@@ -16,7 +17,7 @@ PassportNoticeAcknowledge acknowledgePassportChangeNotice(PassportNoticesShell s
         try {
             co_await shell.markRead(noticeId);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = personErrorText(error);
             if (failure.empty()) failure = "unknown error";
         }
         if (!failure.empty()) {

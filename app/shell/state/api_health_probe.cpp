@@ -1,6 +1,7 @@
 #include "shell/state/api_health_probe.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/app_shell_state.h"
 
@@ -79,7 +80,7 @@ QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request)
         }
         co_return;
     }
-    const std::string error = failureText(failure);
+    const std::string error = personErrorText(failure);
     const bool reached = shell->healthFailures.registerFailure();
     shell->appendDebugLog("api health probe failed " + std::to_string(shell->healthFailures.failures) + "/" +
                           std::to_string(kHealthFailureThreshold) + ": " + error);

@@ -98,6 +98,7 @@ std::string failureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
+        // what-for-log: the raw text for log lines; a person reads personErrorText
         return failure.what();
     } catch (...) {
         return std::string();

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
@@ -62,7 +63,7 @@ QCoro::Task<void> loadInitialWorkspaceLegacy(AppShellState* shell, InitialLoadSt
             failure = std::current_exception();
         }
         if (failure) {
-            const std::string error = failureText(failure);
+            const std::string error = personErrorText(failure);
             errors.push_back(step.label + ": " + error);
             shell->appendDebugLog("load:" + step.label + " error=" + error);
             count = -1;
@@ -83,7 +84,7 @@ QCoro::Task<void> loadInitialWorkspaceLegacy(AppShellState* shell, InitialLoadSt
         rentalFailure = std::current_exception();
     }
     if (rentalFailure) {
-        errors.push_back("прокат: " + failureText(rentalFailure));
+        errors.push_back("прокат: " + personErrorText(rentalFailure));
         rentals = -1;
     }
     // The summary lists the rentals after the bookings.

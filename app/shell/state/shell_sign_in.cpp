@@ -159,6 +159,7 @@ QCoro::Task<void> ShellSignIn::runExclusiveBusyAction(std::function<QCoro::Task<
 }
 
 void ShellSignIn::rethrowLoginFailureForPerson(const StateError& error) {
+    // what-for-code: the sign-in's own mapper reads the text
     const std::string shown = loginFailureTextForPerson(error.what());
     if (shown == error.what()) throw;
     // The cause (with the server's raw answer) stays in the debug log; the

@@ -4,6 +4,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 
@@ -19,6 +20,7 @@ std::string failureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
+        // what-for-log: the raw text of the log line; a person reads personErrorText
         return error.what();
     } catch (...) {
         return "unknown error";
@@ -174,7 +176,7 @@ QCoro::Task<bool> ensureNoUnacknowledgedShopSale(ShopSaleHost* host, bool showEr
     }
     if (failure) {
         const std::string text =
-            "Не удалось проверить предыдущую продажу. Новая продажа заблокирована: " + failureText(failure);
+            "Не удалось проверить предыдущую продажу. Новая продажа заблокирована: " + personErrorText(failure);
         host->setStatus(text);
         if (showErrors) co_await host->showOperationError(kShopSaleFailedTitle, text);
         co_return false;
@@ -194,7 +196,7 @@ QCoro::Task<bool> ensureNoUnacknowledgedShopSale(ShopSaleHost* host, bool showEr
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string error = failureText(failure);
+        const std::string error = personErrorText(failure);
         host->appendDebugLog("shop_sale:acknowledge_recovery error=" + error);
         host->setStatus("Продажа сохранена, но подтверждение просмотра не записано. Новая продажа заблокирована: " +
                         error);

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
@@ -317,7 +318,7 @@ QCoro::Task<ShopSaleOutcome> confirmShopSaleRecorded(ShopSaleIdentity identity, 
         co_await reload();
         outcome.reloaded = true;
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     outcome.reloadError = failure;
     co_return outcome;

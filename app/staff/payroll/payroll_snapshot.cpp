@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/errors/errors_http.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 
 #include <algorithm>
@@ -204,10 +205,10 @@ std::string payrollSnapshotErrorText(const std::exception_ptr& error) {
     } catch (const ApiOfflineError&) {
         return kNoConnectionText;
     } catch (const FormatError& format) {
-        const std::string text = trimText(format.what());
+        const std::string text = trimText(personErrorText(format));
         return text.empty() ? kCheckFailedText : text;
     } catch (const StateError& state) {
-        const std::string text = trimText(state.what());
+        const std::string text = trimText(personErrorText(state));
         return text.empty() ? kCheckFailedText : text;
     } catch (...) {
         return kCheckFailedText;

@@ -1,6 +1,7 @@
 #include "staff/schedule/work_schedule_state.h"
 
 #include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 #include <exception>
@@ -17,7 +18,7 @@ std::string failureTextOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        return error.what();
+        return personErrorText(error);
     } catch (...) {
         return {};
     }

@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
 #include "core/database/main_database.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_double.h"
 #include "core/net/api_client.h"
 #include "core/search/search_query_matcher.h"
@@ -170,7 +171,7 @@ QCoro::Task<StockMovementHistoryView> loadStockMovementHistoryView(StockMovement
     try {
         fetched = co_await sources.fetch();
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = personErrorText(std::current_exception());
     }
     if (fetched) {
         StockMovementHistoryView view;

@@ -28,6 +28,7 @@ std::string probeFailureLine(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
+        // what-for-code: the probe's output is read by the parent process
         return kCaptureProbeFailurePrefix + errorTypeName(typeid(error)) + ": " + error.what() + "\n";
     } catch (...) {
         return std::string(kCaptureProbeFailurePrefix) + "unknown: unknown error\n";

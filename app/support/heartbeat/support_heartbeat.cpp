@@ -35,6 +35,7 @@ std::string exceptionMessage(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const std::exception& failure) {
+        // what-for-log: the raw text for log lines
         return failure.what();
     } catch (...) {
     }

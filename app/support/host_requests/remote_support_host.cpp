@@ -199,7 +199,7 @@ QCoro::Task<void> RemoteSupportHost::endOrphanSession(std::string deviceId, std:
     }
     if (disposed_) co_return;
     if (flushFailure) {
-        shell_->setLastSyncError("remote_audit_recovery_failed: " + exceptionText(flushFailure));
+        shell_->setLastSyncError("remote_audit_recovery_failed: " + personErrorText(flushFailure));
         co_return;
     }
     co_await postDeviceSessionEnd(deviceId, deviceKey, sessionId, remoteOrphanRequestId(sessionId));
@@ -221,7 +221,7 @@ QCoro::Task<void> RemoteSupportHost::recoverRemoteSupportAudit(std::string devic
     try {
         sessions = listAuditOutboxSessions(shell_->auditStore().ensureAuditSchema(), deviceId);
     } catch (...) {
-        const std::string error = exceptionText(std::current_exception());
+        const std::string error = personErrorText(std::current_exception());
         shell_->setLastSyncError("remote_audit_recovery_failed: " + error);
         shell_->appendDebugLog("remote support audit recovery failed: " + error);
         co_return;
@@ -236,7 +236,7 @@ QCoro::Task<void> RemoteSupportHost::recoverRemoteSupportAudit(std::string devic
         }
         if (disposed_) co_return;
         if (!failure) continue;
-        const std::string error = exceptionText(failure);
+        const std::string error = personErrorText(failure);
         shell_->setLastSyncError("remote_audit_recovery_failed: " + error);
         shell_->appendDebugLog("remote support audit recovery failed for " + sessionId + ": " + error);
     }

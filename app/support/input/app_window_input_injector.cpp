@@ -1,6 +1,7 @@
 #include "support/input/app_window_input_injector.h"
 
 #include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 #include "support/input/unavailable_injector.h"
 
 #include <QString>
@@ -65,7 +66,7 @@ InjectionResult AppWindowInputInjector::inject(const RemoteInputCommand& command
         if (const auto* wheel = std::get_if<RemoteWheelInput>(&command)) return applyWheel(*target, *wheel);
         return applyPointer(*target, std::get<RemotePointerInput>(command));
     } catch (const RemoteInputFormatError& error) {
-        return appInputRefused(error.what());
+        return appInputRefused(personErrorText(error));
     } catch (...) {
         return appInputRefused("Windows rejected the application input command");
     }

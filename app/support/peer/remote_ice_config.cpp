@@ -138,6 +138,7 @@ Json usableIceServers(const Json& servers, const IceServerLog& log) {
             static_cast<void>(checkedServer(servers[i]));
             usable.push_back(servers[i]);
         } catch (const RemoteProtocolError& error) {
+            // what-for-log: the servers left out are logged
             leftOut.push_back(position + error.what());
         }
     }

@@ -1,5 +1,6 @@
 #include "sync/bootstrap/logged_load.h"
 
+#include "core/errors/person_error_text.h"
 #include "core/text/redaction.h"
 #include "sync/pull/failure_text.h"
 
@@ -19,7 +20,7 @@ QCoro::Task<int> runLoggedLoad(LoggedLoadContext context, std::string name, std:
         if (context.appendDebugLog) context.appendDebugLog("load:" + name + " ok count=" + std::to_string(count));
         co_return count;
     }
-    const std::string error = failureText(failure);
+    const std::string error = personErrorText(failure);
     if (context.errors != nullptr) context.errors->push_back(redactSecretText(name + ": " + error));
     if (context.appendDebugLog) context.appendDebugLog(redactSecretText("load:" + name + " error=" + error));
     co_return -1;

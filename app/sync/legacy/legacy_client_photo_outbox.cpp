@@ -113,6 +113,7 @@ QCoro::Task<int> LegacyClientPhotoOutbox::upload(std::string deviceId) {
         database_.open()->execute(
             "UPDATE client_photo_outbox SET updated_at = ?, attempt_count = attempt_count + 1, last_error = ?, "
             "next_attempt_at = ? WHERE local_id = ?",
+            // what-for-code: the outbox row's last error, redacted
             {outboxTimeText(failedAt), redactSecretText(failureText(failure)),
              outboxTimeText(failedAt + clientPhotoRetryDelay(row.attempt_count, random_)), row.local_id});
     }

@@ -170,6 +170,7 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
         failure = std::current_exception();
     }
     if (failure) {
+        // what-for-code: the operation row's last error, redacted
         const std::string text = redactSecretText(failureText(failure));
         for (const OutboxJournalEntry& operation : batch) {
             markLegacyOperationFailed(database_, clock_, operation.id, text, false, std::nullopt);

@@ -3,6 +3,7 @@
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/pulled_changes.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/net/api_client.h"
 #include "core/text/redaction.h"
@@ -350,6 +351,7 @@ QCoro::Task<std::optional<SnapshotPhaseResult>> runReconciliationSnapshot(SyncTr
         failure = std::current_exception();
     }
     if (failure) {
+        // what-for-code: the reconciliation tasks' stored reason, redacted
         outbox.markReconciliationTasksBlocked(eventIds,
                                               redactSecretText(failureText(failure, "authoritative snapshot failed")));
         std::rethrow_exception(failure);

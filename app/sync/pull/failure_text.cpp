@@ -6,6 +6,7 @@ std::string failureText(const std::exception_ptr& failure, const std::string& fa
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
+        // what-for-log: the raw text for log lines; a person reads personErrorText
         return error.what();
     } catch (...) {
         return fallback;

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/secure_random.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/photos/document_type_for_photo_kind.h"
 #include "core/photos/photo_worker_jobs.h"
@@ -138,6 +139,7 @@ QCoro::Task<int> ClientPhotoUploader::uploadPendingClientPhotos(int limit, std::
                 "UPDATE client_photo_outbox SET updated_at = ?, attempt_count = attempt_count + 1, last_error = ?, "
                 "next_attempt_at = ? WHERE local_id = ?",
                 {outboxTimeText(failedAt),
+                 // what-for-code: the photo outbox row's last error, redacted
                  redactSecretValues(redactSecretText(failureText(failure, "client photo upload failed")),
                                     {device->deviceKey}),
                  outboxTimeText(failedAt + photoRetryDelay(attempts)), localId});

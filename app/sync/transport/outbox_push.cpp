@@ -104,11 +104,15 @@ BatchFailureRelease classifyBatchFailure(const std::exception_ptr& failure) {
     } catch (const OdometerSupportError&) {
         return {std::string(outbox::kServerRetryable), "", false};
     } catch (const FormatError& error) {
+        // what-for-code: the outbox row's last error, redacted; the sync status speaks for it
         return {std::string(outbox::kIncompleteResponse), error.what(), true};
     } catch (const ApiHttpError& error) {
+        // what-for-code: as above
         if (isRetryableStatus(error.status())) return {std::string(outbox::kServerRetryable), error.what(), true};
+        // what-for-code: as above
         return {std::string(outbox::kTransportFailure), error.what(), true};
     } catch (const std::exception& error) {
+        // what-for-code: as above
         return {std::string(outbox::kTransportFailure), error.what(), true};
     } catch (...) {
         return {std::string(outbox::kTransportFailure), "unknown transport failure", true};

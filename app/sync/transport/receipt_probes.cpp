@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/net/api_client.h"
 #include "sync/outbox/outbox_repository.h"
@@ -135,6 +136,7 @@ QCoro::Task<ProbeRunResult> probeDeadLetterReceipts(SyncTransportService* servic
             failure = std::current_exception();
         }
         if (failure) {
+            // what-for-code: the probe row's stored failure, redacted
             outbox.finishReceiptProbe(event, redactProbeFailureText(failureText(failure, "")), event.server_response,
                                       outbox::kDeadLetter);
             if (isDeviceRejection(failure)) std::rethrow_exception(failure);

@@ -46,6 +46,7 @@ QCoro::Task<Json> SyncTriggers::runSupportSyncSteps(bool snapshot) {
 
     for (const SyncPhaseFailure& failure : run.failures) {
         if (failure.phase == kCatalogLearningPhase) continue;
+        // what-for-code: the support command's answer, read by the support side
         throw StateError("Sync phase " + failure.phase + " failed: " + failureText(failure.error));
     }
     const std::optional<PushResult> push = phaseResultOf<PushResult>(kBusinessPushPhase, run);

@@ -1,6 +1,7 @@
 #include "ui/callbacks/screen_handlers.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -29,7 +30,7 @@ QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName, st
         const std::string bytes = co_await std::move(encoding);
         writeFlushed(*path, bytes);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     } catch (...) {
         failure = "unknown error";
     }

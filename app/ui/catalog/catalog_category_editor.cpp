@@ -1,6 +1,7 @@
 #include "ui/catalog/catalog_category_editor.h"
 
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
 #include "ui/catalog/catalog_category_requests.h"
@@ -149,7 +150,7 @@ QCoro::Task<void> CatalogCategoryEditor::runCatalogCategoryRequest(QPointer<Cata
 QString CatalogCategoryEditor::failureText(const std::exception_ptr& failure) const {
     // The failure's text as people read it; a token the server echoes back
     // never shows.
-    std::string text = redactSecretText(plainErrorText(exceptionText(failure)));
+    std::string text = redactSecretText(plainErrorText(personErrorText(failure)));
     if (!lastToken_.empty()) {
         for (auto at = text.find(lastToken_); at != std::string::npos; at = text.find(lastToken_)) {
             text.replace(at, lastToken_.size(), std::string(redactedMarker));

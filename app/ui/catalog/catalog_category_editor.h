@@ -1,3 +1,4 @@
+#include "core/errors/person_error_text.h"
 #pragma once
 // The editor of one server catalogue's category names (services or parts):
 // the names as chips, a chip starts its renaming, its mark deletes it, and

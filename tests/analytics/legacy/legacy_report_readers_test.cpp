@@ -2,10 +2,14 @@
 
 #include "analytics/reports/report_snapshot_aggregation.h"
 #include "core/base/errors.h"
+#include "core/text/money_format.h"
 
 #include "legacy_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iomanip>
 
 namespace nurv {
 namespace legacy_readers_test {
@@ -374,16 +378,17 @@ TEST_F(LegacyReportReadersTest, AdvancesFollowTheirEmployeesPoint) {
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
 }
 
+RepairRecord repair(double price, double labour, double parts, bool explicitSplit, const char* ids) {
+    RepairRecord r;
+    r.price = price;
+    r.labor_amount = labour;
+    r.parts_amount = parts;
+    r.amount_split_explicit = explicitSplit;
+    r.parts_ids = ids;
+    return r;
+}
+
 TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
-    auto repair = [](double price, double labour, double parts, bool explicitSplit, const char* ids) {
-        RepairRecord r;
-        r.price = price;
-        r.labor_amount = labour;
-        r.parts_amount = parts;
-        r.amount_split_explicit = explicitSplit;
-        r.parts_ids = ids;
-        return r;
-    };
     EXPECT_EQ(store().splitLegacyRepairRevenue({}), LegacyRepairRevenueSplit{});
     // No parts_cache: only explicit splits count.
     EXPECT_EQ(store().splitLegacyRepairRevenue({repair(1500, 0, 0, false, "12")}), LegacyRepairRevenueSplit{});
@@ -415,6 +420,48 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
         EXPECT_DOUBLE_EQ(split.service, c.expected.service);
         EXPECT_DOUBLE_EQ(split.parts, c.expected.parts);
     }
+}
+
+// The split's sums and differences in whole kopecks: 19 783,51 − 5 195,01
+// is 14 588,50 (14 588,499999999998 as doubles), three prices of ten
+// kopecks are 0,30, and the sum of the three labours is 13 933,50.
+TEST_F(LegacyReportReadersTest, RepairRevenueSplitIsExactToTheKopeck) {
+    struct Case {
+        const char* name;
+        std::vector<RepairRecord> repairs;
+        std::int64_t service;
+        std::int64_t parts;
+    };
+    const std::vector<Case> cases{
+        {"explicit parts, labour the difference", {repair(19783.51, 0, 5195.01, true, "")}, 1458850, 519501},
+        {"parts from the ids", {repair(1, 0, 0, false, "[9, 9, 9]")}, 70, 30},
+        {"explicit labours summed",
+         {repair(6000, 5175.33, 1, true, ""), repair(7000, 6637.36, 1, true, ""), repair(3000, 2120.81, 1, true, "")},
+         1393350,
+         300},
+        {"implicit split: total minus parts",
+         {repair(5175.33, 0, 0, false, "9"), repair(6637.36, 0, 0, false, ""), repair(2120.91, 0, 0, false, "")},
+         1393350,
+         10},
+    };
+    for (const bool partPrices : {false, true}) {
+        if (partPrices)
+            exec("CREATE TABLE parts_cache (id INTEGER, selling_price); INSERT INTO parts_cache VALUES (9, 0.1)");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (partPrices ? " with part prices" : " without"));
+            const bool anyExplicit = std::any_of(c.repairs.begin(), c.repairs.end(),
+                                                 [](const RepairRecord& r) { return r.amount_split_explicit; });
+            // Without part prices only explicit splits count, with their own parts.
+            if (!partPrices && !anyExplicit) continue;
+            const LegacyRepairRevenueSplit split = store().splitLegacyRepairRevenue(c.repairs);
+            EXPECT_EQ(split.service, kopecksToMoney(c.service)) << std::setprecision(17) << split.service;
+            EXPECT_EQ(split.parts, kopecksToMoney(c.parts)) << std::setprecision(17) << split.parts;
+        }
+    }
+    exec(
+        "DROP TABLE parts_cache; CREATE TABLE parts_cache (id INTEGER, selling_price);"
+        " INSERT INTO parts_cache VALUES (9, 0.1), (4, '2120,51')");
+    EXPECT_EQ(legacyPartsCostFromIds("[9, 9, 9, 4]", loadLegacyPartPrices(db())), 2120.81);
 }
 
 }  // namespace legacy_readers_test

@@ -1,8 +1,12 @@
 #include "analytics/legacy/legacy_report_snapshot.h"
 
+#include "core/text/money_format.h"
 #include "legacy_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iomanip>
 
 #include "support/fake_clock.h"
 
@@ -175,6 +179,101 @@ TEST_F(LegacyReportSnapshotTest, ExpensesWithAndWithoutACategoryColumn) {
             EXPECT_DOUBLE_EQ(s.payroll_advance_total, 0);
             EXPECT_TRUE(s.payroll_advance_lines.empty());
         }
+    }
+}
+
+// Three amounts whose exact sum is 13 933,50, while adding them as doubles
+// gives 13 933,499999999998: each figure is that sum exactly to the kopeck,
+// so its one rounding to whole roubles gives 13 934. Differences end in
+// ,50 the same way; the stock's value multiplies a price of ten kopecks by
+// 3 (0,30000000000000004 as doubles) and reads a price typed with a comma.
+TEST_F(LegacyReportSnapshotTest, EveryMoneyFigureIsExactToTheKopeck) {
+    struct Case {
+        const char* figure;
+        bool expenseCategory;
+        std::string rows;
+        std::function<double(const ReportSnapshot&)> value;
+        std::int64_t kopecks;
+    };
+    auto incomes = [](const char* category, const char* payment) {
+        std::string rows = "INSERT INTO income_cache VALUES";
+        const char* amounts[] = {"5175.33", "6637.36", "2120.81"};
+        for (int i = 0; i < 3; ++i) {
+            rows += std::string(i == 0 ? "" : ",") + " (" + std::to_string(i + 1) + ", 'Центр', " + amounts[i] + ", '" +
+                    payment + "', '" + category + "', '', '2024-03-07', NULL)";
+        }
+        return rows;
+    };
+    auto expenses = [](const char* category, const char* payment, bool withCategory) {
+        std::string rows = "INSERT INTO expense_cache VALUES";
+        const char* amounts[] = {"5175.33", "6637.36", "2120.81"};
+        for (int i = 0; i < 3; ++i) {
+            rows += std::string(i == 0 ? "" : ",") + " (" + std::to_string(i + 1) + ", 'Центр', " + amounts[i] + ", '" +
+                    payment + "', " + (withCategory ? std::string("'") + category + "', " : "") +
+                    "'Анна', NULL, '2024-03-07', NULL)";
+        }
+        return rows;
+    };
+    const std::string rentals =
+        "INSERT INTO rental_cache (id, point_name, status, tariff_type, start_time, end_time, price) VALUES"
+        " (1, 'Центр', 'closed', 'hourly', '2024-03-07T10:00:00', '2024-03-07T11:00:00', 5175.33),"
+        " (2, 'Центр', 'closed', 'hourly', '2024-03-07T10:00:00', '2024-03-07T11:00:00', 6637.36),"
+        " (3, 'Центр', 'closed', 'hourly', '2024-03-07T10:00:00', '2024-03-07T11:00:00', 2120.81)";
+    auto repairs = [](const char* payment) {
+        return std::string(
+                   "INSERT INTO repair_cache (id, point_name, price, payment_status, status, created_at, closed_at)"
+                   " VALUES (1, 'Центр', 5175.33, '") +
+               payment + "', 'done', '2024-03-07T09:00:00', '2024-03-07T11:00:00'), (2, 'Центр', 6637.36, '" + payment +
+               "', 'done', '2024-03-07T09:00:00', '2024-03-07T11:00:00'), (3, 'Центр', 2120.81, '" + payment +
+               "', 'done', '2024-03-07T09:00:00', '2024-03-07T11:00:00')";
+    };
+    const std::string shifts =
+        "INSERT INTO shifts_cache VALUES (1, 'Центр', 'closed', '2024-03-07', 5175.33, 5175.33, 5175.33, NULL),"
+        " (2, 'Центр', 'closed', '2024-03-07', 6637.36, 6637.36, '6637,36', NULL),"
+        " (3, 'Центр', 'closed', '2024-03-07', 2120.81, 2120.81, 2120.81, NULL)";
+    const std::vector<Case> cases = {
+        {"income_total", true, incomes("Прокат", "card"), [](auto& s) { return s.income_total; }, 1393350},
+        {"cash_income_total", true, incomes("Прокат", "Наличные"), [](auto& s) { return s.cash_income_total; },
+         1393350},
+        {"card_income_total", true, incomes("Прокат", "card"), [](auto& s) { return s.card_income_total; }, 1393350},
+        {"transfer_income_total", true, incomes("Прокат", "transfer"), [](auto& s) { return s.transfer_income_total; },
+         1393350},
+        {"part_sales", true, incomes("Запчасти", "card"), [](auto& s) { return s.part_sales; }, 1393350},
+        {"rental_revenue", true, rentals, [](auto& s) { return s.rental_revenue; }, 1393350},
+        {"repair_paid", true, repairs("paid"), [](auto& s) { return s.repair_paid; }, 1393350},
+        {"repair_service_paid", true, repairs("paid"), [](auto& s) { return s.repair_service_paid; }, 1393350},
+        {"repair_unpaid", true, repairs("unpaid"), [](auto& s) { return s.repair_unpaid; }, 1393350},
+        {"expense_total", true, expenses("Хозтовары", "card", true), [](auto& s) { return s.expense_total; }, 1393350},
+        {"cash_expense_total", true, expenses("Хозтовары", "Наличные", true),
+         [](auto& s) { return s.cash_expense_total; }, 1393350},
+        {"encashment_total", true, expenses("Инкассация", "Наличные", true), [](auto& s) { return s.encashment_total; },
+         1393350},
+        {"payroll_advance_total", true, expenses("Аванс", "Наличные", true),
+         [](auto& s) { return s.payroll_advance_total; }, 1393350},
+        {"expense_total without a category", false, expenses("", "card", false),
+         [](auto& s) { return s.expense_total; }, 1393350},
+        {"cash_expense_total without a category", false, expenses("", "Наличные", false),
+         [](auto& s) { return s.cash_expense_total; }, 1393350},
+        {"shift_cash_start", true, shifts, [](auto& s) { return s.shift_cash_start; }, 1393350},
+        {"shift_cash_expected", true, shifts, [](auto& s) { return s.shift_cash_expected; }, 1393350},
+        {"shift_cash_end", true, shifts, [](auto& s) { return s.shift_cash_end; }, 1393350},
+        {"parts_retail_value", true,
+         "INSERT INTO parts_cache VALUES (1, 'Центр', 1, 5175.33, NULL), (2, 'Центр', 1, 6637.36, NULL),"
+         " (3, 'Центр', 3, 0.1, NULL), (4, 'Центр', 1, '2120,51', NULL)",
+         [](auto& s) { return s.parts_retail_value; }, 1393350},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        exec(
+            "DROP TABLE IF EXISTS clients; DROP TABLE IF EXISTS inventory_cache; DROP TABLE IF EXISTS rental_cache;"
+            " DROP TABLE IF EXISTS repair_cache; DROP TABLE IF EXISTS parts_cache; DROP TABLE IF EXISTS income_cache;"
+            " DROP TABLE IF EXISTS expense_cache; DROP TABLE IF EXISTS shifts_cache;"
+            " DROP TABLE IF EXISTS outbox_operations; DROP TABLE IF EXISTS client_photo_outbox");
+        createCaches(c.expenseCategory);
+        exec(c.rows);
+        const double figure = c.value(build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00")));
+        EXPECT_EQ(figure, kopecksToMoney(c.kopecks)) << std::setprecision(17) << figure;
+        EXPECT_EQ(wholeRoublesText(figure), std::to_string(kopecksToWholeRoubles(c.kopecks)));
     }
 }
 

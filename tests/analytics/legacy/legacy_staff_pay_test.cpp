@@ -1,8 +1,12 @@
 #include "analytics/legacy/legacy_staff_pay.h"
 
+#include "core/text/money_format.h"
 #include "legacy_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iomanip>
 
 #include "support/fake_clock.h"
 
@@ -132,6 +136,58 @@ TEST_F(LegacyStaffPayTest, WithoutEmployeesEveryPartIsZero) {
     repair.employee_id = 1;
     repair.price = 1000;
     EXPECT_DOUBLE_EQ(legacyAccruedStaffPay(store(), "", {}, {repair}, clock), 0);
+}
+
+// Each share sum is counted in hundredths of a kopeck and rounded once:
+// 10 % of 1 234,55 is 123,455 and gives 123,46 (as doubles it stayed
+// 123,455, no amount of money); the salaries add up to the kopeck, and the
+// accrued pay is the sum of the rounded figures.
+TEST_F(LegacyStaffPayTest, EverySharesSumIsRoundedOnceToTheKopeck) {
+    exec(
+        "CREATE TABLE employees_cache (id INTEGER, name TEXT, salary_per_shift, repair_percent, parts_percent);"
+        "INSERT INTO employees_cache VALUES (1, 'Анна', 5175.33, 40, 10), (2, 'Борис', 6637.36, 40, 10),"
+        " (3, 'Вера', 2120.81, 40, 10);"
+        "CREATE TABLE shifts_cache (id INTEGER, employee_id INTEGER, status TEXT, date TEXT, started_at TEXT,"
+        " completed_at TEXT, point_name TEXT);"
+        "INSERT INTO shifts_cache VALUES (1, 1, 'closed', '2024-03-07', NULL, NULL, 'Центр'),"
+        " (2, 2, 'closed', '2024-03-07', NULL, NULL, 'Центр'), (3, 3, 'closed', '2024-03-07', NULL, NULL, 'Центр');"
+        "CREATE TABLE repair_cache (id INTEGER, price REAL, payment_status TEXT, status TEXT, employee_id INTEGER);"
+        "CREATE TABLE income_cache (id INTEGER, amount, employee_id INTEGER, point_name TEXT, category TEXT,"
+        " comment TEXT, date TEXT)");
+    RepairRecord repair;
+    repair.employee_id = 1;
+    repair.price = 1234.55;
+    repair.parts_amount = 1234.55;
+    repair.amount_split_explicit = true;
+    struct Case {
+        const char* figure;
+        std::string incomes;
+        std::function<double()> value;
+        std::int64_t kopecks;
+    };
+    const std::vector<Case> cases{
+        {"salary per shift", "", [&] { return legacySalaryPerShiftTotal(store(), "Центр", {}, clock); }, 1393350},
+        {"repair shares", "", [&] { return legacyRepairShares(store(), {repair}); }, 12346},
+        {"parts sale shares", "(1, 2345.65, 1, 'Центр', 'запчасти', '', '2024-03-07')",
+         [&] { return legacyPartsSaleShares(store(), "Центр", {}); }, 23457},
+        {"parts sale shares of two rows",
+         "(1, 0.05, 1, 'Центр', 'запчасти', '', '2024-03-07'),"
+         " (2, 0.05, 2, 'Центр', 'запчасти', '', '2024-03-07')",
+         [&] { return legacyPartsSaleShares(store(), "Центр", {}); }, 1},
+        {"bike sale shares",
+         "(1, 2345.65, 1, 'Центр', 'продажа', 'новый велосипед', '2024-03-07'),"
+         " (2, 2345.65, 1, 'Центр', 'продажа', 'велосипед б/у', '2024-03-07')",
+         [&] { return legacyBikeSaleShares(store(), "Центр", {}); }, 35185},
+        {"accrued pay", "(1, 2345.65, 1, 'Центр', 'запчасти', '', '2024-03-07')",
+         [&] { return legacyAccruedStaffPay(store(), "Центр", {}, {repair}, clock); }, 1393350 + 12346 + 23457},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        exec("DELETE FROM income_cache");
+        if (!c.incomes.empty()) exec("INSERT INTO income_cache VALUES " + c.incomes);
+        const double value = c.value();
+        EXPECT_EQ(value, kopecksToMoney(c.kopecks)) << std::setprecision(17) << value;
+    }
 }
 
 }  // namespace legacy_staff_pay_test

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 #include "support/async_test.h"
+#include "support/fake_clock.h"
 #include "support/recording_window_manager.h"
 #include "support/temp_dir.h"
 
@@ -125,6 +126,62 @@ TEST_F(ApplicationStartupTest, MainDatabaseOfANewerBuildEndsTheStartWithItsRefus
         EXPECT_STREQ(error.what(), "База данных создана более новой версией НУРВ. Обновите приложение.");
     }
     EXPECT_EQ(window.calls, (std::vector<std::string>{"initialize", "titleBarHidden buttons=0"}));
+}
+
+TEST_F(ApplicationStartupTest, ADatabaseLockedElsewhereIsWaitedForWithTheStartScreenShownAndTheStartGoesOnOnceFreed) {
+    { MainDatabase(location).open()->close(); }
+    SqliteOpenOptions own;
+    own.ownConnection = true;
+    const std::shared_ptr<SqliteDatabase> otherProgram = SqliteDatabase::open(database->expectedFilePath(), own);
+    otherProgram->executeScript("BEGIN IMMEDIATE; INSERT INTO app_meta (key, value) VALUES ('ui.app.scale', '125%');");
+
+    MainDatabase mainDatabase(location);
+    UiPreferenceStore mainPreferences(mainDatabase);
+    testing::FakeClock clock;
+    std::vector<std::string> screens;
+    StartupServices s = services();
+    s.preferences = &mainPreferences;
+    s.clock = &clock;
+    s.mainDatabaseLocked = [file = mainDatabase.expectedFilePath()] { return mainDatabaseFileLockedElsewhere(file); };
+    s.showStartScreen = [&screens](const std::string& text) { screens.push_back(text); };
+    testing::StartedTask<StartupOutcome> start(runApplicationStartup(s, {"NURV_Demo", "--section=kassa"}));
+    testing::spinPending();
+
+    // Far past the open's own busy time-out: still waiting, nothing of the
+    // database touched, the start screen up once.
+    for (int turn = 0; turn < 40; ++turn) {
+        clock.advance(kDatabaseLockCheckInterval);
+        testing::spinPending();
+    }
+    EXPECT_FALSE(start.done());
+    EXPECT_EQ(screens, std::vector<std::string>{kStartWaitsForDatabaseText});
+    EXPECT_EQ(log, std::vector<std::string>{"tickSound"});
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"initialize", "titleBarHidden buttons=0"}));
+
+    // The other program commits: the next check lets the start go on, and
+    // it reads what was committed.
+    otherProgram->executeScript("COMMIT");
+    clock.advance(kDatabaseLockCheckInterval);
+    ASSERT_TRUE(testing::spinUntil([&] { return start.done(); }));
+    const StartupOutcome outcome = start.result();
+    EXPECT_EQ(outcome.section, AppSection::cash);
+    EXPECT_EQ(log, (std::vector<std::string>{"tickSound", "demoReset"}));
+    EXPECT_DOUBLE_EQ(scale.value(), 1.25);
+    EXPECT_EQ(window.calls.back(), "background 255,244,247,250");
+    EXPECT_EQ(screens.size(), 1U);
+}
+
+TEST_F(ApplicationStartupTest, AFreeDatabaseShowsNoStartScreenAndNeverWaits) {
+    { MainDatabase(location).open()->close(); }
+    testing::FakeClock clock;
+    std::vector<std::string> screens;
+    StartupServices s = services();
+    s.clock = &clock;
+    s.mainDatabaseLocked = [file = database->expectedFilePath()] { return mainDatabaseFileLockedElsewhere(file); };
+    s.showStartScreen = [&screens](const std::string& text) { screens.push_back(text); };
+    runTask(runApplicationStartup(s, {}));
+    EXPECT_TRUE(screens.empty());
+    EXPECT_EQ(clock.pendingCalls(), 0U);
 }
 
 TEST_F(ApplicationStartupTest, BackgroundFailureIsSwallowedButWindowAndResetFailuresEndTheStart) {

@@ -243,6 +243,31 @@ protected:
         click(shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")));
         return issued;
     }
+    // The register lists the issue's card payment of `paidKopecks`, all of
+    // it refundable, and completes a refund of `refundKopecks` of it; the
+    // refund's id.
+    std::string listCardPayment(const std::string& paymentId, std::int64_t paidKopecks, std::int64_t refundKopecks) {
+        kassa->setPayments(Json{{"payments",
+                                 {{{"operation_id", paymentId},
+                                   {"purpose", "repair"},
+                                   {"method", "card"},
+                                   {"state", "done"},
+                                   {"amount_kopecks", paidKopecks},
+                                   {"refundable_kopecks", paidKopecks}}}}});
+        const std::string refundId =
+            refundOperationIdFor(kassaRefundIdentityText("repair", kKassaRepair, paymentId, refundKopecks), 0);
+        kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+        return refundId;
+    }
+    // The cancel dialog answered: the refund to the card, a reason, confirmed.
+    void confirmCancelToCard() {
+        ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
+        QDialog* cancel = dialog("repair-cancel-dialog");
+        EXPECT_TRUE(cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"))->isChecked());
+        cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
+            ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
+        press("repair-cancel-dialog", "repair-cancel-confirm");
+    }
     // The amounts of the register's card starts, in kopecks.
     std::vector<std::int64_t> cardCharges() const {
         std::vector<std::int64_t> charges;
@@ -325,23 +350,9 @@ TEST_F(RepairKassaWindowTest, ACardIssueIsPaidBeforeItIsPushedAndItsCancellation
     ASSERT_TRUE(repair.has_value());
     ASSERT_EQ(repair->status, "issued");
     const std::string paymentId = kassa->calls()[0].operationId;
-    kassa->setPayments(Json{{"payments",
-                             {{{"operation_id", paymentId},
-                               {"purpose", "repair"},
-                               {"method", "card"},
-                               {"state", "done"},
-                               {"amount_kopecks", 150000},
-                               {"refundable_kopecks", 150000}}}}});
-    const std::string refundId =
-        refundOperationIdFor(kassaRefundIdentityText("repair", kKassaRepair, paymentId, 150000), 0);
-    kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+    const std::string refundId = listCardPayment(paymentId, 150000, 150000);
     StartedTask<bool> cancelled(cancelRepair(road.get(), *repair));
-    ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
-    QDialog* cancel = dialog("repair-cancel-dialog");
-    EXPECT_TRUE(cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"))->isChecked());
-    cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
-        ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
-    press("repair-cancel-dialog", "repair-cancel-confirm");
+    confirmCancelToCard();
     ASSERT_TRUE(runUntil([] { return dialog("kassa-repair-refund-dialog") != nullptr; }))
         << view->state().statusMessage();
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='repairs'"),
@@ -465,6 +476,56 @@ TEST_F(RepairKassaWindowTest, AnOlderDebtPaidByCardIsInTheOneChargeTheRowsSplit)
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.depends_on_operation_id') FROM next_entity_cache WHERE "
                    "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='client_debt_payment'"),
               issue);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.outstanding_amount') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{"0.0"});
+}
+
+// The repair issued with the older debt in one card charge, then
+// cancelled with the refund to the card: the register offers back the
+// repair's own 1 500 ₽ of the charge, never the settled debt's 400,50.
+TEST_F(RepairKassaWindowTest, ACancelledRepairRefundsItsOwnPartOfTheOneChargeAndNotTheSettledDebt) {
+    clientDebt = 400.5;
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    KassaScriptStep printed{"done"};
+    printed.fiscalDocument = 15;
+    kassa->scriptReceipt({printed});
+    StartedTask<void> issued = issueByCardWithTheDebt(*repair);
+    ASSERT_TRUE(runUntil([&] { return issued.done(); })) << view->state().statusMessage();
+    ASSERT_EQ(cardCharges(), std::vector<std::int64_t>{190050});
+
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+    bindRegister();
+    repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    ASSERT_EQ(repair->status, "issued");
+    const std::string paymentId = kassa->calls()[0].operationId;
+    const std::string refundId = listCardPayment(paymentId, 190050, 150000);
+    StartedTask<bool> cancelled(cancelRepair(road.get(), *repair));
+    confirmCancelToCard();
+    ASSERT_TRUE(runUntil([] { return dialog("kassa-repair-refund-dialog") != nullptr; }))
+        << view->state().statusMessage();
+    const std::string question = dialog("kassa-repair-refund-dialog")
+                                     ->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))
+                                     ->text()
+                                     .toStdString();
+    EXPECT_NE(question.find("картой 1\u00a0500\u00a0₽."), std::string::npos) << question;
+    press("kassa-repair-refund-dialog", "kassa-repair-refund-go");
+    ASSERT_TRUE(runUntil([this] { return kassa->count("refund") == 1; }));
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind != "refund") continue;
+        EXPECT_EQ(call.operationId, refundId);
+        EXPECT_EQ(call.body["amount_kopecks"], 150000);
+        EXPECT_EQ(call.body["refund_of"], paymentId);
+    }
+    ASSERT_TRUE(runUntil([&] { return cancelled.done(); })) << view->state().statusMessage();
+    EXPECT_TRUE(cancelled.result());
+    // The older debt stays settled.
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.outstanding_amount') FROM next_entity_cache WHERE "
                    "entity_type='client_debts'"),
               std::vector<std::string>{"0.0"});

@@ -3,6 +3,7 @@
 #include "cache/store/outbox_event_record.h"
 #include "core/async/async_time.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/errors/server_rejection.h"
 
 #include <chrono>
@@ -20,7 +21,7 @@ std::string confirmationErrorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return e.what();
+        return personErrorText(e);
     } catch (...) {
         return "unknown error";
     }

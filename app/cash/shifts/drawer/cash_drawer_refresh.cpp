@@ -1,6 +1,7 @@
 #include "cash/shifts/drawer/cash_drawer_refresh.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ std::string errorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return e.what();
+        return personErrorText(e);
     } catch (...) {
         return "unknown error";
     }

@@ -1,6 +1,7 @@
 #include "cash/shifts/history/cash_period_refresh.h"
 
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <utility>
@@ -52,7 +53,7 @@ QCoro::Task<void> refreshCashScreenPeriod(std::shared_ptr<CashPeriodShell> shell
     }
     const bool current = owner->isShellOpen() && owner->cashHistory().cashPeriodGeneration == generation;
     if (failure) {
-        const std::string text = exceptionText(failure);
+        const std::string text = personErrorText(failure);
         if (current) {
             owner->applyChange([owner] {
                 CashHistoryState& cash = owner->cashHistory();

@@ -1,6 +1,7 @@
 #include "cash/shifts/register/kassa_shift_answer.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 
 #include <cmath>
@@ -78,7 +79,7 @@ std::string kassaShiftResultMessage(const std::exception_ptr& failure, bool open
         try {
             std::rethrow_exception(failure);
         } catch (const KassaServerError& error) {
-            reason = error.what();
+            reason = personErrorText(error);
         } catch (...) {
             reason = "Нет связи с сервером NURV.";
         }

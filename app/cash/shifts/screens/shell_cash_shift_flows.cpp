@@ -780,7 +780,7 @@ QCoro::Task<void> ShellCashShiftFlows::reportShiftFailure(std::optional<RentalPo
     }
     const std::string place = point ? " на точке «" + point->name + "»" : std::string();
     postStatus("Не удалось проверить состояние смены" + place +
-               ". Нажмите «Синх» и повторите: " + failureText(failure));
+               ". Нажмите «Синх» и повторите: " + personErrorText(failure));
     std::string title = kShiftNotChangedTitle;
     co_await shell.showOperationError(std::move(title), failure);
 }

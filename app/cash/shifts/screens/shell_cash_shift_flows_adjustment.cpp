@@ -142,7 +142,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
     services_.settlementView().setCashCommandInFlight(false);
     if (failure) {
         // A refusal of the build or the staging: nothing was written.
-        reportError("Корректировка кассы не выполнена", exceptionText(failure));
+        reportError("Корректировка кассы не выполнена", personErrorText(failure));
         co_return;
     }
     co_await confirmCashCommand(&runtime.services.entityCache.get(), &services_.commandView(), std::move(outcome),

@@ -3,6 +3,7 @@
 #include "clients/screens/clubcard/club_card_qr_image.h"
 #include "clients/screens/common/client_screen_parts.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/flexible_date.h"
 #include "shell/clubcard/club_card_access_poll.h"
 #include "shell/screens/dialog_buttons.h"
@@ -356,7 +357,7 @@ QCoro::Task<void> ClubCardAccessPanel::showClubCardOnCustomerDisplay() {
         Json shown = state_->state();
         co_await inputs_.openOnCustomerDisplay(std::move(shown));
     } catch (const std::exception& error) {
-        failure = std::string("Не удалось открыть окно на мониторе клиента: ") + error.what();
+        failure = std::string("Не удалось открыть окно на мониторе клиента: ") + personErrorText(error);
     }
     if (self.isNull()) co_return;
     opening_ = false;

@@ -1,4 +1,5 @@
 #include "clients/screens/clubcard/club_card_customer_window.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 #include <utility>
@@ -16,7 +17,7 @@ QCoro::Task<void> autoOpenClubCardWindow(std::shared_ptr<CustomerWindow> window,
         co_await openCustomerWindowOnSecondScreen(window, std::string(), std::string(), Json::object());
         co_await updateCustomerWindow(window, Json::object());
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (!failure.empty() && debugLog) debugLog("club-card customer display auto-open skipped: " + failure);
 }

@@ -1,6 +1,7 @@
 #include "clients/screens/clubcard/shell_club_card_activation.h"
 
 #include "cache/lists/cached_client_lists.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/screens/customer_display/runtime_customer_display.h"
 #include "session/records/role_words.h"
 #include "session/signin/session_calls.h"
@@ -68,7 +69,7 @@ QCoro::Task<void> ShellClubCardActivationHost::refreshAfterClubCardChange(Client
             state.applyChange([&state, &clients] { state.lists.clients = std::move(clients); });
         }
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     const std::string id = client.local_client_id.value_or(std::to_string(client.id));
     if (!failure.empty()) {

@@ -96,7 +96,7 @@ QCoro::Task<void> LoyaltyScreen::runScreenBusyAction(std::function<QCoro::Task<v
     } catch (const std::exception& error) {
         // The person reads a sentence; the raw answer goes to the log.
         failure = personErrorText(error);
-        rawFailure = error.what();
+        rawFailure = personErrorText(error);
     }
     if (self.isNull()) co_return;
     if (failure && inputs_.appendDebugLog) inputs_.appendDebugLog("loyalty:action_failed error=" + rawFailure);

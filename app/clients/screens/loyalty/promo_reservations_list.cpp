@@ -122,7 +122,7 @@ QCoro::Task<void> PromoReservationsList::cancelPendingReservation(Json reservati
     } catch (const std::exception& error) {
         // The person reads a sentence; the raw answer goes to the log.
         failure = personErrorText(error);
-        rawFailure = error.what();
+        rawFailure = personErrorText(error);
     }
     if (self.isNull()) co_return;
     if (failure && appendDebugLog) appendDebugLog("promo_reservation:release_failed error=" + rawFailure);

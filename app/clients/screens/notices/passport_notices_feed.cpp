@@ -2,6 +2,7 @@
 
 #include "clients/notices/passport_change_notice.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/redaction.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
@@ -86,7 +87,7 @@ QCoro::Task<void> PassportNoticesFeed::refreshPassportChangeNotices(bool force) 
             });
         }
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
         if (failure.empty()) failure = "unknown error";
     }
     if (!failure.empty()) appendDebugLog("passport notices unavailable: " + failure);

@@ -3,6 +3,7 @@
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/passport_scan_panel.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/russian_phone.h"
 #include "ui/controls/app_buttons.h"
@@ -319,7 +320,7 @@ private:
         try {
             path = co_await pickImageForPassport(picker, source);
         } catch (const std::exception& error) {
-            failure = plainErrorText(error.what());
+            failure = personErrorText(error);
         } catch (...) {
             failure = std::string();
         }
@@ -359,7 +360,7 @@ private:
         try {
             path = co_await run;
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = personErrorText(error);
         } catch (...) {
             failure = std::string();
         }

@@ -29,6 +29,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"
+#include "core/errors/person_error_text.h"
 #include "core/files/app_data_directory.h"
 #include "core/photos/photo_store.h"
 #include "core/update/run_taskkill.h"
@@ -199,7 +200,7 @@ QCoro::Task<void> ShellClientCards::loadClientsMissingPassport(bool quiet) {
         ids =
             co_await fetchClientsMissingPassport(runtime->services.mainApi.get(), device->deviceId, device->deviceKey);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (!ids) {
         appendDebugLog("clients:passport_missing_list_failed error=" + failure);

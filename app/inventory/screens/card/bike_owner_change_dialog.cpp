@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/operations/rules/bike_card_facts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
@@ -132,7 +133,7 @@ QCoro::Task<void> confirmBikeOwner(std::shared_ptr<OwnerChangeSession> session) 
     if (!session->shown()) co_return;
     if (failure) {
         if (ownerChangeIsStateError(failure)) {
-            state.message = exceptionText(failure);
+            state.message = personErrorText(failure);
         } else if (!state.pending) {
             state.message = kIntentNotStoredText;
         } else {

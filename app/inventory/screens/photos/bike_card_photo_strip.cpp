@@ -1,6 +1,7 @@
 #include "inventory/screens/photos/bike_card_photo_strip.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/wrapped_label.h"
 #include "ui/theme/app_colors.h"
@@ -130,7 +131,7 @@ QCoro::Task<void> BikeCardPhotoStrip::load(QPointer<BikeCardPhotoStrip> self, in
     try {
         photos = co_await loadBikePhotoList(service, bike);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (self.isNull() || self->generation_ != generation) co_return;
     self->loading_ = false;

@@ -1,6 +1,7 @@
 #include "inventory/screens/photos/bike_photo_gallery_host.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/net/api_client.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "session/signin/network_budget.h"
@@ -26,7 +27,7 @@ QCoro::Task<void> bikeGalleryAfterClose(BikePhotoGalleryHost host, std::string b
         try {
             if (host.pullServerChanges) co_await host.pullServerChanges();
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = personErrorText(error);
         }
         if (!failure.empty()) {
             if (host.appendDebugLog)
@@ -50,7 +51,7 @@ QCoro::Task<std::optional<DeviceSession>> bikeGalleryDeviceSession(AppShellRunti
     try {
         co_await runtime->sync.ensureSyncDeviceRegistration(budget, false);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     // A device registered before works on when the check cannot reach the
     // server; without one the caller says the device is not registered.

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::optional<std::string> recomputeRentalPriceForClubCard(QuickRentalFields& fi
         const double price = rentalPriceForClient(*bike, client, quickRentalHours(fields.hoursText), clubCard);
         fields.priceText = std::to_string(std::llround(price));
     } catch (const StateError& error) {
-        return std::string(error.what());
+        return personErrorText(error);
     }
     return std::nullopt;
 }

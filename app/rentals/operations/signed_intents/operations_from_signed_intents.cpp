@@ -202,7 +202,8 @@ QCoro::Task<std::string> correctRentalFromSignedIntent(BusinessOperationStore* s
 
 QCoro::Task<std::string> buildOperationFromSignedIntent(BusinessOperationStore* store, const LoginRecord* login,
                                                         EmployeeRecord employee, RentalContractIntent intent,
-                                                        RentalPoint point, std::optional<EmployeeShiftRecord> shift) {
+                                                        RentalPoint point, std::optional<EmployeeShiftRecord> shift,
+                                                        std::optional<ClientDebtPaymentInputs> debtPayment) {
     requireSignedIntentOfActor(*store, intent, {"rental_update", "rental_close"}, kChangeMessages);
     requireSameContext(intent, point, employee, shift, kChangeMessages);
     const Json payload = intent.payload;
@@ -227,6 +228,7 @@ QCoro::Task<std::string> buildOperationFromSignedIntent(BusinessOperationStore* 
         in.point = std::move(point);
         in.shift = std::move(shift);
         in.signedIntent = std::move(intent);
+        in.debtPayment = std::move(debtPayment);
         co_return co_await buildRentalCloseOperation(store, std::move(in));
     }
     RentalUpdateInputs in;

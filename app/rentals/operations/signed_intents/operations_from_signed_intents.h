@@ -9,6 +9,7 @@
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
@@ -37,9 +38,11 @@ QCoro::Task<std::string> activateBookingFromSignedIntent(BusinessOperationStore*
 QCoro::Task<std::string> correctRentalFromSignedIntent(BusinessOperationStore* store, const LoginRecord* login,
                                                        EmployeeRecord employee, RentalContractIntent intent,
                                                        RentalPoint point, std::optional<EmployeeShiftRecord> shift);
-// rental_update and rental_close.
-QCoro::Task<std::string> buildOperationFromSignedIntent(BusinessOperationStore* store, const LoginRecord* login,
-                                                        EmployeeRecord employee, RentalContractIntent intent,
-                                                        RentalPoint point, std::optional<EmployeeShiftRecord> shift);
+// rental_update and rental_close. A close records `debtPayment` (an older
+// debt settled by card in the close's one charge) in its own transaction.
+QCoro::Task<std::string> buildOperationFromSignedIntent(
+    BusinessOperationStore* store, const LoginRecord* login, EmployeeRecord employee, RentalContractIntent intent,
+    RentalPoint point, std::optional<EmployeeShiftRecord> shift,
+    std::optional<ClientDebtPaymentInputs> debtPayment = std::nullopt);
 
 }  // namespace nurv

@@ -1,5 +1,6 @@
 #include "rentals/screens/booking_form/booking_form_actions.h"
 
+#include "core/errors/person_error_text.h"
 #include "rentals/screens/card/booking_card_dialog.h"
 #include "rentals/screens/selection/inventory_multi_picker.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
@@ -26,7 +27,7 @@ QCoro::Task<void> submitBookingForm(std::shared_ptr<BookingFormHost> form) {
     try {
         result = buildBookingFormResult(form->bookingFormState());
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (result) {
         form->closeNewBookingForm(std::move(result));
@@ -71,7 +72,7 @@ QCoro::Task<void> addClientFromBookingForm(std::shared_ptr<BookingFormHost> form
     try {
         saved = co_await dialogs.saveClientAndActivateClubCard(*card);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (!form->bookingFormOpen()) co_return;
     if (failure) {

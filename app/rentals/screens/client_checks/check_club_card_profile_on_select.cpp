@@ -1,6 +1,7 @@
 #include "rentals/screens/client_checks/check_club_card_profile_on_select.h"
 
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/plain_error_text.h"
 
 #include <exception>
@@ -22,7 +23,7 @@ QCoro::Task<void> checkClubCardProfileOnSelect(ClubCardProfileCheckForm* form, C
         failure = std::current_exception();
     }
     if (failure && form->formOpen()) {
-        form->showToast(kClubCardProfileCheckErrorPrefix + plainErrorText(exceptionText(failure)),
+        form->showToast(kClubCardProfileCheckErrorPrefix + plainErrorText(personErrorText(failure)),
                         kClubCardProfileToastDuration);
     }
     form->setClubCardBusy(false);

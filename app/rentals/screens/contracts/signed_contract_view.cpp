@@ -1,6 +1,7 @@
 #include "rentals/screens/contracts/signed_contract_view.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/screens/list/rental_list_icons.h"
@@ -362,7 +363,7 @@ QCoro::Task<void> runSignedContractRefresh(QPointer<SignedContractView> view) {
                 std::rethrow_exception(failure);
             } catch (const RentalContractLoadError& error) {
                 if (!error.transient()) view->contract_.reset();
-                view->error_ = error.what();
+                view->error_ = personErrorText(error);
             } catch (...) {
                 view->contract_.reset();
                 view->error_ = "Не удалось проверить договор. Обнови данные и попробуй ещё раз.";

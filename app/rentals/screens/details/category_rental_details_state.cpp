@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -64,7 +65,7 @@ std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tari
             const std::string code = changed ? changed->id : newCustomTariffCode();
             result = tariffDefinitionCopyWith(answer.values, audience, code, changed ? changed->enabled : true);
         } catch (const AppError& error) {
-            return std::string("Тариф не сохранён: ") + error.what();
+            return std::string("Тариф не сохранён: ") + personErrorText(error);
         } catch (const TariffDefinitionInvalid&) {
             return std::string("Тариф не сохранён: значения тарифа некорректны.");
         }

@@ -1,6 +1,7 @@
 #include "rentals/screens/edit/rental_edit_dialog.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/screens/edit/additional_payment_dialog.h"
@@ -601,7 +602,7 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
         plan = planRentalEditSave(state_, view_, now);
     } catch (const std::exception& error) {
         // A started save is never lost silently: its refusal shows.
-        plan.refusal = error.what();
+        plan.refusal = personErrorText(error);
     }
     if (!plan.refusal.empty()) {
         showToast(toQString(plan.refusal));
@@ -623,7 +624,7 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
             }
         } catch (const std::exception& error) {
             answer.reset();
-            failure = error.what();
+            failure = personErrorText(error);
         }
         if (self.isNull()) co_return;
         state_.awaitingSubDialog = false;

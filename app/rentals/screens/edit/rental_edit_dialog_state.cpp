@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
@@ -425,7 +426,7 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
             try {
                 composition = trimPaymentComposition(composition, *paid);
             } catch (const StateError& error) {
-                plan.refusal = error.what();
+                plan.refusal = personErrorText(error);
                 return plan;
             }
         }

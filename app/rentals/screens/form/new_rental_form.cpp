@@ -859,7 +859,7 @@ QCoro::Task<void> NewRentalForm::runClubCardChipAction() {
     try {
         updated = co_await action(*state_.client);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (guard.isNull()) co_return;
     if (!failure.empty()) showToast(QStringLiteral("Клубная карта: ") + toQString(failure));
@@ -900,7 +900,7 @@ QCoro::Task<void> NewRentalForm::submitNewRentalForm() {
         try {
             confirmed = co_await confirmClientIdentityByPhoto(checks.get(), client);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = personErrorText(error);
         }
         if (guard.isNull() || !isStillChosenRentalClient(*checks, client)) co_return;
         if (!failure.empty()) showToast(QStringLiteral("Не удалось загрузить фото клиента: ") + toQString(failure));

@@ -1,5 +1,6 @@
 #include "rentals/screens/selection/equipment_picker_state.h"
 
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/equipment_prompt_rules.h"
@@ -29,7 +30,7 @@ PriceOutcome priceOf(const EquipmentPickerInput& input, const InventoryItemRecor
     try {
         return {input.price(entry), std::nullopt};
     } catch (const std::exception& error) {
-        return {0, std::string(error.what())};
+        return {0, personErrorText(error)};
     }
 }
 

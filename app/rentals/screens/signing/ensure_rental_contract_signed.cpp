@@ -99,9 +99,9 @@ std::string contractIntentClientName(RentalSigningShell& shell, const RentalCont
     return client ? clientDisplayName(*client) : std::string("Клиент из сохранённой заявки");
 }
 
-QCoro::Task<std::optional<std::string>> ensureRentalContractSigned(RentalSigningShell* shell,
-                                                                   RentalContractIntent intent,
-                                                                   bool skipRegisterPayments) {
+QCoro::Task<std::optional<std::string>> ensureRentalContractSigned(
+    RentalSigningShell* shell, RentalContractIntent intent, bool skipRegisterPayments,
+    std::optional<ClientDebtPaymentInputs> closeDebtPayment) {
     const std::string actor = shell->currentActorId();
     const LoginRecord* login = shell->loginRecord();
     if (actor != intent.actor_id || login == nullptr || isPartnerLogin(login)) throw StateError(kUnavailable);
@@ -157,7 +157,8 @@ QCoro::Task<std::optional<std::string>> ensureRentalContractSigned(RentalSigning
     const std::string& kind = signedIntent.kind;
     BusinessOperationStore* store = &shell->operationStore();
     if (kind == "rental_update" || kind == "rental_close") {
-        co_return co_await buildOperationFromSignedIntent(store, login, *employee, signedIntent, *point, shift);
+        co_return co_await buildOperationFromSignedIntent(store, login, *employee, signedIntent, *point, shift,
+                                                          std::move(closeDebtPayment));
     }
     if (kind == "rental_admin_correction") {
         co_return co_await correctRentalFromSignedIntent(store, login, *employee, signedIntent, *point, shift);

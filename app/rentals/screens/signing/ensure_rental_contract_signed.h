@@ -5,6 +5,7 @@
 // payment before recording and starts the cash receipt after it.
 
 #include "rentals/operations/contracts/rental_contract_intent.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/screens/signing/rental_signing_shell.h"
 
 #include <QCoroTask>
@@ -18,9 +19,11 @@ namespace nurv {
 // the acting user went away, or the card payment failed. StateErrors for
 // another user or a partner login, an unconfirmed signature, and a point,
 // employee, shift or booking that is not loaded.
-QCoro::Task<std::optional<std::string>> ensureRentalContractSigned(RentalSigningShell* shell,
-                                                                   RentalContractIntent intent,
-                                                                   bool skipRegisterPayments = false);
+// A signed close records `closeDebtPayment` in its own transaction (the
+// older debt its flow took by card in the close's one charge).
+QCoro::Task<std::optional<std::string>> ensureRentalContractSigned(
+    RentalSigningShell* shell, RentalContractIntent intent, bool skipRegisterPayments = false,
+    std::optional<ClientDebtPaymentInputs> closeDebtPayment = std::nullopt);
 
 // The dialog's client name: the loaded client of the intent's client id
 // (payload, else projection), else "Клиент из сохранённой заявки".

@@ -3,6 +3,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 #include <exception>
@@ -46,7 +47,7 @@ QCoro::Task<void> reloadContractRules(std::shared_ptr<RentalDocumentRulesModel> 
         const Json document = co_await model->panel.load();
         if (model->shown) parseContractRuleProfiles(model->state, document);
     } catch (...) {
-        model->state.errorText = rentalDocumentsLoadErrorText(exceptionText(std::current_exception()));
+        model->state.errorText = rentalDocumentsLoadErrorText(personErrorText(std::current_exception()));
     }
     model->state.loading = false;
     notifyChanged(*model);
@@ -70,7 +71,7 @@ QCoro::Task<void> publishRentalDocuments(std::shared_ptr<RentalDocumentRulesMode
         }
     } catch (...) {
         model->state.errorText =
-            std::string(kRentalDocumentsPublishFailureText) + "\n" + exceptionText(std::current_exception());
+            std::string(kRentalDocumentsPublishFailureText) + "\n" + personErrorText(std::current_exception());
     }
     model->state.publishing = false;
     notifyChanged(*model);

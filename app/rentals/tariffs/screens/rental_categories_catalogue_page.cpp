@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/tariffs/screens/registry_change_rebuild.h"
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/special_price_variant_editor_dialog.h"
@@ -35,7 +36,7 @@ QCoro::Task<void> saveDetailsFromScreen(QPointer<RentalCategoriesCataloguePage> 
     try {
         co_await save(std::move(category));
     } catch (...) {
-        const std::string text = exceptionText(std::current_exception());
+        const std::string text = personErrorText(std::current_exception());
         if (!page.isNull() && notice) notice(text);
     }
     if (!page.isNull()) page->rebuild();
@@ -204,7 +205,7 @@ void RentalCategoriesCataloguePage::editCategoryDetails(const std::string& categ
     try {
         changed = applyCategoryRentalDetails(*category, *answer);
     } catch (...) {
-        if (inputs_.notice) inputs_.notice(exceptionText(std::current_exception()));
+        if (inputs_.notice) inputs_.notice(personErrorText(std::current_exception()));
         return;
     }
     if (!inputs_.save) return;

@@ -4,6 +4,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/tariffs/category_changes.h"
 #include "rentals/tariffs/category_tariff_texts.h"
 #include "rentals/tariffs/screens/category_small_dialogs.h"
@@ -67,7 +68,7 @@ QCoro::Task<void> saveCategoryFromScreen(QPointer<RentalManagementWorkspace> pag
     try {
         co_await save(std::move(category));
     } catch (...) {
-        const std::string text = exceptionText(std::current_exception());
+        const std::string text = personErrorText(std::current_exception());
         if (!page.isNull() && notice) notice(text);
     }
 }
@@ -78,7 +79,7 @@ QCoro::Task<void> refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace
     try {
         co_await refresh();
     } catch (...) {
-        const std::string text = exceptionText(std::current_exception());
+        const std::string text = personErrorText(std::current_exception());
         if (!page.isNull() && notice) notice(text);
     }
     if (!page.isNull()) page->rebuild();

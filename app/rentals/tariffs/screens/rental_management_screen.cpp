@@ -1,6 +1,7 @@
 #include "rentals/tariffs/screens/rental_management_screen.h"
 
 #include "core/database/main_database.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/frame/workspace_page.h"
 #include "navigation/settings/catalogs_workspace.h"
 #include "navigation/settings/control_centre_page.h"
@@ -105,7 +106,7 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<
             try {
                 storeDraftTariffCatalogue(*preferences, catalogue, shell->state.clock().now());
             } catch (const std::exception& error) {
-                shell->state.postStatus(error.what());
+                shell->state.postStatus(personErrorText(error));
             }
         };
         inputs.catalogueTariffId = [shell] {

@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/operations/rules/tariff_summary.h"
 #include "rentals/tariffs/screens/tariff_form_fields.h"
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
@@ -194,7 +195,7 @@ void SpecialPriceVariantEditorDialog::editTariff(std::optional<TariffDefinition>
     try {
         answer = editTariff_(this, true, tariff);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (self.isNull() || !isVisible()) return;
     if (!failure.empty()) {
@@ -210,7 +211,7 @@ void SpecialPriceVariantEditorDialog::submit() {
         CategoryPriceVariant variant = submitSpecialPriceVariant(state_);
         answer_ = SpecialPriceVariantEditorResult{false, std::move(variant)};
     } catch (const FormatError& error) {
-        state_.error = error.what();
+        state_.error = personErrorText(error);
         rebuild();
         return;
     } catch (const TariffValidationError&) {

@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/tariff_presets.h"
 #include "core/base/exception_text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/tariffs/category_changes.h"
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/tariff_editor_dialog.h"
@@ -63,7 +64,7 @@ QCoro::Task<void> saveCategoryWithNotice(std::function<QCoro::Task<void>(Invento
         co_await save(std::move(category));
         if (notice && !success.empty()) notice(success);
     } catch (...) {
-        const std::string text = exceptionText(std::current_exception());
+        const std::string text = personErrorText(std::current_exception());
         if (notice) notice(success.empty() ? text : "Сохранение не подтверждено: " + text);
     }
 }
@@ -73,7 +74,7 @@ QCoro::Task<void> refreshWithNotice(std::function<QCoro::Task<void>()> refresh,
     try {
         co_await refresh();
     } catch (...) {
-        if (notice) notice(exceptionText(std::current_exception()));
+        if (notice) notice(personErrorText(std::current_exception()));
     }
 }
 
@@ -183,7 +184,7 @@ void openTariffEditorFromSettings(QWidget* context, const TariffCataloguePanelIn
         category = categoryForTariffResult(registry, *result->category, result->newCategoryName, result->tariff, edit,
                                            nullptr);
     } catch (...) {
-        if (inputs.notice) inputs.notice("Сохранение не подтверждено: " + exceptionText(std::current_exception()));
+        if (inputs.notice) inputs.notice("Сохранение не подтверждено: " + personErrorText(std::current_exception()));
         return;
     }
     std::function<void(const std::string&)> notice = inputs.notice;

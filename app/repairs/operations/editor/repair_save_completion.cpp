@@ -1,6 +1,7 @@
 #include "repairs/operations/editor/repair_save_completion.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <exception>
 
@@ -48,7 +49,7 @@ QCoro::Task<void> finishRepairSave(RepairSaveCompletionShell* shell, std::string
         co_await shell->reloadWorkspaceData();
     } catch (const std::exception& error) {
         reloaded = false;
-        failure = error.what();
+        failure = personErrorText(error);
     } catch (...) {
         reloaded = false;
     }

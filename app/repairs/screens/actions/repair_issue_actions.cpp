@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/legacy/legacy_repair_status.h"
@@ -142,7 +143,7 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
             RepairDebtPayment payment = debtPaymentOf(confirmed.result.operationId);
             co_await shell->recordClientDebtPayment(std::move(payment));
         } catch (const std::exception& error) {
-            debtFailure = error.what();
+            debtFailure = personErrorText(error);
         }
     }
     shell->selectRepair(std::nullopt);
@@ -284,7 +285,7 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
         if (shell->viewMounted()) {
             shell->setStatusNotice(
                 std::string("Не удалось проверить предыдущую выдачу ремонта. Повторная выдача заблокирована: ") +
-                error.what());
+                personErrorText(error));
         }
         co_return false;
     }
@@ -305,7 +306,7 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
                 try {
                     acknowledgeRepairIssueIntent(shell->operationStore(), intent.operationId);
                 } catch (const std::exception& error) {
-                    refusal = error.what();
+                    refusal = personErrorText(error);
                     break;
                 }
             }
@@ -391,7 +392,7 @@ QCoro::Task<void> issueRepair(RepairShell* shell, RepairRecord repair, std::opti
     } catch (const std::exception& error) {
         // Shown like the action's own refusals rather than thrown to the
         // row action that started the issue.
-        shell->showOperationError(kIssueTitle, error.what());
+        shell->showOperationError(kIssueTitle, personErrorText(error));
         co_return;
     }
 

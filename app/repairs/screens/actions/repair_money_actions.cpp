@@ -13,6 +13,7 @@
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -24,8 +25,12 @@ namespace {
 constexpr const char* kPrepaymentTitle = "Предоплата не принята";
 constexpr const char* kCancelTitle = "Ремонт не отменён";
 
-KassaSubjectRefund repairKassaRefund(bool quiet, std::optional<RentalPoint> point, const std::string& repairId) {
+// `mostKopecks`: the repair's own money; an older debt paid by card in the
+// issue's one charge is not offered back with it.
+KassaSubjectRefund repairKassaRefund(bool quiet, std::optional<RentalPoint> point, const std::string& repairId,
+                                     std::int64_t mostKopecks) {
     KassaSubjectRefund refund;
+    refund.mostKopecks = mostKopecks;
     refund.quiet = quiet;
     refund.successText = "Оплата ремонта возвращена через кассу.";
     refund.nothingText = "Через кассу по этому ремонту возвращать нечего.";
@@ -265,7 +270,8 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
     if ((*result)->refundAmount > 0) {
         // The cancellation stands whatever the register answers.
         try {
-            co_await shell->refundThroughKassa(repairKassaRefund(true, point, (*result)->repairId));
+            co_await shell->refundThroughKassa(
+                repairKassaRefund(true, point, (*result)->repairId, moneyToKopecks((*result)->refundAmount)));
         } catch (const std::exception& error) {
             shell->appendDebugLog(std::string("kassa refund after repair cancel: ") + error.what());
         }
@@ -276,7 +282,8 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
 QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord repair) {
     const std::string repairId = trimText(repair.local_repair_id.value_or(""));
     if (repairId.empty() || !isCancelledRepair(repair)) co_return;
-    co_await shell->refundThroughKassa(repairKassaRefund(false, shell->resolveRepairPoint(repair), repairId));
+    co_await shell->refundThroughKassa(repairKassaRefund(false, shell->resolveRepairPoint(repair), repairId,
+                                                         moneyToKopecks(std::max(repair.price, repair.paid_amount))));
 }
 
 std::function<bool(const RepairRecord&)> repairPointHasRegister(RepairShell* shell) {

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/legacy/legacy_repair_status.h"
 #include "repairs/operations/status/repair_status_command.h"
@@ -179,7 +180,7 @@ QCoro::Task<void> changeRepairStatus(RepairShell* shell, RepairRecord repair, st
             context->identity = newRepairIssueIdentity(
                 repair.revision, shell->editorIssueDate().value_or(shell->shellClock().now()), repairId);
         } catch (const std::exception& error) {
-            shell->showOperationError("Ремонт не выдан", error.what());
+            shell->showOperationError("Ремонт не выдан", personErrorText(error));
             co_return;
         }
     }

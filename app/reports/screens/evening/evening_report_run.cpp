@@ -4,6 +4,7 @@
 #include "cash/shifts/history/cash_history_readers.h"
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/screens/evening/report_clipboard.h"
@@ -48,7 +49,7 @@ QCoro::Task<EveningSyncWait> waitForEveningSync(Clock* clock, Completion<void> s
         if (!sync.isDone()) result.outcome = EveningSyncOutcome::stillRunning;
     } catch (...) {
         result.outcome = EveningSyncOutcome::failed;
-        result.error = failureText(std::current_exception());
+        result.error = personErrorText(std::current_exception());
     }
     co_return result;
 }
@@ -105,7 +106,7 @@ std::string writeReportClipboard(ReportClipboard& clipboard, const std::string& 
         clipboard.writeText(text);
         return {};
     } catch (...) {
-        const std::string failure = failureText(std::current_exception());
+        const std::string failure = personErrorText(std::current_exception());
         return failure.empty() ? std::string("unknown error") : failure;
     }
 }
@@ -219,7 +220,7 @@ QCoro::Task<void> buildEveningReport(ReportsSectionContext* context) {
             static_cast<void>(continueEveningReportAfterSync(context, *background, day, generation, point));
         co_return;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = personErrorText(std::current_exception());
         if (failure.empty()) failure = "unknown error";
     }
     shell.appendDebugLog("evening_report failed: " + failure + "\nstep: " + step);
@@ -245,7 +246,7 @@ QCoro::Task<void> continueEveningReportAfterSync(ReportsSectionContext* context,
         });
         co_return;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = personErrorText(std::current_exception());
     }
     runtime->state.appendDebugLog("evening_report background sync skipped: " + failure);
 }

@@ -2,6 +2,7 @@
 
 #include "cache/lists/report_cache_refresh.h"
 #include "core/database/ui_preference_store.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/workspace/period_preferences.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/screens/evening/evening_report_run.h"
@@ -81,7 +82,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         endPeriodRecalculation(shell);
         co_return report;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = personErrorText(std::current_exception());
     }
     if (isCurrentPointScopeRequest(runtime->lists, from, to, generation, point)) {
         shell.applyChange([&] {

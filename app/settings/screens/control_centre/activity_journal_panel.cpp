@@ -1,6 +1,7 @@
 #include "settings/screens/control_centre/activity_journal_panel.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/controls/app_buttons.h"
@@ -80,7 +81,7 @@ QCoro::Task<void> runActivityJournalLoad(QPointer<ActivityJournalPanel> self, in
     try {
         answer = co_await load(std::move(query));
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (self.isNull() || self->state_.requestGeneration != generation) co_return;
     ActivityJournalState& state = self->state_;

@@ -1,6 +1,7 @@
 #include "settings/screens/control_centre/employee_control_page.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "settings/screens/control_centre/employee_review_rows.h"
 #include "ui/controls/app_buttons.h"
@@ -60,7 +61,7 @@ QCoro::Task<void> runLinkedOperationsLoad(QPointer<EmployeeReviewDialog> self) {
     try {
         page = co_await load(std::move(query));
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (self.isNull()) co_return;
     if (page) {
@@ -157,7 +158,7 @@ QCoro::Task<void> runEmployeeStatsLoad(QPointer<EmployeeControlStatsView> self, 
     try {
         result = co_await load(days);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     }
     if (self.isNull()) co_return;
     if (result) {

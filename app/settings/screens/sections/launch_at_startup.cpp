@@ -3,6 +3,7 @@
 #include "app_window_channel.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/errors/person_error_text.h"
 #include "core/startup/app_window_calls.h"
 #include "settings/screens/sections/settings_cards.h"
 #include "shell/screens/operation_error_dialog.h"
@@ -44,7 +45,7 @@ std::string failureMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        return error.what();
+        return personErrorText(error);
     } catch (...) {
         return "Неизвестная ошибка";
     }

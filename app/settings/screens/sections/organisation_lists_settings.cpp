@@ -4,6 +4,7 @@
 #include "clients/referral/referral_sources.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "settings/screens/sections/settings_cards.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "ui/controls/app_buttons.h"
@@ -31,11 +32,11 @@ constexpr const char* kNotRemoved = "Категория не удалена";
 
 std::string categoryQuoted(const std::string& name) { return "Категория «" + name + "»"; }
 
-QString failureText(const std::exception_ptr& failure) {
+QString personFailureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return QString::fromStdString(personErrorText(error));
     } catch (...) {
         return QStringLiteral("Неизвестная ошибка");
     }
@@ -71,7 +72,7 @@ QCoro::Task<void> saveCategories(ExpenseCategoriesHandle section, std::vector<st
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string message = failureText(failure).toStdString();
+        const std::string message = personFailureText(failure).toStdString();
         if (section->shown) co_await showErrorDialog(section->context, message, std::move(failedTitle));
     } else if (section->shown) {
         section->update([&section, clearField] {

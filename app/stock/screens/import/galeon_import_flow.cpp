@@ -3,6 +3,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/errors_operations.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "navigation/workspace/section_rights.h"
 #include "rentals/screens/list/rental_list_icons.h"
@@ -98,7 +99,7 @@ QCoro::Task<std::string> refreshAfterApply(AppShellRuntime* runtime) {
         co_await runtime->sync.syncThenRefreshCashDrawer();
         co_await reloadWorkspaceData(&runtime->state);
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = personErrorText(std::current_exception());
     }
     co_return failure;
 }
@@ -111,7 +112,7 @@ QCoro::Task<std::string> refreshFromSnapshot(AppShellRuntime* runtime) {
         static_cast<void>(co_await runAuthoritativeSnapshotSync(std::move(workspace), budget, true));
         co_await reloadWorkspaceData(&runtime->state);
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = personErrorText(std::current_exception());
     }
     co_return failure;
 }
@@ -406,7 +407,7 @@ QCoro::Task<void> importGaleonDocument(std::shared_ptr<ShellStockActions> action
     try {
         disposeGaleonImportStage(*stage);
     } catch (...) {
-        const std::string error = exceptionText(std::current_exception());
+        const std::string error = personErrorText(std::current_exception());
         runtime->state.appendDebugLog("galeon_import:stage_cleanup_failed " + error + "\n" +
                                       "at disposeGaleonImportStage " + stage->folder.string());
     }

@@ -332,6 +332,8 @@ TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsO
     EXPECT_EQ(errors[0].second.rfind("Деньги уже возвращены на карту клиента, но возврат не записан: ", 0), 0u)
         << errors[0].second;
     EXPECT_NE(errors[0].second.find("повторно деньги не вернутся"), std::string::npos) << errors[0].second;
+    // The write's own failure is told in Russian, never the engine's text.
+    EXPECT_EQ(errors[0].second.find("disk full"), std::string::npos) << errors[0].second;
 
     // Meanwhile a sync moved the rental to another revision. The retry asks
     // the terminal with the same key: the money is not refunded twice, and
@@ -445,6 +447,59 @@ TEST_F(CloseRentalFlowTest, AFailedCloseOrDebtLineReversesTheOneChargeAndBooksNe
         EXPECT_EQ(errorTitles(), "Прокат не закрыт") << errorText();
         EXPECT_EQ(dump(), before);
         EXPECT_EQ(outboxCount(), "0");
+    }
+}
+
+// A close that waits for the contract and is signed in the flow books the
+// older debt taken in the one charge in the close's own transaction: the
+// debt line refused (the client owes less now) reverses the one charge and
+// books neither, instead of a stored close whose debt line fails after it.
+TEST_F(CloseRentalFlowTest, ASignedCloseWithAnOlderDebtByCardBooksTheDebtInTheClosesTransaction) {
+    const struct {
+        const char* name;
+        double owed;
+        bool booked;
+    } cases[] = {
+        {"the debt line fails", 100.0, false},
+        {"the debt is owed", 400.5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeUnpaid();
+        db().execute("DELETE FROM next_rental_contract_intents");
+        seedOlderDebt(c.owed);
+        errors.clear();
+        statuses.clear();
+        kassa = RecordingChangeRegister();
+        kassa.binding = KassaBinding{"kassa-1"};
+        rules = &signatureEverywhere;
+        clientSigns = true;
+        closeAnswer = decision(CloseAmountBasis::planned, 1200, std::nullopt, "Карта");
+        closeAnswer->oldDebtToCollect = 400.5;
+        close(listRows());
+        EXPECT_EQ(signingDialogs, 1);
+        signingDialogs = 0;
+        ASSERT_EQ(kassa.cardPayments.size(), 1u);
+        EXPECT_EQ(moneyToKopecks(kassa.cardPayments[0].amount), 160050);
+        if (c.booked) {
+            EXPECT_EQ(errors.size(), 0u) << errorText();
+            EXPECT_TRUE(kassa.reversals.empty());
+            EXPECT_EQ(kinds(), "client_debt_payment,rental_close");
+            EXPECT_EQ(field("client_debts", kDebt, "status"), "paid");
+            // Staged in one transaction: the debt line depends on the close.
+            EXPECT_EQ(sqlite3Output(file(),
+                                    "SELECT COUNT(*) FROM next_entity_cache d JOIN next_entity_cache c ON "
+                                    "json_extract(d.payload_json,'$.depends_on_operation_id') = c.entity_id WHERE "
+                                    "json_extract(d.payload_json,'$.kind') = 'client_debt_payment' AND "
+                                    "json_extract(c.payload_json,'$.kind') = 'rental_close'"),
+                      "1");
+        } else {
+            EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("card-op-1")});
+            EXPECT_EQ(errorTitles(), "Прокат не закрыт") << errorText();
+            EXPECT_EQ(kinds(), "");
+            EXPECT_EQ(outboxCount(), "0");
+            EXPECT_EQ(field("client_debts", kDebt, "status"), "open");
+        }
     }
 }
 

@@ -18,8 +18,10 @@
 #include "rentals/changes/screens/flows/partial_close_flow.h"
 #include "rentals/changes/screens/flows/rental_change_shell.h"
 #include "rentals/changes/screens/flows/reopen_rental_flow.h"
+#include "rentals/operations/contracts/rental_contract_offer.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "rentals/operations/rules/rental_money.h"
+#include "rentals/screens/signing/rental_contract_signing_session.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +203,27 @@ protected:
     QCoro::Task<std::optional<RentalContractSigningModel>> showContractSigningDialog(
         RentalContractSigningDialog) override {
         ++signingDialogs;
-        co_return std::nullopt;
+        if (!clientSigns) co_return std::nullopt;
+        // The client signs: the signed offer is stored on the waiting
+        // intent, as the signing session stores it, and confirmed.
+        const std::string digest(64, 'a');
+        const std::string intentId = sqlite3Output(file(), "SELECT intent_id FROM next_rental_contract_intents");
+        const std::string rentalId = sqlite3Output(file(), "SELECT rental_id FROM next_rental_contract_intents");
+        const Json receipt = Json::object({{"id", "receipt-1"},
+                                           {"contract_id", "contract-1"},
+                                           {"rental_id", rentalId},
+                                           {"version", 1},
+                                           {"document_sha256", digest},
+                                           {"accepted_at", "2026-01-01T10:40:00Z"}});
+        const RentalContractOffer offer = parseRentalContractOffer(Json::object({{"contract_id", "contract-1"},
+                                                                                 {"rental_id", rentalId},
+                                                                                 {"state", "signed"},
+                                                                                 {"document_sha256", digest},
+                                                                                 {"version", 1},
+                                                                                 {"document", {{"text", "Договор"}}},
+                                                                                 {"receipt", receipt}}));
+        intents->storeContractOffer(intentId, currentActorId(), offer);
+        co_return contractSigningModelOf(offer);
     }
 
     // --- RentalChangeShell ---
@@ -342,6 +364,8 @@ protected:
     std::vector<std::string> confirmations;
     std::vector<std::string> nextRuns;
     int signingDialogs = 0;
+    // The client signs in the signing dialog; else the dialog is closed.
+    bool clientSigns = false;
     int reloads = 0;
     int selectionCleared = 0;
 };

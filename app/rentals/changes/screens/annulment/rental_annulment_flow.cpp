@@ -3,6 +3,7 @@
 #include "cache/records/values/payload_values.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/changes/annulment/rental_annulment.h"
 #include "rentals/changes/register/rental_point_lookup.h"
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
@@ -52,7 +53,7 @@ QCoro::Task<void> refundAfterAnnulment(RentalAnnulmentShell* shell, std::string 
         const std::optional<RentalPoint> point = findRentalPointByExternalId(shell->annulmentPoints(), pointId);
         co_await hooks.refundRentalThroughKassa(std::move(rentalId), point, /*quiet=*/true);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     } catch (...) {
         failure = "unknown error";
     }

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/changes/actions/rental_lifecycle_snapshot.h"
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
 
@@ -47,7 +48,7 @@ QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, st
         co_await shell->syncThenRefreshCashDrawer();
         co_await shell->reloadWorkspaceData();
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     } catch (...) {
         failure = "unknown";
     }

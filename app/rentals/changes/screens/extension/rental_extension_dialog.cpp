@@ -1,5 +1,6 @@
 #include "rentals/changes/screens/extension/rental_extension_dialog.h"
 
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/extension/rental_extension_rules.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
@@ -230,7 +231,7 @@ QCoro::Task<void> RentalExtensionDialog::reloadWithGenerationGuard() {
     try {
         quote = co_await quote_(state_.periods);
     } catch (const std::exception& error) {
-        failure = error.what();
+        failure = personErrorText(error);
     } catch (...) {
         failure.clear();
     }

@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
@@ -154,8 +155,8 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         if (!terminal) throw;
         // The money is already back on the card; a retry refunds and
         // records it once (the refund's ids come from its key).
-        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") + error.what() +
-                         " Повторите закрытие — повторно деньги не вернутся.");
+        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") +
+                         personErrorText(error) + " Повторите закрытие — повторно деньги не вернутся.");
     }
     markProtectedActionApplied(run->applied);
     if (terminal && !terminal->empty()) {
@@ -329,7 +330,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     if (waiting) {
         std::optional<std::string> signedId;
         try {
-            signedId = co_await ensureRentalContractSigned(shell, *waiting, /*skipRegisterPayments=*/true);
+            signedId = co_await ensureRentalContractSigned(shell, *waiting, /*skipRegisterPayments=*/true, cardDebt);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -345,8 +346,8 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
         std::rethrow_exception(failure);
     }
     markProtectedActionApplied(run->applied);
-    // A close kept as a contract intent and signed after wrote no debt line.
-    const bool debtRecorded = cardDebt.has_value() && !waiting;
+    // The card debt was written in the close's transaction, signed or not.
+    const bool debtRecorded = cardDebt.has_value();
     co_await afterStoredClose(shell, run, group, scope, operationId, card, binding, collect, debtRecorded);
     co_return true;
 }

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
 #include "rentals/changes/partial/build_rental_partial_close_operation.h"
@@ -97,8 +98,8 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
         run->operationId = co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
     } catch (const std::exception& error) {
         if (!terminal) throw;
-        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") + error.what() +
-                         " Повторите возврат — повторно деньги не вернутся.");
+        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") +
+                         personErrorText(error) + " Повторите возврат — повторно деньги не вернутся.");
     }
     markProtectedActionApplied(run->applied);
     if (terminal && !terminal->empty()) {
