@@ -264,8 +264,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     const AppDataLocation location = app->location;
     inputs.runtime.rules = shellRuleRuntimePlatform([location] { return appDataDirectory(location); });
     GuidedTourController* tours = &app->trainingTours;
-    inputs.guideActions.enableTrainingTours = [tours] { tours->setEnabled(true); };
-    inputs.guideActions.markGreetingShown = [tours] { tours->setGreeted(true); };
+    inputs.guideActions = demoGuideActionsOf(tours);
     // The restart of the demo's reset banner: the own executable about two
     // seconds later; a start that fails is shown on the shell's status line.
     auto shown = std::make_shared<QPointer<AppShell>>();

@@ -6,6 +6,7 @@
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
 #include "core/crypto/secure_random.h"
+#include "navigation/next_frame/section_record_callbacks.h"
 #include "server_answers/rental_contract_answers.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
@@ -314,14 +315,52 @@ private:
         return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
     }
 
-    ServerResponse deletionPreview(const RouteCall& call) {
-        if (!isStandinAdministrator(call)) {
-            return refusal(403, "operational_delete_section_forbidden", "Удалять записи может только администратор.");
+    static RecordLifecycle lifecycleOf(const Json& payload) {
+        RecordLifecycle lifecycle;
+        lifecycle.status = normalizedRecordStatus(operationText(payload, "status"));
+        for (const char* mark :
+             {"closed_at", "completed_at", "issued_at", "actual_end_time", "cancelled_at", "canceled_at"})
+            lifecycle.closingMarks.emplace_back(operationText(payload, mark));
+        lifecycle.reopenedAt = operationText(payload, "reopened_at");
+        lifecycle.reopenCount = static_cast<std::int64_t>(operationAmount(payload, "reopen_count"));
+        return lifecycle;
+    }
+
+    // An employee who is not an administrator deletes a record only in its
+    // first life: an open repair, or an active rental whose items are open
+    // or finished, none closed by a mark or reopened.
+    bool inFirstLife(const std::string& kind, const StoredEntity& record) const {
+        if (kind == "repair") return isPlainlyOpenRepair(lifecycleOf(record.payload));
+        if (!isPlainlyOpenRental({lifecycleOf(record.payload)})) return false;
+        std::vector<RecordLifecycle> items;
+        for (const StoredEntity& item : childrenOf(context_.state, "rental_items", "rental_id", record.id))
+            items.push_back(lifecycleOf(item.payload));
+        return isPlainlyOpenRental(items);
+    }
+
+    // The refusal of a deletion the caller may not make: a partner has no
+    // rental or repair section; an employee deletes only what is in its first
+    // life.
+    std::optional<ServerResponse> deletionRefusal(const RouteCall& call, const std::string& kind,
+                                                  const StoredEntity& record) const {
+        if (isStandinAdministrator(call)) return std::nullopt;
+        if (standinCallerRole(call) == "partner") {
+            return refusal(403, "operational_delete_section_forbidden", "Нет доступа к этому разделу.");
         }
+        if (!inFirstLife(kind, record)) {
+            return refusal(
+                403, "operational_delete_lifecycle_admin_required",
+                "Закрытую или возвращённую в работу запись может удалить только администратор или суперадминистратор.");
+        }
+        return std::nullopt;
+    }
+
+    ServerResponse deletionPreview(const RouteCall& call) {
         const Json body = standinRequestBody(call.request);
         std::string kind;
         const std::optional<StoredEntity> record = deletionTarget(body, kind);
         if (!record) return refusal(404, "operational_record_not_found", "Запись не найдена на сервере.");
+        if (std::optional<ServerResponse> refused = deletionRefusal(call, kind, *record)) return *refused;
         if (body.value("expected_revision", std::int64_t{0}) != record->revision) {
             return refusal(409, "operational_record_revision_conflict", "Запись изменилась: обновите данные.");
         }
@@ -383,13 +422,11 @@ private:
     }
 
     ServerResponse deletionExecute(const RouteCall& call) {
-        if (!isStandinAdministrator(call)) {
-            return refusal(403, "operational_delete_section_forbidden", "Удалять записи может только администратор.");
-        }
         const Json body = standinRequestBody(call.request);
         std::string kind;
         const std::optional<StoredEntity> record = deletionTarget(body, kind);
         if (!record) return refusal(404, "operational_record_not_found", "Запись не найдена на сервере.");
+        if (std::optional<ServerResponse> refused = deletionRefusal(call, kind, *record)) return *refused;
         if (operationText(body, "preview_token") != previewToken(kind, *record)) {
             return refusal(409, "operational_delete_preview_stale",
                            "Запись изменилась после просмотра: проверьте заново.");

@@ -1,5 +1,7 @@
 #include "core/screens/demo_banner.h"
 
+#include "core/startup/guided_tour_controller.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -26,6 +28,18 @@ protected:
 };
 
 }  // namespace
+
+DemoGuideActions demoGuideActionsOf(GuidedTourController* tours) {
+    DemoGuideActions actions;
+    actions.enableTrainingTours = [tours] { tours->setEnabled(true); };
+    actions.markGreetingShown = [tours] { tours->setGreeted(true); };
+    actions.endRunningTour = [tours] {
+        if (tours->activeTour() != nullptr) tours->stopTour();
+    };
+    // Opening the list stores the guide state with it.
+    actions.openTourList = [tours] { tours->openPicker(); };
+    return actions;
+}
 
 DemoBanner::DemoBanner(DemoGuideActions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("nurv-demo-banner"));

@@ -19,6 +19,12 @@ struct DemoGuideActions {
     std::function<void()> saveGuideState;
 };
 
+class GuidedTourController;
+
+// The steps over the training tours' controller: the list opens again also
+// after the offer was put off with «Не сейчас» or a tour was left running.
+DemoGuideActions demoGuideActionsOf(GuidedTourController* tours);
+
 inline constexpr const char* kDemoBannerText = "Демо-режим: данные вымышленные и сбрасываются каждую ночь";
 
 class DemoBanner : public QWidget {

@@ -88,6 +88,13 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
     }
 }
 
+void applyNoRegisterCatalogue(WorkspaceState& state, const WorkspaceShellHooks& hooks) {
+    if (state.registerCatalog || !hooks.mounted()) return;
+    CatalogDocument none;
+    none.kind = "kassa";
+    hooks.inRebuild([&] { state.registerCatalog = std::move(none); });
+}
+
 std::vector<std::string> catalogKindsToFetch(const AppliedCatalogRevisions& applied,
                                              const std::map<std::string, std::int64_t>& serverRevisions) {
     std::vector<std::string> kinds;

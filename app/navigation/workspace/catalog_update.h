@@ -16,6 +16,11 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
 void applyExpenseCategoryList(WorkspaceState& state, const WorkspaceShellHooks& hooks,
                               const std::vector<std::string>& titles);
 
+// The server listed its catalogues and none of registers: no point has a
+// register bound, so nothing offers to print through one. A held register
+// catalogue is kept.
+void applyNoRegisterCatalogue(WorkspaceState& state, const WorkspaceShellHooks& hooks);
+
 // The catalogue kinds the refresh must fetch: those whose server revision
 // differs from the applied one, kinds never applied included.
 std::vector<std::string> catalogKindsToFetch(const AppliedCatalogRevisions& applied,

@@ -95,7 +95,8 @@ QCoro::Task<std::vector<QuickActionId>> QuickActionButtonStore::loadQuickActions
     const std::optional<std::string> stored = readAppMetaValue(database_, quickActionStorageKey(login));
     if (stored && !isBlank(*stored)) {
         const std::optional<Json> decoded = tryParseJson(*stored);
-        if (decoded && decoded->is_array()) {
+        // An empty array is a choice of nothing, which the default set stands for.
+        if (decoded && decoded->is_array() && !decoded->empty()) {
             chosen.clear();
             for (const Json& element : *decoded) chosen.push_back(jsonTextForm(element));
         }

@@ -204,7 +204,13 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
         group = menuCatalogGroupOfScreen(*menu, model.groups, selectedKey);
         fromCatalog = group != nullptr;
     }
-    if (!group) group = fallbackNavigationGroup(model.groups);
+    // A section no group holds that the user may open (the help, the
+    // partners) stays shown under no group; only the home desk, which the
+    // frame never offers, leads on to a group's section.
+    std::optional<NavGroupEntry> alone;
+    if (!group && isNavigationSectionVisible(shell, selectedKey))
+        alone = NavGroupEntry{selectedKey, std::string(), {selectedKey}, {}};
+    if (!group && !alone) group = fallbackNavigationGroup(model.groups);
     const bool holdsSelected = group && std::find(group->sectionKeys.begin(), group->sectionKeys.end(), selectedKey) !=
                                             group->sectionKeys.end();
     if (group && holdsSelected) {
@@ -245,6 +251,8 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
     if (group) {
         model.content = {content, *group, selectedKey,
                          [self](const std::string& key) { static_cast<void>(openFromFrame(self, key)); }};
+    } else if (alone) {
+        model.content = {content, *alone, selectedKey, {}};
     } else {
         model.content = {content, std::nullopt, selectedKey, {}};
     }

@@ -99,7 +99,8 @@ std::optional<QuickActionSetKeeper::Outcome> QuickActionSetKeeper::saveQuickActi
     try {
         writer_(quickActionStorageKey(login), codes);
         if (loginGeneration() == generation) {
-            set_ = normalised;
+            // A choice of nothing reads back as the default set, so it shows as that now.
+            set_ = normalised.empty() ? pinnedQuickActionsAllowed(defaultQuickActions(), &login, backend) : normalised;
             outcome.notice = "Кнопки сохранены для этого аккаунта на этом компьютере";
         }
     } catch (const std::exception&) {

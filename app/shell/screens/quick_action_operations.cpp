@@ -81,6 +81,13 @@ QCoro::Task<void> openCashSectionAdvance(AppShellRuntime* runtime, std::function
 
 }  // namespace
 
+QCoro::Task<void> openNewRepairInItsSection(AppShellRuntime* runtime) {
+    AppShellState* state = &runtime->state;
+    co_await openSection(state, AppSection::repair);
+    if (!state->mounted() || state->selectedSection != AppSection::repair || !runtime->repairEditorRoad) co_return;
+    runtime->repairEditorRoad(std::nullopt);
+}
+
 std::string comingInLaterVersionNotice(const std::string& label) {
     return "«" + label + "» появится в следующих версиях программы.";
 }
@@ -121,10 +128,7 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         if (runtime->quickActionRoad && runtime->quickActionRoad(QuickActionId::newRental)) return;
         static_cast<void>(openSection(state, AppSection::rental));
     };
-    actions[QuickActionId::newRepair] = [runtime, state] {
-        if (runtime->repairEditorRoad && runtime->repairEditorRoad(std::nullopt)) return;
-        static_cast<void>(openSection(state, AppSection::repair));
-    };
+    actions[QuickActionId::newRepair] = [runtime] { static_cast<void>(openNewRepairInItsSection(runtime)); };
     actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     // Both run under the busy guard: nothing while another guarded action runs.
     actions[QuickActionId::loadData] = [runtime] { static_cast<void>(runtime->loadInitialWorkspace()); };

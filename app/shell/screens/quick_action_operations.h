@@ -40,6 +40,11 @@ struct QuickActionViews {
 // "«<label>» появится в следующих версиях программы."
 std::string comingInLaterVersionNotice(const std::string& label);
 
+// «Новый ремонт»: the repair section is selected first; once it is shown
+// (a screen with unsaved input may keep its own), the editor of a new repair
+// opens where the repair screens installed it.
+QCoro::Task<void> openNewRepairInItsSection(AppShellRuntime* runtime);
+
 // The dispatch's handlers over the runtime; the dialogs open over `context`.
 QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPointer<QWidget> context,
                                                  QuickActionViews views = {});

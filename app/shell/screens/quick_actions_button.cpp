@@ -8,7 +8,38 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <optional>
+
 namespace nurv {
+
+QIcon quickActionIcon(QuickActionId id) {
+    const auto asset = [](QuickActionId action) {
+        switch (action) {
+            case QuickActionId::eveningReport:
+                return QStringLiteral("receipt");
+            case QuickActionId::newRental:
+                return QStringLiteral("plus_circle");
+            case QuickActionId::newRepair:
+                return QStringLiteral("spanner_circle");
+            case QuickActionId::sellPart:
+                return QStringLiteral("cash_register");
+            case QuickActionId::takeAdvance:
+                return QStringLiteral("banknotes");
+            case QuickActionId::encashment:
+                return QStringLiteral("cash_machine");
+            case QuickActionId::refreshLocal:
+                return QStringLiteral("refresh");
+            case QuickActionId::checkApi:
+                return QStringLiteral("cloud_tick");
+            case QuickActionId::checkUpdates:
+                return QStringLiteral("download_screen");
+            case QuickActionId::loadData:
+                return QStringLiteral("download");
+        }
+        return QStringLiteral("bolt");
+    };
+    return QIcon(QStringLiteral(":/nurv/assets/") + asset(id) + QStringLiteral(".svg"));
+}
 
 QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::function<void(const QString&)> choose,
                                        QWidget* parent)
@@ -56,6 +87,11 @@ QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::
 void QuickActionsButton::drawBolt() {
     const AppColors& colors = currentAppColors();
     setIcon(tintedIcon(appBoltIcon(), isEnabled() ? colors.text : colors.textMuted, iconSize().width()));
+    if (menu() == nullptr) return;
+    for (QAction* action : menu()->actions()) {
+        if (const std::optional<QuickActionId> id = parseQuickActionKey(action->data().toString().toStdString()))
+            action->setIcon(tintedIcon(quickActionIcon(*id), colors.text, iconSize().width()));
+    }
 }
 
 void QuickActionsButton::changeEvent(QEvent* event) {

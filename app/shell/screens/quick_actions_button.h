@@ -13,6 +13,9 @@ class QLabel;
 
 namespace nurv {
 
+// The picture of a quick action in its menu entry (a drawn single-colour icon).
+QIcon quickActionIcon(QuickActionId id);
+
 class QuickActionsButton : public QToolButton {
     Q_OBJECT
 public:
@@ -29,8 +32,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The drawn bolt in the colour of the button's text (an emoji would need
-    // a colour font that not every system has).
+    // The drawn bolt and the actions' pictures in the colour of the text (an
+    // emoji would need a colour font that not every system has).
     void drawBolt();
 
     QLabel* badge_ = nullptr;

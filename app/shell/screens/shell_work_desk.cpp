@@ -7,6 +7,7 @@
 #include "session/access/quick_actions.h"
 #include "session/access/section_access.h"
 #include "session/records/role_words.h"
+#include "shell/screens/quick_action_operations.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 
@@ -72,12 +73,8 @@ WorkDeskHandlers shellWorkDeskHandlers(AppShellRuntime& runtime) {
         }
     }
     if (isQuickActionAllowed(login, QuickActionId::newRepair, state->backend)) {
-        handlers.newRepair = opener(AppSection::repair);
-        if (owner->repairEditorRoad && handlers.newRepair) {
-            handlers.newRepair = [owner, open = handlers.newRepair] {
-                if (!owner->repairEditorRoad(std::nullopt)) open();
-            };
-        }
+        if (userCanAccessSection(login, AppSection::repair, state->backend))
+            handlers.newRepair = [owner] { static_cast<void>(openNewRepairInItsSection(owner)); };
     }
     const bool showRepairs = userCanAccessSection(login, AppSection::repair, state->backend);
     if (owner->repairDeskRoad && showRepairs)

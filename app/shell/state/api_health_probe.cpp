@@ -92,7 +92,7 @@ QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request)
 
 void startApiHealthTimer(AppShellState& shell, HealthRequest request) {
     AppShellState* target = &shell;
-    shell.healthTimer.startPeriodic(shell.clock(), std::chrono::seconds(10),
+    shell.healthTimer.startPeriodic(shell.clock(), kApiHealthCheckInterval,
                                     [target, request]() { static_cast<void>(probeServerHealth(target, request)); });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -17,6 +18,8 @@ namespace nurv {
 class AppShellState;
 
 inline constexpr int kHealthFailureThreshold = 3;
+// The server's health is asked this often while the workspace is shown.
+inline constexpr std::chrono::seconds kApiHealthCheckInterval{10};
 inline constexpr const char* kNextHealthyText = "Сервер на связи";
 inline constexpr const char* kNextUnhealthyText = "Сервер отвечает с ошибкой";
 inline constexpr const char* kLegacyHealthyText = "Сервер на связи";

@@ -22,6 +22,7 @@ QCoro::Task<void> refreshCatalogDeliveries(AppShellState* shell) {
         shell->catalogDeliveryRunning = false;
         co_return;
     }
+    if (!heads->contains("kassa")) applyNoRegisterCatalogue(shell->workspace, shell->workspaceHooks);
     std::exception_ptr failure;
     try {
         const std::vector<std::string> kinds = catalogKindsToFetch(shell->workspace.catalogRevisions, *heads);

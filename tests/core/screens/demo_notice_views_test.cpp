@@ -1,5 +1,6 @@
 #include "core/screens/demo_banner.h"
 #include "core/screens/demo_epoch_overlay.h"
+#include "core/startup/guided_tour_controller.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -31,6 +32,37 @@ TEST(DemoBannerTest, GuideButtonRunsTheTrainingStepsInOrder) {
 
     button->click();
     EXPECT_EQ(steps, (std::vector<std::string>{"enable", "greeted", "end", "list", "save"}));
+}
+
+// The offer put off with «Не сейчас», and a tour left running: «Обучение»
+// brings the tour list back each time.
+TEST(DemoBannerTest, TheGuideButtonBringsTheTourListBackAfterTheOfferWasPutOff) {
+    GuidedTourStep step;
+    step.title = "Шаг";
+    GuidedTourController tours({GuidedTour{"rental", "Прокат", "", {step, step}, ""}});
+    tours.greetLearner();
+    ASSERT_TRUE(tours.pickerOpen());
+    tours.closePicker();
+    ASSERT_FALSE(tours.pickerOpen());
+    DemoBanner banner(demoGuideActionsOf(&tours));
+    auto* button = banner.findChild<QPushButton*>("nurv-demo-guide");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(tours.pickerOpen());
+    EXPECT_TRUE(tours.enabled());
+    EXPECT_TRUE(tours.greeted());
+
+    tours.startTour("rental");
+    ASSERT_NE(tours.activeTour(), nullptr);
+    button->click();
+    EXPECT_EQ(tours.activeTour(), nullptr);
+    EXPECT_TRUE(tours.pickerOpen());
+
+    // Switched off from the list, it comes back on.
+    tours.turnOffTraining();
+    button->click();
+    EXPECT_TRUE(tours.enabled());
+    EXPECT_TRUE(tours.pickerOpen());
 }
 
 TEST(DemoEpochOverlayTest, HiddenUntilTheEpochChangesThenCoversTheContent) {

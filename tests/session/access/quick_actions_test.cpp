@@ -60,8 +60,9 @@ TEST_F(QuickActionChoiceTest, StoredChoiceIsReducedToOfferedActions) {
     EXPECT_EQ(load(employee), defaultQuickActions());
     storeChoice(R"(["sell_part", " SELL_PART", "load_data", "new_rental"])");
     EXPECT_EQ(load(employee), (std::vector<Q>{Q::sellPart, Q::newRental}));
+    // A stored choice of nothing gives the default set.
     storeChoice(R"([])");
-    EXPECT_TRUE(load(employee).empty());
+    EXPECT_EQ(load(employee), defaultQuickActions());
     storeChoice("   ");
     EXPECT_EQ(load(employee), defaultQuickActions());
     storeChoice(R"({"new_rental": true})");

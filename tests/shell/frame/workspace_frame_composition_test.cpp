@@ -79,6 +79,23 @@ TEST(WorkspaceFrameComposition, SelectedGroupRemembersItsSection) {
     EXPECT_EQ(f.shell.selectedSection, AppSection::bookings);
 }
 
+// A section no group holds that the user may open stays shown, under no
+// group of the sidebar (the home desk leads on, above).
+TEST(WorkspaceFrameComposition, ASectionInNoGroupStaysShownWhereItWasOpened) {
+    for (const AppSection section : {AppSection::partners, AppSection::help}) {
+        SCOPED_TRACE(enumText(section));
+        CompositionFixture f;
+        f.shell.backend = BackendKind::next;
+        f.shell.selectedSection = section;
+        const MainWindowTopBar model = f.build();
+        EXPECT_FALSE(model.selectedGroupId.has_value());
+        ASSERT_TRUE(model.content.group.has_value());
+        EXPECT_EQ(model.content.sectionKey, appSectionKey(section));
+        EXPECT_TRUE(f.afterFrame.empty());
+        EXPECT_FALSE(f.memory.openingPending);
+    }
+}
+
 // Without a frame hook the opening waits for the clock's next turn; a shell
 // gone before it (its frame memory with it) opens nothing afterwards.
 TEST(WorkspaceFrameComposition, APendingOpeningGoesWithTheShellThatKeepsIt) {

@@ -103,6 +103,13 @@ TEST_F(QuickActionSaveTest, SevenChosenStoreTheFirstSixAllowedAndLoadBack) {
     QCoro::waitFor(
         [&]() -> QCoro::Task<void> { loaded = co_await store.loadQuickActionsForUser(admin, BackendKind::next); }());
     EXPECT_EQ(loaded, (std::vector<QuickActionId>{QuickActionId::eveningReport, QuickActionId::newRental}));
+
+    // A choice of nothing is shown and read back as the default set.
+    ASSERT_TRUE(keeper.saveQuickActionButtons({}, admin, &admin, BackendKind::next, [&] { return generation; }));
+    EXPECT_EQ(keeper.currentSet(), defaultQuickActions());
+    QCoro::waitFor(
+        [&]() -> QCoro::Task<void> { loaded = co_await store.loadQuickActionsForUser(admin, BackendKind::next); }());
+    EXPECT_EQ(loaded, defaultQuickActions());
 }
 
 TEST_F(QuickActionSaveTest, AFailedWriteKeepsTheSetAndAnotherLoginWritesNothing) {

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QVariantAnimation>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "support/async_test.h"
@@ -151,6 +153,41 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
         runUntil([&] { return view->state().apiStatus == ApiConnectionStatus::online && !view->state().busy; }));
     EXPECT_GT(server.requestCount("/health"), before);
     EXPECT_EQ(view->state().apiStatusText, "Сервер на связи · сборка 7.1");
+}
+
+// «Новый ремонт» with the repair editor installed: the editor opens over the
+// repair section, never over the section the user was on; with an unsaved
+// change elsewhere and «Отмена» on the leave question neither happens.
+TEST_F(QuickActionOperationsTest, NewRepairOpensItsEditorOverTheRepairSectionOnlyOnceLeft) {
+    signIn("admin");
+    AppShellState& shell = view->state();
+    shell.applyChange([&] { shell.selectedSection = AppSection::rental; });
+    std::vector<AppSection> editorOpenedOver;
+    view->runtime().repairEditorRoad = [&](std::optional<RepairRecord> repair) {
+        EXPECT_FALSE(repair);
+        editorOpenedOver.push_back(shell.selectedSection);
+        return true;
+    };
+    bool mayLeave = false;
+    int asked = 0;
+    const int owner = 0;
+    shell.leaveGuards.add(&owner, [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return mayLeave;
+    });
+    choose(QStringLiteral("new_repair"));
+    ASSERT_TRUE(runUntil([&] { return asked == 1; }));
+    spinPending();
+    EXPECT_EQ(shell.selectedSection, AppSection::rental);
+    EXPECT_TRUE(editorOpenedOver.empty());
+
+    mayLeave = true;
+    choose(QStringLiteral("new_repair"));
+    ASSERT_TRUE(runUntil([&] { return !editorOpenedOver.empty(); }));
+    EXPECT_EQ(editorOpenedOver, std::vector<AppSection>{AppSection::repair});
+    EXPECT_EQ(shell.selectedSection, AppSection::repair);
+    shell.leaveGuards.remove(&owner);
+    view->runtime().repairEditorRoad = nullptr;
 }
 
 // "Обновить экран" runs the local refresh as a guarded action and says so;
@@ -359,6 +396,40 @@ TEST_F(QuickActionOperationsTest, APartnerIsRefusedEveryAction) {
         EXPECT_FALSE(view->state().busy) << value;
     }
     EXPECT_EQ(view->state().selectedSection, section);
+}
+
+// Each action of the menu shows its own picture; the attention entries show
+// their words only.
+TEST(QuickActionsButtonTest, EachActionEntryShowsItsOwnPicture) {
+    LoginRecord admin;
+    admin.id = 5;
+    admin.role = "admin";
+    QuickActionsMenuInputs inputs;
+    inputs.login = &admin;
+    for (const QuickActionDefinition& row : quickActionTable()) inputs.currentSet.push_back(row.id);
+    const QuickActionsMenuModel model = buildQuickActionsMenu(inputs);
+    ASSERT_EQ(model.actions.size(), kQuickActionCount);
+    QuickActionsButton button(model, {});
+    std::set<QByteArray> pictures;
+    std::size_t actions = 0;
+    for (QAction* action : button.menu()->actions()) {
+        if (action->isSeparator()) continue;
+        const std::string value = action->data().toString().toStdString();
+        if (!parseQuickActionKey(value)) {
+            EXPECT_TRUE(action->icon().isNull()) << value;
+            continue;
+        }
+        ++actions;
+        const QImage image = action->icon().pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull()) << value;
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << value;
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    }
+    EXPECT_EQ(actions, kQuickActionCount);
+    EXPECT_EQ(pictures.size(), kQuickActionCount) << "each action has a picture of its own";
 }
 
 // Ctrl+K with the quick actions menu open closes the menu and opens the

@@ -82,6 +82,23 @@ TEST_F(CatalogDeliveryRefreshTest, FetchesEveryKindWhoseRevisionDiffers) {
     EXPECT_TRUE(log.empty());
 }
 
+// A server whose catalogues hold no register one has no register bound to
+// any point: the register actions are not offered. A register catalogue
+// held from before is kept.
+TEST_F(CatalogDeliveryRefreshTest, ListedCataloguesWithoutRegistersBindNoRegister) {
+    source.heads = std::map<std::string, std::int64_t>{};
+    refresh();
+    ASSERT_TRUE(shell.workspace.registerCatalog.has_value());
+    EXPECT_EQ(shell.workspace.registerCatalog->kind, "kassa");
+    EXPECT_TRUE(shell.workspace.registerCatalog->entries.empty());
+
+    shell.workspace.registerCatalog = documentOf("kassa", 9);
+    source.heads = std::map<std::string, std::int64_t>{{"menu", 1}};
+    refresh();
+    ASSERT_TRUE(shell.workspace.registerCatalog.has_value());
+    EXPECT_EQ(shell.workspace.registerCatalog->revision, 9);
+}
+
 TEST_F(CatalogDeliveryRefreshTest, StoredCopyIsNotApplied) {
     source.heads = std::map<std::string, std::int64_t>{{"kassa", 3}};
     source.storedOnlyKind = "kassa";
@@ -108,6 +125,7 @@ TEST_F(CatalogDeliveryRefreshTest, NoHeadsEndsSilently) {
     refresh();
     EXPECT_EQ(source.headCalls, 2);
     EXPECT_TRUE(source.fetched.empty());
+    EXPECT_FALSE(shell.workspace.registerCatalog.has_value());
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(shell.catalogDeliveryRunning);
 }

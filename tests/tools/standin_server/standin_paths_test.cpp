@@ -92,6 +92,47 @@ TEST_F(StandinPathsTest, TheDrawerOfAPointNamesItsOpenShiftAndItsCash) {
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + point).status, 401);
 }
 
+// The cashier deletes a rental or a repair still in its first life, as the
+// desk offers it; a finished one is the administrator's, and a partner has
+// no section to delete from.
+TEST_F(StandinPathsTest, TheCashierDeletesOnlyWhatIsInItsFirstLife) {
+    const std::map<std::string, std::string> cashier{{"Authorization", "Bearer " + token}};
+    const StandinAnswer partnerLogin =
+        call("POST", "/api/auth/login", Json{{"login", "partner"}, {"password", "velo-partner"}});
+    const std::map<std::string, std::string> partner{
+        {"Authorization", "Bearer " + partnerLogin.body.value("access_token", "")}};
+    const auto preview = [&](const char* kind, const std::string& id, const std::map<std::string, std::string>& who) {
+        return call("POST", "/api/operational-deletions/preview",
+                    Json{{"kind", kind}, {"record_id", id}, {"expected_revision", 1}}, who);
+    };
+    const auto code = [](const StandinAnswer& answer) {
+        return answer.body.value("detail", Json::object()).value("code", std::string());
+    };
+    const struct {
+        const char* kind;
+        std::string id;
+        const char* refusal;  // none: the preview is given
+    } cases[] = {
+        {"rental", seedId(SeedKind::rental, 102), nullptr},
+        {"repair", seedId(SeedKind::repair, 1), nullptr},
+        {"rental", seedId(SeedKind::rental, 106), "operational_delete_lifecycle_admin_required"},
+        {"repair", seedId(SeedKind::repair, 5), "operational_delete_lifecycle_admin_required"},
+    };
+    for (const auto& c : cases) {
+        const StandinAnswer answer = preview(c.kind, c.id, cashier);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(answer.status, 200) << c.id << " " << answer.body.dump();
+            EXPECT_FALSE(answer.body.value("preview_token", "").empty()) << c.id;
+        } else {
+            EXPECT_EQ(answer.status, 403) << c.id;
+            EXPECT_EQ(code(answer), c.refusal) << c.id;
+        }
+    }
+    const StandinAnswer byPartner = preview("rental", seedId(SeedKind::rental, 102), partner);
+    EXPECT_EQ(byPartner.status, 403);
+    EXPECT_EQ(code(byPartner), "operational_delete_section_forbidden");
+}
+
 // The organisation's promotion settings start switched off; a switch at the
 // current revision takes and moves the revision on, an old revision is refused.
 // A register connected with its keys, checked and removed: the secret never

@@ -30,12 +30,13 @@ QCoro::Task<void> runHomeQuickAction(NewRentalShell* shell, QuickActionId action
         shell->postStatus("Быстрое действие недоступно для вашего профиля");
         co_return;
     }
+    // The form opens only over its own section, once the screen left agreed.
     if (action == QuickActionId::newRental) {
-        shell->switchSection(AppSection::rental);
-        co_await prefillRentalFormWithBike(shell);
+        const bool shown = co_await shell->switchSection(AppSection::rental);
+        if (shown) co_await prefillRentalFormWithBike(shell);
     } else if (action == QuickActionId::newRepair) {
-        shell->switchSection(AppSection::repair);
-        co_await shell->openRepairEditor();
+        const bool shown = co_await shell->switchSection(AppSection::repair);
+        if (shown) co_await shell->openRepairEditor();
     } else {
         co_await shell->openQuickActionScreen(action);
     }

@@ -144,9 +144,11 @@ public:
     virtual QCoro::Task<std::optional<NewRentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) = 0;
 
     // The entry points: the prefill, the section switch, the repair editor
-    // and the screens of the other home quick actions.
+    // and the screens of the other home quick actions. The switch completes
+    // once the open screens were asked to be left; true when the section is
+    // then shown (a screen kept for its unsaved input answers false).
     virtual void applyNewRentalPrefill(NewRentalFormPrefill prefill) = 0;
-    virtual void switchSection(AppSection section) = 0;
+    virtual QCoro::Task<bool> switchSection(AppSection section) = 0;
     virtual QCoro::Task<void> openRepairEditor() = 0;
     virtual QCoro::Task<void> openQuickActionScreen(QuickActionId action) = 0;
 

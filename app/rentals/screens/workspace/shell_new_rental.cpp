@@ -495,7 +495,11 @@ void ShellNewRental::applyNewRentalPrefill(NewRentalFormPrefill prefill) {
     state->applyChange([state] { state->selectedRental.reset(); });
 }
 
-void ShellNewRental::switchSection(AppSection section) { static_cast<void>(openSection(&runtime_.state, section)); }
+QCoro::Task<bool> ShellNewRental::switchSection(AppSection section) {
+    AppShellState* state = &runtime_.state;
+    co_await openSection(state, section);
+    co_return state->mounted() && state->selectedSection == section;
+}
 
 QCoro::Task<void> ShellNewRental::openRepairEditor() { co_return; }
 

@@ -110,7 +110,7 @@ public:
     bool isBusy() override;
     QCoro::Task<std::optional<NewRentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
     void applyNewRentalPrefill(NewRentalFormPrefill prefill) override;
-    void switchSection(AppSection section) override;
+    QCoro::Task<bool> switchSection(AppSection section) override;
     QCoro::Task<void> openRepairEditor() override;
     QCoro::Task<void> openQuickActionScreen(QuickActionId action) override;
     LegacyRentalInventoryCache& legacyRentalCache() override;

@@ -85,6 +85,18 @@ TEST_F(NewRentalEntryTest, QuickNewRepairSwitchesToRepairAndOpensItsEditorOnly) 
     EXPECT_TRUE(statuses.empty());
 }
 
+// An unsaved change elsewhere and «Отмена» on the leave question: the
+// section stays and neither the form nor the editor opens.
+TEST_F(NewRentalEntryTest, AQuickFormWhoseSectionIsNotShownDoesNotOpen) {
+    sectionKept = true;
+    testing::runTask(runHomeQuickAction(this, QuickActionId::newRental));
+    testing::runTask(runHomeQuickAction(this, QuickActionId::newRepair));
+    EXPECT_EQ(events, (std::vector<std::string>{"section:rental", "section:repair"}));
+    EXPECT_TRUE(prefills.empty());
+    EXPECT_TRUE(openedForms.empty());
+    EXPECT_TRUE(statuses.empty());
+}
+
 TEST_F(NewRentalEntryTest, AQuickActionTheProfileMayNotRunIsRefusedWithoutDoingAnything) {
     LoginRecord partner = admin;
     partner.role = "partner";

@@ -331,8 +331,9 @@ public:
         durationField = prefill.durationText;
         prefills.push_back(std::move(prefill));
     }
-    void switchSection(AppSection section) override {
+    QCoro::Task<bool> switchSection(AppSection section) override {
         events.push_back("section:" + std::string(enumValueName(section)));
+        co_return !sectionKept;
     }
     QCoro::Task<void> openRepairEditor() override {
         events.push_back("repair-editor");
@@ -381,6 +382,8 @@ public:
     bool sectionUnavailable = false;
     std::optional<RentalPoint> selectedPoint;
     std::string durationField = "1";
+    // The screen left keeps the section (its unsaved input, «Отмена»).
+    bool sectionKept = false;
     // The form double: submits this through its callback, or closes with it.
     std::optional<NewRentalSubmission> formSubmits;
     std::optional<NewRentalSubmission> formClosesWith;

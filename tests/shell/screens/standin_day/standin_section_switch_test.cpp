@@ -4,47 +4,187 @@
 // then the stand-in goes on and every answer comes in. Under
 // AddressSanitizer an answer that touched its deleted screen fails the test.
 // And every section left alone for half a minute stays shown and asks the
-// stand-in only what the desk's timers ask, never again and again.
+// stand-in only what the desk's timers ask, never again and again. The
+// control centre's pages are in both tables, chosen as its strip chooses
+// them.
 
 #include "core/net/app_http_client.h"
-#include "settings/screens/catalogs/control_centre_catalogues.h"
-#include "settings/screens/control/settings_control_wiring.h"
-#include "settings/screens/control_centre/control_centre_registration.h"
-#include "settings/screens/workspace/settings_section_screens.h"
-#include "shop/screens/shop_section_screen.h"
+#include "fiscal/companions/support_list_states.h"
+#include "shell/state/api_health_probe.h"
+#include "sync/triggers/sync_triggers.h"
+#include "ui/toolbar/toolbar_date_field.h"
+#include "ui/toolbar/toolbar_item_kind.h"
 
-#include "standin_day_fixture.h"
+#include "standin_all_sections_fixture.h"
+
+#include <QPointer>
 
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace nurv::testing {
 namespace {
 
-class StandinSectionSwitchTest : public StandinDayTest {
+// How long a screen is left alone.
+constexpr std::chrono::seconds kIdleWindow{30};
+
+// A timer of the desk that asks the server, and the most requests one
+// firing sends.
+struct AskingTimer {
+    const char* what;
+    Duration period;
+    std::size_t requests;
+};
+
+// The timers that run under every screen: the health check; the delivery
+// round (the device's registration, the pull, its acknowledgement, the
+// search learning, the passport changes) and the account's refresh (token,
+// account, categories, partner capabilities, promotions) after it.
+constexpr AskingTimer kDeskTimers[] = {
+    {"health", kApiHealthCheckInterval, 1},
+    {"delivery", kAutoSyncFlushInterval, 5},
+    {"account", kAutoSyncFlushInterval, 5},
+};
+// The control centre's point computers list (with the token's refresh and
+// the account it asks first).
+constexpr AskingTimer kCentreTimers[] = {{"point computers", kPointComputersRefreshInterval, 3}};
+
+// What the timers may ask within the window: each fires at most once per
+// period, and once more at its start.
+std::size_t idleRequestBound(bool centre) {
+    std::size_t bound = 0;
+    const auto add = [&bound](const AskingTimer& timer) {
+        bound += (static_cast<std::size_t>(kIdleWindow / timer.period) + 1) * timer.requests;
+    };
+    for (const AskingTimer& timer : kDeskTimers) add(timer);
+    if (centre)
+        for (const AskingTimer& timer : kCentreTimers) add(timer);
+    return bound;
+}
+
+// The paths asked, each with its count ("GET /api/x ×3").
+std::string pathCounts(const std::vector<std::string>& lines) {
+    std::map<std::string, int> counts;
+    for (const std::string& line : lines) {
+        std::istringstream words(line);
+        std::string method;
+        std::string path;
+        words >> method >> path;
+        ++counts[method + " " + path.substr(0, path.find('?'))];
+    }
+    std::string text;
+    for (const auto& [path, count] : counts) text += path + " ×" + std::to_string(count) + "; ";
+    return text;
+}
+
+class StandinSectionSwitchTest : public StandinAllSectionsTest {
 protected:
-    void SetUp() override {
-        withReports = true;
-        StandinDayTest::SetUp();
+    // The stand-in frozen, `start` opens a screen; the switch back to the
+    // rentals deletes it, then the answers come in. The calls that were out.
+    int leftWithCallsOut(const std::function<bool()>& start, bool& opened) {
+        EXPECT_TRUE(settled());
+        EXPECT_TRUE(standin.pause());
+        opened = start();
+        const int out = AppHttpClient::requestsInFlightInProcess();
+        EXPECT_TRUE(open(AppSection::rental));
+        EXPECT_TRUE(standin.resume());
+        EXPECT_TRUE(settled()) << view->state().statusMessage();
+        EXPECT_NE(rentalsScreen(), nullptr);
+        return out;
     }
-    void moreDaySections(AppShellViewInputs& in) override {
-        registerShopSectionScreens(in.sectionScreens);
-        registerControlCentreScreen(in.sectionScreens);
-        registerSettingsSectionScreens(in.sectionScreens);
+    // A list of a screen's toolbar (a filter or a choice of what is
+    // shown), not a field of a form.
+    static bool isToolbarFilter(const QWidget* widget) {
+        for (int level = 0; widget != nullptr && level < 3; ++level, widget = widget->parentWidget()) {
+            const ToolbarItemKind kind = toolbarItemKindOf(widget);
+            if (kind == ToolbarItemKind::dropdown || kind == ToolbarItemKind::filter) return true;
+        }
+        return false;
     }
-    void moreDayServices() override {
-        installSettingsControlScreens(*view);
-        installControlCentreCataloguePages(*view);
+    // The shown widgets of a kind in the workspace, in their order.
+    template <typename T>
+    std::vector<QPointer<T>> shownInFrame() {
+        std::vector<QPointer<T>> found;
+        if (QWidget* frame = view->workspaceFrame())
+            for (T* widget : frame->findChildren<T*>())
+                if (widget->isVisible() && widget->isEnabled()) found.emplace_back(widget);
+        return found;
     }
-    // Opens the section without moving the clock; whether it was opened.
-    bool open(AppSection section) {
-        StartedTask<void> opening(openSection(&view->state(), section));
-        if (!spinUntil([&opening] { return opening.done(); })) return false;
-        // The new screen's first turns send its calls.
-        for (int turn = 0; turn < 50; ++turn) spinPending();
-        return view->state().selectedSection == section;
+    // Its date bounds chosen as a person chooses them, one, then the next
+    // (both), and each of its filter lists moved on by one with the keyboard;
+    // the screen answers each before the next. A screen that asks again and
+    // again ends the wait by its count.
+    void driveFilters(std::string& driven) {
+        const auto answer = [this] {
+            const std::size_t before = standin.requestLog().size();
+            runWhileServed(
+                [&] {
+                    return standin.requestLog().size() > before + 40 ||
+                           (!view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0);
+                },
+                300);
+        };
+        int dates = 0;
+        int lists = 0;
+        for (std::size_t index = 0;; ++index) {
+            const std::vector<QPointer<ToolbarDateField>> fields = shownInFrame<ToolbarDateField>();
+            if (index >= fields.size()) break;
+            click(fields[index]->pickerButton());
+            QWidget* choose = waitShown(QStringLiteral("date-picker-choose"), 50);
+            if (choose == nullptr) continue;
+            click(choose);
+            ++dates;
+            answer();
+        }
+        for (std::size_t index = 0;; ++index) {
+            const std::vector<QPointer<QComboBox>> combos = shownInFrame<QComboBox>();
+            if (index >= combos.size()) break;
+            QComboBox* combo = combos[index];
+            if (combo->count() < 2 || combo->isEditable() || !isToolbarFilter(combo)) continue;
+            combo->setFocus();
+            QTest::keyClick(combo, combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+            ++lists;
+            answer();
+        }
+        // A picker or question the drive left open goes.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
+        if (dates + lists > 0) driven += "(" + std::to_string(dates) + " dates, " + std::to_string(lists) + " lists)";
+    }
+    // Its filters driven, then left alone for half a minute where it
+    // stands: the requests asked.
+    std::size_t idle(std::string& asked, const std::string& name, std::optional<AppSection> opened = std::nullopt) {
+        EXPECT_TRUE(settled());
+        std::string driven;
+        driveFilters(driven);
+        EXPECT_TRUE(settled());
+        const AppSection landed = view->state().selectedSection;
+        const std::size_t bound = idleRequestBound(landed == AppSection::superAdminCenter);
+        const std::size_t before = standin.requestLog().size();
+        int turns = 0;
+        // The log is read every few turns only: a looping screen ends the wait.
+        runWhileServed([&] { return ++turns % 25 == 0 && standin.requestLog().size() > before + bound; },
+                       static_cast<int>(kIdleWindow / std::chrono::milliseconds(100)));
+        const std::vector<std::string> log = standin.requestLog();
+        const std::vector<std::string> during(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+        EXPECT_LE(during.size(), bound) << pathCounts(during);
+        EXPECT_NE(view->workspaceFrame(), nullptr);
+        asked += name + driven + "=" + std::to_string(during.size());
+        // Only the home desk leads on (to the rentals); every other section
+        // opened stays. A page of the centre may open a section.
+        if (view->state().selectedSection != landed) asked += "→" + enumText(view->state().selectedSection);
+        if (opened && *opened != AppSection::home) {
+            EXPECT_EQ(view->state().selectedSection, *opened);
+        }
+        asked += " ";
+        std::cout << name << ": " << pathCounts(during) << "\n";
+        return during.size();
     }
 };
+
+std::string pageName(ControlCentreSection page) { return "centre:" + std::string(enumValueName(page)); }
 
 TEST_F(StandinSectionSwitchTest, ASectionLeftWithItsCallsOutIsLeftAloneByTheirAnswers) {
     host->resize(1400, 940);
@@ -53,26 +193,32 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftWithItsCallsOutIsLeftAloneByTheirAn
     for (const AppSection section : enumValues<AppSection>()) {
         if (section == AppSection::rental) continue;
         SCOPED_TRACE(enumText(section));
-        ASSERT_TRUE(runWhileServed(
-            [this] { return !view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0; }, 600));
-        ASSERT_TRUE(standin.pause());
-        const bool opened = open(section);
-        const int out = AppHttpClient::requestsInFlightInProcess();
-        ASSERT_TRUE(open(AppSection::rental));
-        ASSERT_TRUE(standin.resume());
-        ASSERT_TRUE(runWhileServed(
-            [this] { return !view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0; }, 600))
-            << view->state().statusMessage();
-        EXPECT_NE(rentalsScreen(), nullptr);
+        bool opened = false;
+        const int out = leftWithCallsOut([&] { return open(section); }, opened);
         if (opened) held += std::string(enumText(section)) + "=" + std::to_string(out) + " ";
+    }
+    const std::vector<ControlCentreSection> pages = centrePages();
+    EXPECT_GT(pages.size(), 5u);
+    for (const ControlCentreSection page : pages) {
+        SCOPED_TRACE(pageName(page));
+        // The centre opens with the stand-in serving; the page's own calls wait.
+        ASSERT_TRUE(open(AppSection::superAdminCenter));
+        ASSERT_TRUE(settled());
+        bool opened = false;
+        const int out = leftWithCallsOut(
+            [&] {
+                ControlCentreScreen* centre = shownCentre();
+                if (centre == nullptr) return false;
+                centre->switchControlCentreSection(page);
+                for (int turn = 0; turn < 50; ++turn) spinPending();
+                return true;
+            },
+            opened);
+        if (opened) held += pageName(page) + "=" + std::to_string(out) + " ";
     }
     RecordProperty("held_calls", held);
     std::cout << "sections and the calls they had out: " << held << "\n";
 }
-
-// Far above what the delivery, pull and heartbeat timers ask in half a
-// minute, far below a screen that asks on every turn of the loop.
-constexpr std::size_t kIdleRequestBound = 20;
 
 TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTimers) {
     host->resize(1400, 940);
@@ -81,24 +227,12 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTime
     for (const AppSection section : enumValues<AppSection>()) {
         SCOPED_TRACE(enumText(section));
         if (!open(section)) continue;
-        ASSERT_TRUE(runWhileServed(
-            [this] { return !view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0; }, 600));
-        // A section that hands over to another on opening (the home page,
-        // the help) is left alone where it landed.
-        const AppSection landed = view->state().selectedSection;
-        const std::size_t before = standin.requestLog().size();
-        int turns = 0;
-        // The log is read every few turns only: a looping screen ends the wait.
-        runWhileServed([&] { return ++turns % 25 == 0 && standin.requestLog().size() > before + kIdleRequestBound; },
-                       300);
-        const std::size_t idle = standin.requestLog().size() - before;
-        EXPECT_LE(idle, kIdleRequestBound) << ::testing::PrintToString(standin.requestLog());
-        EXPECT_NE(view->workspaceFrame(), nullptr);
-        asked += enumText(section) + "=" + std::to_string(idle);
-        // Left alone, the window may still move on by itself (a page that
-        // hands over once loaded): said, not judged here.
-        if (view->state().selectedSection != landed) asked += "→" + enumText(view->state().selectedSection);
-        asked += " ";
+        idle(asked, enumText(section), section);
+    }
+    for (const ControlCentreSection page : centrePages()) {
+        SCOPED_TRACE(pageName(page));
+        ASSERT_TRUE(openPage(page));
+        idle(asked, pageName(page));
     }
     RecordProperty("idle_requests", asked);
     std::cout << "requests of each section left alone for 30 s: " << asked << "\n";

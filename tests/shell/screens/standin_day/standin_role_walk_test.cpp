@@ -1,0 +1,171 @@
+// Each login of the seed signs in and walks the window by clicks only, as a
+// person does: every group of the sidebar, every tab of a group and every
+// chip of the control centre's strip. The sections and pages it reached
+// are compared with what its rights let it use: one it may use and cannot
+// reach fails, and so does one it reaches and may not use.
+
+#include "session/access/section_access.h"
+
+#include "standin_all_sections_fixture.h"
+
+#include <QAbstractButton>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+#include <iostream>
+#include <set>
+#include <string>
+
+namespace nurv::testing {
+namespace {
+
+// What one walk reached.
+struct Reached {
+    std::set<AppSection> sections;
+    std::set<ControlCentreSection> pages;
+};
+
+std::string sectionList(const std::set<AppSection>& sections) {
+    std::string text;
+    for (const AppSection section : sections) text += enumText(section) + " ";
+    return text;
+}
+
+std::string pageList(const std::set<ControlCentreSection>& pages) {
+    std::string text;
+    for (const ControlCentreSection page : pages) text += std::string(enumValueName(page)) + " ";
+    return text;
+}
+
+class StandinRoleWalkTest : public StandinAllSectionsTest {
+protected:
+    // The names of the shown buttons whose names begin with `prefix`.
+    static std::vector<QString> shownButtons(const QString& prefix) {
+        std::vector<QString> names;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
+                const QString name = button->objectName();
+                if (name.startsWith(prefix) && button->isVisible() && button->isEnabled() &&
+                    std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+            }
+        }
+        return names;
+    }
+    // Clicks the shown button of that name and lets the window settle;
+    // whether it was there.
+    bool clickAndSettle(const QString& name) {
+        QAbstractButton* button = shownWidget<QAbstractButton>(name);
+        if (button == nullptr) return false;
+        click(button);
+        for (int turn = 0; turn < 50; ++turn) spinPending();
+        EXPECT_TRUE(settled()) << name.toStdString();
+        return true;
+    }
+    // The sidebar's groups, each group's tabs, and the centre's chips.
+    Reached walk() {
+        Reached reached;
+        for (const QString& group : shownButtons(QStringLiteral("nurv3-nav-grp_"))) {
+            if (!clickAndSettle(group)) continue;
+            reached.sections.insert(view->state().selectedSection);
+            std::vector<QString> tabs;
+            for (const QString& tab : shownButtons(QStringLiteral("nurv3-screen-"))) tabs.push_back(tab);
+            for (const QString& tab : tabs) {
+                // A centre's chip may have opened another group: back first.
+                clickAndSettle(group);
+                if (!clickAndSettle(tab)) continue;
+                reached.sections.insert(view->state().selectedSection);
+                if (view->state().selectedSection == AppSection::superAdminCenter) walkCentre(group, tab, reached);
+            }
+            if (tabs.empty() && view->state().selectedSection == AppSection::superAdminCenter)
+                walkCentre(group, QString(), reached);
+        }
+        return reached;
+    }
+    // Each chip of the centre's strip, the centre opened again by its group
+    // and tab before each.
+    void walkCentre(const QString& group, const QString& tab, Reached& reached) {
+        if (ControlCentreScreen* centre = shownCentre()) reached.pages.insert(centre->selected());
+        for (const QString& chip : shownButtons(QStringLiteral("superadmin-nav-"))) {
+            if (view->state().selectedSection != AppSection::superAdminCenter) {
+                clickAndSettle(group);
+                if (!tab.isEmpty()) clickAndSettle(tab);
+            }
+            if (!clickAndSettle(chip)) continue;
+            if (view->state().selectedSection != AppSection::superAdminCenter) {
+                reached.sections.insert(view->state().selectedSection);
+            } else if (ControlCentreScreen* centre = shownCentre()) {
+                reached.pages.insert(centre->selected());
+            }
+        }
+    }
+    // The sections the signed-in login may open. The frame offers no entry
+    // for the home desk, which leads to the rentals, nor for the help, which
+    // opens as the knowledge base from the settings and the quick actions.
+    std::set<AppSection> mayOpen() {
+        std::set<AppSection> sections;
+        const LoginRecord* login = view->state().loginRecord() ? &*view->state().loginRecord() : nullptr;
+        for (const AppSection section : enumValues<AppSection>())
+            if (section != AppSection::home && section != AppSection::help &&
+                userCanAccessSection(login, section, view->state().backend))
+                sections.insert(section);
+        return sections;
+    }
+    void walkAs(const QString& login, const QString& password, const std::function<bool()>& landed = {}) {
+        host->resize(1400, 940);
+        ASSERT_NO_FATAL_FAILURE(signInAs(login, password, std::nullopt, landed));
+        ASSERT_TRUE(settled());
+        Reached reached = walk();
+        // The partners are a page of the centre for the super-administrator.
+        if (reached.pages.contains(ControlCentreSection::partners)) reached.sections.insert(AppSection::partners);
+        const std::set<AppSection> allowed = mayOpen();
+        std::set<AppSection> unreached;
+        std::set<AppSection> forbidden;
+        std::set_difference(allowed.begin(), allowed.end(), reached.sections.begin(), reached.sections.end(),
+                            std::inserter(unreached, unreached.end()));
+        std::set_difference(reached.sections.begin(), reached.sections.end(), allowed.begin(), allowed.end(),
+                            std::inserter(forbidden, forbidden.end()));
+        EXPECT_TRUE(unreached.empty()) << "not reached: " << sectionList(unreached);
+        EXPECT_TRUE(forbidden.empty()) << "reached, not allowed: " << sectionList(forbidden);
+        std::set<ControlCentreSection> offered;
+        if (allowed.contains(AppSection::superAdminCenter) && open(AppSection::superAdminCenter))
+            if (ControlCentreScreen* centre = shownCentre()) offered = centre->offeredSections();
+        std::set<ControlCentreSection> pagesUnreached;
+        for (const ControlCentreSection page : offered)
+            if (!reached.pages.contains(page)) pagesUnreached.insert(page);
+        // The pages that open a section of their own are counted as that
+        // section.
+        std::erase_if(pagesUnreached, [&](ControlCentreSection page) {
+            return page == ControlCentreSection::users || page == ControlCentreSection::points ||
+                   page == ControlCentreSection::export_ || page == ControlCentreSection::diagnostics;
+        });
+        EXPECT_TRUE(pagesUnreached.empty()) << "centre pages not reached: " << pageList(pagesUnreached);
+        const std::string text = login.toStdString() + ": sections " + sectionList(reached.sections) +
+                                 "| centre pages " + pageList(reached.pages);
+        RecordProperty("reached", text);
+        std::cout << text << "\n";
+    }
+};
+
+TEST_F(StandinRoleWalkTest, TheCashierReachesEverySectionHeMayUse) {
+    walkAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"));
+}
+
+TEST_F(StandinRoleWalkTest, TheAdministratorReachesEverySectionAndPageHeMayUse) {
+    walkAs(QStringLiteral("admin"), QStringLiteral("velo-admin"));
+}
+
+TEST_F(StandinRoleWalkTest, TheSuperAdministratorReachesEverySectionAndPage) {
+    walkAs(QStringLiteral("super"), QStringLiteral("velo-super"));
+}
+
+// The partner has his cabinet only: no section of the desk is offered.
+TEST_F(StandinRoleWalkTest, ThePartnerReachesNoSectionOfTheDesk) {
+    walkAs(QStringLiteral("partner"), QStringLiteral("velo-partner"), [] { return true; });
+}
+
+}  // namespace
+}  // namespace nurv::testing
