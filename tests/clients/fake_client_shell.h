@@ -112,6 +112,10 @@ public:
         failureDialogs.push_back(message);
         co_return;
     }
+    QCoro::Task<std::optional<ClientRecord>> activateNewClientClubCard(ClientRecord client) override {
+        clubCardActivations.push_back(client.id);
+        co_return std::nullopt;
+    }
 
     bool isAdministrator() const override { return administrator; }
     bool canDeleteClients() const override { return deleteRight; }
@@ -189,6 +193,7 @@ public:
     std::vector<std::string> dialogSources;
     std::optional<NewClientData> dialogResult;
     std::vector<std::string> failureDialogs;
+    std::vector<std::int64_t> clubCardActivations;
 
 private:
     MainDatabase& database_;

@@ -22,6 +22,25 @@ std::string clientCreationErrorText(const std::exception_ptr& error) {
     }
 }
 
+// The card asked for in the new client form: the activation follows the
+// save; a failed one leaves the client saved (and selected, as the save
+// left it), with the notice.
+QCoro::Task<void> activateClubCardOfNewClient(ClientCreationShell& shell, ClientRecord* client) {
+    std::exception_ptr failure;
+    try {
+        const std::optional<ClientRecord> updated = co_await shell.activateNewClientClubCard(*client);
+        if (updated) *client = *updated;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    shell.appendDebugLog("club_card:offline_activation_deferred client_id=" +
+                         client->local_client_id.value_or(std::to_string(client->id)) + " " +
+                         clientCreationErrorText(failure));
+    if (shell.isShellMounted())
+        shell.showStatusNotice("Клубная карта сохранена локально. QR и соглашение ещё не выданы сервером.");
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<ClientRecord>> createClientFromForm(
@@ -65,18 +84,22 @@ QCoro::Task<std::optional<CreatedFormClient>> createClientFromSearch(ClientCreat
     CreatedFormClient entered;
     entered.promoCode = dialog->form.registrationPromoCode;
     entered.passportPhotoFile = dialog->form.passportScanFile;
+    const bool clubCard = dialog->form.clubCardRequested;
     std::exception_ptr failure;
     try {
         std::optional<ClientRecord> created = co_await createClientFromForm(
             shell, std::move(dialog->form), std::move(dialog->pendingScan), std::move(formPointId));
         if (!created) co_return std::nullopt;
         entered.client = std::move(*created);
-        co_return entered;
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await shell.showClientCreationFailedDialog(describeClientCreationFailure(clientCreationErrorText(failure)));
-    co_return std::nullopt;
+    if (failure) {
+        co_await shell.showClientCreationFailedDialog(describeClientCreationFailure(clientCreationErrorText(failure)));
+        co_return std::nullopt;
+    }
+    if (clubCard) co_await activateClubCardOfNewClient(shell, &entered.client);
+    co_return entered;
 }
 
 }  // namespace nurv

@@ -54,6 +54,10 @@ public:
     // cancelled.
     virtual QCoro::Task<std::optional<NewClientData>> openNewClientDialog(std::string referralSource) = 0;
     virtual QCoro::Task<void> showClientCreationFailedDialog(std::string message) = 0;
+    // The club card activation with the customer's confirmation for a client
+    // just saved with the card asked for; the updated client, none when
+    // nothing changed. Raises when the activation fails.
+    virtual QCoro::Task<std::optional<ClientRecord>> activateNewClientClubCard(ClientRecord client) = 0;
 };
 
 }  // namespace nurv

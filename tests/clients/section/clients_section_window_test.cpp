@@ -34,8 +34,10 @@
 #include "ui/photos/photo_zoom_button.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPromise>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1130,6 +1132,77 @@ std::string writePassportJpeg(const std::filesystem::path& file, QSize size, QCo
 // passport scan refuses a client without a picture or a scan, and the form
 // takes the passport from its own camera, gallery or scanner; a scan still
 // running at «Добавить» goes to the new client when it ends.
+// «Оформить клубную карту» in the new client form of another form: the
+// activation follows the save; when it fails the client stays saved, the
+// log keeps the reason and the notice tells what was not issued.
+// The activation's answer waits for the test's word (the save's own
+// refresh posts its status first).
+std::shared_ptr<QPromise<void>>& clubCardAnswer() {
+    static std::shared_ptr<QPromise<void>> answer;
+    return answer;
+}
+QCoro::Task<std::optional<ClientRecord>> failClubCardStart(ClientRecord client, std::optional<Json>) {
+    clubCardStarts().push_back(client.last_name);
+    const std::shared_ptr<QPromise<void>> answer = clubCardAnswer();
+    QFuture<void> answered = answer->future();
+    co_await answered;
+    throw StateError("сервер недоступен");
+}
+
+TEST_F(ClientsSectionWindowTest, ANewClientWithTheClubCardTickedGetsTheActivationAfterTheSave) {
+    clubCardStarts().clear();
+    clubCardAnswer() = std::make_shared<QPromise<void>>();
+    clubCardAnswer()->start();
+    view->runtime().clubCardActivation = failClubCardStart;
+    installRepairEditor(view->runtime(), view.get());
+    repairRights = true;
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+    for (QPushButton* button : desk->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Новый ремонт")) click(button);
+    QDialog* editor = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (editor = shown<QDialog>(QStringLiteral("repair-editor-dialog"))) != nullptr; }))
+        << view->state().statusMessage();
+    click(editor->findChild<QPushButton*>(QStringLiteral("repair-editor-add-client")));
+    QDialog* chooser = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (chooser = shown<QDialog>(QStringLiteral("referral-source-chooser"))); }));
+    for (QPushButton* chip : chooser->findChildren<QPushButton*>())
+        if (chip->text() == QStringLiteral("Яндекс")) click(chip);
+    click(chooser->findChild<QPushButton*>(QStringLiteral("referral-source-continue")));
+    QDialog* form = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (form = shown<QDialog>(QStringLiteral("new-client-form"))) != nullptr; }));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")), QStringLiteral("Орлова"));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")), QStringLiteral("Анна"));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-phone")), QStringLiteral("8 916 555-20-30"));
+    auto* card = form->findChild<QCheckBox*>(QStringLiteral("new-client-club-card"));
+    ASSERT_NE(card, nullptr);
+    // On the box itself (the row is wider than the box and its words).
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(8, card->height() / 2));
+    ASSERT_TRUE(card->isChecked());
+    click(form->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
+    ASSERT_TRUE(runUntil([] { return clubCardStarts().size() == 1; })) << view->state().statusMessage();
+    EXPECT_EQ(clubCardStarts().front(), "Орлова");
+    const std::vector<std::string> created = rows(
+        "SELECT json_extract(payload_json,'$.id') FROM next_entity_cache WHERE entity_type='clients' AND "
+        "json_extract(payload_json,'$.full_name')='Орлова Анна'");
+    ASSERT_EQ(created.size(), 1u);
+    // The activation's window is open while the save's refresh ends.
+    ASSERT_TRUE(waitForWorkspaceLoad());
+    clubCardAnswer()->finish();
+    const std::string line = "club_card:offline_activation_deferred client_id=" + created[0] + " сервер недоступен";
+    ASSERT_TRUE(runUntil([&] { return std::find(log.begin(), log.end(), line) != log.end(); })) << line;
+    EXPECT_EQ(view->state().statusMessage(),
+              "Клубная карта сохранена локально. QR и соглашение ещё не выданы сервером.");
+    // The editor still takes the saved client.
+    editor = shown<QDialog>(QStringLiteral("repair-editor-dialog"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        auto* name = editor->findChild<QLabel*>(QStringLiteral("repair-editor-client-name"));
+        return name != nullptr && name->text() == QStringLiteral("Орлова Анна");
+    })) << view->state().statusMessage();
+    editor->done(QDialog::Rejected);
+}
+
 TEST_F(ClientsSectionWindowTest, TheNewClientFormOfOtherFormsTakesThePassportAndTheWorkspaceRules) {
     installRepairEditor(view->runtime(), view.get());
     repairRights = true;

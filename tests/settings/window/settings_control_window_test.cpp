@@ -11,6 +11,8 @@
 #include "rental_settings_window_fixture.h"
 
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace nurv::testing {
 namespace {
@@ -70,6 +72,62 @@ protected:
         });
     }
 };
+
+// «Что меняем и зачем» typed as a keyboard does, 20 ms a key: every key is
+// kept, the panel is not drawn anew under the typing, and emptying the
+// field leaves the page where it was scrolled.
+TEST_F(SettingsControlWindowTest, TheReasonKeepsEveryKeyTypedFastAndThePageStaysWhereItIs) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
+    ASSERT_NO_FATAL_FAILURE(selectTab(QStringLiteral("Каталог тарифов")));
+    ASSERT_TRUE(runUntil([this] { return panelStatus() == "Загружена опубликованная версия 4."; })) << panelStatus();
+    whileShown<TariffEditorDialog>(QStringLiteral("rental_tariff_editor"), [](TariffEditorDialog* dialog) {
+        typeInto(dialog, QStringLiteral("rental_tariff_regular_price"), QStringLiteral("450"));
+        spinPending();
+        dialog->findChild<QPushButton*>(QStringLiteral("save_rental_tariff"))->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("edit_rental_tariff_hourly")));
+    ASSERT_TRUE(runUntil([this] { return panelStatus() == "Есть несохранённые изменения."; })) << panelStatus();
+    auto* reason = shown<QLineEdit>(QStringLiteral("nurv_settings_reason"));
+    ASSERT_NE(reason, nullptr);
+    QScrollArea* page = nullptr;
+    for (QWidget* up = reason->parentWidget(); up != nullptr && page == nullptr; up = up->parentWidget())
+        page = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(page, nullptr);
+    page->ensureWidgetVisible(reason);
+    spinPending();
+    const int scrolled = page->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the reason lies below the page's first screen";
+    QWidget* title = shown(QStringLiteral("nurv_settings_title"));
+    ASSERT_NE(title, nullptr);
+    const QPointer<QWidget> drawn(title);
+    reason->setFocus();
+    const QString typed = QStringLiteral("Летние цены на прокат с первого июня 202");
+    ASSERT_EQ(typed.size(), 40);
+    const auto pause = [this] {
+        clock.advance(std::chrono::milliseconds(20));
+        QCoreApplication::processEvents();
+    };
+    QWidget* window = reason->window();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    typeThroughEventQueue(window, typed, pause);
+    spinPending();
+    EXPECT_EQ(reason->text(), typed);
+    EXPECT_FALSE(drawn.isNull()) << "the panel was drawn anew under the typing";
+    // Emptied key by key.
+    QApplication::postEvent(window->windowHandle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier));
+    QCoreApplication::processEvents();
+    for (int key = 0; key < 2; ++key) {
+        QApplication::postEvent(window->windowHandle(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+        QCoreApplication::processEvents();
+        pause();
+    }
+    spinPending();
+    EXPECT_EQ(reason->text(), QString());
+    EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("nurv_settings_reason")), reason);
+}
 
 TEST_F(SettingsControlWindowTest, ARentalPriceIsSentApprovedAndPublished) {
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());

@@ -621,6 +621,11 @@ QCoro::Task<void> ShellClientCards::showClientCreationFailedDialog(std::string m
     co_await runDialogUntilFinished(dialog);
 }
 
+QCoro::Task<std::optional<ClientRecord>> ShellClientCards::activateNewClientClubCard(ClientRecord client) {
+    if (!runtime_.clubCardActivation) co_return std::nullopt;
+    co_return co_await runtime_.clubCardActivation(std::move(client), std::nullopt);
+}
+
 // --- ClientCardShell ---
 
 bool ShellClientCards::isAdministrator() const {

@@ -158,6 +158,7 @@ public:
     QCoro::Task<std::optional<std::string>> pickReferralSource() override;
     QCoro::Task<std::optional<NewClientData>> openNewClientDialog(std::string referralSource) override;
     QCoro::Task<void> showClientCreationFailedDialog(std::string message) override;
+    QCoro::Task<std::optional<ClientRecord>> activateNewClientClubCard(ClientRecord client) override;
 
     // --- ClientCardShell ---
     bool isAdministrator() const override;

@@ -553,9 +553,13 @@ QWidget* ShellRepairEditor::buildEditorView() {
     };
     cb.clearRepairClient = [change] { change([](RepairEditorModel& m) { m.state.selectedClient.reset(); }); };
     // «Добавить клиента»: the client screens' quick creation over the
-    // editor's window at the repair's point; the new client is chosen.
+    // editor's window at the repair's point; the new client is chosen, and
+    // the status keeps what the creation said (a club card left unissued).
     if (runtime_.newClientRoad) {
-        cb.createRepairClient = [this, choose = cb.chooseRepairClient] {
+        const std::function<void(const ClientRecord&)> choose = [change](const ClientRecord& client) {
+            change([&client](RepairEditorModel& m) { m.state.selectedClient = client; });
+        };
+        cb.createRepairClient = [this, choose] {
             const std::string point =
                 runtime_.state.repairPoint ? runtime_.state.repairPoint->external_id.value_or(std::string()) : "";
             static_cast<void>(addRepairClientOverRoad(&runtime_, QPointer<QWidget>(dialog_.data()), point, choose));

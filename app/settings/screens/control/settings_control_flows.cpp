@@ -37,6 +37,10 @@ void SettingsControlModel::update(const std::function<void(SettingsControlState&
     if (changed) changed();
 }
 
+void SettingsControlModel::updateWithoutRedraw(const std::function<void(SettingsControlState&)>& change) {
+    if (shown_) change(state_);
+}
+
 std::string buildSettingsProfileRequest(const Instant& effectiveAt, const Instant& expiresAt, SettingsProfile profile,
                                         const Json& sections) {
     return buildCanonicalSettingsText(effectiveAt, expiresAt, settingsProfileText(profile), sections);

@@ -50,6 +50,9 @@ public:
 
     // Applies the change and tells the panel, only while it is shown.
     void update(const std::function<void(SettingsControlState&)>& change);
+    // A change the panel shows already (a field's own text): applied, the
+    // panel not told.
+    void updateWithoutRedraw(const std::function<void(SettingsControlState&)>& change);
 
 private:
     SettingsControlServices services_;

@@ -195,12 +195,20 @@ SettingsControlPanel::SettingsControlPanel(SettingsControlPanelInputs inputs, QW
     reason_->setObjectName(QStringLiteral("nurv_settings_reason"));
     reason_->setMaxLength(500);
     reason_->setPlaceholderText(QStringLiteral("Например: включаем справку для сотрудников на Android"));
+    // A key only changes what the field shows: the panel is drawn again only
+    // when the key turns the state into an unsaved one.
     connect(reason_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_->update([&text](SettingsControlState& state) {
+        const SettingsControlState& now = model_->state();
+        const bool redraw = !now.unsavedChanges || now.localDraftOpen;
+        const auto change = [&text](SettingsControlState& state) {
             state.reason = text.toStdString();
             state.unsavedChanges = true;
             state.localDraftOpen = false;
-        });
+        };
+        if (redraw)
+            model_->update(change);
+        else
+            model_->updateWithoutRedraw(change);
     });
     render();
 }
