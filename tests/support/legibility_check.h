@@ -368,7 +368,8 @@ inline std::optional<ControlText> controlText(const QWidget* widget) {
         const bool placeholder = line->text().isEmpty();
         QStyleOptionFrame option;
         option.initFrom(line);
-        option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+        option.lineWidth =
+            line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
         QRect room = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
         room = room.marginsRemoved(line->textMargins());
         // The buttons of its actions stand at its sides.
@@ -397,7 +398,8 @@ inline std::optional<ControlText> controlText(const QWidget* widget) {
                            placeholder ? QStringLiteral("placeholder") : QStringLiteral("choice")};
     }
     if (const auto* select = qobject_cast<const SelectField*>(widget))
-        return ControlText{select->shownText(), select->shownTextBox(), select->shownTextFont(), QStringLiteral("choice")};
+        return ControlText{select->shownText(), select->shownTextBox(), select->shownTextFont(),
+                           QStringLiteral("choice")};
     return std::nullopt;
 }
 
@@ -551,7 +553,14 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                 const QRect parentRect = up == &window ? windowRect : inWindow(up, window, up->rect());
                 if (!parentRect.adjusted(-1, -1, 1, 1).contains(whole)) {
                     found.push_back({name, QStringLiteral("outside"),
-                                     outsideFigure(whole, QStringLiteral("beyond ") + nameOf(up), shownText)});
+                                     outsideFigure(whole,
+                                                   QStringLiteral("beyond %1 %2,%3 %4x%5")
+                                                       .arg(nameOf(up))
+                                                       .arg(parentRect.x())
+                                                       .arg(parentRect.y())
+                                                       .arg(parentRect.width())
+                                                       .arg(parentRect.height()),
+                                                   shownText)});
                     break;
                 }
                 if (up == &window) break;
@@ -579,7 +588,8 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             insideParents(control->text);
         }
         if (const auto* list = qobject_cast<const DataListView*>(widget))
-            for (const QString& word : cutListWords(list)) found.push_back({name, QStringLiteral("cut"), "cell " + word});
+            for (const QString& word : cutListWords(list))
+                found.push_back({name, QStringLiteral("cut"), "cell " + word});
         else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
             for (const QString& cell : cutCells(view)) found.push_back({name, QStringLiteral("cut"), "cell " + cell});
         const QString text = textOf(widget);
