@@ -294,6 +294,7 @@ inline bool isFloating(const QWidget* widget) {
     const QWidget* parent = widget->parentWidget();
     if (parent == nullptr || widget->isWindow()) return false;
     if (qobject_cast<const QAbstractScrollArea*>(parent) != nullptr) return false;  // viewport, bars
+    if (widget->property("drawsEdgeOnly").toBool()) return false;  // a dialog's edge line hides no text
     const QLayout* layout = parent->layout();
     if (layout == nullptr) return false;
     return layout->indexOf(const_cast<QWidget*>(widget)) < 0;

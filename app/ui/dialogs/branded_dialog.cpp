@@ -88,7 +88,6 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     setObjectName(QStringLiteral("branded-dialog"));
     accent_ = parts.accent.value_or(c.primary);
     icon_ = parts.icon;
-    setAttribute(Qt::WA_TranslucentBackground);
     // A window of its own: the theme of the active mode (the product word,
     // buttons, fields and scroll bars read it).
     applyActiveTheme(this);
@@ -166,15 +165,13 @@ void BrandedDialog::tintIcon() {
 
 void BrandedDialog::paintEvent(QPaintEvent*) {
     const AppColors& c = currentAppColors();
+    // Opaque to its corners: a window's translucent corner shows black
+    // where no compositor blends it (its edge is the dialogs' own line).
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, height()));
     fill.setColorAt(0, c.overlaySurface);
     fill.setColorAt(1, c.overlaySurfaceAlt);
-    p.setPen(QPen(c.overlayBorder, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(box, 18, 18);
+    p.fillRect(rect(), fill);
 }
 
 }  // namespace nurv
