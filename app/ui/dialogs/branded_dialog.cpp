@@ -5,6 +5,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -136,6 +137,15 @@ void BrandedDialog::showEvent(QShowEvent* event) {
     // would squeeze the content into itself.
     growToContent();
     QDialog::showEvent(event);
+}
+
+bool BrandedDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A line shown after it opened (a refusal under a field) makes it taller
+    // rather than squeezing the fields: a wrapped text's height is not the
+    // window's minimum.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) growToContent();
+    return handled;
 }
 
 void BrandedDialog::growToContent() {
