@@ -1,8 +1,8 @@
 #include "ui/theme/application_content.h"
 
-#include "ui/theme/dialog_edge.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/dialog_edge.h"
 #include "ui/theme/escape_key_scope.h"
 
 #include <QVBoxLayout>

@@ -31,8 +31,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parentWidget()) {
             if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-            if (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded ||
-                event->type() == QEvent::Show)
+            if (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded || event->type() == QEvent::Show)
                 raise();
         }
         return false;
