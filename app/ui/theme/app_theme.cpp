@@ -84,7 +84,7 @@ QString themeStyleSheet(const AppThemeData& theme) {
     sheet += QStringLiteral(
                  "QCalendarWidget QToolButton { border: none; border-radius: 6px; padding: 2px 6px; }"
                  "QCalendarWidget QToolButton:hover, QCalendarWidget QToolButton:pressed { background: %1; }")
-                 .arg(hex(c.navItemHover));
+                 .arg(hex(c.selectedTile));
     sheet += QStringLiteral(
                  "QCheckBox, QRadioButton { color: %1; } QCheckBox:disabled, QRadioButton:disabled "
                  "{ color: %2; }")
