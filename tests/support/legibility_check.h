@@ -460,7 +460,9 @@ inline std::vector<QString> cutListWords(const DataListView* view) {
 
 // What is wrong with the frame of a dialog rendered as `image`: a corner
 // pixel not opaque, or an edge (the outermost pixel at the middle of a side)
-// that does not stand out from the pixels a few inside; empty when sound.
+// that does not stand out from the pixels a few inside (a missing edge is
+// the inside's own colour; a line beside a scroll bar's track stands out
+// but little); empty when sound.
 inline QString frameFault(const QImage& image) {
     if (image.width() < 16 || image.height() < 16) return QString();
     const int right = image.width() - 1;
@@ -487,7 +489,7 @@ inline QString frameFault(const QImage& image) {
         const QRgb inside = image.pixel(side.inside);
         const double ratio = (std::max(luminance(edge), luminance(inside)) + 0.05) /
                              (std::min(luminance(edge), luminance(inside)) + 0.05);
-        if (ratio < 1.15)
+        if (ratio < 1.05)
             return QStringLiteral("no edge at the %1: %2 beside %3 (%4:1)")
                 .arg(QString::fromLatin1(side.name), QColor(edge).name(), QColor(inside).name())
                 .arg(ratio, 0, 'f', 2);

@@ -12,6 +12,7 @@
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/dialog_edge.h"
 
 #include "support/async_test.h"
 #include "support/legibility_check.h"
@@ -59,6 +60,8 @@ std::string findingsOfDialog(const DialogMaker& make, const QString& name,
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         QWidget window;
+        // The application's content gives every dialog its edge.
+        DialogEdgeWatch edges(&window);
         registerAppPalette(&window, dark);
         window.resize(1280, 800);
         std::unique_ptr<QDialog> dialog = make(&window);
