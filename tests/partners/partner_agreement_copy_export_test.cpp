@@ -4,6 +4,8 @@
 // sha256sum, the same export online and offline, and a 401 on the read or
 // on the list keeping the copy while 403 and 404 delete it.
 
+#include "core/base/instant.h"
+#include "core/text/flexible_date.h"
 #include "partners/model/partner_agreement_export.h"
 #include "partners/states/partner_agreements_state.h"
 #include "partners/stores/partner_online_operations.h"
@@ -75,6 +77,22 @@ TEST_F(PartnerAgreementCopyExportTest, RequisitesBlockTable) {
                            {"tax_id", 7712345678}}}}),
               "A\nДоля партнёра: 50.00%\nБИК: 044525974\nswift: TICSRUMM\nИНН: 7712345678");
     EXPECT_THROW(block(Json{{"name", "A"}, {"share_bps", 1}, {"requisites", "none"}}), FormatError);
+}
+
+// The version line gives the signing time as a person reads it; a text that
+// is no date-time stays as stored.
+TEST_F(PartnerAgreementCopyExportTest, TheVersionLineReadsTheSigningTimeInLocalTime) {
+    const auto line = [](Json acceptedAt) {
+        PartnerAgreementRecord record;
+        record.version = 3;
+        Json kept{{"document", Json::object()}, {"receipt", {{"accepted_at", std::move(acceptedAt)}}}};
+        return signedAgreementVersionLine(PartnerAgreementReadResult{kept, false, record});
+    };
+    EXPECT_EQ(line("2026-03-05T10:04:31.250"), "Версия 3 · 05.03.2026 10:04");
+    const Instant utc = *Instant::parseIso8601("2026-03-05T07:04:00Z");
+    EXPECT_EQ(line("2026-03-05T07:04:00Z"), "Версия 3 · " + formatLocalDateTimeMinutes(utc));
+    EXPECT_EQ(line("вчера"), "Версия 3 · вчера");
+    EXPECT_EQ(line(nullptr), "Версия 3 · ");
 }
 
 TEST_F(PartnerAgreementCopyExportTest, ExportIsTheSameOnlineAndOfflineAndItsDigestIsSha256sumOfTheDocument) {

@@ -10,6 +10,12 @@
 //     narrower one breaks inside the word), and lies inside its shown
 //     parents (up to a scroll area's viewport) and the window; a dialog's
 //     push button in a scroll area is not cut by its viewport's edge;
+//   - nothing cut in a control: a line's text or, empty, its placeholder (a
+//     date field's date among them), a combo box's and a drop-down field's
+//     choice fit the room the control draws them in; a combo box keeps room
+//     for its arrow, and a control lies inside its shown parents as a text
+//     does; an item view's cell that does not elide shows its text whole, and a
+//     figure (a date, an amount, a phone) in a kit list's cell shows whole;
 //   - the kit's controls: no combo box, push button, line or date field
 //     drawn without the application's style sheet;
 //   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
@@ -19,12 +25,21 @@
 //   - overlays: no widget placed outside its parent's layout (a floating
 //     notice, a tour's card) lies over a shown text of another branch in the
 //     window's top third (tabs, header, toolbar, first rows);
+//   - a dialog's frame: a dialog shown as a window of its own is opaque to its
+//     corners (a translucent corner shows black where no compositor blends
+//     it) and draws an edge of its own that stands out from its inside (a
+//     desktop without a window manager's frame gives it none);
 // and the image itself has more than a few colours (not blank).
 
 #include "support/contrast_ratio.h"
 #include "support/image_colours.h"
+#include "ui/fields/select_field.h"
+#include "ui/kit/data_list_delegate.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +57,8 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QToolButton>
@@ -49,6 +66,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -276,6 +294,7 @@ inline bool isFloating(const QWidget* widget) {
     const QWidget* parent = widget->parentWidget();
     if (parent == nullptr || widget->isWindow()) return false;
     if (qobject_cast<const QAbstractScrollArea*>(parent) != nullptr) return false;  // viewport, bars
+    if (widget->property("drawsEdgeOnly").toBool()) return false;  // a dialog's edge line hides no text
     const QLayout* layout = parent->layout();
     if (layout == nullptr) return false;
     return layout->indexOf(const_cast<QWidget*>(widget)) < 0;
@@ -330,6 +349,154 @@ inline QStringList styledClasses(const QWidget* widget) {
     return {};
 }
 
+// The text a control draws in a room of its own, that room (widget
+// coordinates) and its font, and what the text is.
+struct ControlText {
+    QString text;
+    QRect room;
+    QFont font;
+    QString what;
+};
+
+// A line's text or, empty, its placeholder (a line being typed in scrolls
+// its text; a combo box's line is measured as the combo box); a combo
+// box's and a drop-down field's choice. None for another widget.
+inline std::optional<ControlText> controlText(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        if (line->hasFocus() || line->echoMode() != QLineEdit::Normal ||
+            qobject_cast<const QComboBox*>(widget->parentWidget()) != nullptr)
+            return std::nullopt;
+        const bool placeholder = line->text().isEmpty();
+        QStyleOptionFrame option;
+        option.initFrom(line);
+        option.lineWidth =
+            line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+        QRect room = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
+        room = room.marginsRemoved(line->textMargins());
+        // The buttons of its actions stand at its sides.
+        for (const QWidget* side : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!side->isVisibleTo(line) || side->isWindow()) continue;
+            if (side->geometry().center().x() < line->width() / 2)
+                room.setLeft(std::max(room.left(), side->geometry().right() + 1));
+            else
+                room.setRight(std::min(room.right(), side->geometry().left() - 1));
+        }
+        room.adjust(2, 0, -2, 0);  // the line's own margin
+        return ControlText{placeholder ? line->placeholderText() : line->displayText(), room, line->font(),
+                           placeholder ? QStringLiteral("placeholder") : QStringLiteral("text")};
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.currentText = combo->currentText();
+        option.iconSize = combo->iconSize();
+        QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        if (!combo->itemIcon(combo->currentIndex()).isNull()) room.setLeft(room.left() + combo->iconSize().width() + 4);
+        const bool placeholder = combo->currentText().isEmpty();
+        return ControlText{placeholder ? combo->placeholderText() : combo->currentText(), room, combo->font(),
+                           placeholder ? QStringLiteral("placeholder") : QStringLiteral("choice")};
+    }
+    if (const auto* select = qobject_cast<const SelectField*>(widget))
+        return ControlText{select->shownText(), select->shownTextBox(), select->shownTextFont(),
+                           QStringLiteral("choice")};
+    return std::nullopt;
+}
+
+// The room a combo box leaves for its arrow (widget coordinates).
+inline QRect comboArrow(const QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+}
+
+// The cells of an item view that show in its viewport and do not elide their
+// text (the view's elide mode none): each whose one-line text needs more
+// than the cell gives it (its decoration and the style's margins aside), as
+// "needs, has, text".
+inline std::vector<QString> cutCells(const QAbstractItemView* view) {
+    std::vector<QString> cut;
+    const QAbstractItemModel* model = view->model();
+    if (model == nullptr || view->textElideMode() != Qt::ElideNone) return cut;
+    const QRect port = view->viewport()->rect();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 200); ++row)
+        for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            const QRect cell = view->visualRect(index);
+            if (!cell.intersects(port)) continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.trimmed().isEmpty() || text.contains(u'\n')) continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : view->font());
+            int room = cell.width() - 2 * margin;
+            if (!index.data(Qt::DecorationRole).isNull()) room -= view->iconSize().width() + 2 * margin;
+            if (const int needed = metrics.horizontalAdvance(text); room + 1 < needed)
+                cut.push_back(QStringLiteral("needs %1, has %2 \"%3\"").arg(needed).arg(room).arg(text));
+        }
+    return cut;
+}
+
+// The figures of the kit's list's rows in its viewport that their cells
+// cannot hold (a date, an amount, a phone shown in part), as "needs, has,
+// figure".
+inline std::vector<QString> cutListWords(const DataListView* view) {
+    std::vector<QString> cut;
+    const DataListModel* model = view->listModel();
+    if (model == nullptr) return cut;
+    const QRect port = view->viewport()->rect();
+    for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
+        const QRect rect = view->visualRect(model->index(row, 0));
+        const DataListRow* shown = model->rowAt(row);
+        if (shown == nullptr || !rect.intersects(port)) continue;
+        for (const DataListCutWord& word : dataListCutWords(*shown, rect, view->font()))
+            cut.push_back(QStringLiteral("needs %1, has %2 \"%3\"").arg(word.needed).arg(word.room).arg(word.word));
+    }
+    return cut;
+}
+
+// What is wrong with the frame of a dialog rendered as `image`: a corner
+// pixel not opaque, or an edge (the outermost pixel at the middle of a side)
+// that does not stand out from the pixels a few inside (a missing edge is
+// the inside's own colour; a line beside a scroll bar's track stands out
+// but little); empty when sound.
+inline QString frameFault(const QImage& image) {
+    if (image.width() < 16 || image.height() < 16) return QString();
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
+        if (qAlpha(image.pixel(corner)) < 255)
+            return QStringLiteral("corner %1,%2 of alpha %3 (black without a compositor)")
+                .arg(corner.x())
+                .arg(corner.y())
+                .arg(qAlpha(image.pixel(corner)));
+    struct Side {
+        QPoint edge;
+        QPoint inside;
+        const char* name;
+    };
+    const int midX = image.width() / 2;
+    const int midY = image.height() / 2;
+    const Side sides[] = {{{midX, 0}, {midX, 4}, "top"},
+                          {{midX, bottom}, {midX, bottom - 4}, "bottom"},
+                          {{0, midY}, {4, midY}, "left"},
+                          {{right, midY}, {right - 4, midY}, "right"}};
+    for (const Side& side : sides) {
+        const QRgb edge = image.pixel(side.edge);
+        const QRgb inside = image.pixel(side.inside);
+        const double ratio = (std::max(luminance(edge), luminance(inside)) + 0.05) /
+                             (std::min(luminance(edge), luminance(inside)) + 0.05);
+        if (ratio < 1.05)
+            return QStringLiteral("no edge at the %1: %2 beside %3 (%4:1)")
+                .arg(QString::fromLatin1(side.name), QColor(edge).name(), QColor(inside).name())
+                .arg(ratio, 0, 'f', 2);
+    }
+    return QString();
+}
+
 }  // namespace legibility
 
 // The findings of the window (see above); `image` is `window` rendered at
@@ -337,6 +504,9 @@ inline QStringList styledClasses(const QWidget* widget) {
 inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, const QImage& image) {
     using namespace legibility;
     std::vector<LegibilityFinding> found;
+    if (window.isWindow() && qobject_cast<const QDialog*>(&window) != nullptr)
+        if (const QString fault = frameFault(image); !fault.isEmpty())
+            found.push_back({nameOf(&window), QStringLiteral("frame"), fault});
     if (looksBlank(image))
         found.push_back(
             {nameOf(&window), QStringLiteral("blank"), QStringLiteral("%1 colours").arg(distinctColours(image, 8))});
@@ -378,6 +548,53 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (anyButton != nullptr && !anyButton->icon().isNull() &&
             isStandardStyleIcon(anyButton->icon(), anyButton->iconSize(), anyButton->style()))
             found.push_back({name, QStringLiteral("icon"), QStringLiteral("a standard style icon \"%1\"").arg(named)});
+        // Inside its shown parents, up to a scroll area's viewport, and the
+        // window itself.
+        const auto insideParents = [&](const QString& shownText) {
+            for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr) break;
+                const QRect parentRect = up == &window ? windowRect : inWindow(up, window, up->rect());
+                if (!parentRect.adjusted(-1, -1, 1, 1).contains(whole)) {
+                    found.push_back({name, QStringLiteral("outside"),
+                                     outsideFigure(whole,
+                                                   QStringLiteral("beyond %1 %2,%3 %4x%5")
+                                                       .arg(nameOf(up))
+                                                       .arg(parentRect.x())
+                                                       .arg(parentRect.y())
+                                                       .arg(parentRect.width())
+                                                       .arg(parentRect.height()),
+                                                   shownText)});
+                    break;
+                }
+                if (up == &window) break;
+            }
+        };
+        // Nothing cut in a control.
+        if (const std::optional<ControlText> control = controlText(widget)) {
+            if (const int needed = QFontMetrics(control->font).horizontalAdvance(control->text);
+                !control->text.trimmed().isEmpty() && control->room.width() + 1 < needed)
+                found.push_back({name, QStringLiteral("cut"),
+                                 QStringLiteral("%1 needs %2, has %3 \"%4\"")
+                                     .arg(control->what)
+                                     .arg(needed)
+                                     .arg(control->room.width())
+                                     .arg(control->text)});
+            if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+                const QRect arrow = comboArrow(combo);
+                if (arrow.width() < 8 || !combo->rect().contains(arrow))
+                    found.push_back({name, QStringLiteral("cut"),
+                                     QStringLiteral("arrow %1 px wide in %2 \"%3\"")
+                                         .arg(arrow.intersected(combo->rect()).width())
+                                         .arg(combo->width())
+                                         .arg(control->text)});
+            }
+            insideParents(control->text);
+        }
+        if (const auto* list = qobject_cast<const DataListView*>(widget))
+            for (const QString& word : cutListWords(list))
+                found.push_back({name, QStringLiteral("cut"), "cell " + word});
+        else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+            for (const QString& cell : cutCells(view)) found.push_back({name, QStringLiteral("cut"), "cell " + cell});
         const QString text = textOf(widget);
         if (text.trimmed().isEmpty()) continue;
         // Nothing cut.
@@ -442,18 +659,7 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                          outsideFigure(whole, QStringLiteral("cut by the viewport of ") + nameOf(area), text)});
                 break;
             }
-        // Inside its shown parents, up to a scroll area's viewport, and the
-        // window itself.
-        for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
-            if (qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr) break;
-            const QRect parentRect = up == &window ? windowRect : inWindow(up, window, up->rect());
-            if (!parentRect.adjusted(-1, -1, 1, 1).contains(whole)) {
-                found.push_back({name, QStringLiteral("outside"),
-                                 outsideFigure(whole, QStringLiteral("beyond ") + nameOf(up), text)});
-                break;
-            }
-            if (up == &window) break;
-        }
+        insideParents(text);
         // Contrast. A dash or a dot alone (an empty cell) has strokes too
         // thin to reach their colour in any pixel: it is left out.
         if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPunct() || c.isSpace(); })) continue;

@@ -226,7 +226,9 @@ void NewBookingDialog::build() {
         "Оплата", state_.prepaymentMethod, bookingPrepaymentOptions(), true,
         [this](const std::string& value) { change([&](BookingFormState& s) { s.prepaymentMethod = value; }); }, params);
     payment_->setObjectName(QStringLiteral("new-booking-payment"));
-    pickers->addWidget(employee_);
+    // The employee's full name has a row of its own: beside the tariff and
+    // the payment it was cut.
+    grid->addWidget(employee_);
     pickers->addWidget(tariff_);
     pickers->addWidget(payment_);
     grid->addLayout(pickers);

@@ -43,6 +43,7 @@ QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheL
     if (!shell.usesNextBackend()) co_return;
     ReportCacheState& state = shell.reportCache();
     const std::int64_t generation = ++state.reportLoadGeneration;
+    state.periodReportLoadTried = true;
     const std::optional<RentalPoint> point = shell.scopedPointOfReports();
     const std::optional<Instant> from = state.periodFrom;
     const std::optional<Instant> to = state.periodTo;

@@ -23,6 +23,9 @@ struct ReportCacheState {
     std::optional<Instant> periodTo;
     std::int64_t reportLoadGeneration = 0;  // only rises; a run of an older one stores nothing
     bool todayReportStale = false;
+    // A load of the period's report has started: without a report after it,
+    // that load failed; before it, none was tried.
+    bool periodReportLoadTried = false;
     std::optional<ReportSnapshot> periodReport;
     std::optional<ReportSnapshot> todayEveningReport;
 };

@@ -40,7 +40,7 @@ const std::vector<SectionToolbarRow>& sectionToolbarTable() {
         {S::export_, "Экспорт", "⇩", {"export_cards"}},
         {S::diagnostics, "Диагностика", "♡", {"diagnostics_toolbar", "diagnostics_metrics"}},
         {S::cash, "Касса", "▭", {"cash_primary_actions", "cash_toolbar"}},
-        {S::reports, "Отчеты", "▥", {"reports_toolbar", "reports_metrics", "reports_sections"}},
+        {S::reports, "Отчёты", "▥", {"reports_toolbar", "reports_metrics", "reports_sections"}},
         {S::analytics, "Аналитика", "✧", {"analytics_toolbar", "analytics_sections", "analytics_infographics"}},
         {S::partners, "Партнёры", "☍", {"partners_workspace"}},
     };

@@ -99,8 +99,9 @@ int EditableBlockGroup::arrange(int width, bool place) const {
     for (const std::size_t at : sortPanelsByOverride(s, ids)) {
         EditableBlockFrame* frame = frames_[at];
         const std::optional<PanelOverride> panel = s ? s->findPanelOverride(frame->panelId()) : std::nullopt;
-        const int w = displayedBlockWidth(panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(available),
-                                          available, spacing_);
+        const int shown = displayedBlockWidth(
+            panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(available), available, spacing_);
+        const int w = std::max(shown, std::min(frame->minimumWidthFor(edit), static_cast<int>(available)));
         const std::optional<int> explicitHeight = displayedBlockHeight(panel, windowHeight());
         const int h = frame->heightFor(w, edit, explicitHeight);
         if (x > 0 && x + w > available) {
@@ -253,6 +254,12 @@ EditableBlockFrame::EditableBlockFrame(EditableBlockGroup* group, std::string pa
 int EditableBlockFrame::heightFor(int width, bool editing, std::optional<int> explicitHeight) const {
     if (explicitHeight) return *explicitHeight;
     return naturalHeight(child_, width) + (editing ? kHandleTop + kHandleBottom : 0);
+}
+
+int EditableBlockFrame::minimumWidthFor(bool editing) const {
+    if (child_ == nullptr) return 0;
+    const int content = std::max(child_->minimumWidth(), child_->minimumSizeHint().width());
+    return content + (editing ? 18 : 0);
 }
 
 void EditableBlockFrame::place(const QRect& geometry, bool editing, std::optional<int> explicitHeight) {

@@ -105,6 +105,9 @@ public:
     // Sizes the frame and its content for the width and, when set, the
     // explicit height; the natural height otherwise.
     int heightFor(int width, bool editing, std::optional<int> explicitHeight) const;
+    // The least width that shows the content whole (a field of fixed width
+    // in it is not cut at the block's edge).
+    int minimumWidthFor(bool editing) const;
     void place(const QRect& geometry, bool editing, std::optional<int> explicitHeight);
 
 protected:

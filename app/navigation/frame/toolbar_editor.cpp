@@ -118,6 +118,7 @@ int ToolbarEditor::arrange(int width, bool place) const {
         if (panel && panel->widthBasisPoints != 10000)
             size.setWidth(static_cast<int>(
                 std::clamp(panel->widthBasisPoints * available / 10000.0, 14.0, std::max(14.0, available))));
+        size.setWidth(std::max(size.width(), std::min(block->leastWidth() + (editing ? kHandleRoom : 0), room)));
         if (panel && panel->heightBasisPoints != 10000)
             size.setHeight(static_cast<int>(
                 std::clamp(panel->heightBasisPoints * windowHeight() / 10000.0, 14.0, std::max(14.0, windowHeight()))));
@@ -293,7 +294,15 @@ ToolbarInternalBlockEditor::ToolbarInternalBlockEditor(ToolbarEditor* editor, co
 }
 
 QSize ToolbarInternalBlockEditor::naturalSize() const {
-    return element_ != nullptr ? element_->sizeHint().expandedTo(element_->minimumSizeHint()) : QSize(14, 14);
+    // A minimum set on the element (a field's height) holds over its hint.
+    return element_ != nullptr
+               ? element_->sizeHint().expandedTo(element_->minimumSizeHint()).expandedTo(element_->minimumSize())
+               : QSize(14, 14);
+}
+
+int ToolbarInternalBlockEditor::leastWidth() const {
+    if (element_ == nullptr) return 14;
+    return std::max(element_->minimumWidth(), element_->minimumSizeHint().width());
 }
 
 QSize ToolbarInternalBlockEditor::sizeWithin(int width) const {

@@ -88,6 +88,9 @@ public:
     // The natural size, narrowed to `width` when wider, and then as high as
     // an element whose height follows its width needs at that width.
     QSize sizeWithin(int width) const;
+    // The least width that shows the element whole (a field of fixed width
+    // is not cut at the block's edge, whatever width the layout stored).
+    int leastWidth() const;
     void place(const QRect& geometry, bool editing);
     void setDropHighlight(bool on);
     // Hidden together with its drag label, which sits on the toolbar.

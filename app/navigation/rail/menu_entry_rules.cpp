@@ -52,7 +52,7 @@ const std::vector<NavigationItem>& navigationItemCatalogue() {
         {AppSection::users, "♜", "Пользователи"},   {AppSection::points, "⌘", "Точки"},
         {AppSection::settings, "☰", "Настройки"},   {AppSection::help, "?", "Помощь"},
         {AppSection::export_, "⤓", "Экспорт"},      {AppSection::diagnostics, "♥", "Диагностика"},
-        {AppSection::cash, "▭", "Касса"},           {AppSection::reports, "⌕", "Отчеты"},
+        {AppSection::cash, "▭", "Касса"},           {AppSection::reports, "⌕", "Отчёты"},
         {AppSection::analytics, "✧", "Аналитика"},  {AppSection::partners, "☍", "Партнёры"},
     };
     return items;

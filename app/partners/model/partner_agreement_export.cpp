@@ -1,9 +1,12 @@
 #include "partners/model/partner_agreement_export.h"
 
+#include "core/base/instant.h"
 #include "core/json/lenient_values.h"
 #include "core/json/loose_json.h"
+#include "core/text/flexible_date.h"
 
 #include <cmath>
+#include <optional>
 
 namespace nurv {
 
@@ -60,8 +63,12 @@ std::string signedAgreementRequisitesText(const PartnerAgreementReadResult& resu
 }
 
 std::string signedAgreementVersionLine(const PartnerAgreementReadResult& result) {
+    // The signing time in local time as a person reads it; a text that is no
+    // date-time as it is stored.
+    const std::string acceptedAt = exportMember(result.document.value("receipt", Json()), "accepted_at");
+    const std::optional<Instant> moment = Instant::parseIso8601(acceptedAt);
     return "Версия " + std::to_string(result.agreement.version) + " · " +
-           exportMember(result.document.value("receipt", Json()), "accepted_at");
+           (moment ? formatLocalDateTimeMinutes(*moment) : acceptedAt);
 }
 
 std::string signedAgreementExportText(const PartnerAgreementReadResult& result) {

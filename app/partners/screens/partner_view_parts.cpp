@@ -3,12 +3,10 @@
 #include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -103,14 +101,15 @@ void setPartnerMessage(QLabel* label, const std::string& text) {
 QIcon partnerCheckIcon(const QColor& color) { return partnerStateIcon("done", color); }
 
 QIcon partnerStateIcon(const char* kind, const QColor& color) {
+    // The application's own line icons in the state's colour: the style's
+    // pictures read as a tick and a red disc whatever the tint.
     const std::string name = kind;
-    QStyle* style = QApplication::style();
     if (name == "pending") return tintedIcon(appClockIcon(), color, 18);
-    if (name == "done") return tintedIcon(style->standardIcon(QStyle::SP_DialogApplyButton), color, 18);
-    if (name == "warning") return tintedIcon(style->standardIcon(QStyle::SP_MessageBoxWarning), color, 18);
-    if (name == "info") return tintedIcon(style->standardIcon(QStyle::SP_MessageBoxInformation), color, 18);
+    if (name == "done") return tintedIcon(appDoneIcon(), color, 18);
+    if (name == "warning") return tintedIcon(appWarningIcon(), color, 18);
+    if (name == "info") return tintedIcon(appInfoIcon(), color, 18);
     if (name == "document") return tintedIcon(appDocumentIcon(), color, 18);
-    return tintedIcon(style->standardIcon(QStyle::SP_MessageBoxCritical), color, 18);
+    return tintedIcon(appCrossIcon(), color, 18);
 }
 
 }  // namespace nurv

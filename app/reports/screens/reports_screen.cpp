@@ -211,7 +211,7 @@ QWidget* ReportsScreen::buildToolbar() {
         const std::optional<ReportSnapshot>& report = s->context_->runtime->lists.reportCache().periodReport;
         if (report) static_cast<void>(s->copyReportWithPartnerSummary(*report));
     };
-    items.push_back(reportsToolbarAction(QStringLiteral("reports-evening-report"), QStringLiteral("Вечерний отчет"),
+    items.push_back(reportsToolbarAction(QStringLiteral("reports-evening-report"), QStringLiteral("Вечерний отчёт"),
                                          busy, false, act(copyShown), nullptr));
     items.push_back(reportsToolbarAction(QStringLiteral("reports-copy"), QStringLiteral("Скопировать"), busy, false,
                                          act(copyShown), nullptr));
@@ -305,7 +305,7 @@ QWidget* ReportsScreen::buildContent(int width) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    column->addWidget(reportText(QStringLiteral("Отчеты"), c.text, 22, true, content));
+    column->addWidget(reportText(QStringLiteral("Отчёты"), c.text, 22, true, content));
     column->addWidget(buildStatusRow());
     column->addWidget(buildPeriodRow());
     const std::optional<ReportSnapshot>& report = context_->runtime->lists.reportCache().periodReport;
@@ -324,8 +324,11 @@ QWidget* ReportsScreen::buildContent(int width) {
         column->addWidget(progress);
         column->addWidget(reportText(QStringLiteral("Загружаю отчёт…"), c.textMuted, 13, false, content));
     } else {
-        column->addWidget(
-            reportText(QStringLiteral("Не удалось автоматически загрузить отчёт"), c.textMuted, 14, false, content));
+        // Only a load that ran and left no report failed.
+        const bool failed = context_->runtime->lists.reportCache().periodReportLoadTried;
+        column->addWidget(reportText(failed ? QStringLiteral("Не удалось автоматически загрузить отчёт")
+                                            : QStringLiteral("Отчёт ещё не загружен"),
+                                     c.textMuted, 14, false, content));
         QPushButton* load = makeAppButton(QStringLiteral("Загрузить отчёт"), QStringLiteral("reports-load"),
                                           AppButtonLook::filled, content);
         QPointer<ReportsScreen> self(this);

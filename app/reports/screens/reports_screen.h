@@ -1,5 +1,5 @@
 #pragma once
-// The reports section "Отчеты": the period row (two date fields, four
+// The reports section "Отчёты": the period row (two date fields, four
 // presets), the status row, the toolbar, the metrics strip, the section
 // cards, the control list and the evening report card of the shell's
 // current report. Every period change recalculates through the shell.
@@ -21,7 +21,7 @@ struct ReportsSectionContext;
 
 inline constexpr const char* kReportNotFormedCopyCancelled =
     "Отчёт за выбранный период не сформирован — копирование отменено";
-inline constexpr const char* kEveningReportCopiedText = "Вечерний отчет скопирован";
+inline constexpr const char* kEveningReportCopiedText = "Вечерний отчёт скопирован";
 
 struct ReportsScreenState {
     QString startField;  // DD.MM.YYYY, empty for an open bound

@@ -95,6 +95,7 @@ ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources
     inputs.employees = static_cast<std::int64_t>(sources.employees);
     inputs.points = static_cast<std::int64_t>(sources.points);
     inputs.currentPointName = sources.currentPointName;
+    inputs.allPointsChoice = sources.allPointsChoice;
     if (sources.users != nullptr) {
         std::unordered_set<std::int64_t> superAdmins;
         std::unordered_set<std::int64_t> administrators;
@@ -260,10 +261,11 @@ int overviewBlockWidth(const std::string& blockKey, int availableWidth) {
     return 10000;
 }
 
-std::string companyNowSubtitle(const std::string& currentPointName) {
+std::string companyNowSubtitle(const std::string& currentPointName, bool allPointsChoice) {
     const std::string name = trimText(currentPointName);
     if (name.empty()) return "Оперативная сводка по всем точкам";
-    return "Оперативная сводка по точке «" + name + "» · все точки — выбор «Все точки» в меню";
+    const std::string lead = "Оперативная сводка по точке «" + name + "»";
+    return allPointsChoice ? lead + " · все точки — выбор «Все точки» в меню" : lead;
 }
 
 }  // namespace nurv

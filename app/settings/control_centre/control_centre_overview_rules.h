@@ -29,6 +29,7 @@ struct ControlCentreSources {
     std::size_t employees = 0;
     std::size_t points = 0;
     std::string currentPointName;  // empty: all points
+    bool allPointsChoice = false;  // the point menu offers «Все точки»
     const std::vector<RentalRecord>* rentalItems = nullptr;
     const std::vector<BookingRecord>* bookings = nullptr;
     std::size_t openRepairs = 0;
@@ -47,6 +48,7 @@ struct ControlCentreInputs {
     std::int64_t unboundAccounts = 0;
     std::int64_t points = 0;
     std::string currentPointName;
+    bool allPointsChoice = false;
     std::int64_t activeRentals = 0;
     std::int64_t bookings = 0;
     std::int64_t openRepairs = 0;
@@ -119,7 +121,8 @@ int overviewBlockWidth(const std::string& blockKey, int availableWidth);
 const std::vector<std::string>& overviewBlockKeys();
 
 // "Оперативная сводка по точке «…» · все точки — выбор «Все точки» в меню"
-// or "Оперативная сводка по всем точкам".
-std::string companyNowSubtitle(const std::string& currentPointName);
+// (without its pointer to the menu when the menu offers no «Все точки») or
+// "Оперативная сводка по всем точкам".
+std::string companyNowSubtitle(const std::string& currentPointName, bool allPointsChoice);
 
 }  // namespace nurv

@@ -22,6 +22,7 @@ struct ReportLoadStart {
 };
 
 QCoro::Task<void> applyReportLoad(ReportSectionLoad load, ReportLoadStart start) {
+    load.reports->reportCache().periodReportLoadTried = true;
     QCoro::Task<ReportSnapshot> reading = load.currentReport();
     ReportSnapshot report = co_await std::move(reading);
     if (!isCurrentPointScopeRequest(*load.reports, start.from, start.to, start.generation, start.point)) co_return;

@@ -186,15 +186,19 @@ std::string abbreviatePointName(const std::string& name) {
     const std::vector<std::string> words = splitAtWhiteSpace(trimText(name));
     if (words.empty()) return {};
     if (words.size() < 2) {
+        // A longer word keeps three characters and the abbreviation's dot:
+        // four bare letters read as a word cut at the cell's edge.
         const QString word = toQString(words.front());
         QString head;
         int characters = 0;
-        for (int i = 0; i < word.size() && characters < 4; ++characters) {
+        int i = 0;
+        for (; i < word.size() && characters < 4; ++characters) {
             const int length = word.at(i).isHighSurrogate() && i + 1 < word.size() ? 2 : 1;
-            head += word.mid(i, length);
+            if (characters < 3) head += word.mid(i, length);
             i += length;
         }
-        return head.toStdString();
+        if (i >= word.size()) return word.toStdString();
+        return (head + u'.').toStdString();
     }
     QString letters;
     for (std::size_t i = 0; i < words.size() && i < 3; ++i) {

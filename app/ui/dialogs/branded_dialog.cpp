@@ -5,6 +5,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -88,7 +89,6 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     setObjectName(QStringLiteral("branded-dialog"));
     accent_ = parts.accent.value_or(c.primary);
     icon_ = parts.icon;
-    setAttribute(Qt::WA_TranslucentBackground);
     // A window of its own: the theme of the active mode (the product word,
     // buttons, fields and scroll bars read it).
     applyActiveTheme(this);
@@ -139,6 +139,15 @@ void BrandedDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+bool BrandedDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A line shown after it opened (a refusal under a field) makes it taller
+    // rather than squeezing the fields: a wrapped text's height is not the
+    // window's minimum.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) growToContent();
+    return handled;
+}
+
 void BrandedDialog::growToContent() {
     if (layout() == nullptr) return;
     layout()->activate();
@@ -166,15 +175,13 @@ void BrandedDialog::tintIcon() {
 
 void BrandedDialog::paintEvent(QPaintEvent*) {
     const AppColors& c = currentAppColors();
+    // Opaque to its corners: a window's translucent corner shows black
+    // where no compositor blends it (its edge is the dialogs' own line).
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, height()));
     fill.setColorAt(0, c.overlaySurface);
     fill.setColorAt(1, c.overlaySurfaceAlt);
-    p.setPen(QPen(c.overlayBorder, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(box, 18, 18);
+    p.fillRect(rect(), fill);
 }
 
 }  // namespace nurv

@@ -28,12 +28,13 @@ QCalendarWidget* makeRussianCalendar(QDate first, QDate last, QDate selected, QW
     calendar->setStyleSheet(
         QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
                        "QCalendarWidget QToolButton { color: %2; background: transparent; font-weight: 600; }"
+                       "QCalendarWidget QToolButton:hover, QCalendarWidget QToolButton:pressed { background: %7; }"
                        "QCalendarWidget QMenu { background: %1; color: %2; }"
                        "QCalendarWidget QAbstractItemView { background: %1; alternate-background-color: %6; "
                        "color: %2; selection-background-color: %3; selection-color: %4; }"
                        "QCalendarWidget QAbstractItemView:disabled { color: %5; }")
             .arg(c.surface.name(), c.text.name(), c.primary.name(), c.onPrimary.name(), c.textMuted.name(),
-                 c.surfaceSubtle.name()));
+                 c.surfaceSubtle.name(), c.navItemHover.name()));
     QTextCharFormat weekend;
     weekend.setForeground(c.danger);
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);

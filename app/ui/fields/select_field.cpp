@@ -104,6 +104,19 @@ void SelectField::openSelectFieldMenu() {
     });
 }
 
+QRect SelectField::shownTextBox() const {
+    const int pad = options_.dense ? 12 : 14;
+    QRect textBox = rect().adjusted(pad, 0, -kArrowBox - 6, 0);
+    if (!options_.label.isEmpty()) textBox.adjust(0, 10, 0, 0);  // below the floating label
+    return textBox;
+}
+
+QFont SelectField::shownTextFont() const {
+    QFont f = font();
+    f.setPixelSize(14);
+    return f;
+}
+
 QSize SelectField::sizeHint() const { return {190, options_.dense ? 46 : 52}; }
 
 void SelectField::paintEvent(QPaintEvent*) {
@@ -122,10 +135,8 @@ void SelectField::paintEvent(QPaintEvent*) {
     p.setPen(QPen(border, focused ? 1.5 : 1.0));
     p.drawPath(path);
 
-    const int pad = options_.dense ? 12 : 14;
-    QRect textBox = rect().adjusted(pad, 0, -kArrowBox - 6, 0);
-    QFont f = font();
-    f.setPixelSize(14);
+    const QRect textBox = shownTextBox();
+    const QFont f = shownTextFont();
     p.setFont(f);
     const QString text = shownText();
     if (!options_.label.isEmpty()) {
@@ -133,9 +144,9 @@ void SelectField::paintEvent(QPaintEvent*) {
         small.setPixelSize(11);
         p.setFont(small);
         p.setPen(c.textMuted);
-        p.drawText(textBox.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, options_.label);
+        p.drawText(QRect(textBox.left(), 4, textBox.width(), height() - 4), Qt::AlignLeft | Qt::AlignTop,
+                   options_.label);
         p.setFont(f);
-        textBox.adjust(0, 10, 0, 0);
     }
     if (text.isEmpty()) {
         p.setPen(c.textMuted);

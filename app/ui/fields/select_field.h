@@ -45,6 +45,9 @@ public:
     // The first item whose value equals the field's value.
     const SelectMenuItem* selectedItem() const;
     QString shownText() const;
+    // Where the chosen item's text (or the hint) is drawn, and in what font.
+    QRect shownTextBox() const;
+    QFont shownTextFont() const;
 
     // The field's tap: opens the menu, or closes the open one.
     void openSelectFieldMenu();

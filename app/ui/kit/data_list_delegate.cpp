@@ -220,7 +220,46 @@ QRect listTextBox(const DataListRow& row, const QRect& rowRect, const QFont& bas
     return {textLeft, inner.top(), right - textLeft + 1, inner.height()};
 }
 
+bool hasDigit(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+// The figures of the content its box cannot hold (a chip's text as one).
+void collectCutWords(const CellContent& content, const QRect& box, const QFont& base, int maxLines, int cell,
+                     std::vector<DataListCutWord>& cut) {
+    if (content.chip) {
+        const QString text = rowValueChipText(*content.chip);
+        const QFontMetrics fm(sized(base, 12, true));
+        const int room = std::min(kRowValueChipMaxWidth, box.width()) - 16;
+        if (const int needed = fm.horizontalAdvance(text); hasDigit(text) && needed > room)
+            cut.push_back({cell, text, needed, room});
+        return;
+    }
+    const CellLines lines = cellLines(content, box, base, maxLines);
+    const auto words = [&](const QString& text, const QFont& font) {
+        const QFontMetrics fm(font);
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            if (const int needed = fm.horizontalAdvance(word); hasDigit(word) && needed > box.width())
+                cut.push_back({cell, word, needed, box.width()});
+    };
+    words(content.text, lines.titleFont);
+    if (content.subtitle) words(*content.subtitle, lines.subtitleFont);
+}
+
 }  // namespace
+
+std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRect& rowRect, const QFont& base) {
+    std::vector<DataListCutWord> cut;
+    if (row.tableMode()) {
+        const std::vector<QRect> cells = dataListCellRects(row, rowRect);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            collectCutWords(row.cells[i].content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), base,
+                            row.cells[i].maxLines, static_cast<int>(i), cut);
+    } else {
+        collectCutWords(CellContent{row.title, row.subtitle}, listTextBox(row, rowRect, base), base, 1, -1, cut);
+    }
+    return cut;
+}
 
 DataListDelegate::DataListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 

@@ -24,6 +24,19 @@ QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect);
 // wider than the width cut with one too (a delegate's one elision).
 QStringList wrapCellText(const QString& text, const QFont& font, int width, int maxLines);
 
+// A figure of a row's cell (or of a list row's text: a word with a digit, a
+// date, a time, an amount, a phone number) that its box cannot hold, so that
+// it shows in part (a cut name shows whole in the hover hint; a figure must
+// read whole where it stands): its cell (-1 for a list row's text), the
+// word, the width it needs and the box's.
+struct DataListCutWord {
+    int cell = -1;
+    QString word;
+    int needed = 0;
+    int room = 0;
+};
+std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRect& rowRect, const QFont& base);
+
 class DataListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

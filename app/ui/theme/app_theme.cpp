@@ -78,6 +78,13 @@ QString themeStyleSheet(const AppThemeData& theme) {
                  "QPushButton[flat=\"true\"], QToolButton { background: transparent; color: %1; }"
                  "QPushButton[flat=\"true\"]:disabled, QToolButton:disabled { color: %2; }")
                  .arg(hex(c.textButton), hex(c.disabledText));
+    // A calendar's month arrows and month and year buttons: a hover of the
+    // set's own colour, not the platform's panel (a black square in the
+    // dark set).
+    sheet += QStringLiteral(
+                 "QCalendarWidget QToolButton { border: none; border-radius: 6px; padding: 2px 6px; }"
+                 "QCalendarWidget QToolButton:hover, QCalendarWidget QToolButton:pressed { background: %1; }")
+                 .arg(hex(c.selectedTile));
     sheet += QStringLiteral(
                  "QCheckBox, QRadioButton { color: %1; } QCheckBox:disabled, QRadioButton:disabled "
                  "{ color: %2; }")

@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/dialog_edge.h"
 #include "ui/theme/escape_key_scope.h"
 
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@ ApplicationContent::ApplicationContent(QWidget* content, QWidget* parent) : QWid
     setObjectName(QStringLiteral("appContent"));
     setAttribute(Qt::WA_StyledBackground, true);
     escape_ = new EscapeKeyScope(this);
+    new DialogEdgeWatch(this);
     content_ = content ? content : new QWidget();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

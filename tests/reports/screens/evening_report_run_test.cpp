@@ -317,6 +317,8 @@ TEST_F(EveningReportRunTest, TheScreenSwapsTypedBoundsAndCopiesTheReportWithTheP
     EXPECT_EQ(snacks.back(), kClipboardUnavailableText);
 }
 
+// Before any load the screen says only that there is no report yet; a
+// failed first load says it failed. Both offer to load it.
 TEST_F(EveningReportRunTest, AFailedFirstLoadOffersToLoadTheReport) {
     auto context = std::make_shared<ReportsSectionContext>();
     context->runtime = runtime.get();
@@ -326,9 +328,19 @@ TEST_F(EveningReportRunTest, AFailedFirstLoadOffersToLoadTheReport) {
     fillWithPageBackground(screen);
     screen.resize(1000, 500);
     screen.show();
+    const auto says = [&screen](const QString& text) {
+        for (const QLabel* label : screen.findChildren<QLabel*>())
+            if (label->isVisibleTo(&screen) && label->text() == text) return true;
+        return false;
+    };
+    const QString failed = QStringLiteral("Не удалось автоматически загрузить отчёт");
+    EXPECT_TRUE(says(QStringLiteral("Отчёт ещё не загружен")));
+    EXPECT_FALSE(says(failed));
+    EXPECT_NE(screen.findChild<QPushButton*>(QStringLiteral("reports-load")), nullptr);
     settleOnClock(clock, screen.refreshReport());
     EXPECT_EQ(status(), "Не удалось применить выбранный период. Отчёт не изменён: Кэш недоступен");
     screen.refreshFromShell();
+    EXPECT_TRUE(says(failed));
     auto* load = screen.findChild<QPushButton*>(QStringLiteral("reports-load"));
     ASSERT_NE(load, nullptr);
     EXPECT_EQ(load->text(), QStringLiteral("Загрузить отчёт"));

@@ -337,7 +337,7 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
     ASSERT_TRUE(runUntil(
         [&] { return (presets = shown<SegmentedChoice>(QStringLiteral("reports-period-presets"))) != nullptr; }));
     QTest::mouseClick(presets->segments().at(1), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == "Отчеты пересчитаны за выбранный период"; }))
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == "Отчёты пересчитаны за выбранный период"; }))
         << view->state().statusMessage();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("reports-form-and-copy")));
     ASSERT_TRUE(runUntil([&] { return clipboard.texts.size() == 2; })) << view->state().statusMessage();

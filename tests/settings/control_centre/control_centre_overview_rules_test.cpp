@@ -152,9 +152,11 @@ TEST(ControlCentreOverviewRulesTest, BlockWidthsFollowTheAvailableWidth) {
         EXPECT_EQ(overviewBlockWidth("operations", c.width), 10000);
         EXPECT_EQ(overviewBlockWidth("technical_details", c.width), 10000);
     }
-    EXPECT_EQ(companyNowSubtitle("  "), "Оперативная сводка по всем точкам");
-    EXPECT_EQ(companyNowSubtitle("Центр"),
+    EXPECT_EQ(companyNowSubtitle("  ", true), "Оперативная сводка по всем точкам");
+    EXPECT_EQ(companyNowSubtitle("Центр", true),
               "Оперативная сводка по точке «Центр» · все точки — выбор «Все точки» в меню");
+    // A user of some points only has no «Все точки» to choose.
+    EXPECT_EQ(companyNowSubtitle("Центр", false), "Оперативная сводка по точке «Центр»");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "dialog_screenshots.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,13 @@ TEST_F(ControlCentreViewsTest, TheJournalPanelLoadsSearchesAndPages) {
     EXPECT_EQ(first.to->toLocal().fields().hour, 23);
     auto* footer = panel.findChild<QLabel*>(QStringLiteral("activity-journal-footer"));
     EXPECT_EQ(footer->text(), QStringLiteral("Показаны 1–50 из 120"));
+
+    // The filters stand in one row of one height.
+    const auto* from = panel.findChild<QPushButton*>(QStringLiteral("activity-journal-from"));
+    ASSERT_NE(from, nullptr);
+    for (const QComboBox* select : panel.findChildren<QComboBox*>())
+        EXPECT_EQ(select->height(), from->height()) << select->toolTip().toStdString();
+    EXPECT_EQ(panel.findChildren<QComboBox*>().size(), 2);
 
     // Typing: one request, 300 ms after the last key; the rows stay meanwhile.
     auto* search = panel.findChild<QLineEdit*>(QStringLiteral("activity-journal-search"));
@@ -279,6 +287,30 @@ TEST_F(ControlCentreViewsTest, TheScreenKeepsBuiltPagesAndOpensOtherSections) {
     EXPECT_EQ(screen.refreshGeneration(), 2);
     EXPECT_EQ(reloads, 2);
     EXPECT_EQ(deviceLoads, 3);
+}
+
+// The layout editor names each of the overview's cards by the card's own
+// title.
+TEST_F(ControlCentreViewsTest, TheLayoutEditorNamesTheOverviewsCardsAsTheyAreTitled) {
+    int catalogs = 0;
+    std::vector<std::string> openedSections;
+    ControlCentreScreen screen(screenInputs(catalogs, openedSections));
+    screen.show();
+    spinPending();
+    int cards = 0;
+    for (const QWidget* block : screen.findChildren<QWidget*>()) {
+        if (!block->objectName().startsWith(QStringLiteral("windows_internal_block_superadmin_overview_"))) continue;
+        const auto* card = block->findChild<ControlCentreCard*>();
+        if (card == nullptr) continue;
+        ++cards;
+        const auto* tag =
+            block->findChild<QLabel*>(QStringLiteral("drag_windows_block_") +
+                                      block->objectName().mid(QStringLiteral("windows_internal_block_").size()));
+        ASSERT_NE(tag, nullptr) << block->objectName().toStdString();
+        EXPECT_EQ(tag->toolTip(),
+                  QStringLiteral("Перетащите блок «") + card->titleLabel()->text() + QStringLiteral("»"));
+    }
+    EXPECT_EQ(cards, 4);
 }
 
 TEST_F(ControlCentreViewsTest, AVetoingGuardKeepsThePageAndNothingOfferedSaysSo) {

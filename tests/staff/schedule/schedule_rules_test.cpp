@@ -33,9 +33,11 @@ EmployeeShiftRecord planned(std::int64_t employeeId, std::string date, std::stri
     return s;
 }
 
-TEST(AbbreviatePointNameTest, FourLettersOfOneWordElseInitialsOfThree) {
+TEST(AbbreviatePointNameTest, OneWordUpToFourLettersOrThreeAndADotElseInitialsOfThree) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Центральная", "Цент"},
+        {"Центральная", "Цен."},
+        {"Заречье", "Зар."},
+        {"Порт", "Порт"},
         {"Парк Горького вход", "ПГВ"},
         {"парк на набережной реки", "ПНН"},
         {"  Парк   Горького ", "ПГ"},

@@ -48,6 +48,9 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 constexpr int kCashSearchWidth = 128;
 constexpr int kCashChoiceWidth = 98;
 constexpr int kCashDateWidth = 126;
+// The journal's date column holds a whole date (dd.MM.yyyy in bold) in the
+// two tables side by side at 1600 px.
+constexpr int kCashDateFlex = 3;
 
 // The date field at the compact width: the text and its calendar button
 // move with it.
@@ -147,7 +150,7 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     row.tableKey = QStringLiteral("cash_operations");
     row.height = kCashRowHeight;
     row.leading = leading;
-    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.dayTitle), qs(cells.timeSubtitle)), 2});
+    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.dayTitle), qs(cells.timeSubtitle)), kCashDateFlex});
     DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
     category.hoverText = qs(cells.categoryHint);
     row.cells.push_back(category);
@@ -350,7 +353,7 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     content.listHeight = height - 40;
     content.keepScroll = table.keepScroll;
     WindowsTableHeaderOptions header;
-    header.columns = {{QStringLiteral("Дата"), 2, QStringLiteral("date"), Qt::AlignCenter},
+    header.columns = {{QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter},
                       {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter},
                       {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter},
                       {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter},
@@ -621,7 +624,8 @@ void CashScreen::buildToolbar() {
     searchOptions.controller = search_;
     searchOptions.hint = QStringLiteral("Категория, сотрудник или комментарий");
     searchOptions.enabled = enabled;
-    // Compact widths keep the twelve controls on one row from 1400 px on.
+    // Compact widths for the choices and dates; the search field is as wide
+    // as its hint needs.
     searchOptions.width = kCashSearchWidth;
     searchOptions.onChanged = [self](const QString& text) {
         if (self) self->setSearch(text);

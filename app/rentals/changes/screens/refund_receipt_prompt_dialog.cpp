@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -24,6 +25,13 @@ RefundReceiptPromptDialog::Parts refundReceiptParts(double refund, bool payments
     QLabel* text = changeDialogTextLine(refundReceiptPromptText(refund, paymentsUnknown),
                                         QStringLiteral("kassa-cash-refund-receipt-text"));
     text->setMaximumWidth(kRefundReceiptTextWidth);
+    // In a row of its own: a column measures a wrapped text at the column's
+    // width, not at its own narrower one, and would cut its lines.
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(text, 1);
+    row->addStretch();
     parts.skip =
         makeAppButton(QStringLiteral("Без чека"), QStringLiteral("kassa-cash-refund-no-receipt"), AppButtonLook::text);
     parts.print = makeAppButton(QStringLiteral("Пробить чек возврата"), QStringLiteral("kassa-cash-refund-print"),
@@ -31,7 +39,7 @@ RefundReceiptPromptDialog::Parts refundReceiptParts(double refund, bool payments
     parts.frame = BrandedDialogParts{QStringLiteral("Чек возврата"),
                                      QString(),
                                      QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
-                                     text,
+                                     box,
                                      {parts.skip, parts.print},
                                      std::nullopt};
     return parts;

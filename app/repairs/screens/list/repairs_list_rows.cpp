@@ -29,6 +29,14 @@ QString repairMoneyCell(double amount) {
     return amount > 0 ? repairRowText(formatRublesWhole(amount)) : QStringLiteral("-");
 }
 
+// The columns' shares of the row, the headings' and the cells' alike: at
+// 1280 px a client's phone and a four-figure amount show whole.
+constexpr int kClientFlex = 8;
+constexpr int kNameFlex = 5;
+constexpr int kServicesFlex = 6;
+constexpr int kAmountFlex = 5;
+constexpr int kShortFlex = 4;
+
 DataListCell repairCell(CellContent content, int flex, int lines = 1,
                         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     DataListCell out;
@@ -61,18 +69,18 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
 std::vector<WindowsTableColumn> repairTableColumns() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    return {{QStringLiteral("Клиент"), 3, QStringLiteral("client"), left},
-            {QStringLiteral("Велосипеды"), 3, QStringLiteral("bike"), left},
-            {QStringLiteral("Сотрудник"), 3, QStringLiteral("employee"), left},
-            {QStringLiteral("Точка"), 2, QStringLiteral("point"), left},
-            {QStringLiteral("Услуги"), 4, QStringLiteral("services"), left},
-            {QStringLiteral("Принят"), 2, QStringLiteral("accepted"), left},
-            {QStringLiteral("Дата выдачи"), 2, QStringLiteral("issued_at"), left},
-            {QStringLiteral("Услуги сумма"), 2, QStringLiteral("service_total"), right},
-            {QStringLiteral("Запчасти сумма"), 2, QStringLiteral("parts_total"), right},
-            {QStringLiteral("Сумма"), 2, QStringLiteral("sum"), right},
-            {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), left},
-            {QStringLiteral("Статус"), 2, QStringLiteral("status"), left}};
+    return {{QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
+            {QStringLiteral("Велосипеды"), kNameFlex, QStringLiteral("bike"), left},
+            {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
+            {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
+            {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
+            {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
+            {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
+            {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right},
+            {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right},
+            {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
+            {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
+            {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
 }
 
 DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,
@@ -110,31 +118,33 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     row.subtitle = repairRowText(joinTexts(who, " · "));
 
     const std::string phone = trimText(repair.client_phone);
-    DataListCell client =
-        repairCell(cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), 3, 2);
+    DataListCell client = repairCell(
+        cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), kClientFlex, 2);
     client.hoverText =
         repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
     row.cells.push_back(client);
     CellContent bike = cellTitleSubtitle(row.title);
-    row.cells.push_back(repairCell(bike, 3, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), 3, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), 2));
+    row.cells.push_back(repairCell(bike, kNameFlex, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), kNameFlex, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), kShortFlex));
     const std::string services = repairServicesText(repair);
-    row.cells.push_back(
-        repairCell(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), 4, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), 2));
+    row.cells.push_back(repairCell(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)),
+                                   kServicesFlex, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex));
     row.cells.push_back(repairCell(
-        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)), 2));
+        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)),
+        kShortFlex));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     row.cells.push_back(
-        repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), 2, 1, right));
-    row.cells.push_back(repairCell(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))), 2, 1, right));
+        repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), kAmountFlex, 1, right));
+    row.cells.push_back(
+        repairCell(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))), kAmountFlex, 1, right));
     CellContent sum = cellTitleSubtitle(repairMoneyCell(repair.price));
-    row.cells.push_back(repairCell(sum, 2, 1, right));
-    row.cells.push_back(
-        repairCell(repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), 2));
-    row.cells.push_back(
-        repairCell(repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), 2));
+    row.cells.push_back(repairCell(sum, kAmountFlex, 1, right));
+    row.cells.push_back(repairCell(
+        repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), kShortFlex));
+    row.cells.push_back(repairCell(
+        repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kShortFlex));
 
     // The handlers read the config of the moment, kept alive while they run.
     row.onTap = [current, repair] {

@@ -56,12 +56,12 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
 std::vector<QString> eveningReportCardNotices(const ReportSnapshot& r) {
     std::vector<QString> notices;
     if (!reportNeedsAttention(r))
-        notices.push_back(QStringLiteral("Критичных стоп-факторов для вечернего отчета нет."));
+        notices.push_back(QStringLiteral("Критичных стоп-факторов для вечернего отчёта нет."));
     if (r.active_shifts > 0)
         notices.push_back(
             QStringLiteral("Активные смены: %1. Перед закрытием дня проверьте кассу.").arg(r.active_shifts));
     if (reportQueueCount(r) > 0)
-        notices.push_back(QStringLiteral("В очереди синхронизации: %1. Отчет можно смотреть, но день лучше закрывать "
+        notices.push_back(QStringLiteral("В очереди синхронизации: %1. Отчёт можно смотреть, но день лучше закрывать "
                                          "после синха.")
                               .arg(reportQueueCount(r)));
     if (r.repair_unpaid > 0)
@@ -89,7 +89,7 @@ const std::vector<std::pair<QString, QString>>& eveningReportQuickSections() {
 
 EveningReportCard::EveningReportCard(EveningReportCardInputs in, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("evening-report-card"));
-    setAccessibleName(QStringLiteral("Карточка отчета"));
+    setAccessibleName(QStringLiteral("Карточка отчёта"));
     const AppColors& c = currentAppColors();
     setStyleSheet(QStringLiteral("#evening-report-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(c.surface.name(), c.border.name()));
@@ -106,7 +106,7 @@ EveningReportCard::EveningReportCard(EveningReportCardInputs in, QWidget* parent
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(reportText(QStringLiteral("Вечерний отчет"), c.text, 16, true, this));
+    titles->addWidget(reportText(QStringLiteral("Вечерний отчёт"), c.text, 16, true, this));
     QLabel* cache = reportText(eveningReportCacheText(in.report), c.textMuted, 12, false, this);
     cache->setObjectName(QStringLiteral("evening-report-cache"));
     titles->addWidget(cache);

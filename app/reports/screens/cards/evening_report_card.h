@@ -1,5 +1,5 @@
 #pragma once
-// The evening report card "Карточка отчета": whether the day can be closed
+// The evening report card "Карточка отчёта": whether the day can be closed
 // ("готов") or needs a look ("проверить"), the day's figures, the notices
 // of what needs a look and the quick section buttons.
 

@@ -53,6 +53,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         cache.periodFrom = from;
         cache.periodTo = to;
         cache.todayReportStale = true;
+        cache.periodReportLoadTried = true;
         shell.busy = true;
     });
     const std::optional<RentalPoint> point = runtime->lists.scopedPointOfReports();

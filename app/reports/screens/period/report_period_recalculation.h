@@ -16,7 +16,7 @@ namespace nurv {
 
 class AppShellRuntime;
 
-inline constexpr const char* kReportPeriodAppliedText = "Отчеты пересчитаны за выбранный период";
+inline constexpr const char* kReportPeriodAppliedText = "Отчёты пересчитаны за выбранный период";
 
 // The new report, or none when nothing was applied (not mounted, busy,
 // superseded, failed: the failure goes to the status line and the log).

@@ -152,6 +152,8 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     reset_ = makeAppButton(controlCentreGlyph("filter_off") + QStringLiteral(" Сбросить"),
                            QStringLiteral("activity-journal-reset"), AppButtonLook::text);
     connect(reset_, &QPushButton::clicked, this, [this] { resetActivityJournalFilters(); });
+    // One row: the selects as high as the date buttons beside them.
+    for (QComboBox* select : {point_, employee_}) select->setFixedHeight(from_->sizeHint().height());
     for (QWidget* control : {static_cast<QWidget*>(from_), static_cast<QWidget*>(to_), static_cast<QWidget*>(point_),
                              static_cast<QWidget*>(employee_), static_cast<QWidget*>(reset_)})
         filters->addWidget(control);

@@ -31,8 +31,8 @@ struct OverviewBlockName {
 constexpr OverviewBlockName kOverviewBlocks[] = {
     {"api_status", "Связь с сервером"},       {"devices_status", "Компьютеры точек"},
     {"sync_status", "Очередь синхронизации"}, {"problems_status", "Требуют проверки"},
-    {"attention", "Требует внимания"},        {"access", "Доступ и сотрудники"},
-    {"operations", "Работа точек"},           {"technical_details", "Технические сведения"},
+    {"attention", "Что требует внимания"},    {"access", "Сотрудники и доступы"},
+    {"operations", "Компания сейчас"},        {"technical_details", "Технические сведения"},
 };
 
 QString overviewCss(const QColor& color) { return color.name(QColor::HexArgb); }
@@ -161,10 +161,11 @@ QWidget* buildCompanyNowCard(const ControlCentreInputs& figures, const std::func
                               QStringLiteral("company-repairs")));
     wrap->addWidget(metricBox("inventory_2", QStringLiteral("Низкий остаток"), figures.lowStock, figures.lowStock > 0,
                               QStringLiteral("company-low-stock")));
-    auto* card = new ControlCentreCard(QStringLiteral("Компания сейчас"),
-                                       toQString(companyNowSubtitle(figures.currentPointName)), content,
-                                       cardAction(controlCentreGlyph("storefront") + QStringLiteral(" Точки"),
-                                                  QStringLiteral("company-open-points"), openPoints));
+    auto* card =
+        new ControlCentreCard(QStringLiteral("Компания сейчас"),
+                              toQString(companyNowSubtitle(figures.currentPointName, figures.allPointsChoice)), content,
+                              cardAction(controlCentreGlyph("storefront") + QStringLiteral(" Точки"),
+                                         QStringLiteral("company-open-points"), openPoints));
     card->setObjectName(QStringLiteral("control-centre-company"));
     return card;
 }

@@ -7,6 +7,7 @@
 #include "navigation/workspace/open_record_by_reference.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
 #include "session/access/section_access.h"
+#include "session/scope/point_scope.h"
 #include "settings/screens/control_centre/control_centre_requests.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
 #include "shell/screens/app_shell.h"
@@ -109,6 +110,7 @@ ControlCentreSources sourcesOf(const AppShellRuntime& runtime) {
     sources.employees = state.employees.size();
     sources.points = state.points.size();
     sources.currentPointName = state.selectedPoint ? state.selectedPoint->name : std::string();
+    sources.allPointsChoice = userHasAllPointsAccess(state.pointScope());
     sources.rentalItems = &state.lists.workspace.rentalList;
     sources.bookings = &state.lists.workspace.bookings;
     sources.openRepairs = state.lists.workspace.openRepairs.size();

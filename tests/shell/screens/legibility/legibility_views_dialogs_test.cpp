@@ -1,14 +1,18 @@
 // Dialogs built over a themed window and checked in their pixels in the
 // light and dark themes (support/legibility_check.h): the advance dialog with
 // its date field, whose drop-down is the field's own, not a platform button;
-// the knowledge base.
+// the knowledge base; the refund receipt question; the drawer adjustment
+// after a refusal.
 
+#include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
 #include "cash/shifts/screens/dialogs/encashment_dialog.h"
+#include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/dialog_edge.h"
 
 #include "support/async_test.h"
 #include "support/legibility_check.h"
@@ -17,7 +21,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -44,14 +50,18 @@ void expectDateDropDownsStyled(const QDialog& dialog) {
         }
 }
 
-// The dialog built over a themed window in either theme, shown, written as
+// The dialog built over a themed window in either theme, shown, `act` done
+// on it (a person's step in the open dialog), written as
 // legibility_views_NAME_THEME and checked; the findings, one a line.
 std::string findingsOfDialog(const DialogMaker& make, const QString& name,
-                             const std::function<void(QDialog&, const QImage&)>& measure = {}) {
+                             const std::function<void(QDialog&, const QImage&)>& measure = {},
+                             const std::function<void(QDialog&)>& act = {}) {
     std::ostringstream report;
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         QWidget window;
+        // The application's content gives every dialog its edge.
+        DialogEdgeWatch edges(&window);
         registerAppPalette(&window, dark);
         window.resize(1280, 800);
         std::unique_ptr<QDialog> dialog = make(&window);
@@ -59,6 +69,10 @@ std::string findingsOfDialog(const DialogMaker& make, const QString& name,
         dialog->show();
         EXPECT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         spinPending();
+        if (act) {
+            act(*dialog);
+            spinPending();
+        }
         const QImage image = dialog->grab().toImage();
         const QString where =
             QStringLiteral("legibility_views_%1_%2").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
@@ -182,6 +196,44 @@ TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
             const QRect right(confirm->mapTo(footer, QPoint(0, 0)), confirm->size());
             EXPECT_EQ(right.left() - left.right() - 1, 8);
             EXPECT_GT(left.left(), footer->width() / 2) << "the buttons stand at the end of the row";
+        });
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// The question after a cash refund: its text, narrower than the dialog,
+// shows all its lines.
+TEST(LegibilityViewsDialogsTest, TheRefundReceiptQuestionShowsItsWholeText) {
+    std::string findings;
+    for (const bool unknown : {false, true})
+        findings += findingsOfDialog(
+            [unknown](QWidget* window) { return std::make_unique<RefundReceiptPromptDialog>(1250.5, unknown, window); },
+            unknown ? QStringLiteral("refund_receipt_unknown") : QStringLiteral("refund_receipt"),
+            [](QDialog& dialog, const QImage&) {
+                const auto* text = dialog.findChild<QLabel*>(QStringLiteral("kassa-cash-refund-receipt-text"));
+                ASSERT_NE(text, nullptr);
+                EXPECT_LE(text->width(), kRefundReceiptTextWidth);
+                EXPECT_GE(text->height() + 1, text->heightForWidth(text->width()));
+            });
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// The drawer adjustment refusing an amount: the dialog grows by the
+// refusal's line, and its fields keep their height.
+TEST(LegibilityViewsDialogsTest, TheDrawerAdjustmentGrowsByItsRefusal) {
+    const std::string findings = findingsOfDialog(
+        [](QWidget* window) { return std::move(buildCashDrawerAdjustmentDialog("Набережная", 4000, window).dialog); },
+        QStringLiteral("drawer_adjustment_refused"),
+        [](QDialog& dialog, const QImage&) {
+            const auto* error = dialog.findChild<QLabel*>(QStringLiteral("cash-adjust-error"));
+            const auto* reason = dialog.findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"));
+            ASSERT_TRUE(error != nullptr && reason != nullptr);
+            EXPECT_TRUE(error->isVisible());
+            EXPECT_EQ(reason->height(), reason->maximumHeight());
+            EXPECT_GE(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
+        },
+        [](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"))->setText(QStringLiteral("много"));
+            dialog.findChild<QPushButton*>(QStringLiteral("cash-adjust-confirm"))->click();
         });
     EXPECT_TRUE(findings.empty()) << findings;
 }
