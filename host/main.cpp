@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
     // the first session, so the sign-in does not carry it. The probe
     // instance shares nothing.
     std::unique_ptr<NativeWebRtcStack> webrtc;
-    if (!switches.probe) webrtc = std::make_unique<NativeWebRtcStack>();
+    // The demo's stand-in and both its windows may live on one computer with
+    // no network but loopback.
+    NativeWebRtcOptions webrtcOptions;
+    webrtcOptions.includeLoopback = edition == HostEdition::demo;
+    if (!switches.probe) webrtc = std::make_unique<NativeWebRtcStack>(webrtcOptions);
 
     VantleWindowSettings settings;
     settings.edition = edition;

@@ -75,12 +75,15 @@ NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options
     signaling_ = startedThread(rtc::Thread::Create(), "webrtc-signaling");
     factory_ = createFactory(network_.get(), worker_.get(), signaling_.get());
     if (!factory_) throw std::runtime_error("WebRTC peer connection factory was not created");
-    if (options_.loopbackOnly) {
-        // The factory's options override the allocator's mask: loopback,
-        // ignored by default, is the only network here.
+    if (options_.loopbackOnly || options_.includeLoopback) {
+        // The factory's options override the allocator's mask: loopback is
+        // ignored by default.
         webrtc::PeerConnectionFactoryInterface::Options factoryOptions;
         factoryOptions.network_ignore_mask = 0;
         factory_->SetOptions(factoryOptions);
+    }
+    if (options_.loopbackOnly) {
+        // Loopback is the only network here.
         network_->BlockingCall([this] {
             auto network = std::make_unique<rtc::FakeNetworkManager>();
             network->AddInterface(rtc::SocketAddress("127.0.0.1", 0), "lo", rtc::ADAPTER_TYPE_LOOPBACK);

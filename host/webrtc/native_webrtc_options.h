@@ -9,6 +9,9 @@ struct NativeWebRtcOptions {
     // Gathers host candidates on 127.0.0.1 only: two peers on one machine
     // that must not reach any other address.
     bool loopbackOnly = false;
+    // Gathers 127.0.0.1 beside the computer's other interfaces: the demo's
+    // two windows on one computer with no other network still meet.
+    bool includeLoopback = false;
 };
 
 }  // namespace nurv::host
