@@ -280,11 +280,16 @@ TEST_F(AnalyticsPdfShownFigures, RowsAndTextLayerHoldTheScreensFiguresForTheSele
                                                  std::sregex_token_iterator());
             if (cells.size() == 7 && cells[0] != "Точка") found.push_back({cells.begin(), cells.begin() + 5});
         }
-        // The text layer gives the money's no-break spaces as blanks.
-        std::vector<std::vector<std::string>> shown = c.rows;
-        for (std::vector<std::string>& row : shown)
-            for (std::string& cell : row) cell = std::regex_replace(cell, std::regex("\u00a0"), " ");
-        EXPECT_EQ(found, shown) << *text;
+        // The text layer gives the money's no-break spaces as blanks, or
+        // none between a short figure and "₽": money is compared without them.
+        const auto moneyWithoutBlanks = [](std::vector<std::vector<std::string>> rows) {
+            for (std::vector<std::string>& row : rows)
+                for (std::string& cell : row)
+                    if (cell.find("₽") != std::string::npos)
+                        cell = std::regex_replace(cell, std::regex(" |\u00a0"), "");
+            return rows;
+        };
+        EXPECT_EQ(moneyWithoutBlanks(found), moneyWithoutBlanks(c.rows)) << *text;
     }
 }
 
