@@ -115,8 +115,9 @@ TEST_F(AnalyticsPdfFile, FontEmbeddedTitleFiguresAndHeaderOnEveryPage) {
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("NURV · Аналитика"), std::string::npos) << *text;
     EXPECT_NE(text->find("Март 2025 · Все точки"), std::string::npos) << *text;
-    EXPECT_NE(text->find("-1\u00a0500\u00a0₽"), std::string::npos) << *text;
-    EXPECT_NE(text->find("1\u00a0500\u00a0₽"), std::string::npos) << *text;
+    // The money's no-break spaces read as blanks.
+    EXPECT_NE(text->find("-1 500 ₽"), std::string::npos) << *text;
+    EXPECT_NE(text->find("1 499,50 ₽"), std::string::npos) << *text;
 
     const std::optional<std::string> info = runProgram("pdfinfo", {large});
     ASSERT_TRUE(info.has_value());
@@ -279,7 +280,16 @@ TEST_F(AnalyticsPdfShownFigures, RowsAndTextLayerHoldTheScreensFiguresForTheSele
                                                  std::sregex_token_iterator());
             if (cells.size() == 7 && cells[0] != "Точка") found.push_back({cells.begin(), cells.begin() + 5});
         }
-        EXPECT_EQ(found, c.rows) << *text;
+        // The text layer gives the money's no-break spaces as blanks, or
+        // none between a short figure and "₽": money is compared without them.
+        const auto moneyWithoutBlanks = [](std::vector<std::vector<std::string>> rows) {
+            for (std::vector<std::string>& row : rows)
+                for (std::string& cell : row)
+                    if (cell.find("₽") != std::string::npos)
+                        cell = std::regex_replace(cell, std::regex(" |\u00a0"), "");
+            return rows;
+        };
+        EXPECT_EQ(moneyWithoutBlanks(found), moneyWithoutBlanks(c.rows)) << *text;
     }
 }
 

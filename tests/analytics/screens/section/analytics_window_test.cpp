@@ -337,13 +337,18 @@ protected:
             const bool title = line.startsWith(QStringLiteral("NURV"));
             if (!title && line.contains(QStringLiteral(" · ")) && read.first.empty())
                 read.first = line.trimmed().toStdString();
-            if (cells.size() == 7 && cells[0] != QStringLiteral("Точка")) read.second.push_back(cells);
+            if (cells.size() == 7 && cells[0] != QStringLiteral("Точка")) {
+                QStringList compared;
+                for (const QString& cell : cells)
+                    compared << (cell.contains(QStringLiteral("₽")) ? asPdfMoney(cell) : cell);
+                read.second.push_back(compared);
+            }
         }
         return read;
     }
-    // The screen's money text as the PDF's text layer reads: the same text,
-    // its no-break spaces as poppler may give them.
-    static QString asPdfMoney(QString shown) { return shown.replace(QChar(0x00A0), QLatin1Char(' ')); }
+    // The screen's money text as the PDF's text layer is compared: the same
+    // text without its blanks, which poppler gives as spaces or not at all.
+    static QString asPdfMoney(QString shown) { return shown.remove(QChar(0x00A0)).remove(QLatin1Char(' ')); }
     // "-1 500,50 ₽" as -150050 kopecks.
     static std::int64_t pdfKopecks(QString text) {
         text.remove(QChar(0x00A0)).remove(QLatin1Char(' ')).remove(QStringLiteral("₽"));
@@ -532,7 +537,7 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     const QStringList tiles =
         pnlAsPdf(QStringLiteral("Центральная"), kpiValue("revenue"), kpiValue("operating_expense"), kpiValue("payroll"),
                  kpiValue("operating_profit"));
-    EXPECT_EQ(tiles[1], QStringLiteral("1 500 ₽"));
+    EXPECT_EQ(tiles[1], QStringLiteral("1500₽"));
     const std::string onePointShown = shownPeriodAndPoint();
     EXPECT_NE(onePointShown.find(" · Центральная"), std::string::npos) << onePointShown;
     const auto [onePointTitle, onePoint] = exportedPdf();

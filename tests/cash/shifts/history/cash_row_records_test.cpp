@@ -145,7 +145,7 @@ TEST(CashRowRecords, CorrectionNotes) {
         // reconciliation.
         {"op-3",
          {{"entity_type", "cash_adjustment"}, {"original_amount", "4849.50"}, {"final_amount", 5000.05}},
-         "Сверка кассы: было 4" + nbsp + "849.5" + nbsp + "₽ → стало 5" + nbsp + "000.05" + nbsp + "₽"},
+         "Сверка кассы: было 4" + nbsp + "849,50" + nbsp + "₽ → стало 5" + nbsp + "000,05" + nbsp + "₽"},
         // A reconciliation row with one amount shows nothing, corrections
         // or not.
         {"op-1", {{"entity_type", "cash_adjustment"}, {"original_amount", 1500}}, ""},

@@ -686,7 +686,7 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
         << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() ==
-               "Инкассация проведена: 1 500.5 ₽ · забирает Лебедев Игорь";
+               "Инкассация проведена: 1 500,50 ₽ · забирает Лебедев Игорь";
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, '$.comment') "
                   "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
