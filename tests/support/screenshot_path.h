@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QString>
 
 namespace nurv::testing {
@@ -17,6 +18,13 @@ inline QString screenshotPath(const QString& name) {
     if (!build.exists(QStringLiteral("CMakeCache.txt"))) build = executable;
     build.mkpath(QStringLiteral("screenshots"));
     return build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+}
+
+// Writes a screenshot of the walks that render many windows: zlib's fastest
+// level (the PNG quality of 80), which at the default level took about a
+// tenth of a walk's time, for files about a third larger.
+inline bool saveScreenshot(const QImage& image, const QString& name) {
+    return image.save(screenshotPath(name), "PNG", 80);
 }
 
 }  // namespace nurv::testing

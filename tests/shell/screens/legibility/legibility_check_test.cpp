@@ -157,7 +157,7 @@ protected:
         for (int turn = 0; turn < 3; ++turn) spinPending();
         host->repaint();
         const QImage image = host->grab().toImage();
-        EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("legibility_") + where)));
+        EXPECT_TRUE(saveScreenshot(image, QStringLiteral("legibility_") + where));
         for (const LegibilityFinding& finding : legibilityFindings(*host, image)) {
             std::ostringstream text;
             text << where.section(u'_', 1, 1).toStdString() << " | " << finding;
