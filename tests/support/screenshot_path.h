@@ -20,9 +20,9 @@ inline QString screenshotPath(const QString& name) {
     return build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
 }
 
-// Writes a screenshot of the walks that render many windows: zlib's fastest
-// level (the PNG quality of 80), which at the default level took about a
-// tenth of a walk's time, for files about a third larger.
+// Writes a screenshot of the walks that render many windows at zlib's
+// fastest level (Qt's PNG quality 80): at the default level the writing took
+// about a tenth of a walk's time; the files are about a sixth larger.
 inline bool saveScreenshot(const QImage& image, const QString& name) {
     return image.save(screenshotPath(name), "PNG", 80);
 }
