@@ -65,7 +65,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -93,12 +95,25 @@ inline QString nameOf(const QWidget* widget) {
     return name;
 }
 
+// A channel's linear light, for each of its 256 values (taken once: a
+// check reads every pixel of every text, several times).
+inline const std::array<double, 256>& linearChannels() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> linear{};
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            linear[static_cast<std::size_t>(v)] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return linear;
+    }();
+    return table;
+}
+
 inline double luminance(QRgb pixel) {
-    const auto channel = [](int v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+    const std::array<double, 256>& linear = linearChannels();
+    return 0.2126 * linear[static_cast<std::size_t>(qRed(pixel))] +
+           0.7152 * linear[static_cast<std::size_t>(qGreen(pixel))] +
+           0.0722 * linear[static_cast<std::size_t>(qBlue(pixel))];
 }
 
 // The contrast of the text drawn in the area: the area is narrowed to the
@@ -132,9 +147,13 @@ inline double percentileContrast(const QImage& image, QRect area) {
     values.reserve(static_cast<std::size_t>(box.width() * box.height()));
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) values.push_back(luminance(image.pixel(x, y)));
-    std::sort(values.begin(), values.end());
-    const double low = values[values.size() / 100];
-    const double high = values[values.size() * 99 / 100];
+    // The two percentiles as a sort would place them.
+    const auto lowAt = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 100);
+    const auto highAt = values.begin() + static_cast<std::ptrdiff_t>(values.size() * 99 / 100);
+    std::nth_element(values.begin(), highAt, values.end());
+    std::nth_element(values.begin(), lowAt, highAt);
+    const double low = *lowAt;
+    const double high = *highAt;
     return (high + 0.05) / (low + 0.05);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QString>
 
 namespace nurv::testing {
@@ -17,6 +18,13 @@ inline QString screenshotPath(const QString& name) {
     if (!build.exists(QStringLiteral("CMakeCache.txt"))) build = executable;
     build.mkpath(QStringLiteral("screenshots"));
     return build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+}
+
+// Writes a screenshot of the walks that render many windows at zlib's
+// fastest level (Qt's PNG quality 80): at the default level the writing took
+// about a tenth of a walk's time; the files are about a sixth larger.
+inline bool saveScreenshot(const QImage& image, const QString& name) {
+    return image.save(screenshotPath(name), "PNG", 80);
 }
 
 }  // namespace nurv::testing

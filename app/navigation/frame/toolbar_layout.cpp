@@ -8,15 +8,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 namespace nurv {
 
 namespace {
 
+// Each run of bytes outside [a-z0-9_] becomes one "_" (a layout query asks
+// for every entry's ids, so this runs on each of them: no regular expression).
 std::string normalisedToolbarId(const std::string& text) {
-    static const std::regex outside("[^a-z0-9_]+");
-    std::string id = std::regex_replace(toLowerText(text), outside, "_");
+    std::string id;
+    bool inRun = false;
+    for (const char c : toLowerText(text)) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+            id += c;
+            inRun = false;
+        } else if (!inRun) {
+            id += '_';
+            inRun = true;
+        }
+    }
     if (id.empty() || id[0] < 'a' || id[0] > 'z') id = "panel_" + id;
     if (id.size() > 64) id.resize(64);
     return id;

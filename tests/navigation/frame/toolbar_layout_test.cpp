@@ -37,6 +37,9 @@ TEST(ToolbarElementIds, HashAndPanelIds) {
     // "panel_"; at most 64 characters.
     EXPECT_EQ(toolbarElementSlotId("a__b", 3), "a__b_item_3");
     EXPECT_EQ(toolbarElementSlotId("9 x", 0), "panel_9_x_item_0");
+    // A run of other characters (each Cyrillic letter two bytes) is one "_".
+    EXPECT_EQ(toolbarElementSlotId("Смена — 2", 0), "panel__2_item_0");
+    EXPECT_EQ(toolbarElementSlotId("a-+b", 0), "a_b_item_0");
     EXPECT_EQ(toolbarElementSlotId(std::string(70, 'q'), 1).size(), 64u);
 }
 

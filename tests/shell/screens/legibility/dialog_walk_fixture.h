@@ -102,7 +102,7 @@ protected:
         for (int turn = 0; turn < 3 && !dialog.isNull(); ++turn) spinPending();
         if (dialog.isNull() || !dialog->isVisible()) return;
         const QImage image = dialog->grab().toImage();
-        EXPECT_TRUE(image.save(screenshotPath(where)));
+        EXPECT_TRUE(saveScreenshot(image, where));
         for (const LegibilityFinding& finding : legibilityFindings(*dialog, image))
             report << "\n  " << label.toStdString() << " | " << finding << "  [" << where.toStdString() << "]";
         dialog->done(QDialog::Rejected);

@@ -27,8 +27,11 @@
 namespace nurv::testing {
 namespace {
 
-class LegibilityCheckTest : public EverySectionStandinTest, public ::testing::WithParamInterface<Login> {
+// The walk of one login's views; `login` names the screenshots.
+class LegibilityWalkTest : public EverySectionStandinTest {
 protected:
+    explicit LegibilityWalkTest(Login walked) : login(walked) {}
+
     // The shown view at both sizes, named by the login, the view and the theme.
     // `arrange` runs after each resize (to bring a part of the view into sight).
     void checkBothSizes(const QString& shownView, bool dark, const std::function<void()>& arrange = {}) {
@@ -39,7 +42,7 @@ protected:
                 arrange();
             }
             checkShown(QStringLiteral("%1_%2_%3_%4x%5")
-                           .arg(QString::fromLatin1(GetParam().name), shownView,
+                           .arg(QString::fromLatin1(login.name), shownView,
                                 dark ? QStringLiteral("dark") : QStringLiteral("light"))
                            .arg(size.width)
                            .arg(size.height));
@@ -148,12 +151,13 @@ protected:
 
     // The findings by their text, each with the views it was seen in.
     std::map<std::string, std::vector<std::string>> findings;
+    const Login login;
 
     void checkShown(const QString& where) {
         for (int turn = 0; turn < 3; ++turn) spinPending();
         host->repaint();
         const QImage image = host->grab().toImage();
-        EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("legibility_") + where)));
+        EXPECT_TRUE(saveScreenshot(image, QStringLiteral("legibility_") + where));
         for (const LegibilityFinding& finding : legibilityFindings(*host, image)) {
             std::ostringstream text;
             text << where.section(u'_', 1, 1).toStdString() << " | " << finding;
@@ -162,9 +166,15 @@ protected:
     }
 };
 
+// Every login's sections, a case a login.
+class LegibilityCheckTest : public LegibilityWalkTest, public ::testing::WithParamInterface<Login> {
+protected:
+    LegibilityCheckTest() : LegibilityWalkTest(GetParam()) {}
+};
+
 TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
     host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
-    ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(GetParam().name), QString::fromLatin1(GetParam().password)));
+    ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(login.name), QString::fromLatin1(login.password)));
     // The partner has his cabinet and no workspace sections.
     const bool cabinet = view->workspaceFrame() == nullptr;
     const std::vector<AppSection> sections = cabinet ? std::vector<AppSection>{} : sectionsOfLogin();
@@ -184,11 +194,16 @@ TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
 }
 
 // The control centre's pages of the super-administrator, each as it stands
-// after its cross-fade.
-TEST_P(LegibilityCheckTest, EveryControlCentrePageReadsInBothThemesAtBothSizes) {
-    if (std::string(GetParam().name) != "super") GTEST_SKIP() << "the control centre is the super-administrator's";
+// after its cross-fade. (Only he sees it: a case of his alone, so that no
+// other login's case starts the stand-in for nothing.)
+class LegibilityControlCentreTest : public LegibilityWalkTest {
+protected:
+    LegibilityControlCentreTest() : LegibilityWalkTest(Login{"super", "velo-super"}) {}
+};
+
+TEST_F(LegibilityControlCentreTest, EveryControlCentrePageReadsInBothThemesAtBothSizes) {
     host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
-    ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(GetParam().name), QString::fromLatin1(GetParam().password)));
+    ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(login.name), QString::fromLatin1(login.password)));
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         ASSERT_TRUE(openAndSettle(AppSection::superAdminCenter));
@@ -197,9 +212,14 @@ TEST_P(LegibilityCheckTest, EveryControlCentrePageReadsInBothThemesAtBothSizes) 
     EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
 }
 
-// The login window, before anyone signs in (one login's case holds it).
-TEST_P(LegibilityCheckTest, TheLoginWindowReadsInBothThemesAtBothSizes) {
-    if (std::string(GetParam().name) != "kassir") GTEST_SKIP() << "the login window is the same for every login";
+// The login window, before anyone signs in (the same for every login; the
+// screenshots carry the cashier's name, who is shown it first).
+class LegibilityLoginWindowTest : public LegibilityWalkTest {
+protected:
+    LegibilityLoginWindowTest() : LegibilityWalkTest(Login{"kassir", "velo-kassa"}) {}
+};
+
+TEST_F(LegibilityLoginWindowTest, TheLoginWindowReadsInBothThemesAtBothSizes) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         checkBothSizes(QStringLiteral("login"), dark);

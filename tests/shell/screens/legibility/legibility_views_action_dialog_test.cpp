@@ -80,7 +80,7 @@ TEST_P(LegibilityActionDialogTest, TheFrameKeepsItsSurfaceUnderAnyNameInBothThem
         const QString shot = QStringLiteral("legibility_action_dialog_%1_%2")
                                  .arg(rename.isEmpty() ? QStringLiteral("own") : rename,
                                       dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(image.save(screenshotPath(shot)));
+        EXPECT_TRUE(saveScreenshot(image, shot));
         // The body frame's margin, beside its content.
         const QWidget* frame = dialog->findChild<QWidget*>(QStringLiteral("actionDialogBodyFrame"));
         ASSERT_NE(frame, nullptr);

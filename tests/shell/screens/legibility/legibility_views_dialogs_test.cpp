@@ -76,7 +76,7 @@ std::string findingsOfDialog(const DialogMaker& make, const QString& name,
         const QImage image = dialog->grab().toImage();
         const QString where =
             QStringLiteral("legibility_views_%1_%2").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(image.save(screenshotPath(where)));
+        EXPECT_TRUE(saveScreenshot(image, where));
         for (const LegibilityFinding& finding : legibilityFindings(*dialog, image))
             report << "\n  " << where.toStdString() << " | " << finding;
         if (measure) {

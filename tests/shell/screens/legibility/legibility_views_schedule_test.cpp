@@ -57,8 +57,8 @@ TEST(LegibilityViewsScheduleTest, TheLegendsCellStatesDifferWithoutTheirIcons) {
         window.show();
         ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         const QImage image = window.grab().toImage();
-        EXPECT_TRUE(image.save(screenshotPath(dark ? QStringLiteral("legibility_views_schedule_legend_dark")
-                                                   : QStringLiteral("legibility_views_schedule_legend_light"))));
+        EXPECT_TRUE(saveScreenshot(image, (dark ? QStringLiteral("legibility_views_schedule_legend_dark")
+                                                : QStringLiteral("legibility_views_schedule_legend_light"))));
         for (const LegibilityFinding& finding : legibilityFindings(window, image)) ADD_FAILURE() << finding;
         // Each swatch's middle, as drawn.
         std::vector<QRgb> drawn;

@@ -24,7 +24,7 @@ protected:
         for (int turn = 0; turn < 3; ++turn) spinPending();
         host->repaint();
         const QImage image = host->grab().toImage();
-        EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("legibility_views_") + where)));
+        EXPECT_TRUE(saveScreenshot(image, QStringLiteral("legibility_views_") + where));
         std::ostringstream report;
         for (const LegibilityFinding& finding : legibilityFindings(*host, image))
             report << "\n  " << where.toStdString() << " | " << finding;
