@@ -105,7 +105,7 @@ QCoro::Task<LegacyLoginResult> RememberedLoginStore::loginLegacyBackend(std::str
     } catch (const std::exception& error) {
         text = personErrorText(error);
     } catch (...) {
-        text = "unknown error";
+        text = personErrorText(std::current_exception());
     }
     co_return loginAgainstLocalUsers(trimmedLogin, trimmedPassword, text);
 }

@@ -43,7 +43,7 @@ LoginFailure describe(const std::exception_ptr& failure) {
     } catch (const std::exception& error) {
         described.text = personErrorText(error);
     } catch (...) {
-        described.text = "unknown error";
+        described.text = personErrorText(std::current_exception());
     }
     return described;
 }
