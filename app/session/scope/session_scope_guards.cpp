@@ -3,7 +3,6 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
 #include "session/records/session_texts.h"
 #include "session/scope/client_directory_watch.h"
 #include "session/scope/client_shadow_refresh.h"
@@ -117,7 +116,8 @@ QCoro::Task<std::optional<DeviceSession>> ensureBackgroundSupportDevice(SessionS
     try {
         co_return co_await ensureSyncDeviceRegistration(shell, registrar);
     } catch (const std::exception& error) {
-        problem = personErrorText(error);
+        // what-for-log: only the debug log reads it
+        problem = error.what();
     } catch (...) {
         problem = "unknown error";
     }

@@ -101,11 +101,13 @@ QCoro::Task<LegacyLoginResult> RememberedLoginStore::loginLegacyBackend(std::str
             throw StateError("Сервер отклонил вход (код 403). Локальный вход не использован: " +
                              std::string(error.what()));
         }
-        text = personErrorText(error);
+        // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
+        text = error.what();
     } catch (const std::exception& error) {
-        text = personErrorText(error);
+        // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
+        text = error.what();
     } catch (...) {
-        text = "unknown error";
+        text = personErrorText(std::current_exception());
     }
     co_return loginAgainstLocalUsers(trimmedLogin, trimmedPassword, text);
 }

@@ -39,11 +39,13 @@ LoginFailure describe(const std::exception_ptr& failure) {
         described.http = true;
         described.status = error.status();
         described.body = error.body();
-        described.text = personErrorText(error);
+        // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
+        described.text = error.what();
     } catch (const std::exception& error) {
-        described.text = personErrorText(error);
+        // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
+        described.text = error.what();
     } catch (...) {
-        described.text = "unknown error";
+        described.text = personErrorText(std::current_exception());
     }
     return described;
 }

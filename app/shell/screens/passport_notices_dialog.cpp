@@ -1,6 +1,5 @@
 #include "shell/screens/passport_notices_dialog.h"
 
-#include "core/errors/person_error_text.h"
 #include "core/text/redaction.h"
 #include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
@@ -17,7 +16,8 @@ PassportNoticeAcknowledge acknowledgePassportChangeNotice(PassportNoticesShell s
         try {
             co_await shell.markRead(noticeId);
         } catch (const std::exception& error) {
-            failure = personErrorText(error);
+            // what-for-log: only the debug log reads it
+            failure = error.what();
             if (failure.empty()) failure = "unknown error";
         }
         if (!failure.empty()) {

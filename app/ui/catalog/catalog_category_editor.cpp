@@ -1,6 +1,9 @@
 #include "ui/catalog/catalog_category_editor.h"
 
+#include "core/base/errors.h"
 #include "core/base/exception_text.h"
+#include "core/base/json.h"
+#include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
@@ -151,6 +154,18 @@ QString CatalogCategoryEditor::failureText(const std::exception_ptr& failure) co
     // The failure's text as people read it; a token the server echoes back
     // never shows.
     std::string text = redactSecretText(plainErrorText(personErrorText(failure)));
+    // The catalogue's refusals carry the server's own sentence in `error`.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& refusal) {
+        if (!jsonNestsDeeperThan(refusal.body(), kMaxErrorBodyNesting)) {
+            const std::optional<Json> answer = tryParseJson(refusal.body());
+            const std::optional<std::string> own =
+                answer && answer->is_object() ? memberString(*answer, "error") : std::nullopt;
+            if (own && !trimText(*own).empty()) text = redactSecretText(trimText(*own));
+        }
+    } catch (...) {
+    }
     if (!lastToken_.empty()) {
         for (auto at = text.find(lastToken_); at != std::string::npos; at = text.find(lastToken_)) {
             text.replace(at, lastToken_.size(), std::string(redactedMarker));
