@@ -30,11 +30,14 @@ QCoro::Task<void> runHomeQuickAction(NewRentalShell* shell, QuickActionId action
         shell->postStatus("Быстрое действие недоступно для вашего профиля");
         co_return;
     }
+    // The form opens only once the screen on show agreed to be left.
     if (action == QuickActionId::newRental) {
-        shell->switchSection(AppSection::rental);
+        const bool left = co_await shell->switchSection(AppSection::rental);
+        if (!left) co_return;
         co_await prefillRentalFormWithBike(shell);
     } else if (action == QuickActionId::newRepair) {
-        shell->switchSection(AppSection::repair);
+        const bool left = co_await shell->switchSection(AppSection::repair);
+        if (!left) co_return;
         co_await shell->openRepairEditor();
     } else {
         co_await shell->openQuickActionScreen(action);

@@ -98,7 +98,7 @@ public:
     QCoro::Task<std::optional<bool>> showPromoConfirmation(PromoConfirmationContent content) override;
     void applyNewRentalFormTail(NewRentalFormTail tail) override;
     bool isPointInUserScope(const RentalPoint& point) override;
-    void rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) override;
+    bool rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) override;
     void raisePointChangeCounter() override;
     bool isSectionTemporarilyUnavailable(const std::string& title) override;
     void openProtectedEditor() override;
@@ -110,7 +110,7 @@ public:
     bool isBusy() override;
     QCoro::Task<std::optional<NewRentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
     void applyNewRentalPrefill(NewRentalFormPrefill prefill) override;
-    void switchSection(AppSection section) override;
+    QCoro::Task<bool> switchSection(AppSection section) override;
     QCoro::Task<void> openRepairEditor() override;
     QCoro::Task<void> openQuickActionScreen(QuickActionId action) override;
     LegacyRentalInventoryCache& legacyRentalCache() override;

@@ -85,6 +85,19 @@ TEST_F(NewRentalEntryTest, QuickNewRepairSwitchesToRepairAndOpensItsEditorOnly) 
     EXPECT_TRUE(statuses.empty());
 }
 
+// «Отмена» on the leave question of the screen on show: neither form opens.
+TEST_F(NewRentalEntryTest, AQuickFormStaysShutWhenTheScreenOnShowIsNotLeft) {
+    keepScreen = true;
+    for (const auto& [action, section] : std::vector<std::pair<QuickActionId, std::string>>{
+             {QuickActionId::newRental, "section:rental"}, {QuickActionId::newRepair, "section:repair"}}) {
+        events.clear();
+        testing::runTask(runHomeQuickAction(this, action));
+        EXPECT_EQ(events, std::vector<std::string>{section});
+    }
+    EXPECT_TRUE(prefills.empty());
+    EXPECT_TRUE(openedForms.empty());
+}
+
 TEST_F(NewRentalEntryTest, AQuickActionTheProfileMayNotRunIsRefusedWithoutDoingAnything) {
     LoginRecord partner = admin;
     partner.role = "partner";
