@@ -84,6 +84,7 @@
 #include "support/screens/remote/remote_support_screens.h"
 #include "support/screens/remote_screen/remote_screen_installation.h"
 #include "ui/callbacks/application_restart.h"
+#include "ui/controls/wheel_stepping.h"
 #include "ui/platform/qt_win32_window_api.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -369,6 +370,10 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // Remote support requests on this computer, shared and controlled
     // through the host's window and the WebRTC stack it installed.
     installRemoteSupportHost(*shell, hostRemoteSupportPlatform(app->channel));
+    // The duration wheels tick on the process's player once it is made.
+    shell->runtime().wheelTick = [app](int count) {
+        if (app->tickPlayer) wheelTickSound (*app->tickPlayer)(count);
+    };
     // The quick actions' «База знаний» shows the built-in instructions.
     shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };

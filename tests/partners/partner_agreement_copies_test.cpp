@@ -138,6 +138,19 @@ TEST_F(PartnerAgreementCopiesTest, VerificationRefusesWhatTheReceiptOrDigestDoes
     Json bad = signedAgreement(1);
     bad["contract_type"] = "other";
     EXPECT_EQ(failureText([&] { readPartnerAgreementRecord(bad); }), "Некорректные реквизиты партнёрского договора.");
+    // The answer is read as an agreement record first, then needs its
+    // document and receipt as objects.
+    const std::vector<std::pair<std::function<void(Json&)>, const char*>> malformed{
+        {[](Json& a) { a["contract_type"] = "other"; }, "Некорректные реквизиты партнёрского договора."},
+        {[](Json& a) { a.erase("contract_type"); }, "Некорректные реквизиты партнёрского договора."},
+        {[](Json& a) { a["document"] = "текст"; }, "Некорректный ответ сервера"},
+        {[](Json& a) { a["receipt"] = Json::array(); }, "Некорректный ответ сервера"},
+        {[](Json& a) { a = Json::array(); }, "Некорректный ответ сервера"}};
+    for (const auto& [change, said] : malformed) {
+        Json answerJson = signedAgreement(1);
+        change(answerJson);
+        EXPECT_EQ(failureText([&] { verifySignedPartnerAgreement(record(1), answerJson); }), said);
+    }
 }
 
 TEST_F(PartnerAgreementCopiesTest, SavedCopiesAreListedByVersionForTheirOwnUserOnly) {

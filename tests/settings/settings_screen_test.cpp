@@ -351,6 +351,21 @@ TEST_F(SettingsScreenTest, ScaleAppliesAtOnceAndTheThemeNeedsNoSave) {
     dark->click();
     testing::spinPending();
     EXPECT_EQ(theme.value(), AppThemeChoice::dark);
+    // The pressed segment is the marked one at once, each way.
+    const auto marked = [this](int index) {
+        return find(QStringLiteral("settings_theme_choice"))
+            ->findChildren<QPushButton*>()
+            .at(index)
+            ->property("selected")
+            .toBool();
+    };
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(0));
+    find(QStringLiteral("settings_theme_choice"))->findChildren<QPushButton*>().at(0)->click();
+    testing::spinPending();
+    EXPECT_EQ(theme.value(), AppThemeChoice::light);
+    EXPECT_TRUE(marked(0));
+    EXPECT_FALSE(marked(1));
     open(S::workstation);
     EXPECT_EQ(screen->currentSection(), S::workstation);
     setAppDarkMode(false);

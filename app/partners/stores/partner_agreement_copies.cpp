@@ -103,7 +103,13 @@ Json verifySignedPartnerAgreement(const PartnerAgreementRecord& requested, const
     const auto require = [](bool condition) {
         if (!condition) throw FormatError(kUnverifiedAgreementText);
     };
-    require(answer.is_object());
+    // An answer that is no agreement record with a document and a receipt is
+    // a malformed answer, not an unconfirmed signature.
+    const char* malformed = "Некорректный ответ сервера";
+    if (!answer.is_object()) throw FormatError(malformed);
+    static_cast<void>(readPartnerAgreementRecord(answer));
+    if (!answer.value("document", Json()).is_object() || !answer.value("receipt", Json()).is_object())
+        throw FormatError(malformed);
     const Json version = answer.value("version", Json());
     require(answer.value("state", Json()) == Json("signed") &&
             answer.value("contract_id", Json()) == Json(requested.contract_id) &&

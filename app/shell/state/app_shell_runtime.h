@@ -108,6 +108,9 @@ public:
     // delivery source while it has a client.
     ShellCatalogEngine catalogEngine{state, services};
 
+    // The tick of the duration wheels, the given count of ticks on the
+    // process's sound player; none: the wheels turn silently.
+    std::function<void(int count)> wheelTick;
     // Starts a quick action whose road lives outside the shell (the new
     // rental); false lets the shell run its own.
     std::function<bool(QuickActionId)> quickActionRoad;

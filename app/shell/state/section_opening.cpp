@@ -13,9 +13,11 @@ void start(const std::function<void()>& load) {
 
 }  // namespace
 
-QCoro::Task<void> openSection(AppShellState* shell, AppSection section) {
+QCoro::Task<void> openSection(AppShellState* shell, AppSection section) { co_await openSectionIfLeft(shell, section); }
+
+QCoro::Task<bool> openSectionIfLeft(AppShellState* shell, AppSection section) {
     const bool mayLeave = co_await shell->leaveGuards.confirmLeaveGuards();
-    if (!mayLeave || !shell->mounted()) co_return;
+    if (!mayLeave || !shell->mounted()) co_return false;
 
     const SectionOpeningHooks& hooks = shell->sectionHooks;
     shell->applyChange([shell, section, &hooks]() {
@@ -37,11 +39,12 @@ QCoro::Task<void> openSection(AppShellState* shell, AppSection section) {
         // Under the busy flag: without it the reports screen, finding no
         // report yet, would say the load failed while it runs.
         if (hooks.refreshReportCache) static_cast<void>(shell->runExclusiveBusyAction(hooks.refreshReportCache));
-        co_return;
+        co_return true;
     }
     if (shown == AppSection::reports && !(hooks.reportDrawerLoaded && hooks.reportDrawerLoaded())) {
         start(hooks.loadReportsSection);
     }
+    co_return true;
 }
 
 QCoro::Task<void> openCustomSection(AppShellState* shell, std::string id) {

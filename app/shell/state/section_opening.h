@@ -41,6 +41,9 @@ struct SectionOpeningHooks {
 // Completes when the switch is done; the section's loads are started, not
 // awaited. A failing leave guard fails it and the section stays.
 QCoro::Task<void> openSection(AppShellState* shell, AppSection section);
+// The same switch for a caller that goes on after it: false when a screen
+// was not left (the section stays, nothing of it is built anew).
+QCoro::Task<bool> openSectionIfLeft(AppShellState* shell, AppSection section);
 
 // Once the open screens agree to be left, the custom section of the working
 // layout with that id is shown in place of the selected section, unless the

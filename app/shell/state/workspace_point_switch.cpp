@@ -113,9 +113,12 @@ QCoro::Task<void> switchToPoint(AppShellState* shell, RentalPoint requested) {
         co_return;
     }
     const RentalPoint point = *found;
-    ++shell->pointGeneration;
     const bool mayGoOn = co_await rebindIfNeeded(shell, point);
     if (!mayGoOn) co_return;
+    // Only a new point makes what was loaded for the old one stale (and the
+    // screen a new one): a refused switch or the same point again keeps both.
+    // Nothing of the new point is loaded before this.
+    if (trimText(point.external_id.value_or(std::string())) != shell->selectedPointKey()) ++shell->pointGeneration;
 
     const PointSwitchHooks& hooks = shell->pointSwitch;
     if (hooks.detachPipelineForPoint) hooks.detachPipelineForPoint(point);

@@ -8,6 +8,21 @@
 
 namespace nurv {
 
+namespace {
+
+// The strong primary with its own ink in either set (a switch of the set
+// turns both into the other set's pair).
+void styleSegment(QPushButton* segment, bool selected) {
+    const AppColors& c = currentAppColors();
+    segment->setProperty("selected", selected);
+    segment->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                          " padding: 6px 12px; font-weight: 600; }")
+                               .arg(selected ? c.primaryStrong.name() : QStringLiteral("transparent"),
+                                    selected ? c.onPrimary.name() : c.textSecondary.name()));
+}
+
+}  // namespace
+
 SegmentedChoice::SegmentedChoice(std::vector<Option> options, QString selected, bool disabled,
                                  std::function<void(const QString&)> onSelected, QWidget* parent)
     : QWidget(parent) {
@@ -20,22 +35,20 @@ SegmentedChoice::SegmentedChoice(std::vector<Option> options, QString selected, 
         const auto& [value, label] = options[i];
         auto* segment = new QPushButton(label, this);
         segment->setObjectName(QStringLiteral("segment-%1").arg(i));
-        const bool isSelected = value == selected;
-        segment->setProperty("selected", isSelected);
+        styleSegment(segment, value == selected);
         segment->setEnabled(!disabled);
-        // The strong primary with its own ink in either set (a switch of the
-        // set turns both into the other set's pair).
-        segment->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                           " padding: 6px 12px; font-weight: 600; }")
-                .arg(isSelected ? c.primaryStrong.name() : QStringLiteral("transparent"),
-                     isSelected ? c.onPrimary.name() : c.textSecondary.name()));
+        values_.push_back(value);
         const QString chosen = value;
         if (onSelected) connect(segment, &QPushButton::clicked, this, [onSelected, chosen] { onSelected(chosen); });
         row->addWidget(segment);
     }
     setStyleSheet(
         QStringLiteral("SegmentedChoice { background: %1; border-radius: 10px; }").arg(c.surfaceMuted.name()));
+}
+
+void SegmentedChoice::setSelected(const QString& value) {
+    const std::vector<QPushButton*> shown = segments();
+    for (std::size_t i = 0; i < shown.size() && i < values_.size(); ++i) styleSegment(shown[i], values_[i] == value);
 }
 
 std::vector<QPushButton*> SegmentedChoice::segments() const {

@@ -20,6 +20,12 @@ public:
                     std::function<void(const QString&)> onSelected, QWidget* parent = nullptr);
     // The segments in option order ("segment-<index>").
     std::vector<QPushButton*> segments() const;
+    // Fills the segment of `value` and clears the others, for a choice that
+    // takes effect without the row being built anew.
+    void setSelected(const QString& value);
+
+private:
+    std::vector<QString> values_;
 };
 
 class PeriodRangeButtons : public QWidget {

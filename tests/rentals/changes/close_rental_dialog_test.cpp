@@ -231,5 +231,31 @@ TEST(CloseRentalDialogTest, AGroupedAmountOfAPaidRentalRefundsNothing) {
     EXPECT_EQ(dialog.closeResult()->refundMethod, std::nullopt);
 }
 
+// A refused amount of a paid rental shows no refund or surcharge under it and
+// asks for no method; an amount that reads shows its figure again.
+TEST(CloseRentalDialogTest, NoFigureStandsUnderARefusedAmount) {
+    CloseRentalDialog dialog(typedCloseInput("paid", 1500));
+    dialog.show();
+    auto* summary = testing::changeDialogPart<QLabel>(dialog, "rental-close-summary");
+    auto* refusal = testing::changeDialogPart<QLabel>(dialog, "rental-close-amount-error");
+    auto* refundMethod = testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-refund-method");
+    auto* surchargeMethod = testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-surcharge-type");
+    for (const auto& [typed, said] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("-5"), QStringLiteral("Сумма не может быть отрицательной.")},
+             {QStringLiteral("abc"), QStringLiteral("Введите сумму цифрами, например 1 500,50.")}}) {
+        typeCustomCloseAmount(dialog, typed);
+        EXPECT_TRUE(refusal->isVisible()) << typed.toStdString();
+        EXPECT_EQ(refusal->text(), said) << typed.toStdString();
+        EXPECT_FALSE(summary->isVisible()) << typed.toStdString() << ": " << summary->text().toStdString();
+        EXPECT_FALSE(refundMethod->isVisible()) << typed.toStdString();
+        EXPECT_FALSE(surchargeMethod->isVisible()) << typed.toStdString();
+    }
+    typeCustomCloseAmount(dialog, QStringLiteral("1 200"));
+    EXPECT_FALSE(refusal->isVisible());
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->text(), QStringLiteral("Возврат клиенту: 300\u00a0₽"));
+    EXPECT_TRUE(refundMethod->isVisible());
+}
+
 }  // namespace
 }  // namespace nurv

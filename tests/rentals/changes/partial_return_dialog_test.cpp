@@ -87,6 +87,18 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
     auto* error = testing::changeDialogPart<QLabel>(dialog, "rental-partial-refund-error");
     EXPECT_TRUE(error->isVisibleTo(&dialog));
     EXPECT_EQ(error->text(), QStringLiteral("От 0 до 900\u00a0₽"));
+    // A text the amount reader cannot read gets its refusal, not the range;
+    // a negative amount is a range error.
+    for (const auto& [typed, said] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("0,005"), QStringLiteral("Введите сумму цифрами, например 1 500,50.")},
+             {QStringLiteral("abc"), QStringLiteral("Введите сумму цифрами, например 1 500,50.")},
+             {QStringLiteral("-5"), QStringLiteral("От 0 до 900\u00a0₽")}}) {
+        QTest::keyClick(refund, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(refund, typed);
+        EXPECT_TRUE(error->isVisibleTo(&dialog)) << typed.toStdString();
+        EXPECT_EQ(error->text(), said) << typed.toStdString();
+        EXPECT_FALSE(submit->isEnabled()) << typed.toStdString();
+    }
     QTest::keyClick(refund, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(refund, QStringLiteral("250,5"));
     EXPECT_FALSE(error->isVisibleTo(&dialog));

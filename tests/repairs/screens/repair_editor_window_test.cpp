@@ -434,6 +434,48 @@ TEST_F(RepairEditorWindowTest, ARefusedSaveKeepsTheInputAndClosingAsksFirst) {
               QStringLiteral("Кузнецов Алексей"));
 }
 
+// One press of «Создать ремонт» with an amount that is no number tells it
+// once, in the dialog titled for a new repair.
+TEST_F(RepairEditorWindowTest, AnUnreadAmountIsToldOnceForANewRepair) {
+    signIn();
+    ASSERT_TRUE(view->runtime().repairEditorRoad(std::nullopt));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    auto* search = in<QLineEdit>(dialog, QStringLiteral("repair-editor-client-search"));
+    QTest::keyClicks(search, QStringLiteral("7999123"));
+    auto* clients = in<QListWidget>(dialog, QStringLiteral("repair-editor-client-suggestions"));
+    ASSERT_TRUE(runUntil([&] { return clients->isVisible() && clients->count() == 1; }));
+    QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      clients->visualItemRect(clients->item(0)).center());
+    auto* bike = in<QLineEdit>(dialog, QStringLiteral("repair-editor-bike"));
+    bike->setFocus();
+    QTest::keyClicks(bike, QStringLiteral("Stels Navigator 500"));
+    auto* parts = in<QLineEdit>(dialog, QStringLiteral("repair-editor-parts-amount"));
+    parts->setFocus();
+    parts->selectAll();
+    QTest::keyClicks(parts, QStringLiteral("abc"));
+    auto* save = in<QPushButton>(dialog, QStringLiteral("repair-editor-save"));
+    ASSERT_TRUE(runUntil([&] { return save->isEnabled(); }));
+    click(save);
+    QWidget* failure = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        failure = shown<QWidget>(QStringLiteral("form-notice"));
+        return failure != nullptr;
+    })) << view->state().statusMessage();
+    spinPending();
+    QStringList texts;
+    for (QLabel* label : failure->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ремонт не создан"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Введите суммы ремонта цифрами, например 1 500,50.")))
+        << texts.join(" | ").toStdString();
+    EXPECT_EQ(shown<QDialog>(QStringLiteral("operationErrorDialog")), nullptr) << "a second dialog";
+    click(failure->findChild<QPushButton*>(QStringLiteral("form-notice-ok")));
+    spinPending();
+    EXPECT_EQ(shown<QWidget>(QStringLiteral("form-notice")), nullptr) << "a second notice";
+    EXPECT_EQ(shown<QDialog>(QStringLiteral("operationErrorDialog")), nullptr) << "a second dialog";
+    EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-parts-amount"))->text(), QStringLiteral("abc"));
+}
+
 // A bike and a comment typed into a new repair stay through everything that
 // used to build the section anew while the editor is open.
 TEST_F(RepairEditorWindowTest, WhatIsTypedStaysThroughEveryRebuildSource) {

@@ -130,6 +130,8 @@ protected:
             if (auto* menu = qobject_cast<QMenu*>(top); menu != nullptr && menu->isVisible()) menu->close();
     }
     bool pressed = false;
+    // The ticks the shell's wheel tick was asked for.
+    int wheelTicks = 0;
     static void notch(QWidget* target, int angleDeltaY) {
         for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
             const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -284,6 +286,7 @@ protected:
 };
 
 TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) {
+    view->runtime().wheelTick = [this](int count) { wheelTicks += count; };
     ASSERT_NO_FATAL_FAILURE(openEditorOfAnIssuedRental());
     RentalEditDialog* dialog = editDialog();
     auto* footer = dialog->findChild<QLabel*>(QStringLiteral("rental-edit-footer-total"));
@@ -311,6 +314,8 @@ TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) 
     notch(wheel, -120);
     notch(wheel, -120);
     ASSERT_TRUE(runUntil([&] { return footer->text() != before; })) << footer->text().toStdString();
+    // Each step ticks on the shell's player.
+    ASSERT_TRUE(runUntil([&] { return wheelTicks == 2; })) << wheelTicks;
     auto* save = dialog->findChild<QPushButton*>(QStringLiteral("rental-edit-save"));
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->isEnabled());

@@ -170,6 +170,8 @@ TEST_F(WorkspacePointSwitchTest, RefusalsKeepTheOldPoint) {
             << row.name;
         EXPECT_FALSE(shell->busy) << row.name;
         EXPECT_FALSE(storedKey().has_value()) << row.name;
+        // The screen of the old point stays as it is.
+        EXPECT_EQ(shell->pointGeneration, 0) << row.name;
     }
     EXPECT_EQ(log, (std::vector<std::string>{"next:point_rebind error=Сервер не подтвердил выбранную точку"}));
 }
@@ -210,6 +212,21 @@ TEST_F(WorkspacePointSwitchTest, PointAlreadyBoundSkipsTheRebind) {
     switchTo(north);
     EXPECT_EQ(steps, (std::vector<std::string>{"clear_search_selection", "save_selected_point Север", "reload"}));
     EXPECT_EQ(shell->statusMessage(), "Точка: Север");
+}
+
+// The point on screen chosen again reloads its lists and keeps its screen.
+TEST_F(WorkspacePointSwitchTest, TheSamePointChosenAgainKeepsTheScreen) {
+    switchTo(south);
+    ASSERT_EQ(shell->pointGeneration, 1);
+    shell->session.devicePointId = "p-south";
+    steps.clear();
+    switchTo(south);
+    EXPECT_EQ(steps, (std::vector<std::string>{"clear_search_selection", "save_selected_point Юг", "reload"}));
+    EXPECT_EQ(shell->statusMessage(), "Точка: Юг");
+    EXPECT_EQ(shell->pointGeneration, 1);
+    shell->session.devicePointId = "p-north";
+    switchTo(north);
+    EXPECT_EQ(shell->pointGeneration, 2);
 }
 
 TEST_F(WorkspacePointSwitchTest, PointOutsideTheScopeIsRefused) {

@@ -15,8 +15,6 @@ namespace nurv {
 
 namespace {
 
-constexpr std::chrono::hours kStaleIntentAge{2};
-
 std::optional<std::string> textMember(const Json& payload, const char* key) {
     if (!payload.is_object()) return std::nullopt;
     const auto found = payload.find(key);
@@ -56,15 +54,6 @@ std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::stri
     std::sort(itemIds.begin(), itemIds.end());
     return "rental:" + std::string(rentalId) + "|items:" + joinTexts(itemIds, ",") +
            "|kopecks:" + std::to_string(std::llround(refund * 100));
-}
-
-bool isStaleContractIntent(const RentalContractIntent& intent, const Instant& now) {
-    if (intent.offer && isContractSignedOrApplied(*intent.offer)) return false;
-    if (intent.state == "queued" || intent.state == "cancelled" || intent.state == "cancelled_release_pending")
-        return false;
-    std::optional<Instant> touched = intent.occurred_at;
-    if (intent.updated_at && (!touched || *intent.updated_at > *touched)) touched = intent.updated_at;
-    return touched && now - *touched >= std::chrono::duration_cast<Duration>(kStaleIntentAge);
 }
 
 std::optional<double> partnerCloseHours(const std::vector<double>& allocated, bool hasContractMap,

@@ -38,10 +38,6 @@ std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t rev
 // leaves once.
 std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, double refund);
 
-// Unsigned, not queued or cancelled, and last touched at least 2 hours
-// before `now`.
-bool isStaleContractIntent(const RentalContractIntent& intent, const Instant& now);
-
 // None when the rental has a contract map and every allocated amount equals
 // its stored price to the kopeck (same non-zero count); else the hours.
 std::optional<double> partnerCloseHours(const std::vector<double>& allocated, bool hasContractMap,

@@ -78,16 +78,26 @@ std::int64_t closeSurchargeKopecks(double planned, double charge) {
     return difference > 1 ? difference : 0;
 }
 
-// An amount the field cannot read makes neither a refund nor a surcharge;
-// the close is refused until it reads.
+namespace {
+
+// The typed charge when the field accepts it: an amount it refuses (one it
+// cannot read, or a negative one) makes neither a refund nor a surcharge, and
+// the close is refused until it is mended.
+std::optional<double> acceptedCloseAmount(const CloseRentalDialogState& state) {
+    if (closeAmountRefusal(state)) return std::nullopt;
+    return enteredCloseAmount(state);
+}
+
+}  // namespace
+
 double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    const std::optional<double> charge = enteredCloseAmount(state);
+    const std::optional<double> charge = acceptedCloseAmount(state);
     if (!input.isPaid || !charge) return 0;
     return kopecksToRoubles(closeRefundKopecks(input.plannedTotal, *charge));
 }
 
 double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    const std::optional<double> charge = enteredCloseAmount(state);
+    const std::optional<double> charge = acceptedCloseAmount(state);
     if (!input.isPaid || !charge) return 0;
     return kopecksToRoubles(closeSurchargeKopecks(input.plannedTotal, *charge));
 }

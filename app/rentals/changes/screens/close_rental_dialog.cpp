@@ -324,7 +324,8 @@ void CloseRentalDialog::refresh() {
 
     const double refund = closeRefundAmount(input_, state_);
     const double surcharge = closeSurchargeAmount(input_, state_);
-    summary_->setVisible(input_.isPaid);
+    // No figure stands under an amount the field refuses.
+    summary_->setVisible(input_.isPaid && !closeAmountRefusal(state_));
     // No text mark before the line: a "₽" there read as a stray sign before the words.
     summary_->setText(refund > 0 ? QStringLiteral("Возврат клиенту: ") + changeDialogMoney(refund)
                                  : QStringLiteral("Доплата к получению: ") + changeDialogMoney(surcharge));

@@ -1,6 +1,7 @@
 #include "rentals/changes/screens/partial_return_dialog.h"
 
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace nurv {
 
@@ -226,7 +229,11 @@ void PartialReturnDialog::refresh() {
                              changeDialogMoney(paidForSelected(input_, state_)));
         const bool outOfRange = partialRefundOutOfRange(input_, state_);
         refundError_->setVisible(outOfRange);
-        refundError_->setText(QStringLiteral("От 0 до ") + changeDialogMoney(paidForSelected(input_, state_)));
+        // A text that is no amount gets the reader's own refusal; the range is
+        // told for an amount that reads.
+        const std::optional<std::string> unread = typedMoneyRefusal(state_.refundText);
+        refundError_->setText(unread ? toQString(*unread)
+                                     : QStringLiteral("От 0 до ") + changeDialogMoney(paidForSelected(input_, state_)));
         methodBlock_->setVisible(partialRefundNeedsMethod(input_, state_));
         method_->setValues(state_.refundMethod, partialRefundMethods(), true);
         // The terminal's note belongs to a card refund only.

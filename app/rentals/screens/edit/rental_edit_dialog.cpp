@@ -677,7 +677,7 @@ QCoro::Task<void> RentalEditDialog::editRentalPaymentComposition() {
 QCoro::Task<std::optional<RentalEditDialogResult>> showRentalEditDialog(QPointer<QWidget> context,
                                                                         RentalEditDialogOpening view,
                                                                         RentalEditDialogCallbacks callbacks,
-                                                                        Clock* clock) {
+                                                                        Clock* clock, WheelStepping::Tick tick) {
     if (context.isNull()) co_return std::nullopt;
     QWidget* window = context->window();
     const bool card = view.readOnlyCard;
@@ -685,7 +685,8 @@ QCoro::Task<std::optional<RentalEditDialogResult>> showRentalEditDialog(QPointer
         callbacks.pickItems = [](QWidget* parent, InventoryMultiPickerInput input) {
             return showFreeInventoryPicker(QPointer<QWidget>(parent), std::move(input));
         };
-    QPointer<RentalEditDialog> dialog = new RentalEditDialog(std::move(view), std::move(callbacks), *clock, {}, window);
+    QPointer<RentalEditDialog> dialog =
+        new RentalEditDialog(std::move(view), std::move(callbacks), *clock, std::move(tick), window);
     const QSize space = window->size();
     dialog->resize(std::min(kRentalEditDialogMaxWidth, std::max(560, space.width() - 48)),
                    std::min(kRentalEditDialogMaxHeight, std::max(520, space.height() - 48)));

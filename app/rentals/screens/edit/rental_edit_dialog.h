@@ -116,6 +116,6 @@ private:
 QCoro::Task<std::optional<RentalEditDialogResult>> showRentalEditDialog(QPointer<QWidget> context,
                                                                         RentalEditDialogOpening view,
                                                                         RentalEditDialogCallbacks callbacks,
-                                                                        Clock* clock);
+                                                                        Clock* clock, WheelStepping::Tick tick);
 
 }  // namespace nurv

@@ -946,11 +946,11 @@ QCoro::Task<void> NewRentalForm::confirmCloseNewRentalForm() {
 
 QCoro::Task<void> showNewRentalForm(QPointer<QWidget> context, NewRentalFormInitialState initial,
                                     NewRentalFormContext formContext, NewRentalFormCallbacks callbacks, Clock* clock,
-                                    QPointer<NewRentalForm>* shown) {
+                                    WheelStepping::Tick tick, QPointer<NewRentalForm>* shown) {
     if (context.isNull()) co_return;
     QWidget* window = context->window();
-    QPointer<NewRentalForm> form =
-        new NewRentalForm(std::move(initial), std::move(formContext), std::move(callbacks), *clock, {}, window);
+    QPointer<NewRentalForm> form = new NewRentalForm(std::move(initial), std::move(formContext), std::move(callbacks),
+                                                     *clock, std::move(tick), window);
     const QSize space = window->size();
     form->resize(std::min(kNewRentalFormMaxWidth, std::max(640, space.width() - 48)),
                  std::min(kNewRentalFormMaxHeight, std::max(560, space.height() - 48)));

@@ -182,6 +182,6 @@ private:
 // owner can close it before going away.
 QCoro::Task<void> showNewRentalForm(QPointer<QWidget> context, NewRentalFormInitialState initial,
                                     NewRentalFormContext formContext, NewRentalFormCallbacks callbacks, Clock* clock,
-                                    QPointer<NewRentalForm>* shown = nullptr);
+                                    WheelStepping::Tick tick, QPointer<NewRentalForm>* shown = nullptr);
 
 }  // namespace nurv

@@ -384,11 +384,12 @@ QCoro::Task<std::optional<bool>> showSignedContractOffer(NewRentalShell* shell, 
     co_return co_await shell->showSignedContractOffer(signedContractOfferContent(intent));
 }
 
+// A rental at the point on screen keeps its screen; one at another point
+// makes that point the workspace's.
 void selectPointAfterRental(NewRentalShell& shell, const std::optional<RentalPoint>& point) {
-    if (point && shell.isPointInUserScope(*point)) {
-        shell.rememberSelectedPoint(*point, trimText(point->external_id.value_or(std::string())));
-    }
-    shell.raisePointChangeCounter();
+    if (!point || !shell.isPointInUserScope(*point)) return;
+    if (shell.rememberSelectedPoint(*point, trimText(point->external_id.value_or(std::string()))))
+        shell.raisePointChangeCounter();
 }
 
 QCoro::Task<void> createRentalFromForm(NewRentalShell* shell, NewRentalSubmission submission,

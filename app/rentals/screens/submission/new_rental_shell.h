@@ -125,8 +125,9 @@ public:
     virtual void applyNewRentalFormTail(NewRentalFormTail tail) = 0;
     virtual bool isPointInUserScope(const RentalPoint& point) = 0;
     // saveSelectedPoint, the workspace's selected point and the
-    // "workspace.point.external_id" view preference.
-    virtual void rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) = 0;
+    // "workspace.point.external_id" view preference; true when the point
+    // differs from the one selected before.
+    virtual bool rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) = 0;
     virtual void raisePointChangeCounter() = 0;
 
     // Opening the form: the section check (shows its own message), the

@@ -366,10 +366,12 @@ bool ShellNewRental::isPointInUserScope(const RentalPoint& point) {
     return nurv::isPointInUserScope(runtime_.state.pointScope(), std::optional<RentalPoint>(point));
 }
 
-void ShellNewRental::rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) {
+bool ShellNewRental::rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) {
+    const bool moved = runtime_.state.selectedPointKey() != externalId;
     saveSelectedPoint(mainDatabase(), point);
     runtime_.state.selectedPoint = point;
     runtime_.state.setSelectedPointKey(externalId);
+    return moved;
 }
 
 void ShellNewRental::raisePointChangeCounter() { ++runtime_.state.pointGeneration; }
@@ -483,7 +485,7 @@ QCoro::Task<std::optional<NewRentalSubmission>> ShellNewRental::openNewRentalFor
     // The form counts as a protected editor of its own while it is open.
     openProtectedEditor();
     co_await showNewRentalForm(QPointer<QWidget>(dialogContext()), std::move(initial), std::move(context),
-                               std::move(callbacks), &clock(), &openForm_);
+                               std::move(callbacks), &clock(), runtime_.wheelTick, &openForm_);
     releaseProtectedEditor();
     co_return std::nullopt;
 }
@@ -496,9 +498,7 @@ void ShellNewRental::applyNewRentalPrefill(NewRentalFormPrefill prefill) {
 }
 
 QCoro::Task<bool> ShellNewRental::switchSection(AppSection section) {
-    AppShellState* state = &runtime_.state;
-    co_await openSection(state, section);
-    co_return state->mounted() && state->selectedSection == section;
+    return openSectionIfLeft(&runtime_.state, section);
 }
 
 QCoro::Task<void> ShellNewRental::openRepairEditor() { co_return; }

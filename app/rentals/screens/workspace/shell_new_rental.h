@@ -98,7 +98,7 @@ public:
     QCoro::Task<std::optional<bool>> showPromoConfirmation(PromoConfirmationContent content) override;
     void applyNewRentalFormTail(NewRentalFormTail tail) override;
     bool isPointInUserScope(const RentalPoint& point) override;
-    void rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) override;
+    bool rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) override;
     void raisePointChangeCounter() override;
     bool isSectionTemporarilyUnavailable(const std::string& title) override;
     void openProtectedEditor() override;

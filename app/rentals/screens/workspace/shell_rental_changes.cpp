@@ -165,7 +165,8 @@ QCoro::Task<void> ShellRentalChanges::editRentalFromList(std::vector<RentalRecor
 
 QCoro::Task<std::optional<RentalEditDialogResult>> ShellRentalChanges::openRentalEditDialog(
     RentalEditDialogOpening view) {
-    co_return co_await showRentalEditDialog(QPointer<QWidget>(dialogContext()), std::move(view), {}, &clock());
+    co_return co_await showRentalEditDialog(QPointer<QWidget>(dialogContext()), std::move(view), {}, &clock(),
+                                            runtime_.wheelTick);
 }
 
 QCoro::Task<std::optional<std::string>> ShellRentalChanges::choosePaymentMethod(std::string message,

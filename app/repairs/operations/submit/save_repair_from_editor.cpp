@@ -609,9 +609,9 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
     if (!typedLabour || !typedParts || !typedTotal) {
         const bool tooLarge = isTypedMoneyTooLarge(st.laborAmountText) || isTypedMoneyTooLarge(st.partsAmountText) ||
                               isTypedMoneyTooLarge(st.totalAmountText);
-        shell->showOperationError(kSaveRepairNotChanged, tooLarge
-                                                             ? kTypedMoneyTooLargeText
-                                                             : "Введите суммы ремонта цифрами, например 1 500,50.");
+        // The editor's failure dialog tells it, titled for a new or a changed repair.
+        saveRepairPostStatus(shell,
+                             tooLarge ? kTypedMoneyTooLargeText : "Введите суммы ремонта цифрами, например 1 500,50.");
         co_return false;
     }
     double labour = *typedLabour;

@@ -134,9 +134,10 @@ QCoro::Task<void> showRepairSaveFailure(QPointer<QWidget> context, std::string t
 
 QCoro::Task<void> shellRepairRunSave(ShellRepairEditor* road, AppShellState* shell, QPointer<QWidget> context,
                                      bool newRepair, std::function<void(bool)> done) {
+    const int errorsBefore = road->operationErrorsShown();
     const bool saved = co_await submitRepairEditor(road);
     if (done) done(saved);
-    if (!saved && !context.isNull() && road->viewShown())
+    if (!saved && road->operationErrorsShown() == errorsBefore && !context.isNull() && road->viewShown())
         co_await showRepairSaveFailure(context, repairSaveFailureTitle(newRepair),
                                        repairSaveFailureText(shell->statusMessage()));
 }
@@ -217,6 +218,7 @@ void ShellRepairEditor::releaseProtectedEditor() {
 }
 
 void ShellRepairEditor::showOperationError(const std::string& title, const std::string& message) {
+    ++operationErrorsShown_;
     static_cast<void>(runtime_.state.showOperationError(title, std::make_exception_ptr(StateError(message))));
 }
 

@@ -41,6 +41,9 @@ public:
     void start(std::optional<RepairRecord> repair);
     const RepairEditorState& editorState() const { return state_; }
     int openEditors() const { return openEditors_; }
+    // How many error dialogs the editor's steps have shown: a save refused
+    // with its own dialog is not told a second time.
+    int operationErrorsShown() const { return operationErrorsShown_; }
     // "Изменить состав оплаты" and "Синхронизировать" of a super-administrator.
     void changeRepairPaymentComposition();
     void applyEditedComposition(std::vector<PaymentMethodAmount> composition);
@@ -172,6 +175,7 @@ private:
     bool saved_ = false;
     bool saving_ = false;
     int openEditors_ = 0;
+    int operationErrorsShown_ = 0;
 };
 
 }  // namespace nurv

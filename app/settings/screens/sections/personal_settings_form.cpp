@@ -9,6 +9,7 @@
 #include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,7 +33,7 @@ std::string shownUiScaleLabel(const std::optional<std::string>& stored, double r
 
 ThemeChoiceControl::ThemeChoiceControl(ValueNotifier<AppThemeChoice>& choice, UiPreferenceStore& store, bool disabled,
                                        QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), choice_(choice) {
     setObjectName(QStringLiteral("settings_theme_choice"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +57,15 @@ ThemeChoiceControl::ThemeChoiceControl(ValueNotifier<AppThemeChoice>& choice, Ui
                                 static_cast<void>(setThemeChoice(*notifier, *preferences, picked));
                             });
     column->addWidget(segments);
+    // The theme switches the window in place: the chosen segment is marked
+    // at once, whoever changed the choice.
+    // (A listener of the same change may have removed the row meanwhile.)
+    listener_ = choice.addListener([row = QPointer<SegmentedChoice>(segments), valueOf](const AppThemeChoice& now) {
+        if (!row.isNull()) row->setSelected(valueOf(now));
+    });
 }
+
+ThemeChoiceControl::~ThemeChoiceControl() { choice_.removeListener(listener_); }
 
 PersonalSettingsHandle personalSettingsPage(UiPreferenceStore& store, PersonalSettingsMode mode,
                                             QPointer<QWidget> context) {

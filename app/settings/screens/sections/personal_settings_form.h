@@ -33,6 +33,11 @@ class ThemeChoiceControl : public QWidget {
 public:
     ThemeChoiceControl(ValueNotifier<AppThemeChoice>& choice, UiPreferenceStore& store, bool disabled,
                        QWidget* parent = nullptr);
+    ~ThemeChoiceControl() override;
+
+private:
+    ValueNotifier<AppThemeChoice>& choice_;
+    int listener_ = 0;
 };
 
 struct PersonalSettingsFormInputs {

@@ -101,33 +101,6 @@ TEST(RentalChangePiecesTest, PartnerHoursAreLeftOutOnlyWhenEveryAllocationMatche
     }
 }
 
-TEST(RentalChangePiecesTest, AnIntentIsStaleTwoHoursAfterItsLastTouchUnlessSignedQueuedOrCancelled) {
-    const Instant now = Instant::fromMicrosSinceEpoch(1'800'000'000'000'000);
-    const auto intent = [&](Duration ago, const char* state) {
-        RentalContractIntent i;
-        i.intent_id = "ci-1";
-        i.state = state;
-        i.occurred_at = now - std::chrono::hours(5);
-        i.updated_at = now - ago;
-        return i;
-    };
-    const auto minutes = [](int count) { return Duration(std::chrono::minutes(count)); };
-    EXPECT_FALSE(isStaleContractIntent(intent(minutes(119), "offered"), now));
-    EXPECT_TRUE(isStaleContractIntent(intent(minutes(120), "offered"), now));
-    EXPECT_FALSE(isStaleContractIntent(intent(minutes(120) - std::chrono::microseconds(1), "offered"), now));
-    for (const char* state : {"queued", "cancelled", "cancelled_release_pending"})
-        EXPECT_FALSE(isStaleContractIntent(intent(minutes(300), state), now)) << state;
-    RentalContractIntent signedOne = intent(minutes(300), "offered");
-    signedOne.offer = RentalContractOffer{};
-    signedOne.offer->state = "signed";
-    EXPECT_FALSE(isStaleContractIntent(signedOne, now));
-    signedOne.offer->state = "offered";
-    EXPECT_TRUE(isStaleContractIntent(signedOne, now));
-    RentalContractIntent untimed;
-    untimed.state = "offered";
-    EXPECT_FALSE(isStaleContractIntent(untimed, now));
-}
-
 TEST(RentalChangePiecesTest, SmallRulesOfItemsBookingsAndSelections) {
     EXPECT_TRUE(hasPartnerOrAdditionalItems({{{"pricing_snapshot", {{"additional_for_item_id", "it-1"}}}}}, nullptr));
     const std::vector<Json> partner = {{{"partner_terms", {{"partner_id", " p-1 "}}}}};

@@ -89,6 +89,8 @@ TEST(ContractRequestRowsTest, StaleAfterTwoHoursUnlessSignedOrSettled) {
     const Case cases[] = {
         {"1 h 59 min", "awaiting_signature", "awaiting_signature", hours(1) + minutes(59), std::nullopt, false},
         {"2 h", "awaiting_signature", "awaiting_signature", hours(2), std::nullopt, true},
+        {"2 h less 1 µs", "awaiting_signature", "awaiting_signature", hours(2) - std::chrono::microseconds(1),
+         std::nullopt, false},
         {"no offer, 3 h", "prepared", nullptr, hours(3), std::nullopt, true},
         {"updated 1 h ago", "awaiting_signature", nullptr, hours(5), hours(1), false},
         {"signed, a day", "awaiting_signature", "signed", hours(24), std::nullopt, false},

@@ -188,7 +188,7 @@ TEST_F(RentalEditDialogTest, AClosedCardClosesByAPressBesideItAndTheEditDoesNot)
         ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
         testing::StartedTask<std::optional<RentalEditDialogResult>> shown(showRentalEditDialog(
             QPointer<QWidget>(&window), opening({editRow(41, bike, c.card ? "completed" : "active")}, {bike}, c.card),
-            {}, &clock));
+            {}, &clock, {}));
         RentalEditDialog* dialog = nullptr;
         ASSERT_TRUE(testing::spinUntil([&] {
             dialog = window.findChild<RentalEditDialog*>(QStringLiteral("rental-edit-dialog"));

@@ -313,8 +313,11 @@ public:
     }
     void applyNewRentalFormTail(NewRentalFormTail tail) override { tails.push_back(std::move(tail)); }
     bool isPointInUserScope(const RentalPoint&) override { return true; }
-    void rememberSelectedPoint(const RentalPoint& p, const std::string& externalId) override {
+    bool rememberSelectedPoint(const RentalPoint& p, const std::string& externalId) override {
         rememberedPoints.push_back(p.name + "|" + externalId);
+        const bool moved = externalId != selectedPointKey;
+        selectedPointKey = externalId;
+        return moved;
     }
     void raisePointChangeCounter() override { ++pointChanges; }
     bool isSectionTemporarilyUnavailable(const std::string&) override { return sectionUnavailable; }
@@ -331,10 +334,13 @@ public:
         durationField = prefill.durationText;
         prefills.push_back(std::move(prefill));
     }
+    // Not a coroutine itself: called through the second base, its frame
+    // would not see this object's own address.
     QCoro::Task<bool> switchSection(AppSection section) override {
         events.push_back("section:" + std::string(enumValueName(section)));
-        co_return !sectionKept;
+        return answered(!sectionKept);
     }
+    static QCoro::Task<bool> answered(bool value) { co_return value; }
     QCoro::Task<void> openRepairEditor() override {
         events.push_back("repair-editor");
         co_return;
@@ -415,6 +421,8 @@ public:
     // The entry points' calls and the form's opening, in order.
     std::vector<std::string> events;
     std::vector<std::string> rememberedPoints;
+    std::string selectedPointKey;
+    // The screen on show refuses to be left.
     std::vector<Json> odometerAsked;
     std::unique_ptr<RentalContractSigningSession> signing;
     std::optional<Completion<std::optional<RentalContractSigningModel>>> signingDone;

@@ -54,6 +54,8 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
     routeContract(2);
     rules = &signatureRules;
     kassa.binding = KassaBinding{"kassa-1"};
+    // The rental's point is the one on screen.
+    selectedPointKey = testing::kSeedPoint;
     NewRentalSubmission s = submission();
     s.promo_code = "SPRING";
     std::optional<bool> created;
@@ -115,6 +117,8 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
     EXPECT_EQ(tails[0].durationText, "1");
     EXPECT_EQ(tails[0].priceText, "1200");
     EXPECT_EQ(rememberedPoints, std::vector<std::string>{std::string("Набережная|") + testing::kSeedPoint});
+    // The screen of that point is kept (what is typed in it too).
+    EXPECT_EQ(pointChanges, 0);
     EXPECT_EQ(protectedApplied, 1);
 }
 
