@@ -387,7 +387,8 @@ TEST_F(PartnerMoneyDialogsTest, APartnerRequestsAPayoutAndClosesTheRefusedAttemp
     QPushButton* send = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (send = shownChild<QPushButton>(QStringLiteral("withdrawal-confirm-send"))); }));
     EXPECT_EQ(shownChild<QLabel>(QStringLiteral("withdrawal-confirm-text"))->text(),
-              QStringLiteral("Сумма: 1\u00a0500,50\u00a0₽. Заявка отправится оператору. Деньги ещё "
+              QStringLiteral("Сумма: 1\u00a0500,50\u00a0₽. Заявка отправится оператору. Деньги "
+                             "ещё "
                              "не "
                              "считаются "
                              "выплаченными."));
