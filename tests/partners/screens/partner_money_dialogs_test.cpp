@@ -386,12 +386,14 @@ TEST_F(PartnerMoneyDialogsTest, APartnerRequestsAPayoutAndClosesTheRefusedAttemp
     click(request);
     QPushButton* send = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (send = shownChild<QPushButton>(QStringLiteral("withdrawal-confirm-send"))); }));
-    EXPECT_EQ(shownChild<QLabel>(QStringLiteral("withdrawal-confirm-text"))->text(),
-              QStringLiteral("Сумма: 1\u00a0500,50\u00a0₽. Заявка отправится оператору. Деньги "
-                             "ещё "
-                             "не "
-                             "считаются "
-                             "выплаченными."));
+    EXPECT_EQ(
+        shownChild<QLabel>(QStringLiteral("withdrawal-confirm-text"))->text(),
+        QStringLiteral(
+            "Сумма: 1\u00a0500,50\u00a0₽. Заявка отправится оператору. Деньги "
+            "ещё "
+            "не "
+            "считаются "
+            "выплаченными."));
     click(send);
     ASSERT_TRUE(
         spinUntil([&] { return requestsTo("POST", "/api/partner-rentals/withdrawal-requests") == 1 && !card->busy; }));
