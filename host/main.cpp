@@ -44,13 +44,12 @@ int main(int argc, char** argv) {
     // The WebRTC stack of remote support, handed over before the entry; it
     // outlives the window and the module's sessions. Its library starts with
     // the first session, so the sign-in does not carry it. The probe
-    // instance shares nothing.
-    std::unique_ptr<NativeWebRtcStack> webrtc;
-    // The demo's stand-in and both its windows may live on one computer with
-    // no network but loopback.
+    // instance has a stack of its own, so that it opens the desktop capture
+    // the way a session does. The demo's stand-in and both its windows may
+    // live on one computer with no network but loopback.
     NativeWebRtcOptions webrtcOptions;
     webrtcOptions.includeLoopback = edition == HostEdition::demo;
-    if (!switches.probe) webrtc = std::make_unique<NativeWebRtcStack>(webrtcOptions);
+    auto webrtc = std::make_unique<NativeWebRtcStack>(webrtcOptions);
 
     VantleWindowSettings settings;
     settings.edition = edition;

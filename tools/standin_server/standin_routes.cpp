@@ -294,7 +294,7 @@ private:
     }
 
     ServerResponse refresh(const ServerRequest& request) {
-        const auto tokens = state_.refreshSession(bodyText(requestBody(request), "refresh_token"));
+        const auto tokens = state_.refreshSession(bodyText(requestBody(request), "refresh_token"), clock_.now());
         if (!tokens) return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
         state_.save();
         return ServerResponse::json(200, serving::tokenAnswer(tokens->first, tokens->second));

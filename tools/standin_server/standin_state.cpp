@@ -230,16 +230,32 @@ std::optional<std::string> StandinState::userOfAccessToken(const std::string& to
     return std::nullopt;
 }
 
-std::optional<std::pair<std::string, std::string>> StandinState::refreshSession(const std::string& refreshToken) {
+bool StandinState::hasSessionOfRefresh(const std::string& refreshDigest) const {
+    for (const Json& session : state_.at("sessions")) {
+        if (textMember(session, "refresh_sha256") == refreshDigest) return true;
+    }
+    return false;
+}
+
+std::optional<std::pair<std::string, std::string>> StandinState::refreshSession(const std::string& refreshToken,
+                                                                                Instant now) {
     if (refreshToken.empty()) return std::nullopt;
+    std::erase_if(spentRefreshes_, [&](const auto& entry) { return now - entry.second.at > kRefreshRetryGrace; });
     const std::string digest = digestOf(refreshToken);
     Json& sessions = state_["sessions"];
     for (auto it = sessions.begin(); it != sessions.end(); ++it) {
         if (textMember(*it, "refresh_sha256") != digest) continue;
         const std::string userId = textMember(*it, "user_id");
         sessions.erase(it);
-        return openSession(userId);
+        auto given = openSession(userId);
+        spentRefreshes_.insert_or_assign(digest, SpentRefresh{given, now});
+        return given;
     }
+    // The same token again: the pair given for it, unless that pair has been
+    // refreshed or signed out since.
+    const auto spent = spentRefreshes_.find(digest);
+    if (spent != spentRefreshes_.end() && hasSessionOfRefresh(digestOf(spent->second.given.second)))
+        return spent->second.given;
     return std::nullopt;
 }
 

@@ -9,12 +9,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace nurv::standin {
+
+// How long a spent refresh token still gets the pair given for it: longer
+// than a desk awaits a refresh answer before it keeps its token.
+inline constexpr Duration kRefreshRetryGrace = std::chrono::minutes(15);
 
 // A text of eight decimal digits of `day` (yyyymmdd), "-" and eight random
 // lower-case hexadecimal digits.
@@ -72,10 +77,14 @@ public:
     static bool passwordMatches(const Json& account, const std::string& password);
 
     // Sessions: a fresh access and refresh token pair for the user; the user
-    // id of a valid access token; a refresh that retires the old pair.
+    // id of a valid access token; a refresh that retires the old pair. A
+    // refresh token sent again within kRefreshRetryGrace of its refresh gets
+    // the same new pair again while that pair is still the session's: the
+    // desk whose answer was lost on the way (a time-out, a dropped
+    // connection) is not signed out for sending the only token it has.
     std::pair<std::string, std::string> openSession(const std::string& userId);
     std::optional<std::string> userOfAccessToken(const std::string& token) const;
-    std::optional<std::pair<std::string, std::string>> refreshSession(const std::string& refreshToken);
+    std::optional<std::pair<std::string, std::string>> refreshSession(const std::string& refreshToken, Instant now);
 
     // Devices. Registration keeps the device id and key a known device of
     // this installation sends (its requests in flight with that key stay
@@ -119,8 +128,17 @@ public:
 private:
     StandinState(std::filesystem::path file, Json state);
 
+    // A refresh token spent, with the pair given for it. Kept in memory
+    // only: the state file holds no token.
+    struct SpentRefresh {
+        std::pair<std::string, std::string> given;
+        Instant at;
+    };
+    bool hasSessionOfRefresh(const std::string& refreshDigest) const;
+
     std::filesystem::path file_;
     Json state_;
+    std::map<std::string, SpentRefresh> spentRefreshes_;
 };
 
 }  // namespace nurv::standin

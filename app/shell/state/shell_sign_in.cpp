@@ -122,6 +122,7 @@ SignOutShell ShellSignIn::signOutShell() {
         resetShellListsOnSignOut(shell->lists);
         shell->apiStatus = ApiConnectionStatus::unknown;
         shell->apiStatusText = kInitialApiStatusText;
+        self->sync_.syncFields().sessionRefused = false;
     };
     return out;
 }
@@ -145,6 +146,9 @@ void ShellSignIn::releasePreviousLogin() {
     detachClientDirectoryRuntime(shell_.session);
     stopClientShadowRefresh(shell_.session, false);
     forgetSyncDeviceState(shell_.session);
+    // The refusal was of the session being replaced: a new sign-in shows no
+    // «Нужен повторный вход» until the server refuses this one.
+    sync_.syncFields().sessionRefused = false;
 }
 
 void ShellSignIn::invalidateLoadGenerations() {

@@ -350,6 +350,29 @@ TEST_F(AppShellSignInTest, SigningOutWithQueuedActionsAsksFirst) {
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithTheLoginRemembered) { signInAndOut(true); }
 
+// The server refused the session and the frame asks to sign in again: once
+// the person has signed out and in, the chip says so no more, before any
+// sync has run.
+TEST_F(AppShellSignInTest, TheSignInAgainChipGoesWithTheNextSignIn) {
+    showActive();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return view->workspaceFrame() != nullptr; }));
+    view->runtime().sync.rebuild([this] { view->runtime().sync.syncFields().sessionRefused = true; });
+    ASSERT_TRUE(runUntil([&] {
+        return view->workspaceFrame() != nullptr &&
+               view->workspaceFrame()->model().connection == Nurv3ShellConnection::signInRequired;
+    }));
+
+    settleOnClock(clock, view->runtime().session.signOut());
+    ASSERT_TRUE(login()->isVisible());
+    field("login-window-login")->setFocus();
+    field("login-window-login")->clear();
+    field("login-window-password")->clear();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return view->workspaceFrame() != nullptr; }));
+    EXPECT_NE(view->workspaceFrame()->model().connection, Nurv3ShellConnection::signInRequired);
+}
+
 // The window verifies signed settings with the test key.
 class AppShellSignedSettingsTest : public AppShellSignInTest {
 protected:

@@ -103,6 +103,30 @@ TEST_F(StandinProcessTest, SignInChecksThePasswordAndTheTokenGuardsTheAccount) {
     EXPECT_FALSE(expenses.body.at("categories").empty());
 }
 
+// A refresh whose answer the desk never read (it gave up waiting, the
+// connection dropped): the desk still holds the old refresh token and sends
+// it again, and the server, which rotated on the first request, answers the
+// same pair, so the session goes on.
+TEST_F(StandinProcessTest, ARefreshSentAgainAfterALostAnswerKeepsTheSession) {
+    const StandinAnswer login = call("POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}});
+    ASSERT_EQ(login.status, 200);
+    const Json kept = Json{{"refresh_token", login.body.value("refresh_token", "")}};
+    const StandinAnswer lost = call("POST", "/api/auth/refresh", kept);
+    ASSERT_EQ(lost.status, 200);
+    const StandinAnswer again = call("POST", "/api/auth/refresh", kept);
+    ASSERT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(again.body.at("access_token"), lost.body.at("access_token"));
+    EXPECT_EQ(again.body.at("refresh_token"), lost.body.at("refresh_token"));
+    const StandinAnswer me = call("GET", "/api/auth/me", std::nullopt, bearer(again.body.value("access_token", "")));
+    ASSERT_EQ(me.status, 200);
+    EXPECT_EQ(me.body.at("login"), "super");
+    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(login.body.value("access_token", ""))).status, 401);
+    // Once the new pair is refreshed itself, the old token is spent for good.
+    ASSERT_EQ(call("POST", "/api/auth/refresh", Json{{"refresh_token", again.body.value("refresh_token", "")}}).status,
+              200);
+    EXPECT_EQ(call("POST", "/api/auth/refresh", kept).status, 401);
+}
+
 // The rental documents read back with the registry's categories as the
 // options; publishing is for a super-administrator, so the seed's
 // administrator is refused and nothing changes.

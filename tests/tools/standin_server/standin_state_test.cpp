@@ -137,11 +137,11 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
         EXPECT_EQ(saved.find(secret), std::string::npos) << "a secret in the state file";
     }
     // A refresh retires the old pair.
-    const auto renewed = state->refreshSession(refresh);
+    const auto renewed = state->refreshSession(refresh, standinNow());
     ASSERT_TRUE(renewed);
     EXPECT_FALSE(state->userOfAccessToken(access));
     EXPECT_EQ(state->userOfAccessToken(renewed->first), "u-kassir");
-    EXPECT_FALSE(state->refreshSession(refresh));
+    EXPECT_FALSE(state->refreshSession("forged", standinNow()));
     // A device of this installation that shows its key keeps its id and key:
     // a request still on its way with the key is taken.
     EXPECT_EQ(state->registerDevice("u-kassir", "install-1", deviceId, deviceKey), std::make_pair(deviceId, deviceKey));
@@ -151,6 +151,35 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
     EXPECT_NE(other.second, deviceKey);
     EXPECT_FALSE(state->deviceKeyMatches(other.first, deviceKey));
     EXPECT_TRUE(isDemoEpoch(standin::newDemoEpoch(standinNow())));
+}
+
+// A desk that lost the answer to its refresh sends the spent token again: it
+// gets the same pair while that pair is the session's and the grace lasts,
+// and nothing once the pair has been refreshed itself or the grace is over.
+TEST_F(StandinStateTest, ASpentRefreshTokenSentAgainGetsTheSamePairWithinTheGrace) {
+    const struct {
+        const char* name;
+        Duration after;
+        bool pairRefreshedMeanwhile;
+        bool samePair;
+    } cases[] = {{"at once", Duration::zero(), false, true},
+                 {"at the end of the grace", standin::kRefreshRetryGrace, false, true},
+                 {"after the grace", standin::kRefreshRetryGrace + std::chrono::seconds(1), false, false},
+                 {"after the pair was refreshed", std::chrono::seconds(5), true, false}};
+    for (const auto& c : cases) {
+        const auto [access, refresh] = state->openSession("u-kassir");
+        const auto given = state->refreshSession(refresh, standinNow());
+        ASSERT_TRUE(given) << c.name;
+        if (c.pairRefreshedMeanwhile) {
+            ASSERT_TRUE(state->refreshSession(given->second, standinNow()));
+        }
+        const auto again = state->refreshSession(refresh, standinNow() + c.after);
+        EXPECT_EQ(again.has_value(), c.samePair) << c.name;
+        if (again) {
+            EXPECT_EQ(*again, *given) << c.name;
+        }
+        EXPECT_FALSE(state->userOfAccessToken(access)) << c.name;
+    }
 }
 
 TEST_F(StandinStateTest, PushedEventsBecomeTheNextChangesOnceAndBadOnesChangeNothing) {
