@@ -3,15 +3,23 @@
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_item_kind.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 namespace nurv {
 
 ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldOptions options, Clock& clock, QWidget* parent)
     : QWidget(parent) {
     setToolbarItemKind(this, ToolbarItemKind::search);
-    setFixedSize(options.width, 46);
     QLineEdit* controller = options.controller != nullptr ? options.controller : new QLineEdit;
+    // At least as wide as its hint needs: a hint cut short does not say what
+    // the field looks for (its padding, frame and the line's own margins).
+    QFont hintFont = controller->font();
+    hintFont.setPixelSize(14);
+    setFixedSize(std::max(options.width, QFontMetrics(hintFont).horizontalAdvance(options.hint) + 2 * 12 + 2 + 4 + 2),
+                 46);
     const AppColors& c = currentAppColors();
     controller->setPlaceholderText(options.hint);
     controller->setClearButtonEnabled(true);
