@@ -2652,8 +2652,9 @@ namespace nurv::testing {
 namespace {
 
 // The section at 1280, 1400 and 1600 px, light and dark: its texts keep a
-// page margin from the sidebar, the toolbar stands on one row at 1600 px (its search field as wide as its hint)
-// on, and the header's drawer amount lies inside the window.
+// page margin from the sidebar, the toolbar stands on one row at 1600 px
+// (its search field as wide as its hint), and the header's drawer amount
+// lies inside the window.
 TEST_F(CashSectionWindowTest, TheSectionKeepsItsMarginsOneToolbarRowAndItsAmountsInside) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openCashSection());
