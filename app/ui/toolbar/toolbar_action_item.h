@@ -15,7 +15,7 @@ namespace nurv {
 
 class SpinningIcon;
 
-inline constexpr int kToolbarLabelMaxWidth = 190;
+inline constexpr int kToolbarLabelMaxWidth = 142;
 inline constexpr int kToolbarPrimaryLabelMaxWidth = 260;
 
 struct ToolbarActionItemOptions {

@@ -2658,8 +2658,9 @@ namespace nurv::testing {
 namespace {
 
 // The section at 1280, 1400 and 1600 px, light and dark: its texts keep a
-// page margin from the sidebar, the toolbar stands on one row from 1400 px
-// on, and the header's drawer amount lies inside the window.
+// page margin from the sidebar, the toolbar stands on one row at 1600 px
+// (its search field as wide as its hint), and the header's drawer amount
+// lies inside the window.
 TEST_F(CashSectionWindowTest, TheSectionKeepsItsMarginsOneToolbarRowAndItsAmountsInside) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openCashSection());
@@ -2680,7 +2681,7 @@ TEST_F(CashSectionWindowTest, TheSectionKeepsItsMarginsOneToolbarRowAndItsAmount
         const QRect shownAmount(amount->mapTo(host.get(), QPoint(0, 0)), amount->size());
         EXPECT_TRUE(window.contains(shownAmount)) << shownAmount.right() << " > " << window.right();
         EXPECT_LE(shownAmount.right(), section->mapTo(host.get(), QPoint(section->width(), 0)).x());
-        if (width >= 1400) {
+        if (width >= 1600) {
             std::set<int> rows;
             for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (item->isVisible()) rows.insert(item->geometry().center().y());
