@@ -28,9 +28,7 @@ std::vector<std::string> gatheredCandidates(bool includeLoopback) {
     auto candidates = std::make_shared<std::vector<std::string>>();
     auto complete = std::make_shared<bool>(false);
     RemotePeerEvents events;
-    events.onIceCandidate = [candidates](RemoteIceCandidate candidate) {
-        candidates->push_back(candidate.candidate);
-    };
+    events.onIceCandidate = [candidates](RemoteIceCandidate candidate) { candidates->push_back(candidate.candidate); };
     events.onIceGatheringComplete = [complete] { *complete = true; };
     peer->setEventHandlers(std::move(events));
     EXPECT_NE(peer->createDataChannel(controlDataChannelOptions()), nullptr);
