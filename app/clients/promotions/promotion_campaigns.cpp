@@ -6,6 +6,7 @@
 #include "rentals/operations/promotions/is_rental_stored_locally.h"
 
 #include <algorithm>
+#include <exception>
 #include <tuple>
 
 namespace nurv {
@@ -34,15 +35,17 @@ std::vector<Json> objectsOf(const Json& answer, const char* key) {
 // A list the server does not know (404) is a server without promo code
 // lists, not a record someone deleted.
 QCoro::Task<std::vector<Json>> promotionList(RentalPromotionsClient& client, std::string path, std::string key) {
+    static constexpr const char* kNoLists =
+        "Сервер не отдаёт списки промокодов и акций. Обратитесь к администратору сервера.";
     Json answer;
     try {
         answer = co_await client.requestRentalPromotionsJson("GET", path, std::nullopt);
     } catch (const ApiHttpError& error) {
         if (error.status() != 404) throw;
-        answer = nullptr;
+        // The server's answer stays nested in the sentence, for the log.
+        std::throw_with_nested(StateError(kNoLists));
     }
-    if (answer.is_null())
-        throw StateError("Сервер не отдаёт списки промокодов и акций. Обратитесь к администратору сервера.");
+    if (answer.is_null()) throw StateError(kNoLists);
     co_return objectsOf(answer, key.c_str());
 }
 

@@ -144,7 +144,7 @@ std::string describeKassaDevicesError(const std::exception_ptr& failure) {
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        text = personErrorText(error);
+        text = error.what();  // what-for-code: the codes below are read from the raw text
     } catch (...) {
     }
     if (text.find("kassa_key_missing") != std::string::npos)

@@ -205,11 +205,12 @@ std::string payrollSnapshotErrorText(const std::exception_ptr& error) {
     } catch (const ApiOfflineError&) {
         return kNoConnectionText;
     } catch (const FormatError& format) {
-        const std::string text = trimText(personErrorText(format));
-        return text.empty() ? kCheckFailedText : text;
+        // A blank reason gives the check's own sentence, not a general one.
+        const bool blank = trimText(format.what()).empty();  // what-for-code: only its blankness is read
+        return blank ? kCheckFailedText : trimText(personErrorText(format));
     } catch (const StateError& state) {
-        const std::string text = trimText(personErrorText(state));
-        return text.empty() ? kCheckFailedText : text;
+        const bool blank = trimText(state.what()).empty();  // what-for-code: only its blankness is read
+        return blank ? kCheckFailedText : trimText(personErrorText(state));
     } catch (...) {
         return kCheckFailedText;
     }

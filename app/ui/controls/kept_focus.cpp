@@ -15,15 +15,19 @@ void rebuildKeepingFocus(QWidget& root, const std::function<void()>& rebuild) {
     if (!inside || !focused || !root.isAncestorOf(focused)) return;
     // The new parents are shown later by their layouts; a widget only
     // hidden by the move is shown now, one hidden on purpose stays hidden.
-    std::vector<QWidget*> chain;
+    // Showing one may rebuild the parts under it (a resize): each is
+    // checked again before it is touched.
+    std::vector<QPointer<QWidget>> chain;
     for (QWidget* widget = focused; widget != nullptr && widget != &root; widget = widget->parentWidget())
-        chain.push_back(widget);
+        chain.emplace_back(widget);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        QWidget* widget = *it;
+        QWidget* widget = it->data();
+        if (widget == nullptr || !focused) return;
         if (!widget->isHidden()) continue;
         if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
         widget->show();
     }
+    if (!focused || !root.isAncestorOf(focused)) return;
     if (focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1277,7 +1277,9 @@ TEST_F(ClientsSectionWindowTest, TheNewClientFormOfOtherFormsTakesThePassportAnd
     ASSERT_TRUE(runUntil([this] { return rows("SELECT photo_kind FROM client_photo_outbox").size() == 1; }))
         << view->state().statusMessage();
     EXPECT_EQ(rows("SELECT photo_kind FROM client_photo_outbox"), std::vector<std::string>{"passport"});
-    screen()->cards().usePassportDevices(nullptr, nullptr);
+    // «Новый ремонт» opened its editor over the repair section: the clients
+    // screen may be gone with its devices.
+    if (ClientsListScreen* list = screen()) list->cards().usePassportDevices(nullptr, nullptr);
     editor->done(QDialog::Rejected);
 }
 

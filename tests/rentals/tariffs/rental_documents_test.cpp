@@ -405,7 +405,8 @@ TEST_F(RentalDocumentRulesModelTest, PublishSendsTheWholeDocumentAndARefusedOneK
     saveAnswers = {Json("{\"detail\":\"revision\"}"), Json{{"revision", 8}, {"base_template", "Текст"}}};
     runTask(publishRentalDocuments(model));
     EXPECT_EQ(model->state.errorText,
-              "Не удалось опубликовать правила. Проверь данные и повтори.\nAPI 409: {\"detail\":\"revision\"}");
+              "Не удалось опубликовать правила. Проверь данные и повтори.\nДанные на сервере изменились: обновите их и "
+              "повторите попытку.");
     EXPECT_TRUE(model->state.unsaved);
     EXPECT_EQ(model->state.profiles.size(), 1U);
     EXPECT_FALSE(model->state.publishing);
@@ -434,7 +435,9 @@ TEST_F(RentalDocumentRulesModelTest, ReloadWithUnsavedEditsAsksFirstAndAFailedLo
 
     discardAnswer = true;
     runTask(reloadContractRules(model));
-    EXPECT_EQ(model->state.errorText, "Не удалось загрузить договоры и правила.\nAPI 409: x");
+    EXPECT_EQ(
+        model->state.errorText,
+        "Не удалось загрузить договоры и правила.\nДанные на сервере изменились: обновите их и повторите попытку.");
     EXPECT_EQ(model->state.profiles.size(), 1U);
     runTask(reloadContractRules(model));
     EXPECT_EQ(questions, 3);

@@ -96,7 +96,13 @@ QCoro::Task<void> LoyaltyScreen::runScreenBusyAction(std::function<QCoro::Task<v
     } catch (const std::exception& error) {
         // The person reads a sentence; the raw answer goes to the log.
         failure = personErrorText(error);
-        rawFailure = personErrorText(error);
+        rawFailure = error.what();  // what-for-log: with the answer nested in it, if any
+        try {
+            std::rethrow_if_nested(error);
+        } catch (const std::exception& answer) {
+            rawFailure += std::string(" (") + answer.what() + ")";  // what-for-log: the server's answer
+        } catch (...) {
+        }
     }
     if (self.isNull()) co_return;
     if (failure && inputs_.appendDebugLog) inputs_.appendDebugLog("loyalty:action_failed error=" + rawFailure);

@@ -3,6 +3,7 @@
 without the optional columns), computes the expected figures from the rows
 by the report rules, runs the harness on each file and compares."""
 
+import math
 import json
 import os
 import sqlite3
@@ -251,7 +252,8 @@ def expected(rows, full, period, point):
                 sale_shares += r[2] * 10 / 100
             elif "запчаст" in text or "продаж" in text:
                 sale_shares += r[2] * emp[2] / 100
-    e["shift_salary_accrued"] = salary + repair_shares + sale_shares
+    # The shares' sum is rounded once, to the kopeck, half up.
+    e["shift_salary_accrued"] = math.floor((salary + repair_shares + sale_shares) * 100 + 0.5) / 100
     e["pending_operations"] = 1
     e["failed_operations"] = 1
     e["pending_photos"] = 1

@@ -196,7 +196,7 @@ TEST_F(LoyaltyScreenTest, ARefusedLoadShowsASentenceAndLogsTheAnswer) {
                  FakeResponse::json(404, Json{{"error", "campaigns_not_found"}}));
     open();
     const std::string shown = screen->errorText().value_or("");
-    EXPECT_EQ(shown, httpStatusSentence(404));
+    EXPECT_EQ(shown, "Сервер не отдаёт списки промокодов и акций. Обратитесь к администратору сервера.");
     EXPECT_EQ(child<QLabel>("loyalty-error")->text().toStdString(), shown);
     EXPECT_EQ(shown.find("API"), std::string::npos);
     EXPECT_EQ(shown.find("campaigns_not_found"), std::string::npos);

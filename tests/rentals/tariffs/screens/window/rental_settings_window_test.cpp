@@ -177,7 +177,9 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     // Someone else published meanwhile: the PUT is refused, the edits stay.
     documents.document["revision"] = 6;
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_publish")));
-    ASSERT_TRUE(runUntil([this] { return labelText(QStringLiteral("rental_documents_error")).contains("409"); }));
+    ASSERT_TRUE(runUntil([this] {
+        return labelText(QStringLiteral("rental_documents_error")).contains("Данные на сервере изменились");
+    }));
     EXPECT_TRUE(labelText(QStringLiteral("rental_documents_error"))
                     .startsWith(QStringLiteral("Не удалось опубликовать правила. Проверь данные и повтори.\n")));
     EXPECT_TRUE(shown(QStringLiteral("rental_documents_unsaved")) != nullptr);
