@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 #include <map>
@@ -112,6 +113,19 @@ std::string rentalDocumentsLoadErrorText(const std::string& errorText) {
                "нельзя загружать или публиковать.";
     }
     return "Не удалось загрузить договоры и правила.\n" + errorText;
+}
+
+std::string rentalDocumentsLoadErrorText(const std::exception_ptr& failure) {
+    std::string raw;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        raw = error.what();  // what-for-code: read for the missing interface only
+    } catch (...) {
+    }
+    const std::string shown = rentalDocumentsLoadErrorText(raw);
+    if (shown.rfind("Не удалось загрузить договоры и правила.\n", 0) != 0) return shown;
+    return "Не удалось загрузить договоры и правила.\n" + personErrorText(failure);
 }
 
 bool compareOptionTitles(const IdTitleOption& a, const IdTitleOption& b) {

@@ -11,6 +11,7 @@
 #include "rentals/tariffs/fleet_category_options.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ Json rentalDocumentsPublishRequest(std::int64_t expectedRevision, const std::str
 // a server without the documents interface, else the generic one with the
 // failure's text on the next line.
 std::string rentalDocumentsLoadErrorText(const std::string& errorText);
+// The same for a caught failure: the server without the documents is told
+// as such, any other failure in the person's words.
+std::string rentalDocumentsLoadErrorText(const std::exception_ptr& failure);
 inline constexpr const char* kRentalDocumentsPublishFailureText =
     "Не удалось опубликовать правила. Проверь данные и повтори.";
 

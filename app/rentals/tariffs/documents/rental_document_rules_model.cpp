@@ -47,7 +47,7 @@ QCoro::Task<void> reloadContractRules(std::shared_ptr<RentalDocumentRulesModel> 
         const Json document = co_await model->panel.load();
         if (model->shown) parseContractRuleProfiles(model->state, document);
     } catch (...) {
-        model->state.errorText = rentalDocumentsLoadErrorText(personErrorText(std::current_exception()));
+        model->state.errorText = rentalDocumentsLoadErrorText(std::current_exception());
     }
     model->state.loading = false;
     notifyChanged(*model);

@@ -178,7 +178,8 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     documents.document["revision"] = 6;
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_publish")));
     ASSERT_TRUE(runUntil([this] {
-        return labelText(QStringLiteral("rental_documents_error")).contains(QStringLiteral("Правила уже изменены. Обновите экран."));
+        return labelText(QStringLiteral("rental_documents_error"))
+            .contains(QStringLiteral("Правила уже изменены. Обновите экран."));
     })) << labelText(QStringLiteral("rental_documents_error")).toStdString();
     EXPECT_TRUE(labelText(QStringLiteral("rental_documents_error"))
                     .startsWith(QStringLiteral("Не удалось опубликовать правила. Проверь данные и повтори.\n")));
