@@ -110,7 +110,7 @@ async def main(base, login, password, message, frames, scope):
                 raise SystemExit("the point computer hung up")
         await asyncio.wait([done], timeout=POLL_SECONDS)
     # The click's audit row reaches the server before the session ends.
-    audit = await until(lambda: [e for e in server.call("GET", path)["audit"] if e.get("event_type") == "remote_input"])
+    audit = await until(lambda: [e for e in server.call("GET", path)["audit"] if e.get("event_type") == "control_action"])
     print(json.dumps(dict(done.result(), audit=audit)), flush=True)
     server.call("POST", path + "/end", {"request_id": str(uuid.uuid4()), "reason": "user_finished"})
     await peer.close()
