@@ -73,7 +73,6 @@
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/capture/desktop_capture_probe.h"
-#include "support/capture/qt_screen_capture_sources.h"
 #include "support/controller/remote_controller_opening.h"
 #include "support/devices/support_devices.h"
 #include "support/host_requests/remote_host_platform.h"
@@ -409,15 +408,9 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         [settings = demoResetSettings(/*demoEdition=*/true, app->location, BackendConfig(), Clock::system())] {
             return resetDemoDataOnNewEpoch(settings);
         };
-    // The capture probe runs without the WebRTC stack: it proves with one
-    // grabbed frame of the primary screen that this desktop lets it read.
-    services.runDesktopCaptureProbe = [app] {
-        static QtScreenCaptureSources probeSources;
-        CaptureDevices devices;
-        devices.channel = app->channel;
-        devices.media = &probeSources;
-        return runDesktopCaptureProbe(devices, &Clock::system());
-    };
+    // The capture probe opens the desktop capture a session opens: through
+    // the WebRTC stack the host installed in the probe instance too.
+    services.runDesktopCaptureProbe = [app] { return runSessionDesktopCaptureProbe(app->channel, &Clock::system()); };
 
     services.mainDatabaseLocked = [file = app->preferencesDatabase.expectedFilePath()] {
         return mainDatabaseFileLockedElsewhere(file);

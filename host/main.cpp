@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     // The WebRTC stack of remote support, handed over before the entry; it
     // outlives the window and the module's sessions. Its library starts with
     // the first session, so the sign-in does not carry it. The probe
-    // instance shares nothing.
-    std::unique_ptr<NativeWebRtcStack> webrtc;
-    if (!switches.probe) webrtc = std::make_unique<NativeWebRtcStack>();
+    // instance has a stack of its own, so that it opens the desktop capture
+    // the way a session does.
+    auto webrtc = std::make_unique<NativeWebRtcStack>();
 
     VantleWindowSettings settings;
     settings.edition = edition;

@@ -3,6 +3,7 @@
 // and recorded capture sources.
 #include "support/async_test.h"
 #include "support/capture/desktop_capture_probe.h"
+#include "support/capture/qt_screen_capture_sources.h"
 #include "support/capture/window_identity_calls.h"
 #include "support/fake_clock.h"
 #include "support/recording_window_channel.h"
@@ -323,6 +324,55 @@ TEST_F(RemoteCaptureTest, TheProbeHoldsTheStreamForAMomentAndReportsThroughItsEx
     EXPECT_EQ(testing::settleOnClock(clock, runDesktopCaptureProbe(noExtent, &clock, writer)), 2);
     EXPECT_EQ(written, std::vector<std::string>{"NURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED: RemoteProtocolError: the "
                                                 "primary Windows desktop is not capturable\n"});
+}
+
+// The stack as the host installs it: it opens the desktop capture a session
+// sends and counts the openings.
+class DesktopCaptureStack final : public RemotePeerConnectionFactory {
+public:
+    std::shared_ptr<RemotePeerConnection> createPeerConnection(const std::string&) override { return nullptr; }
+    std::shared_ptr<RemoteStreamRenderer> createRemoteVideoRenderer() override { return nullptr; }
+    std::shared_ptr<RemoteMediaStream> openDesktopCaptureStream() override {
+        ++desktopOpens;
+        return desktop;
+    }
+    std::shared_ptr<RemoteFrameStream> openFrameCaptureStream() override { return nullptr; }
+
+    std::shared_ptr<RecordedStream> desktop = std::make_shared<RecordedStream>(1, 0);
+    int desktopOpens = 0;
+};
+
+// The probe opens the desktop the way a session's capture does: through the
+// installed stack, and without one it fails instead of passing on a grab
+// the session would never make.
+TEST_F(RemoteCaptureTest, TheProbeOpensTheDesktopThroughTheStackTheSessionUses) {
+    testing::FakeClock clock;
+    std::vector<std::string> written;
+    const auto writer = [&written](const std::string& text) { written.push_back(text); };
+    const auto probe = [&] {
+        return testing::StartedTask<int>(runSessionDesktopCaptureProbe(&channel, &clock, writer, [] {
+            return std::optional<ScreenExtent>(ScreenExtent{1920, 1080});
+        }));
+    };
+
+    auto stack = std::make_shared<DesktopCaptureStack>();
+    installRemoteWebRtcStack(stack);
+    testing::StartedTask<int> opened = probe();
+    ASSERT_TRUE(testing::spinUntil([&] { return clock.pendingCalls() == 1 || opened.done(); }));
+    clock.advance(std::chrono::milliseconds(kCaptureProbeHoldMs));
+    ASSERT_TRUE(testing::spinUntil([&] { return opened.done(); }));
+    installRemoteWebRtcStack(nullptr);
+    EXPECT_EQ(opened.result(), 0) << (written.empty() ? "" : written.front());
+    EXPECT_EQ(stack->desktopOpens, 1);
+    EXPECT_EQ(stack->desktop->stops, 1);
+
+    written.clear();
+    testing::StartedTask<int> none = probe();
+    ASSERT_TRUE(testing::spinUntil([&] { return none.done(); }));
+    EXPECT_EQ(none.result(), 2);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_NE(written.front().find("the WebRTC capture sources are not available"), std::string::npos)
+        << written.front();
 }
 
 TEST_F(RemoteCaptureTest, TheIndicatorCarriesTheTrimmedControllerNameAndPassesRefusalsOn) {

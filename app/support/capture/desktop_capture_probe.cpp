@@ -1,6 +1,7 @@
 #include "support/capture/desktop_capture_probe.h"
 
 #include "core/async/async_time.h"
+#include "support/capture/qt_screen_capture_sources.h"
 
 #include <cxxabi.h>
 
@@ -55,6 +56,17 @@ QCoro::Task<int> runDesktopCaptureProbe(CaptureDevices devices, Clock* clock, Pr
         std::fflush(stderr);
     }
     co_return 2;
+}
+
+QCoro::Task<int> runSessionDesktopCaptureProbe(AppWindowChannel* channel, Clock* clock, ProbeErrorWriter writeError,
+                                               std::function<std::optional<ScreenExtent>()> displayExtent) {
+    // Held for the whole probe, as a session's capture holds them.
+    const std::shared_ptr<DisplayMediaSources> sources = displayMediaSources();
+    CaptureDevices devices;
+    devices.channel = channel;
+    devices.media = sources.get();
+    devices.displayExtent = std::move(displayExtent);
+    co_return co_await runDesktopCaptureProbe(std::move(devices), clock, std::move(writeError));
 }
 
 }  // namespace nurv

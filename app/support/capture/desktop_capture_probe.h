@@ -26,5 +26,11 @@ using ProbeErrorWriter = std::function<void(const std::string& text)>;
 // "NURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED: <type>: <text>".
 // Coroutine: takes everything by value.
 QCoro::Task<int> runDesktopCaptureProbe(CaptureDevices devices, Clock* clock, ProbeErrorWriter writeError = {});
+// The probe of the capture a session opens: through the sources of the
+// installed WebRTC stack (`displayMediaSources`), on `channel`'s desktop;
+// `displayExtent` none: the desktop's own.
+QCoro::Task<int> runSessionDesktopCaptureProbe(AppWindowChannel* channel, Clock* clock,
+                                               ProbeErrorWriter writeError = {},
+                                               std::function<std::optional<ScreenExtent>()> displayExtent = {});
 
 }  // namespace nurv
