@@ -45,8 +45,11 @@ int main(int argc, char** argv) {
     // outlives the window and the module's sessions. Its library starts with
     // the first session, so the sign-in does not carry it. The probe
     // instance has a stack of its own, so that it opens the desktop capture
-    // the way a session does.
-    auto webrtc = std::make_unique<NativeWebRtcStack>();
+    // the way a session does. The demo's stand-in and both its windows may
+    // live on one computer with no network but loopback.
+    NativeWebRtcOptions webrtcOptions;
+    webrtcOptions.includeLoopback = edition == HostEdition::demo;
+    auto webrtc = std::make_unique<NativeWebRtcStack>(webrtcOptions);
 
     VantleWindowSettings settings;
     settings.edition = edition;
