@@ -7,6 +7,8 @@
 
 #include "cache/store/entity_cache_store.h"
 #include "core/database/kept_create.h"
+#include "inventory/photos/bike_photo_service.h"
+#include "navigation/publication/settings_draft_create.h"
 #include "partners/states/partner_record_forms.h"
 #include "session/workspace/users_repository.h"
 #include "staff/accounts/user_account_save.h"
@@ -33,10 +35,14 @@ namespace {
 class OnceApplyingCreateServer {
 public:
     using Answer = std::function<Json(const Json& record, const std::string& id)>;
+    // What a request asks, as fields (a JSON body by default).
+    using Reader = std::function<Json(const RecordedRequest& request)>;
 
-    void route(FakeHttpServer& server, const std::string& path, std::vector<std::string> keyFields, Answer answer) {
-        server.route("POST", path, [this, path, keyFields, answer](const RecordedRequest& request) {
-            Json record = request.json();
+    void route(
+        FakeHttpServer& server, const std::string& path, std::vector<std::string> keyFields, Answer answer,
+        Reader read = [](const RecordedRequest& request) { return request.json(); }) {
+        server.route("POST", path, [this, path, keyFields, answer, read](const RecordedRequest& request) {
+            Json record = read(request);
             std::string key;
             for (const std::string& field : keyFields) {
                 key += record.value(field, std::string()) + "/";
@@ -141,6 +147,25 @@ TEST_F(DirectSendersTest, EveryCreateAskedAgainAfterALostAnswerIsMadeOnce) {
                     {"permissions", Json::array()},
                     {"user_accessible_points", Json::array()}};
     });
+    // A photo upload's fields and its file, as the server reads the form.
+    created.route(
+        server, "/api/bikes/b-1/photos", {"idempotency_key"},
+        [](const Json&, const std::string& id) {
+            return Json{{"photo", {{"id", id}}}};
+        },
+        [](const RecordedRequest& request) {
+            Json fields = Json::object();
+            for (const MultipartPart& part : request.multipartParts())
+                fields[part.name] =
+                    part.fileName.empty() ? part.data.toStdString() : part.fileName + ":" + part.data.toStdString();
+            return fields;
+        });
+    created.route(server, "/api/nurv-settings/control/drafts", {"operation_id"},
+                  [](const Json& record, const std::string& id) {
+                      Json answer = record;
+                      answer["draft_id"] = id;
+                      return answer;
+                  });
     created.route(server, "/api/partner-rentals/partners", {"operation_id", "id"},
                   [](const Json& record, const std::string& id) {
                       Json answer = record;
@@ -173,6 +198,37 @@ TEST_F(DirectSendersTest, EveryCreateAskedAgainAfterALostAnswerIsMadeOnce) {
         return savePartnerRecord(record, "ИП Смирнов", 3050, true);
     };
 
+    InventoryItemRecord bike;
+    bike.id = 3;
+    bike.local_ref = "b-1";
+    BikePhotoService photos;
+    photos.api = api.get();
+    photos.database = database.get();
+    photos.clock = &clock;
+    photos.deviceSession = []() -> QCoro::Task<std::optional<DeviceSession>> {
+        DeviceSession device;
+        device.deviceId = "device-1";
+        device.deviceKey = "device-key";
+        device.pointId = "p-7";
+        co_return device;
+    };
+    SettingsControlClient control(*api);
+    const auto draft = [&] {
+        SettingsDraftAsk ask;
+        ask.profile = "common";
+        ask.asked = Json{{"settings", {{"rule_shadow", {{"enabled", false}}}}}, {"reason", "Наблюдение выключено"}};
+        ask.at = clock.now();
+        ask.body = [](Instant firstAt, const std::string& operationId) {
+            return Json{{"operation_id", operationId},
+                        {"profile", "common"},
+                        {"effective_at", firstAt.toUtc().toIso8601()},
+                        {"reason", "Наблюдение выключено"}};
+        };
+        return ask;
+    };
+    // The draft goes first, a minute on; its repeat a minute after that.
+    const Instant draftFirstAt = clock.now() + std::chrono::minutes(1);
+
     struct Case {
         const char* name;
         std::string path;
@@ -180,6 +236,15 @@ TEST_F(DirectSendersTest, EveryCreateAskedAgainAfterALostAnswerIsMadeOnce) {
         Json last;
     };
     const std::vector<Case> cases = {
+        {"settings draft", "/api/nurv-settings/control/drafts",
+         [&] {
+             clock.advance(std::chrono::minutes(1));
+             return outcome(
+                 createKeptSettingsDraft(&control, database.get(), {"token", "device-1", "device-key"}, draft()));
+         },
+         Json{{"profile", "common"},
+              {"effective_at", draftFirstAt.toUtc().toIso8601()},
+              {"reason", "Наблюдение выключено"}}},
         {"penalty", "/api/payroll/penalties",
          [&] {
              clock.advance(std::chrono::minutes(5));
@@ -198,6 +263,9 @@ TEST_F(DirectSendersTest, EveryCreateAskedAgainAfterALostAnswerIsMadeOnce) {
               {"permissions", Json::array()},
               {"employee_id", nullptr},
               {"point_ids", Json::array()}}},
+        {"bike photo", "/api/bikes/b-1/photos",
+         [&] { return outcome(uploadBikePhoto(photos, bike, "jpeg-bytes", "перед.jpg", std::nullopt)); },
+         Json{{"upload", "перед.jpg:jpeg-bytes"}}},
         {"partner", "/api/partner-rentals/partners", [&] { return outcome(partnerSave()); },
          Json{{"name", "ИП Смирнов"}, {"share_bps", 3050}, {"user_id", nullptr}}},
     };

@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
 #include "navigation/publication/local_settings_draft.h"
+#include "navigation/publication/settings_draft_create.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ protected:
         SettingsControlServices services;
         services.client = client.get();
         services.preferences = store.get();
+        services.database = database.get();
         services.clock = &clock;
         services.credentials = [] { return flowCredentials(); };
         services.confirm = [this](std::string title, std::string body, std::string label) {
@@ -177,7 +179,9 @@ TEST_F(SettingsControlFlowsTest, CreateApprovePublishSendTheirBodies) {
 }
 
 // A refused draft, review or publication is told in the server's words; a
-// lost connection keeps the step's own sentence.
+// draft whose answer was lost is told as unconfirmed (the server may have
+// made it); a review or publication left unsent keeps the step's own
+// sentence.
 TEST_F(SettingsControlFlowsTest, EveryRefusalIsToldWithTheServersMessage) {
     const std::string draftPath = std::string(kFlowDrafts) + "/" + kFlowDraftId;
     const FakeResponse refused =
@@ -193,8 +197,7 @@ TEST_F(SettingsControlFlowsTest, EveryRefusalIsToldWithTheServersMessage) {
         {"draft refused", kFlowDrafts, refused, "Публикация настроек на этом сервере не включена."},
         {"review refused", draftPath + "/review", refused, "Публикация настроек на этом сервере не включена."},
         {"publication refused", draftPath + "/publish", refused, "Публикация настроек на этом сервере не включена."},
-        {"draft unsent", kFlowDrafts, FakeResponse::reset(),
-         "Не удалось отправить черновик. Данные сохранены на экране; проверьте связь и обновите список."},
+        {"draft answer lost", kFlowDrafts, FakeResponse::reset(), kSettingsDraftUnconfirmedText},
         {"review unsent", draftPath + "/review", FakeResponse::reset(),
          "Не удалось одобрить. Обновите список и повторите."},
         {"publication unsent", draftPath + "/publish", FakeResponse::reset(),

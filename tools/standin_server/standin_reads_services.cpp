@@ -1,5 +1,5 @@
 // The stand-in's paths of the services around the sections: the cash
-// drawer and expense categories, receipt probes, bike photos, the fiscal
+// drawer and expense categories, receipt probes, the fiscal
 // register and card terminal, the settings control, the command
 // pipeline and its reads, the older offline client paths, devices and the
 // password change.
@@ -18,8 +18,6 @@ namespace nurv::standin {
 namespace {
 
 using serving::ServerResponse;
-
-ServerResponse emptyList() { return ServerResponse::json(200, Json{{"items", Json::array()}}); }
 
 class ServiceReads {
 public:
@@ -73,11 +71,6 @@ public:
                                         Json{{"detail",
                                               {{"code", "desktop_v2_retired"},
                                                {"message", "Старый канал операций закрыт: обновите программу."}}}});
-        });
-        table.add("GET", "/api/bikes/{}/photos", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
-            if (!liveEntity(context_.state, "bikes", c.captures[0]))
-                return standinProblem(404, "Not Found", "Велосипед не найден.");
-            return emptyList();
         });
     }
 

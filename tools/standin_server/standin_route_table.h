@@ -89,6 +89,8 @@ std::string standinAccountName(const Json& account);
 // The areas' paths.
 void addCashReads(StandinRouteTable& table, StandinRouteContext& context);
 void addRentalReads(StandinRouteTable& table, StandinRouteContext& context);
+// A bike's photo gallery: list, upload under its key, download, deletion, order.
+void addBikePhotoRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addClientReads(StandinRouteTable& table, StandinRouteContext& context);
 void addServiceReads(StandinRouteTable& table, StandinRouteContext& context);
 void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);

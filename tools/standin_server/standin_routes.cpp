@@ -178,6 +178,7 @@ public:
         addCashReads(table_, context_);
         addRentalReads(table_, context_);
         addClientReads(table_, context_);
+        addBikePhotoRoutes(table_, context_);
         addServiceReads(table_, context_);
         addPartnerRoutes(table_, context_);
         addPartnerAgreementRoutes(table_, context_);

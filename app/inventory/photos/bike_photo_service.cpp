@@ -3,7 +3,9 @@
 #include "clients/photos/client_photo_files.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
+#include "core/database/kept_create.h"
 #include "core/net/api_client.h"
 #include "core/net/api_error_mapping.h"
 #include "core/net/app_http_client.h"
@@ -142,13 +144,16 @@ QCoro::Task<void> saveBikePhotoOrderRequest(ApiClient* api, std::string bikeServ
 }
 
 std::string bikePhotoMultipartBody(const std::string& boundary, const std::string& fileName, const std::string& bytes,
-                                   const std::optional<std::string>& replacePhotoId) {
+                                   const std::optional<std::string>& replacePhotoId,
+                                   const std::string& idempotencyKey) {
     std::string body;
-    if (replacePhotoId) {
+    const auto field = [&](const char* name, const std::string& value) {
         body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"replace_photo_id\"\r\n\r\n";
-        body += *replacePhotoId + "\r\n";
-    }
+        body += std::string("Content-Disposition: form-data; name=\"") + name + "\"\r\n\r\n";
+        body += value + "\r\n";
+    };
+    if (replacePhotoId) field("replace_photo_id", *replacePhotoId);
+    if (!idempotencyKey.empty()) field("idempotency_key", idempotencyKey);
     body += "--" + boundary + "\r\n";
     body +=
         "Content-Disposition: form-data; name=\"upload\"; filename=\"" + multipartHeaderSafeName(fileName) + "\"\r\n";
@@ -160,7 +165,7 @@ std::string bikePhotoMultipartBody(const std::string& boundary, const std::strin
 
 QCoro::Task<Json> uploadBikePhotoRequest(ApiClient* api, std::string bikeServerId, std::string deviceId,
                                          std::string deviceKey, std::string bytes, std::string fileName,
-                                         std::optional<std::string> replacePhotoId) {
+                                         std::optional<std::string> replacePhotoId, std::string idempotencyKey) {
     std::string url = bikePhotoAddress(api->config().baseUrl(), bikePhotosPath(bikeServerId));
     if (replacePhotoId) {
         *replacePhotoId = trimText(*replacePhotoId);
@@ -177,7 +182,7 @@ QCoro::Task<Json> uploadBikePhotoRequest(ApiClient* api, std::string bikeServerI
     setHttpHeader(request.headers, "X-Device-Id", trimText(deviceId));
     setHttpHeader(request.headers, "X-Device-Key", trimText(deviceKey));
     const std::string name = isBlank(fileName) ? std::string(kDefaultBikePhotoFileName) : trimText(fileName);
-    request.body = bikePhotoMultipartBody(boundary, name, bytes, replacePhotoId);
+    request.body = bikePhotoMultipartBody(boundary, name, bytes, replacePhotoId, idempotencyKey);
     request.timeout = std::chrono::seconds(kBikePhotoUploadSeconds);
     request.responseByteLimit = kDefaultApiResponseByteLimit;
     const RawHttpResponse response = co_await api->transport().send(std::move(request));
@@ -270,12 +275,42 @@ QCoro::Task<void> deleteBikePhoto(BikePhotoService service, InventoryItemRecord 
     co_await invalidateBikePhotoKeys(service.photos, bikePhotoStoreId(bikeId, entry));
 }
 
+namespace {
+
+// The key of this upload: the kept one when the same file goes again to the
+// same bike (and the same replaced photo) while unconfirmed, else a new one.
+std::optional<KeptCreate> keptBikePhotoUpload(const BikePhotoService& service, const std::string& bikeId,
+                                              const std::string& bytes, const std::string& fileName,
+                                              const std::optional<std::string>& replacePhotoId) {
+    if (service.database == nullptr || service.clock == nullptr) return std::nullopt;
+    Json asked{{"file_sha256", sha256HexOfText(bytes)},
+               {"file_name", trimText(fileName)},
+               {"replace_photo_id", replacePhotoId ? Json(trimText(*replacePhotoId)) : Json(nullptr)}};
+    return KeptCreate{"bike_photo_upload:" + bikeId, std::move(asked), service.clock->now()};
+}
+
+}  // namespace
+
 QCoro::Task<void> uploadBikePhoto(BikePhotoService service, InventoryItemRecord bike, std::string bytes,
                                   std::string fileName, std::optional<std::string> replacePhotoId) {
     const std::string bikeId = requireBikeServerId(bike);
     const DeviceSession device = co_await requireDeviceSession(service);
-    static_cast<void>(co_await uploadBikePhotoRequest(service.api, bikeId, device.deviceId, device.deviceKey,
-                                                      std::move(bytes), std::move(fileName), replacePhotoId));
+    const std::optional<KeptCreate> create = keptBikePhotoUpload(service, bikeId, bytes, fileName, replacePhotoId);
+    std::string key = generateUuidV4();
+    if (create)
+        key = keepCreateIds(*service.database, *create, [&key] {
+                  return Json{{"idempotency_key", key}};
+              }).ids.value("idempotency_key", key);
+    std::exception_ptr failure;
+    try {
+        static_cast<void>(co_await uploadBikePhotoRequest(service.api, bikeId, device.deviceId, device.deviceKey,
+                                                          std::move(bytes), std::move(fileName), replacePhotoId,
+                                                          std::move(key)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (create) settleKeptCreate(*service.database, create->name, failure, kBikePhotoUnconfirmedText);
+    if (failure) std::rethrow_exception(failure);
     if (replacePhotoId)
         co_await invalidateBikePhotoKeys(service.photos, trimText(bikeId) + ":" + trimText(*replacePhotoId));
 }

@@ -23,6 +23,8 @@
 namespace nurv {
 
 class ApiClient;
+class Clock;
+class MainDatabase;
 
 inline constexpr char kBikePhotoScope[] = "bike-photo";
 inline constexpr char kBikePhotoPreviewScope[] = "bike-photo-preview";
@@ -32,6 +34,9 @@ inline constexpr char kUnsafeBikePhotoSegment[] = "Недопустимый ид
 inline constexpr char kDefaultBikePhotoFileName[] = "bike-photo.jpg";
 inline constexpr int kBikePhotoDownloadSeconds = 25;
 inline constexpr int kBikePhotoUploadSeconds = 60;
+inline constexpr char kBikePhotoUnconfirmedText[] =
+    "Фото отправлено, но сервер не подтвердил его сохранение. Обновите галерею и проверьте, появилось ли фото: "
+    "если его нет, добавьте тот же файл снова, дважды он не сохранится.";
 
 // What the bike photo operations need of the application.
 struct BikePhotoService {
@@ -40,6 +45,10 @@ struct BikePhotoService {
     // Registers the sync device when needed, then gives its stored session;
     // none when the device has none.
     std::function<QCoro::Task<std::optional<DeviceSession>>()> deviceSession;
+    // Where an upload's key is kept until the server answers, and its
+    // moment; without them every attempt goes under a key of its own.
+    MainDatabase* database = nullptr;
+    Clock* clock = nullptr;
 };
 
 // The bike's `local_ref`, trimmed; StateError "У велосипеда нет серверного
@@ -72,14 +81,18 @@ QCoro::Task<void> deleteBikePhotoRequest(ApiClient* api, std::string bikeServerI
 // PUT /api/bikes/{id}/photos/order with {"photo_ids": [...]}.
 QCoro::Task<void> saveBikePhotoOrderRequest(ApiClient* api, std::string bikeServerId, std::string deviceId,
                                             std::string deviceKey, std::vector<std::string> photoIds);
-// The multipart body: the file part "file" under `fileName`, and the field
-// `replace_photo_id` when a photo is replaced.
+// The multipart body: the file part "upload" under `fileName`, the field
+// `replace_photo_id` when a photo is replaced, and the field
+// `idempotency_key` when the upload has one.
 std::string bikePhotoMultipartBody(const std::string& boundary, const std::string& fileName, const std::string& bytes,
-                                   const std::optional<std::string>& replacePhotoId);
+                                   const std::optional<std::string>& replacePhotoId,
+                                   const std::string& idempotencyKey = std::string());
 // POST /api/bikes/{id}/photos (multipart, one attempt): the decoded answer.
+// A server that honours the key keeps one photo per key.
 QCoro::Task<Json> uploadBikePhotoRequest(ApiClient* api, std::string bikeServerId, std::string deviceId,
                                          std::string deviceKey, std::string bytes, std::string fileName,
-                                         std::optional<std::string> replacePhotoId);
+                                         std::optional<std::string> replacePhotoId,
+                                         std::string idempotencyKey = std::string());
 
 // The bike's photos from the server, written as its catalog (a failed write
 // is ignored); when the server cannot be asked, the catalog's photos, or the
@@ -110,7 +123,10 @@ QCoro::Task<void> invalidateStoredPhoto(PhotoStoreRef photoStore, std::string sc
 // reference does nothing.
 QCoro::Task<void> deleteBikePhoto(BikePhotoService service, InventoryItemRecord bike, BikePhotoEntry entry);
 // Uploads a photo (blank name: "bike-photo.jpg"); a replaced photo's store
-// entries are invalidated.
+// entries are invalidated. The upload's key is kept until the server answers
+// (kept_create.h): the same file sent again to the same bike after a lost
+// answer goes under the same key, and the lost answer raises
+// UnconfirmedCreateError with kBikePhotoUnconfirmedText.
 QCoro::Task<void> uploadBikePhoto(BikePhotoService service, InventoryItemRecord bike, std::string bytes,
                                   std::string fileName, std::optional<std::string> replacePhotoId);
 QCoro::Task<void> saveBikePhotoOrder(BikePhotoService service, InventoryItemRecord bike,

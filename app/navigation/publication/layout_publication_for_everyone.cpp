@@ -106,18 +106,25 @@ QCoro::Task<std::int64_t> LayoutPublicationForEveryone::publishPrepared(UiLayout
     prepared_ = encodeCommonSettings(current);
     preparedHead_ = head;
 
-    const Instant effectiveAt = clock_.now().toUtc() - std::chrono::seconds(60);
-    const Instant expiresAt = effectiveAt + std::chrono::hours(24 * 365);
-    Json request = Json::object(
-        {{"canonical_settings", buildCanonicalSettingsText(effectiveAt, expiresAt, kCommonProfile, *prepared_)},
-         {"expected_head", settingsControlHeadToJson(head)},
-         {"operation_id", generateUuidV4()},
-         {"profile", kCommonProfile},
-         {"reason", reason},
-         {"rollback_target_revision", nullptr}});
+    const Json expectedHead = settingsControlHeadToJson(head);
+    SettingsDraftAsk draft;
+    draft.profile = kCommonProfile;
+    draft.asked = Json{{"settings", *prepared_}, {"reason", reason}, {"expected_head", expectedHead}};
+    draft.at = clock_.now().toUtc();
+    draft.body = [settings = *prepared_, expectedHead, reason](Instant firstAt, const std::string& operationId) {
+        const Instant effectiveAt = firstAt - std::chrono::seconds(60);
+        const Instant expiresAt = effectiveAt + std::chrono::hours(24 * 365);
+        return Json::object(
+            {{"canonical_settings", buildCanonicalSettingsText(effectiveAt, expiresAt, kCommonProfile, settings)},
+             {"expected_head", expectedHead},
+             {"operation_id", operationId},
+             {"profile", kCommonProfile},
+             {"reason", reason},
+             {"rollback_target_revision", nullptr}});
+    };
     const std::int64_t expectedRevision = head ? head->revision + 1 : 1;
-    const std::int64_t revision = co_await runSettingsDraftPublication(&client_, credentials, std::move(request),
-                                                                       expectedRevision, generateUuidV4());
+    const std::int64_t revision = co_await runSettingsDraftPublication(
+        &client_, hooks_.database, credentials, std::move(draft), expectedRevision, generateUuidV4());
     co_return revision;
 }
 

@@ -44,6 +44,8 @@ struct LayoutPublicationHooks {
     std::function<void(const std::string&)> log;
     // Forces a refresh of the signed common settings.
     std::function<void()> refreshCommonSettings;
+    // Where a draft's ids are kept until the server answers.
+    MainDatabase* database = nullptr;
 };
 
 class LayoutPublicationForEveryone {

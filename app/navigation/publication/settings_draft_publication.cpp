@@ -16,12 +16,12 @@ std::string textField(const Json& answer, const char* key) {
 
 }  // namespace
 
-QCoro::Task<std::int64_t> runSettingsDraftPublication(SettingsControlClient* client,
-                                                      SettingsControlCredentials credentials, Json draftRequest,
+QCoro::Task<std::int64_t> runSettingsDraftPublication(SettingsControlClient* client, MainDatabase* database,
+                                                      SettingsControlCredentials credentials, SettingsDraftAsk draft,
                                                       std::int64_t expectedRevision, std::string publishOperationId) {
     if (expectedRevision <= 0) throw ArgumentError("expectedRevision: must be above 0");
-    const std::string profile = textField(draftRequest, "profile");
-    const Json created = co_await client->createSettingsControlDraft(credentials, std::move(draftRequest));
+    const std::string profile = draft.profile;
+    const Json created = co_await createKeptSettingsDraft(client, database, credentials, std::move(draft));
     if (textField(created, "profile") != profile) throw FormatError("NURV settings draft profile mismatch");
     const std::string draftId = textField(created, "draft_id");
     const std::string requestSha256 = textField(created, "request_sha256");

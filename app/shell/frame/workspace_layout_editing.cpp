@@ -14,6 +14,7 @@
 #include "navigation/workspace/layout_publication.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "session/records/role_words.h"
+#include "session/store/auth_session_store.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 
@@ -87,6 +88,7 @@ LayoutPublicationForEveryone* WorkspaceLayoutEditing::publication() {
     hooks.chooseResetScope = [anchor] { return chooseLayoutResetScope(*anchor ? (*anchor)->window() : nullptr); };
     hooks.ensureDeviceSession = [registrar] { return settingsCredentialsOf(registrar); };
     hooks.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    hooks.database = &registrar->store().database();
     publication_ = std::make_unique<LayoutPublicationForEveryone>(
         *runtime_.session.preferences, shell->workspace, *layoutActions, *client_, shell->clock(), std::move(hooks));
     return publication_.get();

@@ -317,10 +317,11 @@ TEST_F(BikePhotoServiceTest, AnUploadSendsTheFileAndAReplacementDropsTheOldFiles
     EXPECT_EQ(routes.uploads[0].bytes, picture);
     EXPECT_FALSE(routes.uploads[0].replacedId);
     EXPECT_EQ(server.requests().back().header("x-device-key"), "key-1");
-    // The file goes as the form's part "upload", as the server reads it.
+    // The file goes as the form's part "upload", as the server reads it,
+    // beside the upload's key.
     std::vector<std::string> partNames;
     for (const MultipartPart& part : server.requests().back().multipartParts()) partNames.push_back(part.name);
-    EXPECT_EQ(partNames, std::vector<std::string>{"upload"});
+    EXPECT_EQ(partNames, (std::vector<std::string>{"idempotency_key", "upload"}));
     EXPECT_EQ(routes.photos.size(), 2u);
 
     const BikePhotoEntry first = runTask(loadBikePhotoList(service(), bike)).front();

@@ -89,6 +89,14 @@ Instant testNow() { return *Instant::parseIso8601("2026-12-17T10:30:00.000Z"); }
 Duration minutes(int n) { return Duration(std::chrono::minutes(n)); }
 Duration days(int n) { return Duration(std::chrono::hours(24 * n)); }
 
+// A draft sent as the test built it, under its own operation id.
+SettingsDraftAsk sentAsBuilt(std::string profile, Json request) {
+    SettingsDraftAsk draft;
+    draft.profile = std::move(profile);
+    draft.body = [request = std::move(request)](Instant, const std::string&) { return request; };
+    return draft;
+}
+
 class DemoSigningPairTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -492,7 +500,9 @@ TEST_F(StandinSigningProcessTest, ASettingsDraftPublishedThroughTheControlIsSign
                     {"rollback_target_revision", nullptr}};
     };
     EXPECT_EQ(
-        runTask(runSettingsDraftPublication(&control, credentials, request(head.at("head")), 2, generateUuidV4())), 2);
+        runTask(runSettingsDraftPublication(&control, nullptr, credentials,
+                                            sentAsBuilt("common", request(head.at("head"))), 2, generateUuidV4())),
+        2);
     const Json after = runTask(control.fetchSettingsControlHead(credentials, "common"));
     EXPECT_EQ(after.at("head").value("revision", 0), 2);
     EXPECT_EQ(after.at("current_profile").at("settings")["rule_shadow"]["enabled"], false);
@@ -535,7 +545,9 @@ TEST_F(StandinSigningProcessTest, AWindowsSettingsDraftIsPublishedAsTheProfilesF
         {"profile", "windows"},
         {"reason", "Скан паспорта обязателен"},
         {"rollback_target_revision", nullptr}};
-    EXPECT_EQ(runTask(runSettingsDraftPublication(&control, credentials, request, 1, generateUuidV4())), 1);
+    EXPECT_EQ(runTask(runSettingsDraftPublication(&control, nullptr, credentials, sentAsBuilt("windows", request), 1,
+                                                  generateUuidV4())),
+              1);
     const Json after = runTask(control.fetchSettingsControlHead(credentials, "windows"));
     EXPECT_EQ(after.at("head").value("revision", 0), 1);
     EXPECT_EQ(after.at("current_profile").at("settings"), settings);

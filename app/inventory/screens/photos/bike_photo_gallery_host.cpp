@@ -139,6 +139,8 @@ BikePhotoGalleryHost bikePhotoGalleryHostOf(AppShellRuntime& runtime, PhotoStore
     host.service.api = &runtime.services.mainApi.get();
     host.service.photos = photos;
     host.service.deviceSession = [shell] { return bikeGalleryDeviceSession(shell); };
+    host.service.database = &runtime.services.outbox.get().database();
+    host.service.clock = &runtime.state.clock();
     host.isLegacyBackend = [shell] { return shell->state.backend == BackendKind::legacy; };
     host.currentBikeCopy = [shell](const InventoryItemRecord& bike) -> std::optional<InventoryItemRecord> {
         for (const InventoryItemRecord& listed : shell->state.lists.workspace.bikes)

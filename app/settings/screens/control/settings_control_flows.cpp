@@ -2,9 +2,11 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/database/kept_create.h"
 #include "core/errors/person_error_text.h"
 #include "navigation/publication/common_settings_document.h"
 #include "navigation/publication/local_settings_draft.h"
+#include "navigation/publication/settings_draft_create.h"
 #include "settings/screens/summaries/settings_change_summaries.h"
 
 #include <chrono>
@@ -162,18 +164,28 @@ namespace {
 QCoro::Task<void> sendSettingsDraft(SettingsControlHandle panel, std::string reason) {
     const SettingsControlState& state = panel->state();
     const SettingsProfile profile = state.profile;
-    const Instant effectiveAt = panel->services().clock->now().toUtc() + std::chrono::seconds(300);
-    const Instant expiresAt = effectiveAt + std::chrono::seconds(static_cast<std::int64_t>(state.validityDays) * 86400);
-    const std::string canonical = buildSettingsProfileRequest(
-        effectiveAt, expiresAt, profile, encodeSettingsProfileForTarget(state.editorSettings, profile));
-    Json body = Json::object({{"canonical_settings", canonical},
-                              {"expected_head", settingsControlHeadToJson(state.publishedHead)},
-                              {"operation_id", newSettingsOperationId()},
-                              {"profile", settingsProfileText(profile)},
-                              {"reason", reason},
-                              {"rollback_target_revision", nullptr}});
+    const Json settings = encodeSettingsProfileForTarget(state.editorSettings, profile);
+    const Json expectedHead = settingsControlHeadToJson(state.publishedHead);
+    const int validityDays = state.validityDays;
+    SettingsDraftAsk draft;
+    draft.profile = settingsProfileText(profile);
+    draft.asked = Json{
+        {"settings", settings}, {"validity_days", validityDays}, {"reason", reason}, {"expected_head", expectedHead}};
+    draft.at = panel->services().clock->now().toUtc();
+    draft.body = [=](Instant firstAt, const std::string& operationId) {
+        const Instant effectiveAt = firstAt + std::chrono::seconds(300);
+        const Instant expiresAt = effectiveAt + std::chrono::seconds(static_cast<std::int64_t>(validityDays) * 86400);
+        return Json::object(
+            {{"canonical_settings", buildSettingsProfileRequest(effectiveAt, expiresAt, profile, settings)},
+             {"expected_head", expectedHead},
+             {"operation_id", operationId},
+             {"profile", settingsProfileText(profile)},
+             {"reason", reason},
+             {"rollback_target_revision", nullptr}});
+    };
     const SettingsControlCredentials credentials = co_await panel->services().credentials();
-    co_await panel->services().client->createSettingsControlDraft(credentials, std::move(body));
+    co_await createKeptSettingsDraft(panel->services().client, panel->services().database, credentials,
+                                     std::move(draft));
     clearLocalSettingsDraft(*panel->services().preferences, settingsProfileText(profile));
 }
 
@@ -182,6 +194,8 @@ QCoro::Task<void> sendSettingsDraft(SettingsControlHandle panel, std::string rea
 std::string settingsStepFailureText(const std::exception_ptr& failure, const std::string& otherwise) {
     try {
         std::rethrow_exception(failure);
+    } catch (const UnconfirmedCreateError&) {
+        return kSettingsDraftUnconfirmedText;
     } catch (const ApiHttpError& refused) {
         return personApiErrorText(refused);
     } catch (...) {

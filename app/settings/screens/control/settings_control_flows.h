@@ -25,6 +25,8 @@ namespace nurv {
 struct SettingsControlServices {
     SettingsControlClient* client = nullptr;
     UiPreferenceStore* preferences = nullptr;
+    // Where a draft's ids are kept until the server answers.
+    MainDatabase* database = nullptr;
     Clock* clock = nullptr;
     // The device's rule-centre credentials; fails when it is not registered.
     std::function<QCoro::Task<SettingsControlCredentials>()> credentials;

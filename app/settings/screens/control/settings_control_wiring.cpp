@@ -2,6 +2,7 @@
 
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "session/records/role_words.h"
+#include "session/store/auth_session_store.h"
 #include "settings/screens/control/settings_control_panel.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "shell/screens/app_shell.h"
@@ -33,6 +34,7 @@ void installSettingsControlScreens(AppShell& shell) {
         SettingsControlPanelInputs inputs;
         inputs.services.client = client->get();
         inputs.services.preferences = preferences;
+        inputs.services.database = &runtime->services.authSessions.get().database();
         inputs.services.clock = &runtime->state.clock();
         inputs.services.credentials = [runtime] { return shellSettingsControlCredentials(runtime); };
         const std::optional<LoginRecord>& login = runtime->state.loginRecord();
