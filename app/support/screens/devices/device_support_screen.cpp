@@ -39,6 +39,10 @@ void armRefreshTimer(const std::shared_ptr<DeviceSupportPageState>& state, Clock
         const std::shared_ptr<DeviceSupportPageState> held = weak.lock();
         if (!held) return;
         armRefreshTimer(held, *source);
+        if (held->onScreen && !held->onScreen()) {
+            held->tickMissed = true;
+            return;
+        }
         static_cast<void>(runListRefresh(held));
     });
 }
@@ -114,6 +118,7 @@ DeviceSupportScreen::DeviceSupportScreen(DeviceSupportScreenInputs inputs, QWidg
     };
     QPointer<DeviceSupportScreen> self(this);
     list.hooks.shown = [self] { return !self.isNull(); };
+    state_->onScreen = [self] { return !self.isNull() && self->isVisible(); };
     list.hooks.repaint = [self] {
         if (!self.isNull()) self->render();
     };
@@ -149,6 +154,13 @@ void DeviceSupportScreen::takeInitialDevices(const std::vector<SupportDevice>& d
 }
 
 void DeviceSupportScreen::refresh() { static_cast<void>(runListRefresh(state_)); }
+
+void DeviceSupportScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!state_->tickMissed) return;
+    state_->tickMissed = false;
+    refresh();
+}
 
 std::string DeviceSupportScreen::displayName(const SupportDevice& device) const {
     return supportDeviceDisplayName(device, inputs_.places);

@@ -54,6 +54,11 @@ struct DeviceSupportPageState {
     std::set<std::string> commandsInFlight;
     std::set<std::string> connectsInFlight;
     std::set<std::string> accessChangesInFlight;
+    // Whether the page is on screen: a tick while it is hidden (another page
+    // of the centre shown) asks nothing, and the page refreshes once when it
+    // shows again.
+    std::function<bool()> onScreen;
+    bool tickMissed = false;
 };
 
 class DeviceSupportScreen : public QWidget, public SupportDevicesListReceiver {
@@ -79,6 +84,10 @@ private:
     friend QCoro::Task<void> runRemoteConnect(QPointer<DeviceSupportScreen> self, SupportDevice device);
     friend QCoro::Task<void> runUnattendedAccessChange(QPointer<DeviceSupportScreen> self, SupportDevice device);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     void render();
     void showNotice(const std::string& text);
     std::string displayName(const SupportDevice& device) const;

@@ -1,7 +1,8 @@
 #pragma once
 // The day's fixture with every section and every control-centre page
-// mounted as the application mounts them, the partners, point computers,
-// loyalty and journal pages with their sources.
+// mounted as the application mounts them (the staff's and the diagnostics'
+// too), the partners, point computers, loyalty and journal pages with their
+// sources.
 
 #include "clients/screens/client_loyalty_wiring.h"
 #include "core/net/app_http_client.h"
@@ -14,7 +15,9 @@
 #include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/state/shell_partner_route.h"
 #include "shop/screens/shop_section_screen.h"
+#include "staff/screens/staff_section_screen.h"
 #include "support/screens/devices/support_devices_page_wiring.h"
+#include "support/screens/diagnostics_section.h"
 
 #include "standin_day_fixture.h"
 
@@ -35,6 +38,8 @@ protected:
         registerShopSectionScreens(in.sectionScreens);
         registerControlCentreScreen(in.sectionScreens);
         registerSettingsSectionScreens(in.sectionScreens);
+        registerStaffSectionScreens(in.sectionScreens);
+        registerDiagnosticsSectionScreens(in.sectionScreens);
         partners = std::make_shared<PartnerSectionClient>();
         registerPartnerSectionScreens(in.sectionScreens, partners);
     }

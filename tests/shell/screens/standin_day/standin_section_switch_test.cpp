@@ -12,6 +12,9 @@
 #include "fiscal/companions/support_list_states.h"
 #include "shell/state/api_health_probe.h"
 #include "sync/triggers/sync_triggers.h"
+#include "ui/fields/select_field.h"
+#include "ui/fields/select_menu_overlay.h"
+#include "ui/toolbar/toolbar_action_item.h"
 #include "ui/toolbar/toolbar_date_field.h"
 #include "ui/toolbar/toolbar_item_kind.h"
 
@@ -94,14 +97,11 @@ protected:
         EXPECT_NE(rentalsScreen(), nullptr);
         return out;
     }
-    // A list of a screen's toolbar (a filter or a choice of what is
+    // A drop-down of a screen's toolbar (a filter or a choice of what is
     // shown), not a field of a form.
     static bool isToolbarFilter(const QWidget* widget) {
-        for (int level = 0; widget != nullptr && level < 3; ++level, widget = widget->parentWidget()) {
-            const ToolbarItemKind kind = toolbarItemKindOf(widget);
-            if (kind == ToolbarItemKind::dropdown || kind == ToolbarItemKind::filter) return true;
-        }
-        return false;
+        const ToolbarItemKind kind = toolbarItemKindOf(widget);
+        return kind == ToolbarItemKind::dropdown || kind == ToolbarItemKind::filter;
     }
     // The shown widgets of a kind in the workspace, in their order.
     template <typename T>
@@ -112,10 +112,28 @@ protected:
                 if (widget->isVisible() && widget->isEnabled()) found.emplace_back(widget);
         return found;
     }
+    // The shown entry of an open drop-down's menu; none past its last.
+    static QAbstractButton* shownMenuEntry(int entry) {
+        const QString name = QStringLiteral("select-menu-item-%1").arg(entry);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QAbstractButton* item : top->findChildren<QAbstractButton*>(name))
+                if (item->isVisible()) return item;
+        return nullptr;
+    }
+    // The shown button of the workspace whose words are `words` (a toolbar
+    // action shows them in its own label).
+    QAbstractButton* shownButton(const QString& words) {
+        for (const QPointer<QAbstractButton>& button : shownInFrame<QAbstractButton>()) {
+            auto* action = qobject_cast<ToolbarActionItem*>(button.data());
+            if (button->text() == words || (action != nullptr && action->labelView()->text() == words)) return button;
+        }
+        return nullptr;
+    }
     // Its date bounds chosen as a person chooses them, one, then the next
-    // (both), and each of its filter lists moved on by one with the keyboard;
-    // the screen answers each before the next. A screen that asks again and
-    // again ends the wait by its count.
+    // (both), then cleared by its «Сброс фильтров»; and every entry of each
+    // of its toolbar's drop-downs picked in turn from the opened menu. The
+    // screen answers each before the next, never asking again and again,
+    // and stays shown.
     void driveFilters(std::string& driven) {
         const auto answer = [this] {
             const std::size_t before = standin.requestLog().size();
@@ -125,9 +143,10 @@ protected:
                            (!view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0);
                 },
                 300);
+            EXPECT_LE(standin.requestLog().size(), before + 40) << pathCounts(standin.requestLog());
+            EXPECT_NE(view->workspaceFrame(), nullptr);
         };
         int dates = 0;
-        int lists = 0;
         for (std::size_t index = 0;; ++index) {
             const std::vector<QPointer<ToolbarDateField>> fields = shownInFrame<ToolbarDateField>();
             if (index >= fields.size()) break;
@@ -138,20 +157,43 @@ protected:
             ++dates;
             answer();
         }
-        for (std::size_t index = 0;; ++index) {
-            const std::vector<QPointer<QComboBox>> combos = shownInFrame<QComboBox>();
-            if (index >= combos.size()) break;
-            QComboBox* combo = combos[index];
-            if (combo->count() < 2 || combo->isEditable() || !isToolbarFilter(combo)) continue;
-            combo->setFocus();
-            QTest::keyClick(combo, combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
-            ++lists;
+        int cleared = 0;
+        if (QAbstractButton* reset = dates > 0 ? shownButton(QStringLiteral("Сброс фильтров")) : nullptr) {
+            click(reset);
             answer();
+            for (const QPointer<ToolbarDateField>& field : shownInFrame<ToolbarDateField>()) {
+                EXPECT_TRUE(field->controller()->text().isEmpty()) << field->objectName().toStdString();
+                cleared += field->controller()->text().isEmpty() ? 1 : 0;
+            }
+        }
+        int lists = 0;
+        int picks = 0;
+        for (std::size_t index = 0;; ++index) {
+            if (index >= shownInFrame<SelectField>().size()) break;
+            if (!isToolbarFilter(shownInFrame<SelectField>()[index])) continue;
+            ++lists;
+            for (int entry = 0;; ++entry) {
+                // A pick may build the toolbar anew: the list is found again.
+                const std::vector<QPointer<SelectField>> shown = shownInFrame<SelectField>();
+                ASSERT_LT(index, shown.size()) << "the drop-down is gone after " << picks << " picks";
+                click(shown[index]);
+                runWhileServed([] { return shownMenuEntry(0) != nullptr; }, 50);
+                QAbstractButton* item = shownMenuEntry(entry);
+                if (item == nullptr) {
+                    dismissActiveDropdownMenu();
+                    break;
+                }
+                click(item);
+                ++picks;
+                answer();
+            }
         }
         // A picker or question the drive left open goes.
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
-        if (dates + lists > 0) driven += "(" + std::to_string(dates) + " dates, " + std::to_string(lists) + " lists)";
+        if (dates + lists > 0)
+            driven += "(" + std::to_string(dates) + " dates, " + std::to_string(cleared) + " cleared, " +
+                      std::to_string(lists) + " lists, " + std::to_string(picks) + " picks)";
     }
     // Its filters driven, then left alone for half a minute where it
     // stands: the requests asked.

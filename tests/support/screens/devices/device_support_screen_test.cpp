@@ -148,6 +148,24 @@ TEST_F(DeviceSupportScreenTest, TheListRefreshesOnTheClockAndKeepsItselfOverAFai
     EXPECT_EQ(answers.size(), 3u) << "a closed page stops its timer";
 }
 
+// A page of the centre hidden behind another asks nothing on its ticks; shown
+// again it refreshes once, then keeps its 20 s.
+TEST_F(DeviceSupportScreenTest, AHiddenPageAsksNothingAndRefreshesOnceShownAgain) {
+    open({computer("d1", "KASSA-1", true)});
+    screen->hide();
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_TRUE(answers.empty()) << "a hidden page asks nothing";
+    screen->show();
+    spinPending();
+    ASSERT_EQ(answers.size(), 1u);
+    answer(0, {computer("d1", "KASSA-1", true)});
+    screen->show();
+    spinPending();
+    EXPECT_EQ(answers.size(), 1u) << "a page shown without a missed tick asks nothing";
+    clock.advance(std::chrono::seconds(20));
+    EXPECT_EQ(answers.size(), 2u);
+}
+
 // What the point computer reports goes on its card as staff read it: the
 // cash as money, the last sync error in words, never its code.
 TEST_F(DeviceSupportScreenTest, ACardShowsReportedCashAsMoneyAndTheLastErrorInWords) {
