@@ -36,6 +36,9 @@ struct StandinDayMoney {
     long long manualIncome = 0;        // incomes of no rental, repair or deposit
     long long partSales = 0;           // the shop's sales of goods
     long long shopBikeSales = 0;       // the shop's sales of bikes
+    long long heldRepairIncome = 0;    // money taken on a repair not paid
+    long long heldRepairRefunds = 0;   // refunds linked to a repair not paid (cash: heldRepairCashRefunds)
+    long long heldRepairCashRefunds = 0;
 };
 
 class StandinFullDayTest : public StandinDayStepsTest {
@@ -107,13 +110,25 @@ protected:
             if (row.value("operation", "upsert") != "delete") live.push_back(row.at("payload"));
         return live;
     }
-    static StandinDayMoney sum(const std::vector<Json>& rows) {
+    // Whether the stand-in holds the repair as paid.
+    bool isPaidRepairOnTheStandin(const std::string& id) const {
+        return !id.empty() && standinPayload("repairs", id).value("payment_status", "") == "paid";
+    }
+    StandinDayMoney sum(const std::vector<Json>& rows) const {
         StandinDayMoney money;
         for (const Json& row : rows) {
             const long long amount = kopecksOf(row, "amount");
             const bool income = row.value("type", "") == "income";
             const bool cash = row.value("payment_method", "") == "cash";
             if (cash) (income ? money.cashIn : money.cashOut) += amount;
+            // A repair's prepayment or refund counts while its repair is not
+            // paid; a paid repair's price holds it.
+            const std::string repair = textOf(row, "entity_id");
+            if (isRepairMoney(row) && !isPaidRepairOnTheStandin(repair)) {
+                if (income) money.heldRepairIncome += amount;
+                if (!income && !repair.empty())
+                    (cash ? money.heldRepairCashRefunds : money.heldRepairRefunds) += amount;
+            }
             if (income) {
                 if (!isDeposit(row)) money.income += amount;
                 if (!isDeposit(row) && !isRentalOrRepair(row)) money.manualIncome += amount;
@@ -240,15 +255,16 @@ protected:
         const ReportSnapshot report = *view->runtime().lists.reportCache().periodReport;
         EXPECT_EQ(std::llround(report.encashment_total * 100), day.encashed);
         EXPECT_EQ(std::llround(report.cash_closing_balance * 100), closing);
-        EXPECT_EQ(std::llround(report.expense_total * 100), day.reportExpenses);
-        EXPECT_EQ(std::llround(report.cash_expense_total * 100), day.reportCashExpenses);
+        EXPECT_EQ(std::llround(report.expense_total * 100),
+                  day.reportExpenses + day.heldRepairRefunds + day.heldRepairCashRefunds);
+        EXPECT_EQ(std::llround(report.cash_expense_total * 100), day.reportCashExpenses + day.heldRepairCashRefunds);
         EXPECT_EQ(std::llround(report.part_sales * 100), day.partSales);
         EXPECT_EQ(std::llround(report.shop_bike_sales * 100), day.shopBikeSales);
-        // Revenue: the rentals' and the paid repairs' prices, and the incomes
-        // of neither (a repair's prepayment counts once the repair is paid).
+        // Revenue: the rentals' and the paid repairs' prices, the money held
+        // on repairs not paid, and the incomes of neither.
         EXPECT_EQ(std::llround(report.income_total * 100),
                   std::llround(report.rental_revenue * 100) + std::llround(report.repair_paid * 100) +
-                      day.manualIncome + std::llround(report.deposit_forfeited * 100));
+                      day.heldRepairIncome + day.manualIncome + std::llround(report.deposit_forfeited * 100));
         // The section shows the report it holds.
         EXPECT_TRUE(runWhileServed(
             [] {
