@@ -7,13 +7,18 @@
 
 #include "analytics/screens/analytics_section_wiring.h"
 #include "analytics/screens/section/analytics_section.h"
+#include "analytics/workbook/financial_overview_totals.h"
 #include "cash/shifts/screens/cash_screen.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "reports/evening/evening_report_text.h"
+#include "reports/export/analytics_pdf.h"
+#include "reports/screens/reports_screen_figures.h"
 #include "shell/state/workspace_point_switch.h"
 
 #include "standin_day_steps.h"
 
+#include <iostream>
 #include <map>
 
 namespace nurv::testing {
@@ -39,6 +44,15 @@ struct StandinDayMoney {
     long long heldRepairIncome = 0;    // money taken on a repair not paid
     long long heldRepairRefunds = 0;   // refunds linked to a repair not paid (cash: heldRepairCashRefunds)
     long long heldRepairCashRefunds = 0;
+};
+
+// A money figure of the day as one place shows it: the place, the figure's
+// name and the text shown.
+struct ShownDayFigure {
+    std::string place;
+    std::string figure;
+    std::string shown;
+    std::string expected;  // from the stand-in's rows when it was shown
 };
 
 class StandinFullDayTest : public StandinDayStepsTest {
@@ -217,6 +231,13 @@ protected:
             << (cashScreen() != nullptr ? cashScreen()->view().expenseKopecks : -1) << " "
             << (cashScreen() != nullptr ? cashScreen()->view().encashmentKopecks : -1) << " vs " << day.income << " "
             << day.expenses << " " << day.encashed;
+        if (CashScreen* screen = cashScreen()) {
+            expectedNow = expectedDayFigures();
+            const CashScreenView& shown = screen->view();
+            showDayFigure("Касса, плитки", "Доходы", kopecksText(shown.incomeKopecks));
+            showDayFigure("Касса, плитки", "Расходы", kopecksText(shown.expenseKopecks));
+            showDayFigure("Касса, плитки", "Инкассация", kopecksText(shown.encashmentKopecks));
+        }
         // The shift card counts today's rows by the same rule.
         const QString card = QStringLiteral("Доходы сегодня: ") + rublesOf(day.income) +
                              QStringLiteral(" · расходы: ") + rublesOf(day.expenses);
@@ -253,6 +274,7 @@ protected:
                    view->runtime().lists.reportCache().periodReport.has_value();
         })) << shownWindows();
         const ReportSnapshot report = *view->runtime().lists.reportCache().periodReport;
+        showReportFigures(report);
         EXPECT_EQ(std::llround(report.encashment_total * 100), day.encashed);
         EXPECT_EQ(std::llround(report.cash_closing_balance * 100), closing);
         EXPECT_EQ(std::llround(report.expense_total * 100),
@@ -315,6 +337,7 @@ protected:
         };
         ASSERT_TRUE(runWhileServed(loaded)) << view->state().statusMessage();
         const ReportSnapshot& shown = *view->state().analyticsCurrentSnapshot;
+        showAnalyticsFigures(shown);
         for (const auto& [name, value, expected] :
              {std::tuple{"income", shown.income_total, report.income_total},
               std::tuple{"expense", shown.expense_total, report.expense_total},
@@ -324,6 +347,76 @@ protected:
             EXPECT_EQ(std::llround(value * 100), std::llround(expected * 100)) << name;
         saveShots(QStringLiteral("standin_full_day_analytics"));
     }
+
+    static std::string kopecksText(long long kopecks) { return rublesOf(kopecks).toStdString(); }
+    static std::string moneyText(double amount) { return formatRublesExact(amount); }
+    // The figures expected of the day now: its money summed from the
+    // stand-in's rows of the day by the cash section's rules, by the names
+    // each place gives them.
+    std::map<std::string, std::string> expectedDayFigures() const {
+        const StandinDayMoney day = sum(standinCashRowsOfTheDay());
+        const std::string income = kopecksText(day.income);
+        const std::string net = kopecksText(day.income - day.expenses);
+        return {{"Доходы", income},
+                {"Выручка", income},
+                {"Расходы", kopecksText(day.expenses)},
+                {"Инкассация", kopecksText(day.encashed)},
+                {"Итог за период", net},
+                {"Чистая прибыль", net}};
+    }
+    void showDayFigure(std::string place, std::string figure, std::string shown) {
+        const auto wanted = expectedNow.find(figure);
+        if (wanted == expectedNow.end()) return;
+        shownDayFigures.push_back({std::move(place), std::move(figure), std::move(shown), wanted->second});
+    }
+    // The reports section's tiles and the evening report's text of a report.
+    void showReportFigures(const ReportSnapshot& report) {
+        expectedNow = expectedDayFigures();
+        for (const ReportBlockFigures& block : reportSectionBlocks(report)) {
+            if (block.key != QStringLiteral("cash")) continue;
+            for (const ReportFigure& figure : block.figures)
+                showDayFigure("Отчёты, Касса", figure.caption.toStdString(), figure.value.toStdString());
+        }
+        const std::string text = buildEveningReportText(report, clock);
+        for (const char* figure : {"Выручка", "Расходы", "Инкассация", "Чистая прибыль"}) {
+            const std::string head = std::string("- ") + figure + ": ";
+            const std::size_t at = text.find(head);
+            showDayFigure("Вечерний отчёт, текст", figure,
+                          at == std::string::npos
+                              ? std::string("(нет строки)")
+                              : text.substr(at + head.size(), text.find('\n', at) - at - head.size()));
+        }
+    }
+    // Analytics: its figures, its P&L (the workbook) and the PDF's row.
+    void showAnalyticsFigures(const ReportSnapshot& shown) {
+        expectedNow = expectedDayFigures();
+        showDayFigure("Аналитика", "Доходы", moneyText(shown.income_total));
+        showDayFigure("Аналитика", "Расходы", moneyText(shown.expense_total));
+        showDayFigure("Аналитика", "Инкассация", moneyText(shown.encashment_total));
+        const std::shared_ptr<const FinancialWorkbookData> workbook = view->state().analyticsWorkbook;
+        if (workbook) {
+            const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);
+            showDayFigure("Аналитика, P&L", "Выручка", kopecksText(totals.totalRevenue));
+        }
+        const Json rows = analyticsPdfRows({}, shown, workbook.get());
+        if (rows.size() > 1) showDayFigure("PDF", "Выручка", analyticsPdfMoneyText(rows.at(1).at(1).get<double>()));
+    }
+    // Every figure shown of the day against the table expected of the day
+    // when it was shown: each is named in the output, and each that differs
+    // fails on its own.
+    void checkEveryShownFigureOfTheDay() {
+        std::string table;
+        for (const ShownDayFigure& row : shownDayFigures) {
+            const bool same = row.shown == row.expected;
+            table += (same ? "  = " : "  ≠ ") + row.place + " · " + row.figure + ": " + row.shown +
+                     (same ? std::string() : " (ожидалось " + row.expected + ")") + "\n";
+            EXPECT_EQ(row.shown, row.expected) << row.place << " · " << row.figure;
+        }
+        EXPECT_FALSE(shownDayFigures.empty());
+        std::cout << "Figures of the day:\n" << table;
+    }
+    std::map<std::string, std::string> expectedNow;
+    std::vector<ShownDayFigure> shownDayFigures;
 
     // The cash section after the close shows the drawer the stand-in counted.
     void checkTheDrawer(long long closing) {
