@@ -6,6 +6,7 @@
 #include "core/database/analytics_fact_keys.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/words/cash_payload_words.h"
 #include "core/words/entity_types.h"
 
 #include <algorithm>
@@ -250,7 +251,8 @@ std::optional<AnalyticsSourceRow> parseAnalyticsSourceRow(const Json& row) {
     }
 }
 
-std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::string_view entityType) {
+std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::string_view entityType,
+                                                      const std::string& idCondition) {
     const std::vector<std::string> family = entityTypeAliases(entityType);
     SqlParams params(family.begin(), family.end());
     std::vector<AnalyticsSourceRow> kept;
@@ -259,6 +261,7 @@ std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::s
     // rows build no row object each.
     db.forEachStatementRow(
         kSourceRowSelect + entityTypeInClause(family.size()) +
+            (idCondition.empty() ? std::string() : " AND entity_id IN (" + idCondition + ")") +
             " ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
         params, [&](const SqliteStatement& statement) {
             std::string id = trimText(statement.columnText(0));
@@ -402,6 +405,18 @@ void replaceSourceTypeContributions(SqliteDatabase& db, AffectedBusinessDates& d
                                     const std::vector<AnalyticsContribution>& contributions,
                                     const std::string& sourceType, const Clock& clock) {
     replaceStoredContributions(db, dates, contributions, sourceType, "source_type = ?", {sourceType}, clock);
+}
+
+std::vector<AnalyticsSourceRow> loadCurrentRepairMoneyRows(SqliteDatabase& db) {
+    // Every stored row of an id one of whose rows is a repair's money, so the
+    // newest row of each id is the one kept; the rule reads its type again.
+    static const std::string ids =
+        "SELECT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') AND "
+        "json_valid(payload_json) AND lower(trim(coalesce(json_extract(payload_json, '$.entity_type'), ''))) IN "
+        "('repair_prepayment','repair_refund')";
+    std::vector<AnalyticsSourceRow> rows = loadCurrentSourceRows(db, "cash_operations", ids);
+    std::erase_if(rows, [](const AnalyticsSourceRow& row) { return !isRepairMoneyPayload(row.payload); });
+    return rows;
 }
 
 }  // namespace nurv

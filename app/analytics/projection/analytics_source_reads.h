@@ -62,8 +62,12 @@ std::optional<AnalyticsSourceRow> parseAnalyticsSourceRow(const Json& row);
 std::optional<AnalyticsSourceRow> sourceRowOfStatement(std::string entityId, const SqliteStatement& statement);
 
 // The current rows of an entity type and its alias, newest row per entity
-// id, deleted entities left out, newest first.
-std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::string_view entityType);
+// id, deleted entities left out, newest first; with `idCondition` (a SELECT
+// of entity ids) only the ids it gives.
+std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::string_view entityType,
+                                                      const std::string& idCondition = {});
+// The current cash rows of a repair's prepayments and refunds.
+std::vector<AnalyticsSourceRow> loadCurrentRepairMoneyRows(SqliteDatabase& db);
 
 // The newest row of one entity under any stored form of its type; none when
 // that row is a delete or does not decode.

@@ -71,11 +71,15 @@ struct RepairContributionSources {
     std::vector<AnalyticsSourceRow> clients;
     std::vector<AnalyticsSourceRow> parts;
     std::vector<AnalyticsSourceRow> services;
+    // The cash rows of a repair's prepayments and refunds: counted while the
+    // repair is not paid.
+    std::vector<AnalyticsSourceRow> repairMoneyRows;
 };
 
 // The contributions of all repairs (source type "repair") after
-// de-duplication. With a token, the loops look at it every 256 rows and fail
-// with WorkerTaskCancelled once it is cancelled.
+// de-duplication, and the held money of the repairs not paid. With a token,
+// the loops look at it every 256 rows and fail with WorkerTaskCancelled once
+// it is cancelled.
 std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
                                                        const CancellationToken* token = nullptr);
 

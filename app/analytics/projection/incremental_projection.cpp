@@ -7,6 +7,7 @@
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_statement.h"
+#include "core/words/cash_payload_words.h"
 #include "core/words/entity_types.h"
 
 #include <algorithm>
@@ -180,7 +181,8 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
                                                      canonicalEntityType(linkedText(payload, "entity_type"))};
             if (std::find(linked.begin(), linked.end(), link) == linked.end()) linked.push_back(std::move(link));
         }
-        bool repairLinked = false;
+        // A repair's prepayment or refund counts while its repair is not paid.
+        bool repairLinked = (previous != nullptr && isRepairMoneyPayload(*previous)) || isRepairMoneyPayload(*current);
         for (const auto& [id, linkedType] : linked) {
             if (id.empty()) continue;
             if (linkedType == "rentals") replaceRentalContributions(db, dates, id, clock);
@@ -217,8 +219,10 @@ std::vector<AnalyticsContribution> loadRepairSources(SqliteDatabase& db,
                                                      std::optional<std::vector<AnalyticsSourceRow>> clients) {
     RepairContributionSources sources;
     sources.repairs = loadCurrentSourceRows(db, "repairs");
-    // Without repairs the rule gives nothing: the other six types are not read.
-    if (sources.repairs.empty()) return {};
+    sources.repairMoneyRows = loadCurrentRepairMoneyRows(db);
+    // Without repairs the rule gives only the held money: the other six
+    // types are not read.
+    if (sources.repairs.empty()) return repairContributions(sources);
     sources.repairServices = loadCurrentSourceRows(db, "repair_services");
     sources.repairParts = loadCurrentSourceRows(db, "repair_parts");
     sources.rentalPoints = loadCurrentSourceRows(db, "rental_points");

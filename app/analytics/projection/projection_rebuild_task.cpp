@@ -8,6 +8,7 @@
 #include "core/database/analytics_fact_keys.h"
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
+#include "core/words/cash_payload_words.h"
 #include "core/words/entity_types.h"
 
 #include <QAbstractEventDispatcher>
@@ -370,6 +371,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
 
     const EmployeeShiftDirectory directory =
         buildEmployeeShiftDirectory(rowsOfType(snapshot, "employees"), rowsOfType(snapshot, "cash_shifts"));
+    std::vector<AnalyticsSourceRow> repairMoneyRows;
     for (std::size_t i = 0; i < snapshot.cashOperationRows.size(); ++i) {
         if (isCancellationCheckpointIndex(i)) {
             QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
@@ -382,6 +384,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
             packer.addAnalyticsContribution(contribution);
         }
+        if (isRepairMoneyPayload(operation->payload)) repairMoneyRows.push_back(*operation);
         if (canonicalEntityType(trimText(jsonTextForm(capturedPayloadField(*operation, "entity_type")))) == "rentals") {
             const std::string key = linkedRentalKey(*operation, "entity_id");
             context.cashOperationsByRental[key].push_back(std::move(*operation));
@@ -430,6 +433,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     repairSources.clients = std::move(snapshot.rowsByType["clients"]);
     repairSources.parts = std::move(snapshot.rowsByType["parts"]);
     repairSources.services = std::move(snapshot.rowsByType["services"]);
+    repairSources.repairMoneyRows = std::move(repairMoneyRows);
     for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
         packer.addAnalyticsContribution(contribution);
     }

@@ -4,6 +4,7 @@
 #include "cache/records/income_record.h"
 #include "cache/records/projections/repair_projection.h"
 #include "cache/records/projections/repair_split_note.h"
+#include "cache/records/record_predicates.h"
 #include "cache/records/repair_duplicates.h"
 #include "core/base/instant.h"
 #include "core/base/text.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 
 namespace nurv {
@@ -78,6 +80,103 @@ AnalyticsContribution ruleContribution(const char* sourceType, std::string sourc
 
 bool isPaidRepairWord(const std::string& word) {
     return word == "paid" || word == "оплачен" || word == "оплачено" || word == "оплачена";
+}
+
+// One live cash row as the cash lists read it: its day, kopecks, method
+// label and point, and the income or expense record the classifiers take.
+// The records' ids (a hash of the entity id) are not filled in: no
+// classifier reads them.
+struct CashRowReading {
+    std::string day;
+    std::int64_t amount = 0;
+    std::string label;
+    std::string point;
+    std::optional<CashIncomeRecord> income;
+    std::optional<CashOperationRecord> expense;
+};
+
+std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
+    const Json& p = operation.payload;
+    if (isDeletedSourceRow(p)) return std::nullopt;
+    std::string dateText;
+    if (!ruleField(p, "date").is_null()) {
+        dateText = ruleText(p, "date");
+    } else if (!ruleField(p, "created_at").is_null()) {
+        dateText = ruleText(p, "created_at");
+    } else {
+        dateText = operation.changedAt.value_or(std::string());
+    }
+    const std::optional<std::string> day = businessDateTextOrNull(Json(dateText));
+    if (!day) return std::nullopt;
+    CashRowReading row;
+    row.day = *day;
+    row.amount = toMinorUnitsLenient(ruleField(p, "amount"));
+    if (row.amount == 0) return std::nullopt;
+    row.label = paymentLabelOfPayload(p);
+    row.point = ruleTrimmed(p, "point_id");
+    const std::optional<std::string> direction = cashDirectionOfPayload(p);
+    const double roubles = static_cast<double>(row.amount) / 100.0;
+    if (direction == "income") {
+        CashIncomeRecord income;
+        income.date = dateText;
+        income.category = ruleText(p, "category");
+        income.amount = roubles;
+        income.payment_type = row.label;
+        income.comment = ruleText(p, "comment");
+        income.actor_name = ruleText(p, "actor_name");
+        income.local_income_id = operation.entityId;
+        income.entity_type = ruleOptionalText(p, "entity_type");
+        income.entity_id = ruleOptionalText(p, "entity_id");
+        row.income = std::move(income);
+    } else if (direction == "expense") {
+        CashOperationRecord expense;
+        expense.date = dateText;
+        expense.category = ruleText(p, "category");
+        expense.amount = roubles;
+        expense.comment = ruleText(p, "comment");
+        expense.payment_type = row.label;
+        expense.actor_name =
+            ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name") : ruleText(p, "employee_name");
+        expense.local_expense_id = operation.entityId;
+        expense.entity_type = ruleOptionalText(p, "entity_type");
+        expense.entity_id = ruleOptionalText(p, "entity_id");
+        expense.shift_id = ruleOptionalText(p, "shift_id");
+        row.expense = std::move(expense);
+    }
+    return row;
+}
+
+// The money taken on a repair not paid, and the refunds linked to one, count
+// on the day of their cash rows (as the cash section and the report count
+// them); a paid repair's price already holds them. Source type "repair",
+// fact "held_money", one per cash row.
+std::vector<AnalyticsContribution> heldRepairMoneyContributions(const RepairContributionSources& sources,
+                                                                const std::set<std::string>& paidRepairKeys,
+                                                                const CancellationToken* token) {
+    std::vector<AnalyticsContribution> contributions;
+    for (std::size_t i = 0; i < sources.repairMoneyRows.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const AnalyticsSourceRow& operation = sources.repairMoneyRows[i];
+        const std::optional<CashRowReading> row = readCashRow(operation);
+        if (!row) continue;
+        std::map<std::string, std::int64_t> facts;
+        if (row->income && isRepairMoneyIncome(*row->income) && !isManualIncome(*row->income) &&
+            !paidRepairKeys.contains(trimText(row->income->entity_id.value_or("")))) {
+            facts["manual_income_minor"] = row->amount;
+            addPaymentTypeIncome(facts, row->label, row->amount, true);
+        } else if (row->expense && isRepairMoneyOperation(*row->expense)) {
+            const std::string repair = trimText(row->expense->entity_id.value_or(""));
+            if (repair.empty() || paidRepairKeys.contains(repair)) continue;
+            if (isOrdinaryExpense(*row->expense)) facts["expense_minor"] = row->amount;
+            if (isCashPaymentMethod(row->label)) facts["cash_expense_minor"] = row->amount;
+        }
+        if (facts.empty()) continue;
+        AnalyticsContribution contribution =
+            ruleContribution("repair", operation.entityId, "held_money", row->day, row->point, std::string());
+        contribution.facts = std::move(facts);
+        contributions.push_back(std::move(contribution));
+    }
+    return contributions;
 }
 
 std::string advancePointOf(const Json& payload, const EmployeeShiftDirectory& directory) {
@@ -257,7 +356,7 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
 
 std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
                                                        const CancellationToken* token) {
-    if (sources.repairs.empty()) return {};
+    if (sources.repairs.empty()) return heldRepairMoneyContributions(sources, {}, token);
     std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> servicesByRepair;
     std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> partsByRepair;
     for (std::size_t i = 0; i < sources.repairServices.size(); ++i) {
@@ -303,10 +402,16 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
     }
     std::vector<RepairRecord> records;
     records.reserve(views.size());
-    for (const RepairAnalyticsView& view : views) records.push_back(view.repair);
+    std::set<std::string> paidRepairKeys;
+    for (const RepairAnalyticsView& view : views) {
+        records.push_back(view.repair);
+        if (!isPaidRepairWord(toLowerText(trimText(view.repair.payment_status)))) continue;
+        const std::string local = trimText(view.repair.local_repair_id.value_or(""));
+        if (!local.empty()) paidRepairKeys.insert(local);
+    }
     const std::vector<RepairRecord> kept = collapseDuplicateRepairRecords(std::move(records));
 
-    std::vector<AnalyticsContribution> contributions;
+    std::vector<AnalyticsContribution> contributions = heldRepairMoneyContributions(sources, paidRepairKeys, token);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
         const RepairRecord& record = kept[i];
@@ -413,69 +518,34 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
 
 std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource(
     const AnalyticsSourceRow& operation, const EmployeeShiftDirectorySource& directory) {
-    const Json& p = operation.payload;
-    if (isDeletedSourceRow(p)) return {};
-    std::string dateText;
-    if (!ruleField(p, "date").is_null()) {
-        dateText = ruleText(p, "date");
-    } else if (!ruleField(p, "created_at").is_null()) {
-        dateText = ruleText(p, "created_at");
-    } else {
-        dateText = operation.changedAt.value_or(std::string());
-    }
-    const std::optional<std::string> day = businessDateTextOrNull(Json(dateText));
-    if (!day) return {};
-    const std::int64_t amount = toMinorUnitsLenient(ruleField(p, "amount"));
-    if (amount == 0) return {};
-    const std::string label = paymentLabelOfPayload(p);
-    std::string point = ruleTrimmed(p, "point_id");
-    const std::optional<std::string> direction = cashDirectionOfPayload(p);
-    const double roubles = static_cast<double>(amount) / 100.0;
+    const std::optional<CashRowReading> row = readCashRow(operation);
+    if (!row) return {};
+    std::string point = row->point;
     std::map<std::string, std::int64_t> facts;
-    // The records are the classifiers' input only: their ids (a hash of the
-    // entity id) are not filled in, no classifier reads them.
-    if (direction == "income") {
-        CashIncomeRecord income;
-        income.date = dateText;
-        income.category = ruleText(p, "category");
-        income.amount = roubles;
-        income.payment_type = label;
-        income.comment = ruleText(p, "comment");
-        income.actor_name = ruleText(p, "actor_name");
-        income.local_income_id = operation.entityId;
-        income.entity_type = ruleOptionalText(p, "entity_type");
-        income.entity_id = ruleOptionalText(p, "entity_id");
+    if (row->income) {
+        const CashIncomeRecord& income = *row->income;
         if (isManualIncome(income)) {
-            facts["manual_income_minor"] = amount;
-            if (isPartSale(income)) facts["part_sales_minor"] = amount;
-            if (isShopBikeSale(income)) facts["shop_bike_sales_minor"] = amount;
-            addPaymentTypeIncome(facts, label, amount, true);
+            facts["manual_income_minor"] = row->amount;
+            if (isPartSale(income)) facts["part_sales_minor"] = row->amount;
+            if (isShopBikeSale(income)) facts["shop_bike_sales_minor"] = row->amount;
+            addPaymentTypeIncome(facts, row->label, row->amount, true);
         }
-    } else if (direction == "expense") {
-        CashOperationRecord expense;
-        expense.date = dateText;
-        expense.category = ruleText(p, "category");
-        expense.amount = roubles;
-        expense.comment = ruleText(p, "comment");
-        expense.payment_type = label;
-        expense.actor_name =
-            ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name") : ruleText(p, "employee_name");
-        expense.local_expense_id = operation.entityId;
-        expense.entity_type = ruleOptionalText(p, "entity_type");
-        expense.entity_id = ruleOptionalText(p, "entity_id");
-        expense.shift_id = ruleOptionalText(p, "shift_id");
-        if (isOrdinaryExpense(expense)) facts["expense_minor"] = amount;
-        if (isEncashmentOperation(expense)) facts["encashment_minor"] = amount;
+    } else if (row->expense) {
+        const CashOperationRecord& expense = *row->expense;
+        // A repair's refund counts with its repair (the repair rule).
+        if (isOrdinaryExpense(expense) && !isRepairMoneyOperation(expense)) facts["expense_minor"] = row->amount;
+        if (isEncashmentOperation(expense)) facts["encashment_minor"] = row->amount;
         if (isAdvanceExpense(expense)) {
-            facts["payroll_advance_minor"] = amount;
-            std::string advancePoint = advancePointOf(p, directory());
+            facts["payroll_advance_minor"] = row->amount;
+            std::string advancePoint = advancePointOf(operation.payload, directory());
             if (!advancePoint.empty()) point = std::move(advancePoint);
         }
-        if (isCashPaymentMethod(label)) facts["cash_expense_minor"] = amount;
+        if (isCashPaymentMethod(row->label) && !isRepairMoneyOperation(expense))
+            facts["cash_expense_minor"] = row->amount;
     }
     if (facts.empty()) return {};
     AnalyticsContribution contribution =
-        ruleContribution("cash_operation", operation.entityId, "operation", *day, point, std::string());
+        ruleContribution("cash_operation", operation.entityId, "operation", row->day, point, std::string());
     contribution.facts = std::move(facts);
     return {std::move(contribution)};
 }

@@ -466,8 +466,26 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<CashIncomeRecord> rentalLinkedIncomes = keepRecords(incomes, [&](const CashIncomeRecord& income) {
         return isRentalIncome(income) && isIncomeOfListedRental(income, paidGroupKeys);
     });
+    // A paid repair's price holds the money taken on it; the prepayments of a
+    // repair not paid, and the refunds linked to one, are cash rows like any
+    // other, as the cash section counts them.
+    std::set<std::string> paidRepairKeys;
+    for (const RepairRecord& repair : repairs) {
+        if (!isRepairPaid(repair)) continue;
+        if (repair.id > 0) paidRepairKeys.insert(std::to_string(repair.id));
+        const std::string local = trimText(repair.local_repair_id.value_or(""));
+        if (!local.empty()) paidRepairKeys.insert(local);
+    }
+    const auto ofPaidRepair = [&](const std::optional<std::string>& entityId) {
+        return paidRepairKeys.count(trimText(entityId.value_or(""))) > 0;
+    };
+    const std::vector<CashIncomeRecord> heldRepairIncomes =
+        keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {
+            return isRepairMoneyIncome(income) && !isManualIncome(income) && !ofPaidRepair(income.entity_id);
+        });
     const auto periodExpense = [&](const CashOperationRecord& expense) {
-        return !isRepairMoneyOperation(expense) && cashRowInPeriod(expense);
+        const bool heldRefund = !trimText(expense.entity_id.value_or("")).empty() && !ofPaidRepair(expense.entity_id);
+        return (!isRepairMoneyOperation(expense) || heldRefund) && cashRowInPeriod(expense);
     };
     const std::vector<CashOperationRecord> periodPointExpenses = keepRecords(pointExpenses, periodExpense);
     const std::vector<CashOperationRecord> periodAllExpenses = keepRecords(allExpenses, periodExpense);
@@ -488,7 +506,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes),
-                         paidRepairAmountForType(paidPeriodRepairs, type),
+                         paidRepairAmountForType(paidPeriodRepairs, type), incomeAmountForType(heldRepairIncomes, type),
                          forfeitedDepositAmountForType(deposits, type)});
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
@@ -535,8 +553,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.parts_low = countRecords(parts, isLowStockPart);
     snapshot.parts_retail_value =
         sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
-    snapshot.income_total =
-        sumMoney({rentalRevenue, repairPaid, sumRecords(manualIncomes, amountOf), deposits.forfeited});
+    snapshot.income_total = sumMoney({rentalRevenue, repairPaid, sumRecords(heldRepairIncomes, amountOf),
+                                      sumRecords(manualIncomes, amountOf), deposits.forfeited});
     snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);

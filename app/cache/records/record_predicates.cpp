@@ -116,6 +116,10 @@ bool isRepairMoneyOperation(const CashOperationRecord& operation) {
     return isStatusWordIn(repairMoneyEntityTypes, normalizedKey(operation.entity_type.value_or("")));
 }
 
+bool isRepairMoneyIncome(const CashIncomeRecord& income) {
+    return isStatusWordIn(repairMoneyEntityTypes, normalizedKey(income.entity_type.value_or("")));
+}
+
 bool isRentalIncome(const CashIncomeRecord& income) {
     return normalizedKey(income.entity_type.value_or("")) == "rentals" && !isBlank(income.entity_id.value_or(""));
 }

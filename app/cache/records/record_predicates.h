@@ -57,6 +57,7 @@ bool isClientOfPoint(const ClientRecord& client, const std::optional<RentalPoint
 bool isCashPaymentType(const CashOperationRecord& operation);
 // A repair refund or prepayment by its entity type.
 bool isRepairMoneyOperation(const CashOperationRecord& operation);
+bool isRepairMoneyIncome(const CashIncomeRecord& income);
 // Linked to a rental: entity_type "rentals" with a non-blank entity_id.
 bool isRentalIncome(const CashIncomeRecord& income);
 // The trimmed entity_id is one of the listed rental ids (exact, case kept).

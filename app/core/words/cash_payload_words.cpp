@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
+#include "core/words/status_word_sets.h"
 
 namespace nurv {
 
@@ -29,6 +30,10 @@ std::string paymentLabelOfPayload(const Json& payload) {
     std::string display = payloadFieldText(payload, "payment_type_display");
     if (!display.empty()) return display;
     return payloadFieldText(payload, "payment_method");
+}
+
+bool isRepairMoneyPayload(const Json& payload) {
+    return isStatusWordIn(repairMoneyEntityTypes, normalizedKey(payloadFieldText(payload, "entity_type")));
 }
 
 }  // namespace nurv

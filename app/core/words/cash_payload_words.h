@@ -18,4 +18,7 @@ std::optional<std::string> cashDirectionOfPayload(const Json& payload);
 // payment_method, trimmed (maybe empty); the case is kept.
 std::string paymentLabelOfPayload(const Json& payload);
 
+// The payload's entity_type is a repair's prepayment or refund.
+bool isRepairMoneyPayload(const Json& payload);
+
 }  // namespace nurv

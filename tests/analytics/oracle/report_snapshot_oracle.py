@@ -76,7 +76,8 @@ EMPLOYEES = [[21, "Иван Сидоров", 2000, 40, 15], [22, "Ольга К�
 
 # The fixture's words by kind.
 INCOME_KIND = {"Прокат": "rental", "Ремонт": "repair", "Запчасти": "part", "Магазин: новый велосипед": "new_bike",
-               "Магазин: старый велосипед": "used_bike", "Денежный залог": "deposit", "Прочее": "other"}
+               "Магазин: старый велосипед": "used_bike", "Денежный залог": "deposit", "Прочее": "other",
+               "Предоплата за ремонт": "repair"}
 EXPENSE_KIND = {"Хозтовары": "ordinary", "Инкассация": "encashment", "Аванс": "advance",
                 "Возврат залога": "deposit_return", "Возврат": "ordinary"}
 
@@ -95,6 +96,8 @@ INCOMES = [
     income(7, "2025-03-14T12:00:00", "Прочее", 250, "Бонусы"),
     income(8, "2025-04-02T12:00:00", "Прочее", 999, "Наличные"),
     income(9, "2025-03-15T11:15:00", "Ремонт", 2000, "Карта", entity_type="repairs", entity_id="2"),
+    income(10, "2025-03-20T10:30:00", "Предоплата за ремонт", 400, "Наличные", entity_type="repair_prepayment",
+           entity_id="3"),
 ]
 
 
@@ -272,7 +275,12 @@ def expected_figures():
     f["parts_total"] = len(PARTS)
     f["parts_low"] = sum(1 for p in PARTS if p[1] <= 1)
     f["parts_retail_value"] = sum(p[1] * p[2] for p in PARTS)
-    f["income_total"] = rental_revenue + repair_paid + sum(i[3] for i in manual) + forfeited
+    # Money taken on a repair not paid counts as its cash row; a paid repair's price holds it.
+    paid_repair_keys = {str(r[0]) for r in REPAIRS if r[6] == "paid"} | {
+        r[14].strip() for r in REPAIRS if r[6] == "paid" and r[14] and r[14].strip()}
+    repair_money = ("repair_refund", "repair_prepayment")
+    held = [i for i in period_incomes if i[10] in repair_money and (i[11] or "").strip() not in paid_repair_keys]
+    f["income_total"] = rental_revenue + repair_paid + sum(i[3] for i in held) + sum(i[3] for i in manual) + forfeited
 
     paid_groups = []
     for r in paid:
@@ -298,13 +306,16 @@ def expected_figures():
 
     def income_for(kind):
         return (sum(i[3] for i in manual if PAYMENT[i[4]] == kind) + rental_for(kind) +
-                sum(r[1] for r in paid_repairs if PAYMENT[r[5]] == kind) + forfeited_by_type.get(kind, 0))
+                sum(r[1] for r in paid_repairs if PAYMENT[r[5]] == kind) +
+                sum(i[3] for i in held if PAYMENT[i[4]] == kind) + forfeited_by_type.get(kind, 0))
 
     employee_ids = {e[0] for e in EMPLOYEES}
     employee_names = [norm(e[1]) for e in EMPLOYEES]
 
     def period_expenses(rows):
-        return [e for e in rows if e[10] not in ("repair_refund", "repair_prepayment") and in_period(e[1])]
+        def held_refund(e):
+            return bool((e[11] or "").strip()) and (e[11] or "").strip() not in paid_repair_keys
+        return [e for e in rows if (e[10] not in repair_money or held_refund(e)) and in_period(e[1])]
 
     def advance_of_point(e):
         if e[7] is not None:

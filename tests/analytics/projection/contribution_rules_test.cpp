@@ -191,6 +191,42 @@ TEST(RepairContributionRule, CancelledBackwardsAndDuplicateRepairs) {
     EXPECT_EQ(contributions[1].facts.at("repair_count"), 1);
 }
 
+// The report and the cash section count a prepayment taken on a repair not
+// yet paid, and a refund linked to one, on the day of its cash row; a paid
+// repair's price holds its own. The cash rule leaves them to the repair rule.
+TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
+    const auto money = [](const char* type, const char* direction, const char* repair, double amount) {
+        return Json{{"type", direction},    {"category", "Предоплата за ремонт"},
+                    {"amount", amount},     {"payment_method", "cash"},
+                    {"date", "2026-03-03"}, {"point_id", "p2"},
+                    {"entity_type", type},  {"entity_id", repair}};
+    };
+    RepairContributionSources sources;
+    sources.repairs = {sourceRow("paid", repairPayload()),
+                       sourceRow("waiting", repairPayload({{"payment_status", "partial"}, {"bike_description", "W"}}))};
+    sources.repairMoneyRows = {sourceRow("m1", money("repair_prepayment", "income", "waiting", 500.5)),
+                               sourceRow("m2", money("repair_prepayment", "income", "paid", 400)),
+                               sourceRow("m3", money("repair_refund", "expense", "gone", 300)),
+                               sourceRow("m4", money("repair_refund", "expense", "paid", 200)),
+                               sourceRow("m5", money("repair_refund", "expense", "", 100))};
+    std::map<std::string, Facts> held;
+    for (const AnalyticsContribution& contribution : repairContributions(sources)) {
+        if (contribution.factKey != "held_money") continue;
+        EXPECT_EQ(contribution.businessDate, "2026-03-03");
+        EXPECT_EQ(contribution.pointId, "p2");
+        held[contribution.sourceId] = contribution.facts;
+    }
+    EXPECT_EQ(held,
+              (std::map<std::string, Facts>{{"m1", {{"manual_income_minor", 50050}, {"cash_income_minor", 50050}}},
+                                            {"m3", {{"expense_minor", 30000}, {"cash_expense_minor", 30000}}}}));
+    // Without any repair the money is held all the same.
+    sources.repairs.clear();
+    EXPECT_EQ(repairContributions(sources).size(), 4u);
+    // The cash rule counts no repair money of its own.
+    for (const AnalyticsSourceRow& row : sources.repairMoneyRows)
+        EXPECT_TRUE(cashOperationContributions(row, {}).empty()) << row.payload.dump();
+}
+
 TEST(RepairAnalyticsView, AmountsFromLinesNotesAndTotals) {
     struct Case {
         Json repair;

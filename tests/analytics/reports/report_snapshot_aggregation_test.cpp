@@ -164,6 +164,48 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
     EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 3000);  // an empty payment type is cash
 }
 
+// The cash section counts every income row: a prepayment taken on a repair
+// not yet paid is income the day it is taken, and a paid repair's price
+// already holds its prepayment.
+TEST_F(ReportAggregationTest, APrepaymentOnARepairNotPaidCountsAsTheCashSectionCountsIt) {
+    RepairRecord waiting;
+    waiting.id = 4;
+    waiting.local_repair_id = "r-4";
+    waiting.price = 1500;
+    waiting.payment_status = "partial";
+    waiting.status = "ready";
+    waiting.created_at = "2025-03-05T10:40:00";
+    RepairRecord issued = waiting;
+    issued.id = 5;
+    issued.local_repair_id = "r-5";
+    issued.payment_status = "paid";
+    issued.status = "issued";
+    issued.payment_type = "Наличные";
+    RepairRecord cancelled = waiting;
+    cancelled.id = 6;
+    cancelled.local_repair_id = "r-6";
+    cancelled.status = "cancelled";
+    lists.repairs = {waiting, issued, cancelled};
+    const auto prepayment = [](double amount, const char* repair) {
+        CashIncomeRecord row = income(amount, "Наличные", "Предоплата за ремонт", "2025-03-05T10:45:00");
+        row.entity_type = "repair_prepayment";
+        row.entity_id = repair;
+        return row;
+    };
+    lists.cashIncomes = {prepayment(500, "r-4"), prepayment(400, "r-5"), prepayment(300, "r-6")};
+    CashOperationRecord refund = expense(300, "Возврат предоплаты", "2025-03-05T11:00:00");
+    refund.entity_type = "repair_refund";
+    refund.entity_id = "r-6";
+    lists.pointCashExpenses = {refund};
+    lists.allCashExpenses = {refund};
+    const ReportSnapshot snapshot = aggregate();
+    EXPECT_DOUBLE_EQ(snapshot.repair_paid, 1500);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 1500 + 500 + 300);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1500 + 500 + 300);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 300);
+    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 300);
+}
+
 // The rentals list counts rentals: two bikes issued in one rental are one
 // rental, active or in the period; the night and daily figures count bikes.
 TEST_F(ReportAggregationTest, ARentalOfTwoBikesCountsOnce) {

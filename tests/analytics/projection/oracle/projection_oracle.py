@@ -252,10 +252,32 @@ def repair_facts(daily, cache):
         daily.add(date, repair.get("point_id", ""), facts)
 
 
+REPAIR_MONEY = ("repair_prepayment", "repair_refund")
+
+
+def held_repair_money_facts(daily, cache):
+    """A repair's prepayment or refund counts while its repair is not paid."""
+    paid = {rid for rid, repair in live(cache, "repairs").items() if repair.get("payment_status") == "paid"}
+    for _, op in sorted(live(cache, "cash_operations").items()):
+        amount = kopecks(op.get("amount"))
+        repair = (op.get("entity_id") or "").strip()
+        if not amount or not op.get("date") or op.get("entity_type") not in REPAIR_MONEY or repair in paid:
+            continue
+        facts = {}
+        if op["type"] == "income":
+            facts["manual_income_minor"] = amount
+            add_income(facts, op.get("payment_method", ""), amount)
+        elif repair:
+            facts["expense_minor"] = amount
+            if op.get("payment_method", "") in ("", "cash"):
+                facts["cash_expense_minor"] = amount
+        daily.add(op["date"], op.get("point_id", ""), facts)
+
+
 def cash_facts(daily, cache):
     for _, op in sorted(live(cache, "cash_operations").items()):
         amount = kopecks(op.get("amount"))
-        if not amount or not op.get("date"):
+        if not amount or not op.get("date") or op.get("entity_type") in REPAIR_MONEY:
             continue
         facts = {}
         if op["type"] == "income":
@@ -279,6 +301,7 @@ def oracle(cache):
     rental_facts(daily, cache)
     client_facts(daily, cache)
     repair_facts(daily, cache)
+    held_repair_money_facts(daily, cache)
     cash_facts(daily, cache)
     return daily.result()
 
@@ -335,6 +358,12 @@ def fixture():
                                    "entity_id": "r1"}),
         ("cash_operations", "o4", {"type": "expense", "category": "Инкассация", "amount": 500, "payment_method": "cash",
                                    "date": "2026-03-06", "point_id": "p1"}),
+        ("cash_operations", "o5", {"type": "income", "category": "Предоплата за ремонт", "amount": 300.5,
+                                   "payment_method": "cash", "date": "2026-03-10", "point_id": "p2",
+                                   "entity_type": "repair_prepayment", "entity_id": "rp3"}),
+        ("cash_operations", "o6", {"type": "expense", "category": "Возврат предоплаты за ремонт", "amount": 120,
+                                   "payment_method": "cash", "date": "2026-03-09", "point_id": "p1",
+                                   "entity_type": "repair_refund", "entity_id": "rp1"}),
     ]
     return [{"type": t, "id": i, "payload": p, "operation": "upsert"} for t, i, p in rows]
 
@@ -364,6 +393,9 @@ def random_steps(cache, rng, count):
         lambda: toggle_delete("clients", "c2"),
         lambda: change("clients", "c3", phone=rng.choice(["89005554433", "+79001112233"])),
         lambda: change("repairs", "rp1", payment_status=rng.choice(["paid", "unpaid"])),
+        lambda: change("repairs", "rp3", payment_status=rng.choice(["paid", "unpaid"])),
+        lambda: change("cash_operations", "o5", entity_id=rng.choice(["rp3", "rp1", ""])),
+        lambda: toggle_delete("cash_operations", "o6"),
         lambda: toggle_delete("repair_parts", "l2"),
         lambda: change("rentals", "r2", deposit_status=rng.choice(["returned", "forfeited", "held"]),
                        deposit_method=rng.choice(["card", "cash"])),

@@ -7,13 +7,18 @@
 
 #include "analytics/screens/analytics_section_wiring.h"
 #include "analytics/screens/section/analytics_section.h"
+#include "analytics/workbook/financial_overview_totals.h"
 #include "cash/shifts/screens/cash_screen.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "reports/evening/evening_report_text.h"
+#include "reports/export/analytics_pdf.h"
+#include "reports/screens/reports_screen_figures.h"
 #include "shell/state/workspace_point_switch.h"
 
 #include "standin_day_steps.h"
 
+#include <iostream>
 #include <map>
 
 namespace nurv::testing {
@@ -36,6 +41,18 @@ struct StandinDayMoney {
     long long manualIncome = 0;        // incomes of no rental, repair or deposit
     long long partSales = 0;           // the shop's sales of goods
     long long shopBikeSales = 0;       // the shop's sales of bikes
+    long long heldRepairIncome = 0;    // money taken on a repair not paid
+    long long heldRepairRefunds = 0;   // refunds linked to a repair not paid (cash: heldRepairCashRefunds)
+    long long heldRepairCashRefunds = 0;
+};
+
+// A money figure of the day as one place shows it: the place, the figure's
+// name and the text shown.
+struct ShownDayFigure {
+    std::string place;
+    std::string figure;
+    std::string shown;
+    std::string expected;  // from the stand-in's rows when it was shown
 };
 
 class StandinFullDayTest : public StandinDayStepsTest {
@@ -107,13 +124,25 @@ protected:
             if (row.value("operation", "upsert") != "delete") live.push_back(row.at("payload"));
         return live;
     }
-    static StandinDayMoney sum(const std::vector<Json>& rows) {
+    // Whether the stand-in holds the repair as paid.
+    bool isPaidRepairOnTheStandin(const std::string& id) const {
+        return !id.empty() && standinPayload("repairs", id).value("payment_status", "") == "paid";
+    }
+    StandinDayMoney sum(const std::vector<Json>& rows) const {
         StandinDayMoney money;
         for (const Json& row : rows) {
             const long long amount = kopecksOf(row, "amount");
             const bool income = row.value("type", "") == "income";
             const bool cash = row.value("payment_method", "") == "cash";
             if (cash) (income ? money.cashIn : money.cashOut) += amount;
+            // A repair's prepayment or refund counts while its repair is not
+            // paid; a paid repair's price holds it.
+            const std::string repair = textOf(row, "entity_id");
+            if (isRepairMoney(row) && !isPaidRepairOnTheStandin(repair)) {
+                if (income) money.heldRepairIncome += amount;
+                if (!income && !repair.empty())
+                    (cash ? money.heldRepairCashRefunds : money.heldRepairRefunds) += amount;
+            }
             if (income) {
                 if (!isDeposit(row)) money.income += amount;
                 if (!isDeposit(row) && !isRentalOrRepair(row)) money.manualIncome += amount;
@@ -202,6 +231,13 @@ protected:
             << (cashScreen() != nullptr ? cashScreen()->view().expenseKopecks : -1) << " "
             << (cashScreen() != nullptr ? cashScreen()->view().encashmentKopecks : -1) << " vs " << day.income << " "
             << day.expenses << " " << day.encashed;
+        if (CashScreen* screen = cashScreen()) {
+            expectedNow = expectedDayFigures();
+            const CashScreenView& shown = screen->view();
+            showDayFigure("Касса, плитки", "Доходы", kopecksText(shown.incomeKopecks));
+            showDayFigure("Касса, плитки", "Расходы", kopecksText(shown.expenseKopecks));
+            showDayFigure("Касса, плитки", "Инкассация", kopecksText(shown.encashmentKopecks));
+        }
         // The shift card counts today's rows by the same rule.
         const QString card = QStringLiteral("Доходы сегодня: ") + rublesOf(day.income) +
                              QStringLiteral(" · расходы: ") + rublesOf(day.expenses);
@@ -238,17 +274,19 @@ protected:
                    view->runtime().lists.reportCache().periodReport.has_value();
         })) << shownWindows();
         const ReportSnapshot report = *view->runtime().lists.reportCache().periodReport;
+        showReportFigures(report);
         EXPECT_EQ(std::llround(report.encashment_total * 100), day.encashed);
         EXPECT_EQ(std::llround(report.cash_closing_balance * 100), closing);
-        EXPECT_EQ(std::llround(report.expense_total * 100), day.reportExpenses);
-        EXPECT_EQ(std::llround(report.cash_expense_total * 100), day.reportCashExpenses);
+        EXPECT_EQ(std::llround(report.expense_total * 100),
+                  day.reportExpenses + day.heldRepairRefunds + day.heldRepairCashRefunds);
+        EXPECT_EQ(std::llround(report.cash_expense_total * 100), day.reportCashExpenses + day.heldRepairCashRefunds);
         EXPECT_EQ(std::llround(report.part_sales * 100), day.partSales);
         EXPECT_EQ(std::llround(report.shop_bike_sales * 100), day.shopBikeSales);
-        // Revenue: the rentals' and the paid repairs' prices, and the incomes
-        // of neither (a repair's prepayment counts once the repair is paid).
+        // Revenue: the rentals' and the paid repairs' prices, the money held
+        // on repairs not paid, and the incomes of neither.
         EXPECT_EQ(std::llround(report.income_total * 100),
                   std::llround(report.rental_revenue * 100) + std::llround(report.repair_paid * 100) +
-                      day.manualIncome + std::llround(report.deposit_forfeited * 100));
+                      day.heldRepairIncome + day.manualIncome + std::llround(report.deposit_forfeited * 100));
         // The section shows the report it holds.
         EXPECT_TRUE(runWhileServed(
             [] {
@@ -299,6 +337,7 @@ protected:
         };
         ASSERT_TRUE(runWhileServed(loaded)) << view->state().statusMessage();
         const ReportSnapshot& shown = *view->state().analyticsCurrentSnapshot;
+        showAnalyticsFigures(shown);
         for (const auto& [name, value, expected] :
              {std::tuple{"income", shown.income_total, report.income_total},
               std::tuple{"expense", shown.expense_total, report.expense_total},
@@ -308,6 +347,76 @@ protected:
             EXPECT_EQ(std::llround(value * 100), std::llround(expected * 100)) << name;
         saveShots(QStringLiteral("standin_full_day_analytics"));
     }
+
+    static std::string kopecksText(long long kopecks) { return rublesOf(kopecks).toStdString(); }
+    static std::string moneyText(double amount) { return formatRublesExact(amount); }
+    // The figures expected of the day now: its money summed from the
+    // stand-in's rows of the day by the cash section's rules, by the names
+    // each place gives them.
+    std::map<std::string, std::string> expectedDayFigures() const {
+        const StandinDayMoney day = sum(standinCashRowsOfTheDay());
+        const std::string income = kopecksText(day.income);
+        const std::string net = kopecksText(day.income - day.expenses);
+        return {{"Доходы", income},
+                {"Выручка", income},
+                {"Расходы", kopecksText(day.expenses)},
+                {"Инкассация", kopecksText(day.encashed)},
+                {"Итог за период", net},
+                {"Чистая прибыль", net}};
+    }
+    void showDayFigure(std::string place, std::string figure, std::string shown) {
+        const auto wanted = expectedNow.find(figure);
+        if (wanted == expectedNow.end()) return;
+        shownDayFigures.push_back({std::move(place), std::move(figure), std::move(shown), wanted->second});
+    }
+    // The reports section's tiles and the evening report's text of a report.
+    void showReportFigures(const ReportSnapshot& report) {
+        expectedNow = expectedDayFigures();
+        for (const ReportBlockFigures& block : reportSectionBlocks(report)) {
+            if (block.key != QStringLiteral("cash")) continue;
+            for (const ReportFigure& figure : block.figures)
+                showDayFigure("Отчёты, Касса", figure.caption.toStdString(), figure.value.toStdString());
+        }
+        const std::string text = buildEveningReportText(report, clock);
+        for (const char* figure : {"Выручка", "Расходы", "Инкассация", "Чистая прибыль"}) {
+            const std::string head = std::string("- ") + figure + ": ";
+            const std::size_t at = text.find(head);
+            showDayFigure("Вечерний отчёт, текст", figure,
+                          at == std::string::npos
+                              ? std::string("(нет строки)")
+                              : text.substr(at + head.size(), text.find('\n', at) - at - head.size()));
+        }
+    }
+    // Analytics: its figures, its P&L (the workbook) and the PDF's row.
+    void showAnalyticsFigures(const ReportSnapshot& shown) {
+        expectedNow = expectedDayFigures();
+        showDayFigure("Аналитика", "Доходы", moneyText(shown.income_total));
+        showDayFigure("Аналитика", "Расходы", moneyText(shown.expense_total));
+        showDayFigure("Аналитика", "Инкассация", moneyText(shown.encashment_total));
+        const std::shared_ptr<const FinancialWorkbookData> workbook = view->state().analyticsWorkbook;
+        if (workbook) {
+            const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);
+            showDayFigure("Аналитика, P&L", "Выручка", kopecksText(totals.totalRevenue));
+        }
+        const Json rows = analyticsPdfRows({}, shown, workbook.get());
+        if (rows.size() > 1) showDayFigure("PDF", "Выручка", analyticsPdfMoneyText(rows.at(1).at(1).get<double>()));
+    }
+    // Every figure shown of the day against the table expected of the day
+    // when it was shown: each is named in the output, and each that differs
+    // fails on its own.
+    void checkEveryShownFigureOfTheDay() {
+        std::string table;
+        for (const ShownDayFigure& row : shownDayFigures) {
+            const bool same = row.shown == row.expected;
+            table += (same ? "  = " : "  ≠ ") + row.place + " · " + row.figure + ": " + row.shown +
+                     (same ? std::string() : " (ожидалось " + row.expected + ")") + "\n";
+            EXPECT_EQ(row.shown, row.expected) << row.place << " · " << row.figure;
+        }
+        EXPECT_FALSE(shownDayFigures.empty());
+        std::cout << "Figures of the day:\n" << table;
+    }
+    std::map<std::string, std::string> expectedNow;
+    std::vector<ShownDayFigure> shownDayFigures;
 
     // The cash section after the close shows the drawer the stand-in counted.
     void checkTheDrawer(long long closing) {

@@ -118,6 +118,7 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_full_day_cash"));
     ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsOfTheDay(report));
+    checkEveryShownFigureOfTheDay();
 }
 
 }  // namespace
