@@ -303,6 +303,20 @@ TEST_F(SettingsScreenTest, MaintenanceButtonsWaitWhileAGuardedActionRuns) {
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("settings_reload_local"))->isEnabled());
 }
 
+// Without the desk (the next backend's window) «Рабочий стол» is not a
+// start: the desk start stored shows as «Прокат», where the window opens,
+// and the first choice is «Клиенты».
+TEST_F(SettingsScreenTest, WithoutTheDeskTheStartOfWorkOffersNoDesk) {
+    SettingsScreenInputs noDesk = inputs();
+    noDesk.deskOffered = false;
+    open(std::move(noDesk));
+    open(S::workstation);
+    ASSERT_TRUE(testing::spinUntil([this] { return find(QStringLiteral("workspace_start_rental")) != nullptr; }));
+    EXPECT_EQ(find(QStringLiteral("workspace_start_home")), nullptr);
+    ASSERT_TRUE(testing::chooseSelectEntry(find<SelectField>(QStringLiteral("workspace_start_rental")), 0));
+    EXPECT_NE(find(QStringLiteral("workspace_start_clients")), nullptr);
+}
+
 TEST_F(SettingsScreenTest, AChangedStartOfWorkAsksBeforeAnotherSection) {
     open(inputs());
     open(S::workstation);

@@ -1,18 +1,21 @@
 // The stand-in's catalogue engine: the register settings (the register of
 // each point, the receipt lines of each kind of payment, the shared cashier),
-// the payment methods and the points' hours and site details, each a signed
-// catalogue document with its revisions. A publication replaces the records
-// over the revision its author saw; a rollback publishes an earlier
-// revision's records again. Revision 0 is the organisation's starting list,
-// made from its state. Without the demo signing key, or for a kind it does
-// not keep (the menu and the status words follow the application's own
-// layout and words), it answers as a server without the engine.
+// the payment methods, the points' hours and site details, the menu and the
+// status words, each a signed catalogue document with its revisions. A
+// publication replaces the records over the revision its author saw; a
+// rollback publishes an earlier revision's records again. Revision 0 is the
+// organisation's starting list, made from its state; the menu's is the
+// application's default navigation and the status words' are the words the
+// screens already show, so a window shows the same until someone edits them.
+// Without the demo signing key, or for a kind it does not keep, it answers as
+// a server without the engine.
 
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "navigation/catalog/catalog_document.h"
 #include "navigation/catalog/register_binding.h"
 #include "navigation/catalog/signed_catalog_delivery.h"
+#include "navigation/next_frame/default_menu_catalogue.h"
 #include "rules/canonical/signed_rule_json.h"
 #include "server_answers/server_answers.h"
 #include "standin_operation_support.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace nurv::standin {
 
@@ -33,8 +37,8 @@ constexpr const char* kCatalogsPart = "catalogs";
 // Operation ids of publications the stand-in remembers per kind, for
 // answering a repeat.
 constexpr std::size_t kRememberedOperations = 64;
-const std::vector<std::string> kCatalogKinds = {"kassa", "receipt_line", "kassa_cashier", "payment_method",
-                                                "point_profile"};
+const std::vector<std::string> kCatalogKinds = {"kassa",         "receipt_line", "kassa_cashier", "payment_method",
+                                                "point_profile", "menu",         "status"};
 
 ServerResponse refusal(int status, const std::string& code, const std::string& message) {
     return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
@@ -51,6 +55,41 @@ Json everyDay(const char* open, const char* close) {
     for (const char* day : {"mon", "tue", "wed", "thu", "fri", "sat", "sun"})
         weekly[day] = Json{{"open", open}, {"close", close}};
     return weekly;
+}
+
+// The status words of the starting list: only the stages every screen names
+// with one and the same word. A stage some screen names otherwise (the queue,
+// a booking, a payment, a bike) stays out: an entry renames it everywhere, and
+// the starting list must change no word the window shows.
+Json startingStatusRecords() {
+    struct Stage {
+        const char* stage;
+        const char* title;
+        std::vector<const char*> codes;
+    };
+    const std::vector<std::tuple<const char*, const char*, std::vector<Stage>>> domains = {
+        {"rental", "Прокат", {{"overdue", "просрочен", {}}, {"annulled", "Аннулирован", {}}}},
+        {"repair",
+         "Ремонт",
+         {{"in_progress",
+           "в работе",
+           {"pending", "new", "accepted", "created", "received", "in_work", "in-work", "in work", "work", "repair"}},
+          {"ready", "готов", {"repair_ready"}},
+          {"issued", "выдан", {}}}},
+    };
+    Json records = Json::array();
+    for (const auto& [entity, title, stages] : domains) {
+        const std::string group = std::string("st_") + entity;
+        records.push_back(record(group, title, true, Json{{"entity", entity}}));
+        for (const Stage& stage : stages) {
+            Json one = record(group + "_" + stage.stage, stage.title, true,
+                              Json{{"entity", entity}, {"stage", stage.stage}, {"codes", stage.codes}});
+            one["parent_id"] = group;
+            one["system"] = true;
+            records.push_back(std::move(one));
+        }
+    }
+    return records;
 }
 
 class Catalogs {
@@ -112,6 +151,10 @@ private:
                                                   {"address", operationMember(point.payload, "address", Json(""))},
                                                   {"phone", operationMember(point.payload, "phone", Json(""))}}));
             }
+        } else if (kind == "menu") {
+            records = defaultMenuCatalogueRecords();
+        } else if (kind == "status") {
+            records = startingStatusRecords();
         } else if (kind == "kassa_cashier") {
             records.push_back(record("kc_shared", "Общий кассир", false, Json{{"name", ""}, {"inn", nullptr}}));
         } else if (kind == "receipt_line") {
@@ -197,8 +240,19 @@ private:
     }
 
     // Records of the points' kinds are the points themselves: none may be
-    // added, and a point's record keeps its name.
-    std::optional<std::string> pointRecordsRefusal(const std::string& kind, const Json& records) const {
+    // added, and a point's record keeps its name. The status words are the
+    // program's own: none may be added either.
+    std::optional<std::string> fixedRecordsRefusal(const std::string& kind, const Json& records) const {
+        if (kind == "status") {
+            const Json starting = startingStatusRecords();
+            for (const Json& one : records) {
+                const std::string id = operationText(one, "id");
+                if (std::none_of(starting.begin(), starting.end(),
+                                 [&id](const Json& known) { return operationText(known, "id") == id; }))
+                    return "Статус ставит сама программа: новый статус не добавить.";
+            }
+            return std::nullopt;
+        }
         if (kind != "kassa" && kind != "point_profile") return std::nullopt;
         const std::vector<StoredEntity> live = points();
         for (const Json& one : records) {
@@ -248,7 +302,7 @@ private:
             return refusal(422, "catalog_document_invalid", refused.what());
         }
         if (records.empty()) return refusal(422, "catalog_document_invalid", "В справочнике нет записей.");
-        if (std::optional<std::string> refused = pointRecordsRefusal(kind, records))
+        if (std::optional<std::string> refused = fixedRecordsRefusal(kind, records))
             return refusal(422, "catalog_document_invalid", *refused);
         const Json user = call.account.value("user", Json::object());
         stored.push_back(Json{{"revision", next.at("revision")},

@@ -81,7 +81,9 @@ public:
     // refresh token sent again within kRefreshRetryGrace of its refresh gets
     // the same new pair again while that pair is still the session's: the
     // desk whose answer was lost on the way (a time-out, a dropped
-    // connection) is not signed out for sending the only token it has.
+    // connection) is not signed out for sending the only token it has. The
+    // retired access token stays valid as long: a request the desk sent
+    // with it while its refresh was on the way is not refused.
     std::pair<std::string, std::string> openSession(const std::string& userId);
     std::optional<std::string> userOfAccessToken(const std::string& token) const;
     std::optional<std::pair<std::string, std::string>> refreshSession(const std::string& refreshToken, Instant now);
@@ -133,6 +135,8 @@ private:
     struct SpentRefresh {
         std::pair<std::string, std::string> given;
         Instant at;
+        std::string retiredAccessDigest;
+        std::string userId;
     };
     bool hasSessionOfRefresh(const std::string& refreshDigest) const;
 

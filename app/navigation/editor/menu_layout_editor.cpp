@@ -143,6 +143,11 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     rebuild();
 }
 
+void MenuLayoutEditor::leaveOut(std::set<std::string> sections) {
+    leftOut_ = std::move(sections);
+    rebuild();
+}
+
 void MenuLayoutEditor::done(int result) {
     closed_ = true;
     QDialog::done(result);
@@ -363,11 +368,19 @@ void MenuLayoutEditor::rebuild() {
         list_->hide();
         list_->deleteLater();
     }
-    auto* list = new ReorderableList(Qt::Vertical, [this](int from, int to) {
-        updateOrder(moveListEntry(topLevel_, std::size_t(from), std::size_t(to)));
+    std::vector<std::string> listed;
+    for (const std::string& id : topLevel_)
+        if (!leftOut_.contains(id)) listed.push_back(id);
+    // A move among the listed entries; the left-out ones keep their places.
+    auto* list = new ReorderableList(Qt::Vertical, [this, listed](int from, int to) {
+        const std::vector<std::string> moved = moveListEntry(listed, std::size_t(from), std::size_t(to));
+        std::vector<std::string> order;
+        std::size_t next = 0;
+        for (const std::string& id : topLevel_) order.push_back(leftOut_.contains(id) ? id : moved.at(next++));
+        updateOrder(std::move(order));
     });
     list->setObjectName(QStringLiteral("windows_layout_section_list"));
-    for (const std::string& id : topLevel_) {
+    for (const std::string& id : listed) {
         auto* item = new QWidget;
         item->setObjectName(QStringLiteral("layout_root_") + q(id));
         auto* row = new QHBoxLayout(item);

@@ -51,6 +51,10 @@ public:
 
     void done(int result) override;
 
+    // Sections the window does not offer (the next backend's frame has no
+    // desk) are not listed; they keep their place in the order.
+    void leaveOut(std::set<std::string> sections);
+
     const UiLayoutProfile& workingProfile() const { return working_; }
     const std::vector<std::string>& topLevel() const { return topLevel_; }
     // Set when the dialog closed through "Применить".
@@ -102,6 +106,7 @@ private:
     std::vector<std::string> topLevel_;
     bool changed_ = false;
     std::set<std::string> extraRequired_;
+    std::set<std::string> leftOut_;
     std::function<void(const std::string&)> showTransientMessage_;
     MenuLayoutEditorDialogs dialogs_;
     bool closed_ = false;

@@ -141,6 +141,7 @@ WorkspaceLayoutEditorActions WorkspaceLayoutEditing::editorActions() {
         MenuLayoutEditor editor(
             shell->workspace.activeLayout, {}, [shell](const std::string& text) { shell->postStatus(text); },
             anchor_ ? anchor_->window() : nullptr);
+        if (shell->backend == BackendKind::next) editor.leaveOut({appSectionKey(AppSection::home)});
         editor.exec();
         const std::optional<UiLayoutProfile> result = editor.result();
         runGuarded([layoutActions, &result] { layoutActions->applyMenuEditorResult(result); });

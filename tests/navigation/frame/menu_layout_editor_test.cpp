@@ -126,6 +126,28 @@ TEST(MenuLayoutEditor, ApplyWithoutChangesReturnsTheSameProfile) {
     EXPECT_FALSE(g.editor->result());
 }
 
+// The next backend's window has no desk: its row is not listed, and the
+// desk keeps its place in the order the editor returns.
+TEST(MenuLayoutEditor, ALeftOutSectionIsNotListedAndKeepsItsPlace) {
+    const UiLayoutProfile input = orderedProfile();
+    EditorFixture f(input);
+    f.editor->leaveOut({"home"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.find("layout_root_home"), nullptr);
+    EXPECT_NE(f.find("layout_root_clients"), nullptr);
+    EditorFixture g(input);
+    g.editor->leaveOut({"home"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::vector<std::string> before = g.editor->topLevel();
+    g.drag("reorder_layout_rental", "reorder_layout_clients");
+    std::vector<std::string> expected = before;
+    std::swap(expected[1], expected[2]);
+    EXPECT_EQ(g.editor->topLevel(), expected) << ::testing::PrintToString(before);
+    QTest::mouseClick(static_cast<QPushButton*>(f.find("apply_windows_layout_sections")), Qt::LeftButton);
+    ASSERT_TRUE(f.editor->result());
+    EXPECT_EQ(*f.editor->result(), input);
+}
+
 TEST(MenuLayoutEditor, DropsOnChildrenOfTheOwnFolderOnlyReorder) {
     UiLayoutProfileParts parts = orderedProfile().parts();
     parts.sectionOrder = {"home", "folder_1", "rental"};

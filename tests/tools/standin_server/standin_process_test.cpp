@@ -120,11 +120,14 @@ TEST_F(StandinProcessTest, ARefreshSentAgainAfterALostAnswerKeepsTheSession) {
     const StandinAnswer me = call("GET", "/api/auth/me", std::nullopt, bearer(again.body.value("access_token", "")));
     ASSERT_EQ(me.status, 200);
     EXPECT_EQ(me.body.at("login"), "super");
-    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(login.body.value("access_token", ""))).status, 401);
-    // Once the new pair is refreshed itself, the old token is spent for good.
+    // A request sent with the old access token while the refresh was on its
+    // way is still taken.
+    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(login.body.value("access_token", ""))).status, 200);
+    // Once the new pair is refreshed itself, the old tokens are spent for good.
     ASSERT_EQ(call("POST", "/api/auth/refresh", Json{{"refresh_token", again.body.value("refresh_token", "")}}).status,
               200);
     EXPECT_EQ(call("POST", "/api/auth/refresh", kept).status, 401);
+    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(login.body.value("access_token", ""))).status, 401);
 }
 
 // The rental documents read back with the registry's categories as the

@@ -136,11 +136,16 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
     for (const std::string& secret : {access, refresh, deviceKey, std::string("velo-kassa")}) {
         EXPECT_EQ(saved.find(secret), std::string::npos) << "a secret in the state file";
     }
-    // A refresh retires the old pair.
+    // A refresh retires the old pair: its access token lives only until the
+    // new pair is refreshed in turn.
     const auto renewed = state->refreshSession(refresh, standinNow());
     ASSERT_TRUE(renewed);
-    EXPECT_FALSE(state->userOfAccessToken(access));
     EXPECT_EQ(state->userOfAccessToken(renewed->first), "u-kassir");
+    EXPECT_EQ(state->userOfAccessToken(access), "u-kassir");
+    const auto next = state->refreshSession(renewed->second, standinNow());
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(state->userOfAccessToken(access));
+    EXPECT_EQ(state->userOfAccessToken(next->first), "u-kassir");
     EXPECT_FALSE(state->refreshSession("forged", standinNow()));
     // A device of this installation that shows its key keeps its id and key:
     // a request still on its way with the key is taken.
@@ -178,7 +183,9 @@ TEST_F(StandinStateTest, ASpentRefreshTokenSentAgainGetsTheSamePairWithinTheGrac
         if (again) {
             EXPECT_EQ(*again, *given) << c.name;
         }
-        EXPECT_FALSE(state->userOfAccessToken(access)) << c.name;
+        // The retired access token lives as long as the refresh could be
+        // sent again.
+        EXPECT_EQ(state->userOfAccessToken(access).has_value(), c.samePair) << c.name;
     }
 }
 

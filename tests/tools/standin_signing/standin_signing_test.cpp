@@ -574,8 +574,8 @@ TEST_F(StandinSigningProcessTest, TheCataloguesAreSignedPublishedByRevisionAndRo
     ASSERT_EQ(list.status, 200);
     std::set<std::string> kinds;
     for (const Json& item : list.body.at("catalogs")) kinds.insert(item.at("kind").get<std::string>());
-    EXPECT_EQ(kinds,
-              (std::set<std::string>{"kassa", "kassa_cashier", "payment_method", "point_profile", "receipt_line"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"kassa", "kassa_cashier", "menu", "payment_method", "point_profile",
+                                            "receipt_line", "status"}));
     for (const std::string& kind : kinds) {
         SCOPED_TRACE(kind);
         const StandinAnswer answer = call("GET", "/api/v3/catalogs/" + kind);
@@ -585,7 +585,21 @@ TEST_F(StandinSigningProcessTest, TheCataloguesAreSignedPublishedByRevisionAndRo
         EXPECT_EQ(verified.document.revision, 0);
         EXPECT_FALSE(verified.document.entries.empty());
     }
-    EXPECT_EQ(call("GET", "/api/v3/catalogs/menu").status, 404);
+    EXPECT_EQ(call("GET", "/api/v3/catalogs/expense_category").status, 404);
+    // No status is added: the program sets them.
+    Json statuses = call("GET", "/api/v3/catalogs/status").body.at("document").at("records");
+    statuses.push_back(Json{{"id", "st_rental_new"},
+                            {"title", "Новый"},
+                            {"enabled", true},
+                            {"parent_id", "st_rental"},
+                            {"system", false},
+                            {"properties", {{"entity", "rental"}, {"stage", "new"}}}});
+    const StandinAnswer added = asSuper("PUT", "/api/v3/catalogs/status",
+                                        Json{{"operation_id", generateUuidV4()},
+                                             {"expected_revision", 0},
+                                             {"reason", "Новый статус"},
+                                             {"records", statuses}});
+    EXPECT_EQ(added.status, 422);
 
     const CatalogDocument registers =
         verifySignedCatalogDelivery(call("GET", "/api/v3/catalogs/kassa").body, *keyring).document;

@@ -136,10 +136,15 @@ void PersonalSettingsForm::render() {
         column->addWidget(settingsText(QStringLiteral("Меняет высоту стандартных строк. Размер текста задаётся выше."),
                                        {}, 12, 400, true));
     } else {
-        const std::vector<SelectMenuItem> items = {{QStringLiteral("home"), QStringLiteral("Рабочий стол")},
-                                                   {QStringLiteral("clients"), QStringLiteral("Клиенты")},
-                                                   {QStringLiteral("rental"), QStringLiteral("Прокат")},
-                                                   {QStringLiteral("repair"), QStringLiteral("Сервис")}};
+        std::vector<SelectMenuItem> items = {{QStringLiteral("home"), QStringLiteral("Рабочий стол")},
+                                             {QStringLiteral("clients"), QStringLiteral("Клиенты")},
+                                             {QStringLiteral("rental"), QStringLiteral("Прокат")},
+                                             {QStringLiteral("repair"), QStringLiteral("Сервис")}};
+        std::string shownStart = s.startSection;
+        if (!inputs_.deskOffered) {
+            items.erase(items.begin());
+            if (shownStart == "home") shownStart = "rental";
+        }
         SelectFieldOptions options;
         options.label = QStringLiteral("Стартовый раздел");
         SelectField::ChangeCallback onChanged;
@@ -151,8 +156,8 @@ void PersonalSettingsForm::render() {
                     st.dirty = true;
                 });
             };
-        auto* start = new SelectField(QVariant(settingsQText(s.startSection)), items, std::move(onChanged), options);
-        start->setObjectName(QStringLiteral("workspace_start_") + settingsQText(s.startSection));
+        auto* start = new SelectField(QVariant(settingsQText(shownStart)), items, std::move(onChanged), options);
+        start->setObjectName(QStringLiteral("workspace_start_") + settingsQText(shownStart));
         start->setMaximumWidth(320);
         column->addWidget(start);
         column->addWidget(settingsText(QStringLiteral("Если доступ к разделу запрещён, откроется разрешённый раздел."),

@@ -44,6 +44,9 @@ struct PersonalSettingsFormInputs {
     PersonalSettingsHandle page;
     // Appearance mode only; none: no theme choice is offered.
     ValueNotifier<AppThemeChoice>* themeChoice = nullptr;
+    // Start-of-work mode: without the desk «Рабочий стол» is not offered
+    // and a stored desk start shows as «Прокат», where the window opens.
+    bool deskOffered = true;
 };
 
 class PersonalSettingsForm : public QWidget {

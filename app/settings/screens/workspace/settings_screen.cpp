@@ -592,7 +592,8 @@ QWidget* SettingsScreen::buildBody(SettingsSection section) {
             break;
         case SettingsSection::workstation:
             if (inputs_.preferences != nullptr)
-                column->addWidget(new PersonalSettingsForm({personalPage(PersonalSettingsMode::workspace), nullptr}));
+                column->addWidget(new PersonalSettingsForm(
+                    {personalPage(PersonalSettingsMode::workspace), nullptr, inputs_.deskOffered}));
             break;
     }
     return body;

@@ -57,6 +57,9 @@ struct SettingsScreenInputs {
     std::function<void(QPointer<QWidget> context, std::optional<NurvKnowledgeCategory> category)> openKnowledgeBase;
     // «Внешний вид» and «Начало работы».
     UiPreferenceStore* preferences = nullptr;
+    // Whether the window has the desk to start on: the next backend's frame
+    // offers none and leads the home section on to the rentals.
+    bool deskOffered = true;
     ValueNotifier<AppThemeChoice>* themeChoice = nullptr;
     ValueNotifier<double>* uiScale = nullptr;
     // «Кнопки и действия».

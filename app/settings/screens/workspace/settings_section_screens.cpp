@@ -140,6 +140,7 @@ SettingsScreenInputs settingsScreenInputs(AppShellRuntime& runtime, SettingsArea
     in.busy = shell.busy;
     in.clock = &shell.clock();
     in.leaveGuards = &shell.leaveGuards;
+    in.deskOffered = shell.backend != BackendKind::next;
 
     ShellSectionForwarding* forwarding = &side->forwarding;
     if (forwarding->updatesAvailable())

@@ -1,0 +1,231 @@
+// The stand-in's menu and status catalogues against the window: served as
+// they start, they leave the navigation (groups, sections, order, titles)
+// and every status word as the window shows them without a catalogue; a
+// group renamed on «Меню» renames the sidebar's button and «Вернуть» of the
+// journal brings the old name back; a status word published from another
+// desk reaches this one's lists with the next catalogue pull.
+
+#include "bookings/screens/bookings_list_rules.h"
+#include "inventory/screens/list/inventory_list_rules.h"
+#include "navigation/next_frame/navigation_groups.h"
+#include "rentals/screens/card/rental_card_rules.h"
+#include "rentals/screens/list/rental_list_rules.h"
+#include "rentals/screens/payment_status_label.h"
+#include "rentals/screens/selection/inventory_multi_picker_state.h"
+#include "repairs/screens/list/repairs_list_rules.h"
+#include "shell/changes/local_change_description.h"
+#include "shell/frame/workspace_frame_composition.h"
+#include "shell/state/catalog_delivery_refresh.h"
+#include "ui/records/repair_status_label.h"
+#include "ui/status_labels.h"
+
+#include "standin_all_sections_fixture.h"
+#include "standin_signed_layout.h"
+
+#include <QAbstractButton>
+
+#include <tuple>
+
+namespace nurv::testing {
+namespace {
+
+// A group as a person sees it: its id, title and each section's title.
+using ShownGroup = std::tuple<std::string, std::string, std::vector<std::pair<std::string, std::string>>>;
+
+std::vector<ShownGroup> shownGroups(const std::vector<NavGroupEntry>& groups) {
+    std::map<std::string, std::string> builtInTitles;
+    for (const NavigationGroupRow& row : defaultNavigationGroupTable())
+        for (const auto& [key, title] : row.sections) builtInTitles.emplace(key, title);
+    std::vector<ShownGroup> shown;
+    for (const NavGroupEntry& group : groups) {
+        std::vector<std::pair<std::string, std::string>> sections;
+        for (const std::string& key : group.sectionKeys) {
+            const auto own = group.sectionTitles.find(key);
+            sections.emplace_back(key, own != group.sectionTitles.end() ? own->second : builtInTitles[key]);
+        }
+        shown.emplace_back(group.groupId, group.title, std::move(sections));
+    }
+    return shown;
+}
+
+// Every status word the screens read through the status table, for the
+// stages they know and the raw values records carry.
+std::vector<std::string> statusWordsOfTheScreens() {
+    std::vector<std::string> words;
+    const Instant now = Instant::fromMillisSinceEpoch(1'780'000'000'000);
+    for (const char* status : {"new", "pending", "in_progress", "active", "ready", "repair_ready", "issued", "closed",
+                               "done", "cancelled", "canceled"}) {
+        RepairRecord repair;
+        repair.status = status;
+        words.push_back(repairsListStatusLabel(repair));
+        words.push_back(repairStatusLabel(repair));
+        repair.local_state = "pending";
+        words.push_back(repairStatusLabel(repair));
+    }
+    for (const char* status : {"active", "rented", "closed", "returned", "cancelled"}) {
+        RentalRecord rental;
+        rental.status = status;
+        words.push_back(rentalStatusText(rental, now));
+        rental.end_time = "2026-01-01T10:00:00Z";
+        words.push_back(rentalStatusText(rental, now));
+        rental.annulment = Json{{"status", "annulled"}};
+        words.push_back(rentalStatusText(rental, now));
+    }
+    for (const char* status : {"reserved", "activated", "late", "cancelled", "no_show", "payment_pending"}) {
+        BookingRecord booking;
+        booking.status = status;
+        words.push_back(bookingStatusChipText(booking));
+        words.push_back(bookingStatusText(booking));
+    }
+    for (const char* status : {"paid", "unpaid", "partial", "partially_paid"})
+        words.push_back(paymentStatusLabel(status));
+    for (const std::vector<StatusOption>& options : {inventoryStatusFilterOptions(), pickerStatusOptions()})
+        for (const StatusOption& option : options) words.push_back(option.value + "=" + option.label);
+    // The changes list's repair in work and ready are left out: it shows
+    // their raw codes, which the catalogue's words replace.
+    for (const char* domain : {"rental", "repair", "booking", "payment", "inventory"})
+        for (const char* value : {"active", "closed", "paid", "reserved", "cancelled", "in_progress", "ready"})
+            if (std::string(domain) != "repair" ||
+                (std::string(value) != "in_progress" && std::string(value) != "ready"))
+                words.push_back(localChangeStatusText(value, std::string(domain)));
+    return words;
+}
+
+std::string joined(const std::vector<ShownGroup>& groups) {
+    std::string text;
+    for (const auto& [id, title, sections] : groups) {
+        text += id + " «" + title + "»:";
+        for (const auto& [key, shown] : sections) text += " " + key + " «" + shown + "»";
+        text += "\n";
+    }
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += word + " | ";
+    return text;
+}
+
+class StandinMenuStatusCataloguesTest : public StandinSignedLayoutSteps<StandinAllSectionsTest> {
+protected:
+    // The stand-in signs with the test's key; the desk keeps the fixture's
+    // clock (the layout steps' clock ahead of the stand-in would refresh
+    // the session at nearly every call).
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
+        StandinAllSectionsTest::SetUp();
+    }
+    // The catalogues are signed with the test's key too.
+    void moreDayServices() override {
+        StandinAllSectionsTest::moreDayServices();
+        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
+    }
+    void TearDown() override {
+        StandinSignedLayoutSteps<StandinAllSectionsTest>::TearDown();
+        setStatusLabelTable({});
+    }
+    void giveReason(const QString& reason) {
+        QLineEdit* field = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] { return (field = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-reason"))) != nullptr; }));
+        field->setFocus();
+        typeInto(field, reason);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-reason-confirm")));
+    }
+    bool noticeReads(const QString& text) {
+        return runWhileServed([&] { return labelText(QStringLiteral("nurv-catalog-notice")) == text; });
+    }
+    QString sidebarText(const QString& group) {
+        QAbstractButton* button = shownWidget<QAbstractButton>(QStringLiteral("nurv3-nav-") + group);
+        return button != nullptr ? button->text() : QString();
+    }
+};
+
+TEST_F(StandinMenuStatusCataloguesTest, TheServedCataloguesChangeNothingUntilEditedAndEditsReachTheWindow) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_TRUE(settled());
+    AppShellState& shell = view->state();
+    // The catalogues come with the loads after the sign-in.
+    ASSERT_TRUE(runWhileServed([&] {
+        return shell.workspace.menuCatalog.has_value() && currentStatusLabelTable().active;
+    })) << ::testing::PrintToString(log);
+
+    // The navigation and the words with the catalogues and without them.
+    const std::vector<ShownGroup> served = shownGroups(shellNavigationGroups(shell));
+    const std::vector<std::string> servedWords = statusWordsOfTheScreens();
+    // Without the menu the window lays the groups out by the common layout.
+    std::optional<CatalogDocument> menu = std::move(shell.workspace.menuCatalog);
+    shell.workspace.menuCatalog.reset();
+    const UiLayoutProfile withMenu = shell.workspace.activeLayout;
+    shell.workspace.activeLayout = shell.workspace.publishedCommonLayout;
+    const StatusLabelTable statuses = currentStatusLabelTable();
+    setStatusLabelTable({});
+    EXPECT_EQ(joined(served), joined(shownGroups(shellNavigationGroups(shell))));
+    EXPECT_EQ(joined(servedWords), joined(statusWordsOfTheScreens()));
+    EXPECT_EQ(localChangeStatusText("in_progress", std::string("repair")), "in_progress");
+    shell.workspace.menuCatalog = std::move(menu);
+    shell.workspace.activeLayout = withMenu;
+    setStatusLabelTable(statuses);
+    EXPECT_EQ(localChangeStatusText("in_progress", std::string("repair")), "в работе");
+    EXPECT_EQ(sidebarText(QStringLiteral("grp_cash")), QStringLiteral("Касса"));
+
+    // «Меню»: the cash group renamed and saved.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::superAdminCenter));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-menu")));
+    QLineEdit* title = nullptr;
+    ASSERT_TRUE(runWhileServed([&] {
+        return (title = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-title-grp_cash"))) != nullptr;
+    })) << shownWindows();
+    EXPECT_EQ(labelText(QStringLiteral("nurv-catalog-header")), QStringLiteral("Меню · Ревизия 0"));
+    title->setFocus();
+    title->selectAll();
+    typeInto(title, QStringLiteral("Деньги"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-save")));
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Понятнее для кассы")));
+    ASSERT_TRUE(noticeReads(QStringLiteral("Сохранено: ревизия 1.")))
+        << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sidebarText(QStringLiteral("grp_cash")), QStringLiteral("Деньги"));
+
+    // The journal's starting list brings the old name back.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-open-journal")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-restore-0")));
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Вернули прежнее")));
+    ASSERT_TRUE(noticeReads(QStringLiteral("Сохранено: ревизия 2.")))
+        << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sidebarText(QStringLiteral("grp_cash")), QStringLiteral("Касса"));
+    EXPECT_EQ(joined(served), joined(shownGroups(shellNavigationGroups(shell))));
+
+    // Another desk renames a ready repair; this one reads it after its pull.
+    const StandinAnswer login =
+        callStandin(standin.baseUrl(), "POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}});
+    const std::map<std::string, std::string> headers{
+        {"Authorization", "Bearer " + login.body.value("access_token", "")}};
+    const StandinAnswer current =
+        callStandin(standin.baseUrl(), "GET", "/api/v3/catalogs/status", std::nullopt, headers);
+    ASSERT_EQ(current.status, 200);
+    Json records = current.body.at("document").at("records");
+    for (Json& record : records)
+        if (record.at("id") == "st_repair_ready") record["title"] = "можно забирать";
+    const StandinAnswer published = callStandin(standin.baseUrl(), "PUT", "/api/v3/catalogs/status",
+                                                Json{{"operation_id", generateUuidV4()},
+                                                     {"expected_revision", 0},
+                                                     {"reason", "Понятнее клиенту"},
+                                                     {"records", records}},
+                                                headers);
+    ASSERT_EQ(published.status, 200) << published.body.dump();
+    RepairRecord ready;
+    ready.status = "ready";
+    EXPECT_EQ(repairsListStatusLabel(ready), "готов");
+    StartedTask<void> pull(refreshCatalogDeliveries(&shell));
+    ASSERT_TRUE(runWhileServed([&pull] { return pull.done(); }));
+    EXPECT_EQ(repairsListStatusLabel(ready), "можно забирать");
+    EXPECT_EQ(repairStatusLabel(ready), "можно забирать");
+}
+
+}  // namespace
+}  // namespace nurv::testing
