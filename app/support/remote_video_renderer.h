@@ -29,6 +29,9 @@ public:
     // the number it returns identifies the listener for `unsubscribe`.
     virtual int subscribe(std::function<void()> onChange) = 0;
     virtual void unsubscribe(int listener) = 0;
+    // The frames received so far, for the session's log; a renderer that
+    // does not count says 0.
+    virtual std::int64_t framesReceived() const { return 0; }
 };
 
 }  // namespace nurv

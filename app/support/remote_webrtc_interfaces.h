@@ -25,6 +25,9 @@ public:
     virtual std::vector<std::string> videoTrackIds() const = 0;
     // Stops every track of the stream; stopping twice does nothing.
     virtual void stopTracks() = 0;
+    // The frames a local stream's video track has taken so far, for the
+    // session's log; a stream that does not count says 0.
+    virtual std::int64_t framesTaken() const { return 0; }
 };
 
 // A local stream that the application feeds with frames of its own window.

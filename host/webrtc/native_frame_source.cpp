@@ -21,6 +21,7 @@ void NativeFrameSource::deliver(const RemoteVideoFrame& frame) {
                 .set_timestamp_us(rtc::TimeMicros())
                 .set_rotation(webrtc::kVideoRotation_0)
                 .build());
+    ++delivered_;
 }
 
 }  // namespace nurv::host

@@ -8,6 +8,7 @@
 #include <media/base/adapted_video_track_source.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace nurv::host {
 
@@ -16,6 +17,8 @@ public:
     // Any thread; a frame whose size does not fit its pixels is dropped.
     void deliver(const RemoteVideoFrame& frame);
     void end() { ended_ = true; }
+    // The frames handed on to the track so far.
+    std::int64_t delivered() const { return delivered_; }
 
     SourceState state() const override { return ended_ ? kEnded : kLive; }
     bool remote() const override { return false; }
@@ -24,6 +27,7 @@ public:
 
 private:
     std::atomic<bool> ended_{false};
+    std::atomic<std::int64_t> delivered_{0};
 };
 
 }  // namespace nurv::host

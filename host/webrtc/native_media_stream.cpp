@@ -55,6 +55,8 @@ void NativeMediaStream::pushFrame(const RemoteVideoFrame& frame) {
     if (source_) source_->deliver(frame);
 }
 
+std::int64_t NativeMediaStream::framesTaken() const { return source_ ? source_->delivered() : 0; }
+
 bool NativeMediaStream::acceptsFrames() const {
     return source_ && source_->state() == webrtc::MediaSourceInterface::kLive;
 }

@@ -33,6 +33,7 @@ public:
     void stopTracks() override;
     void pushFrame(const RemoteVideoFrame& frame) override;
     bool acceptsFrames() const override;
+    std::int64_t framesTaken() const override;
 
     // The first video track; none when the stream has none.
     rtc::scoped_refptr<webrtc::VideoTrackInterface> firstVideoTrack() const;

@@ -1,6 +1,7 @@
 #include "webrtc/native_stack_core.h"
 
 #include "webrtc/native_media_budget.h"
+#include "webrtc/native_silent_audio_device.h"
 
 #include <api/audio_codecs/builtin_audio_decoder_factory.h>
 #include <api/audio_codecs/builtin_audio_encoder_factory.h>
@@ -35,9 +36,11 @@ std::unique_ptr<rtc::Thread> startedThread(std::unique_ptr<rtc::Thread> thread, 
 }
 
 // The library's factory as its own default one builds it, but with task
-// queues at normal priority and video encoders bound to fewer cores.
-rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> createFactory(rtc::Thread* network, rtc::Thread* worker,
-                                                                         rtc::Thread* signaling) {
+// queues at normal priority, video encoders bound to fewer cores and the
+// silent audio device.
+rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> createFactory(
+    rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling,
+    rtc::scoped_refptr<webrtc::AudioDeviceModule> audio) {
     webrtc::PeerConnectionFactoryDependencies dependencies;
     dependencies.network_thread = network;
     dependencies.worker_thread = worker;
@@ -50,6 +53,7 @@ rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> createFactory(rtc::Th
         std::make_unique<webrtc::RtcEventLogFactory>(dependencies.task_queue_factory.get());
     cricket::MediaEngineDependencies media;
     media.task_queue_factory = dependencies.task_queue_factory.get();
+    media.adm = std::move(audio);
     media.audio_encoder_factory = webrtc::CreateBuiltinAudioEncoderFactory();
     media.audio_decoder_factory = webrtc::CreateBuiltinAudioDecoderFactory();
     media.audio_processing = webrtc::AudioProcessingBuilder().Create();
@@ -73,7 +77,8 @@ NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options
     network_ = startedThread(rtc::Thread::CreateWithSocketServer(), "webrtc-network");
     worker_ = startedThread(rtc::Thread::Create(), "webrtc-worker");
     signaling_ = startedThread(rtc::Thread::Create(), "webrtc-signaling");
-    factory_ = createFactory(network_.get(), worker_.get(), signaling_.get());
+    worker_->BlockingCall([this] { audio_ = rtc::make_ref_counted<NativeSilentAudioDevice>(); });
+    factory_ = createFactory(network_.get(), worker_.get(), signaling_.get(), audio_);
     if (!factory_) throw std::runtime_error("WebRTC peer connection factory was not created");
     if (options_.loopbackOnly || options_.includeLoopback) {
         // The factory's options override the allocator's mask: loopback is
@@ -95,6 +100,7 @@ NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options
 
 NativeStackCore::~NativeStackCore() {
     factory_ = nullptr;
+    if (worker_) worker_->BlockingCall([this] { audio_ = nullptr; });
     if (network_) {
         network_->BlockingCall([this] {
             loopbackSockets_.reset();

@@ -3,6 +3,7 @@
 // shared by every object the stack hands out so that they outlive none of
 // them.
 
+#include "webrtc/native_silent_audio_device.h"
 #include "webrtc/native_webrtc_options.h"
 
 #include <api/peer_connection_interface.h>
@@ -31,12 +32,15 @@ public:
     // The port allocator of a new peer connection: none lets the library
     // use its own over every network of the machine.
     std::unique_ptr<cricket::PortAllocator> makePortAllocator();
+    // The voice engine's audio device, which opens nothing.
+    const NativeSilentAudioDevice& audioDevice() const { return *audio_; }
 
 private:
     NativeWebRtcOptions options_;
     std::unique_ptr<rtc::Thread> network_;
     std::unique_ptr<rtc::Thread> worker_;
     std::unique_ptr<rtc::Thread> signaling_;
+    rtc::scoped_refptr<NativeSilentAudioDevice> audio_;
     rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory_;
     std::unique_ptr<rtc::NetworkManager> loopbackNetwork_;
     std::unique_ptr<rtc::PacketSocketFactory> loopbackSockets_;

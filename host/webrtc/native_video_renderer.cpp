@@ -20,6 +20,7 @@ class NativeVideoRenderer::Sink final : public rtc::VideoSinkInterface<webrtc::V
 public:
     void OnFrame(const webrtc::VideoFrame& frame) override {
         const rtc::scoped_refptr<webrtc::I420BufferInterface> i420 = frame.video_frame_buffer()->ToI420();
+        ++received_;
         if (!i420) return;
         RemoteVideoFrame converted;
         converted.width = i420->width();
@@ -42,6 +43,8 @@ public:
         });
     }
 
+    std::int64_t received() const { return received_; }
+
     std::optional<RemoteVideoFrame> latest() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return latest_;
@@ -63,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<RemoteVideoFrame> latest_;
     std::atomic<bool> notifyPending_{false};
+    std::atomic<std::int64_t> received_{0};
 };
 
 NativeVideoRenderer::NativeVideoRenderer(std::shared_ptr<NativeStackCore> core)
@@ -79,6 +83,8 @@ int NativeVideoRenderer::subscribe(std::function<void()> onChange) {
 }
 
 void NativeVideoRenderer::unsubscribe(int listener) { sink_->listeners.erase(listener); }
+
+std::int64_t NativeVideoRenderer::framesReceived() const { return sink_->received(); }
 
 void NativeVideoRenderer::setSource(std::shared_ptr<RemoteMediaStream> stream) {
     if (track_) track_->RemoveSink(sink_.get());

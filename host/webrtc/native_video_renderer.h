@@ -21,6 +21,7 @@ public:
     std::optional<RemoteVideoFrame> latestFrame() const override;
     int subscribe(std::function<void()> onChange) override;
     void unsubscribe(int listener) override;
+    std::int64_t framesReceived() const override;
     void setSource(std::shared_ptr<RemoteMediaStream> stream) override;
     void dispose() override;
 

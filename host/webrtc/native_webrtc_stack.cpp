@@ -15,6 +15,11 @@ std::shared_ptr<NativeStackCore> NativeWebRtcStack::core() {
     return core_;
 }
 
+int NativeWebRtcStack::silentAudioInitializations() {
+    const std::lock_guard<std::mutex> lock(starting_);
+    return core_ ? core_->audioDevice().initializations() : 0;
+}
+
 std::shared_ptr<RemotePeerConnection> NativeWebRtcStack::createPeerConnection(const std::string& configurationJson) {
     return std::make_shared<NativePeerConnection>(core(), configurationJson);
 }

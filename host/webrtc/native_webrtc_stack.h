@@ -25,6 +25,9 @@ public:
     std::shared_ptr<RemoteStreamRenderer> createRemoteVideoRenderer() override;
     std::shared_ptr<RemoteMediaStream> openDesktopCaptureStream() override;
     std::shared_ptr<RemoteFrameStream> openFrameCaptureStream() override;
+    // How often the library's voice engine initialised the stack's silent
+    // audio device; 0 before the library started.
+    int silentAudioInitializations();
 
 private:
     // The started library, made once.

@@ -172,8 +172,10 @@ public:
     int audioTrackCount() const override { return audio_; }
     std::vector<std::string> videoTrackIds() const override { return video_; }
     void stopTracks() override { ++stops; }
+    std::int64_t framesTaken() const override { return taken; }
 
     int stops = 0;
+    std::int64_t taken = 0;
 
 private:
     std::string id_;
@@ -188,9 +190,11 @@ public:
     void unsubscribe(int) override {}
     void setSource(std::shared_ptr<RemoteMediaStream> stream) override { sources.push_back(std::move(stream)); }
     void dispose() override { ++disposals; }
+    std::int64_t framesReceived() const override { return received; }
 
     std::vector<std::shared_ptr<RemoteMediaStream>> sources;
     int disposals = 0;
+    std::int64_t received = 0;
 };
 
 class RecordingPeerFactory final : public RemotePeerConnectionFactory {

@@ -201,13 +201,18 @@ MainWindowFrame::MainWindowFrame(MainWindowTopBar model, Clock& clock, QWidget* 
 void MainWindowFrame::setModel(MainWindowTopBar model) {
     // A status notice or a sync state rebuilds the frame around the kept
     // screen and search field: the one being typed in keeps the keyboard.
-    rebuildKeepingFocus(*this, [this, &model] {
+    keptFocus_.rebuild(*this, [this, &model] {
         QWidget* keep = model.content.content == shownContent_ ? shownContent_.data() : nullptr;
         if (keep) keep->setParent(this);
         model_ = std::move(model);
         search_->setCallbacks(model_.search, model_.openSearchResult);
         rebuild();
     });
+}
+
+bool MainWindowFrame::focusNextPrevChild(bool next) {
+    if (keptFocus_.declinesFocusMove()) return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MainWindowFrame::rebuild() {

@@ -8,6 +8,7 @@
 
 #include "core/base/clock.h"
 #include "navigation/next_frame/main_window_top_bar.h"
+#include "ui/controls/kept_focus.h"
 
 #include <QPointer>
 #include <QString>
@@ -67,6 +68,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void rebuild();
@@ -76,6 +78,7 @@ private:
     void layoutTopBar();
     void placeNotice();
 
+    KeptFocus keptFocus_;
     MainWindowTopBar model_;
     Clock& clock_;
     QHBoxLayout* root_ = nullptr;

@@ -356,7 +356,9 @@ void AppShell::scheduleWorkspaceFrame() {
     frameScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         frameScheduled_ = false;
-        renderWorkspaceFrame();
+        // The frame and the kept screen's holder are rebuilt around the
+        // field being typed in: it keeps the keyboard.
+        keptFocus_.rebuild(*this, [this] { renderWorkspaceFrame(); });
     });
 }
 
@@ -587,6 +589,11 @@ void AppShell::focusLoginWindow() {
     const QString name = login_->login().trimmed().isEmpty() ? QStringLiteral("login-window-login")
                                                              : QStringLiteral("login-window-password");
     if (auto* field = login_->findChild<QWidget*>(name)) field->setFocus(Qt::OtherFocusReason);
+}
+
+bool AppShell::focusNextPrevChild(bool next) {
+    if (keptFocus_.declinesFocusMove()) return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void AppShell::showEvent(QShowEvent* event) {

@@ -19,6 +19,7 @@
 #include "shell/screens/quick_action_operations.h"
 #include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_runtime.h"
+#include "ui/controls/kept_focus.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -107,6 +108,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void render();
@@ -153,6 +155,8 @@ private:
     bool frameScheduled_ = false;
     WorkspaceFrameMemory frameMemory_;
     QPointer<MainWindowFrame> frame_;
+    // A render moves the kept screen between parents; the keyboard stays.
+    KeptFocus keptFocus_;
     QPointer<QWidget> sectionContent_;
     // The frame around it, kept while the layout, the editor and the
     // section on screen stay the same.

@@ -298,6 +298,7 @@ QCoro::Task<void> RemoteControllerSession::tearDownControllerPeer() {
     peer_.reset();
     closePeerQuietly(std::move(peer));
     remoteStream_.reset();
+    if (renderer_) logSessionStep("frames received: " + std::to_string(renderer_->framesReceived()));
     if (streamRenderer_) {
         try {
             streamRenderer_->setSource(nullptr);

@@ -173,7 +173,10 @@ QCoro::Task<void> RemoteHostSession::tearDownHostPeer() {
     std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
     peer_.reset();
     closePeerQuietly(std::move(peer));
-    if (captured_) stopCaptureStream(std::move(captured_->stream));
+    if (captured_ && captured_->stream) {
+        logSessionStep("frames sent: " + std::to_string(captured_->stream->framesTaken()));
+        stopCaptureStream(std::move(captured_->stream));
+    }
     candidates_.clear();
     try {
         releaseInputOnce();

@@ -8,10 +8,17 @@
 
 namespace nurv {
 
-void rebuildKeepingFocus(QWidget& root, const std::function<void()>& rebuild) {
+void KeptFocus::rebuild(QWidget& root, const std::function<void()>& rebuild) {
     QPointer<QWidget> focused = QApplication::focusWidget();
     const bool inside = focused && root.isAncestorOf(focused);
-    rebuild();
+    ++depth_;
+    try {
+        rebuild();
+    } catch (...) {
+        --depth_;
+        throw;
+    }
+    --depth_;
     if (!inside || !focused || !root.isAncestorOf(focused)) return;
     // The new parents are shown later by their layouts; a widget only
     // hidden by the move is shown now, one hidden on purpose stays hidden.
@@ -28,7 +35,7 @@ void rebuildKeepingFocus(QWidget& root, const std::function<void()>& rebuild) {
         widget->show();
     }
     if (!focused || !root.isAncestorOf(focused)) return;
-    if (focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
+    if (focused->isVisible() && QApplication::focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace nurv

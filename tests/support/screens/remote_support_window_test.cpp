@@ -21,6 +21,7 @@
 #include "dialog_screenshots.h"
 #include "new_rental_window_fixture.h"
 #include "support/async_test.h"
+#include "support/focus_trace.h"
 #include "support/screens/remote_support_window_helpers.h"
 #include "support/sqlite3_cli.h"
 #include "support_sessions/remote_support_fixture.h"
@@ -182,8 +183,9 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
 }
 
 // During a session the cashier keeps typing: 3 s of the session's clock
-// with its polls, a remote click and the active phase told again leave the
-// field she clicked into focused, and what she types stays in it.
+// with its polls, a remote click and the active phase told again, then four
+// minutes of the window's periodic refreshes, leave the field she clicked
+// into focused, and what she types stays in it.
 TEST_F(RemoteSupportWindowTest, AFieldKeepsTheKeyboardWhileASessionRuns) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(runUntil([] { return consentDialogShown() != nullptr; })) << view->state().statusMessage();
@@ -205,21 +207,41 @@ TEST_F(RemoteSupportWindowTest, AFieldKeepsTheKeyboardWhileASessionRuns) {
     ASSERT_NE(field, nullptr);
     QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
     ASSERT_EQ(QApplication::focusWidget(), field);
+    const FocusTrace trace(field);
 
     std::int64_t seq = 0;
     for (const RemoteInputCommand& command : pointerMovesAndClickAt(NormalizedPoint(0.5, 0.5)))
         runTask(session->handleControlChannelMessage(
             RemoteDataChannelMessage{false, encodeControlMessage(command, ++seq, kWindowSession)}));
-    const Instant start = clock.now();
-    ASSERT_TRUE(runUntil([&] {
-        session->markHostActiveIfReady();
-        return clock.now() - start >= std::chrono::seconds(3);
-    }));
+    const auto runSession = [&](Duration span) {
+        const Instant start = clock.now();
+        return runUntil([&] {
+            session->markHostActiveIfReady();
+            return clock.now() - start >= span;
+        });
+    };
+    const auto focusName = [] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused == nullptr ? std::string("nothing") : focused->objectName().toStdString();
+    };
+    ASSERT_TRUE(runSession(std::chrono::seconds(3)));
     EXPECT_EQ(session->phase(), RemoteSessionPhase::active) << session->detailText().value_or("");
-    ASSERT_EQ(QApplication::focusWidget(), field) << QApplication::focusWidget()->objectName().toStdString();
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Petrov"));
+    ASSERT_EQ(QApplication::focusWidget(), field) << focusName();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Pet"));
+    EXPECT_EQ(field->text(), QStringLiteral("Pet"));
+    // Then she waits through the window's periodic refreshes (the health
+    // probe, the account refresh, the workspace round, the list refresh)
+    // and types on.
+    for (int minute = 0; minute < 4; ++minute) {
+        ASSERT_TRUE(runSession(std::chrono::seconds(60))) << minute;
+        ASSERT_EQ(QApplication::focusWidget(), field) << "minute " << minute + 1 << ": " << focusName();
+    }
+    EXPECT_EQ(session->phase(), RemoteSessionPhase::active) << session->detailText().value_or("");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("rov"));
     EXPECT_EQ(field->text(), QStringLiteral("Petrov"));
     EXPECT_TRUE(field->hasFocus());
+    // No other widget had the keyboard meanwhile, not even for a moment.
+    EXPECT_EQ(trace.taken(), "");
     QTest::mouseClick(banner()->findChild<QPushButton*>(QStringLiteral("remote-support-target-end")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
 }

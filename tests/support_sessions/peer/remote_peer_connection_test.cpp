@@ -394,7 +394,8 @@ TEST_F(RemotePeerConnectionTest, AConnectionThatNeverFormsEndsAfterTheLimitWithI
 
 // The road of a session in the log, a line a step, without a description,
 // an address or a credential: what was sent, the first candidate, the
-// gathering's count, each connection state and the phases.
+// gathering's count, each connection state, the phases, and at the end the
+// frames this side's video carried.
 TEST_F(RemotePeerConnectionTest, EachSideLogsItsRoad) {
     for (const bool hostSide : {true, false}) {
         SCOPED_TRACE(hostSide ? "host" : "controller");
@@ -432,6 +433,11 @@ TEST_F(RemotePeerConnectionTest, EachSideLogsItsRoad) {
             session = controller;
         }
         ASSERT_EQ(session->phase(), RemoteSessionPhase::active);
+        captured->taken = 412;
+        factory->renderer->received = 397;
+        StartedTask<void> ending(session->endHostSessionByUser(RemoteSessionEndReason::userFinished));
+        clock.advance(1s);
+        ASSERT_TRUE(spinUntil([&] { return ending.done(); }));
         std::vector<std::string> steps;
         const std::string prefix = "remote session " + kTestSessionId + ": ";
         for (const std::string& line : log) {
@@ -448,7 +454,10 @@ TEST_F(RemotePeerConnectionTest, EachSideLogsItsRoad) {
                                                 "phase connecting",
                                                 "candidate gathering complete: 1 local",
                                                 "connection state connected",
-                                                "phase active"}
+                                                "phase active",
+                                                "phase ending",
+                                                "frames sent: 412",
+                                                "phase ended"}
                      : std::vector<std::string>{"phase preparing",
                                                 "offer sent",
                                                 "phase waitingForPeer",
@@ -456,7 +465,10 @@ TEST_F(RemotePeerConnectionTest, EachSideLogsItsRoad) {
                                                 "phase connecting",
                                                 "candidate gathering complete: 1 local",
                                                 "connection state connected",
-                                                "phase active"};
+                                                "phase active",
+                                                "phase ending",
+                                                "frames received: 397",
+                                                "phase ended"};
         EXPECT_EQ(steps, expected);
     }
 }
