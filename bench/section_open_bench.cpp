@@ -49,8 +49,7 @@
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
 // season, so the bookings section shows a season's list too, and the 30
 // employees the season's rentals and cash operations name with the month's
-// payroll snapshot the server last sent (the payroll shows it offline; its
-// plain peer is plain_payroll_read.h). The
+// payroll snapshot the server last sent (the payroll shows it offline). The
 // sections that are the super-administrator's (the control centre,
 // analytics, the partner management) open with that role; the partner
 // routes are answered by season_partner_answers.h.
@@ -98,8 +97,6 @@
 #include "sync/refresh/scoped_refresh_plan.h"
 
 #include "bench_shell.h"
-#include "plain_partners_read.h"
-#include "plain_payroll_read.h"
 #include "ratio_reporter.h"
 #include "resident_memory.h"
 #include "season_cache.h"
@@ -660,6 +657,31 @@ QStringList plainClientLines(SeasonShell& season) {
     return lines;
 }
 
+// The repairs the workspace load read that were made today.
+QStringList plainTodayRepairLines(SeasonShell& season) {
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    QStringList lines;
+    for (const nurv::RepairRecord& repair : season.shell->runtime().state.repairs)
+        if (repair.created_at.value_or(std::string()).starts_with(today))
+            lines << QString::fromStdString(repair.client_name + "  " + repair.status);
+    return lines;
+}
+
+// The cash list's first page: the point's 50 newest cash operations.
+QStringList plainCashPageLines(SeasonShell& season) {
+    const PlainDatabase plain(season.databaseFile());
+    QStringList lines;
+    for (const nurv::Json& operation : plainPayloads(plain.db,
+                                                     "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                     "'cash_operations' AND operation <> 'delete' AND point_id = ? "
+                                                     "ORDER BY changed_at DESC, rowid DESC LIMIT 50",
+                                                     {kPoint}))
+        lines << QString::fromStdString(operation.value("type", std::string()) + "  " +
+                                        operation.value("amount", nurv::Json(0)).dump() + "  " +
+                                        operation.value("payment_method", std::string()));
+    return lines;
+}
+
 bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return word == w; });
 }
@@ -930,11 +952,21 @@ void homeWorkDeskRaw(benchmark::State& state, int runningRentals) {
 }
 
 // Every point with the bikes and repairs it counts.
+// One line per point: its name with the counts of its bikes and repairs,
+// counted on the cache's point column.
 QStringList plainPointLoads(SeasonShell& season) {
-    const std::string file = season.databaseFile();
-    return plainEntityLines(file, "rental_points", nullptr, {"name"}) +
-           plainEntityLines(file, "bikes", nullptr, {"point_id", "status"}) +
-           plainEntityLines(file, "repairs", nullptr, {"point_id", "status"});
+    const PlainDatabase plain(season.databaseFile());
+    QStringList lines;
+    for (const nurv::Json& point : plainPayloads(
+             plain.db,
+             "SELECT p.payload_json, (SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type = 'bikes' AND "
+             "b.operation <> 'delete' AND b.point_id = p.entity_id) || ' ' || (SELECT COUNT(*) FROM next_entity_cache "
+             "r WHERE r.entity_type = 'repairs' AND r.operation <> 'delete' AND r.point_id = p.entity_id) FROM "
+             "next_entity_cache p WHERE p.entity_type = 'rental_points' AND p.operation <> 'delete'",
+             {}))
+        lines << QString::fromStdString(point.value("name", std::string()) + "  " +
+                                        point.value("entity_id", std::string()));
+    return lines;
 }
 
 // Moves the bike "b1" to the point "p1" (its seeded one) in an even round,
@@ -1029,24 +1061,11 @@ std::vector<SectionOpen> sectionOpens() {
         {"Rentals", AppSection::rental, plainTodayRentalLines, {}, "rentals"},
         // The day's schedule of the bikes and their rentals and bookings.
         {"Board", AppSection::rental, plainBoardLines, {{"rental.view", "board"}}, "rentals"},
-        // The point's bookings with their bikes.
-        {"Bookings",
-         AppSection::bookings,
-         [](SeasonShell& season) {
-             return plainEntityLines(season.databaseFile(), "bookings", kPoint, {"client_id", "start_time", "status"}) +
-                    plainEntityLines(season.databaseFile(), "booking_items", nullptr, {"booking_id", "bike_id"});
-         },
-         {},
-         "bookings"},
         // The bikes the workspace load read.
         {"Inventory", AppSection::inventory, plainAllBikeLines, {}, "bikes"},
-        {"Repairs",
-         AppSection::repair,
-         [](SeasonShell& season) {
-             return plainEntityLines(season.databaseFile(), "repairs", kPoint, {"client_id", "status", "created_at"});
-         },
-         {},
-         "repairs"},
+        // The repairs the workspace load read, those made today (the list's
+        // dates).
+        {"Repairs", AppSection::repair, plainTodayRepairLines, {}, "repairs"},
         // The catalogue's services with the columns their rows show.
         {"Services",
          AppSection::services,
@@ -1057,36 +1076,17 @@ std::vector<SectionOpen> sectionOpens() {
          {},
          "services",
          false},
-        // The point's cash operations.
-        {"Cash",
-         AppSection::cash,
-         [](SeasonShell& season) {
-             return plainEntityLines(season.databaseFile(), "cash_operations", kPoint,
-                                     {"type", "amount", "payment_method"});
-         },
-         {},
-         "cash_operations"},
-        // The catalogue: the point's bikes for sale (the season holds no
-        // shop goods).
-        {"Shop",
-         AppSection::shop,
-         [](SeasonShell& season) {
-             return plainEntityLines(season.databaseFile(), "bikes", kPoint,
-                                     {"name", "inventory_number", "status", "price"});
-         },
-         {},
-         "bikes"},
+        // The first page of the point's cash operations.
+        {"Cash", AppSection::cash, plainCashPageLines, {}, "cash_operations"},
+        // The bookings, the shop's catalogue, the payroll and the partners
+        // draw their rows in widgets of their own (the shop's first frame
+        // shows none of its goods), which shownRows cannot count: they have
+        // no checked peer yet and are timed alone.
+        {"Bookings", AppSection::bookings, nullptr, {}, "bookings"},
+        {"Shop", AppSection::shop, nullptr, {}, "bikes"},
         {"Points", AppSection::points, plainPointLoads},
-        // The month's stored calculations of the employees with their
-        // figures and totals.
-        {"Payroll", AppSection::payroll,
-         [](SeasonShell& season) {
-             return nurv::bench::plainPayrollLines(
-                 season.databaseFile(), "u1", QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString());
-         }},
-        // The partners, the first one's bikes and rentals and its settlement
-        // totals, as the season's server answers them.
-        {"Partners", AppSection::partners, [](SeasonShell&) { return nurv::bench::plainPartnerLines(); }},
+        {"Payroll", AppSection::payroll, nullptr},
+        {"Partners", AppSection::partners, nullptr},
     };
     for (AppSection section :
          {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::schedule,
