@@ -1,21 +1,35 @@
 // The quick sale dialog's build over 10 000 parts, as it runs on every
-// keystroke of its search: the available goods at the point, the goods
-// search, the shown order, the lines and the amounts ("ours"), beside a
-// plain loop over the same records that filters by point, stock and price,
-// matches the name by substring and sums the chosen quantities ("raw").
+// keystroke of its search ("ours"): the goods the search finds among the
+// point's available goods, in the shown order (those with a quantity
+// first), the lines and the amount to pay, beside a plain loop doing the
+// same ("raw").
+// Both start from the same state: the parts in memory with their search
+// words (ours: the goods index; raw: each part's name in lower case), and
+// the point's available goods already chosen and sorted by name (ours keeps
+// them in the dialog's state after its first build; raw chooses them once
+// in the same way). The query is one word, which the goods search answers
+// by the words it starts; raw matches it at the start of a word of the
+// name. Before the timing both builds are checked to show the same goods in
+// the same order and the same amount to pay; the bench fails otherwise.
 
 #include "shop/sale/quick_sale_rules.h"
 
 #include "ratio_reporter.h"
 
+#include <QString>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kParts = 10000;
+constexpr const char* kQuery = "фляга";
 
 nurv::PartStockRecord partOf(int i) {
     nurv::PartStockRecord part;
@@ -42,13 +56,95 @@ std::shared_ptr<nurv::QuickShopSaleState> saleState() {
     state->scope.points = {nurv::RentalPoint{1, "Набережная", std::string("p-1")},
                            nurv::RentalPoint{2, "Парк", std::string("p-2")}};
     state->point = state->scope.points.front();
+    // Two of the chosen goods are flasks at the point, one a tube there.
     state->quantities = {{5, 2}, {9, 1}, {2002, 3}};
-    state->searchText = "фляга 12";
+    state->searchText = kQuery;
     return state;
+}
+
+// What a build shows: the goods' ids in order and the amount to pay.
+struct SaleResult {
+    std::vector<std::int64_t> shown;
+    std::int64_t toPayKopecks = 0;
+    bool operator==(const SaleResult&) const = default;
+};
+
+std::int64_t kopecks(double roubles) { return std::llround(roubles * 100); }
+
+SaleResult oursResult(nurv::QuickShopSaleState& sale) {
+    const nurv::QuickSaleView view = nurv::buildQuickSaleView(sale);
+    SaleResult result;
+    for (const nurv::PartStockRecord& part : view.shown) result.shown.push_back(part.id);
+    result.toPayKopecks = kopecks(view.toPay);
+    return result;
+}
+
+// The plain side's state: the point's available goods by name, each with
+// its name in lower case.
+struct PlainSale {
+    std::vector<const nurv::PartStockRecord*> available;
+    std::vector<std::string> lowerNames;
+    const nurv::QuickShopSaleState* sale = nullptr;
+};
+
+PlainSale plainSale(const nurv::QuickShopSaleState& sale) {
+    PlainSale plain;
+    plain.sale = &sale;
+    for (const nurv::PartStockRecord& part : sale.parts) {
+        if (part.point_id != sale.point->id || part.quantity <= 0 || !(part.selling_price > 0)) continue;
+        plain.available.push_back(&part);
+    }
+    std::stable_sort(plain.available.begin(), plain.available.end(),
+                     [](const auto* a, const auto* b) { return a->name < b->name; });
+    for (const nurv::PartStockRecord* part : plain.available)
+        plain.lowerNames.push_back(QString::fromStdString(part->name).toLower().toStdString());
+    return plain;
+}
+
+bool startsAWord(const std::string& text, const std::string& word) {
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        if (at == 0 || text[at - 1] == ' ') return true;
+    return false;
+}
+
+SaleResult plainResult(const PlainSale& plain) {
+    const std::string query = QString::fromStdString(plain.sale->searchText).trimmed().toLower().toStdString();
+    const auto& quantities = plain.sale->quantities;
+    std::vector<const nurv::PartStockRecord*> chosen;
+    std::vector<const nurv::PartStockRecord*> others;
+    double total = 0;
+    for (std::size_t i = 0; i < plain.available.size(); ++i) {
+        const nurv::PartStockRecord* part = plain.available[i];
+        const auto quantity = quantities.find(part->id);
+        const bool inCart = quantity != quantities.end() && quantity->second > 0;
+        if (inCart) total += part->selling_price * static_cast<double>(std::min(quantity->second, part->quantity));
+        if (!startsAWord(plain.lowerNames[i], query)) continue;
+        (inCart ? chosen : others).push_back(part);
+    }
+    SaleResult result;
+    for (const auto* part : chosen) result.shown.push_back(part->id);
+    for (const auto* part : others) result.shown.push_back(part->id);
+    result.toPayKopecks = kopecks(total);
+    return result;
+}
+
+// Empty when both builds show the same; else what differs.
+std::string resultDifference(nurv::QuickShopSaleState& sale, const PlainSale& plain) {
+    const SaleResult ours = oursResult(sale);
+    const SaleResult raw = plainResult(plain);
+    if (ours.shown.empty()) return "the search found no goods";
+    if (ours == raw) return std::string();
+    return "ours shows " + std::to_string(ours.shown.size()) + " goods to pay " + std::to_string(ours.toPayKopecks) +
+           ", the plain loop " + std::to_string(raw.shown.size()) + " to pay " + std::to_string(raw.toPayKopecks);
 }
 
 void quickSaleOurs(benchmark::State& state) {
     std::shared_ptr<nurv::QuickShopSaleState> sale = saleState();
+    const PlainSale plain = plainSale(*sale);
+    if (const std::string difference = resultDifference(*sale, plain); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
     std::size_t shown = 0;
     for (auto _ : state) {
         const nurv::QuickSaleView view = nurv::buildQuickSaleView(*sale);
@@ -60,23 +156,16 @@ void quickSaleOurs(benchmark::State& state) {
 
 void quickSaleRaw(benchmark::State& state) {
     std::shared_ptr<nurv::QuickShopSaleState> sale = saleState();
+    const PlainSale plain = plainSale(*sale);
+    if (const std::string difference = resultDifference(*sale, plain); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
     std::size_t shown = 0;
     for (auto _ : state) {
-        std::vector<const nurv::PartStockRecord*> available;
-        std::vector<const nurv::PartStockRecord*> found;
-        double total = 0;
-        for (const nurv::PartStockRecord& part : sale->parts) {
-            if (part.point_name != sale->point->name || part.quantity <= 0 || !(part.selling_price > 0)) continue;
-            available.push_back(&part);
-            if (part.name.find("Фляга 12") != std::string::npos) found.push_back(&part);
-            const auto chosen = sale->quantities.find(part.id);
-            if (chosen != sale->quantities.end()) {
-                total += part.selling_price * static_cast<double>(std::min(chosen->second, part.quantity));
-            }
-        }
-        shown = found.size();
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(available.data());
+        const SaleResult result = plainResult(plain);
+        shown = result.shown.size();
+        benchmark::DoNotOptimize(result.toPayKopecks);
     }
     state.counters["shown"] = static_cast<double>(shown);
 }

@@ -16,6 +16,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.error_occurred) failed_.insert(run.benchmark_name() + ": " + run.error_message);
             // With repetitions the median stands for the pair; a single run
             // stands for itself.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -53,11 +54,17 @@ public:
             header = true;
             std::printf("  %-40s %.2f\n", work.c_str(), full->second / empty->second);
         }
+        for (const std::string& failure : failed_) std::fprintf(stderr, "failed: %s\n", failure.c_str());
     }
+
+    // A pair whose sides gave different results (or any other error) fails
+    // the program: its figure would measure nothing.
+    bool anyFailed() const { return !failed_.empty(); }
 
 private:
     std::map<std::string, std::map<std::string, double>> times_;
     std::set<std::string> medianOf_;  // the pairs' sides timed by a median
+    std::set<std::string> failed_;    // "<name>: <error>" of each run that failed
 };
 
 }  // namespace
@@ -68,7 +75,7 @@ int runWithRatios(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.anyFailed() ? 1 : 0;
 }
 
 }  // namespace nurv::bench

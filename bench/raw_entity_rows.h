@@ -3,20 +3,13 @@
 // them: prepared statements, no checks, no JSON work. The "raw" side of the
 // operation benchmarks.
 
+#include "raw_statement.h"
+
 #include <sqlite3.h>
 
 #include <string>
 
 namespace nurv::bench {
-
-// A prepared statement, finalised when it goes.
-struct RawStatement {
-    sqlite3_stmt* stmt = nullptr;
-    RawStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~RawStatement() { sqlite3_finalize(stmt); }
-    RawStatement(const RawStatement&) = delete;
-    RawStatement& operator=(const RawStatement&) = delete;
-};
 
 // Updates the row of the type and id, or inserts it at the point when there
 // is none; `parent` may be null.

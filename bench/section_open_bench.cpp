@@ -2,22 +2,38 @@
 // entity cache (season_cache.h: 200000 entities, 15000 rentals at each of
 // four points), offscreen: each "ours" builds the section's screen as the
 // workspace frame does, shows it and paints its first frame; each "raw"
-// reads the same rows' payloads with plain sqlite3 and paints them in a
-// plain QListView of the same size. A section added to the workspace adds
-// its pair here, so its speed is measured the same way.
+// lays out the same rows in a plain QListView of the same size, doing the
+// least work that gives them. A section added to the workspace adds its pair
+// here, so its speed is measured the same way.
+// What both sides start from: a shell over a copy of the season with its
+// workspace loaded (untimed), the point "p0" chosen. The rows that load
+// read (the clients, the bikes, the bookings, the repairs) are the raw
+// side's as they are ours: raw lays them out from the shell's lists, as
+// ours paints from them; the rows ours reads when it opens, raw reads from
+// the file with plain sqlite3 (the rentals list's first page, the running
+// rentals with their items, clients and bikes, the rows of the sections
+// whose lists the load does not hold). Before the timing each raw side is
+// checked to lay out as many rows as ours shows on the loaded shell (the
+// rows of its visible lists, a board's bikes, the work desk's rows); the
+// bench fails when they differ.
 //   RentalsSection: the rentals list at the point "p0", built and painted,
-//     the cache unchanged since the section last read it.
+//     the cache unchanged since the section last read it (the list's dates
+//     are today's: it shows the rentals of its first page started today).
 //   RentalsSectionWholeRead: the same after a client of two of the point's
 //     rentals was renamed, which once made the section read every rental of
 //     the point again.
 //   RentalsSectionRefresh: one rental of the point changed in the cache, the
-//     same screen refreshed and painted (raw: one row of the model set).
+//     same screen refreshed and painted (raw: that rental read again by its
+//     id, its row set when the list shows it).
 //   HomeWorkDesk: the home section's work desk of an administrator at "p0"
 //     after the workspace load; HomeWorkDeskFirstOpen: the same as the
-//     sign-in shows it first, on a fresh shell.
+//     sign-in shows it first, on a fresh shell; HomeWorkDeskRunning and
+//     HomeWorkDeskRunningFirstOpen: the same with a rental running at the
+//     point (raw: the running rentals read on the cache's open-rental
+//     column, their items, clients and bikes by id).
 //   PointsAfterListChange: «Точки» opened after a bike moved between points
 //     (the shell's lists changed), until it shows its counts.
-//   Every mounted section, beside the plain read of the rows it shows
+//   Every mounted section, beside the plain peer of the rows it shows
 //   (sectionOpens below), three ways:
 //   <Section>FirstOpen: its first open after a sign-in, as a person meets
 //     it: a fresh shell over a copy of the season, its workspace loaded
@@ -33,8 +49,7 @@
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
 // season, so the bookings section shows a season's list too, and the 30
 // employees the season's rentals and cash operations name with the month's
-// payroll snapshot the server last sent (the payroll shows it offline; its
-// plain peer is plain_payroll_read.h). The
+// payroll snapshot the server last sent (the payroll shows it offline). The
 // sections that are the super-administrator's (the control centre,
 // analytics, the partner management) open with that role; the partner
 // routes are answered by season_partner_answers.h.
@@ -54,6 +69,7 @@
 #include "navigation/frame/windows_section_frame.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_section.h"
+#include "rentals/screens/list/rental_schedule_board.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/screens/reports_section_screens.h"
@@ -81,15 +97,15 @@
 #include "sync/refresh/scoped_refresh_plan.h"
 
 #include "bench_shell.h"
-#include "plain_partners_read.h"
-#include "plain_payroll_read.h"
 #include "ratio_reporter.h"
 #include "resident_memory.h"
 #include "season_cache.h"
 #include "season_partner_answers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QImage>
 #include <QListView>
@@ -110,6 +126,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +139,8 @@ constexpr const char* kPoint = "p0";
 // are answered from memory.
 constexpr const char* kServerAddress = "http://127.0.0.1:9";
 constexpr int kBenchBookings = 4000;
+// The rentals running at "p0" in the work desk benches that have some.
+constexpr int kRunningRentals = 1;
 
 // 1000 bookings at each point over the month before and after today (about
 // 16 a day at a point), the coming ones confirmed, each with one bike.
@@ -153,6 +172,42 @@ void seedSeasonBookings(nurv::EntityCacheStore& store) {
                 db, "2026-05-01T18:05:00Z", "bi-" + n, "booking_items",
                 nurv::Json{{"booking_id", "bk-" + n}, {"bike_id", "b" + std::to_string(i % nurv::bench::kSeasonBikes)}},
                 std::nullopt);
+        }
+    });
+}
+
+// `count` rentals at "p0" running now, each with one bike ("rr-0"...,
+// their clients and bikes among the season's), due back in an hour.
+void seedRunningRentals(nurv::EntityCacheStore& store, int count) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::string started = now.addSecs(-3600).toString(Qt::ISODate).toStdString();
+    const std::string due = now.addSecs(3600).toString(Qt::ISODate).toStdString();
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            store.upsertEntityCacheRow(db, started, "rr-" + n, "rentals",
+                                       nurv::Json{{"client_id", "cl-" + std::to_string(4 * i)},
+                                                  {"status", "active"},
+                                                  {"point_id", kPoint},
+                                                  {"employee_id", "e0"},
+                                                  {"tariff_id", "t0"},
+                                                  {"start_time", started},
+                                                  {"planned_end_time", due},
+                                                  {"deposit", 3000},
+                                                  {"total_amount", 700},
+                                                  {"created_at", started},
+                                                  {"updated_at", started}},
+                                       std::nullopt);
+            store.upsertEntityCacheRow(db, started, "rri-" + n, "rental_items",
+                                       nurv::Json{{"rental_id", "rr-" + n},
+                                                  {"bike_id", "b" + std::to_string(4 * i)},
+                                                  {"tariff_id", "t0"},
+                                                  {"price", 700},
+                                                  {"status", "active"},
+                                                  {"start_time", started},
+                                                  {"end_time", due},
+                                                  {"created_at", started}},
+                                       std::nullopt);
         }
     });
 }
@@ -201,6 +256,12 @@ void seedSeasonPayrollSnapshot(nurv::MainDatabase& database) {
                             nurv::payrollSnapshotCacheValue(snapshot, loadedAt));
 }
 
+std::set<std::string> seasonPointIds() {
+    std::set<std::string> ids;
+    for (int i = 0; i < nurv::bench::kSeasonPoints; ++i) ids.insert("p" + std::to_string(i));
+    return ids;
+}
+
 nurv::AppDataLocation seasonLocation(const QTemporaryDir& dir) {
     nurv::AppDataLocation location;
     location.appDataEnv = dir.path().toStdString();
@@ -245,9 +306,15 @@ struct SeasonShell {
     std::map<nurv::AppSection, nurv::SectionScreenBuilder> builders;
     std::shared_ptr<nurv::CashShiftShellServices> cash;
 
-    SeasonShell() {
+    // `runningRentals` rentals at "p0" running now are added to the copy
+    // before the shell starts.
+    explicit SeasonShell(int runningRentals = 0) {
         copySeasonFiles(seededSeasonFolder(), dir);
         database = std::make_unique<nurv::MainDatabase>(seasonLocation(dir));
+        if (runningRentals > 0) {
+            nurv::EntityCacheStore running(*database);
+            seedRunningRentals(running, runningRentals);
+        }
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
         shell = nurv::bench::startBenchShell(
@@ -275,6 +342,8 @@ struct SeasonShell {
         point.name = "Точка 0";
         point.external_id = kPoint;
         runtime.state.selectedPoint = point;
+        // The points the administrator may work at, as the sign-in sets them.
+        runtime.state.session.accessiblePointIds = seasonPointIds();
         // The workspace is shown and remembers the point: the workspace load
         // reads the lists for it.
         runtime.state.setMounted(true);
@@ -332,6 +401,12 @@ struct SeasonShell {
         }
         if (state.lists.workspace.bikes.empty() || state.bookings.empty())
             workspaceLoadError = "the workspace load read no bikes or bookings";
+        // The point chosen at the sign-in is the cached "p0" as the load
+        // read it (its id is the cache's), so that the sections and the work
+        // desk show that point's rows.
+        for (const nurv::RentalPoint& point : state.points)
+            if (point.external_id == kPoint) state.selectedPoint = point;
+        state.session.accessiblePointIds = seasonPointIds();
         return workspaceLoadError;
     }
     bool workspaceLoaded = false;
@@ -401,35 +476,22 @@ void paintFirstFrame(QWidget& widget) {
     benchmark::DoNotOptimize(image.constBits());
 }
 
-// One line per rental of the point (all points for none) with its items:
-// the plain read of the payloads the section shows, on the point and parent
-// columns the entity cache derives.
-QStringList plainRentalLines(const std::string& file, const char* point) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql =
-        std::string(
-            "SELECT r.payload_json, i.payload_json FROM next_entity_cache r LEFT JOIN next_entity_cache i ON "
-            "i.entity_type = 'rental_items' AND i.parent_id = r.entity_id AND i.operation <> 'delete' "
-            "WHERE r.entity_type = 'rentals' AND r.operation <> 'delete'") +
-        (point != nullptr ? " AND r.point_id = ?" : "");
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    if (point != nullptr) sqlite3_bind_text(stmt, 1, point, -1, SQLITE_STATIC);
-    QStringList lines;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* rentalText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const auto* itemText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        const nurv::Json rental = nurv::Json::parse(rentalText, nullptr, false);
-        const nurv::Json item = itemText != nullptr ? nurv::Json::parse(itemText, nullptr, false) : nurv::Json();
-        lines << QString::fromStdString(rental.value("client_id", std::string()) + "  " +
-                                        rental.value("start_time", std::string()) + "  " +
-                                        (item.is_object() ? item.value("bike_id", std::string()) : std::string()) +
-                                        "  " + std::to_string(rental.value("total_amount", 0)));
+// A section's screen as a person first sees it: its first frame, and when it
+// holds a schedule board (shown after that frame), the turns of the event
+// loop until the board shows (at most 5 s) and the frame painted again.
+void paintShownFrame(QWidget& screen) {
+    paintFirstFrame(screen);
+    const nurv::RentalScheduleBoard* board = screen.findChild<nurv::RentalScheduleBoard*>();
+    if (board == nullptr || board->isVisible()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!board->isVisible() && std::chrono::steady_clock::now() < deadline) {
+        QEventLoop turn;
+        QTimer::singleShot(1, &turn, &QEventLoop::quit);
+        turn.exec();
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return lines;
+    QImage image(screen.size(), QImage::Format_ARGB32);
+    screen.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
 }
 
 // One line per cached entity of the type (at the point, or everywhere for
@@ -467,6 +529,210 @@ void paintPlainList(const QStringList& lines) {
     QListView view;
     view.setModel(&model);
     paintFirstFrame(view);
+}
+
+// The rows a built screen lays out, as its result is compared with a plain
+// peer's: the rows of its visible lists and the bikes of a schedule board's
+// column (the board's bars are drawn for the rows in view only).
+int shownRows(QWidget& screen) {
+    int rows = 0;
+    for (const QAbstractItemView* view : screen.findChildren<QAbstractItemView*>())
+        if (view->isVisible() && view->model() != nullptr) rows += view->model()->rowCount();
+    for (const nurv::RentalScheduleBoard* board : screen.findChildren<nurv::RentalScheduleBoard*>())
+        if (board->isVisible()) rows += static_cast<int>(board->bikes().size());
+    return rows;
+}
+
+// The rows the work desk shows: overdue and soon due rentals, repairs in
+// work and awaiting payment, shift tasks, open shifts and parts running low.
+int deskRows(const nurv::WorkDeskModel& desk) {
+    return static_cast<int>(desk.overdueGroups.size() + desk.dueWithinHour.size() + desk.openRepairs.size() +
+                            desk.awaitingPayment.size() + desk.shiftTasks.size() + desk.openShifts.size() +
+                            desk.lowStock.size());
+}
+
+// Empty when the plain peer lays out as many rows as ours; else the two.
+std::string rowsDifference(int ours, const QStringList& raw) {
+    if (ours == raw.size()) return std::string();
+    return "ours shows " + std::to_string(ours) + " rows, the plain peer " + std::to_string(raw.size());
+}
+
+// A plain read of one statement's first column, the bound texts in order.
+std::vector<nurv::Json> plainPayloads(sqlite3* db, const std::string& sql, const std::vector<std::string>& binds) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        sqlite3_bind_text(stmt, static_cast<int>(i + 1), binds[i].c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<nurv::Json> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        nurv::Json row = nurv::Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), nullptr, false);
+        if (sqlite3_column_count(stmt) > 1 && sqlite3_column_text(stmt, 1) != nullptr)
+            row["entity_id"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+struct PlainDatabase {
+    sqlite3* db = nullptr;
+    explicit PlainDatabase(const std::string& file) {
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~PlainDatabase() { sqlite3_close(db); }
+    PlainDatabase(const PlainDatabase&) = delete;
+    PlainDatabase& operator=(const PlainDatabase&) = delete;
+};
+
+// The rentals list as it opens: the count of the point's rentals its title
+// shows, and of its first page (the point's 50 newest rentals) the lines of
+// those that started today (the list's default dates), with their bikes.
+QStringList plainTodayRentalLines(SeasonShell& season) {
+    const PlainDatabase plain(season.databaseFile());
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(plain.db,
+                           "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'rentals' AND operation <> "
+                           "'delete' AND point_id = ?",
+                           -1, &count, nullptr);
+        sqlite3_bind_text(count, 1, kPoint, -1, SQLITE_STATIC);
+        sqlite3_step(count);
+        benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+        sqlite3_finalize(count);
+    }
+    QStringList lines;
+    for (const nurv::Json& rental : plainPayloads(plain.db,
+                                                  "SELECT payload_json, entity_id FROM next_entity_cache WHERE "
+                                                  "entity_type = 'rentals' AND operation <> 'delete' AND point_id = ? "
+                                                  "ORDER BY changed_at DESC, rowid DESC LIMIT 50",
+                                                  {kPoint})) {
+        if (!rental.value("start_time", std::string()).starts_with(today)) continue;
+        for (const nurv::Json& item : plainPayloads(plain.db,
+                                                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                    "'rental_items' AND parent_id = ? AND operation <> 'delete'",
+                                                    {rental.value("entity_id", std::string())}))
+            lines << QString::fromStdString(rental.value("client_id", std::string()) + "  " +
+                                            rental.value("start_time", std::string()) + "  " +
+                                            item.value("bike_id", std::string()));
+    }
+    return lines;
+}
+
+// The bikes the workspace load read, one line each.
+// (all of them, or those at the chosen point).
+QStringList plainBikeLines(SeasonShell& season, bool atPoint = false) {
+    const nurv::AppShellState& state = season.shell->runtime().state;
+    const std::string pointName = state.selectedPoint ? state.selectedPoint->name : std::string();
+    QStringList lines;
+    for (const nurv::InventoryItemRecord& bike : state.lists.workspace.bikes)
+        if (!atPoint || bike.point_name == pointName)
+            lines << QString::fromStdString(bike.name + "  " + std::to_string(bike.inventory_number.value_or(0)) +
+                                            "  " + bike.category + "  " + bike.status);
+    return lines;
+}
+
+QStringList plainAllBikeLines(SeasonShell& season) { return plainBikeLines(season); }
+
+// The board's day: its bike column (the point's bikes already read) and the bars
+// of the day, the point's bookings already read and the rentals of the
+// list's first page that started today.
+QStringList plainBoardLines(SeasonShell& season) {
+    const QStringList lines = plainBikeLines(season, true);
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    QStringList bars = plainTodayRentalLines(season);
+    for (const nurv::BookingRecord& booking : season.shell->runtime().state.bookings)
+        if (booking.start_time.value_or(std::string()).starts_with(today))
+            bars << QString::fromStdString(booking.start_time.value_or(std::string()) + "  " + booking.point_name);
+    benchmark::DoNotOptimize(bars.constData());
+    return lines;
+}
+
+// The clients the workspace load read (sorted by name, at most 10000).
+QStringList plainClientLines(SeasonShell& season) {
+    QStringList lines;
+    for (const nurv::ClientRecord& client : season.shell->runtime().state.lists.clients)
+        lines << QString::fromStdString(client.last_name + " " + client.first_name + "  " + client.phone + "  " +
+                                        std::to_string(client.balance));
+    return lines;
+}
+
+// The repairs the workspace load read that were made today.
+QStringList plainTodayRepairLines(SeasonShell& season) {
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    QStringList lines;
+    for (const nurv::RepairRecord& repair : season.shell->runtime().state.repairs)
+        if (repair.created_at.value_or(std::string()).starts_with(today))
+            lines << QString::fromStdString(repair.client_name + "  " + repair.status);
+    return lines;
+}
+
+// The cash list's first page: the point's 50 newest cash operations.
+QStringList plainCashPageLines(SeasonShell& season) {
+    const PlainDatabase plain(season.databaseFile());
+    QStringList lines;
+    for (const nurv::Json& operation : plainPayloads(plain.db,
+                                                     "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                     "'cash_operations' AND operation <> 'delete' AND point_id = ? "
+                                                     "ORDER BY changed_at DESC, rowid DESC LIMIT 50",
+                                                     {kPoint}))
+        lines << QString::fromStdString(operation.value("type", std::string()) + "  " +
+                                        operation.value("amount", nurv::Json(0)).dump() + "  " +
+                                        operation.value("payment_method", std::string()));
+    return lines;
+}
+
+bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return word == w; });
+}
+
+// The work desk at "p0": the running rentals read from the file (on the
+// cache's open-rental column), with their items, clients and bikes read by
+// id, the overdue and soon due ones as rows; the point's repairs in work and
+// awaiting payment from the repairs the workspace load read.
+QStringList plainDeskLines(SeasonShell& season) {
+    const PlainDatabase plain(season.databaseFile());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList lines;
+    for (const nurv::Json& rental : plainPayloads(plain.db,
+                                                  "SELECT payload_json, entity_id FROM next_entity_cache WHERE "
+                                                  "entity_type = 'rentals' AND operation <> 'delete' AND "
+                                                  "lifecycle_key = 'open' AND point_id = ?",
+                                                  {kPoint})) {
+        const std::string id = rental.value("entity_id", std::string());
+        const std::vector<nurv::Json> clients = plainPayloads(
+            plain.db,
+            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ? AND "
+            "operation <> 'delete'",
+            {rental.value("client_id", std::string())});
+        const std::string client = clients.empty() ? std::string() : clients.front().value("full_name", std::string());
+        for (const nurv::Json& item : plainPayloads(plain.db,
+                                                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                    "'rental_items' AND parent_id = ? AND operation <> 'delete'",
+                                                    {id})) {
+            const std::vector<nurv::Json> bikes = plainPayloads(
+                plain.db,
+                "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'bikes' AND entity_id = ? AND "
+                "operation <> 'delete'",
+                {item.value("bike_id", std::string())});
+            const QDateTime due =
+                QDateTime::fromString(QString::fromStdString(item.value("end_time", std::string())), Qt::ISODate);
+            if (!due.isValid() || due > now.addSecs(3600)) continue;
+            lines << QString::fromStdString(
+                client + "  " + (bikes.empty() ? std::string() : bikes.front().value("name", std::string())) + "  " +
+                item.value("end_time", std::string()));
+        }
+    }
+    const nurv::AppShellState& state = season.shell->runtime().state;
+    const std::string pointName = state.selectedPoint ? state.selectedPoint->name : std::string();
+    for (const nurv::RepairRecord& repair : state.repairs) {
+        if (repair.point_name != pointName) continue;
+        const bool issued = isOneOf(repair.status, {"issued", "closed", "cancelled", "canceled", "done"});
+        if (!issued) lines << QString::fromStdString(repair.client_name + "  " + repair.status);
+        if (repair.status == "ready" && repair.payment_status != "paid" && repair.price > repair.paid_amount)
+            lines << QString::fromStdString(repair.client_name + "  " + std::to_string(repair.price));
+    }
+    return lines;
 }
 
 void rentalsSectionOurs(benchmark::State& state) {
@@ -516,9 +782,25 @@ void rentalsSectionWholeReadOurs(benchmark::State& state) {
     }
 }
 
+// The list's first page read plainly, checked first to lay out as many rows
+// as ours' re-open shows.
 void rentalsSectionRaw(benchmark::State& state) {
-    const std::string file = seasonShell().databaseFile();
-    for (auto _ : state) paintPlainList(plainRentalLines(file, kPoint));
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    {
+        std::unique_ptr<QWidget> screen(loaded->buildSection(nurv::AppSection::rental));
+        if (!screen) {
+            state.SkipWithError("the rentals section built no screen");
+            return;
+        }
+        paintFirstFrame(*screen);
+        if (const std::string difference = rowsDifference(shownRows(*screen), plainTodayRentalLines(*loaded));
+            !difference.empty()) {
+            state.SkipWithError(difference.c_str());
+            return;
+        }
+    }
+    for (auto _ : state) paintPlainList(plainTodayRentalLines(*loaded));
 }
 
 // Writes a new amount into one rental of the point.
@@ -565,14 +847,25 @@ void rentalsSectionRefreshOurs(benchmark::State& state) {
     }
 }
 
+// The changed rental read again by its id and shown when it started today
+// (the list's dates), the list painted again.
 void rentalsSectionRefreshRaw(benchmark::State& state) {
-    QStringListModel model(plainRentalLines(seasonShell().databaseFile(), kPoint));
+    SeasonShell& season = seasonShell();
+    QStringListModel model(plainTodayRentalLines(season));
     QListView view;
     view.setModel(&model);
     paintFirstFrame(view);
-    int round = 0;
+    const PlainDatabase plain(season.databaseFile());
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     for (auto _ : state) {
-        model.setData(model.index(0), QStringLiteral("cl-0  2026-05-01T10:00:00Z  %1").arg(700 + ++round % 300));
+        const std::vector<nurv::Json> changed = plainPayloads(plain.db,
+                                                              "SELECT payload_json FROM next_entity_cache WHERE "
+                                                              "entity_type = 'rentals' AND entity_id = 'rn-0'",
+                                                              {});
+        if (!changed.empty() && changed.front().value("start_time", std::string()).starts_with(today)) {
+            if (model.rowCount() == 0) model.insertRows(0, 1);
+            model.setData(model.index(0), QString::fromStdString(changed.front().dump()));
+        }
         QApplication::processEvents();
         QImage image(view.size(), QImage::Format_ARGB32);
         view.render(&image);
@@ -580,8 +873,22 @@ void rentalsSectionRefreshRaw(benchmark::State& state) {
     }
 }
 
-void homeWorkDeskOurs(benchmark::State& state) {
-    SeasonShell* loaded = loadedSeasonShell(state);
+// The shared shell of the desk benches with rentals running, its workspace
+// loaded; ended before the application object.
+std::unique_ptr<SeasonShell> runningShellHolder;
+
+SeasonShell* loadedDeskShell(benchmark::State& state, int runningRentals) {
+    if (runningRentals == 0) return loadedSeasonShell(state);
+    if (!runningShellHolder) runningShellHolder = std::make_unique<SeasonShell>(runningRentals);
+    if (const std::string& error = runningShellHolder->loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    return runningShellHolder.get();
+}
+
+void homeWorkDeskOurs(benchmark::State& state, int runningRentals) {
+    SeasonShell* loaded = loadedDeskShell(state, runningRentals);
     if (loaded == nullptr) return;
     SeasonShell& season = *loaded;
     for (auto _ : state) {
@@ -595,11 +902,11 @@ void homeWorkDeskOurs(benchmark::State& state) {
 // opens between its own resume and pause of the timing and gives an error
 // text, empty when it opened.
 template <typename Open>
-void firstOpenRounds(benchmark::State& state, Open&& open) {
+void firstOpenRounds(benchmark::State& state, Open&& open, int runningRentals = 0) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            auto fresh = std::make_unique<SeasonShell>();
+            auto fresh = std::make_unique<SeasonShell>(runningRentals);
             std::string error = fresh->loadWorkspaceOnce();
             if (error.empty()) error = open(*fresh);
             if (!error.empty()) {
@@ -612,27 +919,54 @@ void firstOpenRounds(benchmark::State& state, Open&& open) {
     }
 }
 
-// The work desk as the sign-in shows it first.
-void homeWorkDeskFirstOpenOurs(benchmark::State& state) {
-    firstOpenRounds(state, [&state](SeasonShell& fresh) {
-        state.ResumeTiming();
-        std::unique_ptr<nurv::WorkDeskPanel> desk(fresh.shell->buildWorkDesk());
-        paintFirstFrame(*desk);
-        state.PauseTiming();
-        return std::string();
-    });
+// The work desk as the sign-in shows it first (with that many rentals
+// running at the point).
+void homeWorkDeskFirstOpenOurs(benchmark::State& state, int runningRentals) {
+    firstOpenRounds(
+        state,
+        [&state](SeasonShell& fresh) {
+            state.ResumeTiming();
+            std::unique_ptr<nurv::WorkDeskPanel> desk(fresh.shell->buildWorkDesk());
+            paintFirstFrame(*desk);
+            state.PauseTiming();
+            return std::string();
+        },
+        runningRentals);
 }
 
-void homeWorkDeskRaw(benchmark::State& state) {
-    const std::string file = seasonShell().databaseFile();
-    for (auto _ : state) paintPlainList(plainRentalLines(file, nullptr));
+// From the same loaded workspace as ours: the plain desk, checked first to
+// lay out as many rows as ours.
+void homeWorkDeskRaw(benchmark::State& state, int runningRentals) {
+    SeasonShell* season = loadedDeskShell(state, runningRentals);
+    if (season == nullptr) return;
+    {
+        std::unique_ptr<nurv::WorkDeskPanel> desk(season->shell->buildWorkDesk());
+        paintFirstFrame(*desk);
+        if (const std::string difference = rowsDifference(deskRows(desk->model()), plainDeskLines(*season));
+            !difference.empty()) {
+            state.SkipWithError(difference.c_str());
+            return;
+        }
+    }
+    for (auto _ : state) paintPlainList(plainDeskLines(*season));
 }
 
 // Every point with the bikes and repairs it counts.
-QStringList plainPointLoads(const std::string& file) {
-    return plainEntityLines(file, "rental_points", nullptr, {"name"}) +
-           plainEntityLines(file, "bikes", nullptr, {"point_id", "status"}) +
-           plainEntityLines(file, "repairs", nullptr, {"point_id", "status"});
+// One line per point: its name with the counts of its bikes and repairs,
+// counted on the cache's point column.
+QStringList plainPointLoads(SeasonShell& season) {
+    const PlainDatabase plain(season.databaseFile());
+    QStringList lines;
+    for (const nurv::Json& point : plainPayloads(
+             plain.db,
+             "SELECT p.payload_json, (SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type = 'bikes' AND "
+             "b.operation <> 'delete' AND b.point_id = p.entity_id) || ' ' || (SELECT COUNT(*) FROM next_entity_cache "
+             "r WHERE r.entity_type = 'repairs' AND r.operation <> 'delete' AND r.point_id = p.entity_id) FROM "
+             "next_entity_cache p WHERE p.entity_type = 'rental_points' AND p.operation <> 'delete'",
+             {}))
+        lines << QString::fromStdString(point.value("name", std::string()) + "  " +
+                                        point.value("entity_id", std::string()));
+    return lines;
 }
 
 // Moves the bike "b1" to the point "p1" (its seeded one) in an even round,
@@ -700,8 +1034,7 @@ void pointsAfterListChangeOurs(benchmark::State& state) {
 }
 
 void pointsAfterListChangeRaw(benchmark::State& state) {
-    const std::string file = seasonShell().databaseFile();
-    for (auto _ : state) paintPlainList(plainPointLoads(file));
+    for (auto _ : state) paintPlainList(plainPointLoads(seasonShell()));
 }
 
 // A section opened after the workspace load, and the plain read of the rows
@@ -709,7 +1042,8 @@ void pointsAfterListChangeRaw(benchmark::State& state) {
 struct SectionOpen {
     const char* name;
     nurv::AppSection section;
-    std::function<QStringList(const std::string& file)> peer;
+    // The plain peer over the same loaded shell: the lines it lays out.
+    std::function<QStringList(SeasonShell& season)> peer;
     // The stored view the section opens in (the rentals board).
     std::map<std::string, std::string> viewPreferences;
     // The type of the rows of its own list, one of which changes before
@@ -718,96 +1052,41 @@ struct SectionOpen {
     bool ownAtPoint = true;
 };
 
-const std::vector<const char*> kRentalFields = {"client_id", "start_time", "total_amount"};
-const std::vector<const char*> kBikeFields = {"name", "inventory_number", "category", "status"};
-
 std::vector<SectionOpen> sectionOpens() {
     using nurv::AppSection;
     std::vector<SectionOpen> opens = {
-        // Every client of the season, in one scrolled list.
-        {"Clients",
-         AppSection::clients,
-         [](const std::string& file) {
-             return plainEntityLines(file, "clients", nullptr, {"full_name", "phone", "balance"});
-         },
-         {},
-         "clients",
-         false},
-        {"Rentals",
-         AppSection::rental,
-         [](const std::string& file) { return plainRentalLines(file, kPoint); },
-         {},
-         "rentals"},
-        // The day's schedule of the point's bikes and their rentals.
-        {"Board",
-         AppSection::rental,
-         [](const std::string& file) {
-             return plainRentalLines(file, kPoint) + plainEntityLines(file, "bikes", kPoint, kBikeFields);
-         },
-         {{"rental.view", "board"}},
-         "rentals"},
-        // The point's bookings with their bikes.
-        {"Bookings",
-         AppSection::bookings,
-         [](const std::string& file) {
-             return plainEntityLines(file, "bookings", kPoint, {"client_id", "start_time", "status"}) +
-                    plainEntityLines(file, "booking_items", nullptr, {"booking_id", "bike_id"});
-         },
-         {},
-         "bookings"},
-        // The point's bikes, each with the last client of its rentals.
-        {"Inventory",
-         AppSection::inventory,
-         [](const std::string& file) {
-             return plainEntityLines(file, "bikes", kPoint, kBikeFields) + plainRentalLines(file, kPoint);
-         },
-         {},
-         "bikes"},
-        {"Repairs",
-         AppSection::repair,
-         [](const std::string& file) {
-             return plainEntityLines(file, "repairs", kPoint, {"client_id", "status", "created_at"});
-         },
-         {},
-         "repairs"},
+        // The clients the workspace load read (the first 10000 of the
+        // season's by name), in one scrolled list.
+        {"Clients", AppSection::clients, plainClientLines, {}, "clients", false},
+        {"Rentals", AppSection::rental, plainTodayRentalLines, {}, "rentals"},
+        // The day's schedule of the bikes and their rentals and bookings.
+        {"Board", AppSection::rental, plainBoardLines, {{"rental.view", "board"}}, "rentals"},
+        // The bikes the workspace load read.
+        {"Inventory", AppSection::inventory, plainAllBikeLines, {}, "bikes"},
+        // The repairs the workspace load read, those made today (the list's
+        // dates).
+        {"Repairs", AppSection::repair, plainTodayRepairLines, {}, "repairs"},
         // The catalogue's services with the columns their rows show.
         {"Services",
          AppSection::services,
-         [](const std::string& file) {
-             return plainEntityLines(file, "services", nullptr,
+         [](SeasonShell& season) {
+             return plainEntityLines(season.databaseFile(), "services", nullptr,
                                      {"name", "description", "category", "price", "labor_minutes"});
          },
          {},
          "services",
          false},
-        // The point's cash operations.
-        {"Cash",
-         AppSection::cash,
-         [](const std::string& file) {
-             return plainEntityLines(file, "cash_operations", kPoint, {"type", "amount", "payment_method"});
-         },
-         {},
-         "cash_operations"},
-        // The catalogue: the point's bikes for sale (the season holds no
-        // shop goods).
-        {"Shop",
-         AppSection::shop,
-         [](const std::string& file) {
-             return plainEntityLines(file, "bikes", kPoint, {"name", "inventory_number", "status", "price"});
-         },
-         {},
-         "bikes"},
+        // The first page of the point's cash operations.
+        {"Cash", AppSection::cash, plainCashPageLines, {}, "cash_operations"},
+        // The bookings, the shop's catalogue, the payroll and the partners
+        // draw their rows in widgets of their own (the shop's first frame
+        // shows none of its goods), which shownRows cannot count: they have
+        // no checked peer yet and are timed alone.
+        {"Bookings", AppSection::bookings, nullptr, {}, "bookings"},
+        {"Shop", AppSection::shop, nullptr, {}, "bikes"},
         {"Points", AppSection::points, plainPointLoads},
-        // The month's stored calculations of the employees with their
-        // figures and totals.
-        {"Payroll", AppSection::payroll,
-         [](const std::string& file) {
-             return nurv::bench::plainPayrollLines(
-                 file, "u1", QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString());
-         }},
-        // The partners, the first one's bikes and rentals and its settlement
-        // totals, as the season's server answers them.
-        {"Partners", AppSection::partners, [](const std::string&) { return nurv::bench::plainPartnerLines(); }},
+        {"Payroll", AppSection::payroll, nullptr},
+        {"Partners", AppSection::partners, nullptr},
     };
     for (AppSection section :
          {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::schedule,
@@ -860,7 +1139,7 @@ void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
     first.reset();
     for (auto _ : state) {
         std::unique_ptr<QWidget> screen(season.buildSection(open.section));
-        paintFirstFrame(*screen);
+        paintShownFrame(*screen);
     }
 }
 
@@ -876,7 +1155,7 @@ void sectionFirstOpenOurs(benchmark::State& state, const SectionOpen& open) {
         state.ResumeTiming();
         QCoro::waitFor(nurv::openSection(&shellState, open.section));
         std::unique_ptr<QWidget> screen(fresh.buildSection(open.section));
-        if (screen) paintFirstFrame(*screen);
+        if (screen) paintShownFrame(*screen);
         state.PauseTiming();
         return screen ? std::string() : std::string("the section built no screen");
     });
@@ -925,13 +1204,62 @@ void sectionAfterChangeOurs(benchmark::State& state, const SectionOpen& open) {
             state.SkipWithError("the section built no screen");
             return;
         }
-        paintFirstFrame(*screen);
+        paintShownFrame(*screen);
     }
 }
 
+// From the shared shell with its workspace loaded (the rows the load read
+// are the peer's as they are ours): checked first to lay out as many rows as
+// ours' screen shows there.
 void sectionOpenRaw(benchmark::State& state, const SectionOpen& open) {
-    const std::string file = seasonShell().databaseFile();
-    for (auto _ : state) paintPlainList(open.peer(file));
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    SeasonShell& season = *loaded;
+    {
+        const StoredSectionView view(*season.preferences, open);
+        const SectionOpenerRole role(season.shell->runtime().state, open.section);
+        std::unique_ptr<QWidget> screen(season.buildSection(open.section));
+        if (!screen) {
+            state.SkipWithError("the section built no screen");
+            return;
+        }
+        paintShownFrame(*screen);
+        if (const std::string difference = rowsDifference(shownRows(*screen), open.peer(season)); !difference.empty()) {
+            state.SkipWithError(difference.c_str());
+            return;
+        }
+    }
+    for (auto _ : state) paintPlainList(open.peer(season));
+}
+
+// From a fresh shell with its workspace loaded, as ours' first open: the
+// peer over its lists and file, checked first to lay out as many rows as
+// ours' first open shows on that shell.
+void sectionFirstOpenRaw(benchmark::State& state, const SectionOpen& open) {
+    auto fresh = std::make_unique<SeasonShell>();
+    if (const std::string& error = fresh->loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    {
+        const StoredSectionView view(*fresh->preferences, open);
+        nurv::AppShellState& shellState = fresh->shell->runtime().state;
+        const SectionOpenerRole role(shellState, open.section);
+        QCoro::waitFor(nurv::openSection(&shellState, open.section));
+        std::unique_ptr<QWidget> screen(fresh->buildSection(open.section));
+        if (!screen) {
+            state.SkipWithError("the section built no screen");
+            return;
+        }
+        paintShownFrame(*screen);
+        if (const std::string difference = rowsDifference(shownRows(*screen), open.peer(*fresh)); !difference.empty()) {
+            state.SkipWithError(difference.c_str());
+            return;
+        }
+    }
+    for (auto _ : state) paintPlainList(open.peer(*fresh));
+    fresh.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A fresh shell costs a copy of the season and its workspace load: a few
@@ -958,10 +1286,14 @@ void registerSectionOpens() {
         if (open->ownType != nullptr) pair(*open, base + "OpenAfterChange", sectionAfterChangeOurs);
         pair(*open, base + "Open", sectionOpenOurs);
     }
-    benchmark::RegisterBenchmark("HomeWorkDeskFirstOpen/ours", homeWorkDeskFirstOpenOurs)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(kFirstOpenRounds);
-    benchmark::RegisterBenchmark("HomeWorkDeskFirstOpen/raw", homeWorkDeskRaw)->Unit(benchmark::kMillisecond);
+    for (const auto& [work, running] : {std::pair<const char*, int>{"HomeWorkDeskFirstOpen", 0},
+                                        std::pair<const char*, int>{"HomeWorkDeskRunningFirstOpen", kRunningRentals}}) {
+        benchmark::RegisterBenchmark((std::string(work) + "/ours").c_str(), homeWorkDeskFirstOpenOurs, running)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kFirstOpenRounds);
+        benchmark::RegisterBenchmark((std::string(work) + "/raw").c_str(), homeWorkDeskRaw, running)
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const SectionOpen* open : mounted) {
         const std::string base = sectionOpenName(*open);
         benchmark::RegisterBenchmark((base + "FirstOpen" + (open->peer ? "/ours" : "/open")).c_str(),
@@ -969,7 +1301,7 @@ void registerSectionOpens() {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kFirstOpenRounds);
         if (open->peer)
-            benchmark::RegisterBenchmark((base + "FirstOpen/raw").c_str(), sectionOpenRaw, *open)
+            benchmark::RegisterBenchmark((base + "FirstOpen/raw").c_str(), sectionFirstOpenRaw, *open)
                 ->Unit(benchmark::kMillisecond);
     }
 }
@@ -1063,8 +1395,14 @@ BENCHMARK(rentalsSectionWholeReadOurs)->Name("RentalsSectionWholeRead/ours")->Un
 BENCHMARK(rentalsSectionRaw)->Name("RentalsSectionWholeRead/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshOurs)->Name("RentalsSectionRefresh/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshRaw)->Name("RentalsSectionRefresh/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK(homeWorkDeskOurs)->Name("HomeWorkDesk/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(homeWorkDeskRaw)->Name("HomeWorkDesk/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(homeWorkDeskOurs, none, 0)->Name("HomeWorkDesk/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(homeWorkDeskRaw, none, 0)->Name("HomeWorkDesk/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(homeWorkDeskOurs, running, kRunningRentals)
+    ->Name("HomeWorkDeskRunning/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(homeWorkDeskRaw, running, kRunningRentals)
+    ->Name("HomeWorkDeskRunning/raw")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(pointsAfterListChangeOurs)->Name("PointsAfterListChange/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(pointsAfterListChangeRaw)->Name("PointsAfterListChange/raw")->Unit(benchmark::kMillisecond);
 
@@ -1073,6 +1411,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     registerSectionOpens();
     const int result = nurv::bench::runWithRatios(argc, argv);
+    runningShellHolder.reset();
     seasonShellHolder.reset();
     return result;
 }
