@@ -222,10 +222,10 @@ bool NativePeerConnection::applyVideoQualityParameters() {
         encoding.bitrate_priority = 4.0 * webrtc::kDefaultBitratePriority;
         encoding.network_priority = webrtc::Priority::kHigh;
     }
-    // While the encoder overuses the CPU it lowers the frame rate and, on a
-    // large screen, the size, and raises them again once the CPU is free: a
-    // session must not take the computer from the person at it.
-    parameters.degradation_preference = webrtc::DegradationPreference::BALANCED;
+    // Under CPU overuse the encoder asks the source for fewer frames
+    // (NativeFrameSource follows); the size stays, so the text stays legible.
+    // For screen content the library's balanced preference does the same.
+    parameters.degradation_preference = webrtc::DegradationPreference::MAINTAIN_RESOLUTION;
     return videoSender_->SetParameters(parameters).ok();
 }
 

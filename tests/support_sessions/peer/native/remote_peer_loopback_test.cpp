@@ -160,13 +160,11 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     ASSERT_TRUE(hostStart.done());
     ASSERT_TRUE(controllerStart.done());
 
-    // The renderer holds the frame as it was sent, give or take the codec
-    // and a smaller size the encoder may have asked for under load.
+    // The renderer holds the frame as it was sent, give or take the codec.
     const RemoteVideoFrame shown = *controller->renderer()->latestFrame();
-    ASSERT_LE(shown.width, kWidth);
-    ASSERT_GT(shown.width, 0);
-    ASSERT_EQ(shown.width * kHeight, shown.height * kWidth) << shown.width << "x" << shown.height;
-    const std::uint8_t* centre = shown.pixels->data() + shown.height / 2 * shown.stride + shown.width / 2 * 4;
+    ASSERT_EQ(shown.width, kWidth);
+    ASSERT_EQ(shown.height, kHeight);
+    const std::uint8_t* centre = shown.pixels->data() + kHeight / 2 * shown.stride + kWidth / 2 * 4;
     EXPECT_NEAR(centre[0], 0xc0, 24);  // blue
     EXPECT_NEAR(centre[1], 0x80, 24);  // green
     EXPECT_NEAR(centre[2], 0x20, 24);  // red
