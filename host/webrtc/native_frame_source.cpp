@@ -12,13 +12,30 @@ void NativeFrameSource::deliver(const RemoteVideoFrame& frame) {
         frame.pixels->size() < static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height)) {
         return;
     }
-    rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(frame.width, frame.height);
-    libyuv::ARGBToI420(frame.pixels->data(), frame.stride, buffer->MutableDataY(), buffer->StrideY(),
-                       buffer->MutableDataU(), buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(),
-                       frame.width, frame.height);
+    const std::int64_t now = rtc::TimeMicros();
+    int width = 0;
+    int height = 0;
+    int cropWidth = 0;
+    int cropHeight = 0;
+    int cropX = 0;
+    int cropY = 0;
+    // The encoder's wants: no frame before its rate allows the next, and no
+    // more pixels than it can encode in time.
+    if (!AdaptFrame(frame.width, frame.height, now, &width, &height, &cropWidth, &cropHeight, &cropX, &cropY)) return;
+    // Only the part the encoder keeps is converted, then scaled to its size.
+    const std::uint8_t* kept =
+        frame.pixels->data() + static_cast<std::size_t>(cropY) * frame.stride + static_cast<std::size_t>(cropX) * 4;
+    rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(cropWidth, cropHeight);
+    libyuv::ARGBToI420(kept, frame.stride, buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
+                       buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), cropWidth, cropHeight);
+    if (width != cropWidth || height != cropHeight) {
+        rtc::scoped_refptr<webrtc::I420Buffer> scaled = webrtc::I420Buffer::Create(width, height);
+        scaled->ScaleFrom(*buffer);
+        buffer = scaled;
+    }
     OnFrame(webrtc::VideoFrame::Builder()
                 .set_video_frame_buffer(buffer)
-                .set_timestamp_us(rtc::TimeMicros())
+                .set_timestamp_us(now)
                 .set_rotation(webrtc::kVideoRotation_0)
                 .build());
     ++delivered_;

@@ -1,7 +1,8 @@
 #pragma once
 // The source of a local video track that the application feeds: each pushed
-// 32-bit frame becomes an I420 frame for the encoder; after the stream
-// stops, frames are dropped.
+// 32-bit frame becomes an I420 frame for the encoder, at the size and rate
+// the encoder asks for (fewer pixels and frames while it overuses the CPU);
+// after the stream stops, frames are dropped.
 
 #include "support/remote_video_renderer.h"
 
@@ -14,7 +15,8 @@ namespace nurv::host {
 
 class NativeFrameSource : public rtc::AdaptedVideoTrackSource {
 public:
-    // Any thread; a frame whose size does not fit its pixels is dropped.
+    // Any thread; a frame whose size does not fit its pixels is dropped, and
+    // so is one that comes sooner than the encoder's frame rate allows.
     void deliver(const RemoteVideoFrame& frame);
     void end() { ended_ = true; }
     // The frames handed on to the track so far.

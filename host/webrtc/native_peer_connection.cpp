@@ -222,6 +222,9 @@ bool NativePeerConnection::applyVideoQualityParameters() {
         encoding.bitrate_priority = 4.0 * webrtc::kDefaultBitratePriority;
         encoding.network_priority = webrtc::Priority::kHigh;
     }
+    // Under CPU overuse the encoder asks the source for fewer frames
+    // (NativeFrameSource follows); the size stays, so the text stays legible.
+    // For screen content the library's balanced preference does the same.
     parameters.degradation_preference = webrtc::DegradationPreference::MAINTAIN_RESOLUTION;
     return videoSender_->SetParameters(parameters).ok();
 }

@@ -1,0 +1,205 @@
+// The point computer's own event loop while a remote session sends its
+// window: two peers of the real WebRTC stack on 127.0.0.1 in this process,
+// the window's frames (1600x1000, 15 a second, a moving pattern) pushed on
+// the event loop as the window capture pushes them. Prints the loop's delay
+// (how late a 10 ms timer fires: what an input event waits, the window's own
+// latency) without a session and during it, the frames the controller got
+// and their size, and the process's CPU share. Run it pinned to the cores to
+// measure, for example `taskset -c 2,3 bench_remote_session_load`.
+
+#include "webrtc/native_webrtc_stack.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+constexpr int kFramesPerSecond = 15;
+constexpr int kProbeMs = 10;
+constexpr int kMeasureMs = 20000;
+constexpr int kConnectLimitMs = 30000;
+
+using nurv::RemoteIceCandidate;
+using nurv::RemotePeerConnection;
+
+// Turns the loop for `ms` milliseconds, or until `done` holds.
+void turn(int ms, const std::function<bool()>& done = {}) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms && !(done && done())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// How late each tick of a 10 ms timer fires over `ms` milliseconds, in ms.
+std::vector<double> probeDelays(int ms) {
+    std::vector<double> delays;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 expected = kProbeMs;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeMs);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        delays.push_back(std::max(0.0, static_cast<double>(now - expected * 1'000'000) / 1e6));
+        expected = now / 1'000'000 + kProbeMs;
+    });
+    probe.start();
+    turn(ms);
+    return delays;
+}
+
+void printDelays(const char* label, std::vector<double> delays) {
+    if (delays.empty()) return;
+    std::sort(delays.begin(), delays.end());
+    const auto at = [&](double share) { return delays[static_cast<std::size_t>(share * (delays.size() - 1))]; };
+    std::printf("%-22s loop delay ms: median %.2f, p95 %.2f, p99 %.2f, max %.2f (%zu ticks)\n", label, at(0.5),
+                at(0.95), at(0.99), delays.back(), delays.size());
+}
+
+int usableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A frame of bands that move with `step`, so the encoder has work each frame.
+nurv::RemoteVideoFrame movingFrame(int step) {
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* pixel = pixels->data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+            pixel[0] = static_cast<std::uint8_t>((x + step * 7) ^ y);
+            pixel[1] = static_cast<std::uint8_t>((y + step * 3) * 2);
+            pixel[2] = static_cast<std::uint8_t>(x * y + step);
+            pixel[3] = 0xff;
+        }
+    }
+    return nurv::RemoteVideoFrame{kWidth, kHeight, kWidth * 4, std::move(pixels)};
+}
+
+void sendCandidates(RemotePeerConnection& from, const std::shared_ptr<RemotePeerConnection>& to,
+                    std::function<void(nurv::RemoteTrackEvent)> onTrack) {
+    nurv::RemotePeerEvents events;
+    events.onIceCandidate = [peer = std::weak_ptr<RemotePeerConnection>(to)](RemoteIceCandidate candidate) {
+        if (const auto to = peer.lock()) to->addIceCandidate(candidate, [](auto) {});
+    };
+    events.onConnectionState = [](nurv::RemotePeerConnectionState) {};
+    events.onTrack = std::move(onTrack);
+    events.onDataChannel = [](std::shared_ptr<nurv::RemoteDataChannel>) {};
+    events.onIceGatheringComplete = [] {};
+    from.setEventHandlers(std::move(events));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    auto stack = std::make_shared<nurv::host::NativeWebRtcStack>(nurv::host::NativeWebRtcOptions{true});
+    const std::string configuration = R"({"iceServers":[],"sdpSemantics":"unified-plan"})";
+    std::shared_ptr<RemotePeerConnection> host = stack->createPeerConnection(configuration);
+    std::shared_ptr<RemotePeerConnection> controller = stack->createPeerConnection(configuration);
+    std::shared_ptr<nurv::RemoteStreamRenderer> renderer = stack->createRemoteVideoRenderer();
+    sendCandidates(*host, controller, [](nurv::RemoteTrackEvent) {});
+    sendCandidates(*controller, host, [renderer](nurv::RemoteTrackEvent event) {
+        if (event.trackKind == "video" && !event.streams.empty()) renderer->setSource(event.streams.front());
+    });
+
+    printDelays("without a session", probeDelays(kMeasureMs / 4));
+
+    std::shared_ptr<nurv::RemoteFrameStream> frames = stack->openFrameCaptureStream();
+    nurv::RemoteCapture capture;
+    capture.videoTracks = 1;
+    capture.clientWidth = kWidth;
+    capture.clientHeight = kHeight;
+    capture.stream = frames;
+    host->addVideoTrack(capture);
+    const bool applied = host->applyVideoQualityParameters();
+    // The window's pixels change every frame; a frame a tick, on the loop.
+    std::vector<nurv::RemoteVideoFrame> pattern;
+    for (int step = 0; step < kFramesPerSecond; ++step) pattern.push_back(movingFrame(step));
+    int pushed = 0;
+    QTimer pump;
+    pump.setInterval(1000 / kFramesPerSecond);
+    QObject::connect(&pump, &QTimer::timeout, [&] { frames->pushFrame(pattern[pushed++ % pattern.size()]); });
+    pump.start();
+
+    // The offer and answer cross in memory; candidates follow as gathered.
+    host->createOffer("{}", [&](std::optional<std::string> error, std::string offer) {
+        if (error) return;
+        host->setLocalDescription("offer", offer, [](auto) {});
+        controller->setRemoteDescription("offer", offer, [&](std::optional<std::string> failed) {
+            if (failed) return;
+            controller->createAnswer("{}", [&](std::optional<std::string> refused, std::string answer) {
+                if (refused) return;
+                controller->setLocalDescription("answer", answer, [](auto) {});
+                host->setRemoteDescription("answer", answer, [](auto) {});
+            });
+        });
+    });
+    turn(kConnectLimitMs, [&] { return renderer->latestFrame().has_value(); });
+    if (!renderer->latestFrame()) {
+        std::fprintf(stderr, "remote_session_load: no frame reached the controller\n");
+        return 1;
+    }
+
+    // Counts the controller's frames and sizes while the loop is probed.
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer measured;
+    measured.start();
+    const int pushedBefore = pushed;
+    std::shared_ptr<const std::vector<std::uint8_t>> lastPixels;
+    int shown = 0;
+    int smallestWidth = kWidth;
+    int largestWidth = 0;
+    QTimer counter;
+    counter.setInterval(5);
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+        const std::optional<nurv::RemoteVideoFrame> frame = renderer->latestFrame();
+        if (!frame || frame->pixels == lastPixels) return;
+        lastPixels = frame->pixels;
+        ++shown;
+        smallestWidth = std::min(smallestWidth, frame->width);
+        largestWidth = std::max(largestWidth, frame->width);
+    });
+    counter.start();
+    printDelays("during the session", probeDelays(kMeasureMs));
+    const double seconds = static_cast<double>(measured.elapsed()) / 1000.0;
+    const double cpu = cpuSeconds() - cpuBefore;
+    counter.stop();
+    pump.stop();
+    std::printf("quality parameters applied: %s; usable cores: %d\n", applied ? "yes" : "no", usableCores());
+    std::printf("frames pushed %.1f/s, shown at the controller %.1f/s, width %d..%d of %d\n",
+                (pushed - pushedBefore) / seconds, shown / seconds, smallestWidth, largestWidth, kWidth);
+    std::printf("process CPU: %.2f cores of the session's %.1f s (both peers, the pattern's push included)\n",
+                cpu / seconds, seconds);
+    frames->stopTracks();
+    renderer->dispose();
+    host->detachHandlers();
+    controller->detachHandlers();
+    host->close();
+    controller->close();
+    turn(200);
+    return 0;
+}
