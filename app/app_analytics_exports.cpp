@@ -24,17 +24,7 @@ AnalyticsExportContext analyticsExportContext(QWidget* screen, std::shared_ptr<S
     context.dialog = dialog.get();
     QPointer<QWidget> host(screen);
     context.showMessage = [host](const std::string& text, Duration duration) {
-        if (host.isNull()) return;
-        auto* bar = host->findChild<FloatingSnackBar*>(QStringLiteral("analytics_export_message"));
-        if (!bar) {
-            bar = new FloatingSnackBar(Clock::system(), host);
-            bar->setObjectName(QStringLiteral("analytics_export_message"));
-        }
-        SnackBarMessage message;
-        message.key = "analytics_export_message";
-        message.text = text;
-        message.duration = duration;
-        bar->showMessage(message);
+        if (!host.isNull()) showHostMessage(host, Clock::system(), "analytics_export_message", text, duration);
     };
     return context;
 }

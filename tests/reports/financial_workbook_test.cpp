@@ -188,6 +188,56 @@ TEST(FinancialWorkbookSheets, EightSheetsWithFilteredListsAndCachedChecks) {
     EXPECT_EQ(sheets[2].rows[3][11].value, "Общие расходы бизнеса");
 }
 
+// The operations sheet shows no code a person cannot read: the stored
+// method, source and English category by their words, and no counterparty
+// that only repeats the employee.
+TEST(FinancialWorkbookSheets, TheOperationsShowWordsNotCodes) {
+    struct Case {
+        const char* method;
+        const char* source;
+        const char* category;
+        const char* counterparty;
+        const char* methodShown;
+        const char* sourceShown;
+        const char* categoryShown;
+        const char* counterpartyShown;
+    };
+    const Case cases[] = {
+        {"card", "rental", "Rental", "Смирнова О. В.", "Карта", "Прокат", "Прокат", ""},
+        {" CASH ", "repair_prepayment", "Предоплата за ремонт", "Иванов И.", "Наличные", "Предоплата ремонта",
+         "Предоплата за ремонт", "Иванов И."},
+        {"mixed", "repair_issue_payment", "Rental deposit", "", "Несколько способов", "Оплата ремонта при выдаче",
+         "Залог за прокат", ""},
+        {"client_balance", "salary_payout", "Зарплата", "", "Баланс клиента", "Выплата зарплаты", "Зарплата", ""},
+        {"transfer", "shop_sale", "Продажа", "", "Перевод", "Продажа в магазине", "Продажа", ""},
+        {"СБП", "", "Прочее", "", "СБП", "", "Прочее", ""},
+    };
+    constexpr std::size_t kCategory = 9, kSubcategory = 10, kEmployee = 12, kCounterparty = 13, kMethod = 14,
+                          kSource = 17;
+    for (const Case& c : cases) {
+        FinancialOperationRow row = operation("op", FinancialClass::operatingRevenue);
+        row.payment_method = c.method;
+        row.source_type = c.source;
+        row.subcategory = c.source;
+        row.category = c.category;
+        row.employee = "Смирнова О. В.";
+        row.counterparty = c.counterparty;
+        FinancialWorkbookData data = seededPeriod();
+        data.operations = {row};
+        const std::vector<XlsxSheet> sheets = financialWorkbookSheets(buildFinancialWorkbookPayload(data));
+        ASSERT_EQ(sheets[2].headers[kMethod], "Способ оплаты");
+        ASSERT_EQ(sheets[2].headers[kSource], "Источник данных");
+        ASSERT_EQ(sheets[2].rows.size(), 1u);
+        const auto& cells = sheets[2].rows[0];
+        EXPECT_EQ(cells[kMethod].value, c.methodShown) << c.method;
+        EXPECT_EQ(cells[kSource].value, c.sourceShown) << c.source;
+        EXPECT_EQ(cells[kSubcategory].value, c.sourceShown) << c.source;
+        EXPECT_EQ(cells[kCategory].value, c.categoryShown) << c.category;
+        EXPECT_EQ(cells[kEmployee].value, "Смирнова О. В.");
+        EXPECT_EQ(cells[kCounterparty].value, c.counterpartyShown) << c.counterparty;
+    }
+}
+
 TEST(FinancialWorkbookSheets, AnEmptyPeriodAndAPayloadOfWrongTypesStillBuild) {
     const std::vector<XlsxSheet> empty = financialWorkbookSheets(Json::object());
     ASSERT_EQ(empty.size(), 8u);

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,51 @@ TEST(KnowledgeBaseBodyTest, SearchOpenArticleAndFollowARelatedLink) {
     QTest::mouseClick(kbFind<QToolButton>(dialog, QStringLiteral("nurv_knowledge_search_clear")), Qt::LeftButton);
     settle();
     EXPECT_EQ(listedIds(dialog).size(), 3u);
+}
+
+// Counts the results drawn into the search area: each drawing adds its list
+// (or its "nothing found" notice) to the area's widget.
+class DrawnResults final : public QObject {
+public:
+    int drawn = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (qobject_cast<QScrollArea*>(child) != nullptr || child->objectName() == "nurv_knowledge_nothing_found")
+                ++drawn;
+        }
+        return false;
+    }
+};
+
+// Forty keys waiting in the window's queue, as when a person types faster
+// than the results are drawn: every key reaches the search, and the results
+// are drawn once for the text as typed, not once per key.
+TEST(KnowledgeBaseBodyTest, KeysTypedFasterThanTheResultsAreDrawnAreAllKept) {
+    OpenKnowledgeBase open(QSize(1200, 860));
+    auto* search = kbFind<QLineEdit>(open.dialog.get(), QStringLiteral("nurv_knowledge_search"));
+    ASSERT_NE(search, nullptr);
+    QWidget* list = kbFind(open.dialog.get(), QStringLiteral("nurv_knowledge_article_list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->parentWidget(), nullptr);
+    DrawnResults results;
+    list->parentWidget()->installEventFilter(&results);
+    search->setFocus();
+    settle();
+    const QString typed = QStringLiteral("как закрыть прокат и выдать ремонт велос");
+    ASSERT_EQ(typed.size(), 40);
+    QWindow* window = open.dialog->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const QChar character : typed) {
+        QCoreApplication::postEvent(
+            window, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character)));
+        QCoreApplication::postEvent(
+            window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character)));
+    }
+    settle();
+    EXPECT_EQ(search->text(), typed);
+    EXPECT_EQ(results.drawn, 1);
+    EXPECT_TRUE(kbShown(open.dialog.get(), QStringLiteral("nurv_knowledge_search_clear")));
 }
 
 TEST(KnowledgeBaseBodyTest, OpensOnATopicOrOnTheList) {

@@ -71,7 +71,7 @@ public:
         scope.generation = shell().analyticsLoadGeneration;
         scope.from = shell().analyticsPeriodFrom;
         scope.to = shell().analyticsPeriodTo;
-        scope.selectedPoint = shell().selectedPoint;
+        scope.selectedPoint = shell().analyticsPoint();
         return scope;
     }
     std::vector<RentalPoint> knownPoints() override { return shell().points; }

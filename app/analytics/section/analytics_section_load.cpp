@@ -176,7 +176,6 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     std::optional<ReportSnapshot> previous;
     std::vector<PointComparisonEntry> comparison;
     bool projected = false;
-    bool fallbackUsed = false;
     if (!legacy && previousPeriod && summaryLoad) {
         ProjectionSummaryOutcome summary = co_await std::move(*summaryLoad);
         ProjectedAnalyticsResult result =
@@ -197,10 +196,11 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
                     comparison.push_back({point, result.byPoint.at(pointScopeKey(point))});
             }
         } else {
+            // The full computation below gives the same figures: the reason
+            // goes to the log, the person has nothing to do about it.
             shell->appendDebugLog(std::string("analytics:summary projection fallback dirty=") + boolWord(result.stale) +
                                   " omitted_point=" + boolWord(omittedPoint) +
                                   " unmapped=" + joinTexts(result.unmappedPointIds, ",") + " error=" + error);
-            fallbackUsed = true;
         }
     }
     if (!projected) {
@@ -212,7 +212,6 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     if (!run.current()) co_return;
 
     AnalyticsLoadFigures result;
-    if (fallbackUsed) result.notices.emplace_back(kProjectionFallbackNotice);
     if (previousPeriod && !previous) result.notices.emplace_back(kPreviousPeriodFailedNotice);
     if (!run.point && comparison.size() < run.points.size()) result.notices.emplace_back(kPointsLeftOutNotice);
     result.periodExpenses = expensesInPeriod(cash.expenses, run.from, run.to);

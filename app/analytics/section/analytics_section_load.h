@@ -24,8 +24,6 @@
 
 namespace nurv {
 
-inline constexpr const char* kProjectionFallbackNotice =
-    "Ускоренный локальный срез временно недоступен; использован полный расчёт";
 inline constexpr const char* kPreviousPeriodFailedNotice = "Не удалось загрузить предыдущий период";
 inline constexpr const char* kPointsLeftOutNotice = "Не все точки вошли в сравнение";
 

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
+#include "core/text/flexible_date.h"
 
 #include <utility>
 
@@ -143,6 +144,13 @@ ReportSnapshot reportSnapshotFromMap(const Json& map) {
     visitReportFields(snapshot,
                       [&](const char* key, auto& field) { readValue(reportSnapshotMember(map, key), field); });
     return snapshot;
+}
+
+std::string reportPeriodText(const ReportSnapshot& snapshot) {
+    if (!snapshot.date_from || !snapshot.date_to) return snapshot.period_title;
+    const std::string from = formatDateDayMonthYear(snapshot.date_from->toLocal());
+    const std::string to = formatDateDayMonthYear(snapshot.date_to->toLocal());
+    return from == to ? from : from + "–" + to;
 }
 
 }  // namespace nurv

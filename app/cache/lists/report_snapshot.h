@@ -108,4 +108,8 @@ Json reportSnapshotToMap(const ReportSnapshot& snapshot);
 // map.".
 ReportSnapshot reportSnapshotFromMap(const Json& map);
 
+// The period as a person reads it: "01.12.2026–31.12.2026" (one date for a
+// single day) in local time, else the period title when a date is missing.
+std::string reportPeriodText(const ReportSnapshot& snapshot);
+
 }  // namespace nurv

@@ -1,5 +1,6 @@
 #include "core/words/cash_category_words.h"
 
+#include "core/base/text.h"
 #include "core/words/word_key.h"
 
 #include <algorithm>
@@ -128,6 +129,13 @@ bool isDepositWordKey(std::string_view key) {
                 "внесение налички", "пополнение кассы", "пополнение наличных", "снятие с расчетника",
                 "снятие с расчётника", "rental deposit", "rental_deposit", "денежный залог", "залог за прокат"});
     return matchesAnyWord(key, keys);
+}
+
+std::string localizeCashCategoryLabel(const std::string& text) {
+    const std::string trimmed = trimText(text);
+    if (trimmed == "Rental deposit") return "Залог за прокат";
+    if (trimmed == "Rental") return "Прокат";
+    return trimmed;
 }
 
 }  // namespace nurv

@@ -48,4 +48,8 @@ bool isAdvanceCategoryText(std::string_view text);
 // deposit", "внесение наличных", "денежный залог", ...).
 bool isDepositText(std::string_view text);
 
+// The server's English labels "Rental deposit" and "Rental" in Russian,
+// others trimmed and unchanged.
+std::string localizeCashCategoryLabel(const std::string& text);
+
 }  // namespace nurv

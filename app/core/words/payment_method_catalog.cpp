@@ -49,8 +49,15 @@ std::string catalogLabelForCode(const PaymentMethodCatalog& catalog, const std::
 std::string paymentMethodDisplayName(const PaymentMethodCatalog& catalog, std::string_view text,
                                      const std::optional<std::string>& fallback) {
     const std::optional<std::string> code = paymentMethodCodeFromText(text);
-    if (!catalog.active || !code) return fallback ? *fallback : std::string(text);
+    if (!catalog.active || !code) return fallback ? *fallback : paymentMethodWord(text);
     return catalogLabelForCode(catalog, *code);
+}
+
+std::string paymentMethodWord(std::string_view text) {
+    if (const std::optional<std::string> code = paymentMethodCodeFromText(text))
+        return catalogLabelForCode(defaultPaymentMethodCatalog(), *code);
+    const std::string word = trimText(text);
+    return toLowerText(word) == "mixed" ? std::string("Несколько способов") : word;
 }
 
 }  // namespace nurv

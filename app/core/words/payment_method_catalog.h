@@ -22,6 +22,12 @@ struct PaymentMethodCatalog {
 // Labels of cash, card, transfer, online, client_balance and bonus; inactive.
 PaymentMethodCatalog defaultPaymentMethodCatalog();
 
+// The word a person reads for a payment method: the default catalogue's
+// label of the method the text names (its code or its Russian word, any case,
+// trimmed), "Несколько способов" for "mixed", else the text trimmed. Every
+// place that shows a stored method shows it through this.
+std::string paymentMethodWord(std::string_view text);
+
 // The method code of an exact word: "cash", "card", "transfer", "online",
 // "client_balance" (also "balance", "баланс", "баланс клиента", "на баланс
 // клиента"), "bonus" (also "bonuses", "бонусы"); none for any other word.
@@ -29,9 +35,9 @@ std::optional<std::string> paymentMethodCodeFromText(std::string_view text);
 // The catalogue's label of the code, else the code itself.
 std::string catalogLabelForCode(const PaymentMethodCatalog& catalog, const std::string& code);
 // The catalogue's label of the method word. An inactive catalogue or a word
-// that names no method gives the fallback when one is given, else the word
-// as it came; an active catalogue without a label for the code gives the
-// code (the fallback is not used then).
+// that names no method gives the fallback when one is given, else
+// `paymentMethodWord` of the word; an active catalogue without a label for
+// the code gives the code (the fallback is not used then).
 std::string paymentMethodDisplayName(const PaymentMethodCatalog& catalog, std::string_view text,
                                      const std::optional<std::string>& fallback = std::nullopt);
 

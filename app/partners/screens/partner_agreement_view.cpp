@@ -9,6 +9,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/system_save_file_dialog.h"
+#include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
@@ -107,6 +108,12 @@ void PartnerAgreementView::saveSignedAgreementCopy() {
         QPointer<PartnerAgreementView> self(this);
         hooks.showFailure = [self](const std::string&, const std::string&, const std::string&) {
             if (!self.isNull() && self->isVisible()) agreementSaveFailedDialog(self);
+        };
+    }
+    if (!hooks.showSaved) {
+        QPointer<PartnerAgreementView> self(this);
+        hooks.showSaved = [self](const std::string& text) {
+            if (!self.isNull()) showHostMessage(self, Clock::system(), "agreement-view-saved", text);
         };
     }
     std::string text;

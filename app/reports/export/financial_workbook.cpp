@@ -6,6 +6,9 @@
 #include "core/json/lenient_values.h"
 #include "core/records/financial_workbook_rows.h"
 #include "core/text/money_format.h"
+#include "core/words/cash_category_words.h"
+#include "core/words/cash_source_words.h"
+#include "core/words/payment_method_catalog.h"
 #include "core/words/word_key.h"
 #include "reports/export/xlsx_package.h"
 #include "staff/employees/staff_shared.h"
@@ -264,7 +267,12 @@ std::vector<XlsxCell> pointRow(const Json& point) {
             textCell("OK")};
 }
 
+// One operation as its sheets show it: every code a person reads (payment
+// method, source, English category) by its word, and no counterparty where
+// the operation names none but the employee already shown beside it.
 std::vector<XlsxCell> operationSheetRow(const Json& op, DateTextMemo& dates) {
+    const std::string employee = textOf(op, "employee");
+    const std::string counterparty = textOf(op, "counterparty");
     return {textCell(textOf(op, "id")),
             dateCell(op, "operation_date", DateForm::ymd, dates),
             dateCell(op, "created_at", DateForm::ymdHm, dates),
@@ -274,15 +282,15 @@ std::vector<XlsxCell> operationSheetRow(const Json& op, DateTextMemo& dates) {
             moneyCell(op, "cash_flow_minor"),
             moneyCell(op, "pnl_impact_minor"),
             textCell(textOf(op, "financial_class")),
-            textCell(textOf(op, "category")),
-            textCell(textOf(op, "subcategory")),
+            textCell(localizeCashCategoryLabel(textOf(op, "category"))),
+            textCell(cashSourceTypeWord(textOf(op, "subcategory"))),
             textCell(textOf(op, "point")),
-            textCell(textOf(op, "employee")),
-            textCell(textOf(op, "counterparty")),
-            textCell(textOf(op, "payment_method")),
+            textCell(employee),
+            textCell(trimText(counterparty) == trimText(employee) ? std::string() : counterparty),
+            textCell(paymentMethodWord(textOf(op, "payment_method"))),
             textCell(textOf(op, "comment")),
             textCell(textOf(op, "actor")),
-            textCell(textOf(op, "source_type")),
+            textCell(cashSourceTypeWord(textOf(op, "source_type"))),
             dateCell(op, "accounting_period", DateForm::ymd, dates),
             textCell(textOf(op, "accounting_period_basis")),
             yesNoCell(op, "is_capex"),

@@ -259,7 +259,21 @@ void KnowledgeBaseBody::arrangeForWidth(int width) {
 void KnowledgeBaseBody::searchChanged(const QString& text) {
     state_->searchText = text.toStdString();
     state_->selectedTopic.reset();
-    refresh();
+    clear_->setVisible(!text.isEmpty());
+    refreshAfterTyping();
+}
+
+void KnowledgeBaseBody::refreshAfterTyping() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QPointer<KnowledgeBaseBody> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self.isNull() || !self->refreshQueued_) return;
+            self->refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void KnowledgeBaseBody::chooseCategory(std::optional<KnowledgeCategory> category) {
@@ -329,6 +343,7 @@ QWidget* KnowledgeBaseBody::buildCategoryColumn() {
 }
 
 void KnowledgeBaseBody::refresh() {
+    refreshQueued_ = false;
     for (QPushButton* entry : column_->findChildren<QPushButton*>()) {
         const bool current = entry->objectName() == knowledgeCategoryKey(state_->selectedCategory);
         entry->setChecked(current);

@@ -43,6 +43,9 @@ protected:
 
 private:
     void searchChanged(const QString& text);
+    // The results of the search as typed, drawn once after the keys already
+    // waiting in the event queue were taken.
+    void refreshAfterTyping();
     void refresh();
     void arrangeForWidth(int width);
     QWidget* buildCategoryColumn();
@@ -58,6 +61,7 @@ private:
     QToolButton* clear_ = nullptr;
     QVBoxLayout* area_ = nullptr;
     QWidget* shown_ = nullptr;
+    bool refreshQueued_ = false;
 };
 
 // The factory the quick actions and the settings hand to the dialog.

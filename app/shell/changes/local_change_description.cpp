@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
+#include "core/words/payment_method_catalog.h"
 #include "ui/status_labels.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ std::string firstText(const Json& map, std::initializer_list<const char*> keys) 
 
 std::string firstPresentMethod(const Json& map, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
-        if (present(map, key)) return paymentMethodText(textOf(map, key));
+        if (present(map, key)) return paymentMethodWord(textOf(map, key));
     }
     return {};
 }
@@ -150,7 +151,7 @@ std::string describeBusinessOperation(const Json& p, const std::string& pointNam
         std::replace(label.begin(), label.end(), '_', ' ');
     }
     title = join({label, firstMoney(p, {"total_amount", "paid_amount", "amount"})});
-    return join({paymentMethodText(textOf(p, "payment_method")), textOf(p, "employee_name"), pointName});
+    return join({paymentMethodWord(textOf(p, "payment_method")), textOf(p, "employee_name"), pointName});
 }
 
 std::string describeBooking(const Json& p, const std::string& pointName, const std::string& clientName,
@@ -170,7 +171,7 @@ std::string describeBooking(const Json& p, const std::string& pointName, const s
     return join({pointName, formatChangePeriod(p), status.empty() ? "" : localChangeStatusText(status, "booking"),
                  present(p, "total_amount") ? money(p, "total_amount") : money(p, "prepayment_amount"),
                  paymentStatus.empty() ? "" : localChangeStatusText(paymentStatus, "payment"),
-                 paymentMethodText(textOf(p, "payment_method")), textOf(p, "comment")});
+                 paymentMethodWord(textOf(p, "payment_method")), textOf(p, "comment")});
 }
 
 std::string describeGeneric(const std::string& kind, const Json& p, const std::string& pointName, std::string& title) {
@@ -276,18 +277,6 @@ std::string localChangeStatusText(const std::string& value, const std::optional<
         }
     }
     return domain ? statusLabelInDomain(*domain, value, text) : text;
-}
-
-std::string paymentMethodText(const std::string& value) {
-    const std::string word = trimText(value);
-    const std::string key = normalizedKey(word);
-    std::string text = word;
-    if (key == "cash" || key == "наличные") text = "Наличные";
-    if (key == "card" || key == "карта") text = "Карта";
-    if (key == "transfer" || key == "перевод") text = "Перевод";
-    // No configured labels of payment methods exist in this build; the
-    // label above is final.
-    return text;
 }
 
 std::string formatChangePeriod(const Json& payload) {

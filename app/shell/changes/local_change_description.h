@@ -34,7 +34,6 @@ struct PayloadRecordMatch {
 PayloadRecordMatch findRecordInPayload(const Json& payload, const std::string& recordId);
 
 std::string localChangeStatusText(const std::string& value, const std::optional<std::string>& domain = std::nullopt);
-std::string paymentMethodText(const std::string& value);
 // "с …", "до …" or "… — …" of start_time and end_time in local time.
 std::string formatChangePeriod(const Json& payload);
 

@@ -219,6 +219,13 @@ public:
     // held with the workspace's stored dates.
     std::optional<QDate>& analyticsPeriodFrom = workspace.analyticsDateFrom;
     std::optional<QDate>& analyticsPeriodTo = workspace.analyticsDateTo;
+    // The point of the analytics report, chosen in the report's own select
+    // apart from the window's working point (none inside: all points);
+    // until one is chosen the report is of the working point.
+    std::optional<std::optional<RentalPoint>> analyticsPointChoice;
+    std::optional<RentalPoint> analyticsPoint() const {
+        return analyticsPointChoice ? *analyticsPointChoice : selectedPoint;
+    }
     std::optional<QDate>& reportPeriodFrom = workspace.reportsDateFrom;
     std::optional<QDate>& reportPeriodTo = workspace.reportsDateTo;
     // The reports show a chosen period rather than today.

@@ -224,6 +224,8 @@ void ShellSignIn::resetWorkspaceOnSignOut() {
     // The company's bank accounts are not kept for the next login.
     shell_.tbankAccounts.reset();
     shell_.sberAccounts.reset();
+    // Nor the analytics report's own point: the next login sees its working point.
+    shell_.analyticsPointChoice.reset();
 }
 
 void ShellSignIn::setSessionUser(std::string userId, std::string employeeText) {

@@ -27,6 +27,11 @@ void setAnalyticsPeriod(AppShellState& shell, UiPreferenceStore* preferences, st
     if (shell.sectionHooks.loadAnalyticsSection) shell.sectionHooks.loadAnalyticsSection();
 }
 
+void setAnalyticsPoint(AppShellState& shell, std::optional<RentalPoint> point) {
+    shell.applyChange([&shell, &point] { shell.analyticsPointChoice = std::move(point); });
+    if (shell.sectionHooks.loadAnalyticsSection) shell.sectionHooks.loadAnalyticsSection();
+}
+
 void applyReportPeriodSelection(AppShellState& shell, std::optional<QDate> from, std::optional<QDate> to) {
     shell.applyChange([&shell, &from, &to] {
         shell.reportPeriodFrom = from;

@@ -4,6 +4,8 @@
 // then a new analytics load) and the state change with which the report
 // recalculation applies a chosen report period.
 
+#include "cache/store/rental_point.h"
+
 #include <QDate>
 
 #include <functional>
@@ -24,6 +26,9 @@ struct WorkspacePeriodHooks {
 // load (not awaited).
 void setAnalyticsPeriod(AppShellState& shell, UiPreferenceStore* preferences, std::optional<QDate> from,
                         std::optional<QDate> to);
+// The analytics report's own point (none: all points), then the analytics
+// load (not awaited); the window's working point stays.
+void setAnalyticsPoint(AppShellState& shell, std::optional<RentalPoint> point);
 // The report period (the kept dates and the report cache's period), the
 // chosen period flag and the shell's busy flag (the recalculation clears it
 // when it ends).

@@ -4,6 +4,7 @@
 #include "core/errors/person_error_text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 
 #include <array>
 #include <cstdio>
@@ -26,15 +27,6 @@ SaleStatusBadge saleStatusBadge(const ShopSaleHistoryEntry& entry) {
     return {"Ожидает синхронизации", SaleStatusTone::warning};
 }
 
-std::string paymentMethodWord(const std::string& code) {
-    const std::string key = toLowerText(trimText(code));
-    if (key == "cash") return "наличные";
-    if (key == "card") return "карта";
-    if (key == "transfer") return "перевод";
-    if (key == "client_balance" || key == "balance") return "баланс клиента";
-    return code;
-}
-
 std::string saleDateTimeText(const Instant& date) {
     const CalendarFields fields = date.toLocal().fields();
     char text[32];
@@ -51,7 +43,7 @@ std::string saleChangeReasonLine(const ShopSaleHistoryEntry& entry) {
 std::string saleCorrectionLine(const ShopSaleHistoryEntry& entry) {
     const std::string& kind = entry.correctionKind;
     if (trimText(kind).empty() || kind == "none") return {};
-    const std::string method = paymentMethodWord(entry.correctionMethod);
+    const std::string method = toLowerText(paymentMethodWord(entry.correctionMethod));
     if (kind == "top_up") return "Доплата: " + formatRublesWhole(entry.correctionAmount) + " · " + method;
     if (kind == "refund") return "Возврат: " + formatRublesWhole(entry.correctionAmount) + " · " + method;
     if (kind == "reallocate") return "Способ оплаты изменён: " + method;

@@ -46,8 +46,6 @@ struct SaleStatusBadge {
 
 // Cancelled, historical, synced, needing attention, else waiting.
 SaleStatusBadge saleStatusBadge(const ShopSaleHistoryEntry& entry);
-// "наличные", "карта", "перевод", "баланс клиента"; another code unchanged.
-std::string paymentMethodWord(const std::string& code);
 // "DD.MM.YYYY · HH:MM" in local time.
 std::string saleDateTimeText(const Instant& date);
 // "Причина изменения: " and the trimmed reason; empty without one.

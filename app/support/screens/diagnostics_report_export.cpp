@@ -1,33 +1,12 @@
 #include "support/screens/diagnostics_report_export.h"
 
-#include <QFileDialog>
-#include <QPointer>
 #include <QSaveFile>
-#include <QWidget>
 
 #include <stdexcept>
 
 namespace nurv {
 
 namespace {
-
-class QtSaveFileDialog final : public DiagnosticsSaveFileDialog {
-public:
-    explicit QtSaveFileDialog(QWidget* parent) : parent_(parent) {}
-
-    std::optional<QString> askSavePath(const QString& title, const QString& proposedName,
-                                       const QStringList& extensions) override {
-        QStringList patterns;
-        for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
-        const QString filter = QStringLiteral("JSON (%1)").arg(patterns.join(QLatin1Char(' ')));
-        const QString path = QFileDialog::getSaveFileName(parent_, title, proposedName, filter);
-        if (path.isEmpty()) return std::nullopt;
-        return path;
-    }
-
-private:
-    QPointer<QWidget> parent_;
-};
 
 void writeDiagnosticsFile(const QString& path, const Json& report) {
     Json document = Json::object();
@@ -43,10 +22,6 @@ void writeDiagnosticsFile(const QString& path, const Json& report) {
 }
 
 }  // namespace
-
-std::unique_ptr<DiagnosticsSaveFileDialog> platformSaveFileDialog(QWidget* parent) {
-    return std::make_unique<QtSaveFileDialog>(parent);
-}
 
 bool canExportDiagnosticsReport(const Json& report) {
     if (!report.is_object()) return false;
@@ -85,7 +60,10 @@ void exportSupportDiagnosticsReport(const std::optional<Json>& report, Diagnosti
     try {
         const std::optional<QString> path = dialog.askSavePath(
             QString::fromUtf8(kDiagnosticsExportTitle), diagnosticsExportFileName(*report), {QStringLiteral("json")});
-        if (path) writeDiagnosticsFile(*path, *report);
+        if (path) {
+            writeDiagnosticsFile(*path, *report);
+            state.savedPath = *path;
+        }
     } catch (...) {
         state.errorText = QString::fromUtf8(kDiagnosticsExportFailedText);
     }

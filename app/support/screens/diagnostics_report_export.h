@@ -9,11 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 #include <string>
-
-class QWidget;
 
 namespace nurv {
 
@@ -21,16 +18,14 @@ inline constexpr const char* kDiagnosticsExportFormat = "nurv.support-diagnostic
 inline constexpr const char* kDiagnosticsExportTitle = "Сохранить диагностику NURV";
 inline constexpr const char* kDiagnosticsExportFailedText = "Не удалось сохранить файл диагностики.";
 
-// The platform's save-file dialog: the chosen path, none when cancelled.
+// The save-file dialog as the export asks it: the chosen path, none when
+// cancelled (the reports dialog passes the application's own).
 class DiagnosticsSaveFileDialog {
 public:
     virtual ~DiagnosticsSaveFileDialog() = default;
     virtual std::optional<QString> askSavePath(const QString& title, const QString& proposedName,
                                                const QStringList& extensions) = 0;
 };
-
-// The toolkit's save-file dialog over `parent`.
-std::unique_ptr<DiagnosticsSaveFileDialog> platformSaveFileDialog(QWidget* parent);
 
 // Only a finished report ("succeeded" or "failed") whose result does not say
 // "restricted": true.
@@ -43,6 +38,8 @@ QString diagnosticsExportFileName(const Json& report);
 struct DiagnosticsExportState {
     bool exporting = false;
     QString errorText;
+    // The file written by the last export; empty when none was.
+    QString savedPath;
 };
 
 // Nothing without a report, while an export runs, or for a report that

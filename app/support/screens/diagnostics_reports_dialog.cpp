@@ -1,10 +1,13 @@
 #include "support/screens/diagnostics_reports_dialog.h"
 
+#include "ui/status/floating_snack_bar.h"
+
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "support/screens/diagnostics_report_export.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
@@ -188,6 +191,10 @@ void DiagnosticsReportsDialog::saveDiagnosticsReportFile() {
     if (!exporting.errorText.isEmpty()) state_.errorText = toStdString(exporting.errorText);
     state_.saving = false;
     render();
+    if (!exporting.savedPath.isEmpty()) {
+        showHostMessage(this, Clock::system(), "diagnostics-report-saved",
+                        "Диагностика сохранена: " + toStdString(exporting.savedPath));
+    }
 }
 
 void DiagnosticsReportsDialog::chooseReport(std::size_t index) {

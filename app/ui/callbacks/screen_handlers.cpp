@@ -64,9 +64,10 @@ void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string
         hooks.showFailure("Не удалось сохранить файл",
                           "Выбери другую папку и повтори. Подписанный договор остаётся доступен в программе.",
                           "Понятно");
+        return;
     }
+    if (hooks.showSaved) hooks.showSaved("Договор сохранён: " + *path);
 }
-
 std::string pointComparisonDrillTitle(const std::string& rowName, PointComparisonMetric metric) {
     switch (metric) {
         case PointComparisonMetric::revenue:

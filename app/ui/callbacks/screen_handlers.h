@@ -54,10 +54,13 @@ struct ContractSaveHooks {
     std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> choosePath;
     // Title, text and button of the failure dialog.
     std::function<void(const std::string&, const std::string&, const std::string&)> showFailure;
+    // The notice of the file written, with its path.
+    std::function<void(const std::string&)> showSaved;
 };
 
 // "Договор_партнёра_v" + version + ".txt" suggested; the signed text
-// written to the chosen path; a failure shows its dialog.
+// written to the chosen path and "Договор сохранён: " and the path told; a
+// failure shows its dialog.
 void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string& version,
                                const std::string& signedText);
 

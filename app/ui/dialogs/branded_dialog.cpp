@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -136,6 +138,10 @@ void BrandedDialog::showEvent(QShowEvent* event) {
     // its own width: a height taken before (other fonts, another width)
     // would squeeze the content into itself.
     growToContent();
+    for (QScrollArea* area : findChildren<QScrollArea*>()) {
+        if (area->widget() != nullptr) area->widget()->installEventFilter(this);
+    }
+    revealShownRefusals(false);
     QDialog::showEvent(event);
 }
 
@@ -144,8 +150,43 @@ bool BrandedDialog::event(QEvent* event) {
     // A line shown after it opened (a refusal under a field) makes it taller
     // rather than squeezing the fields: a wrapped text's height is not the
     // window's minimum.
-    if (event->type() == QEvent::LayoutRequest && isVisible()) growToContent();
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        growToContent();
+        revealShownRefusalsLater();
+    }
     return handled;
+}
+
+bool BrandedDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A line shown inside a scrolled part asks its own layout, not the dialog's.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) revealShownRefusalsLater();
+    return QDialog::eventFilter(watched, event);
+}
+
+void BrandedDialog::revealShownRefusalsLater() {
+    // After the scrolled content has been laid out anew.
+    QPointer<BrandedDialog> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self.isNull()) self->revealShownRefusals();
+        },
+        Qt::QueuedConnection);
+}
+
+void BrandedDialog::revealShownRefusals(bool scroll) {
+    for (QScrollArea* area : findChildren<QScrollArea*>()) {
+        if (area->widget() == nullptr || !area->isVisibleTo(this)) continue;
+        for (QLabel* label : area->widget()->findChildren<QLabel*>()) {
+            const QString name = label->objectName();
+            if (!name.contains(QLatin1String("error")) && !name.contains(QLatin1String("refusal"))) continue;
+            const bool shown = label->isVisibleTo(area->widget()) && !label->text().isEmpty();
+            const QString text = shown ? label->text() : QString();
+            if (label->property("nurvRevealedText").toString() == text) continue;
+            label->setProperty("nurvRevealedText", text);
+            if (shown && scroll) area->ensureWidgetVisible(label, 0, 12);
+        }
+    }
 }
 
 void BrandedDialog::growToContent() {

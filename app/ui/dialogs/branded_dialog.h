@@ -40,11 +40,18 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void tintIcon();
+    // Scrolls a refusal (a label named "…error…" or "…refusal…") that
+    // appeared or changed inside a scrolled part into view, so that it is
+    // never left below the part shown; `scroll` false only notes what the
+    // dialog opened with.
+    void revealShownRefusals(bool scroll = true);
+    void revealShownRefusalsLater();
 
     QColor accent_;
     QIcon icon_;

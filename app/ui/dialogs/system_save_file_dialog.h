@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit's save-file dialog over a window, with a filter for the one
-// extension; the window is modal-locked while it is open.
+// extension; the window is modal-locked while it is open. It opens in the
+// folder a file was last saved to in this run, else in the documents folder.
 
 #include "core/platform/save_file_dialog.h"
 
@@ -22,6 +23,12 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+// The folder the save dialogs open in: the one last saved to while it still
+// exists, else the person's documents folder (the home folder without one).
+QString saveDialogStartFolder();
+// Remembers the folder of a path just chosen in a save dialog.
+void rememberSaveFolder(const QString& chosenPath);
 
 // A `CsvExportHooks::choosePath` that asks through `dialog`.
 std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> choosePathThrough(

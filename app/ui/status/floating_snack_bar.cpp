@@ -89,4 +89,15 @@ void FloatingSnackBar::place() {
     move((host->width() - width) / 2, std::max(0, host->height() - height() - kSnackBarBottomGap));
 }
 
+void showHostMessage(QWidget* host, Clock& clock, const std::string& key, const std::string& text, Duration duration) {
+    if (host == nullptr) return;
+    auto* bar = host->findChild<FloatingSnackBar*>(QString::fromStdString(key), Qt::FindDirectChildrenOnly);
+    if (bar == nullptr) bar = new FloatingSnackBar(clock, host);
+    SnackBarMessage message;
+    message.key = key;
+    message.text = text;
+    message.duration = duration;
+    bar->showMessage(message);
+}
+
 }  // namespace nurv

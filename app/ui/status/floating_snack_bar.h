@@ -52,4 +52,9 @@ private:
     std::function<void()> onAction_;
 };
 
+// Shows `text` for `duration` on the bar of `key` floating over `host`,
+// which is made at the first message; nothing without a host.
+void showHostMessage(QWidget* host, Clock& clock, const std::string& key, const std::string& text,
+                     Duration duration = std::chrono::seconds(4));
+
 }  // namespace nurv

@@ -265,7 +265,7 @@ TEST_F(AnalyticsSectionWiringTest, TheLoadTakesTheProjectionsFiguresAndFallsBack
     EXPECT_EQ(snapshotWrites, 1);
 
     // A bike written while the projection cannot be rebuilt: the next load
-    // is the full computation, with the notice and the log line.
+    // is the full computation, with the log line and no notice.
     std::ofstream(projectionStopFile) << "stop";
     EntityCacheStore& store = runtime->services.entityCache.get();
     store.runEntityCacheTransaction([&store](SqliteDatabase& tx) {
@@ -275,7 +275,7 @@ TEST_F(AnalyticsSectionWiringTest, TheLoadTakesTheProjectionsFiguresAndFallsBack
     });
     log.clear();
     load();
-    EXPECT_EQ(shell.analyticsNotice, kProjectionFallbackNotice);
+    EXPECT_EQ(shell.analyticsNotice, "");
     bool logged = false;
     for (const std::string& line : log)
         logged = logged || line.rfind("analytics:summary projection fallback dirty=true", 0) == 0;

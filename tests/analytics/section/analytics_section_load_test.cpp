@@ -277,8 +277,7 @@ TEST_F(AnalyticsSectionLoadTest, AStaleProjectionFallsBackToFullComputations) {
     const AnalyticsLoadFigures figures = load();
     EXPECT_EQ(namesOf(figures.comparison), (std::vector<std::string>{"Центр", "Набережная"}));
     EXPECT_FALSE(figures.previous);
-    EXPECT_EQ(figures.notices,
-              (std::vector<std::string>{kProjectionFallbackNotice, kPreviousPeriodFailedNotice, kPointsLeftOutNotice}));
+    EXPECT_EQ(figures.notices, (std::vector<std::string>{kPreviousPeriodFailedNotice, kPointsLeftOutNotice}));
     ASSERT_EQ(shell.log.size(), 3u);
     EXPECT_EQ(shell.log[0], "analytics:summary projection fallback dirty=true omitted_point=false unmapped= error=");
     EXPECT_EQ(shell.log[1], "analytics:comparison previous-period skipped error=boom analytics-previous");
@@ -303,7 +302,8 @@ TEST_F(AnalyticsSectionLoadTest, AnUnmappedOrMissingPointFallsBackWithItsReason)
     EXPECT_EQ(shell.log[0],
               "analytics:summary projection fallback dirty=true omitted_point=true unmapped= "
               "error=projection tables missing");
-    EXPECT_EQ(figures.notices.front(), kProjectionFallbackNotice);
+    // The full computation stands in for the projection: logged, not shown.
+    EXPECT_TRUE(figures.notices.empty());
 }
 
 TEST_F(AnalyticsSectionLoadTest, WithoutAPeriodNothingIsCompared) {

@@ -57,9 +57,14 @@ TEST(RepairVocabulary, MethodCodesAndLabels) {
     };
     for (const auto& [word, code] : codes) EXPECT_EQ(normalizePaymentMethodCode(word), code) << word;
     const std::pair<const char*, const char*> russian[] = {
-        {"   ", "Не указано"},  {"client_balance", "client_balance"},
-        {"cash", "Наличные"},   {"баланс", "Баланс"},
-        {" Безнал ", "Безнал"}, {"ONLINE", "Онлайн"},
+        {"   ", "Не указано"},
+        {"client_balance", "Баланс клиента"},
+        {"cash", "Наличные"},
+        {"баланс", "Баланс клиента"},
+        {" Безнал ", "Безнал"},
+        {"ONLINE", "Онлайн"},
+        {"mixed", "Несколько способов"},
+        {"bonus", "Бонусы"},
     };
     for (const auto& [word, label] : russian) EXPECT_EQ(paymentMethodRussianLabel(word), label) << word;
     const std::pair<const char*, const char*> labels[] = {
@@ -190,11 +195,13 @@ TEST(RepairVocabulary, LabelsThroughTheCatalogue) {
         {&active, "online", std::string("Онлайн"), "online"},
         {&active, "На баланс клиента", none, "Баланс клиента"},
         {&active, "бонусы", none, "Бонусы"},
-        // A word that names no method: the fallback, else the word as it came.
+        // A word that names no method: the fallback, else the word trimmed.
         {&active, "безнал", std::string("Безнал"), "Безнал"},
-        {&active, " безнал ", none, " безнал "},
+        {&active, " безнал ", none, "безнал"},
         {&inactive, "Карта", std::string("Карта клиента"), "Карта клиента"},
-        {&inactive, "card", none, "card"},
+        // Without a catalogue and a fallback a code is shown by its word, never as the code.
+        {&inactive, "card", none, "Карта"},
+        {&inactive, "mixed", none, "Несколько способов"},
     };
     for (const auto& [catalog, text, fallback, label] : rows) {
         EXPECT_EQ(paymentMethodDisplayName(*catalog, text, fallback), label) << text;

@@ -228,9 +228,6 @@ TEST(ShopSaleHistoryRows, StatusBadgeTable) {
 }
 
 TEST(ShopSaleHistoryRows, PaymentWordsAndCorrectionLines) {
-    EXPECT_EQ(paymentMethodWord(" CARD "), "карта");
-    EXPECT_EQ(paymentMethodWord("balance"), "баланс клиента");
-    EXPECT_EQ(paymentMethodWord(" Sbp"), " Sbp");
     ShopSaleHistoryEntry entry = sale("applied");
     entry.correctionKind = "top_up";
     entry.correctionMethod = "card";
@@ -242,6 +239,8 @@ TEST(ShopSaleHistoryRows, PaymentWordsAndCorrectionLines) {
     entry.correctionKind = "reallocate";
     entry.correctionMethod = "cash";
     EXPECT_EQ(saleCorrectionLine(entry), "Способ оплаты изменён: наличные");
+    entry.correctionMethod = " Balance ";
+    EXPECT_EQ(saleCorrectionLine(entry), "Способ оплаты изменён: баланс клиента");
     for (const char* kind : {"none", "", "  ", "TOP_UP", "other"}) {
         entry.correctionKind = kind;
         EXPECT_EQ(saleCorrectionLine(entry), "") << kind;

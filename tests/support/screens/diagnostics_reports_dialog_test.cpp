@@ -5,6 +5,7 @@
 
 #include "support/screens/diagnostics_reports_dialog.h"
 #include "support/child_process.h"
+#include "ui/status/floating_snack_bar.h"
 
 #include "support/async_test.h"
 #include "support/temp_dir.h"
@@ -130,6 +131,9 @@ TEST_F(DiagnosticsReportsDialogTest, TheSavedReportReadsBackAsJson) {
     ASSERT_TRUE(testing::waitUntilEnded(python));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "nurv.support-diagnostics.v1 r/1 2");
+    auto* saved = dialog.findChild<FloatingSnackBar*>(QStringLiteral("diagnostics-report-saved"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->text().toStdString(), "Диагностика сохранена: " + file.string());
 
     save.answer = (tempDir() / "missing" / "report.json").string();
     dialog.saveDiagnosticsReportFile();

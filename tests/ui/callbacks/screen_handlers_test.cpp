@@ -124,14 +124,19 @@ TEST_F(CsvExportTest, SignedPartnerContract) {
     hooks.showFailure = [&](const std::string& title, const std::string&, const std::string& button) {
         failures.push_back(title + "|" + button);
     };
+    std::vector<std::string> saved;
+    hooks.showSaved = [&](const std::string& text) { saved.push_back(text); };
     saveSignedPartnerContract(hooks, "3", "Договор подписан");
     EXPECT_EQ(asked, (std::vector<std::string>{"Сохранить подписанный договор|Договор_партнёра_v3.txt|txt"}));
+    // The person is told where the file went, and only when it was written.
+    EXPECT_EQ(saved, (std::vector<std::string>{"Договор сохранён: " + *path}));
     QFile file(QString::fromStdString(*path));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("Договор подписан"));
     path = (tempDir() / "no-such-folder" / "c.txt").string();
     saveSignedPartnerContract(hooks, "3", "x");
     EXPECT_EQ(failures, (std::vector<std::string>{"Не удалось сохранить файл|Понятно"}));
+    EXPECT_EQ(saved.size(), 1u);
     path = std::nullopt;
     saveSignedPartnerContract(hooks, "3", "x");
     EXPECT_EQ(failures.size(), 1u);

@@ -60,13 +60,8 @@ void addEntry(QVBoxLayout* column, const QString& icon, const QString& title, co
     column->addWidget(entry);
 }
 
-// The catalogue's label; a known method word keeps its own label even while
-// no catalogue was delivered, so no code reaches the list.
 std::string paymentTypeText(const PaymentMethodCatalog& methods, const std::string& type) {
-    const std::optional<std::string> code = paymentMethodCodeFromText(type);
-    std::optional<std::string> fallback;
-    if (code) fallback = catalogLabelForCode(methods, *code);
-    return paymentMethodDisplayName(methods, type, fallback);
+    return paymentMethodDisplayName(methods, type);
 }
 
 void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, const PaymentMethodCatalog& methods) {

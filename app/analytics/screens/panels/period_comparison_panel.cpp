@@ -102,8 +102,8 @@ PeriodComparisonPanel::PeriodComparisonPanel(const ReportSnapshot& current, cons
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     column->addWidget(analyticsLabel(QStringLiteral("Сравнение с предыдущим периодом"), c.text, 16, 800));
-    column->addWidget(analyticsLabel(QStringLiteral("Текущий: ") + analyticsText(current.period_title) +
-                                         QStringLiteral(" · предыдущий: ") + analyticsText(previous.period_title),
+    column->addWidget(analyticsLabel(QStringLiteral("Текущий: ") + analyticsText(reportPeriodText(current)) +
+                                         QStringLiteral(" · предыдущий: ") + analyticsText(reportPeriodText(previous)),
                                      c.textMuted, 12));
     std::vector<QWidget*> tiles;
     for (const ComparisonMetric& metric : comparisonMetrics(current, previous))

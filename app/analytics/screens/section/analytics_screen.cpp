@@ -107,7 +107,7 @@ std::vector<std::string> analyticsBlockKeys(const AnalyticsScreenInputs& in) {
 std::string analyticsStatusLine(const AnalyticsScreenInputs& in) {
     if (in.current) {
         const std::string point = trimText(in.current->point_name);
-        return "Период: " + in.current->period_title + " · " + (point.empty() ? "Все точки" : point);
+        return "Период: " + reportPeriodText(*in.current) + " · " + (point.empty() ? "Все точки" : point);
     }
     return in.busy ? "Загружаю данные…" : "Нет данных. Нажмите «Обновить».";
 }
@@ -131,6 +131,7 @@ void AnalyticsScreen::selectCategory(std::optional<std::string> category) {
 }
 
 void AnalyticsScreen::selectAnalyticsPeriodPreset(const std::string& key) {
+    state_.pressedPreset = key;
     const auto [from, to] = analyticsPresetPeriod(key, clock_);
     if (inputs_.periodChanged) inputs_.periodChanged(from, to);
 }
@@ -232,7 +233,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
     chips->setObjectName(QStringLiteral("analytics_period_chips"));
     row->add(chips);
 
-    const std::optional<std::string> key = analyticsPeriodKey(inputs_.from, inputs_.to, clock_);
+    const std::optional<std::string> key = analyticsPeriodKey(inputs_.from, inputs_.to, clock_, state_.pressedPreset);
     auto* presets = new SegmentedChoice({{QStringLiteral("today"), QStringLiteral("Сегодня")},
                                          {QStringLiteral("week"), QStringLiteral("Неделя")},
                                          {QStringLiteral("month"), QStringLiteral("Месяц")}},

@@ -66,6 +66,8 @@ struct AnalyticsScreenInputs {
 
 struct AnalyticsScreenState {
     std::optional<std::string> category;
+    // The period preset pressed last («Сегодня», «Неделя», «Месяц»).
+    std::optional<std::string> pressedPreset;
 };
 
 // The block keys in the order the screen supplies them.

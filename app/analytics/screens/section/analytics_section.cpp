@@ -6,7 +6,7 @@
 #include "navigation/workspace/workspace_state.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
-#include "shell/state/workspace_point_switch.h"
+#include "shell/state/workspace_periods.h"
 
 #include <QPointer>
 
@@ -33,7 +33,8 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     AnalyticsScreenInputs in;
     // Figures of another point than the selected one are not shown while a
     // reload runs: the screen is as before a first load.
-    const std::string selectedName = shell.selectedPoint ? normalizedKey(shell.selectedPoint->name) : std::string();
+    const std::optional<RentalPoint> reportPoint = shell.analyticsPoint();
+    const std::string selectedName = reportPoint ? normalizedKey(reportPoint->name) : std::string();
     if (shell.analyticsCurrentSnapshot && normalizedKey(shell.analyticsCurrentSnapshot->point_name) == selectedName) {
         in.current = shell.analyticsCurrentSnapshot;
         in.previous = shell.analyticsPreviousSnapshot;
@@ -56,13 +57,12 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     const ShellPointScope scope = shell.pointScope();
     in.points = pointsInUserScope(scope);
     in.allPointsAllowed = userHasAllPointsAccess(scope);
-    in.selectedPoint = shell.selectedPoint;
+    in.selectedPoint = reportPoint;
     in.busy = shell.busy || shell.analyticsLoading;
     in.paymentMethods = catalogGlobals().paymentMethods;
     AppShellState* state = &shell;
-    in.pointChanged = [state](std::optional<RentalPoint> point) {
-        static_cast<void>(switchWorkspacePoint(state, std::move(point)));
-    };
+    // The report's point is its own: the window keeps its working point.
+    in.pointChanged = [state](std::optional<RentalPoint> point) { setAnalyticsPoint(*state, std::move(point)); };
     in.refresh = view.reload;
     if (view.periodChanged) {
         const auto changed = view.periodChanged;
@@ -122,7 +122,7 @@ AnalyticsShownState shownStateOf(const AppShellState& shell) {
     s.expenses = shell.analyticsPeriodExpenses.size();
     s.from = shell.analyticsPeriodFrom;
     s.to = shell.analyticsPeriodTo;
-    if (shell.selectedPoint) s.point = shell.selectedPoint->id;
+    if (const std::optional<RentalPoint> point = shell.analyticsPoint()) s.point = point->id;
     s.sber = shell.sberAccounts;
     s.tbank = shell.tbankAccounts;
     s.sberBusy = shell.sberAccountsBusy;

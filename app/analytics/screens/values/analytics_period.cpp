@@ -37,9 +37,11 @@ std::string formatAnalyticsFileDate(const Instant& date) {
 }
 
 std::optional<std::string> analyticsPeriodKey(const std::optional<Instant>& from, const std::optional<Instant>& to,
-                                              const Clock& clock) {
+                                              const Clock& clock, const std::optional<std::string>& pressed) {
     const Instant now = today(clock);
     if (!sameDay(to, now)) return std::nullopt;
+    const bool preset = pressed && (*pressed == "today" || *pressed == "week" || *pressed == "month");
+    if (preset && sameDay(from, analyticsPresetPeriod(*pressed, clock).first)) return *pressed;
     if (sameDay(from, now)) return "today";
     if (sameDay(from, daysBefore(now, 6))) return "week";
     if (sameDay(from, startOfCurrentMonth(clock))) return "month";

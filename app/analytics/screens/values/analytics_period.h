@@ -20,9 +20,12 @@ Instant startOfCurrentMonth(const Clock& clock);
 // yyyy-MM-dd.
 std::string formatAnalyticsFileDate(const Instant& date);
 // "today", "week" or "month" when the period is exactly that preset ending
-// today (tested in that order); none otherwise.
+// today; none otherwise. The preset last pressed wins when the period is
+// its own (on the first of a month «Месяц» and «Сегодня» give the same
+// days), else they are tested in that order.
 std::optional<std::string> analyticsPeriodKey(const std::optional<Instant>& from, const std::optional<Instant>& to,
-                                              const Clock& clock);
+                                              const Clock& clock,
+                                              const std::optional<std::string>& pressed = std::nullopt);
 // The period of a preset key: week (today − 6 days, today), month (first of
 // the month, today), anything else (today, today).
 std::pair<Instant, Instant> analyticsPresetPeriod(const std::string& key, const Clock& clock);

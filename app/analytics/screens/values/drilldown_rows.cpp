@@ -4,6 +4,7 @@
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/cash_category_words.h"
 
 #include <algorithm>
 
@@ -120,10 +121,8 @@ std::string repairDrilldownSubtitle(const RepairRecord& repair) {
 }
 
 std::string expenseDrilldownTitle(const CashOperationRecord& expense) {
-    const std::string category = trimText(expense.category);
-    if (category.empty()) return "Расход без категории";
-    if (category == "Rental") return "Прокат";
-    return category;
+    const std::string category = localizeCashCategoryLabel(expense.category);
+    return category.empty() ? std::string("Расход без категории") : category;
 }
 
 std::vector<PointComparisonRow> pointComparisonRows(const ReportSnapshot& current,

@@ -3,6 +3,7 @@
 #include "analytics/workbook/financial_classification.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/cash_category_words.h"
 
 #include <cstdio>
 
@@ -63,9 +64,7 @@ std::string marginText(std::int64_t profit, std::int64_t revenue, int decimals) 
 
 std::string reviewDescription(const FinancialOperationRow& row) {
     std::vector<std::string> parts;
-    std::string category = trimText(row.category);
-    if (category == "Rental deposit") category = "Залог за прокат";
-    if (category == "Rental") category = "Прокат";
+    const std::string category = localizeCashCategoryLabel(row.category);
     if (!category.empty()) parts.push_back(category);
     const std::string comment = trimText(row.comment);
     if (!comment.empty()) parts.push_back(comment);

@@ -1,6 +1,7 @@
 #include "rentals/operations/rules/payment_methods.h"
 
 #include "core/base/text.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/rule_words.h"
 
 namespace nurv {
@@ -57,13 +58,7 @@ std::string normalizePaymentMethodCode(std::string_view word) {
 }
 
 std::string paymentMethodRussianLabel(std::string_view word) {
-    const std::string l = lowerTrim(word);
-    if (l == "cash" || l == "наличные") return "Наличные";
-    if (l == "card" || l == "карта") return "Карта";
-    if (l == "transfer" || l == "перевод") return "Перевод";
-    if (l == "balance" || l == "баланс") return "Баланс";
-    if (l == "online" || l == "онлайн") return "Онлайн";
-    return l.empty() ? std::string("Не указано") : trimText(word);
+    return lowerTrim(word).empty() ? std::string("Не указано") : paymentMethodWord(word);
 }
 
 bool isPaidPaymentStatus(std::string_view status) {

@@ -24,8 +24,7 @@ bool isUnpaidPaymentStatus(std::string_view status);
 // (also for "client_balance"), "online"; any other word comes back trimmed
 // and lower-cased (blank as empty), so "безнал" is not read as cash.
 std::string normalizePaymentMethodCode(std::string_view word);
-// The Russian label of an exact method word ("Наличные", "Карта", "Перевод",
-// "Баланс", "Онлайн"), else the word trimmed; "Не указано" for a blank word.
+// `paymentMethodWord` of the word; "Не указано" for a blank word.
 std::string paymentMethodRussianLabel(std::string_view word);
 // "paid", "closed", "completed", "оплачен", "оплачено" (trimmed, any case),
 // and the two Russian words as once misread from cp1251 (case kept).

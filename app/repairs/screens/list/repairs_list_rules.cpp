@@ -147,12 +147,7 @@ std::string repairsListStatusLabel(const RepairRecord& repair) {
 std::string repairPaymentLabel(const RepairRecord& repair) {
     if (!isPaidPaymentStatus(repair.payment_status)) return "Не оплачено";
     static const PaymentMethodCatalog catalog = defaultPaymentMethodCatalog();
-    // Without a delivered catalogue a method's code ("cash", as pulled rows
-    // carry it) is shown by its usual word, never as the code.
-    const std::optional<std::string> code = paymentMethodCodeFromText(repair.payment_type);
-    return paymentMethodDisplayName(
-        catalog, repair.payment_type,
-        code ? std::optional<std::string>(catalogLabelForCode(catalog, *code)) : std::optional<std::string>());
+    return paymentMethodDisplayName(catalog, repair.payment_type);
 }
 
 std::string repairPaymentChipKey(const RepairRecord& repair) {

@@ -443,14 +443,7 @@ void replaceSettingsBody(QVBoxLayout* column, QWidget*& body, QWidget* next) {
 
 void showSettingsMessage(QWidget* over, Clock& clock, const std::string& text) {
     if (over == nullptr) return;
-    QWidget* host = over->window();
-    auto* bar = host->findChild<FloatingSnackBar*>(QStringLiteral("settings_snack_bar"), Qt::FindDirectChildrenOnly);
-    if (bar == nullptr) bar = new FloatingSnackBar(clock, host);
-    SnackBarMessage message;
-    message.key = "settings_snack_bar";
-    message.text = text;
-    message.duration = std::chrono::seconds(4);
-    bar->showMessage(message);
+    showHostMessage(over->window(), clock, "settings_snack_bar", text);
 }
 
 }  // namespace nurv

@@ -238,6 +238,36 @@ TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
     }
 }
 
+// On the first of a month «Месяц» and «Сегодня» cover the same day: the one
+// pressed stays marked when the period comes back.
+TEST_F(AnalyticsScreenTest, TheMonthPressedOnTheFirstStaysMarked) {
+    clock.setNow(localDay(2026, 6, 1, 9, 15));
+    AnalyticsScreenInputs in = seasonInputs(false, true);
+    in.from = localDay(2026, 5, 25);
+    in.to = localDay(2026, 6, 1);
+    std::vector<std::pair<std::optional<Instant>, std::optional<Instant>>> periods;
+    in.periodChanged = [&](std::optional<Instant> from, std::optional<Instant> to) { periods.emplace_back(from, to); };
+    AnalyticsScreenInputs kept = in;
+    show(std::move(in));
+    const auto segment = [&](int index) {
+        return child(QStringLiteral("analytics_period_presets"))
+            ->findChild<QPushButton*>(QStringLiteral("segment-%1").arg(index));
+    };
+    for (const int pressed : {2, 0, 2}) {
+        QTest::mouseClick(segment(pressed), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(periods.empty());
+        EXPECT_EQ(periods.back().first, localDay(2026, 6, 1));
+        EXPECT_EQ(periods.back().second, localDay(2026, 6, 1));
+        kept.from = periods.back().first;
+        kept.to = periods.back().second;
+        screen->setInputs(kept);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(segment(i)->property("selected").toBool(), i == pressed) << "pressed " << pressed << ", " << i;
+    }
+}
+
 TEST_F(AnalyticsScreenTest, PresetsChipsAndPickersCallTheShell) {
     std::vector<std::pair<std::optional<Instant>, std::optional<Instant>>> periods;
     AnalyticsScreenInputs in = seasonInputs(false, true);

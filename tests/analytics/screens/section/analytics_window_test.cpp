@@ -296,9 +296,12 @@ protected:
         }));
     }
     // «Все точки» in the point picker (found again while the screen rebuilds).
+    // The window keeps its working point: the report's choice is its own.
     void chooseAllPoints() {
+        const std::optional<RentalPoint> working = view->state().selectedPoint;
+        ASSERT_TRUE(working.has_value());
         ASSERT_TRUE(runUntil([&] {
-            if (!view->state().selectedPoint) return true;
+            if (!view->state().analyticsPoint()) return true;
             auto* picker = inScreen<QComboBox>(QStringLiteral("analytics_point_picker"));
             if (!picker || !picker->isEnabled() || view->state().busy) return false;
             const int all = picker->findText(QStringLiteral("Все точки"));
@@ -307,6 +310,8 @@ protected:
             emit picker->activated(all);
             return false;
         }));
+        ASSERT_TRUE(view->state().selectedPoint.has_value());
+        EXPECT_EQ(view->state().selectedPoint->id, working->id);
     }
     // The status line's period and point, as the PDF's subtitle has them.
     std::string shownPeriodAndPoint() const {

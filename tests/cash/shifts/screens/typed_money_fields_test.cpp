@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,17 @@ void expectRefusalShown(QWidget* root, const char* line, const TypedMoneyCase& c
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisible()) << c.label();
     EXPECT_EQ(label->text().toStdString(), expectedRefusal(c, empty)) << c.label();
+    // Inside a scrolled part the refusal is scrolled into view, never left below it.
+    spinPending();
+    for (QWidget* up = label->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (area == nullptr) continue;
+        const QRect shown(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < area->viewport()->height())
+            << c.label() << ": " << line << " at " << shown.y() << ".." << shown.bottom() << " of "
+            << area->viewport()->height();
+        break;
+    }
 }
 
 TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {

@@ -54,7 +54,7 @@ TEST(PaymentMethods, Codes) {
     EXPECT_EQ(normalizePaymentMethodCode("бонусы"), "бонусы");
     EXPECT_EQ(normalizePaymentMethodCode(" "), "");
     EXPECT_EQ(paymentMethodRussianLabel("card"), "Карта");
-    EXPECT_EQ(paymentMethodRussianLabel(" бонусы "), "бонусы");
+    EXPECT_EQ(paymentMethodRussianLabel(" бонусы "), "Бонусы");
 }
 
 TEST(PaymentMethods, UnpaidStatuses) {

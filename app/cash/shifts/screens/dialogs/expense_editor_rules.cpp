@@ -162,13 +162,6 @@ std::string expenseSaveFailureText(const std::string& now, const std::string& be
     return kExpenseSaveFailedText;
 }
 
-std::string localizeCashCategoryLabel(const std::string& text) {
-    const std::string trimmed = trimText(text);
-    if (trimmed == "Rental deposit") return "Залог за прокат";
-    if (trimmed == "Rental") return "Прокат";
-    return trimmed;
-}
-
 std::string cashRowLabel(const std::string& category, const std::string& fallback) {
     const std::string label = localizeCashCategoryLabel(category);
     return label.empty() ? fallback : label;

@@ -8,6 +8,7 @@
 #include "cache/records/income_record.h"
 #include "cache/store/rental_point.h"
 #include "core/enums/enums_core.h"
+#include "core/words/cash_category_words.h"
 #include "session/records/login_record.h"
 
 #include <QDate>
@@ -103,9 +104,6 @@ std::string cashRowDeletionMessage(const std::string& label, double amount, cons
 // The message with the category, or "Расход" / "Доход".
 std::string expenseDeletionMessage(const CashOperationRecord& row);
 std::string incomeDeletionMessage(const CashIncomeRecord& row);
-// The server's English labels "Rental deposit" and "Rental" in Russian,
-// others trimmed and unchanged.
-std::string localizeCashCategoryLabel(const std::string& text);
 // Advance and salary payout rows are not deleted as expenses.
 bool isAdvanceCashOperation(const CashOperationRecord& row);
 bool isSalaryPayoutRow(const CashOperationRecord& row);
