@@ -12,7 +12,8 @@
 //     push button in a scroll area is not cut by its viewport's edge;
 //   - nothing cut in a control: a line's text or, empty, its placeholder (a
 //     date field's date among them), a combo box's and a drop-down field's
-//     choice fit the room the control draws them in; a combo box keeps room
+//     choice, the connection chip's status fit the room the control draws
+//     them in; a table's heading fits its section; a combo box keeps room
 //     for its arrow, and a control lies inside its shown parents as a text
 //     does; an item view's cell that does not elide shows its text whole, and a
 //     figure (a date, an amount, a phone) in a kit list's cell shows whole;
@@ -37,6 +38,7 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/status/status_chips.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -46,6 +48,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QGlyphRun>
+#include <QHeaderView>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -59,6 +62,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QToolButton>
@@ -375,11 +379,13 @@ struct ControlText {
     QRect room;
     QFont font;
     QString what;
+    bool elidesInRoom = false;  // drawn elided to the room: cut when the elision shortens it
 };
 
 // A line's text or, empty, its placeholder (a line being typed in scrolls
 // its text; a combo box's line is measured as the combo box); a combo
-// box's and a drop-down field's choice. None for another widget.
+// box's and a drop-down field's choice; the top bar's status. None for
+// another widget.
 inline std::optional<ControlText> controlText(const QWidget* widget) {
     if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
         if (line->hasFocus() || line->echoMode() != QLineEdit::Normal ||
@@ -420,6 +426,9 @@ inline std::optional<ControlText> controlText(const QWidget* widget) {
     if (const auto* select = qobject_cast<const SelectField*>(widget))
         return ControlText{select->shownText(), select->shownTextBox(), select->shownTextFont(),
                            QStringLiteral("choice")};
+    if (const auto* chip = qobject_cast<const ConnectionStatusChip*>(widget))
+        return ControlText{chip->shownText(), chip->shownTextBox(), chip->shownTextFont(), QStringLiteral("status"),
+                           true};
     return std::nullopt;
 }
 
@@ -456,6 +465,37 @@ inline std::vector<QString> cutCells(const QAbstractItemView* view) {
             if (const int needed = metrics.horizontalAdvance(text); room + 1 < needed)
                 cut.push_back(QStringLiteral("needs %1, has %2 \"%3\"").arg(needed).arg(room).arg(text));
         }
+    return cut;
+}
+
+// The headings of a table's header in its viewport that their sections
+// cannot hold (the style's margins and a style sheet's font and padding
+// counted), as "needs, has, heading".
+inline std::vector<QString> cutHeadings(const QHeaderView* header) {
+    std::vector<QString> cut;
+    const QAbstractItemModel* model = header->model();
+    if (model == nullptr) return cut;
+    const QRect port = header->viewport()->rect();
+    const bool across = header->orientation() == Qt::Horizontal;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section) || header->sectionSize(section) == 0) continue;
+        const int at = header->sectionViewportPosition(section);
+        const QRect place = across ? QRect(at, 0, header->sectionSize(section), port.height())
+                                   : QRect(0, at, port.width(), header->sectionSize(section));
+        if (!place.intersects(port)) continue;
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.section = section;
+        option.orientation = header->orientation();
+        option.text = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+        if (option.text.trimmed().isEmpty()) continue;
+        const QVariant font = model->headerData(section, header->orientation(), Qt::FontRole);
+        if (font.canConvert<QFont>()) option.fontMetrics = QFontMetrics(font.value<QFont>());
+        const QSize needed = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+        const int room = across ? place.width() : place.height();
+        if (const int width = across ? needed.width() : needed.height(); room + 1 < width)
+            cut.push_back(QStringLiteral("needs %1, has %2 \"%3\"").arg(width).arg(room).arg(option.text));
+    }
     return cut;
 }
 
@@ -590,8 +630,13 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         };
         // Nothing cut in a control.
         if (const std::optional<ControlText> control = controlText(widget)) {
-            if (const int needed = QFontMetrics(control->font).horizontalAdvance(control->text);
-                !control->text.trimmed().isEmpty() && control->room.width() + 1 < needed)
+            const QFontMetrics metrics(control->font);
+            const int needed = metrics.horizontalAdvance(control->text);
+            const bool cut = control->elidesInRoom
+                                 ? metrics.elidedText(control->text, Qt::ElideRight, control->room.width()) !=
+                                       control->text
+                                 : control->room.width() + 1 < needed;
+            if (!control->text.trimmed().isEmpty() && cut)
                 found.push_back({name, QStringLiteral("cut"),
                                  QStringLiteral("%1 needs %2, has %3 \"%4\"")
                                      .arg(control->what)
@@ -612,6 +657,9 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (const auto* list = qobject_cast<const DataListView*>(widget))
             for (const QString& word : cutListWords(list))
                 found.push_back({name, QStringLiteral("cut"), "cell " + word});
+        else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
+            for (const QString& heading : cutHeadings(header))
+                found.push_back({name, QStringLiteral("cut"), "heading " + heading});
         else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
             for (const QString& cell : cutCells(view)) found.push_back({name, QStringLiteral("cut"), "cell " + cell});
         const QString text = textOf(widget);

@@ -26,8 +26,19 @@ std::vector<int> defaultColumnWidths(const std::vector<int>& flexes) {
     std::vector<int> widths;
     if (flexes.empty()) return widths;
     long long sum = 0;
-    for (const int flex : flexes) sum += std::max(flex, 1);
-    const long long total = std::clamp(1000LL * static_cast<long long>(flexes.size()), 10000LL, 1000000LL);
+    int smallest = std::max(flexes.front(), 1);
+    int largest = smallest;
+    for (const int flex : flexes) {
+        sum += std::max(flex, 1);
+        smallest = std::min(smallest, std::max(flex, 1));
+        largest = std::max(largest, std::max(flex, 1));
+    }
+    // Large enough that the smallest share is 1000 (while the largest stays
+    // within 10000): the widths keep the flexes' ratios, as the rows' cells
+    // do (a share lifted to 1000 would widen its heading beside its cells).
+    const long long perColumn = 1000LL * static_cast<long long>(flexes.size());
+    const long long keepsRatios = std::min((1000LL * sum + smallest - 1) / smallest, 10000LL * sum / largest);
+    const long long total = std::clamp(std::max(perColumn, keepsRatios), 10000LL, 1000000LL);
     for (const int flex : flexes) {
         const double share = static_cast<double>(std::max(flex, 1)) / static_cast<double>(sum) * total;
         widths.push_back(static_cast<int>(std::clamp(std::lround(share), 1000L, 10000L)));

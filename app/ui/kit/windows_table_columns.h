@@ -22,7 +22,8 @@ std::string windowsTableStorageKey(const std::optional<std::string>& explicitKey
 // "<key>_c<index>".
 std::string windowsTableColumnPanelId(const std::string& storageKey, int index);
 
-// Flex shares of a total of 1000 per column (10000..1000000), each 1000..10000,
+// Flex shares of a total of 1000 per column, or more where the smallest share
+// would fall below 1000 (10000..1000000), each 1000..10000,
 // the rounding rest spread from the last column towards the first.
 std::vector<int> defaultColumnWidths(const std::vector<int>& flexes);
 // The defaults with every stored width (one that is not 10000) in place.

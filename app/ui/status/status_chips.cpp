@@ -4,15 +4,20 @@
 #include "ui/theme/app_palette.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace nurv {
 
 namespace {
 
 constexpr int kChipHeight = 32;
+constexpr int kTextLeft = 28;  // after the dot
+constexpr int kTextRight = 12;
 
 QFont chipFont(const QFont& base, bool bold) {
     QFont f = base;
@@ -44,8 +49,18 @@ void ConnectionStatusChip::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QSize ConnectionStatusChip::sizeHint() const {
-    return {QFontMetrics(chipFont(font(), true)).horizontalAdvance(text_) + 40, kChipHeight};
+    // The advance rounded up: a width rounded down elides the last letters.
+    const qreal advance = QFontMetricsF(shownTextFont()).horizontalAdvance(text_);
+    return {static_cast<int>(std::ceil(advance)) + 1 + kTextLeft + kTextRight, kChipHeight};
 }
+
+QRect ConnectionStatusChip::shownTextBox() const {
+    return QRect(kTextLeft, (height() - kChipHeight) / 2, width() - kTextLeft - kTextRight, kChipHeight);
+}
+
+QFont ConnectionStatusChip::shownTextFont() const { return chipFont(font(), true); }
+
+QString ConnectionStatusChip::shownText() const { return shownTextBox().width() > 0 ? text_ : QString(); }
 
 void ConnectionStatusChip::paintEvent(QPaintEvent*) {
     const StatusColorPair colors = connectionStatusColors(connection_, pending_, appPaletteOf(this));
@@ -57,12 +72,12 @@ void ConnectionStatusChip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(pill, kChipHeight / 2.0, kChipHeight / 2.0);
     p.setBrush(colors.state);
     p.drawEllipse(QPointF(16, pill.center().y()), 4, 4);
+    const QRect textBox = shownTextBox();
+    if (textBox.width() <= 0) return;
     p.setPen(colors.state);
-    const QFont f = chipFont(font(), true);
-    p.setFont(f);
-    const QRectF textBox = pill.adjusted(28, 0, -12, 0);
+    p.setFont(shownTextFont());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(text_, Qt::ElideRight, static_cast<int>(textBox.width())));
+               QFontMetrics(shownTextFont()).elidedText(text_, Qt::ElideRight, textBox.width()));
 }
 
 AttentionChip::AttentionChip(long long deadLetters, double barWidth, QWidget* parent) : QWidget(parent) {

@@ -20,6 +20,11 @@ public:
     ConnectionStatusChip(Nurv3ShellConnection connection, std::optional<ShellQueueCounts> counts,
                          QWidget* parent = nullptr);
     QString text() const { return text_; }
+    // The text the chip draws (elided to its box; none in the compact form),
+    // where and in which font.
+    QString shownText() const;
+    QRect shownTextBox() const;
+    QFont shownTextFont() const;
     QSize sizeHint() const override;
     // A chip with an action runs it when clicked (the pointing hand shows it).
     void setAction(std::function<void()> action);

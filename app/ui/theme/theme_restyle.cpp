@@ -4,7 +4,10 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/application_content.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -80,6 +84,22 @@ public:
         for (const RoleColor& role : found->second)
             if (role.use == use) return role.to;
         return found->second.front().to;
+    }
+    // As find, for a colour read back from a pixmap's edge (rounded by its
+    // alpha): the nearest old colour a few levels away.
+    std::optional<QRgb> findNear(QRgb rgb, ColorUse use) const {
+        if (const std::optional<QRgb> exact = find(rgb, use)) return exact;
+        std::optional<QRgb> nearest;
+        int best = 7;
+        for (const auto& [key, roles] : byColor_) {
+            const int distance = std::abs(qRed(key) - qRed(rgb)) + std::abs(qGreen(key) - qGreen(rgb)) +
+                                 std::abs(qBlue(key) - qBlue(rgb));
+            if (distance < best) {
+                best = distance;
+                nearest = key;
+            }
+        }
+        return nearest ? find(*nearest, use) : std::nullopt;
     }
     bool empty() const { return byColor_.empty(); }
 
@@ -229,6 +249,62 @@ void restylePalette(QWidget* widget, const ThemeColorMap& map) {
     if (changed) widget->setPalette(palette);
 }
 
+// The icon's one colour (the RGB of its most opaque pixels), when every
+// pixel that shows is of it (a glyph tinted in a theme's colour); none for a
+// picture of several colours.
+std::optional<QRgb> iconInk(const QImage& drawn) {
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    std::optional<QRgb> ink;
+    int inkAlpha = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) > inkAlpha) {
+                inkAlpha = qAlpha(pixel);
+                ink = pixel & 0xFFFFFFu;
+            }
+    if (!ink || inkAlpha < 128) return std::nullopt;
+    // The edges' RGB is rounded from a few levels of alpha: some slack.
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 24;
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) >= 96 && !near(pixel, *ink)) return std::nullopt;
+    return ink;
+}
+
+QPixmap retinted(const QPixmap& pixmap, QRgb ink) {
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (ink & 0xFFFFFFu) | (image.pixel(x, y) & 0xFF000000u));
+    QPixmap made = QPixmap::fromImage(image);
+    made.setDevicePixelRatio(pixmap.devicePixelRatio());
+    return made;
+}
+
+// A button's icon drawn in one theme colour (per mode) takes that colour's
+// counterpart: the icons are pixmaps made once, in the colours of their
+// time.
+void restyleIcon(QAbstractButton* button, const ThemeColorMap& map) {
+    const QIcon icon = button->icon();
+    if (icon.isNull()) return;
+    const QList<QSize> sizes = icon.availableSizes();
+    const QSize size = sizes.isEmpty() ? button->iconSize() : sizes.front();
+    QIcon made;
+    bool changed = false;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+        if (mode != QIcon::Normal && icon.availableSizes(mode).isEmpty()) continue;
+        const QPixmap pixmap = icon.pixmap(size, 1.0, mode);
+        if (pixmap.isNull()) continue;
+        std::optional<QRgb> to;
+        if (const std::optional<QRgb> ink = iconInk(pixmap.toImage())) to = map.findNear(*ink, ColorUse::text);
+        made.addPixmap(to ? retinted(pixmap, *to) : pixmap, mode);
+        changed = changed || to.has_value();
+    }
+    if (changed) button->setIcon(made);
+}
+
 void restyleOne(QWidget* widget, const ThemeColorMap& map) {
     if (!isThemeHost(widget)) {
         const QString sheet = widget->styleSheet();
@@ -244,6 +320,7 @@ void restyleOne(QWidget* widget, const ThemeColorMap& map) {
             if (made != text) label->setText(made);
         }
     }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) restyleIcon(button, map);
     restylePalette(widget, map);
     widget->update();
 }

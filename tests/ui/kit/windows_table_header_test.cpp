@@ -55,8 +55,11 @@ TEST(WindowsTableColumns, DefaultWidths) {
         {{}, {}},
         {{1}, {10000}},
         {{0, -3}, {5000, 5000}},
-        {{5, 2, 1, 2, 2}, {4167, 1667, 1000, 1667, 1499}},
-        {{1, 3, 4, 2, 2, 2, 2, 2, 2}, {1000, 1500, 1500, 1000, 1000, 1000, 1000, 1000, 1000}},
+        // The flexes' ratios kept, as the rows' cells keep them.
+        {{5, 2, 1, 2, 2}, {5000, 2000, 1000, 2000, 2000}},
+        {{1, 3, 4, 2, 2, 2, 2, 2, 2}, {1000, 3000, 4000, 2000, 2000, 2000, 2000, 2000, 2000}},
+        {{8, 5, 5, 4, 6, 4, 4, 5, 5, 5, 4, 4}, {2000, 1250, 1250, 1000, 1500, 1000, 1000, 1250, 1250, 1250, 1000, 1000}},
+        {{30, 1}, {9333, 1000}},
         {{9, 1}, {9000, 1000}},
         {std::vector<int>(12, 1), std::vector<int>(12, 1000)},
     };
@@ -169,9 +172,9 @@ TEST(WindowsTableHeaderView, DraggingABorderFarLeftLeavesTheColumnAt100) {
     EXPECT_EQ(f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_4"), nullptr);
     dragBy(handle, -3000);
     EXPECT_EQ(scope->widths["table_5_2_1_2_2_c1"], std::make_pair(1, 100));
-    EXPECT_EQ(scope->widths["table_5_2_1_2_2_c2"], std::make_pair(2, 1667 + 1000 - 100));
+    EXPECT_EQ(scope->widths["table_5_2_1_2_2_c2"], std::make_pair(2, 2000 + 1000 - 100));
     // The header shows the stored widths at once.
-    EXPECT_EQ(f.header->shownWidths(), (std::vector<int>{4167, 100, 2567, 1667, 1499}));
+    EXPECT_EQ(f.header->shownWidths(), (std::vector<int>{5000, 100, 2900, 2000, 2000}));
 }
 
 TEST(WindowsTableHeaderView, ActionsColumnMakesTheSameDragMoveFurther) {
@@ -184,7 +187,7 @@ TEST(WindowsTableHeaderView, ActionsColumnMakesTheSameDragMoveFurther) {
         return scope->widths["table_5_2_1_2_2_c0"].second;
     };
     EXPECT_GT(widthAfterDrag(true), widthAfterDrag(false));
-    EXPECT_GT(widthAfterDrag(false), 4167);
+    EXPECT_GT(widthAfterDrag(false), 5000);
 }
 
 TEST(WindowsTableHeaderView, ResetButtonRestoresDefaults) {

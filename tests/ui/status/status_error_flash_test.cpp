@@ -121,5 +121,34 @@ TEST(StatusChips, ScreenshotsOfTheConnectionAttentionChipsAndTheFlash) {
     setAppDarkMode(false);
 }
 
+// A connection chip as wide as its hint draws its status whole, in the
+// platform's font and the application's (an advance rounded down elided the
+// last letters: «Всё отправле…»).
+TEST(ConnectionStatusChipTest, AtItsHintTheStatusShowsWhole) {
+    const std::pair<Nurv3ShellConnection, std::optional<ShellQueueCounts>> states[] = {
+        {Nurv3ShellConnection::online, ShellQueueCounts{0, 0}},
+        {Nurv3ShellConnection::online, ShellQueueCounts{21, 0}},
+        {Nurv3ShellConnection::offline, ShellQueueCounts{0, 0}},
+        {Nurv3ShellConnection::offline, ShellQueueCounts{5, 0}},
+        {Nurv3ShellConnection::checking, std::nullopt},
+        {Nurv3ShellConnection::signInRequired, ShellQueueCounts{2, 0}},
+    };
+    for (const QString& family : {QString(), QStringLiteral("Manrope")}) {
+        for (const auto& [connection, counts] : states) {
+            ConnectionStatusChip chip(connection, counts);
+            if (!family.isEmpty()) {
+                QFont font = chip.font();
+                font.setFamily(family);
+                chip.setFont(font);
+            }
+            chip.resize(chip.sizeHint());
+            const QString drawn = QFontMetrics(chip.shownTextFont())
+                                      .elidedText(chip.text(), Qt::ElideRight, chip.shownTextBox().width());
+            EXPECT_EQ(chip.shownText(), chip.text());
+            EXPECT_EQ(drawn, chip.text()) << family.toStdString() << " in " << chip.width() << " px";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nurv

@@ -4,12 +4,15 @@
 
 #include "ui/theme/theme_restyle.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/application_content.h"
 
 #include <QDialog>
+#include <QPainter>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -137,6 +140,79 @@ TEST_F(ThemeRestyleTest, ASwitchKeepsTheWidgetsAndWhatIsTypedAndColoursThemAnew)
     EXPECT_FALSE(appPaletteOf(&dialog).isDark);
     EXPECT_TRUE(dialog.styleSheet().endsWith(ownRule(light))) << dialog.styleSheet().right(80).toStdString();
     EXPECT_EQ(field->text(), QStringLiteral("Причина: новый тариф"));
+}
+
+// The most opaque pixel's RGB of the button's icon in the mode.
+QRgb inkOf(const QAbstractButton& button, QIcon::Mode mode = QIcon::Normal) {
+    const QImage image =
+        button.icon().pixmap(button.iconSize(), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb ink = 0;
+    int alpha = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > alpha) {
+                alpha = qAlpha(image.pixel(x, y));
+                ink = image.pixel(x, y) & 0xFFFFFFu;
+            }
+    return ink;
+}
+
+// The icons made once in a set's colours (a glyph drawn in a role's colour,
+// a button's tinted icon and its muted form) take the other set's colour on
+// a switch; a picture of several colours keeps its own.
+TEST_F(ThemeRestyleTest, AnIconInOneThemeColourTakesItsCounterpart) {
+    setAppDarkMode(false);
+    const AppColors& light = lightAppColors();
+    const auto glyph = [](const QColor& color) {
+        QPixmap pixmap(24, 24);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        QFont font = painter.font();
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("⌂"));
+        painter.end();
+        return QIcon(pixmap);
+    };
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* chip = new QPushButton(QStringLiteral("Точки"));
+    chip->setIcon(glyph(light.primaryStrong));
+    chip->setIconSize(QSize(24, 24));
+    column->addWidget(chip);
+    QPushButton* refresh = makeAppButton(QStringLiteral("Обновить"), QStringLiteral("refresh"), AppButtonLook::tonal);
+    setAppButtonIcon(refresh, glyph(Qt::black), AppButtonLook::tonal);
+    column->addWidget(refresh);
+    auto* picture = new QPushButton(QStringLiteral("Фото"));
+    QPixmap two(24, 24);
+    two.fill(light.primaryStrong);
+    {
+        QPainter painter(&two);
+        painter.fillRect(0, 0, 12, 24, light.danger);
+    }
+    picture->setIcon(QIcon(two));
+    picture->setIconSize(QSize(24, 24));
+    column->addWidget(picture);
+    std::unique_ptr<ApplicationContent> host(wrapApplicationContent(content));
+    host->show();
+    testing::spinPending();
+    const QRgb refreshInk = inkOf(*refresh);
+    const QRgb refreshMuted = inkOf(*refresh, QIcon::Disabled);
+    const QImage pictureBefore = picture->icon().pixmap(QSize(24, 24)).toImage();
+
+    setAppDarkMode(true);
+    testing::spinPending();
+    const AppColors& dark = darkAppColors();
+    EXPECT_EQ(QColor(inkOf(*chip)).name(), dark.primaryStrong.name());
+    EXPECT_NE(inkOf(*refresh), refreshInk);
+    EXPECT_NE(inkOf(*refresh, QIcon::Disabled), refreshMuted);
+    EXPECT_EQ(picture->icon().pixmap(QSize(24, 24)).toImage(), pictureBefore);
+
+    setAppDarkMode(false);
+    testing::spinPending();
+    EXPECT_EQ(QColor(inkOf(*chip)).name(), light.primaryStrong.name());
+    EXPECT_EQ(inkOf(*refresh), refreshInk);
 }
 
 }  // namespace

@@ -80,13 +80,16 @@ QTableWidget* analyticsTable(const QString& objectName, const std::vector<Analyt
             table->setItem(r, col, item);
         }
     }
+    // Measured in the sheet's bold headings; a few pixels more part the
+    // columns (the headings' padding holds them apart already).
+    table->ensurePolished();
     table->resizeColumnsToContents();
     for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
         const int width = columns[static_cast<std::size_t>(col)].width;
         if (width > 0)
             table->setColumnWidth(col, width);
         else
-            table->setColumnWidth(col, table->columnWidth(col) + 16);
+            table->setColumnWidth(col, table->columnWidth(col) + 4);
     }
     table->resizeRowsToContents();
     fitTableHeight(table);

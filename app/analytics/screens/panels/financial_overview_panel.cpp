@@ -68,9 +68,10 @@ QWidget* monthTable(const FinancialWorkbookData& data) {
              analyticsText(kopecksAsRubles(m.cash_outflow_minor)),
              analyticsText(kopecksAsRubles(m.net_cash_flow_minor)), QString::number(m.review_count)});
     }
+    // The two-word headings on two lines: at 1280 px every column shows.
     std::vector<AnalyticsTableColumn> columns = {
-        {"Месяц", false}, {"Выручка"},     {"Опер. расходы"}, {"Персонал"},     {"Опер. прибыль"}, {"Маржа"},
-        {"CAPEX"},        {"Поступления"}, {"Списания"},      {"Чистый поток"}, {"Проверить"}};
+        {"Месяц", false}, {"Выручка"},     {"Опер.\nрасходы"}, {"Персонал"},       {"Опер.\nприбыль"}, {"Маржа"},
+        {"CAPEX"},        {"Поступления"}, {"Списания"},        {"Чистый\nпоток"}, {"Проверить"}};
     return analyticsTable(QStringLiteral("analytics_month_table"), columns, rows);
 }
 
@@ -83,8 +84,8 @@ QWidget* pointTable(const FinancialWorkbookData& data) {
              analyticsText(kopecksAsRubles(p.operating_profit_minor)), analyticsText(kopecksAsRubles(p.capex_minor)),
              analyticsText(kopecksAsRubles(p.net_cash_flow_minor)), QString::number(p.review_count)});
     }
-    std::vector<AnalyticsTableColumn> columns = {{"Точка", false},  {"Выручка"}, {"Опер. расходы"}, {"Персонал"},
-                                                 {"Опер. прибыль"}, {"CAPEX"},   {"Cash Flow"},     {"Проверить"}};
+    std::vector<AnalyticsTableColumn> columns = {{"Точка", false},    {"Выручка"}, {"Опер.\nрасходы"}, {"Персонал"},
+                                                 {"Опер.\nприбыль"}, {"CAPEX"},   {"Cash Flow"},       {"Проверить"}};
     QTableWidget* table = analyticsTable(QStringLiteral("analytics_point_table"), columns, rows);
     const AppColors& c = currentAppColors();
     for (int r = 0; r < static_cast<int>(data.points.size()); ++r) {

@@ -1,5 +1,6 @@
 // Sections of the real window checked at the sizes where they were seen
-// faulty: the analytics section at 900 and 1280 px and the settings list at
+// faulty: the analytics section at 900 and 1280 px (its monthly summary
+// whole at 1280) and the settings list at
 // 1400×940, in the light and dark themes. The legibility check measures the
 // rendered window; the settings list's two-line subtitles are measured on
 // their own (a wrapped text shows its lines whole).
@@ -9,7 +10,10 @@
 #include "ui/ui_screenshots.h"
 
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 
 #include <climits>
 #include <sstream>
@@ -65,6 +69,15 @@ TEST_F(LegibilityViewsSectionsTest, TheAnalyticsSectionReadsAt900And1280PixelsIn
                     << " px in a place of " << card->parentWidget()->width();
             }
             EXPECT_GE(figures, 7) << width << " px";
+            // At 1280 px the monthly summary shows all its columns, «Проверить»
+            // the last, without scrolling sideways.
+            if (width == 1280) {
+                const auto* months = host->findChild<QTableWidget*>(QStringLiteral("analytics_month_table"));
+                ASSERT_NE(months, nullptr);
+                EXPECT_EQ(months->horizontalScrollBar()->maximum(), 0)
+                    << "the columns need " << months->horizontalHeader()->length() << " px, the table shows "
+                    << months->viewport()->width();
+            }
         }
     }
     EXPECT_TRUE(findings.empty()) << findings;
