@@ -50,19 +50,20 @@ constexpr AskingTimer kDeskTimers[] = {
     {"delivery", kAutoSyncFlushInterval, 5},
     {"account", kAutoSyncFlushInterval, 5},
 };
-// The control centre's point computers list (with the token's refresh and
-// the account it asks first).
+// The point computers list of the centre's devices page, while it is shown
+// (with the token's refresh and the account it asks first).
 constexpr AskingTimer kCentreTimers[] = {{"point computers", kPointComputersRefreshInterval, 3}};
+constexpr char kPointComputersPath[] = "GET /api/support/devices";
 
 // What the timers may ask within the window: each fires at most once per
 // period, and once more at its start.
-std::size_t idleRequestBound(bool centre) {
+std::size_t idleRequestBound(bool pointComputers) {
     std::size_t bound = 0;
     const auto add = [&bound](const AskingTimer& timer) {
         bound += (static_cast<std::size_t>(kIdleWindow / timer.period) + 1) * timer.requests;
     };
     for (const AskingTimer& timer : kDeskTimers) add(timer);
-    if (centre)
+    if (pointComputers)
         for (const AskingTimer& timer : kCentreTimers) add(timer);
     return bound;
 }
@@ -98,10 +99,12 @@ protected:
         return out;
     }
     // A drop-down of a screen's toolbar (a filter or a choice of what is
-    // shown), not a field of a form.
+    // shown), or a list's own filter field, not a field of a form.
     static bool isToolbarFilter(const QWidget* widget) {
         const ToolbarItemKind kind = toolbarItemKindOf(widget);
-        return kind == ToolbarItemKind::dropdown || kind == ToolbarItemKind::filter;
+        return kind == ToolbarItemKind::dropdown || kind == ToolbarItemKind::filter ||
+               widget->objectName().endsWith(QStringLiteral("-filter")) ||
+               widget->objectName().endsWith(QStringLiteral("_filter"));
     }
     // The shown widgets of a kind in the workspace, in their order.
     template <typename T>
@@ -197,13 +200,16 @@ protected:
     }
     // Its filters driven, then left alone for half a minute where it
     // stands: the requests asked.
-    std::size_t idle(std::string& asked, const std::string& name, std::optional<AppSection> opened = std::nullopt) {
+    // `pointComputers`: the page shows the point computers list, whose timer
+    // asks for it; no other page asks for it.
+    std::size_t idle(std::string& asked, const std::string& name, std::optional<AppSection> opened = std::nullopt,
+                     bool pointComputers = false) {
         EXPECT_TRUE(settled());
         std::string driven;
         driveFilters(driven);
         EXPECT_TRUE(settled());
         const AppSection landed = view->state().selectedSection;
-        const std::size_t bound = idleRequestBound(landed == AppSection::superAdminCenter);
+        const std::size_t bound = idleRequestBound(pointComputers);
         const std::size_t before = standin.requestLog().size();
         int turns = 0;
         // The log is read every few turns only: a looping screen ends the wait.
@@ -212,6 +218,9 @@ protected:
         const std::vector<std::string> log = standin.requestLog();
         const std::vector<std::string> during(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
         EXPECT_LE(during.size(), bound) << pathCounts(during);
+        if (!pointComputers) {
+            EXPECT_EQ(pathCounts(during).find(kPointComputersPath), std::string::npos) << pathCounts(during);
+        }
         EXPECT_NE(view->workspaceFrame(), nullptr);
         asked += name + driven + "=" + std::to_string(during.size());
         // Only the home desk leads on (to the rentals); every other section
@@ -274,7 +283,7 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTime
     for (const ControlCentreSection page : centrePages()) {
         SCOPED_TRACE(pageName(page));
         ASSERT_TRUE(openPage(page));
-        idle(asked, pageName(page));
+        idle(asked, pageName(page), std::nullopt, page == ControlCentreSection::devices);
     }
     RecordProperty("idle_requests", asked);
     std::cout << "requests of each section left alone for 30 s: " << asked << "\n";

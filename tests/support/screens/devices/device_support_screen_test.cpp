@@ -163,7 +163,8 @@ TEST_F(DeviceSupportScreenTest, AHiddenPageAsksNothingAndRefreshesOnceShownAgain
     spinPending();
     EXPECT_EQ(answers.size(), 1u) << "a page shown without a missed tick asks nothing";
     clock.advance(std::chrono::seconds(20));
-    EXPECT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers.size(), 2u);
+    answer(1, {computer("d1", "KASSA-1", true)});
 }
 
 // What the point computer reports goes on its card as staff read it: the
