@@ -227,5 +227,24 @@ TEST_F(StandinMenuStatusCataloguesTest, TheServedCataloguesChangeNothingUntilEdi
     EXPECT_EQ(repairStatusLabel(ready), "можно забирать");
 }
 
+// With the stand-in's catalogue engine «Списки и категории» offers, under
+// «Прокат», the categories (the rental settings without their documents tab,
+// as the stand-in keeps no rental category catalogue) and «Договоры и
+// правила» with the rental documents and contract rules.
+TEST_F(StandinMenuStatusCataloguesTest, TheRentalDocumentsAreOfferedBesideTheCategories) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::superAdminCenter));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-rental_category")));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("rental_document_rules")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-legacy_rental_documents")));
+    EXPECT_TRUE(runWhileServed([this] { return shownWidget<QWidget>(QStringLiteral("rental_document_rules")); }))
+        << shownWindows();
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -1,14 +1,19 @@
 // Each login of the seed signs in and walks the window by clicks only, as a
 // person does: every group of the sidebar, every tab of a group and every
-// chip of the control centre's strip. The sections and pages it reached
-// are compared with what its rights let it use: one it may use and cannot
-// reach fails, and so does one it reaches and may not use.
+// chip of the control centre's strip, then the top-bar search's results of
+// a client, a bike and a repair. The sections and pages it reached are
+// compared with what its rights let it use: one it may use and cannot reach
+// fails, and so does one it reaches and may not use.
 
+#include "navigation/next_frame/main_window_frame.h"
+#include "navigation/next_frame/shell_search_field.h"
 #include "session/access/section_access.h"
 
 #include "standin_all_sections_fixture.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -25,6 +30,8 @@ namespace {
 struct Reached {
     std::set<AppSection> sections;
     std::set<ControlCentreSection> pages;
+    // The search's query and kind of result clicked.
+    std::set<std::string> searched;
 };
 
 std::string sectionList(const std::set<AppSection>& sections) {
@@ -102,6 +109,59 @@ protected:
             }
         }
     }
+    // The top-bar search: for each query, every kind of result it offers is
+    // clicked once (a card it opens is closed) and the section it leaves on
+    // screen is reached.
+    void walkSearch(Reached& reached) {
+        MainWindowFrame* frame = view->workspaceFrame();
+        TopBarSearchField* search = frame != nullptr ? frame->searchField() : nullptr;
+        if (search == nullptr || !search->isVisible()) return;
+        // A card or form a result opens is closed as soon as it shows.
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                    dialog->reject();
+        });
+        closer.start();
+        for (const QString& query : {QStringLiteral("Иванов"), QStringLiteral("Stels"), QStringLiteral("ремонт")}) {
+            std::set<QString> kinds;
+            for (int round = 0; round < 4; ++round) {
+                search->lineEdit()->clear();
+                QTest::mouseClick(search->lineEdit(), Qt::LeftButton);
+                typeInto(search->lineEdit(), query);
+                QWidget* row = nullptr;
+                QString kindOfRow;
+                runWhileServed(
+                    [&] {
+                        row = nullptr;
+                        if (search->resultsPanel() == nullptr || !search->resultsPanel()->isVisible()) return false;
+                        for (QWidget* found : search->resultsPanel()->findChildren<QWidget*>()) {
+                            const QString name = found->objectName();
+                            if (!name.startsWith(QStringLiteral("nurv3-search-")) || !found->isVisible() ||
+                                name == QStringLiteral("nurv3-search-none"))
+                                continue;
+                            const QString kind = name.section(QLatin1Char('-'), 2, 2);
+                            if (!kinds.contains(kind)) {
+                                row = found;
+                                kindOfRow = kind;
+                                kinds.insert(kind);
+                                return true;
+                            }
+                        }
+                        return false;
+                    },
+                    100);
+                if (row == nullptr) break;
+                QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+                for (int turn = 0; turn < 50; ++turn) spinPending();
+                EXPECT_TRUE(settled()) << query.toStdString();
+                reached.sections.insert(view->state().selectedSection);
+                reached.searched.insert(query.toStdString() + ":" + kindOfRow.toStdString());
+            }
+        }
+    }
     // The sections the signed-in login may open. The frame offers no entry
     // for the home desk, which leads to the rentals, nor for the help, which
     // opens as the knowledge base from the settings and the quick actions.
@@ -119,6 +179,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(signInAs(login, password, std::nullopt, landed));
         ASSERT_TRUE(settled());
         Reached reached = walk();
+        walkSearch(reached);
         // The partners are a page of the centre for the super-administrator.
         if (reached.pages.contains(ControlCentreSection::partners)) reached.sections.insert(AppSection::partners);
         const std::set<AppSection> allowed = mayOpen();
@@ -143,8 +204,10 @@ protected:
                    page == ControlCentreSection::export_ || page == ControlCentreSection::diagnostics;
         });
         EXPECT_TRUE(pagesUnreached.empty()) << "centre pages not reached: " << pageList(pagesUnreached);
+        std::string searched;
+        for (const std::string& one : reached.searched) searched += one + " ";
         const std::string text = login.toStdString() + ": sections " + sectionList(reached.sections) +
-                                 "| centre pages " + pageList(reached.pages);
+                                 "| centre pages " + pageList(reached.pages) + "| search " + searched;
         RecordProperty("reached", text);
         std::cout << text << "\n";
     }
