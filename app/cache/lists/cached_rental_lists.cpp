@@ -168,9 +168,17 @@ std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListRe
     std::vector<CachedEntityRecord> rentals = loadOpenRentalRows(reader.store());
     // Nothing runs: the points, clients and bikes are not read.
     if (rentals.empty()) return {};
-    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    // A few rentals run at a time: of a season's clients only those they
+    // name are read (the points and bikes are a few hundred rows).
+    RentalLookups lookups;
+    lookups.points = reader.mapCachedPointsById(memo);
+    lookups.bikes = reader.mapCachedBikesById(lookups.points, memo);
+    std::vector<std::string> clientIds;
+    clientIds.reserve(rentals.size());
+    for (const CachedEntityRecord& rental : rentals) clientIds.push_back(trimmedPayloadText(rental, "client_id"));
+    lookups.clients = CachedClientsMap(loadCachedEntitiesByIds(reader.store(), "clients", clientIds));
     std::vector<RentalRecord> records =
-        pointRecordsOfRentalRows(reader, std::string(), *shared, std::move(rentals), ItemsRead::byParent);
+        pointRecordsOfRentalRows(reader, std::string(), lookups, std::move(rentals), ItemsRead::byParent);
     std::erase_if(records, [](const RentalRecord& record) { return isRentalFinished(record); });
     return sortedByOrder(std::move(records), [](const RentalRecord& a, const RentalRecord& b) {
         return compareRentalRecordsByRecency(a, b) < 0;
