@@ -7,13 +7,13 @@
 // and their size, and the process's CPU share. Run it pinned to the cores to
 // measure, for example `taskset -c 2,3 bench_remote_session_load`.
 
+#include "webrtc/native_media_budget.h"
 #include "webrtc/native_webrtc_stack.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -69,12 +69,6 @@ void printDelays(const char* label, std::vector<double> delays) {
     const auto at = [&](double share) { return delays[static_cast<std::size_t>(share * (delays.size() - 1))]; };
     std::printf("%-22s loop delay ms: median %.2f, p95 %.2f, p99 %.2f, max %.2f (%zu ticks)\n", label, at(0.5),
                 at(0.95), at(0.99), delays.back(), delays.size());
-}
-
-int usableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
 }
 
 double cpuSeconds() {
@@ -189,7 +183,8 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuBefore;
     counter.stop();
     pump.stop();
-    std::printf("quality parameters applied: %s; usable cores: %d\n", applied ? "yes" : "no", usableCores());
+    std::printf("quality parameters applied: %s; usable cores: %d\n", applied ? "yes" : "no",
+                nurv::host::usableCores());
     std::printf("frames pushed %.1f/s, shown at the controller %.1f/s, width %d..%d of %d\n",
                 (pushed - pushedBefore) / seconds, shown / seconds, smallestWidth, largestWidth, kWidth);
     std::printf("process CPU: %.2f cores of the session's %.1f s (both peers, the pattern's push included)\n",
