@@ -340,7 +340,7 @@ TEST_F(SettingsScreenTest, AChangedStartOfWorkAsksBeforeAnotherSection) {
     store->bindPreferenceUser(std::string("7"));
     store->loadUserViewPreferences({"workspace.start"});
     EXPECT_EQ(store->readUserViewPreference("workspace.start"), "clients");
-    EXPECT_EQ(guards.size(), 1u);  // the appearance form's own
+    EXPECT_EQ(guards.size(), 2u);  // the appearance form's own and the typed category's
 }
 
 TEST_F(SettingsScreenTest, TheKnowledgeSectionOpensTheBaseOverTheScreen) {
@@ -540,6 +540,29 @@ TEST_F(SettingsScreenTest, ExpenseCategoriesAddAndRemoveThroughTheSave) {
     click(QStringLiteral("expense-category-Доставка-remove"));
     ASSERT_TRUE(testing::spinUntil([this] { return sentCategories.size() == 2; }));
     EXPECT_EQ(sentCategories[1], builtInExpenseCategories());
+}
+
+// A category typed but not added holds a switch away from the screen (a
+// point switch, a section switch and the quick actions ask the leave
+// guards): «Вернуться» keeps the text, «Закрыть без сохранения» lets go.
+TEST_F(SettingsScreenTest, ATypedCategoryAsksBeforeItIsLeft) {
+    SettingsScreenInputs in = inputs(SettingsArea::business, superFacts());
+    in.sectionName = "financeCatalogs";
+    open(std::move(in));
+    EXPECT_TRUE(testing::runTask(guards.confirmLeaveGuards())) << "nothing typed: nothing to ask";
+    auto* field = find<QLineEdit>(QStringLiteral("new-expense-category-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    testing::typeText(field, QStringLiteral("Проверка"));
+    answer(QStringLiteral("confirmDiscardDialog"), QStringLiteral("confirmDiscardBack"));
+    EXPECT_FALSE(testing::runTask(guards.confirmLeaveGuards()));
+    ASSERT_NE(find<QLineEdit>(QStringLiteral("new-expense-category-field")), nullptr);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("new-expense-category-field"))->text(), QStringLiteral("Проверка"));
+    answer(QStringLiteral("confirmDiscardDialog"), QStringLiteral("confirmDiscardClose"));
+    EXPECT_TRUE(testing::runTask(guards.confirmLeaveGuards()));
+    EXPECT_TRUE(sentCategories.empty());
+    screen.reset();
+    EXPECT_EQ(guards.size(), 0u);
 }
 
 TEST_F(SettingsScreenTest, ReferralSourcesNormaliseAndStoreTheList) {

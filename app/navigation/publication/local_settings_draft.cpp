@@ -38,15 +38,18 @@ void clearLocalSettingsDraft(UiPreferenceStore& store, const std::string& profil
 namespace {
 
 constexpr int kLocalDraftMaxCharacters = 32768;
-constexpr int kLocalDraftReasonMaxCharacters = 500;
+constexpr std::size_t kLocalDraftReasonMaxCharacters = 500;
 constexpr std::array<int, 4> kLocalDraftValidityDays = {30, 90, 180, 365};
 
-// The settings of the profile as its reader takes them. The common profile
-// has its own reader; the others are only known to be section objects here.
+// The settings of the profile as its own document reader takes them (it
+// throws for anything else).
 bool settingsReadable(const Json& settings, const std::string& profile) {
     if (!settings.is_object()) return false;
-    if (profile != "common") return true;
-    readCurrentCommonSettings(Json::object({{"current_profile", {{"profile", profile}, {"settings", settings}}}}));
+    if (profile == "common") {
+        readCurrentCommonSettings(Json::object({{"current_profile", {{"profile", profile}, {"settings", settings}}}}));
+    } else {
+        readSettingsProfileSections(profile, settings);
+    }
     return true;
 }
 
@@ -65,7 +68,7 @@ std::optional<LocalSettingsDraft> parseLocalSettingsDraft(const std::string& tex
         if (d["format"] != kLocalSettingsDraftFormat || d["profile"] != profile) return std::nullopt;
         if (!d["reason"].is_string()) return std::nullopt;
         const std::string reason = trimText(d["reason"].get<std::string>());
-        if (QString::fromStdString(reason).size() > kLocalDraftReasonMaxCharacters) return std::nullopt;
+        if (codePointCount(reason) > kLocalDraftReasonMaxCharacters) return std::nullopt;
         if (!d["validity_days"].is_number_integer()) return std::nullopt;
         const std::int64_t days = d["validity_days"].get<std::int64_t>();
         if (std::find(kLocalDraftValidityDays.begin(), kLocalDraftValidityDays.end(), days) ==

@@ -41,9 +41,17 @@ void setRequisitesInputText(QWidget* input, const QString& text) {
     if (auto* lines = qobject_cast<QPlainTextEdit*>(input)) lines->setPlainText(text);
 }
 
-void setRequisitesInputReadOnly(QWidget* input, bool readOnly) {
-    if (auto* line = qobject_cast<QLineEdit*>(input)) line->setReadOnly(readOnly);
-    if (auto* lines = qobject_cast<QPlainTextEdit*>(input)) lines->setReadOnly(readOnly);
+// `readOnly` while a save runs; `shownOnly` for requisites the person may
+// not change: then the field reads as text (no frame, no field background)
+// and the Tab key passes it by, while a click still selects to copy.
+void setRequisitesInputReadOnly(QWidget* input, bool readOnly, bool shownOnly) {
+    if (auto* line = qobject_cast<QLineEdit*>(input)) line->setReadOnly(readOnly || shownOnly);
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(input)) lines->setReadOnly(readOnly || shownOnly);
+    if (input->property("nurvShownOnly").toBool() == shownOnly) return;
+    input->setProperty("nurvShownOnly", shownOnly);
+    input->setFocusPolicy(shownOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    input->setStyleSheet(shownOnly ? QStringLiteral("background: transparent; border: none; padding-left: 0;")
+                                   : QString());
 }
 
 std::vector<std::string> requisitesFieldKeys() {
@@ -186,7 +194,7 @@ void PartnerRequisitesEditor::refresh() {
     w_.formBox->setVisible(!form.loading);
     for (const auto& [key, input] : w_.inputs) {
         setRequisitesInputText(input, partnerQText(form.field(key)));
-        setRequisitesInputReadOnly(input, !form.staffView || saved || form.busy);
+        setRequisitesInputReadOnly(input, saved || form.busy, !form.staffView);
         const std::optional<std::string> error =
             fieldErrorsShown_ ? validateRequisiteField(form, key) : std::optional<std::string>();
         setPartnerMessage(w_.errors[key], error.value_or(""));

@@ -121,8 +121,8 @@ QCoro::Task<void> exportAnalyticsPdf(PointSnapshotList comparison, AnalyticsExpo
         if (font.isEmpty()) throw std::runtime_error("the font asset is empty");
         Json rows = analyticsPdfRows(comparison, snapshot, financial ? &*financial : nullptr);
         const std::string pointName = snapshot.point_name.empty() ? std::string("Все точки") : snapshot.point_name;
-        Completion<Json> job = startAnalyticsPdfJob(poolOf(context), font, "Период: " + reportPeriodText(snapshot),
-                                                    pointName, std::move(rows));
+        Completion<Json> job =
+            startAnalyticsPdfJob(poolOf(context), font, reportPeriodText(snapshot), pointName, std::move(rows));
         const Json result = co_await job;
         writeExportFile(*path, workerJobBytes(result));
         if (showMessage) showMessage("PDF сохранён: " + *path, kAnalyticsExportMessageDuration);

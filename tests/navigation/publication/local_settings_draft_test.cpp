@@ -91,6 +91,29 @@ TEST(LocalSettingsDraft, AnyBrokenRuleMeansNoDraft) {
     EXPECT_TRUE(parseLocalSettingsDraft(d.dump(), "common"));
 }
 
+// The windows and android drafts are read by their profiles' own readers,
+// and the reason's 500 are code points (an emoji is one, not two).
+TEST(LocalSettingsDraft, EachProfilesDraftIsReadByItsOwnReader) {
+    const auto draftOf = [](const std::string& profile, Json settings, std::string reason = "Касса") {
+        Json d = sampleJson();
+        d["profile"] = profile;
+        d["settings"] = std::move(settings);
+        d["reason"] = std::move(reason);
+        return d.dump();
+    };
+    const Json unknown = {{"zzz", {{"unknown", 1}}}};
+    for (const char* profile : {"windows", "android", "common"}) {
+        EXPECT_FALSE(parseLocalSettingsDraft(draftOf(profile, unknown), profile)) << profile;
+    }
+    EXPECT_FALSE(parseLocalSettingsDraft(draftOf("windows", {{"rule_shadow", {{"enabled", true}}}}), "windows"));
+    EXPECT_FALSE(parseLocalSettingsDraft(draftOf("android", {{"windows_workflows", Json::object()}}), "android"));
+    EXPECT_TRUE(parseLocalSettingsDraft(draftOf("android", Json::object()), "android"));
+    std::string emoji;
+    for (int i = 0; i < 500; ++i) emoji += "\U0001F6B2";
+    EXPECT_TRUE(parseLocalSettingsDraft(draftOf("common", Json::object(), emoji), "common"));
+    EXPECT_FALSE(parseLocalSettingsDraft(draftOf("common", Json::object(), emoji + "x"), "common"));
+}
+
 TEST(LocalSettingsDraft, LengthLimitCountsCharacters) {
     // Padding inside the reason's blanks keeps the document valid while the
     // text grows to exactly the limit, then one past it.

@@ -159,7 +159,15 @@ TEST_F(PartnerRecordDialogsTest, ThePartnersOwnViewIsReadOnlyWithoutCommentSaveO
     EXPECT_EQ(dialogPart(&editor, QStringLiteral("requisites-field-admin_comment")), nullptr);
     EXPECT_EQ(dialogPart(&editor, QStringLiteral("requisites-save")), nullptr);
     EXPECT_EQ(dialogPart(&editor, QStringLiteral("requisites-history")), nullptr);
-    for (QLineEdit* field : editor.findChildren<QLineEdit*>()) EXPECT_TRUE(field->isReadOnly());
+    // The partner's own requisites read as text: no field frame, and the Tab
+    // key passes them by.
+    for (QLineEdit* field : editor.findChildren<QLineEdit*>()) {
+        EXPECT_TRUE(field->isReadOnly()) << field->objectName().toStdString();
+        EXPECT_FALSE(field->focusPolicy() & Qt::TabFocus) << field->objectName().toStdString();
+        EXPECT_TRUE(field->styleSheet().contains(QStringLiteral("border: none"))) << field->objectName().toStdString();
+    }
+    for (QPlainTextEdit* field : editor.findChildren<QPlainTextEdit*>())
+        EXPECT_FALSE(field->focusPolicy() & Qt::TabFocus) << field->objectName().toStdString();
     shootRequisites(false, form, QStringLiteral("partner_requisites_own_view"));
 }
 

@@ -14,6 +14,12 @@ bool clubCardRentalCheckOffline(const std::exception_ptr& error) {
     return isOfflineClassError(error) || isTransientNetworkError(error);
 }
 
+// The client's local id as the club card lines name it (its row id before
+// the client has one).
+std::string clubCardLogClientId(const ClientRecord& client) {
+    return client.local_client_id.value_or(std::to_string(client.id));
+}
+
 }  // namespace
 
 QCoro::Task<ClientRecord> checkClubCardAccessForRental(ClubCardRentalAccessShell* shell, ClientRecord client) {
@@ -27,14 +33,14 @@ QCoro::Task<ClientRecord> checkClubCardAccessForRental(ClubCardRentalAccessShell
     }
     if (failure) {
         if (!clubCardRentalCheckOffline(failure)) std::rethrow_exception(failure);
-        shell->appendDebugLog("club_card:rental_offline_continue client_id=" + std::to_string(client.id) +
-                              " error=" + exceptionText(failure));
+        shell->appendDebugLog("club_card:rental_offline_continue client_id=" + clubCardLogClientId(client) + " " +
+                              exceptionText(failure));
         co_return client;
     }
     const std::string status = normalizedClubCardStatus(state);
     if (status == "active") co_return client;
     if (!clubCardAccessNeedsAction(state)) {
-        shell->appendDebugLog("club_card:rental_activation_skipped client_id=" + std::to_string(client.id) +
+        shell->appendDebugLog("club_card:rental_activation_skipped client_id=" + clubCardLogClientId(client) +
                               " status=" + status);
         co_return client;
     }

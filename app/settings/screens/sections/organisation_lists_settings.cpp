@@ -1,5 +1,7 @@
 #include "settings/screens/sections/organisation_lists_settings.h"
 
+#include "ui/dialogs/confirm_discard_dialog.h"
+
 #include "cache/lists/settings_categories.h"
 #include "clients/referral/referral_sources.h"
 #include "core/base/json.h"
@@ -129,6 +131,18 @@ QCoro::Task<void> removeExpenseCategory(ExpenseCategoriesHandle section, std::st
     std::string done = categoryQuoted(name) + " удалена";
     std::string failedTitle = kNotRemoved;
     co_await saveCategories(section, std::move(list), std::move(done), std::move(failedTitle), false);
+}
+
+QCoro::Task<bool> confirmLeaveTypedExpenseCategory(std::weak_ptr<ExpenseCategoriesSettings> section) {
+    const ExpenseCategoriesHandle held = section.lock();
+    if (!held || !held->shown || trimText(held->newName).empty()) co_return true;
+    const QString text = QStringLiteral("Категория «") + settingsQText(trimText(held->newName)) +
+                         QStringLiteral("» ещё не добавлена. Уйти без неё?");
+    const bool dropped =
+        co_await confirmDiscardDialog(held->context, text, QStringLiteral("Новая категория не добавлена"));
+    if (!dropped) co_return false;
+    if (const ExpenseCategoriesHandle still = section.lock()) still->newName.clear();
+    co_return true;
 }
 
 QWidget* buildExpenseCategoriesCard(const ExpenseCategoriesHandle& section) {

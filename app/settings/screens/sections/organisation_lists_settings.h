@@ -54,6 +54,9 @@ QCoro::Task<void> addExpenseCategory(ExpenseCategoriesHandle section);
 // Asks first; a base category is never removed.
 QCoro::Task<void> removeExpenseCategory(ExpenseCategoriesHandle section, std::string name);
 QWidget* buildExpenseCategoriesCard(const ExpenseCategoriesHandle& section);
+// The leave guard of a category typed but not added: true at once without
+// one; else asks, and a dropped name is emptied.
+QCoro::Task<bool> confirmLeaveTypedExpenseCategory(std::weak_ptr<ExpenseCategoriesSettings> section);
 inline QCoro::Task<void> deleteExpenseCategory(ExpenseCategoriesHandle section, std::string name) {
     return removeExpenseCategory(std::move(section), std::move(name));
 }

@@ -105,6 +105,12 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget* parent)
     expense_->context = this;
     expense_->clock = inputs_.clock;
     expense_->changed = redraw;
+    // A category typed but not added is unsaved input: a point switch, a
+    // section switch or a quick action asks before it is dropped.
+    if (inputs_.leaveGuards != nullptr) {
+        std::weak_ptr<ExpenseCategoriesSettings> typed = expense_;
+        inputs_.leaveGuards->add(expense_.get(), [typed] { return confirmLeaveTypedExpenseCategory(typed); });
+    }
     referral_ = std::make_shared<ReferralSourcesSettings>();
     referral_->context = this;
     referral_->clock = inputs_.clock;
@@ -117,6 +123,7 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget* parent)
 }
 
 SettingsScreen::~SettingsScreen() {
+    if (inputs_.leaveGuards != nullptr && !guardsAlive_.expired()) inputs_.leaveGuards->remove(expense_.get());
     expense_->shown = false;
     referral_->shown = false;
     dropFormsBut(std::nullopt);

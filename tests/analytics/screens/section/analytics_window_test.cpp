@@ -219,7 +219,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return loaded(); })) << describe();
         EXPECT_TRUE(runUntil([&] {
             QLabel* status = inScreen<QLabel>(QStringLiteral("analytics_status"));
-            return status && status->text() == QStringLiteral("Период: Сегодня · Центральная");
+            return status && status->text() == QStringLiteral("Период: 01.01.2026 · Центральная");
         }));
     }
     // At the host's width: the toolbar's controls lie within the screen,
@@ -435,7 +435,9 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(document); }));
     const std::string text =
         run(QStringLiteral("pdftotext"), {QString::fromStdString(document.string()), QStringLiteral("-")});
-    EXPECT_NE(text.find("Период · Центральная"), std::string::npos) << text;
+    // The header carries the period's dates as the status line shows them.
+    EXPECT_NE(text.find(shownPeriodAndPoint()), std::string::npos) << text;
+    EXPECT_EQ(text.find("Период · "), std::string::npos) << text;
 
     // «Обновить счета» of СберБизнес: the forced GET and the cached answer.
     BankAccountsPanel* sber = nullptr;
@@ -557,7 +559,7 @@ TEST_F(AnalyticsWindowTest, ThePdfHoldsTheFiguresTheScreenShows) {
     ASSERT_TRUE(runUntil([&] {
         // The rebuilt screen's widgets are shown on a later turn than they are
         // made: its status line is waited for until it is shown.
-        return loaded() && !view->state().selectedPoint && screen() != nullptr &&
+        return loaded() && !view->state().analyticsPoint() && screen() != nullptr &&
                (points = screen()->findChild<QTableWidget*>(QStringLiteral("analytics_point_table"))) != nullptr &&
                inScreen<QLabel>(QStringLiteral("analytics_status")) != nullptr;
     })) << describe();

@@ -171,6 +171,76 @@ TEST_F(OperationsFromSignedIntentsTest, ACreationIntentChecksItsShiftAndActor) {
     EXPECT_EQ(create(std::nullopt), "Подписанная заявка этого сотрудника не найдена.");
 }
 
+// A booking's activation and an administrator's correction that waited for
+// a signature are refused before anything is read from their payload when
+// the intent is not theirs, not signed, not this actor's, or its booking,
+// point, employee or shift changed.
+TEST_F(OperationsFromSignedIntentsTest, ABookingActivationAndACorrectionCheckTheirIntentFirst) {
+    const auto signedIntent = [](const char* kind) {
+        RentalContractIntent intent;
+        intent.kind = kind;
+        intent.actor_id = "actor-1";
+        intent.rental_id = kSeedRental;
+        intent.offer = RentalContractOffer{};
+        intent.offer->state = "signed";
+        intent.payload = Json::object({{"booking_id", "booking-1"},
+                                       {"point_id", testing::kSeedPoint},
+                                       {"employee_id", testing::kSeedEmployee},
+                                       {"shift_id", nullptr}});
+        return intent;
+    };
+    BookingRecord booking;
+    booking.local_booking_id = "booking-1";
+    const auto activate = [&](const RentalContractIntent& intent, const BookingRecord& which) {
+        return refusalOf([&] {
+            testing::runTask(
+                activateBookingFromSignedIntent(store.get(), &admin, which, employee, intent, point, std::nullopt));
+        });
+    };
+    const auto correct = [&](const RentalContractIntent& intent) {
+        return refusalOf([&] {
+            testing::runTask(correctRentalFromSignedIntent(store.get(), &admin, employee, intent, point, std::nullopt));
+        });
+    };
+    const std::string bookingUnavailable = "Подписанная заявка брони недоступна.";
+    const std::string bookingChanged = "Контекст выдачи брони изменился.";
+    const std::string correctionUnavailable = "Подписанная корректировка недоступна в текущем контексте.";
+    struct Case {
+        const char* what;
+        std::function<void(RentalContractIntent&)> change;
+        const char* activation;
+        const char* correction;
+    };
+    const Case cases[] = {
+        {"another kind", [](RentalContractIntent& i) { i.kind = "rental_update"; }, bookingUnavailable.c_str(),
+         correctionUnavailable.c_str()},
+        {"not signed", [](RentalContractIntent& i) { i.offer->state = "awaiting_signature"; },
+         bookingUnavailable.c_str(), correctionUnavailable.c_str()},
+        {"no offer", [](RentalContractIntent& i) { i.offer.reset(); }, bookingUnavailable.c_str(),
+         correctionUnavailable.c_str()},
+        {"another actor", [](RentalContractIntent& i) { i.actor_id = "actor-2"; }, bookingUnavailable.c_str(),
+         correctionUnavailable.c_str()},
+        {"another point",
+         [](RentalContractIntent& i) { i.payload["point_id"] = "a0a0a0a0-0000-4000-8000-000000000002"; },
+         bookingChanged.c_str(), correctionUnavailable.c_str()},
+        {"a shift since",
+         [](RentalContractIntent& i) { i.payload["shift_id"] = "5f5f5f5f-0000-4000-8000-000000000001"; },
+         bookingChanged.c_str(), correctionUnavailable.c_str()},
+    };
+    for (const Case& c : cases) {
+        RentalContractIntent booked = signedIntent("booking_activate");
+        c.change(booked);
+        EXPECT_EQ(activate(booked, booking), c.activation) << c.what;
+        RentalContractIntent corrected = signedIntent("rental_admin_correction");
+        c.change(corrected);
+        EXPECT_EQ(correct(corrected), c.correction) << c.what;
+    }
+    BookingRecord another;
+    another.local_booking_id = "booking-2";
+    EXPECT_EQ(activate(signedIntent("booking_activate"), another), bookingChanged);
+    expectUnchanged();
+}
+
 TEST(SignedIntentEntriesTest, EntriesDecodeWithTheirDefaults) {
     const Json entry = Json::object({{"id", "c-1"}, {"amount", "12,5"}, {"payment_method", "cash"}});
     EXPECT_EQ(cashEntryFromPayload(entry, "Rental").category, "Rental");

@@ -91,19 +91,21 @@ TEST(CheckClubCardAccessForRental, StatusTable) {
              return Json{{"status", "expired"}};
          },
          false,
-         {"club_card:rental_activation_skipped client_id=5 status=expired"},
+         {"club_card:rental_activation_skipped client_id=local-5 status=expired"},
          0},
         {"offline",
          []() -> Json { throw ApiOfflineError(); },
          false,
-         {std::string("club_card:rental_offline_continue client_id=5 error=") + ApiOfflineError().what()},
+         {std::string("club_card:rental_offline_continue client_id=local-5 ") + ApiOfflineError().what()},
          0},
     };
     for (const Row& row : rows) {
         FakeClubCardAccessShell shell;
         shell.state = row.state;
         shell.activated = updated;
-        const ClientRecord answer = testing::runTask(checkClubCardAccessForRental(&shell, cardClient(5)));
+        ClientRecord client = cardClient(5);
+        client.local_client_id = "local-5";
+        const ClientRecord answer = testing::runTask(checkClubCardAccessForRental(&shell, client));
         EXPECT_EQ(shell.activations.size(), row.activates ? 1u : 0u) << row.what;
         if (row.activates) {
             EXPECT_EQ(shell.activations.front(), row.state()) << row.what;
