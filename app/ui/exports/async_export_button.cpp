@@ -47,7 +47,11 @@ void AsyncExportButton::refresh() {
         setIcon(QIcon());
     } else {
         setText(inputs_.label);
-        setIcon(inputs_.icon);
+        // In the look's ink, as the text: a drawn icon is black as made.
+        if (inputs_.icon.isNull())
+            setIcon(QIcon());
+        else
+            setAppButtonIcon(this, inputs_.icon, AppButtonLook::tonal);
     }
     spinner_->setVisible(busy_);
     spinner_->move(12, (height() - kSpinnerSize) / 2);
