@@ -22,7 +22,8 @@
 //   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
 //     box (the shaped text's glyph 0); no button's icon that is one of the
 //     style's standard pixmaps (a desktop's icon, tinted or not, among the
-//     application's drawn ones);
+//     application's drawn ones); a button's icon of one colour stands out
+//     from the button's fill by 3:1;
 //   - overlays: no widget placed outside its parent's layout (a floating
 //     notice, a tour's card) lies over a shown text of another branch in the
 //     window's top third (tabs, header, toolbar, first rows);
@@ -34,6 +35,7 @@
 
 #include "support/contrast_ratio.h"
 #include "support/image_colours.h"
+#include "ui/controls/app_icons.h"
 #include "ui/fields/select_field.h"
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
@@ -48,8 +50,8 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QGlyphRun>
-#include <QHeaderView>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -299,6 +301,34 @@ inline bool isStandardStyleIcon(const QIcon& icon, QSize size, const QStyle* sty
             if (drawsSomething) standard.push_back(drawn);
         }
     return std::any_of(standard.cbegin(), standard.cend(), [&](const QImage& drawn) { return drawn == shape; });
+}
+
+// A button's icon of one colour (a drawn glyph) that does not stand out
+// from the button's fill in the image (black on a dark button: an icon made
+// in the other theme's colours or left untinted), as "ink on fill (ratio)";
+// empty when it reads (3:1, as a symbol), or is a picture of its own colours.
+inline QString faintIcon(const QAbstractButton& button, const QImage& image, QRect place) {
+    const QIcon icon = button.icon();
+    if (icon.isNull() || button.iconSize().isEmpty()) return QString();
+    const QIcon::Mode mode = button.isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const std::optional<QRgb> ink = monochromeIconInk(icon.pixmap(button.iconSize(), 1.0, mode).toImage());
+    place = place.intersected(image.rect());
+    if (!ink || place.width() < 4 || place.height() < 4) return QString();
+    QHash<QRgb, int> counts;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb fill = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            fill = it.key();
+        }
+    const double a = luminance(*ink | 0xFF000000u);
+    const double b = luminance(fill);
+    const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    if (ratio >= 3.0) return QString();
+    return QStringLiteral("icon %1 on %2 (%3:1)").arg(QColor(*ink).name(), QColor(fill).name()).arg(ratio, 0, 'f', 2);
 }
 
 // Where a widget lies, what it goes beyond, and its text.
@@ -607,6 +637,10 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (anyButton != nullptr && !anyButton->icon().isNull() &&
             isStandardStyleIcon(anyButton->icon(), anyButton->iconSize(), anyButton->style()))
             found.push_back({name, QStringLiteral("icon"), QStringLiteral("a standard style icon \"%1\"").arg(named)});
+        if (anyButton != nullptr)
+            if (const QString faint = faintIcon(*anyButton, image, inWindow(widget, window, widget->rect()));
+                !faint.isEmpty())
+                found.push_back({name, QStringLiteral("icon"), faint + QStringLiteral(" \"%1\"").arg(named)});
         // Inside its shown parents, up to a scroll area's viewport, and the
         // window itself.
         const auto insideParents = [&](const QString& shownText) {
@@ -632,10 +666,9 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (const std::optional<ControlText> control = controlText(widget)) {
             const QFontMetrics metrics(control->font);
             const int needed = metrics.horizontalAdvance(control->text);
-            const bool cut = control->elidesInRoom
-                                 ? metrics.elidedText(control->text, Qt::ElideRight, control->room.width()) !=
-                                       control->text
-                                 : control->room.width() + 1 < needed;
+            const bool cut = control->elidesInRoom ? metrics.elidedText(control->text, Qt::ElideRight,
+                                                                        control->room.width()) != control->text
+                                                   : control->room.width() + 1 < needed;
             if (!control->text.trimmed().isEmpty() && cut)
                 found.push_back({name, QStringLiteral("cut"),
                                  QStringLiteral("%1 needs %2, has %3 \"%4\"")

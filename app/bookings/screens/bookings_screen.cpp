@@ -9,6 +9,7 @@
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/payment_status_label.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/metric_tile_group.h"
 #include "ui/kit/row_context_menu.h"
@@ -438,8 +439,10 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
     QLabel* payment =
         chip(toQString(paymentStatusLabel(b.payment_status)), isPaidPaymentStatus(b.payment_status), actions);
     payment->setObjectName(QStringLiteral("booking_payment_chip"));
-    auto* issue =
-        new QPushButton(rentalGlyphIcon(RentalGlyph::bike, colors.primary), QStringLiteral("Выдать"), actions);
+    // On the theme's filled button: the icon in its text's colour, muted when
+    // disabled.
+    auto* issue = new QPushButton(QStringLiteral("Выдать"), actions);
+    setAppButtonIcon(issue, rentalGlyphIcon(RentalGlyph::bike, colors.onPrimary), AppButtonLook::filled);
     issue->setObjectName(QStringLiteral("booking_issue_button"));
     issue->setEnabled(isOpenBookingStatus(b) && !config_.busy);
     connect(issue, &QPushButton::clicked, this, [self, b] {

@@ -101,7 +101,7 @@ QPushButton* clientBlacklistConfirmButton(bool putOnList) {
         putOnList ? QStringLiteral("Внести в список") : QStringLiteral("Снять ограничение"),
         QStringLiteral("clientBlacklistConfirm"), putOnList ? AppButtonLook::danger : AppButtonLook::filled);
     const AppColors& colors = currentAppColors();
-    button->setIcon(clientBlacklistPersonIcon(colors.onPrimary, putOnList));
+    setAppButtonIcon(button, clientBlacklistPersonIcon(colors.onPrimary, putOnList), AppButtonLook::filled);
     return button;
 }
 

@@ -69,7 +69,8 @@ PartnerWithdrawalRequestsWidgets makeRequestsWidgets() {
     own->addWidget(w.amount);
     auto* buttons = new QHBoxLayout;
     w.request = requestsButton("Запросить выплату", QStringLiteral("withdrawals-request"), AppButtonLook::filled);
-    w.request->setIcon(cashBanknoteIcon(colors.onPrimary, 18));
+    // Its disabled form in the muted ink: the style's own greys white on grey.
+    setAppButtonIcon(w.request, cashBanknoteIcon(colors.onPrimary, 18), AppButtonLook::filled);
     w.closeRejected = requestsButton("Закрыть отклонённую попытку", QStringLiteral("withdrawals-close-rejected"),
                                      AppButtonLook::outlined);
     buttons->addWidget(w.request);

@@ -417,7 +417,7 @@ void NewTaskForm::rebuild() {
     });
     QPushButton* submit =
         makeAppButton(QStringLiteral("Добавить задачу"), QStringLiteral("new_task_submit"), AppButtonLook::filled);
-    submit->setIcon(taskGlyphIcon(TaskGlyph::add, c.onPrimary));
+    setAppButtonIcon(submit, taskGlyphIcon(TaskGlyph::add, c.onPrimary), AppButtonLook::filled);
     connect(submit, &QPushButton::clicked, this, [this] {
         std::optional<NewTaskRequest> request = submitNewTask(state_);
         if (request) {

@@ -86,7 +86,13 @@ QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::
 
 void QuickActionsButton::drawBolt() {
     const AppColors& colors = currentAppColors();
-    setIcon(tintedIcon(appBoltIcon(), isEnabled() ? colors.text : colors.textMuted, iconSize().width()));
+    // The disabled form drawn too: the one the style makes of it greys the
+    // muted bolt below 3:1 on the bar.
+    const int size = iconSize().width();
+    QIcon bolt;
+    bolt.addPixmap(tintedIcon(appBoltIcon(), colors.text, size).pixmap(size, size), QIcon::Normal);
+    bolt.addPixmap(tintedIcon(appBoltIcon(), colors.textMuted, size).pixmap(size, size), QIcon::Disabled);
+    setIcon(bolt);
     if (menu() == nullptr) return;
     for (QAction* action : menu()->actions()) {
         if (const std::optional<QuickActionId> id = parseQuickActionKey(action->data().toString().toStdString()))

@@ -321,7 +321,8 @@ QWidget* accountPart(const std::shared_ptr<EmployeeEditorConfig>& shared) {
     QPushButton* save =
         makeAppButton(existing ? QStringLiteral("Сохранить пользователя") : QStringLiteral("Добавить пользователя"),
                       QStringLiteral("account-save"), AppButtonLook::filled, part);
-    save->setIcon(rentalGlyphIcon(existing ? RentalGlyph::checkCircle : RentalGlyph::add, colors.onPrimary));
+    setAppButtonIcon(save, rentalGlyphIcon(existing ? RentalGlyph::checkCircle : RentalGlyph::add, colors.onPrimary),
+                     AppButtonLook::filled);
     save->setEnabled(!c.busy && (existing ? c.mayEditAccount : c.mayCreateAccount));
     QObject::connect(save, &QPushButton::clicked, save, [shared] {
         if (!shared->busy && shared->saveAccount) shared->saveAccount();

@@ -35,7 +35,7 @@ MandatoryUpdateScreen::ScreenParts MandatoryUpdateScreen::makeWidgets(const Upda
     column->addWidget(w.hint);
     w.retry =
         makeAppButton(QStringLiteral("Повторить"), QStringLiteral("mandatory-update-retry"), AppButtonLook::filled);
-    w.retry->setIcon(tintedIcon(appRefreshIcon(), currentAppColors().onPrimary, 18));
+    setAppButtonIcon(w.retry, tintedIcon(appRefreshIcon(), currentAppColors().onPrimary, 18), AppButtonLook::filled);
     w.retry->setIconSize(QSize(18, 18));
     return w;
 }

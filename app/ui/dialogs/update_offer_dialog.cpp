@@ -76,7 +76,7 @@ BrandedDialogParts offerParts(const UpdateManifest& manifest, QPushButton* later
 QPushButton* installButton() {
     QPushButton* install =
         makeAppButton(QStringLiteral("Установить"), QStringLiteral("update-offer-install"), AppButtonLook::filled);
-    install->setIcon(tintedIcon(appUpdateIcon(), currentAppColors().onPrimary, 18));
+    setAppButtonIcon(install, tintedIcon(appUpdateIcon(), currentAppColors().onPrimary, 18), AppButtonLook::filled);
     install->setIconSize(QSize(18, 18));
     return install;
 }

@@ -1,5 +1,6 @@
 #include "ui/theme/theme_restyle.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/application_content.h"
@@ -249,30 +250,6 @@ void restylePalette(QWidget* widget, const ThemeColorMap& map) {
     if (changed) widget->setPalette(palette);
 }
 
-// The icon's one colour (the RGB of its most opaque pixels), when every
-// pixel that shows is of it (a glyph tinted in a theme's colour); none for a
-// picture of several colours.
-std::optional<QRgb> iconInk(const QImage& drawn) {
-    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
-    std::optional<QRgb> ink;
-    int inkAlpha = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) > inkAlpha) {
-                inkAlpha = qAlpha(pixel);
-                ink = pixel & 0xFFFFFFu;
-            }
-    if (!ink || inkAlpha < 128) return std::nullopt;
-    // The edges' RGB is rounded from a few levels of alpha: some slack.
-    const auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 24;
-    };
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) >= 96 && !near(pixel, *ink)) return std::nullopt;
-    return ink;
-}
-
 QPixmap retinted(const QPixmap& pixmap, QRgb ink) {
     QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
@@ -298,7 +275,8 @@ void restyleIcon(QAbstractButton* button, const ThemeColorMap& map) {
         const QPixmap pixmap = icon.pixmap(size, 1.0, mode);
         if (pixmap.isNull()) continue;
         std::optional<QRgb> to;
-        if (const std::optional<QRgb> ink = iconInk(pixmap.toImage())) to = map.findNear(*ink, ColorUse::text);
+        if (const std::optional<QRgb> ink = monochromeIconInk(pixmap.toImage()))
+            to = map.findNear(*ink, ColorUse::text);
         made.addPixmap(to ? retinted(pixmap, *to) : pixmap, mode);
         changed = changed || to.has_value();
     }

@@ -142,8 +142,8 @@ TEST(ConnectionStatusChipTest, AtItsHintTheStatusShowsWhole) {
                 chip.setFont(font);
             }
             chip.resize(chip.sizeHint());
-            const QString drawn = QFontMetrics(chip.shownTextFont())
-                                      .elidedText(chip.text(), Qt::ElideRight, chip.shownTextBox().width());
+            const QString drawn =
+                QFontMetrics(chip.shownTextFont()).elidedText(chip.text(), Qt::ElideRight, chip.shownTextBox().width());
             EXPECT_EQ(chip.shownText(), chip.text());
             EXPECT_EQ(drawn, chip.text()) << family.toStdString() << " in " << chip.width() << " px";
         }

@@ -11,11 +11,11 @@
 #include "ui/theme/application_content.h"
 
 #include <QDialog>
-#include <QPainter>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>

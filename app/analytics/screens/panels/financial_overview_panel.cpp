@@ -70,8 +70,8 @@ QWidget* monthTable(const FinancialWorkbookData& data) {
     }
     // The two-word headings on two lines: at 1280 px every column shows.
     std::vector<AnalyticsTableColumn> columns = {
-        {"Месяц", false}, {"Выручка"},     {"Опер.\nрасходы"}, {"Персонал"},       {"Опер.\nприбыль"}, {"Маржа"},
-        {"CAPEX"},        {"Поступления"}, {"Списания"},        {"Чистый\nпоток"}, {"Проверить"}};
+        {"Месяц", false}, {"Выручка"},     {"Опер.\nрасходы"}, {"Персонал"},      {"Опер.\nприбыль"}, {"Маржа"},
+        {"CAPEX"},        {"Поступления"}, {"Списания"},       {"Чистый\nпоток"}, {"Проверить"}};
     return analyticsTable(QStringLiteral("analytics_month_table"), columns, rows);
 }
 
@@ -84,8 +84,8 @@ QWidget* pointTable(const FinancialWorkbookData& data) {
              analyticsText(kopecksAsRubles(p.operating_profit_minor)), analyticsText(kopecksAsRubles(p.capex_minor)),
              analyticsText(kopecksAsRubles(p.net_cash_flow_minor)), QString::number(p.review_count)});
     }
-    std::vector<AnalyticsTableColumn> columns = {{"Точка", false},    {"Выручка"}, {"Опер.\nрасходы"}, {"Персонал"},
-                                                 {"Опер.\nприбыль"}, {"CAPEX"},   {"Cash Flow"},       {"Проверить"}};
+    std::vector<AnalyticsTableColumn> columns = {{"Точка", false},   {"Выручка"}, {"Опер.\nрасходы"}, {"Персонал"},
+                                                 {"Опер.\nприбыль"}, {"CAPEX"},   {"Cash Flow"},      {"Проверить"}};
     QTableWidget* table = analyticsTable(QStringLiteral("analytics_point_table"), columns, rows);
     const AppColors& c = currentAppColors();
     for (int r = 0; r < static_cast<int>(data.points.size()); ++r) {

@@ -115,7 +115,9 @@ std::string analyticsStatusLine(const AnalyticsScreenInputs& in) {
 AnalyticsScreen::AnalyticsScreen(AnalyticsScreenInputs inputs, const Clock& clock, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), clock_(clock), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("analytics_screen"));
-    layout_->setContentsMargins(0, 0, 0, 0);
+    // Inset from the sidebar as the section's tabs are (the content keeps 8
+    // of its own at the right, beside its scroll bar).
+    layout_->setContentsMargins(16, 12, 8, 0);
     layout_->setSpacing(8);
     rebuild();
 }

@@ -86,7 +86,7 @@ IdentitySourceCardDialog::IdentitySourceCardDialog(InventoryItemRecord target,
     actions->addWidget(cancel);
     continue_ = makeAppButton(QStringLiteral("Проверить на сервере"), QStringLiteral("bike-identity-source-continue"),
                               AppButtonLook::filled, this);
-    continue_->setIcon(transferIcon(TransferIconShape::check, colors.onPrimary));
+    setAppButtonIcon(continue_, transferIcon(TransferIconShape::check, colors.onPrimary), AppButtonLook::filled);
     connect(continue_, &QPushButton::clicked, this, [this] {
         if (!match_) return;
         answer_ = match_;

@@ -177,7 +177,7 @@ IdentityTransferConfirmDialog::IdentityTransferConfirmDialog(NumberTransferPrevi
     actions->addWidget(cancel);
     submit_ = makeAppButton(QStringLiteral("Перенести номер и QR"), QStringLiteral("bike-identity-transfer-submit"),
                             AppButtonLook::filled, this);
-    submit_->setIcon(transferIcon(TransferIconShape::swap, colors.onPrimary));
+    setAppButtonIcon(submit_, transferIcon(TransferIconShape::swap, colors.onPrimary), AppButtonLook::filled);
     connect(submit_, &QPushButton::clicked, this, [this] {
         const std::string reason = toStdString(reason_->toPlainText());
         if (!canSubmitIdentityTransfer(!preview_.blockers.empty(), reason, toStdString(confirmation_->text()))) return;

@@ -6,6 +6,7 @@
 #include "rentals/screens/list/rental_list_rows.h"
 #include "rentals/screens/list/rental_row_actions.h"
 #include "rentals/screens/list/rental_schedule_board.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/row_context_menu.h"
@@ -80,8 +81,9 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     titleRow->addWidget(title);
     titleRow->addSpacing(12);
     titleRow->addWidget(summary_, 1);
-    contracts_ = new QPushButton(rentalGlyphIcon(RentalGlyph::document, colors.primary),
-                                 QStringLiteral("Незавершённые договоры"));
+    // On the theme's filled button: the icon in its text's colour.
+    contracts_ = new QPushButton(QStringLiteral("Незавершённые договоры"));
+    setAppButtonIcon(contracts_, rentalGlyphIcon(RentalGlyph::document, colors.onPrimary), AppButtonLook::filled);
     contracts_->setObjectName(QStringLiteral("rentals_unfinished_contracts"));
     connect(contracts_, &QPushButton::clicked, this, [this] {
         // Kept alive: the call may hand the view its next config.

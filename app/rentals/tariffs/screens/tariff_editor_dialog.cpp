@@ -111,9 +111,13 @@ TariffEditorDialog::TariffEditorDialog(TariffEditorInputs inputs, QWidget* paren
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The viewport shows the dialog's own surface; the form keeps clear of
+    // the scroll bar (its price fields end with their «₽»).
+    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
     column_ = new QVBoxLayout(holder);
-    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setContentsMargins(0, 0, 14, 0);
     scroll->setWidget(holder);
     outer->addWidget(scroll, 1);
     addButtons(outer, this, QStringLiteral("Сохранить тариф"), QStringLiteral("save_rental_tariff"),

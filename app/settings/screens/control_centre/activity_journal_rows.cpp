@@ -89,7 +89,8 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
     whoColumn->setContentsMargins(0, 0, 0, 0);
     whoColumn->setSpacing(0);
     const std::string actor = trimText(entry.actorName);
-    whoColumn->addWidget(cellLabel(toQString(actor.empty() ? "Система" : actor), true, c.text, 1));
+    // A full name takes two lines in its narrow column rather than losing its end.
+    whoColumn->addWidget(cellLabel(toQString(actor.empty() ? "Система" : actor), true, c.text, 2));
     whoColumn->addWidget(cellLabel(toQString(entry.actorRole), false, c.textSecondary, 1));
     row->addWidget(who, kColumns[1].share);
     row->addWidget(cellLabel(toQString(entry.pointName), false, c.textSecondary, 2), kColumns[2].share);

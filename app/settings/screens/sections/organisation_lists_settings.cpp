@@ -203,7 +203,7 @@ QWidget* buildExpenseCategoriesCard(const ExpenseCategoriesHandle& section) {
     } else {
         QPushButton* button = makeAppButton(QStringLiteral("Добавить"), QStringLiteral("add-expense-category-button"),
                                             AppButtonLook::filled);
-        button->setIcon(settingsGlyph(SettingsGlyph::plus, c.onPrimary));
+        setAppButtonIcon(button, settingsGlyph(SettingsGlyph::plus, c.onPrimary), AppButtonLook::filled);
         button->setEnabled(enabled);
         QObject::connect(button, &QPushButton::clicked, button, add);
         row->addWidget(button);
@@ -315,7 +315,7 @@ QWidget* buildReferralSourcesCard(const ReferralSourcesHandle& section) {
     auto* row = new QHBoxLayout;
     QPushButton* save = makeAppButton(QStringLiteral("Сохранить варианты"), QStringLiteral("save_referral_sources"),
                                       AppButtonLook::filled);
-    save->setIcon(settingsGlyph(SettingsGlyph::save, c.onPrimary));
+    setAppButtonIcon(save, settingsGlyph(SettingsGlyph::save, c.onPrimary), AppButtonLook::filled);
     save->setEnabled(!section->busy);
     std::weak_ptr<ReferralSourcesSettings> weak = section;
     QObject::connect(save, &QPushButton::clicked, save, [weak] {

@@ -270,7 +270,7 @@ QWidget* buildQuickActionsSettings(const QuickActionsSettingsInputs& inputs,
         auto* buttons = new QHBoxLayout;
         QPushButton* add = makeAppButton(QStringLiteral("Добавить кнопку"), QStringLiteral("settings_add_quick_action"),
                                          AppButtonLook::filled);
-        add->setIcon(settingsGlyph(SettingsGlyph::plus, c.onPrimary));
+        setAppButtonIcon(add, settingsGlyph(SettingsGlyph::plus, c.onPrimary), AppButtonLook::filled);
         const bool allPinned = std::all_of(inputs.offered.begin(), inputs.offered.end(),
                                            [&shown](QuickActionId id) { return contains(shown, id); });
         add->setEnabled(!locked && shown.size() < kQuickActionChoiceLimit && !allPinned &&

@@ -155,7 +155,7 @@ void SyncStatusCard::render() {
     connect(check, &QPushButton::clicked, this, [this] { refresh(); });
     QPushButton* retry = makeAppButton(QStringLiteral("Повторить синхронизацию"), QStringLiteral("sync_status_retry"),
                                        AppButtonLook::filled);
-    retry->setIcon(settingsGlyph(SettingsGlyph::sync, c.onPrimary));
+    setAppButtonIcon(retry, settingsGlyph(SettingsGlyph::sync, c.onPrimary), AppButtonLook::filled);
     const bool syncRunning = panel_->snapshot && panel_->snapshot->syncInProgress;
     retry->setEnabled(!flags.busy && !syncRunning && static_cast<bool>(inputs_.runManualSync));
     connect(retry, &QPushButton::clicked, this, [this] {

@@ -14,6 +14,7 @@
 #include "staff/screens/points/points_admin_panel.h"
 #include "ui/user_view_preference.h"
 
+#include <QLayout>
 #include <QPointer>
 #include <QTimer>
 
@@ -155,6 +156,8 @@ public:
     explicit PointsSectionScreen(std::shared_ptr<ShellRentalPoints> points)
         : PointsAdminPanel(points->panelInputs()), points_(std::move(points)) {
         setObjectName(QStringLiteral("points-section"));
+        // Inset from the sidebar as the section's tabs are.
+        layout()->setContentsMargins(16, 12, 16, 12);
         update();
     }
     void update() {

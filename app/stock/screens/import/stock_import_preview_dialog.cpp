@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "rentals/screens/list/rental_list_icons.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/fields/category_menu.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
@@ -201,8 +202,10 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
     auto* cancel = new QPushButton(QStringLiteral("Отмена"));
     cancel->setObjectName(QStringLiteral("stock-import-cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    apply_ = new QPushButton(rentalGlyphIcon(RentalGlyph::checkCircle, colors.onPrimary),
-                             QStringLiteral("Провести поступление"));
+    apply_ = new QPushButton(QStringLiteral("Провести поступление"));
+    // Its disabled form in the muted ink, as its text: the style's own greys
+    // the white icon on the grey fill.
+    setAppButtonIcon(apply_, rentalGlyphIcon(RentalGlyph::checkCircle, colors.onPrimary), AppButtonLook::filled);
     apply_->setObjectName(QStringLiteral("stock-import-apply"));
     apply_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 8px "

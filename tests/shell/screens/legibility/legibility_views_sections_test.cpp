@@ -1,6 +1,6 @@
 // Sections of the real window checked at the sizes where they were seen
 // faulty: the analytics section at 900 and 1280 px (its monthly summary
-// whole at 1280) and the settings list at
+// whole at 1280), every section's content inset from the sidebar and the settings list at
 // 1400×940, in the light and dark themes. The legibility check measures the
 // rendered window; the settings list's two-line subtitles are measured on
 // their own (a wrapped text shows its lines whole).
@@ -9,8 +9,11 @@
 #include "support/legibility_check.h"
 #include "ui/ui_screenshots.h"
 
-#include <QLabel>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -120,6 +123,42 @@ TEST_F(LegibilityViewsSectionsTest, TheSettingsListShowsItsSubtitlesWholeAt1400B
         EXPECT_GE(entries, 5);
     }
     EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// Every section's content stands inset from the sidebar as the screen tabs
+// do: no text, control or list of it begins within 8 px of the content's
+// left edge (the points and analytics screens were flush with the sidebar).
+TEST_F(LegibilityViewsSectionsTest, EverySectionsContentIsInsetFromTheSidebar) {
+    host->resize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("super"), QStringLiteral("velo-super")));
+    std::string flush;
+    int checked = 0;
+    for (const AppSection section : sectionsOfLogin()) {
+        if (!openAndSettle(section)) continue;
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        const QWidget* content = host->findChild<QWidget*>(QStringLiteral("nurv3-content"));
+        if (content == nullptr || !content->isVisible()) continue;
+        const QWidget* tabs = content->findChild<QWidget*>(QStringLiteral("nurv3-screen-tab-bar"));
+        ++checked;
+        for (const QWidget* widget : content->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(host.get()) || widget->isWindow() || widget->width() < 4) continue;
+            if (tabs != nullptr && (widget == tabs || tabs->isAncestorOf(widget))) continue;
+            const bool reads = (qobject_cast<const QLabel*>(widget) != nullptr &&
+                                !static_cast<const QLabel*>(widget)->text().trimmed().isEmpty()) ||
+                               qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+                               qobject_cast<const QLineEdit*>(widget) != nullptr ||
+                               qobject_cast<const QComboBox*>(widget) != nullptr ||
+                               qobject_cast<const QAbstractItemView*>(widget) != nullptr;
+            if (!reads) continue;
+            const int left = widget->mapTo(content, QPoint(0, 0)).x();
+            if (left < 0 || left >= 8) continue;  // scrolled away, or inset
+            flush += "\n  " + std::string(enumValueName(section)) + ": " + widget->metaObject()->className() + " " +
+                     widget->objectName().toStdString() + " at " + std::to_string(left) + " px";
+            break;
+        }
+    }
+    EXPECT_GE(checked, 10);
+    EXPECT_TRUE(flush.empty()) << flush;
 }
 
 }  // namespace
