@@ -88,10 +88,6 @@ bool repairBelongsToPoint(const RepairRecord& repair, const RentalPoint& point) 
     return pointOwnsRecord(repair.point_id, repair.point_name, point);
 }
 
-bool rentalLineBelongsToPoint(const RentalRecord& line, const RentalPoint& point) {
-    return sameNormalisedName(line.point_name, point.name);
-}
-
 std::size_t countActiveRentalGroups(const std::vector<RentalRecord>& lines) {
     std::unordered_set<std::string> groups;
     for (const RentalRecord& line : lines)
@@ -136,11 +132,9 @@ PointCardFigures pointCardFigures(const RentalPoint& point, const std::vector<In
         ++figures.inventory;
         if (isInventoryItemAvailable(item)) ++figures.available;
     }
-    for (const RentalRecord& line : lines) {
-        if (!rentalLineBelongsToPoint(line, point)) continue;
-        const std::string status = normalizedKey(line.status);
-        if (status == "active" || status == "rented") ++figures.activeLines;
-    }
+    // The same count as the point's row in the list: one rental however many
+    // bikes it holds, a late one included.
+    figures.activeRentals = countPointLoads({point}, {}, lines, {}).front().activeRentals;
     for (const RepairRecord& repair : repairs)
         if (repairBelongsToPoint(repair, point) && isRepairOrderOpen(repair)) ++figures.openRepairs;
     return figures;

@@ -17,8 +17,6 @@ namespace nurv {
 // trimming and lower-casing (both non-empty).
 bool itemBelongsToPoint(const InventoryItemRecord& item, const RentalPoint& point);
 bool repairBelongsToPoint(const RepairRecord& repair, const RentalPoint& point);
-// A rental line belongs by its point name only.
-bool rentalLineBelongsToPoint(const RentalRecord& line, const RentalPoint& point);
 
 // The distinct unfinished rentals among the lines: keyed by the trimmed
 // group id, else by the line's id.
@@ -39,8 +37,8 @@ std::vector<PointLoadCounts> countPointLoads(const std::vector<RentalPoint>& poi
 
 struct PointCardFigures {
     std::size_t inventory = 0;
-    std::size_t available = 0;    // status empty, free or available
-    std::size_t activeLines = 0;  // lines whose status is active or rented
+    std::size_t available = 0;      // status empty, free or available
+    std::size_t activeRentals = 0;  // as the point's row in the list counts them
     std::size_t openRepairs = 0;
 };
 

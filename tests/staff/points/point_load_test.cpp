@@ -34,7 +34,7 @@ RepairRecord repair(std::optional<std::int64_t> pointId, const char* pointName, 
     return r;
 }
 
-TEST(PointLoadTest, RentalsAreDistinctUnfinishedGroupsWhileTheCardCountsLines) {
+TEST(PointLoadTest, RentalsAreDistinctUnfinishedGroupsOnTheListAndTheCardAlike) {
     const std::vector<RentalPoint> points = {{1, "Центр", std::string("p-1")}, {2, "Парк", std::string("p-2")}};
     const std::vector<RentalRecord> lines = {
         line(1, " центр ", "active", std::string("g-1")),
@@ -44,6 +44,7 @@ TEST(PointLoadTest, RentalsAreDistinctUnfinishedGroupsWhileTheCardCountsLines) {
         line(5, "Центр", "closed", std::string("g-9")),
         line(6, "", "active"),
         line(7, "Парк", "active", std::string("g-1")),
+        line(8, "Центр", "active", std::string("g-1")),
     };
     const std::vector<InventoryItemRecord> items = {item(1, "Склад", "free"), item(std::nullopt, "парк", "rented"),
                                                     item(2, "Центр", "available"), item(std::nullopt, "", "")};
@@ -62,7 +63,10 @@ TEST(PointLoadTest, RentalsAreDistinctUnfinishedGroupsWhileTheCardCountsLines) {
     EXPECT_EQ(countActiveRentalGroups(lines), 4u);
 
     const PointCardFigures centre = pointCardFigures(points[0], items, lines, repairs);
-    EXPECT_EQ(centre.activeLines, 3u);  // 1, 2 and 3: "overdue" is neither active nor rented
+    // The card counts rentals as the row does: g-1 (three bikes) once, 3 and
+    // the late 4.
+    EXPECT_EQ(centre.activeRentals, counts[0].activeRentals);
+    EXPECT_EQ(centre.activeRentals, 3u);
     EXPECT_EQ(centre.inventory, 2u);
     EXPECT_EQ(centre.available, 2u);
     EXPECT_EQ(centre.openRepairs, 1u);

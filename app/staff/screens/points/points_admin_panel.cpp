@@ -123,7 +123,7 @@ void PointCard::setPoint(const std::optional<RentalPoint>& point, const std::vec
     const PointCardFigures figures = pointCardFigures(*point, items, lines, repairs);
     name_->setText(toQString(point->name));
     const QString texts[] = {QString::number(point->id), QString::number(figures.inventory),
-                             QString::number(figures.available), QString::number(figures.activeLines),
+                             QString::number(figures.available), QString::number(figures.activeRentals),
                              QString::number(figures.openRepairs)};
     for (std::size_t i = 0; i < values_.size(); ++i) values_[i].second->setText(texts[i]);
     body_->setCurrentIndex(1);
