@@ -189,6 +189,11 @@ protected:
                 click(item);
                 ++picks;
                 answer();
+                // The list shows what was picked, not nothing.
+                const std::vector<QPointer<SelectField>> after = shownInFrame<SelectField>();
+                ASSERT_LT(index, after.size()) << "the drop-down is gone after picking entry " << entry;
+                EXPECT_FALSE(after[index]->shownText().isEmpty())
+                    << after[index]->objectName().toStdString() << " blank after picking entry " << entry;
             }
         }
         // A picker or question the drive left open goes.
