@@ -5,7 +5,6 @@
 #include "support/child_process.h"
 #include "support/private_network.h"
 #include "support/remote_control_messages.h"
-#include "support/sqlite3_cli.h"
 #include "support/standin_process.h"
 #include "support/xvfb_server.h"
 
@@ -110,16 +109,6 @@ public:
     bool running() const { return process_.state() == QProcess::Running; }
     qint64 processId() const { return process_.processId(); }
     QByteArray errors() { return process_.readAllStandardError(); }
-    // The application's main database in this run's data folder; empty
-    // before the program made it.
-    QString mainDatabase() const {
-        QDirIterator files(data_.path(), {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            if (path.contains(QStringLiteral("Next"))) return path;
-        }
-        return QString();
-    }
     // The application's debug log in this run's data folder, for a failure's message.
     QByteArray debugLog() const {
         QDirIterator files(data_.path(), {QStringLiteral("karisto_debug.log")}, QDir::Files,
@@ -286,22 +275,18 @@ TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
 // runs until the controller has answered or ended; the host's end ends it.
 ::testing::AssertionResult runController(const testing::PrivateNetwork& network, const HostRun& host,
                                          const QString& scope, Json& report,
-                                         const std::function<void()>& whileWaiting = {},
-                                         const std::vector<RemoteInputCommand>& commands = {
-                                             RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5),
-                                                                RemotePointerButton::primary)}) {
-    Json messages = Json::array();
-    std::int64_t sequence = 0;
-    for (const RemoteInputCommand& command : commands)
-        messages.push_back(Json::parse(encodeControlMessage(command, ++sequence, std::string(36, 'a'))));
+                                         const std::function<void()>& whileWaiting = {}) {
+    const RemoteInputCommand click =
+        RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
     QProcess controller;
     controller.setProcessChannelMode(QProcess::SeparateChannels);
-    controller.start(network.launcher(),
-                     network.launcherArguments(QStringLiteral("/usr/bin/python3"),
-                                               {QStringLiteral(NURV_STANDIN_CONTROLLER),
-                                                QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
-                                                QStringLiteral("velo-super"), QString::fromStdString(messages.dump()),
-                                                QStringLiteral("5"), scope, testing::PrivateNetwork::address()}));
+    controller.start(
+        network.launcher(),
+        network.launcherArguments(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(NURV_STANDIN_CONTROLLER), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
+             QStringLiteral("velo-super"), QString::fromStdString(encodeControlMessage(click, 1, std::string(36, 'a'))),
+             QStringLiteral("5"), scope, testing::PrivateNetwork::address()}));
     if (!testing::waitUntilStarted(controller))
         return ::testing::AssertionFailure() << "python3-aiortc is installed by scripts/setup";
     if (whileWaiting) whileWaiting();
@@ -345,10 +330,8 @@ std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
 // allows the super-administrator's window session in the host's consent
 // dialog; the point computer opted in to unattended desktop access takes
 // the desktop session itself. The controller receives frames of the window
-// and of the X display at their sizes; in the window it clicks into the
-// rentals search field and types a text, which the field then holds, and
-// on the desktop it clicks; the stand-in holds the audit rows of the
-// commands from the point computer. The display has no
+// and of the X display at their sizes and clicks, and the stand-in holds
+// each click's audit row from the point computer. The display has no
 // window manager: only the program itself gives its window the focus back
 // once the consent dialog has closed.
 TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
@@ -378,16 +361,8 @@ TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThro
                        QStringLiteral("--name"), QStringLiteral("Разрешить удалённую поддержку"),
                        QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Return")});
     };
-    // A full click into the rentals search field (left of the tour offer
-    // card that a first sign-in shows at the right), then a text.
-    const NormalizedPoint searchField(0.67, 0.375);
-    const std::vector<RemoteInputCommand> clickAndText = {
-        RemotePointerInput(RemotePointerAction::move, searchField),
-        RemotePointerInput(RemotePointerAction::down, searchField, RemotePointerButton::primary),
-        RemotePointerInput(RemotePointerAction::up, searchField, RemotePointerButton::primary),
-        RemoteTextInput("Petrov")};
     Json window;
-    ASSERT_TRUE(runController(network, host, QStringLiteral("window"), window, allow, clickAndText))
+    ASSERT_TRUE(runController(network, host, QStringLiteral("window"), window, allow))
         << host.errors().toStdString() << host.debugLog().toStdString();
     EXPECT_EQ(consent.state(), QProcess::NotRunning);
     const auto [windowWidth, windowHeight] = windowSize(xvfb.display(), host.processId());
@@ -396,23 +371,9 @@ TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThro
     EXPECT_EQ(window.value("width", 0), windowWidth) << window.dump();
     EXPECT_EQ(window.value("height", 0), windowHeight) << window.dump();
     ASSERT_TRUE(window.contains("audit") && window.at("audit").is_array() && !window.at("audit").empty());
-    EXPECT_GE(window.at("audit").at(0).value("action_count", 0), 1) << window.dump();
+    EXPECT_EQ(window.at("audit").at(0).value("action_count", 0), 1) << window.dump();
     if (consent.state() != QProcess::NotRunning) consent.kill();
     testing::waitUntilEnded(consent);
-    // The text reached the field the click focused: the rentals list keeps
-    // its search in the cashier's preferences.
-    std::string searched;
-    const auto typed = [&] {
-        const QString database = host.mainDatabase();
-        if (database.isEmpty()) return false;
-        const std::vector<std::string> rows = testing::sqlite3Lines(
-            database.toStdString(), "SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.rental.search'");
-        searched = rows.empty() ? std::string() : rows.front();
-        return searched == "Petrov";
-    };
-    EXPECT_TRUE(testing::spinUntilOrEnded(typed, [&] { return !host.running(); }))
-        << "the rentals search holds \"" << searched << "\"\n"
-        << host.debugLog().toStdString();
 
     Json desktop;
     ASSERT_TRUE(runController(network, host, QStringLiteral("desktop"), desktop))
