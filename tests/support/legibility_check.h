@@ -31,6 +31,7 @@
 //     corners (a translucent corner shows black where no compositor blends
 //     it) and draws an edge of its own that stands out from its inside (a
 //     desktop without a window manager's frame gives it none);
+//   - a kit list in table form: its cells begin under their headings;
 // and the image itself has more than a few colours (not blank).
 
 #include "support/contrast_ratio.h"
@@ -74,6 +75,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -82,7 +84,7 @@ namespace nurv::testing {
 
 struct LegibilityFinding {
     QString widget;  // object name, else the class and the nearest named parent
-    QString kind;    // "contrast", "cut", "outside", "native", "glyph", "icon", "covers", "blank"
+    QString kind;  // "contrast", "cut", "outside", "native", "glyph", "icon", "covers", "blank", "misaligned", "frame"
     QString figure;  // what was measured, and the text
 };
 
@@ -547,6 +549,39 @@ inline std::vector<QString> cutListWords(const DataListView* view) {
     return cut;
 }
 
+// The columns of a kit list in table form whose first row's cells do not
+// begin under their headings (the header's cells "windows_table_header_cell_"
+// + the rows' table key + "_" + index, the nearest) by more than 10 px (a
+// cell's padding), as "heading at x, cell at x".
+inline std::vector<QString> misalignedColumns(const DataListView* list, const QWidget& window) {
+    std::vector<QString> off;
+    const DataListModel* model = list->listModel();
+    const DataListRow* row = model != nullptr && model->rowCount() > 0 ? model->rowAt(0) : nullptr;
+    if (row == nullptr || !row->tableMode() || row->tableKey.isEmpty()) return off;
+    // A row laid out for another width (the list lays its items out a turn
+    // after a resize) is not what the window shows.
+    if (list->visualRect(model->index(0, 0)).width() > list->viewport()->width() + 2) return off;
+    for (int i = 0; i < static_cast<int>(row->cells.size()); ++i) {
+        // The heading nearest the list (two lists may share a table's key).
+        const QString name =
+            QStringLiteral("windows_table_header_cell_") + row->tableKey + QStringLiteral("_") + QString::number(i);
+        const QWidget* heading = nullptr;
+        for (const QWidget* up = list->parentWidget(); up != nullptr && heading == nullptr; up = up->parentWidget()) {
+            heading = up->findChild<const QWidget*>(name);
+            if (up == &window) break;
+        }
+        if (heading == nullptr || !heading->isVisibleTo(&window)) continue;
+        const int headingX = heading->mapTo(&window, QPoint(0, 0)).x();
+        const int cellX = list->viewport()->mapTo(&window, list->cellRect(0, i).topLeft()).x();
+        if (std::abs(headingX - cellX) > 10)
+            off.push_back(QStringLiteral("heading \"%1\" at %2, its cells at %3")
+                              .arg(textOf(heading).isEmpty() ? QString::number(i) : textOf(heading))
+                              .arg(headingX)
+                              .arg(cellX));
+    }
+    return off;
+}
+
 // What is wrong with the frame of a dialog rendered as `image`: a corner
 // pixel not opaque, or an edge (the outermost pixel at the middle of a side)
 // that does not stand out from the pixels a few inside (a missing edge is
@@ -687,10 +722,12 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             }
             insideParents(control->text);
         }
-        if (const auto* list = qobject_cast<const DataListView*>(widget))
+        if (const auto* list = qobject_cast<const DataListView*>(widget)) {
             for (const QString& word : cutListWords(list))
                 found.push_back({name, QStringLiteral("cut"), "cell " + word});
-        else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
+            for (const QString& column : misalignedColumns(list, window))
+                found.push_back({name, QStringLiteral("misaligned"), column});
+        } else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
             for (const QString& heading : cutHeadings(header))
                 found.push_back({name, QStringLiteral("cut"), "heading " + heading});
         else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))

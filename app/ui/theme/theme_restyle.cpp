@@ -283,6 +283,15 @@ void restyleIcon(QAbstractButton* button, const ThemeColorMap& map) {
     if (changed) button->setIcon(made);
 }
 
+// A label's picture of one theme colour (an icon beside a text) likewise.
+void restylePixmap(QLabel* label, const ThemeColorMap& map) {
+    const QPixmap pixmap = label->pixmap();
+    if (pixmap.isNull()) return;
+    const std::optional<QRgb> ink = monochromeIconInk(pixmap.toImage());
+    if (!ink) return;
+    if (const std::optional<QRgb> to = map.findNear(*ink, ColorUse::text)) label->setPixmap(retinted(pixmap, *to));
+}
+
 void restyleOne(QWidget* widget, const ThemeColorMap& map) {
     if (!isThemeHost(widget)) {
         const QString sheet = widget->styleSheet();
@@ -299,6 +308,7 @@ void restyleOne(QWidget* widget, const ThemeColorMap& map) {
         }
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) restyleIcon(button, map);
+    if (auto* label = qobject_cast<QLabel*>(widget)) restylePixmap(label, map);
     restylePalette(widget, map);
     widget->update();
 }

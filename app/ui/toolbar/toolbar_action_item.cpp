@@ -69,10 +69,6 @@ void ToolbarActionItem::applyLook() {
     // On the filled primary button the icon is drawn in the text's colour:
     // in its own colours it would vanish into the fill.
     const QColor primaryInk = enabled ? c.onPrimary : c.textMuted;
-    if (icon_ != nullptr) {
-        const QIcon icon = options_.primary ? tintedIcon(options_.icon, primaryInk, 18) : options_.icon;
-        icon_->setPixmap(icon.pixmap(18, 18, enabled ? QIcon::Normal : QIcon::Disabled));
-    }
     QColor fill, border, text;
     if (options_.primary) {
         setMinimumSize(132, 46);
@@ -85,6 +81,9 @@ void ToolbarActionItem::applyLook() {
         border = !enabled ? c.border : options_.destructive ? c.danger : c.border;
         text = !enabled ? c.textMuted : options_.destructive ? c.danger : c.text;
     }
+    // The icon in the text's colour: a drawn icon is black as made, and
+    // would not read on the dark theme's surface.
+    if (icon_ != nullptr) icon_->setPixmap(tintedIcon(options_.icon, text, 18).pixmap(18, 18));
     label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                  "QPushButton:hover { border-color: %3; }")

@@ -5,6 +5,7 @@
 #include "ui/theme/theme_restyle.h"
 
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
@@ -158,8 +159,8 @@ QRgb inkOf(const QAbstractButton& button, QIcon::Mode mode = QIcon::Normal) {
 }
 
 // The icons made once in a set's colours (a glyph drawn in a role's colour,
-// a button's tinted icon and its muted form) take the other set's colour on
-// a switch; a picture of several colours keeps its own.
+// a button's tinted icon and its muted form, a label's icon) take the other
+// set's colour on a switch; a picture of several colours keeps its own.
 TEST_F(ThemeRestyleTest, AnIconInOneThemeColourTakesItsCounterpart) {
     setAppDarkMode(false);
     const AppColors& light = lightAppColors();
@@ -194,6 +195,9 @@ TEST_F(ThemeRestyleTest, AnIconInOneThemeColourTakesItsCounterpart) {
     picture->setIcon(QIcon(two));
     picture->setIconSize(QSize(24, 24));
     column->addWidget(picture);
+    auto* mark = new QLabel;
+    mark->setPixmap(glyph(light.primaryStrong).pixmap(24, 24));
+    column->addWidget(mark);
     std::unique_ptr<ApplicationContent> host(wrapApplicationContent(content));
     host->show();
     testing::spinPending();
@@ -208,6 +212,7 @@ TEST_F(ThemeRestyleTest, AnIconInOneThemeColourTakesItsCounterpart) {
     EXPECT_NE(inkOf(*refresh), refreshInk);
     EXPECT_NE(inkOf(*refresh, QIcon::Disabled), refreshMuted);
     EXPECT_EQ(picture->icon().pixmap(QSize(24, 24)).toImage(), pictureBefore);
+    EXPECT_EQ(QColor(monochromeIconInk(mark->pixmap().toImage()).value_or(0)).name(), dark.primaryStrong.name());
 
     setAppDarkMode(false);
     testing::spinPending();

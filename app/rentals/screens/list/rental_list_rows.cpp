@@ -57,7 +57,7 @@ std::vector<WindowsTableColumn> rentalTableColumns() {
                            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
         return WindowsTableColumn{QString::fromUtf8(title), flex, QString::fromLatin1(key), alignment};
     };
-    std::vector<WindowsTableColumn> columns = {column("Карта", 1, "card"),
+    std::vector<WindowsTableColumn> columns = {column("Карта", 2, "card"),
                                                column("Клиент", 3, "client"),
                                                column("Велосипед", 4, "bike"),
                                                column("Точка", 2, "point"),
@@ -66,9 +66,8 @@ std::vector<WindowsTableColumn> rentalTableColumns() {
                                                column("Сумма", 2, "sum", Qt::AlignRight | Qt::AlignVCenter),
                                                column("Оплата", 2, "payment"),
                                                column("Статус", 3, "status")};
-    // The header and the rows share the table's default widths, in which no
-    // column is narrower than a tenth of the table: with the bare shares the
-    // card column (1 of 21) is too narrow for its title and sort arrow.
+    // The header and the rows share the table's default widths; the card
+    // column's share (2 of 22) holds its title and sort arrow.
     std::vector<int> flexes;
     for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
     const std::vector<int> widths = defaultColumnWidths(flexes);

@@ -7,6 +7,7 @@
 #include "rentals/screens/list/rental_list_icons.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "repairs/screens/list/repair_row_actions.h"
+#include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 
 namespace nurv {
@@ -69,18 +70,25 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
 std::vector<WindowsTableColumn> repairTableColumns() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    return {{QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
-            {QStringLiteral("Велосипеды"), kNameFlex, QStringLiteral("bike"), left},
-            {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
-            {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
-            {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
-            {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
-            {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
-            {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right},
-            {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right},
-            {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
-            {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
-            {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
+    std::vector<WindowsTableColumn> columns = {
+        {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
+        {QStringLiteral("Велосипеды"), kNameFlex, QStringLiteral("bike"), left},
+        {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
+        {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
+        {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
+        {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
+        {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
+        {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right},
+        {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right},
+        {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
+        {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
+        {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
+    // The header and the rows share the table's default widths.
+    std::vector<int> flexes;
+    for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
+    const std::vector<int> widths = defaultColumnWidths(flexes);
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i].flex = widths[i];
+    return columns;
 }
 
 DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,
@@ -145,6 +153,10 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), kShortFlex));
     row.cells.push_back(repairCell(
         repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kShortFlex));
+
+    // Each cell as wide as its heading.
+    static const std::vector<WindowsTableColumn> headings = repairTableColumns();
+    for (std::size_t i = 0; i < row.cells.size() && i < headings.size(); ++i) row.cells[i].flex = headings[i].flex;
 
     // The handlers read the config of the moment, kept alive while they run.
     row.onTap = [current, repair] {
