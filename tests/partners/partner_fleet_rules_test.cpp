@@ -96,7 +96,7 @@ TEST(PartnerFleetRulesTest, MonthChartScaleAndBars) {
     EXPECT_EQ(monthChartScale(zeros).top, 0);
     EXPECT_EQ(monthChartScale(zeros).scale, 1);
     EXPECT_EQ(monthChartBarHeight(0, 1), 2);
-    EXPECT_EQ("верхняя линия — " + formatRublesWhole(0), "верхняя линия — 0\u00a0₽");
+    EXPECT_EQ("верхняя линия — " + formatRublesExact(0), "верхняя линия — 0\u00a0₽");
     const std::vector<Json> one{{{"month", "2025-03"}, {"paid_rent_net", 1000}, {"accrued", "300"}, {"paid_out", 0}}};
     const MonthChartScale scale = monthChartScale(one);
     EXPECT_EQ(scale.top, 1000);

@@ -205,7 +205,7 @@ void BookingIssueDialog::redraw() {
         auto* values = new QHBoxLayout(row);
         values->setContentsMargins(0, 0, 0, 0);
         values->addWidget(plainLabel(QString::fromUtf8(caption), row), 1);
-        auto* value = plainLabel(toQString(formatRublesWhole(amount)), row);
+        auto* value = plainLabel(toQString(formatRublesExact(amount)), row);
         value->setObjectName(QStringLiteral("booking-issue-amount-%1").arg(index++));
         value->setStyleSheet(QStringLiteral("font-weight: 800;"));
         values->addWidget(value);
@@ -225,7 +225,7 @@ void BookingIssueDialog::redraw() {
             dynamicBox_);
         method->setObjectName(QStringLiteral("booking-issue-method"));
         dynamic_->addWidget(method);
-        confirm_->setText(toQString("Выдать и принять " + formatRublesWhole(due)));
+        confirm_->setText(toQString("Выдать и принять " + formatRublesExact(due)));
     } else {
         confirm_->setText(QStringLiteral("Выдать"));
     }

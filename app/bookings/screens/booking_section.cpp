@@ -325,14 +325,6 @@ struct IssuePreparation {
     std::vector<EmployeeRecord> employees;
 };
 
-// An amount in plain decimal form: kopecks when there are any, a whole
-// amount with ".0".
-std::string plainAmount(double amount) {
-    std::string text = formatMoneyTwoDecimals(amount);
-    if (text.size() > 1 && text.back() == '0') text.pop_back();
-    return text;
-}
-
 double reservedAmount(const Json& reservation, const char* key) {
     const Json value = reservation.value(key, Json());
     if (value.is_number()) return value.get<double>();
@@ -415,10 +407,9 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     }
     PromoConfirmationContent question;
     question.title = "Промокод подтверждён";
-    question.text = "Скидка: " + plainAmount(reservedAmount(reserved, "discount_amount")) +
-                    " ₽\nСтоимость проката: " + plainAmount(issue.total) +
-                    " ₽\nУже внесено: " + plainAmount(share) +
-                    " ₽\nДоплата: " + plainAmount(issue.due) + " ₽";
+    question.text = "Скидка: " + formatRublesExact(reservedAmount(reserved, "discount_amount")) +
+                    "\nСтоимость проката: " + formatRublesExact(issue.total) +
+                    "\nУже внесено: " + formatRublesExact(share) + "\nДоплата: " + formatRublesExact(issue.due);
     question.cancelLabel = "Не выдавать";
     question.confirmLabel = "Выдать бронь";
     const std::optional<bool> answer = co_await road.showPromoConfirmation(std::move(question));

@@ -195,7 +195,7 @@ std::string bookingStatusChipText(const BookingRecord& booking) {
 std::string bookingTimeDetails(const BookingRecord& b, double amount) {
     const std::string end = shortTime(b.end_time);
     return joinParts({bookingContactPhone(b), shortTime(b.start_time), end.empty() ? std::string() : "до " + end,
-                      amount > 0 ? formatRublesWhole(amount) : std::string()});
+                      amount > 0 ? formatRublesExact(amount) : std::string()});
 }
 
 std::optional<BookingRecord> resolvedBookingSelection(const std::vector<BookingRecord>& loaded,

@@ -472,7 +472,7 @@ void BookingsScreen::refresh() {
                         {QStringLiteral("Опаздывают"), number(m.late)},
                         {QStringLiteral("Выданы"), number(m.issued)},
                         {QStringLiteral("Отменены"), number(m.cancelled)},
-                        {QStringLiteral("Сумма"), toQString(formatRublesWhole(m.amount))}});
+                        {QStringLiteral("Сумма"), toQString(formatRublesExact(m.amount))}});
     summary_->setText(toQString(bookingsSummaryText(loaded, shown_)));
     badge_->setText(number(m.open));
     badge_->setVisible(m.open > 0);

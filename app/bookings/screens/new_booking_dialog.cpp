@@ -414,7 +414,7 @@ void NewBookingDialog::redraw() {
     shorter_->setEnabled(idle && !sup && minutes > step);
     longer_->setEnabled(idle && !sup);
     const double total = bookingFormTotal(state_);
-    price_->setText(toQString(formatRublesWhole(total) + " · " + std::to_string(state_.items.size()) + " шт. · " +
+    price_->setText(toQString(formatRublesExact(total) + " · " + std::to_string(state_.items.size()) + " шт. · " +
                               bookingPeriodLabel(state_)));
     if (toStdString(prepayment_->text()) != state_.prepaymentText)
         prepayment_->setText(toQString(state_.prepaymentText));
@@ -429,8 +429,8 @@ void NewBookingDialog::redraw() {
     } else if (state_.items.empty()) {
         footer_->setText(QStringLiteral("Выберите велосипеды"));
     } else {
-        footer_->setText(toQString("Итого: " + formatRublesWhole(total) + " · предоплата " +
-                                   formatRublesWhole(bookingPrepaymentAmount(state_.prepaymentText))));
+        footer_->setText(toQString("Итого: " + formatRublesExact(total) + " · предоплата " +
+                                   formatRublesExact(bookingPrepaymentAmount(state_.prepaymentText))));
     }
     create_->setEnabled(idle);
 }
@@ -457,7 +457,7 @@ void NewBookingDialog::redrawBikes() {
     bikesHeader_->setText(count == 0 ? QStringLiteral("не выбраны") : QStringLiteral("выбрано: %1").arg(count));
     bikesSummary_->setText(
         count == 0 ? QStringLiteral("Не выбрано")
-                   : toQString(std::to_string(count) + " шт. · " + formatRublesWhole(bookingFormTotal(state_))));
+                   : toQString(std::to_string(count) + " шт. · " + formatRublesExact(bookingFormTotal(state_))));
     chooseBikes_->setEnabled(idle);
     resetBikes_->setEnabled(idle && count > 0);
     while (QLayoutItem* item = bikeRows_->takeAt(0)) {

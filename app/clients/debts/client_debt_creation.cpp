@@ -109,6 +109,6 @@ std::vector<InventoryItemRecord> clientDebtInventoryChoices(const ClientRecord& 
     return choices;
 }
 
-std::string clientDebtAddedNotice(double amount) { return "Долг " + formatRublesWhole(amount) + " добавлен клиенту"; }
+std::string clientDebtAddedNotice(double amount) { return "Долг " + formatRublesExact(amount) + " добавлен клиенту"; }
 
 }  // namespace nurv

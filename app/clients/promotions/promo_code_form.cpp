@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/json/money_text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
@@ -160,7 +161,8 @@ std::string describeCampaignPolicy(const Json& campaign) {
     const std::string type = jsonTextForm(policy.value("discount_type", Json()));
     const Json* newOnly = findMember(policy, "new_clients_only");
     const bool onlyNew = newOnly != nullptr && newOnly->is_boolean() && newOnly->get<bool>();
-    return value + (type == "percent" ? "%" : " ₽") + " · кодов: " + std::to_string(codesOf(campaign).size()) +
+    const std::string shown = type == "percent" ? value + "%" : serverMoneyText(policy.value("discount_value", Json()));
+    return shown + " · кодов: " + std::to_string(codesOf(campaign).size()) +
            "\nОбщий лимит кода: " + limit("max_uses") + "; на клиента: " + limit("max_uses_per_client") + "\n" +
            (onlyNew ? "Только при регистрации нового клиента" : "Для всех клиентов") +
            "\nНачало: " + formatPromotionTime(policy.value("starts_at", Json())) +

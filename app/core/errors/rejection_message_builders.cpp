@@ -54,7 +54,7 @@ std::string firstPresentText(const Json* payload, Keys keys) {
     return value ? trimText(jsonTextForm(*value)) : std::string();
 }
 
-std::string roubles(double amount) { return formatRoubleAmount(amount) + " ₽"; }
+std::string roubles(double amount) { return formatRublesExact(amount); }
 
 // A whole inventory number of at least 1: a number truncated, a text read as
 // a whole number; nothing otherwise.

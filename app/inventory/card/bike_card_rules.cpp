@@ -111,7 +111,7 @@ std::optional<std::string> bikePriceText(const InventoryItemRecord& item,
     std::string tail;
     for (const TariffDefinition& tariff : tariffs) {
         if (!tariff.enabled) continue;
-        tail = " · " + tariff.title + " " + formatRublesWhole(static_cast<double>(tariff.regular_price_kopecks) / 100);
+        tail = " · " + tariff.title + " " + formatRublesExact(static_cast<double>(tariff.regular_price_kopecks) / 100);
         break;
     }
     if (special == nullptr) return "по категории" + tail;

@@ -59,7 +59,7 @@ std::string bookingTime(const BookingRecord& booking) {
 
 std::string bookingAmount(const BookingRecord& booking) {
     for (const double amount : {booking.prepayment_amount, booking.total_price})
-        if (std::isfinite(amount) && amount > 0) return formatRublesWhole(amount);
+        if (std::isfinite(amount) && amount > 0) return formatRublesExact(amount);
     return {};
 }
 

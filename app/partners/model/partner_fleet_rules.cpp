@@ -109,6 +109,7 @@ std::string formatRubleOrDash(const Json& value) {
     // Only plain decimals are money; any other text is shown as it came.
     const bool money = text.find_first_not_of("+-0123456789.") == std::string::npos &&
                        text.find_first_of("0123456789") != std::string::npos;
+    // money-text: the server's own text, which is no number
     return money ? formatRublesExact(parseMoneyValue(Json(text))) : text + " ₽";
 }
 

@@ -220,7 +220,7 @@ std::string activityJournalDescription(const ActivityJournalEntry& entry) {
     return description;
 }
 
-std::string formatRoubles(double amount) { return formatRublesWhole(amount); }
+std::string formatRoubles(double amount) { return formatRublesExact(amount); }
 
 std::string formatDayMonthTime(const std::optional<Instant>& moment) {
     if (!moment) return "—";

@@ -59,7 +59,7 @@ std::string money(const Json& map, const char* key) {
         return {};
     }
     if (!std::isfinite(amount)) return {};
-    return formatRoubleAmount(amount) + "\u00A0₽";
+    return formatRublesExact(amount);
 }
 
 std::string firstMoney(const Json& map, std::initializer_list<const char*> keys) {

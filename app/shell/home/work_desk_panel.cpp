@@ -224,7 +224,7 @@ void WorkDeskPanel::rebuild() {
     for (std::size_t i = 0; i < model_.awaitingPayment.size() && i < 5; ++i) {
         const RepairRecord& r = model_.awaitingPayment[i];
         attention.row("Не принята оплата · " + r.client_name,
-                      r.bike_name + " · остаток " + formatRublesWhole(r.price - r.paid_amount),
+                      r.bike_name + " · остаток " + formatRublesExact(r.price - r.paid_amount),
                       QStringLiteral("Открыть"), openRepair(r));
     }
     attention.finish("По загруженным данным срочных проблем нет.");

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/text/russian_phone.h"
 
 #include <QString>
@@ -211,7 +212,7 @@ std::string repairStatusLabel(const std::string& status) {
 
 std::string searchPriceText(const Json& value) {
     const std::optional<double> number = numberOf(value);
-    return number ? numberText(*number) + " ₽" : std::string();
+    return number && std::isfinite(*number) ? formatRublesExact(*number) : std::string();
 }
 
 std::string searchQuantityText(const Json& value) {

@@ -65,11 +65,11 @@ std::int64_t shopCartQuantitySum(const AccessoryCart& cart) {
 std::string shopCartBarText(const AccessoryCart& cart, const std::vector<PartStockRecord>& parts) {
     const std::vector<PartStockRecord> inCart = shopCartParts(cart, parts);
     const std::string point = inCart.empty() ? std::string() : inCart.front().point_name;
-    return "Корзина · " + point + " · " + formatRublesWhole(shopCartTotal(cart, parts));
+    return "Корзина · " + point + " · " + formatRublesExact(shopCartTotal(cart, parts));
 }
 
 std::string shopCartLineText(std::int64_t quantity, const PartStockRecord& part) {
-    return std::to_string(quantity) + " шт. · " + formatRublesWhole(part.selling_price);
+    return std::to_string(quantity) + " шт. · " + formatRublesExact(part.selling_price);
 }
 
 }  // namespace nurv

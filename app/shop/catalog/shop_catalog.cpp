@@ -234,7 +234,7 @@ std::string shopTableArticleText(const ShopProduct& product) {
 }
 
 std::string shopTablePriceText(const ShopProduct& product) {
-    return shopProductHasPrice(product) ? formatRublesWhole(shopProductPrice(product)) : "Цена не указана";
+    return shopProductHasPrice(product) ? formatRublesExact(shopProductPrice(product)) : "Цена не указана";
 }
 
 }  // namespace nurv

@@ -154,7 +154,7 @@ std::string shopTileSubtitle(const ShopProduct& product) {
 }
 
 std::string shopTilePriceText(const ShopProduct& product) {
-    return shopProductHasPrice(product) ? formatRublesWhole(shopProductPrice(product)) : "Без цены";
+    return shopProductHasPrice(product) ? formatRublesExact(shopProductPrice(product)) : "Без цены";
 }
 
 bool shopTileCanSell(const ShopProduct& product, bool busy) { return !busy && canSellShopProduct(product); }

@@ -95,7 +95,7 @@ std::string correctionLineTitle(const ShopSaleCorrectionState& state, const std:
 std::string correctionLineSubtitle(const ShopSaleCorrectionState& state, const std::string& id) {
     const auto found = state.partsById.find(id);
     if (found == state.partsById.end()) return id;
-    return formatRublesWhole(found->second.selling_price) + " · на остатке " + std::to_string(found->second.quantity);
+    return formatRublesExact(found->second.selling_price) + " · на остатке " + std::to_string(found->second.quantity);
 }
 
 bool correctionPlusEnabled(const ShopSaleCorrectionState& state, const std::string& id) {
@@ -210,7 +210,7 @@ std::vector<PartStockRecord> saleCorrectionPickerParts(const GoodsSearchIndex& i
 
 std::string saleCorrectionPickerLine(const PartStockRecord& part) {
     const std::string article = trimText(part.sku).empty() ? std::string("Без артикула") : trimText(part.sku);
-    return article + " · остаток " + std::to_string(part.quantity) + " · " + formatRublesWhole(part.selling_price);
+    return article + " · остаток " + std::to_string(part.quantity) + " · " + formatRublesExact(part.selling_price);
 }
 
 }  // namespace nurv

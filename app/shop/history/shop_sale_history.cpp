@@ -44,8 +44,8 @@ std::string saleCorrectionLine(const ShopSaleHistoryEntry& entry) {
     const std::string& kind = entry.correctionKind;
     if (trimText(kind).empty() || kind == "none") return {};
     const std::string method = toLowerText(paymentMethodWord(entry.correctionMethod));
-    if (kind == "top_up") return "Доплата: " + formatRublesWhole(entry.correctionAmount) + " · " + method;
-    if (kind == "refund") return "Возврат: " + formatRublesWhole(entry.correctionAmount) + " · " + method;
+    if (kind == "top_up") return "Доплата: " + formatRublesExact(entry.correctionAmount) + " · " + method;
+    if (kind == "refund") return "Возврат: " + formatRublesExact(entry.correctionAmount) + " · " + method;
     if (kind == "reallocate") return "Способ оплаты изменён: " + method;
     return {};
 }

@@ -106,7 +106,7 @@ std::string shopSalePaymentsText(const ShopSaleJournalEntry& sale) {
     for (const SaleLedgerLine& payment : sale.ledgerLines) add(shopPaymentLabel(payment.paymentMethod), payment.amount);
     if (isPositiveMoney(sale.bonusAmount)) add("Бонусы", sale.bonusAmount);
     std::vector<std::string> texts;
-    for (const auto& [label, sum] : sums) texts.push_back(label + " " + formatRublesWhole(sum));
+    for (const auto& [label, sum] : sums) texts.push_back(label + " " + formatRublesExact(sum));
     return joinTexts(texts, " + ");
 }
 

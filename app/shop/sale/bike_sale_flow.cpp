@@ -42,7 +42,7 @@ BikeLine newBikeLine(const PartStockRecord& bike) {
 
 std::string soldText(const BikeLine& line, const std::string& bikeName, double accessoriesTotal) {
     std::string text = line.statusHead + bikeName;
-    if (accessoriesTotal > 0) text += ", аксессуары " + formatRublesWhole(accessoriesTotal);
+    if (accessoriesTotal > 0) text += ", аксессуары " + formatRublesExact(accessoriesTotal);
     return text;
 }
 
@@ -266,7 +266,7 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
     const double limit = std::min(s.client ? s.client->bonus_balance : 0.0, bonusEligible);
     if (refusal.empty() && !typedBonus) refusal = kBonusNotNumberText;
     if (refusal.empty() && (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit))) {
-        refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesWhole(limit) + ".";
+        refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(limit) + ".";
     }
     if (!refusal.empty()) {
         s.error = refusal;

@@ -181,7 +181,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
         return recordShopSaleInCardStep(host, identity, inputs, outcome);
     };
     co_await host->payShopSaleByCard(std::move(payment), point);
-    reportShopSaleSaved(host, *outcome, "Продажа магазина: " + formatRublesWhole(total));
+    reportShopSaleSaved(host, *outcome, "Продажа магазина: " + formatRublesExact(total));
     co_return *outcome;
 }
 

@@ -110,7 +110,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
     const double balance = s.client ? s.client->bonus_balance : 0;
     const double limit = std::min(balance, bonusEligible);
     if (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit)) {
-        fail("Можно списать не больше " + formatRublesWhole(limit) + ".");
+        fail("Можно списать не больше " + formatRublesExact(limit) + ".");
         co_return;
     }
     const ShopSaleIdentity identity = newShopSaleIdentity();

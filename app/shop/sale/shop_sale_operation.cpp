@@ -83,7 +83,7 @@ std::string intentSummary(const ShopSaleRecordInputs& in, const std::vector<Fold
         ++taken;
     }
     if (joined.empty()) joined = "Продажа магазина";
-    return joined + " — " + fixedPointText(total, 2) + " ₽";
+    return joined + " — " + formatRublesExact(total);
 }
 
 struct SaleFrame {

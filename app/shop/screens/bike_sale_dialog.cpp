@@ -33,7 +33,7 @@ constexpr int kExtrasMaxHeight = 250;
 
 QString newBikeLabel(const PartStockRecord& item) {
     return QString::fromStdString(item.name + " · " + std::to_string(item.quantity) + " шт. · " +
-                                  formatRublesWhole(item.selling_price));
+                                  formatRublesExact(item.selling_price));
 }
 
 QString usedBikeLabel(const InventoryItemRecord& bike) {

@@ -84,7 +84,7 @@ QuickSaleTile::QuickSaleTile(QuickSaleTileInputs inputs, QWidget* parent) : QFra
 
     auto* bottom = new QHBoxLayout();
     bottom->setSpacing(4);
-    auto* price = new QLabel(toQString(formatRublesWhole(part.selling_price)), this);
+    auto* price = new QLabel(toQString(formatRublesExact(part.selling_price)), this);
     price->setObjectName(QStringLiteral("quick-shop-sale-price:") + id);
     QFont priceFont = price->font();
     priceFont.setBold(true);

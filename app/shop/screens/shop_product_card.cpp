@@ -264,7 +264,7 @@ private:
                                            details));
         auto* price =
             new ShopLabelRow(QStringLiteral("Цена"),
-                             shopProductHasPrice(product) ? toQString(formatRublesWhole(shopProductPrice(product)))
+                             shopProductHasPrice(product) ? toQString(formatRublesExact(shopProductPrice(product)))
                                                           : QStringLiteral("не задана"),
                              true, details);
         price->setObjectName(QStringLiteral("shop-product-card-price"));

@@ -87,7 +87,7 @@ ShopSaleRow::ShopSaleRow(ShopSaleRowInputs inputs, QWidget* parent) : QFrame(par
     title->setWordWrap(true);
     title->setMaximumHeight(QFontMetrics(bold).lineSpacing() * 4 + 2);
     top->addWidget(title, 1);
-    auto* total = new QLabel(toQString(formatRublesWhole(entry.total)), this);
+    auto* total = new QLabel(toQString(formatRublesExact(entry.total)), this);
     total->setObjectName(QStringLiteral("shop-history-total:") + id);
     total->setFont(bold);
     top->addWidget(total, 0, Qt::AlignTop);

@@ -106,14 +106,14 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
                              "» ещё не начата: откройте смену или задайте начальный остаток.");
         }
         if (moneyToKopecks(amount) > moneyToKopecks(input.drawer->current_amount)) {
-            throw StateError(
-                "В кассе точки «" + input.point.name + "» по данным сервера " +
-                moneyNumberText(input.drawer->current_amount) + " ₽, а аванс " + moneyNumberText(amount) +
-                " ₽. Выберите точку, где есть наличные, или сначала "
-                "сверьте "
-                "кассу "
-                "(корректировка "
-                "наличных).");
+            throw StateError("В кассе точки «" + input.point.name + "» по данным сервера " +
+                             formatRublesExact(input.drawer->current_amount) + ", а аванс " +
+                             formatRublesExact(amount) +
+                             ". Выберите точку, где есть наличные, или сначала "
+                             "сверьте "
+                             "кассу "
+                             "(корректировка "
+                             "наличных).");
         }
     } else if (input.drawer) {
         throw StateError("A non-cash advance must not use a cash drawer snapshot.");
@@ -194,7 +194,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
     staging.operationId = operationId;
     staging.pointId = pointId;
     staging.summary =
-        "Аванс · " + employeeName + " · " + moneyNumberText(amount) + " ₽ · " + advancePaymentDisplay(method);
+        "Аванс · " + employeeName + " · " + formatRublesExact(amount) + " · " + advancePaymentDisplay(method);
     staging.requiresDrawer = cash;
     EntityCacheStore* cache = &store.entityCache();
     staging.projection = [cache, projection](SqliteDatabase& tx, const std::string& recordedAt) {
@@ -263,7 +263,7 @@ std::string advancePayableLine(const std::optional<std::pair<double, bool>>& pay
     const std::string month = payrollMonthLabel(monthKey);
     if (payable->second)
         return "Расчёт зарплаты за " + month + " требует проверки: аванс только по решению суперадминистратора.";
-    return "К выплате за " + month + ": " + formatRublesWhole(payable->first) + " — аванс не больше этой суммы.";
+    return "К выплате за " + month + ": " + formatRublesExact(payable->first) + " — аванс не больше этой суммы.";
 }
 
 std::string advancePointCashLine(const std::optional<CashDrawerSnapshot>& drawer, bool failed, bool waiting,
@@ -272,7 +272,7 @@ std::string advancePointCashLine(const std::optional<CashDrawerSnapshot>& drawer
     if (failed || !drawer)
         return "Не удалось получить кассу точки «" + pointName + "» с сервера. Для наличного аванса нужна связь.";
     if (!drawer->initialized) return "Касса точки «" + pointName + "» ещё не начата.";
-    return "В кассе точки «" + pointName + "» по данным сервера: " + formatRublesWhole(drawer->current_amount);
+    return "В кассе точки «" + pointName + "» по данным сервера: " + formatRublesExact(drawer->current_amount);
 }
 
 std::string advanceSubmitFailureText(const std::string& statusNow, const std::string& statusBefore) {

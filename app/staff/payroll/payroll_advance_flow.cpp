@@ -15,7 +15,7 @@ namespace nurv {
 namespace {
 
 std::string advanceRecordedText(const EmployeeRecord& employee, double amount) {
-    return "Аванс создан: " + employee.name + " (" + formatRublesWhole(amount) + ")";
+    return "Аванс создан: " + employee.name + " (" + formatRublesExact(amount) + ")";
 }
 
 // The body of the busy action: the shell's guard owns the one run, the
@@ -175,7 +175,7 @@ QCoro::Task<bool> submitPayrollAdvance(PayrollAdvanceShell* shell, PayrollAdvanc
     }
     co_await shell->reloadWorkspaceData();
     const std::string message = confirmationError ? trimText(personErrorText(confirmationError)) : std::string();
-    shell->postStatus("Аванс " + request.employee.name + " (" + formatRublesWhole(request.amount) +
+    shell->postStatus("Аванс " + request.employee.name + " (" + formatRublesExact(request.amount) +
                       ") сохранён на этом компьютере. Повтор будет отправлен с тем же номером; новый аванс создавать "
                       "не нужно. " +
                       (message.empty() ? std::string("Сервер пока недоступен.") : message));

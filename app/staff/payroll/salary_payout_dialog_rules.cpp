@@ -30,10 +30,10 @@ double salaryPayoutSum(double cash, double card) {
 
 std::string salaryPayoutDifferenceLine(double sum, double offered) {
     if (moneyToKopecks(sum) > moneyToKopecks(offered))
-        return "Сверх расчётной суммы: " + formatRublesWhole(sum - offered) +
+        return "Сверх расчётной суммы: " + formatRublesExact(sum - offered) +
                ". Разница будет учтена как аванс в следующих периодах.";
     if (sum > 0 && moneyToKopecks(offered) > moneyToKopecks(sum))
-        return "После частичной выплаты останется: " + formatRublesWhole(offered - sum) + ".";
+        return "После частичной выплаты останется: " + formatRublesExact(offered - sum) + ".";
     return std::string();
 }
 

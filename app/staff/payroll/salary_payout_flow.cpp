@@ -41,7 +41,7 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
     if (choice->card > 0) shell->queueLegacySalaryExpense(employee, choice->point, choice->card, "Карта", date);
     shell->selectCashOrReportsSection();
     co_await shell->reloadWorkspaceData();
-    shell->postStatus("Зарплата выплачена: " + employee.name + " (" + formatRublesWhole(expected) + ")");
+    shell->postStatus("Зарплата выплачена: " + employee.name + " (" + formatRublesExact(expected) + ")");
     co_return std::vector<std::string>{};
 }
 
@@ -49,21 +49,21 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
 
 std::vector<std::string> salaryCalculationCheckLines(const SalaryCalculationCheck& check) {
     const PayrollCalculation& c = check.current;
-    std::vector<std::string> lines{check.employee.name, "Начислено сервером: " + formatRublesWhole(c.accrued_amount),
-                                   "Авансы: " + formatRublesWhole(c.advances_amount),
-                                   "Штрафы: " + formatRublesWhole(c.penalties_amount),
-                                   "Уже выплачено: " + formatRublesWhole(c.payouts_amount)};
+    std::vector<std::string> lines{check.employee.name, "Начислено сервером: " + formatRublesExact(c.accrued_amount),
+                                   "Авансы: " + formatRublesExact(c.advances_amount),
+                                   "Штрафы: " + formatRublesExact(c.penalties_amount),
+                                   "Уже выплачено: " + formatRublesExact(c.payouts_amount)};
     if (!check.debts.empty()) {
         lines.push_back("Осталось за " + payrollMonthLabel(c.payroll_period) + ": " +
-                        formatRublesWhole(c.remaining_amount));
+                        formatRublesExact(c.remaining_amount));
         for (const PayrollCalculation& debt : check.debts) {
             lines.push_back("Долг за " + payrollMonthLabel(debt.payroll_period) + ": " +
-                            formatRublesWhole(debt.remaining_amount));
+                            formatRublesExact(debt.remaining_amount));
         }
     }
-    lines.push_back("К выплате: " + formatRublesWhole(check.offered));
+    lines.push_back("К выплате: " + formatRublesExact(check.offered));
     if (check.amountsDiffer) {
-        lines.push_back("Локальная таблица показывала " + formatRublesWhole(check.expected) +
+        lines.push_back("Локальная таблица показывала " + formatRublesExact(check.expected) +
                         ". Ниже можно указать произвольную сумму выплаты; серверный расчёт останется ориентиром.");
     }
     if (check.fromCache) {
@@ -175,7 +175,7 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
         if (!isPositiveMoney(loaded->remaining_amount)) continue;
         if (payrollCalculationNeedsReview(*loaded)) {
             excluded.push_back("Долг за " + payrollMonthLabel(previous) + " (" +
-                               formatRublesWhole(loaded->remaining_amount) +
+                               formatRublesExact(loaded->remaining_amount) +
                                ") не включён: сервер заблокировал расчёт этого месяца.");
             continue;
         }
@@ -197,9 +197,9 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     if (!debts.empty()) {
         for (const PayrollCalculation& debt : debts) {
             notes.push_back("Долг за " + payrollMonthLabel(debt.payroll_period) + ": " +
-                            formatRublesWhole(debt.remaining_amount));
+                            formatRublesExact(debt.remaining_amount));
         }
-        notes.push_back("За " + payrollMonthLabel(monthKey) + ": " + formatRublesWhole(current.remaining_amount));
+        notes.push_back("За " + payrollMonthLabel(monthKey) + ": " + formatRublesExact(current.remaining_amount));
         notes.push_back("Сначала гасится долг прошлых месяцев.");
     }
     notes.insert(notes.end(), excluded.begin(), excluded.end());
@@ -240,8 +240,8 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     co_await shell->reloadWorkspaceData();
     const double paid = roundToKopecks(choice->cash + choice->card);
     const std::string debtPart =
-        debtPaid > 0 ? ", из неё долг прошлых месяцев " + formatRublesWhole(debtPaid) : std::string();
-    shell->postStatus("Выплата " + employee.name + " (" + formatRublesWhole(paid) + debtPart +
+        debtPaid > 0 ? ", из неё долг прошлых месяцев " + formatRublesExact(debtPaid) : std::string();
+    shell->postStatus("Выплата " + employee.name + " (" + formatRublesExact(paid) + debtPart +
                       (fromCache ? ") сохранена офлайн и ждёт проверки сервером"
                                  : ") поставлена в атомарную очередь и появится в расходах как аванс"));
     co_return ids;

@@ -52,6 +52,7 @@ std::string firstDiagnosticsValue(const Json& diagnostics, std::initializer_list
 
 std::string supportCashText(const std::string& cash) {
     const std::optional<double> amount = readCashText(cash);
+    // money-text: the device's own text, which is no number
     if (!amount || !std::isfinite(*amount)) return cash + " ₽";
     return formatRublesExact(*amount);
 }

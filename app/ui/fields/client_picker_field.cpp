@@ -81,14 +81,14 @@ std::vector<ClientRecord> clientPickerResults(std::string_view query, const std:
 
 QString clientPickerRowDetail(const ClientRecord& client) {
     const std::string& phone = trimText(client.phone).empty() ? client.phone_normalized : client.phone;
-    return QString::fromStdString(phone + " · бонусы " + formatRublesWhole(client.bonus_balance) + " · долг " +
-                                  formatRublesWhole(client.debt_balance));
+    return QString::fromStdString(phone + " · бонусы " + formatRublesExact(client.bonus_balance) + " · долг " +
+                                  formatRublesExact(client.debt_balance));
 }
 
 QString clientPickerHelperText(const std::optional<ClientRecord>& selected) {
     if (!selected) return QStringLiteral("Результаты появляются сразу из локальной базы");
-    return QString::fromStdString("Бонусы " + formatRublesWhole(selected->bonus_balance) + " · долг " +
-                                  formatRublesWhole(selected->debt_balance));
+    return QString::fromStdString("Бонусы " + formatRublesExact(selected->bonus_balance) + " · долг " +
+                                  formatRublesExact(selected->debt_balance));
 }
 
 namespace {

@@ -124,7 +124,7 @@ TEST(ClientDebtFormTest, ReadsCommaAmountsAndRefusesWhatCannotBeCharged) {
             EXPECT_EQ(error.what(), c.message) << c.amount;
         }
     }
-    EXPECT_EQ(clientDebtAddedNotice(1500.25), "Долг 1\u00a0500\u00a0₽ добавлен клиенту");
+    EXPECT_EQ(clientDebtAddedNotice(1500.25), "Долг 1\u00a0500,25\u00a0₽ добавлен клиенту");
 }
 
 TEST(ClientDebtChoicesTest, BikesOfTheClientsRentalsIncludingOnesMatchedByPhone) {

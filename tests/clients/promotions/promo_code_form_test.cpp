@@ -184,8 +184,8 @@ TEST(CampaignTexts, PolicyLinesAndCodePreview) {
     campaign["policy"]["discount_type"] = "fixed";
     campaign["policy"]["discount_value"] = 300;
     campaign["policy"]["new_clients_only"] = false;
-    EXPECT_EQ(describeCampaignPolicy(campaign).substr(0, std::string("300 ₽ · кодов: 4").size()),
-              "300 ₽ · кодов: 4");
+    EXPECT_EQ(describeCampaignPolicy(campaign).substr(0, std::string("300 ₽ · кодов: 4").size()),
+              "300 ₽ · кодов: 4");
     EXPECT_NE(describeCampaignPolicy(campaign).find("\nДля всех клиентов\n"), std::string::npos);
 }
 

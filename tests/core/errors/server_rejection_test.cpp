@@ -187,9 +187,9 @@ TEST(ServerRejectionTest, BuildersTakeTheirPayloadFromTheDetailFirst) {
     const std::string depositMessage =
         "Закрытие не выполнено. Причина не в статусе смены: для "
         "возврата наличного залога недостаточно денег в кассе. "
-        "Остаток кассы — 1200,5 ₽; ожидающие подтверждения наличные "
-        "приходы — 0 ₽; доступно для возврата — 1200,5 ₽; требуется "
-        "— 1500 ₽; не хватает — 299,5 ₽. Проверьте фактическую кассу "
+        "Остаток кассы — 1 200,50 ₽; ожидающие подтверждения наличные "
+        "приходы — 0 ₽; доступно для возврата — 1 200,50 ₽; требуется "
+        "— 1 500 ₽; не хватает — 299,50 ₽. Проверьте фактическую кассу "
         "и способ возврата, затем повторите "
         "закрытие.";
     const std::string depositShort =
@@ -210,7 +210,7 @@ TEST(ServerRejectionTest, BuildersTakeTheirPayloadFromTheDetailFirst) {
     EXPECT_NE(describe("rental_deposit_cash_insufficient",
                        R"({"server_payload":{"current_amount":9,"pending_cash_income":0,"available_amount":9,)"
                        R"("required_amount":2}})")
-                  .find("не хватает — -7 ₽"),
+                  .find("не хватает — -7 ₽"),
               std::string::npos);
 }
 
@@ -222,15 +222,15 @@ TEST(ServerRejectionTest, CashRefundShortageCarriesItsLabel) {
     } cases[] = {
         {"repair_financial_correction_cash_insufficient",
          R"({"server_payload":{"cash_balance":"300","refund_amount":450.25}})",
-         "Корректировка ремонта не выполнена: в кассе 300 ₽, для "
-         "возврата требуется 450,25 ₽, не хватает 150,25 ₽. "
+         "Корректировка ремонта не выполнена: в кассе 300 ₽, для "
+         "возврата требуется 450,25 ₽, не хватает 150,25 ₽. "
          "Выберите другой способ возврата или проверьте фактическую кассу."},
         // An unreadable first key gives way to the next readable one; more
         // cash than required reports 0 missing.
         {"rental_item_correction_refund_cash_insufficient",
          R"({"result":{"server_payload":{"current_amount":"много","available_cash":900,"required_amount":"100.5"}}})",
-         "Корректировка проката не выполнена: в кассе 900 ₽, для "
-         "возврата требуется 100,5 ₽, не хватает 0 ₽. "
+         "Корректировка проката не выполнена: в кассе 900 ₽, для "
+         "возврата требуется 100,50 ₽, не хватает 0 ₽. "
          "Выберите другой способ возврата или проверьте фактическую кассу."},
         {"repair_financial_correction_cash_insufficient", std::nullopt,
          "Корректировка ремонта не выполнена: для автоматического возврата наличными недостаточно денег в кассе точки. "
@@ -247,20 +247,22 @@ TEST(ServerRejectionTest, PayrollOverpaidListsThePartsItHas) {
     const std::string tail =
         "Сервер не создал скрытый аванс или штраф; откройте расчёт зарплаты и согласуйте отдельное исправление.";
     const std::string code = "repair_financial_correction_payroll_already_paid";
-    EXPECT_EQ(describe(code, R"({"server_payload":{"employee_name":" Иван ","payroll_period":"2026-03",)"
-                             R"("paid_amount":5000,"payroll_after":"4200,5","overpaid_amount":799.5}})"),
-              lead +
-                  "сотрудник — Иван; период — 2026-03; уже выплачено — 5000 ₽; "
-                  "доступно после пересчёта — 4200,5 ₽; "
-                  "превышение — 799,5 ₽. " +
-                  tail);
+    EXPECT_EQ(
+        describe(code, R"({"server_payload":{"employee_name":" Иван ","payroll_period":"2026-03",)"
+                       R"("paid_amount":5000,"payroll_after":"4200,5","overpaid_amount":799.5}})"),
+        lead +
+            "сотрудник — Иван; период — 2026-03; уже выплачено — 5 000 ₽; "
+            "доступно после пересчёта — 4 200,50 ₽; "
+            "превышение — 799,50 ₽. " +
+            tail);
     // Fallback keys; the first present amount is read even when it does not
     // read (the next key is not tried).
     EXPECT_EQ(describe(code, R"({"server_payload":{"payroll_employee_name":"Пётр","period":"март",)"
                              R"("payouts_amount":"x","paid_amount":10,"available_payroll_amount":0}})"),
               lead +
-                  "сотрудник — Пётр; период — март; доступно после пересчёта — 0 "
-                  "₽. " +
+                  "сотрудник — Пётр; период — март; доступно после пересчёта — "
+                  "0 ₽"
+                  ". " +
                   tail);
     EXPECT_EQ(describe(code), lead + tail);
     EXPECT_EQ(describe(code, R"({"server_payload":{"employee_name":"  "}})"), lead + tail);
@@ -295,13 +297,14 @@ TEST(ServerRejectionTest, ClientBalanceAndPartStockBuilders) {
     const std::string balanceTail = " Выберите другой способ доплаты или уменьшите оплаченную сумму.";
     EXPECT_EQ(describe(balance, R"({"server_payload":{"client_balance_before":"150","surcharge_amount":400}})"),
               "Ремонт не изменён: на балансе клиента недостаточно средств "
-              "для доплаты (доступно 150 ₽, нужно 400 "
-              "₽)." +
+              "для доплаты (доступно 150 ₽, нужно 400 ₽"
+              ")." +
                   balanceTail);
     EXPECT_EQ(describe("Client balance cannot cover the repair correction surcharge",
                        R"({"server_payload":{"required_amount":99.9}})"),
-              "Ремонт не изменён: на балансе клиента недостаточно средств для доплаты (нужно 99,9 "
-              "₽)." +
+              "Ремонт не изменён: на балансе клиента недостаточно средств для доплаты (нужно "
+              "99,90 ₽"
+              ")." +
                   balanceTail);
     EXPECT_EQ(describe(balance),
               "Ремонт не изменён: на балансе клиента недостаточно средств для доплаты." + balanceTail);

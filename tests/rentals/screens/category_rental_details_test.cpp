@@ -71,10 +71,10 @@ protected:
 };
 
 TEST(TariffSummary, TextsAndNewCodes) {
-    EXPECT_EQ(tariffSummaryText(categoryTariff("ct_a", 90, 25050, 20000)), "90 мин · 250 ₽");
+    EXPECT_EQ(tariffSummaryText(categoryTariff("ct_a", 90, 25050, 20000)), "90 мин · 250,50 ₽");
     EXPECT_TRUE(tariffSummaryText(categoryTariff("ct_a", 120, 60000, 50000)).starts_with("2 ч · "));
     TariffDefinition days = categoryTariff("ct_a", 2880, 300000, 250000);
-    EXPECT_EQ(tariffSummaryText(days), "2 сут · 3000 ₽");
+    EXPECT_EQ(tariffSummaryText(days), "2 сут · 3 000 ₽");
     days.enabled = false;
     EXPECT_TRUE(tariffSummaryText(days).ends_with(" · выключен"));
 

@@ -14,10 +14,10 @@ TEST(CategoryTariffTextsTest, DurationsPricesAndCounts) {
         const char* text;
     } durations[] = {{90, "90 мин"}, {120, "2 ч"}, {1500, "25 ч"}, {1440, "1 сут."}, {4320, "3 сут."}, {0, "0 сут."}};
     for (const auto& d : durations) EXPECT_EQ(formatTariffDuration(d.minutes), d.text) << d.minutes;
-    EXPECT_EQ(formatTariffPrice(30000), "300 ₽");
-    EXPECT_EQ(formatTariffPrice(15050), "150,50 ₽");
-    EXPECT_EQ(formatTariffPrice(0), "0 ₽");
-    EXPECT_EQ(formatTariffPrice(12345600), "123456 ₽");
+    EXPECT_EQ(formatTariffPrice(30000), "300 ₽");
+    EXPECT_EQ(formatTariffPrice(15050), "150,50 ₽");
+    EXPECT_EQ(formatTariffPrice(0), "0 ₽");
+    EXPECT_EQ(formatTariffPrice(12345600), "123 456 ₽");
     // The count agrees with its number ("1 тариф", not "1 тарифов").
     const struct {
         std::int64_t count;

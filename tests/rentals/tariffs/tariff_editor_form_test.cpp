@@ -157,7 +157,7 @@ TEST(TariffEditorForm, ReadsRoublesAndTimesOfDay) {
 
 TEST(TariffEditorForm, FormatsPricesAndDurations) {
     const std::pair<std::int64_t, const char*> prices[] = {
-        {150000, "1500 ₽"}, {1250, "12,50 ₽"}, {5, "0,05 ₽"}, {0, "0 ₽"}};
+        {150000, "1 500 ₽"}, {1250, "12,50 ₽"}, {5, "0,05 ₽"}, {0, "0 ₽"}};
     for (const auto& [kopecks, text] : prices) EXPECT_EQ(formatRoublePrice(kopecks), text);
     const std::pair<std::int64_t, const char*> durations[] = {{90, "1 ч 30 мин"}, {1500, "1 сут. 1 ч"},
                                                               {0, "0 мин"},       {1440, "1 сут."},
@@ -241,8 +241,8 @@ TEST(TariffEditorForm, EditingACategoryTariffKeepsItsIdWhenThePricesChange) {
 TEST(TariffEditorForm, ThePreviewLineShowsOneBasePeriodAndOneStepOrNothing) {
     const TariffEditorInputs inputs = catalogueInputs(preset("hourly"), true);
     TariffEditorDialogState state = tariffFormInitialValues(inputs);
-    const std::string line = "Предварительный расчёт: 1 ч 30 мин — 700 ₽; ";
-    const std::string expected = line + "по клубной карте — 600 ₽.";
+    const std::string line = "Предварительный расчёт: 1 ч 30 мин — 700 ₽; ";
+    const std::string expected = line + "по клубной карте — 600 ₽.";
     EXPECT_EQ(tariffPreview(inputs, state), expected);
     state.baseText = "0,2";
     EXPECT_EQ(tariffPreview(inputs, state), "");

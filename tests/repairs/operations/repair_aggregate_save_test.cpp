@@ -225,7 +225,7 @@ TEST_F(RepairAggregateSaveTest, HeldPrepaymentBoundsTheTotal) {
         return inputs;
     };
     EXPECT_EQ(errorOf(saveAt(999.99, "0e000000-0000-4000-8000-0000000000a1")),
-              "Сумма ремонта не может быть меньше предоплаты 1000.00 ₽.");
+              "Сумма ремонта не может быть меньше предоплаты 1 000 ₽.");
     buildRepairAggregateSaveCommand(*store, saveAt(1000, "0e000000-0000-4000-8000-0000000000a2"));
     EXPECT_EQ(payloadOf("repairs", kRepairId).at("payment_status"), "paid");
     buildRepairAggregateSaveCommand(*store, saveAt(1500, "0e000000-0000-4000-8000-0000000000a3"));

@@ -116,7 +116,7 @@ TEST(RepairEditorState, AmountSplitAndFieldFormats) {
     EXPECT_EQ(formatEditorAmount(-3), "0");
     EXPECT_EQ(formatEditorAmount(std::numeric_limits<double>::quiet_NaN()), "0");
     EXPECT_EQ(parseAmountField(" 12,5 "), 12.5);
-    EXPECT_EQ(parseAmountField("1 500 ₽"), 1500.0);
+    EXPECT_EQ(parseAmountField("1 500 ₽"), 1500.0);
     EXPECT_EQ(parseAmountField(""), 0.0);
     EXPECT_EQ(parseAmountField("abc"), std::nullopt);
     EXPECT_EQ(parseAmountField("12abc"), std::nullopt);
@@ -335,7 +335,7 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
          1500,
          {"1000,01", "500", "0", "0"},
          {},
-         "Сумма способов 1\u00a0500\u00a0₽ должна точно совпадать с полем "
+         "Сумма способов 1\u00a0500,01\u00a0₽ должна точно совпадать с полем "
          "«Оплачено» "
          "1\u00a0500\u00a0₽."},
         {"negative card", 1500, {"1500", "-5", "0", "0"}, {}, "Для «Карта» укажите сумму не меньше нуля."},

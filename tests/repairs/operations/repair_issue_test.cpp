@@ -133,7 +133,7 @@ TEST_F(RepairIssueTest, AnIssueWritesItsRowsOneOperationAndAnIntent) {
                           "json_extract(value, '$.repair_id'), json_extract(value, '$.created_at') FROM "
                           "app_meta WHERE key = 'repair_issue_intent:") +
               kIssueOperation + "'"),
-        std::string("QueuedUnacknowledged|Иван Петров — Stels — 1500.00 ₽|") + kRepairId + "|" + at);
+        std::string("QueuedUnacknowledged|Иван Петров — Stels — 1 500 ₽|") + kRepairId + "|" + at);
 
     const std::vector<RepairIssueIntentRecord> intents = listRepairIssueIntents(*store, kRepairId);
     ASSERT_EQ(intents.size(), 1u);
@@ -257,8 +257,9 @@ TEST_F(RepairIssueTest, RefusalsLeaveTheFileUnchanged) {
          [](RepairIssueInputs& i) {
              i.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"card", 499.99}};
          },
-         "Наличные, карта и перевод вместе должны дать остаток к оплате 1500.00 "
-         "₽."},
+         "Наличные, карта и перевод вместе должны дать остаток к оплате "
+         "1 500 ₽"
+         "."},
         {"no repair id", nullptr, [](RepairIssueInputs& i) { i.repair.local_repair_id = " "; },
          "Не найден серверный идентификатор ремонта."},
         {"long reason", nullptr, [](RepairIssueInputs& i) { i.auditReason = std::string(501, 'a'); },
@@ -323,8 +324,9 @@ TEST_F(RepairIssueTest, AFullyPrepaidRepairCollectsNothing) {
     RepairIssueInputs split = issue();
     split.paymentSplit = RepairPaymentSplit{{"cash", 1}, {"card", 1}};
     EXPECT_EQ(refusalOf(split),
-              "Наличные, карта и перевод вместе должны дать остаток к оплате 0.00 "
-              "₽.");
+              "Наличные, карта и перевод вместе должны дать остаток к оплате "
+              "0 ₽"
+              ".");
     buildRepairIssueCommand(*store, issue());
     EXPECT_EQ(cashRows(), "");
     // The part already sold is neither written again nor taken off stock.

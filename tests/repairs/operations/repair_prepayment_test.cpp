@@ -58,7 +58,7 @@ protected:
 TEST_F(RepairPrepaymentTest, TheRemainderIsAcceptedAndWrittenOnce) {
     seedRepair();
     EXPECT_EQ(refusalOf(prepayment(3000.01)),
-              "Предоплата больше остатка по ремонту: осталось 3000.00 ₽.");
+              "Предоплата больше остатка по ремонту: осталось 3 000 ₽.");
     EXPECT_EQ(recordRepairPrepayment(*store, prepayment(3000)), kPrepaymentOperation);
     EXPECT_EQ(repairMoney(), "3|5000.0|paid|cash");
     const std::string cashId = python(std::string("import uuid\nprint(uuid.uuid5(uuid.UUID('") + kPrepaymentOperation +

@@ -364,7 +364,7 @@ TEST_F(RepairIssueActionTest, AFailedPrepaymentGivesTheCardBack) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0],
               std::make_pair(std::string("Предоплата не принята"), std::string("Предоплата больше остатка по ремонту: "
-                                                                               "осталось 1500.00 ₽.")));
+                                                                               "осталось 1 500 ₽.")));
 }
 
 TEST_F(RepairIssueActionTest, AWarrantyClaimFromAnIssuedPaidRepair) {

@@ -51,7 +51,7 @@ TEST(LocalChangeDescriptionTest, PayloadsReadAsTitlesAndDetails) {
          "",
          "",
          {},
-         "rental swap bike · 1500,5\u00A0₽",
+         "rental swap bike · 1\u00A0500,50\u00A0₽",
          "Карта",
          "business_operations"},
         {"business_operations",

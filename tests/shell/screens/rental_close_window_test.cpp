@@ -413,7 +413,7 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
     for (QLabel* label : prompt->findChildren<QLabel*>()) promptText += label->text() + QLatin1Char('\n');
     EXPECT_TRUE(promptText.contains(QStringLiteral("Автоматически будет создан расход на возврат")))
         << promptText.toStdString();
-    EXPECT_TRUE(promptText.contains(QString::fromStdString(formatRublesWhole(refund)))) << promptText.toStdString();
+    EXPECT_TRUE(promptText.contains(QString::fromStdString(formatRublesExact(refund)))) << promptText.toStdString();
     spinPending();
     EXPECT_TRUE(saveScreenshot(*prompt, QStringLiteral("rental_club_card_reason_dark")));
     setAppDarkMode(false);

@@ -143,8 +143,8 @@ TEST_F(GlobalSearchTest, HitsOfEveryKindInOrderWithTheirTexts) {
         {"inventory:legacy:7", "Stels Рама", "city · Парк · занят"},
         {"inventory:next:b-1", "Инвентарь b-1", "mtb · доступен"},
         {"part:legacy:3", "Рама-болт", "арт. RB-1 · остаток 2.50 · Склад"},
-        {"part:next:p-1", "Рамка", "остаток 3.50 · 99.90 ₽"},
-        {"service:legacy:4", "Правка рамы", "Рама · 1500 ₽"},
+        {"part:next:p-1", "Рамка", "остаток 3.50 · 99,90 ₽"},
+        {"service:legacy:4", "Правка рамы", "Рама · 1 500 ₽"},
         {"service:next:s-1", "Услуга", "Сервис"},
         {"repair:legacy:9", "Ремонт #9", "Орлов · Рамный · готов"},
         {"repair:next:12", "Ремонт 12", "в работе"},
@@ -160,9 +160,9 @@ TEST_F(GlobalSearchTest, BrokenLegacyTableStillSearchesTheEntityCache) {
 }
 
 TEST(LocalSearchTextsTest, NumberAndStatusTextsTable) {
-    EXPECT_EQ(searchPriceText(Json(1500)), "1500 ₽");
-    EXPECT_EQ(searchPriceText(Json(12.5)), "12.50 ₽");
-    EXPECT_EQ(searchPriceText(Json("7,25")), "7.25 ₽");
+    EXPECT_EQ(searchPriceText(Json(1500)), "1 500 ₽");
+    EXPECT_EQ(searchPriceText(Json(12.5)), "12,50 ₽");
+    EXPECT_EQ(searchPriceText(Json("7,25")), "7,25 ₽");
     EXPECT_EQ(searchPriceText(Json("бесплатно")), "");
     EXPECT_EQ(searchPriceText(Json()), "");
     EXPECT_EQ(searchQuantityText(Json("много")), "много");

@@ -150,7 +150,7 @@ TEST(ShopCatalog, TableActionsAndTexts) {
     EXPECT_EQ(shopTableArticleText(newBike), "—");
     EXPECT_EQ(shopTableArticleText(usedBike), "042");
     EXPECT_EQ(shopTablePriceText(noPrice), "Цена не указана");
-    EXPECT_EQ(shopTablePriceText(bottle), formatRublesWhole(500));
+    EXPECT_EQ(shopTablePriceText(bottle), formatRublesExact(500));
 }
 
 TEST(ShopCatalog, LayoutSizes) {
@@ -199,7 +199,7 @@ TEST(ShopCart, OnePointAndTheStockLimit) {
     EXPECT_EQ(addShopProductToCart(state, parts, parts[1], false), ShopCartAddResult::ignored);
     EXPECT_EQ(state.cart, (AccessoryCart{{1, 2}, {2, 1}}));
     // The point's name as stored.
-    EXPECT_EQ(shopCartBarText(state.cart, parts), std::string("Корзина ·  Набережная  · ") + formatRublesWhole(2200));
+    EXPECT_EQ(shopCartBarText(state.cart, parts), std::string("Корзина ·  Набережная  · ") + formatRublesExact(2200));
     removeOneFromShopCart(state, 2);
     EXPECT_EQ(state.cart, (AccessoryCart{{1, 2}}));
     removeOneFromShopCart(state, 1);
@@ -212,7 +212,7 @@ TEST(ShopCart, AVanishedPartCountsInTheQuantitiesButNotInTheTotal) {
     EXPECT_EQ(shopCartQuantitySum(cart), 5);
     EXPECT_DOUBLE_EQ(shopCartTotal(cart, parts), 1000);
     EXPECT_EQ(shopCartParts(cart, parts).size(), 1u);
-    EXPECT_EQ(shopCartLineText(2, parts[0]), "2 шт. · " + formatRublesWhole(500));
+    EXPECT_EQ(shopCartLineText(2, parts[0]), "2 шт. · " + formatRublesExact(500));
 }
 
 }  // namespace shop_catalog_test

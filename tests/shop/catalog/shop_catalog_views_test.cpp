@@ -93,7 +93,7 @@ TEST(ShopCatalogTiles, OutOfStockPartIsWarnedDimmedAndNotSold) {
     EXPECT_TRUE(shopTileCornerBadge(part).warning);
     EXPECT_TRUE(shopProductOutOfStock(part));
     EXPECT_FALSE(shopTileAction(part, false, true).enabled);
-    EXPECT_EQ(shopTilePriceText(part), formatRublesWhole(500));
+    EXPECT_EQ(shopTilePriceText(part), formatRublesExact(500));
 }
 
 TEST(ShopCatalogTiles, UsedBikeShowsItsNumberIsNeverDimmedAndSetsPriceUnlessBusy) {
@@ -232,10 +232,10 @@ TEST(ShopSaleHistoryRows, PaymentWordsAndCorrectionLines) {
     entry.correctionKind = "top_up";
     entry.correctionMethod = "card";
     entry.correctionAmount = 500;
-    EXPECT_EQ(saleCorrectionLine(entry), "Доплата: " + formatRublesWhole(500) + " · карта");
+    EXPECT_EQ(saleCorrectionLine(entry), "Доплата: " + formatRublesExact(500) + " · карта");
     entry.correctionKind = "refund";
     entry.correctionMethod = "sbp";
-    EXPECT_EQ(saleCorrectionLine(entry), "Возврат: " + formatRublesWhole(500) + " · sbp");
+    EXPECT_EQ(saleCorrectionLine(entry), "Возврат: " + formatRublesExact(500) + " · sbp");
     entry.correctionKind = "reallocate";
     entry.correctionMethod = "cash";
     EXPECT_EQ(saleCorrectionLine(entry), "Способ оплаты изменён: наличные");

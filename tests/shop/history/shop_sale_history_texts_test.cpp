@@ -87,8 +87,8 @@ TEST(ShopSaleHistoryTexts, PaymentsAreSummedPerLabelWithBonusesLast) {
     ShopSaleJournalEntry s = sale();
     s.ledgerLines = {{"", 300, "", "cash"}, {"", 100, "", "Карта"}, {"", 200, "", "Наличные"}};
     s.bonusAmount = 50;
-    EXPECT_EQ(shopSalePaymentsText(s), "Наличные " + formatRublesWhole(500) + " + Карта " + formatRublesWhole(100) +
-                                           " + Бонусы " + formatRublesWhole(50));
+    EXPECT_EQ(shopSalePaymentsText(s), "Наличные " + formatRublesExact(500) + " + Карта " + formatRublesExact(100) +
+                                           " + Бонусы " + formatRublesExact(50));
     EXPECT_EQ(shopPaymentLabel("transfer"), "Перевод");
     EXPECT_EQ(shopPaymentLabel("client_balance"), "Баланс клиента");
     EXPECT_EQ(shopPaymentLabel("Сертификат"), "Сертификат");
@@ -218,7 +218,7 @@ TEST(ShopSaleCorrection, StockLimitsThePlusAndUnknownPartsAddNothing) {
     const std::string gone = "cccccccc-0000-4000-8000-000000000001";
     EXPECT_EQ(correctionLineTitle(state, gone), "Товар недоступен");
     EXPECT_EQ(correctionLineSubtitle(state, gone), gone);
-    EXPECT_EQ(correctionLineSubtitle(state, kBottle), formatRublesWhole(500) + " · на остатке 1");
+    EXPECT_EQ(correctionLineSubtitle(state, kBottle), formatRublesExact(500) + " · на остатке 1");
     EXPECT_FALSE(correctionPlusEnabled(state, gone));
     state.reasonField = "Проверка";
     EXPECT_EQ(confirmShopSaleCorrection(state).message, "Один из товаров больше недоступен. Обновите данные.");
@@ -291,7 +291,7 @@ TEST(ShopSaleCorrection, ThePickerKeepsTheSalePointAndAddsOneUnit) {
     std::vector<std::string> names;
     for (const PartStockRecord& p : saleCorrectionPickerParts(index, "насос", " набережная ")) names.push_back(p.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Насос Mini", "Насос без точки"}));
-    EXPECT_EQ(saleCorrectionPickerLine(parts[3]), "Без артикула · остаток 0 · " + formatRublesWhole(700));
+    EXPECT_EQ(saleCorrectionPickerLine(parts[3]), "Без артикула · остаток 0 · " + formatRublesExact(700));
     ShopSaleCorrectionState state = correction(sale());
     addCorrectionPart(state, parts[1]);
     EXPECT_EQ(currentCorrectionQuantity(state, kPump), 1);

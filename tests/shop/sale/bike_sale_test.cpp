@@ -136,7 +136,7 @@ TEST_F(BikeSaleTest, AUsedBikeWithAccessoriesAndABonusIsOneSaleOperation) {
                             "json_each(json_extract(payload_json, '$.cash_entries')) WHERE entity_type = "
                             "'business_operations'"),
               "Магазин: старый велосипед:12000.0 Магазин: аксессуары:800.0");
-    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesWhole(1000));
+    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(1000));
     EXPECT_EQ(intents(), "");
 }
 
@@ -148,7 +148,7 @@ TEST_F(BikeSaleTest, TheDialogNeedsAPriceAndLimitsTheBonusToTheAccessories) {
     dialogClient = client;
     bonusText = "50";
     start({"old", std::nullopt, usedBike});
-    EXPECT_EQ(dialogError, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesWhole(0) + ".");
+    EXPECT_EQ(dialogError, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(0) + ".");
     EXPECT_EQ(count("entity_type = 'business_operations'"), "0");
 }
 
@@ -224,7 +224,7 @@ TEST_F(BikeSaleTest, AUsedBikeOnTheLegacyBackendIsSoldWithItsAccessoriesInOneGo)
                             "SELECT group_concat(operation_type || ':' || table_name, ' ') FROM "
                             "outbox_operations"),
               "table.patch:inventory table.create:income table.patch:parts table.create:income");
-    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesWhole(500));
+    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(500));
 }
 
 }  // namespace

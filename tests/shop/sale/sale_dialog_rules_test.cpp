@@ -243,27 +243,27 @@ TEST_F(SaleDialogRulesTest, QuickSaleRefusalsKeepTheDialogAndItsChoices) {
              chooseQuickSaleClient(s, client);
              s.bonusText = "50";
          },
-         "Можно списать не больше " + formatRublesWhole(0) + "."},
+         "Можно списать не больше " + formatRublesExact(0) + "."},
         {"without a client",
          [](QuickShopSaleState& s) {
              s.quantities[12] = 1;
              s.bonusText = "0,01";
          },
-         "Можно списать не больше " + formatRublesWhole(0) + "."},
+         "Можно списать не больше " + formatRublesExact(0) + "."},
         {"negative bonus",
          [this](QuickShopSaleState& s) {
              s.quantities[12] = 1;
              chooseQuickSaleClient(s, client);
              s.bonusText = "-5";
          },
-         "Можно списать не больше " + formatRublesWhole(300) + "."},
+         "Можно списать не больше " + formatRublesExact(300) + "."},
         {"bonus over the balance shown capped",
          [this](QuickShopSaleState& s) {
              s.quantities[11] = 2;
              chooseQuickSaleClient(s, client);
              s.bonusText = "301";
          },
-         "Можно списать не больше " + formatRublesWhole(300) + "."},
+         "Можно списать не больше " + formatRublesExact(300) + "."},
         {"not a number",
          [](QuickShopSaleState& s) {
              s.quantities[12] = 1;
@@ -341,7 +341,7 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     view = buildBikeSaleView(*state);
     EXPECT_EQ(view.bonusWriteOff, 300);
     runTask(submitBikeSale(state));
-    EXPECT_EQ(state->error, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesWhole(300) + ".");
+    EXPECT_EQ(state->error, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(300) + ".");
     state->bonusText = "inf";
     runTask(submitBikeSale(state));
     EXPECT_EQ(state->error, "Сумма бонусов должна быть числом.");

@@ -97,7 +97,7 @@ TEST_F(ShopSaleFlowTest, ACashSaleOfTwoAccessoriesIsRecordedReportedAndAcknowled
                             "entity_type = 'cash_operations'"),
               "Продажа магазина: Фляга x2, Звонок x1.");
     EXPECT_EQ(saleIntents(), "0");
-    EXPECT_EQ(host->status, "Продажа магазина: " + formatRublesWhole(1300));
+    EXPECT_EQ(host->status, "Продажа магазина: " + formatRublesExact(1300));
     EXPECT_EQ(host->syncRuns.size(), 1u);
     EXPECT_EQ(host->shiftChecks, (std::vector<std::string>{"продать товар", "продать товар"}));
     EXPECT_FALSE(host->saleFlow);
@@ -228,7 +228,7 @@ TEST_F(ShopSaleFlowTest, TheBonusFieldReadsCommaDecimalsAndRefusesAboveTheLimit)
     dialogClient->bonus_balance = 100;
     bonusText = "150";
     EXPECT_FALSE(sell({{12, 1}}));
-    EXPECT_EQ(dialogErrors, (std::vector<std::string>{"Можно списать не больше " + formatRublesWhole(100) + "."}));
+    EXPECT_EQ(dialogErrors, (std::vector<std::string>{"Можно списать не больше " + formatRublesExact(100) + "."}));
     bonusText = "10,5";
     dialogErrors.clear();
     EXPECT_TRUE(sell({{12, 1}}));

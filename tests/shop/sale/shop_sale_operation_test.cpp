@@ -62,7 +62,7 @@ TEST_F(ShopSaleOperationTest, ACashSaleOfTwoAccessoriesLeavesStockCashOperationA
                             "SELECT json_extract(value, '$.state') || '|' || json_extract(value, '$.summary') "
                             "FROM app_meta WHERE key = 'shop_sale_intent:" +
                                 std::string(kSaleId) + "'"),
-              "QueuedUnacknowledged|Фляга × 2, Звонок × 1 — 1300.00 ₽");
+              "QueuedUnacknowledged|Фляга × 2, Звонок × 1 — 1 300 ₽");
     const std::string payload =
         sqlite3Output(file(), "SELECT payload_json FROM next_outbox_events WHERE entity_type = 'business_operations'");
     EXPECT_EQ(pythonFingerprint(payload), listShopSaleIntents(*store).at(0).fingerprint);
@@ -80,7 +80,7 @@ TEST_F(ShopSaleOperationTest, LinesOfOnePartAreFoldedAndCheckedTogether) {
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT json_extract(value, '$.summary') FROM app_meta WHERE key LIKE "
                             "'shop_sale_intent:%'"),
-              "Фляга × 3, Звонок × 1 — 1800.00 ₽");
+              "Фляга × 3, Звонок × 1 — 1 800 ₽");
 }
 
 // Parts that keep their stock under "quantity" (as the tile reads them) are
@@ -250,7 +250,7 @@ TEST_F(ShopSaleOperationTest, AUsedBikeIsMarkedSoldOnce) {
                             "entity_type = 'bikes' AND entity_id = '" +
                                 std::string(testing::kSeedBikeA) + "'"),
               "sold");
-    EXPECT_EQ(listShopSaleIntents(*store).at(0).summary, "Stels Navigator — 15000.00 ₽");
+    EXPECT_EQ(listShopSaleIntents(*store).at(0).summary, "Stels Navigator — 15 000 ₽");
     acknowledgeShopSaleIntent(*store, kSaleId);
     in.operationId = "5e5e5e5e-0000-4000-8000-000000000005";
     EXPECT_EQ(refusal(in), "Велосипед уже продан.");

@@ -200,7 +200,7 @@ TEST_F(SaleDialogsTest, AQuickSaleByKeyboardAndMouseReachesTheFileAndTheServer) 
     testing::spinPending();
     EXPECT_TRUE(bonus->isEnabled());
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-debt"))->text().toStdString(),
-              "К оплате автоматически добавлен долг клиента: " + formatRublesWhole(250));
+              "К оплате автоматически добавлен долг клиента: " + formatRublesExact(250));
 
     // The search narrows the grid; the accessory is added twice by mouse.
     auto* search = child<QLineEdit>(dialog, QStringLiteral("quick-shop-sale-search"));
@@ -272,7 +272,7 @@ TEST_F(SaleDialogsTest, ARefusedSaleKeepsEveryChoiceAndShowsItsMessageUnderTheTo
     click(dialog, QStringLiteral("quick-shop-sale-submit"));
     auto* error = child<QLabel>(dialog, QStringLiteral("quick-shop-sale-error"));
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text().toStdString(), "Можно списать не больше " + formatRublesWhole(0) + ".");
+    EXPECT_EQ(error->text().toStdString(), "Можно списать не больше " + formatRublesExact(0) + ".");
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-quantity:13"))->text(), QStringLiteral("1"));
     click(dialog, QStringLiteral("quick-shop-sale-cancel"));
     ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
@@ -284,9 +284,9 @@ TEST_F(SaleDialogsTest, TheBikeSaleShowsBothModesAndSellsTheUsedBike) {
     ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("bike-sale-dialog")) != nullptr; }));
     QDialog* dialog = dialogWith(QStringLiteral("bike-sale-dialog"));
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("bike-sale-new-bike"))->currentText().toStdString(),
-              "Stern Motion 1.0 · 2 шт. · " + formatRublesWhole(32000));
+              "Stern Motion 1.0 · 2 шт. · " + formatRublesExact(32000));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-employee-share"))->text().toStdString(),
-              "В зарплату сотруднику пойдет 5%: " + formatRublesWhole(1600));
+              "В зарплату сотруднику пойдет 5%: " + formatRublesExact(1600));
     click(dialog, QStringLiteral("bike-sale-extra-increase:11"));
 
     QWidget* mode = child<QWidget>(dialog, QStringLiteral("bike-sale-mode"));
@@ -305,7 +305,7 @@ TEST_F(SaleDialogsTest, TheBikeSaleShowsBothModesAndSellsTheUsedBike) {
               "Итого: " + formatRublesExact(15500));
     click(dialog, QStringLiteral("bike-sale-submit"));
     ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
-    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesWhole(500));
+    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(500));
     EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_id = '" +
                   std::string(kUsedBike) + "'"),
               "sold");

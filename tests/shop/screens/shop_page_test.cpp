@@ -293,7 +293,7 @@ TEST_F(ShopPageTest, TheHistoryBuildsItsRowsAPageAtATimeAsItIsScrolledToTheEnd) 
     const QString last = QString::fromStdString(history.back().id);
     auto* total = screen->findChild<QLabel*>(QStringLiteral("shop-history-total:") + last);
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(), QString::fromStdString(formatRublesWhole(100 + static_cast<double>(count - 1))));
+    EXPECT_EQ(total->text(), QString::fromStdString(formatRublesExact(100 + static_cast<double>(count - 1))));
 }
 
 // The products a layout has built, by key, in the order they were built: the

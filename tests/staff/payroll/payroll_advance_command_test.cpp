@@ -73,8 +73,7 @@ TEST_F(PayrollAdvanceCommandTest, EdgeCasesOfTheStaging) {
              in.drawer = drawer(2999.99);
          },
          "В кассе точки «Набережная» по данным "
-         "сервера 2999.99 ₽, а аванс 3000 "
-         "₽. "
+         "сервера 2 999,99 ₽, а аванс 3 000 ₽. "
          "Выберите "
          "точку, "
          "где "
@@ -183,7 +182,7 @@ TEST_F(PayrollAdvanceCommandTest, ACashAdvanceWritesEverythingInOneTransaction) 
     const Json intent = Json::parse(db().queryValue("SELECT value FROM app_meta WHERE key = ?",
                                                     {std::string(kCashCommandIntentKeyPrefix) + kAdvanceId})
                                         .get<std::string>());
-    EXPECT_EQ(intent.at("summary"), "Аванс · Сидоров Пётр · 1000.01 ₽ · Наличные");
+    EXPECT_EQ(intent.at("summary"), "Аванс · Сидоров Пётр · 1 000,01 ₽ · Наличные");
     EXPECT_EQ(intent.at("requires_drawer"), true);
     const Json lowered = Json::parse(db().queryValue("SELECT value FROM app_meta WHERE key = ?",
                                                      {"cash_drawer_authoritative_snapshot:" + testing::kPayrollPoint})

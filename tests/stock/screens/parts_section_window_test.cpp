@@ -370,7 +370,7 @@ TEST_F(PartsSectionWindowTest, ASupplierDocumentIsPreviewedCorrectedAndAppliedWi
         notice->findChild<QLabel*>(QStringLiteral("galeon-import-notice-body"))->text().toStdString();
     EXPECT_EQ(body.substr(0, body.find("\nЗакупочная")),
               "Точка: Центр\nПозиций: 2\nКоличество: 9 шт.\nНовых карточек: 1\nПополнено существующих: 1");
-    EXPECT_NE(body.find("\nЗакупочная сумма со скидкой: " + formatRublesWhole(7562)), std::string::npos) << body;
+    EXPECT_NE(body.find("\nЗакупочная сумма со скидкой: " + formatRublesExact(7562)), std::string::npos) << body;
     notice->findChild<QPushButton*>(QStringLiteral("galeon-import-notice-close"))->click();
 
     const std::vector<RecordedRequest> previews = requestsTo("/api/stock/galeon-imports/preview");

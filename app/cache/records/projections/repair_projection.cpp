@@ -27,15 +27,6 @@ std::string quantityText(double qty) {
     return fixedPointText(qty, 1);
 }
 
-std::string wholeAmountText(double amount) {
-    if (!std::isfinite(amount) || std::fabs(amount) >= 1e15) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.0f", amount);
-        return buffer;
-    }
-    return std::to_string(std::llround(amount));
-}
-
 }  // namespace
 
 std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLineTally& tally,
@@ -74,7 +65,7 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
 
     std::string label = name;
     if (qty > 1) label += " x " + quantityText(qty);
-    if (price > 0) label += " - " + wholeAmountText(price) + " ₽";
+    if (price > 0 && std::isfinite(price)) label += " - " + formatRublesExact(price);
     return label;
 }
 

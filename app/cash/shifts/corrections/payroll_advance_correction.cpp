@@ -302,7 +302,7 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
     staging.kind = "payroll_advance_correction";
     staging.operationId = operationId;
     staging.pointId = source.pointId;
-    staging.summary = "Коррекция аванса · " + source.employeeName + " · " + moneyNumberText(amount) + " ₽ · " +
+    staging.summary = "Коррекция аванса · " + source.employeeName + " · " + formatRublesExact(amount) + " · " +
                       advanceMethodLabel(method);
     staging.requiresDrawer = cashChanges;
     EntityCacheStore* cache = &store.entityCache();

@@ -142,7 +142,7 @@ SalaryPayoutDialogCheck checkSalaryPayoutMethodInput(const SalaryPayoutCorrectio
     const double cash = roundMoney2(*cashValue);
     const double card = roundMoney2(*cardValue);
     if (!isSameMoney(cash + card, source.total)) {
-        check.validation = "Сумма частей должна быть ровно " + formatRublesWhole(source.total) + ".";
+        check.validation = "Сумма частей должна быть ровно " + formatRublesExact(source.total) + ".";
         return check;
     }
     if (isSameMoney(cash, source.cash) && isSameMoney(card, source.card)) {

@@ -420,7 +420,7 @@ std::string preselectedShopSaleRefundMethod(const ShopSaleJournalEntry& sale) {
 }
 
 std::string shopSaleCancellationText(double total) {
-    return "Продажа на " + formatRublesWhole(total) + ": деньги вернутся расходом из кассы, товар — на остаток.";
+    return "Продажа на " + formatRublesExact(total) + ": деньги вернутся расходом из кассы, товар — на остаток.";
 }
 
 }  // namespace nurv

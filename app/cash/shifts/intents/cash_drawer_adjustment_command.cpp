@@ -7,6 +7,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/words/word_key.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "session/records/role_words.h"
@@ -81,8 +82,8 @@ CashCommandRequest newDrawerAdjustmentRequest(const std::optional<std::string>& 
 
 std::string drawerAdjustmentLabel(const std::string& mode, const std::string& pointName, double difference) {
     if (mode == kAdjustmentModeEmployeeDebt)
-        return "Недостача сотрудника · " + pointName + " · " + moneyNumberText(std::fabs(difference)) + " ₽";
-    return "Корректировка кассы · " + pointName + " · " + moneyNumberText(difference) + " ₽";
+        return "Недостача сотрудника · " + pointName + " · " + formatRublesExact(std::fabs(difference));
+    return "Корректировка кассы · " + pointName + " · " + formatRublesExact(difference);
 }
 
 StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store,

@@ -66,7 +66,7 @@ StagedCashCommand buildCashShiftCloseCommand(BusinessOperationStore& store, cons
     staging.pointId = pointId;
     staging.shiftId = shiftId;
     staging.summary = decision == "matches"
-                          ? "Закрытие смены · " + input.point.name + " · " + moneyNumberText(counted) + " ₽"
+                          ? "Закрытие смены · " + input.point.name + " · " + formatRublesExact(counted)
                           : "Расхождение при закрытии · " + input.point.name;
     staging.drawer = input.drawer;
     if (decision == "matches") {

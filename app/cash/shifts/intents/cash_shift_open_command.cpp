@@ -5,6 +5,7 @@
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 
 #include <cmath>
 #include <utility>
@@ -50,9 +51,8 @@ StagedCashCommand buildCashShiftOpenCommand(BusinessOperationStore& store, const
     staging.operationId = operationId;
     staging.pointId = pointId;
     staging.shiftId = shiftId;
-    staging.summary = decision == "matches"
-                          ? "Открытие смены · " + pointName + " · " + moneyNumberText(opening) + " ₽"
-                          : "Расхождение при открытии · " + pointName;
+    staging.summary = decision == "matches" ? "Открытие смены · " + pointName + " · " + formatRublesExact(opening)
+                                            : "Расхождение при открытии · " + pointName;
     staging.drawer = input.drawer;
     if (decision == "matches") {
         OpenedShiftProjection shift;

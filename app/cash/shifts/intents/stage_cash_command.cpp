@@ -71,10 +71,9 @@ void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
             const double shown = roundToKopecks(*expected);
             const double current = roundToKopecks(base->current_amount);
             if (!isSameMoney(shown, current)) {
-                throw StateError(
-                    "Касса изменилась, пока окно смены было открыто: ожидалось " + moneyNumberText(shown) +
-                    " ₽, сейчас " + moneyNumberText(current) +
-                    " ₽. Откройте окно смены ещё раз и проверьте сумму.");
+                throw StateError("Касса изменилась, пока окно смены было открыто: ожидалось " +
+                                 formatRublesExact(shown) + ", сейчас " + formatRublesExact(current) +
+                                 ". Откройте окно смены ещё раз и проверьте сумму.");
             }
         }
     }

@@ -14,7 +14,7 @@ bool literalTrue(const Json& object, const char* key) {
     return object.contains(key) && object.at(key).is_boolean() && object.at(key).get<bool>();
 }
 
-std::string kassaRubles(double amount) { return formatRoubleAmount(amount) + " ₽"; }
+std::string kassaRubles(double amount) { return formatRublesExact(amount); }
 
 }  // namespace
 

@@ -313,7 +313,7 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitCashDeposit(std::string comment, s
         userCanAccessSection(&*login, AppSection::cash, shell.backend) ? AppSection::cash : AppSection::reports;
     if (shell.mounted()) shell.applyChange([&shell, section] { shell.selectedSection = section; });
     static_cast<void>(
-        flows_.reloadAfterCashWrite("Наличные внесены в кассу: " + formatRublesWhole(amount) + " · " + point->name));
+        flows_.reloadAfterCashWrite("Наличные внесены в кассу: " + formatRublesExact(amount) + " · " + point->name));
     co_return true;
 }
 

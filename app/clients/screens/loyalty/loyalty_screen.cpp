@@ -9,6 +9,7 @@
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
+#include "core/json/money_text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
@@ -357,8 +358,8 @@ QWidget* LoyaltyScreen::buildUseCard(const Json& use, QWidget* parent) {
                              QStringLiteral("loyalty-use-title"), card,
                              QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name())));
     layout->addWidget(makeClientScreenText(
-        toQString("Скидка " + text(use, "discount_amount") + " ₽ · " + text(use, "point_name") + "\n" +
-                  formatPromotionTime(use.value("occurred_at", Json())) + " · " + useStateWord(use)),
+        toQString("Скидка " + serverMoneyText(use.value("discount_amount", Json())) + " · " + text(use, "point_name") +
+                  "\n" + formatPromotionTime(use.value("occurred_at", Json())) + " · " + useStateWord(use)),
         QStringLiteral("loyalty-use-subtitle"), card, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     layout->addWidget(makeClientScreenText(
         toQString("Получено сервером: " + formatPromotionTime(use.value("received_at", Json()))),

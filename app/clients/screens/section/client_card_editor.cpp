@@ -278,10 +278,10 @@ QWidget* cardView(ShellClientCards& cards, const ClientRecord& client, int width
     chipRow->addWidget(chip(QStringLiteral("фото: %1").arg(counts.total), QStringLiteral("client-card-photo-chip"),
                             counts.total > 0, chips));
     if (client.has_card)
-        chipRow->addWidget(chip(toQString("бонусы: " + formatRublesWhole(client.bonus_balance)),
+        chipRow->addWidget(chip(toQString("бонусы: " + formatRublesExact(client.bonus_balance)),
                                 QStringLiteral("client-card-bonus-chip"), client.bonus_balance > 0, chips));
     if (client.debt_balance > 0)
-        chipRow->addWidget(chip(toQString("долг: " + formatRublesWhole(client.debt_balance)),
+        chipRow->addWidget(chip(toQString("долг: " + formatRublesExact(client.debt_balance)),
                                 QStringLiteral("client-card-debt-chip"), false, chips));
     chipRow->addWidget(chip(client.local_state.empty() ? QStringLiteral("синхр.") : QStringLiteral("очередь"),
                             QStringLiteral("client-card-sync-chip"), client.local_state.empty(), chips));
@@ -299,9 +299,9 @@ QWidget* cardView(ShellClientCards& cards, const ClientRecord& client, int width
     fact(QStringLiteral("Телефон"), phone, QStringLiteral("client-card-fact-phone"));
     fact(QStringLiteral("Карта"), client.has_card ? "Да" : "Нет", QStringLiteral("client-card-fact-card"));
     if (client.has_card)
-        fact(QStringLiteral("Бонусный баланс"), formatRublesWhole(client.bonus_balance),
+        fact(QStringLiteral("Бонусный баланс"), formatRublesExact(client.bonus_balance),
              QStringLiteral("client-card-fact-bonus"));
-    fact(QStringLiteral("Долг"), client.debt_balance > 0 ? formatRublesWhole(client.debt_balance) : "Нет долга",
+    fact(QStringLiteral("Долг"), client.debt_balance > 0 ? formatRublesExact(client.debt_balance) : "Нет долга",
          QStringLiteral("client-card-fact-debt"));
     fact(QStringLiteral("Создан"),
          formatShortLocalDateTime(std::string_view(trimText(client.created_at.value_or(std::string())))),

@@ -34,7 +34,7 @@ std::string dateTextOf(const std::vector<std::optional<std::string>>& texts) {
     return first.empty() ? std::string("-") : formatShortLocalDateTime(std::string_view(first));
 }
 
-std::string amountText(double amount) { return amount > 0 ? formatRublesWhole(amount) : std::string("-"); }
+std::string amountText(double amount) { return amount > 0 ? formatRublesExact(amount) : std::string("-"); }
 
 std::string repairStatusText(const RepairRecord& repair) {
     if (!trimText(repair.local_state).empty()) return statusLabel("common", "queued", "очередь");
@@ -155,8 +155,8 @@ std::vector<ClientHistoryEntry> buildClientHistory(const ClientRecord& client, c
                                    : debt.source_type == "repair" ? "Связан с ремонтом"
                                                                   : "Начислен вручную";
         entry.subtitle =
-            joinNonEmptyParts({open ? "Осталось " + formatRublesWhole(debt.outstanding_amount) : "Погашен", source});
-        entry.amountText = formatRublesWhole(debt.amount);
+            joinNonEmptyParts({open ? "Осталось " + formatRublesExact(debt.outstanding_amount) : "Погашен", source});
+        entry.amountText = formatRublesExact(debt.amount);
         entry.dateText = formatShortLocalDateTime(debt.occurred_at);
         entry.statusLabel = open ? "Открыт" : "Погашен";
         entry.sortTime = debt.occurred_at;

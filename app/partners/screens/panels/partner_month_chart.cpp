@@ -156,7 +156,7 @@ PartnerMonthChart::PartnerMonthChart(std::vector<Json> months, bool partnerView,
     const std::vector<QColor> colours = chartSeriesColours();
     for (std::size_t i = 0; i < 3; ++i)
         wrap->addWidget(new ChartLegendEntry(colours[i], QString::fromStdString(labels[i])));
-    auto* top = new QLabel(QString::fromStdString("верхняя линия — " + formatRublesWhole(scale.top)));
+    auto* top = new QLabel(QString::fromStdString("верхняя линия — " + formatRublesExact(scale.top)));
     top->setObjectName(QStringLiteral("partner_month_chart_top"));
     top->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(currentAppColors().textMuted.name()));
     wrap->addWidget(top);

@@ -47,7 +47,7 @@ bool isClosedPlanItemStatus(const std::string& status) {
     return closed.contains(planLowered(status));
 }
 
-std::string planRubles(double amount) { return formatRublesWhole(amount); }
+std::string planRubles(double amount) { return formatRublesExact(amount); }
 
 std::string planMethodWord(const std::string& code) {
     if (code == "cash") return "наличные";

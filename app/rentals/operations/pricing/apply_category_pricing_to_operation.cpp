@@ -302,10 +302,9 @@ void checkItemPricesAgainstSnapshots(const Json& payload, const std::optional<Js
         const std::optional<double> price = realFromValue(member(*item, "price"));
         if (!gross || !price) continue;
         if (std::llround(*price * 100.0) == *gross) continue;
-        throw StateError("Стоимость позиции (" + formatMoneyTwoDecimals(*price) +
-                         " ₽) не совпадает с тарифом категории (" +
-                         formatMoneyTwoDecimals(static_cast<double>(*gross) / 100.0) +
-                         " ₽). Прокат не сохранён: обнови тарифы и проверь "
+        throw StateError("Стоимость позиции (" + formatRublesExact(*price) + ") не совпадает с тарифом категории (" +
+                         formatRublesExact(static_cast<double>(*gross) / 100.0) +
+                         "). Прокат не сохранён: обнови тарифы и проверь "
                          "стоимость.");
     }
 }

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/json/money_text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/uuid_path_segment.h"
 #include "rentals/operations/promotions/is_rental_stored_locally.h"
@@ -137,12 +138,12 @@ QCoro::Task<void> RentalPromotionsService::requireNoUnfinishedPromoReservation(s
 
 PromoConfirmationContent promoConfirmationDialog(const Json& reservation) {
     const auto value = [&](const char* key) { return jsonTextForm(reservation.value(key, Json())); };
+    const auto money = [&](const char* key) { return serverMoneyText(reservation.value(key, Json())); };
     PromoConfirmationContent content;
     content.title = "Промокод подтверждён";
-    content.text = "Код: " + value("code") + "\nСтоимость: " + value("gross_amount") +
-                   " ₽\nСкидка: " + value("discount_amount") +
-                   " ₽\nК оплате за прокат: " + value("net_amount") +
-                   " ₽\nЗалог оплачивается отдельно.";
+    content.text = "Код: " + value("code") + "\nСтоимость: " + money("gross_amount") +
+                   "\nСкидка: " + money("discount_amount") + "\nК оплате за прокат: " + money("net_amount") +
+                   "\nЗалог оплачивается отдельно.";
     content.cancelLabel = "Не оформлять";
     content.confirmLabel = "Оформить прокат";
     return content;

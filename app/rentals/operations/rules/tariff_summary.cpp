@@ -1,6 +1,7 @@
 #include "rentals/operations/rules/tariff_summary.h"
 
 #include "core/crypto/identifiers.h"
+#include "core/text/money_format.h"
 
 namespace nurv {
 
@@ -14,7 +15,7 @@ std::string tariffSummaryText(const TariffDefinition& tariff) {
     } else {
         text = std::to_string(m) + " мин";
     }
-    text += " · " + std::to_string(tariff.regular_price_kopecks / 100) + " ₽";
+    text += " · " + formatRublesExact(static_cast<double>(tariff.regular_price_kopecks) / 100.0);
     if (!tariff.enabled) text += " · выключен";
     return text;
 }

@@ -41,9 +41,9 @@ QString rentalGroupCardItemText(const RentalRecord& record) {
     const std::string end = trimText(record.end_time.value_or(std::string()));
     std::string text = record.inventory_name;
     text += "\nВозврат: " + (end.empty() ? std::string("не задан") : formatShortLocalDateTime(end));
-    text += "\n" + paymentStatusLabel(record.payment_status) + " · " + formatRublesWhole(record.price);
+    text += "\n" + paymentStatusLabel(record.payment_status) + " · " + formatRublesExact(record.price);
     if (record.deposit_status == "held" && record.deposit_amount > 0) {
-        text += "\nЗалог: " + formatRublesWhole(record.deposit_amount);
+        text += "\nЗалог: " + formatRublesExact(record.deposit_amount);
     }
     return toQString(text);
 }

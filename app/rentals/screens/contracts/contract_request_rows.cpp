@@ -56,7 +56,7 @@ std::string describeIntentTimeAndAmount(const std::optional<double>& amount, con
     }
     if (amount) {
         if (!text.empty()) text += " · ";
-        text += formatRublesWhole(*amount);
+        text += formatRublesExact(*amount);
     }
     return text;
 }

@@ -203,19 +203,7 @@ std::string formatContractMoney(const Json& value) {
         return "—";
     }
     if (!std::isfinite(number)) return "—";
-    const std::string digits = fixedPointText(std::fabs(number), 2);
-    const std::size_t point = digits.find('.');
-    const std::string whole = digits.substr(0, point);
-    const std::string cents = point == std::string::npos ? "00" : digits.substr(point + 1);
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        grouped += whole[i];
-        const std::size_t left = whole.size() - i - 1;
-        if (left > 0 && left % 3 == 0) grouped += ' ';
-    }
-    std::string text = (number < 0 && (whole != "0" || cents != "00") ? "-" : "") + grouped;
-    if (cents != "00") text += "," + cents;
-    return text + " ₽";
+    return formatRublesExact(number);
 }
 
 SignedContractView::SignedContractView(SignedContractViewInputs inputs, QWidget* parent)

@@ -48,7 +48,7 @@ QDialog* framedPaymentDialog(QWidget* window, const QString& objectName, const Q
 
 }  // namespace
 
-std::string additionalPaymentAmountText(double amount) { return formatMoneyTwoDecimals(amount) + " ₽"; }
+std::string additionalPaymentAmountText(double amount) { return formatRublesExact(amount); }
 
 QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWidget> context, double paid,
                                                                     double total,

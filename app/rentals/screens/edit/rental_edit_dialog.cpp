@@ -454,7 +454,7 @@ void RentalEditDialog::drawParameters() {
     totalHint_->setVisible(totalShown);
     syncEditText(total_, state_.totalText, open);
     showFieldRefusal(totalRefusal_, totalShown ? rentalEditAmountRefusal(state_.totalText) : std::nullopt);
-    totalHint_->setText(toQString("Оставьте пустым для расчёта по тарифу (сейчас " + formatRublesWhole(total) +
+    totalHint_->setText(toQString("Оставьте пустым для расчёта по тарифу (сейчас " + formatRublesExact(total) +
                                   "). Если потребуется возврат, программа покажет только меню способа возврата и "
                                   "проведёт его автоматически."));
     for (QWidget* part : {static_cast<QWidget*>(paid_->parentWidget()), static_cast<QWidget*>(paidHint_),

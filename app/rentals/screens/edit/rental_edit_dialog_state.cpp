@@ -58,7 +58,7 @@ void rederiveEditTariffForItems(RentalEditDialogState& state) {
     }
 }
 
-std::string editRubles(double amount) { return formatRublesWhole(amount); }
+std::string editRubles(double amount) { return formatRublesExact(amount); }
 
 }  // namespace
 

@@ -573,7 +573,7 @@ void NewRentalForm::drawItems() {
     const QString summary =
         items.empty()
             ? QStringLiteral("Не выбрано")
-            : QStringLiteral("%1 шт. · %2").arg(items.size()).arg(toQString(formatRublesWhole(newRentalTotal(state_))));
+            : QStringLiteral("%1 шт. · %2").arg(items.size()).arg(toQString(formatRublesExact(newRentalTotal(state_))));
     controls->addWidget(newRentalFormText(summary, 13, 700, c.text, itemsContent_));
     layout->addLayout(controls);
 
@@ -617,7 +617,7 @@ void NewRentalForm::drawItems() {
                                            state_.form.tariffKind, state_.clubCardDiscount);
         } catch (const std::exception&) {
         }
-        if (price) row->addWidget(newRentalFormText(toQString(formatRublesWhole(*price)), 14, 700, c.text, tile));
+        if (price) row->addWidget(newRentalFormText(toQString(formatRublesExact(*price)), 14, 700, c.text, tile));
         const AvailabilityChip chip = issuedItemAvailability(item);
         const QColor tone = chip.tone == AvailabilityTone::danger    ? c.danger
                             : chip.tone == AvailabilityTone::warning ? c.warning

@@ -101,7 +101,7 @@ std::string newRentalFooterStatus(const NewRentalFormState& state) {
     if (state.form.selectedItems.empty()) return "Выберите велосипеды";
     if (!isRentalFormPaymentChoiceValid(state)) return "Выберите оплату";
     if (depositAmountMissing(state)) return "Укажите сумму денежного залога";
-    return formatRublesWhole(newRentalTotal(state));
+    return formatRublesExact(newRentalTotal(state));
 }
 
 bool canSubmitNewRental(const NewRentalFormState& state, const NewRentalFormContext& context) {

@@ -197,7 +197,7 @@ void TimeAndCostSection::setValues(const TimeAndCostValues& values, TimeAndCostC
     costHeading_->setText(toQString(costSummaryHeading(values.count, values.durationLabel)));
     costHeading_->setStyleSheet(
         QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(c.textMuted.name()));
-    costTotal_->setText(toQString(formatRublesWhole(values.total)));
+    costTotal_->setText(toQString(formatRublesExact(values.total)));
     costTotal_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(c.primary.name()));
     costHint_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(c.textMuted.name()));
     costHint_->setVisible(values.count == 0);

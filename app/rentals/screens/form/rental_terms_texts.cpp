@@ -67,14 +67,14 @@ std::string itemTariffSummary(const InventoryItemRecord& item) {
         } catch (const std::exception&) {
         }
         if (!tariff) return "Тариф категории не загружен";
-        return tariff->title + " · " + formatRublesWhole(static_cast<double>(tariff->regular_price_kopecks) / 100);
+        return tariff->title + " · " + formatRublesExact(static_cast<double>(tariff->regular_price_kopecks) / 100);
     }
     if (isSupItem(item)) {
-        return "День: " + formatRublesWhole(builtInSupPrice("sup_day", 1440)) +
-               " · Сутки: " + formatRublesWhole(builtInSupPrice("sup_daily", 1440)) +
-               " · Неделя: " + formatRublesWhole(builtInSupPrice("sup_week", 1440 * 7));
+        return "День: " + formatRublesExact(builtInSupPrice("sup_day", 1440)) +
+               " · Сутки: " + formatRublesExact(builtInSupPrice("sup_daily", 1440)) +
+               " · Неделя: " + formatRublesExact(builtInSupPrice("sup_week", 1440 * 7));
     }
-    return "Тариф: " + formatRublesWhole(builtInFirstHourPrice(item, false));
+    return "Тариф: " + formatRublesExact(builtInFirstHourPrice(item, false));
 }
 
 std::string issuedItemDetails(const InventoryItemRecord& item) {

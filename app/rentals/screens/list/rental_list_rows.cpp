@@ -37,7 +37,7 @@ CellContent statusCell(const RentalRecord& record, const Instant& now) {
     if (hasHeldCashDeposit(record)) {
         CellContent content;
         content.text = text;
-        content.subtitle = QStringLiteral("Залог ") + toQString(formatRublesWhole(record.deposit_amount));
+        content.subtitle = QStringLiteral("Залог ") + toQString(formatRublesExact(record.deposit_amount));
         if (overdue) content.color = currentAppColors().danger;
         return content;
     }
@@ -175,9 +175,9 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     add(rentalDateCellContent(p.end_time));
     const double total = rentalGroupTotalPrice(group);
     const double surcharge = rentalGroupSurchargeTotal(cash, group);
-    CellContent sum = cellTitleSubtitle(total > 0 ? toQString(formatRublesWhole(total)) : QStringLiteral("-"));
+    CellContent sum = cellTitleSubtitle(total > 0 ? toQString(formatRublesExact(total)) : QStringLiteral("-"));
     if (isPositiveMoney(surcharge)) {
-        sum.subtitle = QStringLiteral("доплата ") + toQString(formatRublesWhole(surcharge));
+        sum.subtitle = QStringLiteral("доплата ") + toQString(formatRublesExact(surcharge));
         sum.color = colors.warning;
     }
     add(sum);
@@ -189,7 +189,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
         state == u"Оплачен" ? colors.success : (state == u"Не оплачен" ? colors.danger : colors.warning)));
     QString depositHint;
     if (hasHeldCashDeposit(p)) {
-        depositHint = QStringLiteral("Денежный залог получен: ") + toQString(formatRublesWhole(p.deposit_amount)) +
+        depositHint = QStringLiteral("Денежный залог получен: ") + toQString(formatRublesExact(p.deposit_amount)) +
                       QStringLiteral(" · ") + toQString(paymentMethodLabel(p.deposit_method));
     }
     add(statusCell(p, now), depositHint);

@@ -32,7 +32,7 @@ constexpr int kScheduleBarHeight = 26;
 
 QString scheduleMoneyText(double amount) {
     if (!std::isfinite(amount)) return QString();
-    return toQString(formatRublesWhole(amount));
+    return toQString(formatRublesExact(amount));
 }
 
 QString rentalBarLabel(const RentalRecord& rental, const Instant& now) {

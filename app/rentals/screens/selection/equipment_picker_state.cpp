@@ -107,7 +107,7 @@ EquipmentCandidateRow equipmentCandidateRow(const EquipmentPickerInput& input, c
         else if (price.amount == 0.0)
             row.subtitle = "Бесплатно · входит в договор";
         else
-            row.subtitle = formatRublesWhole(price.amount) + " за весь срок";
+            row.subtitle = formatRublesExact(price.amount) + " за весь срок";
     } else {
         row.subtitle = "Недоступен на выбранное время";
     }
@@ -129,7 +129,7 @@ void toggleEquipmentCandidate(EquipmentPickerState& state, const InventoryItemRe
 std::string equipmentPickerSummary(const EquipmentPickerInput& input, const EquipmentPickerState& state) {
     double total = 0;
     for (const InventoryItemRecord& entry : state.selected) total += priceOf(input, entry).amount;
-    return "Выбрано: " + std::to_string(state.selected.size()) + " · " + formatRublesWhole(total);
+    return "Выбрано: " + std::to_string(state.selected.size()) + " · " + formatRublesExact(total);
 }
 
 }  // namespace nurv

@@ -158,7 +158,7 @@ double pickerSelectionTotal(const InventoryMultiPickerInput& input, const Invent
 std::string pickerSelectionLine(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state) {
     if (state.chosen.empty()) return "Не выбрано";
     return "Выбрано: " + std::to_string(state.chosen.size()) + " · " +
-           formatRublesWhole(pickerSelectionTotal(input, state));
+           formatRublesExact(pickerSelectionTotal(input, state));
 }
 
 bool pickerCanChoose(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state) {

@@ -367,7 +367,7 @@ SignedContractOfferContent signedContractOfferContent(const RentalContractIntent
     }
     if (const std::optional<double> amount = contractIntentTotalAmount(intent)) {
         if (!summary.empty()) summary += " · ";
-        summary += formatRublesWhole(*amount);
+        summary += formatRublesExact(*amount);
     }
     SignedContractOfferContent content;
     content.title = "Клиент уже подписал договор";

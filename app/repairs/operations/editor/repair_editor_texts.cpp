@@ -75,7 +75,7 @@ std::string describeRepairPayments(const std::vector<PaymentMethodAmount>& lines
     if (lines.empty()) return "Оплата отсутствует";
     std::vector<std::string> parts;
     for (const PaymentMethodAmount& line : lines)
-        parts.push_back(repairPaymentMethodLabel(line.payment_method) + ": " + formatRublesWhole(line.amount));
+        parts.push_back(repairPaymentMethodLabel(line.payment_method) + ": " + formatRublesExact(line.amount));
     return joinTexts(parts, " \u00B7 ");
 }
 

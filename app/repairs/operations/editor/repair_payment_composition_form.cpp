@@ -49,8 +49,8 @@ RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositi
         sum += rounded;
     }
     if (!isSameMoney(sum, paid)) {
-        check.error = "Сумма способов " + formatRublesWhole(sum) + " должна точно совпадать с полем «Оплачено» " +
-                      formatRublesWhole(paid) + ".";
+        check.error = "Сумма способов " + formatRublesExact(sum) + " должна точно совпадать с полем «Оплачено» " +
+                      formatRublesExact(paid) + ".";
         return check;
     }
     check.composition = std::move(lines);

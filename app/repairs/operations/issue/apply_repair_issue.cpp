@@ -90,7 +90,7 @@ Json intentHead(const RepairIssueCommand& c) {
 
 std::string intentSummary(const RepairIssueCommand& c, double total) {
     std::string summary;
-    for (const std::string& part : {c.clientName, c.bikeName, formatMoneyTwoDecimals(total) + " ₽"}) {
+    for (const std::string& part : {c.clientName, c.bikeName, formatRublesExact(total)}) {
         if (part.empty()) continue;
         if (!summary.empty()) summary += " — ";
         summary += part;
@@ -153,7 +153,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
         for (const auto& [method, amount] : c.split) sum += amount;
         if (!isSameMoney(roundMoney2(sum), remainder)) {
             throw RepairIssueRejected("Наличные, карта и перевод вместе должны дать остаток к оплате " +
-                                      formatMoneyTwoDecimals(remainder) + " ₽.");
+                                      formatRublesExact(remainder) + ".");
         }
     }
 

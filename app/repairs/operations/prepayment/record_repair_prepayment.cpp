@@ -79,7 +79,7 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         const double paid = requireFiniteNonNegative(payloadMember(stored, "paid_amount"), "Оплаченная сумма ремонта");
         if (moneyToKopecks(paid) + moneyToKopecks(amount) > moneyToKopecks(total)) {
             throw StateError("Предоплата больше остатка по ремонту: осталось " +
-                             formatMoneyTwoDecimals(roundMoney2(total - paid)) + " ₽.");
+                             formatRublesExact(subtractMoney(total, paid)) + ".");
         }
 
         IncomeCacheRowFields fields;

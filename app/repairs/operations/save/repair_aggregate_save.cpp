@@ -140,8 +140,7 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
             throw RepairProjectionRejected("A repair with payment facts cannot be changed by an aggregate save.");
         }
         if (prepayment && moneyToKopecks(*prepayment) > moneyToKopecks(total)) {
-            throw StateError("Сумма ремонта не может быть меньше предоплаты " + formatMoneyTwoDecimals(*prepayment) +
-                             " ₽.");
+            throw StateError("Сумма ремонта не может быть меньше предоплаты " + formatRublesExact(*prepayment) + ".");
         }
         const std::string storedClient = toLowerText(trimText(payloadMemberText(stored, "client_id")));
         if (!storedClient.empty() && storedClient != command.at("client_id")) {

@@ -416,9 +416,9 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
         const bool isRefund = saveRepairAbove(refund);
         const std::string title = isRefund ? "Как фактически вернуть деньги" : "Как фактически принять доплату";
         const std::string text =
-            isRefund ? "Выберите, каким способом реально вернуть клиенту " + formatRublesWhole(refund) +
+            isRefund ? "Выберите, каким способом реально вернуть клиенту " + formatRublesExact(refund) +
                            ". Итоговый состав оставшейся оплаты: " + afterText + ". Способ возврата может отличаться."
-                     : "Выберите, каким способом реально принять доплату " + formatRublesWhole(surcharge) +
+                     : "Выберите, каким способом реально принять доплату " + formatRublesExact(surcharge) +
                            ". Итоговый состав оплаты: " + afterText + ".";
         plan.settlementMethod = co_await shell->askRepairPaymentMethod(text, title);
         if (!plan.settlementMethod || !shell->viewShown()) co_return false;
@@ -429,9 +429,9 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
             const double left = *before - refund;
             const double shortage = std::max(0.0, refund - *before);
             cashNote =
-                " Наличная касса: до возврата " + formatRublesWhole(*before) + ", после " + formatRublesWhole(left);
+                " Наличная касса: до возврата " + formatRublesExact(*before) + ", после " + formatRublesExact(left);
             cashNote += saveRepairAbove(shortage)
-                            ? ", нехватка " + formatRublesWhole(shortage) +
+                            ? ", нехватка " + formatRublesExact(shortage) +
                                   ". Корректировка суперадминистратора всё равно будет сохранена, касса станет "
                                   "отрицательной."
                             : std::string(".");
@@ -444,20 +444,20 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
     std::string effect = "Дополнительной кассовой операции не будет.";
     if (saveRepairAbove(surcharge))
         effect = plan.settlementMethod == std::string("client_balance")
-                     ? "С баланса клиента автоматически будет списано " + formatRublesWhole(surcharge) +
+                     ? "С баланса клиента автоматически будет списано " + formatRublesExact(surcharge) +
                            ". Если средств недостаточно, сервер отклонит всю корректировку без частичных изменений."
-                     : "Автоматически будет создан доход на доплату " + formatRublesWhole(surcharge) + ".";
+                     : "Автоматически будет создан доход на доплату " + formatRublesExact(surcharge) + ".";
     else if (saveRepairAbove(refund))
         effect = plan.settlementMethod == std::string("client_balance")
-                     ? "На баланс клиента автоматически будет зачислено " + formatRublesWhole(refund) + "."
-                     : "Автоматически будет создан расход на возврат " + formatRublesWhole(refund) + ".";
+                     ? "На баланс клиента автоматически будет зачислено " + formatRublesExact(refund) + "."
+                     : "Автоматически будет создан расход на возврат " + formatRublesExact(refund) + ".";
     std::string composition;
     if (plan.compositionChanged)
         composition = saveRepairAbove(plan.paid) ? " Итоговый состав оплаты будет изменён на: " + afterText + "."
                                                  : " После полного возврата оплаченная сумма и способ оплаты будут "
                                                    "очищены.";
     const std::string message =
-        "Сумма ремонта изменится с " + formatRublesWhole(repair.price) + " на " + formatRublesWhole(plan.total) + ". " +
+        "Сумма ремонта изменится с " + formatRublesExact(repair.price) + " на " + formatRublesExact(plan.total) + ". " +
         effect + composition + cashNote +
         " Остатки запчастей, финансовые проводки и начисление зарплаты будут пересчитаны автоматически. Если "
         "зарплата за этот период уже выплачена, перерасчёт или переплата будут зафиксированы и автоматически учтены "
@@ -665,8 +665,8 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
         const double sum = saveRepairCompositionSum(*st.editedPaymentComposition);
         if (!isSameMoney(sum, paid)) {
             shell->showOperationError(kSaveRepairNotChanged,
-                                      "Сумма способов оплаты " + formatRublesWhole(sum) +
-                                          " не совпадает с полем «Оплачено» " + formatRublesWhole(paid) +
+                                      "Сумма способов оплаты " + formatRublesExact(sum) +
+                                          " не совпадает с полем «Оплачено» " + formatRublesExact(paid) +
                                           ". Нажмите «Изменить состав оплаты» и распределите всю сумму.");
             co_return false;
         }

@@ -19,7 +19,7 @@ std::string readOnlyRepairCardTitle(const RepairRecord& repair) { return "Рем
 
 std::vector<std::string> readOnlyRepairCardLines(const RepairRecord& repair) {
     return {repair.bike_name, repair.service_names, repairStatusLabel(repair),
-            paymentStatusLabel(repair.payment_status) + " · " + formatRublesWhole(repair.price)};
+            paymentStatusLabel(repair.payment_status) + " · " + formatRublesExact(repair.price)};
 }
 
 QCoro::Task<void> readOnlyRepairCard(QPointer<QWidget> parent, RepairRecord repair) {

@@ -32,7 +32,7 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
     v->addWidget(title);
     auto* text =
         new QLabel(QString::fromStdString("Укажите, из каких способов состоит итоговая оплаченная сумма " +
-                                          formatRublesWhole(paid) +
+                                          formatRublesExact(paid) +
                                           ". Здесь только фактически оставшаяся оплата; способ возврата или доплаты "
                                           "выбирается отдельно при сохранении."),
                    dialog);

@@ -119,7 +119,7 @@ std::string repairCompositionFieldText(const std::optional<std::vector<PaymentMe
     if (composition->empty()) return "Оплата отсутствует";
     std::vector<std::string> parts;
     for (const PaymentMethodAmount& line : *composition)
-        parts.push_back(repairPaymentMethodLabel(line.payment_method) + " " + formatRublesWhole(line.amount));
+        parts.push_back(repairPaymentMethodLabel(line.payment_method) + " " + formatRublesExact(line.amount));
     return joinTexts(parts, " + ");
 }
 

@@ -120,7 +120,7 @@ std::string repairServiceLineTitle(const ServiceRecord& service, std::int64_t co
 }
 
 std::string repairServiceLineSubtitle(const ServiceRecord& service, std::int64_t count) {
-    return categoryLabelOrNone(service) + " · " + formatRublesWhole(service.price * static_cast<double>(count)) +
+    return categoryLabelOrNone(service) + " · " + formatRublesExact(service.price * static_cast<double>(count)) +
            " · " + formatLabourDuration(count * serviceLaborMinutes(service));
 }
 
@@ -130,7 +130,7 @@ std::string repairPartLineTitle(const PartStockRecord& part, std::int64_t count)
 }
 
 std::string repairPartLineSubtitle(const PartStockRecord& part, std::int64_t count) {
-    return partDisplayCategory(part) + " · " + formatRublesWhole(part.selling_price * static_cast<double>(count)) +
+    return partDisplayCategory(part) + " · " + formatRublesExact(part.selling_price * static_cast<double>(count)) +
            " · остаток " + std::to_string(part.quantity);
 }
 
@@ -148,7 +148,7 @@ std::string repairServicesSummary(const std::vector<ServiceRecord>& catalog, con
     if (!anyChosen) return "Услуги не выбраны";
     std::int64_t total = 0;
     for (const auto& [id, n] : counts) total += n;
-    return std::to_string(total) + " шт. · " + formatRublesWhole(sum) + " · " + formatLabourDuration(minutes);
+    return std::to_string(total) + " шт. · " + formatRublesExact(sum) + " · " + formatLabourDuration(minutes);
 }
 
 std::string repairPartsSummary(const std::vector<PartStockRecord>& parts, const RepairQuantities& counts) {
@@ -161,7 +161,7 @@ std::string repairPartsSummary(const std::vector<PartStockRecord>& parts, const 
         sum += part.selling_price * static_cast<double>(n);
     }
     if (lines == 0) return "Запчасти не выбраны";
-    return std::to_string(lines) + " поз. · " + formatRublesWhole(sum);
+    return std::to_string(lines) + " поз. · " + formatRublesExact(sum);
 }
 
 void applyPickedRepairCounts(const std::vector<std::int64_t>& ids, const RepairQuantities& current,

@@ -59,9 +59,9 @@ QCoro::Task<bool> showRepairDebtAtIssueDialog(QPointer<QWidget> parent, RepairRe
             column->addWidget(label);
         };
         add(clientDisplayName(client), true, 0);
-        add("По ремонту: " + formatRublesWhole(outstanding), false, 0);
-        add("Ранее не оплачен долг: " + formatRublesWhole(debt), false, 0);
-        add("Итого к оплате: " + formatRublesWhole(outstanding + debt), true, 14);
+        add("По ремонту: " + formatRublesExact(outstanding), false, 0);
+        add("Ранее не оплачен долг: " + formatRublesExact(debt), false, 0);
+        add("Итого к оплате: " + formatRublesExact(outstanding + debt), true, 14);
         add("Способ оплаты: " + paymentLabel, false, 0);
         return frame;
     };

@@ -27,7 +27,7 @@ QString repairShortTime(const std::optional<std::string>& text) {
 }
 
 QString repairMoneyCell(double amount) {
-    return amount > 0 ? repairRowText(formatRublesWhole(amount)) : QStringLiteral("-");
+    return amount > 0 ? repairRowText(formatRublesExact(amount)) : QStringLiteral("-");
 }
 
 // The columns' shares of the row, the headings' and the cells' alike: at

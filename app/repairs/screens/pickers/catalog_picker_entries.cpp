@@ -36,7 +36,7 @@ std::vector<CatalogPickerEntry> servicePickerEntries(const std::vector<ServiceRe
         e.id = service.id;
         e.name = service.name;
         e.categoryLabel = categoryLabelOrNone(service);
-        e.subtitle = e.categoryLabel + " · " + formatRublesWhole(service.price) + " · " +
+        e.subtitle = e.categoryLabel + " · " + formatRublesExact(service.price) + " · " +
                      formatLabourDuration(serviceLaborMinutes(service));
         e.learningKey = serviceEntryId(service);
         e.ownTexts = {service.name, service.category, service.description};
@@ -54,7 +54,7 @@ std::vector<CatalogPickerEntry> partPickerEntries(const std::vector<PartStockRec
         e.categoryLabel = partDisplayCategory(part);
         std::vector<std::string> bits{e.categoryLabel};
         if (!trimText(part.point_name).empty()) bits.push_back(trimText(part.point_name));
-        bits.push_back(formatRublesWhole(part.selling_price));
+        bits.push_back(formatRublesExact(part.selling_price));
         bits.push_back("остаток " + std::to_string(part.quantity));
         e.subtitle = joinTexts(bits, " · ");
         e.stock = part.quantity;

@@ -97,7 +97,7 @@ DataListRow serviceRow(const ServicesListConfig& config, const ServiceRecord& se
     category.flex = 3;
     row.cells.push_back(category);
     DataListCell price;
-    const QString value = pending ? QStringLiteral("очередь") : serviceText(formatRublesWhole(service.price));
+    const QString value = pending ? QStringLiteral("очередь") : serviceText(formatRublesExact(service.price));
     price.content.text = value;
     RowValueChip chip{value};
     chip.accent = !pending;

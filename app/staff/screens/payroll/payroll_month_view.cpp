@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-QString payrollRubles(double amount) { return toQString(formatRublesWhole(amount)); }
+QString payrollRubles(double amount) { return toQString(formatRublesExact(amount)); }
 
 long long payrollShiftDays(const PayrollEmployeeRow& row) {
     return row.serverShiftDays ? *row.serverShiftDays : static_cast<long long>(row.shifts.size());

@@ -217,7 +217,7 @@ QWidget* payrollToolbar(PayrollScreenView* view) {
 }
 
 std::vector<MetricTile> payrollTiles(const PayrollScreenState& state, const PayrollTotals& totals) {
-    const auto rub = [](double amount) { return screenText(formatRublesWhole(amount)); };
+    const auto rub = [](double amount) { return screenText(formatRublesExact(amount)); };
     const CalendarFields month = state.month.toLocal().fields();
     std::vector<MetricTile> tiles = {
         {QStringLiteral("Месяц"), screenText(monthNameAndYear(QDate(month.year, month.month, 1)))},
@@ -563,7 +563,7 @@ QCoro::Task<void> openPenaltyDialog(QPointer<PayrollScreenView> view, PayrollEmp
                                      : "Не удалось начислить штраф: " + toStdString(dialogError(failure)));
         co_return;
     }
-    view->showNotice("Штраф " + formatRublesWhole(input->amount) + " начислен.");
+    view->showNotice("Штраф " + formatRublesExact(input->amount) + " начислен.");
 }
 
 QCoro::Task<void> openLateShiftRuleDialog(QPointer<PayrollScreenView> view) {

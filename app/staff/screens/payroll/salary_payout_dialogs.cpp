@@ -57,7 +57,7 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     body->setFixedWidth(480);
     layout->addWidget(
         cashTextLabel(qtText(employee.name), QStringLiteral("salary-payout-employee"), colors.text, 0, 700));
-    layout->addWidget(cashTextLabel(qtText("К выплате по расчёту: " + formatRublesWhole(offered)),
+    layout->addWidget(cashTextLabel(qtText("К выплате по расчёту: " + formatRublesExact(offered)),
                                     QStringLiteral("salary-payout-offered"), colors.text));
     for (std::size_t i = 0; i < notes.size(); ++i) {
         QLabel* note =
@@ -106,7 +106,7 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     const auto redraw = [sum, difference, validation, cash, card, offered] {
         const double total = salaryPayoutSum(parseSalaryPayoutField(cash->text().toStdString()),
                                              parseSalaryPayoutField(card->text().toStdString()));
-        sum->setText(qtText("Сумма выплаты: " + formatRublesWhole(total)));
+        sum->setText(qtText("Сумма выплаты: " + formatRublesExact(total)));
         const QColor color = total == 0 ? currentAppColors().warning : currentAppColors().text;
         sum->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(color.name()));
         const std::string line = salaryPayoutDifferenceLine(total, offered);
@@ -187,7 +187,7 @@ std::unique_ptr<QDialog> buildSalaryCalculationCheckDialog(const SalaryCalculati
     // A fixed width lets the wrapped lines take the height they need.
     body->setFixedWidth(440);
     const std::vector<std::string> lines = salaryCalculationCheckLines(check);
-    const std::string offeredLine = "К выплате: " + formatRublesWhole(check.offered);
+    const std::string offeredLine = "К выплате: " + formatRublesExact(check.offered);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool bold = i == 0 || lines[i] == offeredLine;
         QLabel* label = cashTextLabel(qtText(lines[i]), QStringLiteral("salary-check-line-%1").arg(i),

@@ -153,7 +153,7 @@ std::string resultNoticeBody(const GaleonApplyOutcome& outcome, const std::strin
            "\nКоличество: " + std::to_string(s.totalQuantity) +
            " шт.\nНовых карточек: " + std::to_string(s.createdCount) +
            "\nПополнено существующих: " + std::to_string(s.updatedCount) +
-           "\nЗакупочная сумма со скидкой: " + formatRublesWhole(s.totalDiscountedCost) + outcome.suffix;
+           "\nЗакупочная сумма со скидкой: " + formatRublesExact(s.totalDiscountedCost) + outcome.suffix;
 }
 
 // Preview, decisions, apply and the result notice over a made stage.

@@ -339,7 +339,7 @@ void StockImportPreviewDialog::refresh() {
         {QStringLiteral("На склад"), QString::number(totals.included)},
         {QStringLiteral("Количество"), QString::number(totals.quantity) + QStringLiteral(" шт.")},
         {QStringLiteral("Не добавлять"), QString::number(totals.excluded)},
-        {QStringLiteral("Сумма со скидкой"), importText(formatRublesWhole(totals.cost))}};
+        {QStringLiteral("Сумма со скидкой"), importText(formatRublesExact(totals.cost))}};
     int tile = 0;
     for (const auto& [label, value] : values) {
         auto* view = new StockImportTotalTile(label, value);

@@ -63,7 +63,7 @@ QIcon checkBoxIcon(bool ticked, const QColor& color) {
     return QIcon(pixmap);
 }
 
-QString priceText(double value) { return value > 0 ? partText(formatRublesWhole(value)) : QStringLiteral("-"); }
+QString priceText(double value) { return value > 0 ? partText(formatRublesExact(value)) : QStringLiteral("-"); }
 
 bool isPending(const PartStockRecord& part) { return !part.local_state.empty(); }
 

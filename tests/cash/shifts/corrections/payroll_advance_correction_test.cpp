@@ -164,7 +164,7 @@ TEST_F(PayrollAdvanceCorrectionTest, CardToCashNeedsTheCashInTheDrawerUnlessSupe
                               "WHERE key = 'cash_command_intent:" +
                                   std::string(kAdvanceCorrection) + "'"),
         std::vector<std::string>{
-            "payroll_advance_correction|1|Коррекция аванса · Пётр Сидоров · 5000 ₽ · "
+            "payroll_advance_correction|1|Коррекция аванса · Пётр Сидоров · 5 000 ₽ · "
             "Наличные"});
     EXPECT_EQ(testing::sqlite3Lines(file(),
                                     "SELECT json_extract(payload_json, '$.observed_expected_amount') || '|' || "

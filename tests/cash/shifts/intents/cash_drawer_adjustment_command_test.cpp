@@ -133,7 +133,7 @@ TEST_F(CashDrawerAdjustmentTest, AShortageOf150_50IsBookedAsTheEmployeesDebt) {
     EXPECT_EQ(row.value("revision", Json()), Json(1));
     EXPECT_TRUE(row.value("shift_id", Json(1)).is_null());
 
-    EXPECT_EQ(intent().value("summary", ""), "Недостача сотрудника · Центр · 150.50 ₽");
+    EXPECT_EQ(intent().value("summary", ""), "Недостача сотрудника · Центр · 150,50 ₽");
     EXPECT_EQ(intent().value("requires_drawer", Json()), Json(true));
     // The optimistic drawer holds the counted amount and is not complete.
     const std::optional<CashDrawerSnapshot> drawer = readCashDrawerSnapshotCache(db(), kIntentPoint);
@@ -170,7 +170,7 @@ TEST_F(CashDrawerAdjustmentTest, AnAlignmentCarriesTheSuperAdministratorsOwnShif
     EXPECT_EQ(row.value("entity_type", ""), "cash_adjustment");
     EXPECT_EQ(row.value("shift_id", ""), kAdjustShift);
     EXPECT_EQ(row.value("final_amount", Json()), Json(1200));
-    EXPECT_EQ(intent().value("summary", ""), "Корректировка кассы · Центр · 200 ₽");
+    EXPECT_EQ(intent().value("summary", ""), "Корректировка кассы · Центр · 200 ₽");
 
     // A shift that is not the drawer's, another employee's or of another
     // day is not used.
@@ -311,7 +311,7 @@ TEST(CashDrawerAdjustmentRules, TheResponsibleEmployeesPointAndTheRoundedDiffere
     EXPECT_DOUBLE_EQ(requireFiniteAdjustment(0.004), 0);
     EXPECT_THROW(requireFiniteAdjustment(std::numeric_limits<double>::infinity()), StateError);
     EXPECT_EQ(drawerAdjustmentLabel("align", "Центр", -20.5),
-              "Корректировка кассы · Центр · -20.50 ₽");
+              "Корректировка кассы · Центр · -20,50 ₽");
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(CashShiftCloseTest, AMatchingCloseClosesTheRowAndTheDrawerShift) {
     EXPECT_EQ(after->optimistic_operation_id, std::optional<std::string>(intentOperationId(2)));
     EXPECT_EQ(column("SELECT json_extract(value, '$.summary') FROM app_meta WHERE key = 'cash_command_intent:" +
                      intentOperationId(2) + "'"),
-              "Закрытие смены · Центр · 1500 ₽");
+              "Закрытие смены · Центр · 1 500 ₽");
 }
 
 TEST_F(CashShiftCloseTest, ADiscrepancyIsStagedWithoutClosingAnything) {

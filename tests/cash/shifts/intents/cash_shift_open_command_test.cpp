@@ -80,7 +80,7 @@ TEST_F(CashShiftOpenCommandTest, AMatchingOpeningProjectsTheShiftAndAnOptimistic
     EXPECT_DOUBLE_EQ(drawer->current_amount, 1500);
     const std::vector<CashCommandIntent> intents = listCashCommandIntents(db(), kIntentPoint);
     ASSERT_EQ(intents.size(), 1U);
-    EXPECT_EQ(intents[0].label, "Открытие смены · Центр · 1500 ₽");
+    EXPECT_EQ(intents[0].label, "Открытие смены · Центр · 1 500 ₽");
 }
 
 TEST_F(CashShiftOpenCommandTest, ADiscrepancyProjectsNothing) {

@@ -125,11 +125,10 @@ TEST_F(StageCashCommandTest, AShiftCloseChainsOverAPendingCashIncome) {
 TEST_F(StageCashCommandTest, AShiftCloseWithoutChainChecksTheShownAmount) {
     saveServerDrawer(1000);
     EXPECT_EQ(failureOf([&] { stage(shiftClose(1, 999.99)); }),
-              "Касса изменилась, пока окно смены было открыто: ожидалось 999.99 "
-              "₽, "
+              "Касса изменилась, пока окно смены было открыто: ожидалось "
+              "999,99 ₽, "
               "сейчас "
-              "1000 "
-              "₽. "
+              "1 000 ₽. "
               "Откройте "
               "окно "
               "смены "

@@ -104,9 +104,10 @@ TEST_F(KassaShiftSyncTest, AnOpenedShiftWithNumber12AndTheCashHint) {
     const RegisterShiftNotice& notice = shell.notices[0];
     EXPECT_EQ(notice.key, "kassa-shift-message");
     EXPECT_EQ(notice.duration, std::chrono::seconds(5));
-    EXPECT_EQ(notice.text, std::string("Смена на кассе открыта (№12).\n") + "На терминале 1500 ₽, " +
-                               "в кассе NURV 1200 ₽. " + "Изымите на терминале 300 ₽: " +
-                               "«Кассовые операции» " + "→ «Изъять».");
+    EXPECT_EQ(notice.text, std::string("Смена на кассе открыта (№12).\n") + "На терминале 1 500 ₽, " +
+                               "в кассе NURV 1 200 ₽. " +
+                               "Изымите на терминале 300 ₽: " + "«Кассовые операции» " +
+                               "→ «Изъять».");
     EXPECT_TRUE(notice.withHint);
     EXPECT_EQ(shell.logs.back(), "kassa_shift:open state=open changed=true cash=1500 drawer=1200 own=false");
 }
@@ -201,8 +202,8 @@ TEST(KassaShiftMessages, Table) {
               "оплату.");
     EXPECT_EQ(*terminalCashDifferenceMessage(
                   true, answer({{"state", "open"}, {"changed", true}, {"cash_in_box_kopecks", 120000}}), 1500),
-              std::string("На терминале 1200 ₽, ") + "в кассе NURV 1500 ₽. " +
-                  "Внесите на терминале 300 ₽: " + "«Кассовые операции» " + "→ «Внести».");
+              std::string("На терминале 1 200 ₽, ") + "в кассе NURV 1 500 ₽. " +
+                  "Внесите на терминале 300 ₽: " + "«Кассовые операции» " + "→ «Внести».");
     EXPECT_EQ(terminalCashDifferenceMessage(
                   true, answer({{"state", "open"}, {"changed", true}, {"cash_in_box_kopecks", 150000}}), 1500.004),
               std::nullopt);

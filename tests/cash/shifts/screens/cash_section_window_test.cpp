@@ -1176,7 +1176,7 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
 
     ASSERT_TRUE(runUntil([&key] {
         const DataListRow* row = journalRow(QStringLiteral("cash_expense_table"), key);
-        return row != nullptr && row->cells[2].content.text == QString::fromStdString(formatRublesWhole(320));
+        return row != nullptr && row->cells[2].content.text == QString::fromStdString(formatRublesExact(320));
     }));
     ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("delete")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("deletionConfirmationDialog")) != nullptr; }));
@@ -1559,7 +1559,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) 
         << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() ==
-               "Наличные внесены в кассу: " + formatRublesWhole(1500.5) + " · Набережная";
+               "Наличные внесены в кассу: " + formatRublesExact(1500.5) + " · Набережная";
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.type') || '|' || json_extract(payload_json, '$.amount') || '|' "
                   "|| json_extract(payload_json, '$.category') || '|' || json_extract(payload_json, '$.comment') || "
@@ -1592,7 +1592,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) 
     }));
     ASSERT_TRUE(runUntil([] {
         auto* tile = shown<QLabel>(QStringLiteral("cash_tile_income_amount"));
-        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(700));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(700));
     }));
     ASSERT_NO_FATAL_FAILURE(saveSectionShots(QStringLiteral("cash_section_incomes")));
 }

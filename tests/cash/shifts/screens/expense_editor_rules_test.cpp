@@ -261,10 +261,10 @@ TEST(ExpenseEditorRulesTest, TextsOfTheEditor) {
     row.category = "";
     row.amount = 1234.5;
     row.date = "2026-01-01";
-    EXPECT_EQ(expenseDeletionMessage(row), "Расход · 1\u00a0235\u00a0₽ · 2026-01-01");
+    EXPECT_EQ(expenseDeletionMessage(row), "Расход · 1\u00a0234,50\u00a0₽ · 2026-01-01");
     row.category = "Инкассация";
     row.date = "";
-    EXPECT_EQ(expenseDeletionMessage(row), "Инкассация · 1\u00a0235\u00a0₽");
+    EXPECT_EQ(expenseDeletionMessage(row), "Инкассация · 1\u00a0234,50\u00a0₽");
     row.entity_type = " Payroll_Advance ";
     EXPECT_TRUE(isAdvanceCashOperation(row));
     EXPECT_FALSE(isSalaryPayoutRow(row));

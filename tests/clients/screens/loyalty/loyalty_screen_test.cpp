@@ -181,7 +181,7 @@ TEST_F(LoyaltyScreenTest, LoadsTheSettingsCampaignsAndUses) {
     ASSERT_EQ(screen->findChildren<QLabel*>(QStringLiteral("loyalty-use-title")).size(), 1);
     EXPECT_EQ(child<QLabel>("loyalty-use-title")->text(), QStringLiteral("Петров Иван · SPRING-1"));
     EXPECT_EQ(child<QLabel>("loyalty-use-subtitle")->text(),
-              QStringLiteral("Скидка 90.00 ₽ · Центр\n02.05.2026 11:00 · Зарезервирован"));
+              QStringLiteral("Скидка 90 ₽ · Центр\n02.05.2026 11:00 · Зарезервирован"));
 
     // A settings contract the program does not know fails the load.
     server.route("GET", "/api/rental-promotions/settings",

@@ -224,13 +224,13 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              result.composition = {PaymentMethodAmount{"cash", 1500}};
          },
          kRaised,
-         "Оплаченная сумма " + formatRublesWhole(1500) + " больше нового итога " + formatRublesWhole(1200) + "."},
+         "Оплаченная сумма " + formatRublesExact(1500) + " больше нового итога " + formatRublesExact(1200) + "."},
         {"composition not equal to the paid amount",
          [](T&, Rows&, Result& result) {
              result.composition = {PaymentMethodAmount{"cash", 1000}};
          },
          kRaised,
-         "Состав оплаты " + formatRublesWhole(1000) + " не совпадает с полем «Оплачено» " + formatRublesWhole(1200) +
+         "Состав оплаты " + formatRublesExact(1000) + " не совпадает с полем «Оплачено» " + formatRublesExact(1200) +
              "."},
         {"employee unknown", [](T&, Rows&, Result& result) { result.employeeId = 999; }, kRaised,
          "Выберите сотрудника с UUID нового API для сохранения проката."},
@@ -264,7 +264,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              result.items = {result.items.front()};
              result.totalOverride = 100;
          },
-         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesWhole(600) + "."},
+         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(600) + "."},
         {"administrator, a total below the returned item kept",
          [](T& t, Rows& rows, Result& result) {
              t.useAdministrator();
@@ -272,7 +272,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              rows = t.rowsOf(kSeedRental);
              result.totalOverride = 100;
          },
-         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesWhole(600) + "."},
+         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(600) + "."},
         {"administrator, the rental's point without server id",
          [](T& t, Rows&, Result& result) {
              t.useAdministrator();

@@ -23,9 +23,9 @@ using testing::kSeedRental;
 
 const std::string kPriceRefusal =
     std::string(
-        "Стоимость позиции (650.00 ₽) не совпадает с тарифом "
+        "Стоимость позиции (650 ₽) не совпадает с тарифом "
         "категории ") +
-    "(600.00 ₽). Прокат не сохранён: обнови тарифы и проверь стоимость.";
+    "(600 ₽). Прокат не сохранён: обнови тарифы и проверь стоимость.";
 
 class RentalCreateTest : public testing::RentalSeedTest {
 protected:

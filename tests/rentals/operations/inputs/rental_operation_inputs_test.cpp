@@ -237,11 +237,11 @@ TEST_F(MoneyTextLocaleTest, CashRowIdsAndMoneyTextsIgnoreTheLocale) {
     };
     const auto texts = [] {
         return formatMoneyTwoDecimals(1500.5) + "|" + formatMoneyTwoDecimals(2.675) + "|" + formatRoubleAmount(1500) +
-               "|" + formatRoubleAmount(1500.5) + "|" + formatRublesWhole(1234.5);
+               "|" + formatRoubleAmount(1500.5) + "|" + formatRublesExact(1234.5);
     };
     const Json underC = build();
     const std::string textsUnderC = texts();
-    EXPECT_EQ(textsUnderC, "1500.50|2.68|1500|1500,5|1\u00A0235\u00A0₽");
+    EXPECT_EQ(textsUnderC, "1500.50|2.68|1500|1500,5|1\u00A0234,50\u00A0₽");
     testing::ScopedCommaLocale comma(tempDir());
     ASSERT_TRUE(comma.active());
     EXPECT_EQ(build(), underC);

@@ -25,10 +25,8 @@ const char* const kItem3 = "11111111-0000-4000-8000-00000000000c";
 const char* const kFreeText = "5f5f5f5f-0000-4000-8000-000000000001";
 
 std::string priceRefusal(const std::string& price, const std::string& gross) {
-    const std::string tail =
-        " ₽). Прокат не сохранён: обнови тарифы и проверь стоимость.";
-    return "Стоимость позиции (" + price + " ₽) не совпадает с тарифом категории (" +
-           gross + tail;
+    const std::string tail = "). Прокат не сохранён: обнови тарифы и проверь стоимость.";
+    return "Стоимость позиции (" + price + ") не совпадает с тарифом категории (" + gross + tail;
 }
 
 class ApplyCategoryPricingTest : public RentalSeedTest {
@@ -115,17 +113,19 @@ TEST_F(ApplyCategoryPricingTest, ExtrasOfOneMainItemCountFromOneAndTheIncludedOn
 
 TEST_F(ApplyCategoryPricingTest, PricesAreCheckedToTheKopeck) {
     EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600.004)}))), "none");
-    EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600.01)}))), priceRefusal("600.01", "600.00"));
+    EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600.01)}))),
+              priceRefusal("600,01 ₽", "600 ₽"));
     Json promoted = operation(Json::array({item(kItem1, kSeedBikeA, 450)}));
     promoted["promo_reservation_id"] = "promo-1";
     EXPECT_EQ(refusal(promoted), "none") << "a promotion prices on its own";
 }
 
 // Under a decimal-comma locale the refusal writes both amounts with a point.
-TEST_F(ApplyCategoryPricingTest, ThePriceRefusalWritesItsAmountsWithAPointUnderAnyLocale) {
+TEST_F(ApplyCategoryPricingTest, ThePriceRefusalWritesItsAmountsTheSameUnderAnyLocale) {
     testing::ScopedCommaLocale comma(tempDir());
     ASSERT_TRUE(comma.active());
-    EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600.5)}))), priceRefusal("600.50", "600.00"));
+    EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600.5)}))),
+              priceRefusal("600,50 ₽", "600 ₽"));
 }
 
 TEST_F(ApplyCategoryPricingTest, ARetryReusesTheFirstSnapshotsAfterTheRegistryChanged) {
@@ -142,7 +142,7 @@ TEST_F(ApplyCategoryPricingTest, ARetryReusesTheFirstSnapshotsAfterTheRegistryCh
     applyCategoryPricingToOperation(db(), retry, options);
     EXPECT_EQ(retry["items"][0]["pricing_snapshot"], first["items"][0]["pricing_snapshot"]);
     // Without the first attempt the current registry prices it anew.
-    EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600)}))), priceRefusal("600.00", "700.00"));
+    EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600)}))), priceRefusal("600 ₽", "700 ₽"));
 }
 
 // The rental and its live items handed over by the caller price an

@@ -48,7 +48,7 @@ TEST(ContractRequestRowsTest, SubtitleLinesPerRequest) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "%02d.%02d %02d:%02d", local.day, local.month, local.hour, local.minute);
     EXPECT_EQ(contractRequestFirstLine(signedRow),
-              std::string("Новый прокат · ") + expected + " · 1\u00A0500\u00A0₽");
+              std::string("Новый прокат · ") + expected + " · 1\u00A0500,40\u00A0₽");
     EXPECT_EQ(contractRequestStateLine(signedRow), "Клиент подписал · операция ещё не оформлена");
 
     RentalContractIntent bare = intentOf("b", "awaiting_signature");

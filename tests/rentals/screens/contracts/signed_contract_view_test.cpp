@@ -48,15 +48,15 @@ LoadedRentalContract sampleContract(bool savedCopy) {
 
 TEST(SignedContractTextsTest, MoneyAndTimeTexts) {
     const std::pair<Json, const char*> money[] = {
-        {Json(1234567.5), "1 234 567,50 ₽"},
-        {Json(1500), "1 500 ₽"},
-        {Json("12345.5"), "12 345,50 ₽"},
-        {Json(0), "0 ₽"},
+        {Json(1234567.5), "1 234 567,50 ₽"},
+        {Json(1500), "1 500 ₽"},
+        {Json("12345.5"), "12 345,50 ₽"},
+        {Json(0), "0 ₽"},
         {Json("abc"), "—"},
         {Json(), "—"},
         {Json("1e400"), "—"},
-        {Json(999.999), "1 000 ₽"},
-        {Json(-2500.25), "-2 500,25 ₽"},
+        {Json(999.999), "1 000 ₽"},
+        {Json(-2500.25), "-2 500,25 ₽"},
     };
     for (const auto& [value, text] : money) EXPECT_EQ(formatContractMoney(value), text) << value.dump();
     EXPECT_EQ(formatContractTime(Json("not a time")), "—");
@@ -132,7 +132,7 @@ TEST_F(SignedContractViewTest, TheSavedCopyStaysWithBothNoticesWhenTheServerCann
     for (const QLabel* label : items->findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) texts << label->text();
     }
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Шлем"), QStringLiteral("12 345,50 ₽")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Шлем"), QStringLiteral("12 345,50 ₽")}));
 }
 
 TEST_F(SignedContractViewTest, LoadOutcomesInTheCentre) {

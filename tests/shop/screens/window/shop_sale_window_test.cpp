@@ -225,7 +225,7 @@ TEST_F(ShopSaleWindowTest, AStoredIntentShowsTheRecoveryAfterSignInAndBeforeTheN
         {std::string("shop_sale_intent:5e5e5e5e-0000-4000-8000-0000000000c1"),
          std::string(
              R"({"operation_id":"5e5e5e5e-0000-4000-8000-0000000000c1","state":"QueuedUnacknowledged",)"
-             R"("summary":"Фляга Elite 750 мл × 1 — 500.00 ₽","fingerprint":"","created_at":null})")});
+             R"("summary":"Фляга Elite 750 мл × 1 — 500 ₽","fingerprint":"","created_at":null})")});
     static_cast<void>(view->runtime().session.promptUnfinishedShopSales());
     ASSERT_TRUE(runUntil([] { return dialogWith(QStringLiteral("shop-sale-recovery")) != nullptr; }));
     QDialog* recovery = dialogWith(QStringLiteral("shop-sale-recovery"));

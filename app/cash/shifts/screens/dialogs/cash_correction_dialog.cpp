@@ -80,7 +80,7 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
                             QStringLiteral("cash-operation-correction-direction"), colors.text, 15, 800));
     layout->addSpacing(6);
     layout->addWidget(correctionTextLabel(
-        QStringLiteral("Текущее значение: ") + QString::fromStdString(formatRublesWhole(state.currentAmount)),
+        QStringLiteral("Текущее значение: ") + QString::fromStdString(formatRublesExact(state.currentAmount)),
         QStringLiteral("cash-operation-correction-current"), colors.textSecondary, 13, 500));
     QLineEdit* amount = nullptr;
     QComboBox* method = nullptr;

@@ -169,7 +169,7 @@ std::string cashRowLabel(const std::string& category, const std::string& fallbac
 
 std::string cashRowDeletionMessage(const std::string& label, double amount, const std::string& date) {
     std::string message = label;
-    if (std::isfinite(amount)) message += " · " + formatRublesWhole(amount);
+    if (std::isfinite(amount)) message += " · " + formatRublesExact(amount);
     const std::string day = trimText(date);
     if (!day.empty()) message += " · " + day;
     return message;

@@ -81,7 +81,7 @@ std::unique_ptr<QDialog> ownedRowDialog(const QString& title, const QString& obj
     return dialog;
 }
 
-QString ownedRowRubles(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
+QString ownedRowRubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 }  // namespace
 

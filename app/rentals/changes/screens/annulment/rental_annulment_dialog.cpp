@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
+#include "core/json/money_text.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
@@ -31,6 +32,12 @@ constexpr int kAnnulmentCommentLimit = 1000;
 QString shown(const Json& object, const char* key) {
     const Json* found = findMember(object, key);
     return QString::fromStdString(found == nullptr ? std::string() : jsonTextForm(*found));
+}
+
+// A preview's amount as money.
+QString shownMoney(const Json& object, const char* key) {
+    const Json* found = findMember(object, key);
+    return QString::fromStdString(serverMoneyText(found == nullptr ? Json() : *found));
 }
 
 }  // namespace
@@ -66,10 +73,10 @@ RentalAnnulmentDialog::Parts annulmentParts(const QString& label, const Json& pr
                        "сохранятся в истории."),
         QStringLiteral("rental-annulment-lead"), true));
     column->addWidget(changeDialogTextLine(
-        QStringLiteral("Учтённая стоимость: ") + shown(preview, "total_amount") + QStringLiteral(" ₽ → 0,00 ₽"),
+        QStringLiteral("Учтённая стоимость: ") + shownMoney(preview, "total_amount") + QStringLiteral(" → 0 ₽"),
         QStringLiteral("rental-annulment-total")));
     column->addWidget(changeDialogTextLine(
-        QStringLiteral("Учтённая оплата: ") + shown(preview, "paid_amount") + QStringLiteral(" ₽ → 0,00 ₽"),
+        QStringLiteral("Учтённая оплата: ") + shownMoney(preview, "paid_amount") + QStringLiteral(" → 0 ₽"),
         QStringLiteral("rental-annulment-paid")));
     column->addWidget(changeDialogTextLine(
         QStringLiteral("Обратных финансовых операций: ") + shown(preview, "financial_reversals_count"),
@@ -78,18 +85,17 @@ RentalAnnulmentDialog::Parts annulmentParts(const QString& label, const Json& pr
         partners != nullptr && partners->is_array()) {
         for (const Json& partner : *partners) {
             if (!partner.is_object()) continue;
-            column->addWidget(
-                changeDialogTextLine(QStringLiteral("Партнёр ") + shown(partner, "partner_name") +
-                                         QStringLiteral(": ") + shown(partner, "before_amount") +
-                                         QStringLiteral(" ₽ → 0,00 ₽. Корректировка: ") +
-                                         shown(partner, "correction_amount") + QStringLiteral(" ₽."),
-                                     QStringLiteral("rental-annulment-partner")));
+            column->addWidget(changeDialogTextLine(QStringLiteral("Партнёр ") + shown(partner, "partner_name") +
+                                                       QStringLiteral(": ") + shownMoney(partner, "before_amount") +
+                                                       QStringLiteral(" → 0 ₽. Корректировка: ") +
+                                                       shownMoney(partner, "correction_amount") + QStringLiteral("."),
+                                                   QStringLiteral("rental-annulment-partner")));
         }
     }
     if (const Json* drawer = findMember(preview, "drawer"); drawer != nullptr && drawer->is_object()) {
-        column->addWidget(changeDialogTextLine(
-            QStringLiteral("Касса после корректировки: ") + shown(*drawer, "after_amount") + QStringLiteral(" ₽"),
-            QStringLiteral("rental-annulment-drawer")));
+        column->addWidget(
+            changeDialogTextLine(QStringLiteral("Касса после корректировки: ") + shownMoney(*drawer, "after_amount"),
+                                 QStringLiteral("rental-annulment-drawer")));
     }
     for (const std::string& blocker : rentalAnnulmentBlockers(preview)) {
         QLabel* line =

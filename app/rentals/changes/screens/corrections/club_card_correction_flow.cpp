@@ -83,12 +83,12 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
     const double surcharge = fullyPaid ? std::max(0.0, total - oldTotal) : 0.0;
     std::string cash = "Кассовая операция не требуется.";
     if (isPositiveMoney(refund)) {
-        cash = "Автоматически будет создан расход на возврат " + formatRublesWhole(refund) + ".";
+        cash = "Автоматически будет создан расход на возврат " + formatRublesExact(refund) + ".";
     } else if (isPositiveMoney(surcharge)) {
-        cash = "Автоматически будет создан доход на доплату " + formatRublesWhole(surcharge) + ".";
+        cash = "Автоматически будет создан доход на доплату " + formatRublesExact(surcharge) + ".";
     }
-    const std::string question = "Сумма изменится с " + formatRublesWhole(oldTotal) + " на " +
-                                 formatRublesWhole(total) + ". " + cash + " Укажите причину — она сохранится в аудите.";
+    const std::string question = "Сумма изменится с " + formatRublesExact(oldTotal) + " на " +
+                                 formatRublesExact(total) + ". " + cash + " Укажите причину — она сохранится в аудите.";
     const std::string reasonTitle = next ? "Включить клубную карту в прокате" : "Выключить клубную карту в прокате";
     const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(question, reasonTitle);
     if (!reason || !shell->viewShown()) co_return;

@@ -30,7 +30,7 @@ constexpr int kDeletionContentWidth = 508;
 constexpr int kDeletionContentHeight = 520;
 constexpr int kDeletionReasonLimit = 1000;
 
-QString whole(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
+QString whole(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
 bool notZero(double amount) { return moneyToKopecks(amount) != 0; }
 
 void addFigure(QVBoxLayout* column, const QString& label, const QString& value) {
