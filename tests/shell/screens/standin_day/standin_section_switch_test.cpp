@@ -160,12 +160,16 @@ protected:
             ++dates;
             answer();
         }
+        // A range's bounds are cleared; a single month (payroll) goes back
+        // to the current one and is never empty.
         int cleared = 0;
         if (QAbstractButton* reset = dates > 0 ? shownButton(QStringLiteral("Сброс фильтров")) : nullptr) {
             click(reset);
             answer();
-            for (const QPointer<ToolbarDateField>& field : shownInFrame<ToolbarDateField>()) {
-                EXPECT_TRUE(field->controller()->text().isEmpty()) << field->objectName().toStdString();
+            const std::vector<QPointer<ToolbarDateField>> fields = shownInFrame<ToolbarDateField>();
+            for (const QPointer<ToolbarDateField>& field : fields) {
+                EXPECT_EQ(field->controller()->text().isEmpty(), fields.size() > 1)
+                    << field->objectName().toStdString() << " " << field->controller()->text().toStdString();
                 cleared += field->controller()->text().isEmpty() ? 1 : 0;
             }
         }
