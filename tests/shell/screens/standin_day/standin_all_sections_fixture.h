@@ -1,8 +1,8 @@
 #pragma once
 // The day's fixture with every section and every control-centre page
-// mounted as the application mounts them (the staff's and the diagnostics'
-// too), the partners, point computers, loyalty and journal pages with their
-// sources.
+// mounted as the application mounts them (the staff, payroll, schedule,
+// points, parts and diagnostics too), the partners, point computers, loyalty
+// and journal pages with their sources.
 
 #include "clients/screens/client_loyalty_wiring.h"
 #include "core/net/app_http_client.h"
@@ -15,7 +15,12 @@
 #include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/state/shell_partner_route.h"
 #include "shop/screens/shop_section_screen.h"
+#include "staff/screens/payroll/payroll_section_screen.h"
+#include "staff/screens/payroll/payroll_shell_wiring.h"
+#include "staff/screens/points/points_section.h"
+#include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
+#include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/devices/support_devices_page_wiring.h"
 #include "support/screens/diagnostics_section.h"
 
@@ -40,6 +45,10 @@ protected:
         registerSettingsSectionScreens(in.sectionScreens);
         registerStaffSectionScreens(in.sectionScreens);
         registerDiagnosticsSectionScreens(in.sectionScreens);
+        registerScheduleSectionScreen(in.sectionScreens);
+        registerPointsSectionScreen(in.sectionScreens);
+        registerPayrollSectionScreen(in.sectionScreens);
+        registerPartsSectionScreen(in.sectionScreens);
         partners = std::make_shared<PartnerSectionClient>();
         registerPartnerSectionScreens(in.sectionScreens, partners);
     }
@@ -49,6 +58,7 @@ protected:
         installControlCentreJournal(*view);
         installClientLoyaltyScreens(*view);
         installSupportDevicesPage(*view);
+        installPayrollServices(cash, view.get());
         AppShellRuntime* runtime = &view->runtime();
         partners->client = std::make_shared<PartnerRentalsApiClient>(
             [runtime](std::string method, std::string path, std::optional<Json> body) {

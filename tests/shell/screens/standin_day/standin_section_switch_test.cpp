@@ -115,13 +115,16 @@ protected:
                 if (widget->isVisible() && widget->isEnabled()) found.emplace_back(widget);
         return found;
     }
-    // The shown entry of an open drop-down's menu; none past its last.
+    // The entry of the drop-down's menu opened last (a closed menu's panel
+    // may linger until its animation ends); none past its last.
     static QAbstractButton* shownMenuEntry(int entry) {
-        const QString name = QStringLiteral("select-menu-item-%1").arg(entry);
+        QWidget* newest = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            for (QAbstractButton* item : top->findChildren<QAbstractButton*>(name))
-                if (item->isVisible()) return item;
-        return nullptr;
+            for (QWidget* panel : top->findChildren<QWidget*>(QStringLiteral("select-menu-panel")))
+                if (panel->isVisible()) newest = panel;
+        return newest == nullptr
+                   ? nullptr
+                   : newest->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-%1").arg(entry));
     }
     // The shown button of the workspace whose words are `words` (a toolbar
     // action shows them in its own label).
@@ -160,12 +163,16 @@ protected:
             ++dates;
             answer();
         }
+        // A range's bounds are cleared; a single month (payroll) goes back
+        // to the current one and is never empty.
         int cleared = 0;
         if (QAbstractButton* reset = dates > 0 ? shownButton(QStringLiteral("Сброс фильтров")) : nullptr) {
             click(reset);
             answer();
-            for (const QPointer<ToolbarDateField>& field : shownInFrame<ToolbarDateField>()) {
-                EXPECT_TRUE(field->controller()->text().isEmpty()) << field->objectName().toStdString();
+            const std::vector<QPointer<ToolbarDateField>> fields = shownInFrame<ToolbarDateField>();
+            for (const QPointer<ToolbarDateField>& field : fields) {
+                EXPECT_EQ(field->controller()->text().isEmpty(), fields.size() > 1)
+                    << field->objectName().toStdString() << " " << field->controller()->text().toStdString();
                 cleared += field->controller()->text().isEmpty() ? 1 : 0;
             }
         }
@@ -178,7 +185,8 @@ protected:
             for (int entry = 0;; ++entry) {
                 // A pick may build the toolbar anew: the list is found again.
                 const std::vector<QPointer<SelectField>> shown = shownInFrame<SelectField>();
-                ASSERT_LT(index, shown.size()) << "the drop-down is gone after " << picks << " picks";
+                // A choice of what is shown may lead to a view without it.
+                if (index >= shown.size()) break;
                 click(shown[index]);
                 runWhileServed([] { return shownMenuEntry(0) != nullptr; }, 50);
                 QAbstractButton* item = shownMenuEntry(entry);
@@ -191,7 +199,7 @@ protected:
                 answer();
                 // The list shows what was picked, not nothing.
                 const std::vector<QPointer<SelectField>> after = shownInFrame<SelectField>();
-                ASSERT_LT(index, after.size()) << "the drop-down is gone after picking entry " << entry;
+                if (index >= after.size()) break;
                 EXPECT_FALSE(after[index]->shownText().isEmpty())
                     << after[index]->objectName().toStdString() << " blank after picking entry " << entry;
             }
