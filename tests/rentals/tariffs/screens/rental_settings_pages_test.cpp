@@ -166,9 +166,10 @@ TEST_F(RentalSettingsPagesTest, TheTariffEditorOffersCategoriesAndOnlyPeriodsFor
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->isVisible());
     typeText(dialog.findChild<QLineEdit*>(QStringLiteral("rental_tariff_title")), QStringLiteral("Выходной"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->text(),
-              QStringLiteral("Предварительный расчёт: 2 ч — 800 ₽; по клубной карте — "
-                             "800 ₽"
-                             "."));
+              QStringLiteral(
+                  "Предварительный расчёт: 2 ч — 800 ₽; по клубной карте — "
+                  "800 ₽"
+                  "."));
     audience->setCurrentIndex(audience->count() - 1);
     emit audience->activated(audience->count() - 1);
     flushDeletions();
