@@ -3,7 +3,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
-#include "core/json/money_text.h"
+#include "core/records/money_text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"

@@ -391,7 +391,7 @@ TEST_F(ClientsSectionAdminWindowTest, TheAdministratorChargesADebtAndIsAskedBefo
     shots(picker, QStringLiteral("clients_debt_responsible_picker"));
     click(mechanic);
     ASSERT_TRUE(runUntil([this] {
-        return view->state().statusMessage() == "Долг 1\u00a0500\u00a0₽ добавлен клиенту";
+        return view->state().statusMessage() == "Долг 1\u00a0500,25\u00a0₽ добавлен клиенту";
     })) << view->state().statusMessage();
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.employee_id') FROM next_entity_cache WHERE "
                    "entity_type='client_debts'"),

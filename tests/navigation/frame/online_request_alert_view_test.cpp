@@ -78,7 +78,7 @@ TEST(SiteBookingPopup, ContentOfTheBookingCard) {
          1,
          "Бронь #12",
          "Олег · +79990001122",
-         "02.06 09:05 · 1\u00a0235" + kRub,
+         "02.06 09:05 · 1\u00a0234,50" + kRub,
          "Еще броней с сайта: 1"},
         {"nobody named, no phone, only the end, no amount",
          {30, "Forward", "", "", "", "", "", std::nullopt, "2026-06-03T18:00:00", 0, 0},

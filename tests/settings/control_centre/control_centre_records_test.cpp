@@ -64,10 +64,10 @@ TEST(ControlCentreRecordsTest, DescriptionRules) {
 }
 
 TEST(ControlCentreRecordsTest, MoneyAndTimeTexts) {
-    EXPECT_EQ(formatRoubles(1234567.5), "1\u00a0234\u00a0568\u00a0₽");
+    EXPECT_EQ(formatRoubles(1234567.5), "1\u00a0234\u00a0567,50\u00a0₽");
     EXPECT_EQ(formatRoubles(-500), "-500\u00a0₽");
     EXPECT_EQ(formatRoubles(0), "0\u00a0₽");
-    EXPECT_EQ(formatRoubles(-1500.6), "-1\u00a0501\u00a0₽");
+    EXPECT_EQ(formatRoubles(-1500.6), "-1\u00a0500,60\u00a0₽");
     EXPECT_EQ(formatDayMonthTime(std::nullopt), "—");
     EXPECT_EQ(formatDayMonthTime(Instant::fromLocalFields({2026, 3, 7, 9, 5, 0, 0})), "07.03 09:05");
 }

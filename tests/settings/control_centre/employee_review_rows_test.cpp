@@ -46,7 +46,7 @@ TEST(EmployeeReviewRowsTest, LevelsAndCells) {
     EXPECT_EQ(reviewControlHint(critical), "Отмены\nВозвраты");
     const auto cells = reviewRowCells(critical);
     EXPECT_EQ(cells[4], (std::pair<std::string, bool>{"0 / 3", false}));
-    EXPECT_EQ(cells[5], (std::pair<std::string, bool>{"-1\u00a0501\u00a0₽", false}));
+    EXPECT_EQ(cells[5], (std::pair<std::string, bool>{"-1\u00a0500,60\u00a0₽", false}));
     EXPECT_EQ(cells[7], (std::pair<std::string, bool>{"0 / 1", true}));
     int opened = 0;
     EmployeeReviewTableRow row(critical, [&] { ++opened; });

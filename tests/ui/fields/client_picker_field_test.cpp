@@ -103,7 +103,7 @@ TEST(ClientPickerRules, ResultsLabelsAndLines) {
         const char* detail;
     } cases[] = {
         {client(1, "Иванов", "Иван", " +7 900 1 ", 1500, 12345.6), "Иванов Иван · +7 900 1",
-         " +7 900 1  · бонусы 1 500 ₽ · долг 12 346 ₽"},
+         " +7 900 1  · бонусы 1 500 ₽ · долг 12 345,60 ₽"},
         {[] {
              auto c = client(2, "Петров", "", "  ");
              c.phone_normalized = "+79001112233";
@@ -118,7 +118,7 @@ TEST(ClientPickerRules, ResultsLabelsAndLines) {
         EXPECT_EQ(clientPickerRowDetail(c.record).replace(QChar(0x00A0), QChar(' ')), QString::fromUtf8(c.detail))
             << c.label;
     }
-    EXPECT_TRUE(clientPickerRowDetail(cases[0].record).endsWith(QStringLiteral("12\u00A0346\u00A0₽")));
+    EXPECT_TRUE(clientPickerRowDetail(cases[0].record).endsWith(QStringLiteral("12\u00A0345,60\u00A0₽")));
     EXPECT_EQ(clientPickerHelperText(std::nullopt), QStringLiteral("Результаты появляются сразу из локальной базы"));
 }
 

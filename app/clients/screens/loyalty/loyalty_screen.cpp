@@ -9,7 +9,7 @@
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
-#include "core/json/money_text.h"
+#include "core/records/money_text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 

@@ -3,7 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/json/money_text.h"
+#include "core/records/money_text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/uuid_path_segment.h"
 #include "rentals/operations/promotions/is_rental_stored_locally.h"

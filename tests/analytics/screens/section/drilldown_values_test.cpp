@@ -120,7 +120,7 @@ TEST(PointComparison, TotalFirstThenByProfitAndTheAverageCheck) {
     EXPECT_TRUE(rows[0].total);
     EXPECT_FALSE(rows[0].point);
     EXPECT_EQ(rows[1].name, "Парк");
-    EXPECT_EQ(formatRublesExact(averageRentalRepairCheck(rows[1].snapshot)), "1\u00a0167\u00a0₽");
+    EXPECT_EQ(formatRublesExact(averageRentalRepairCheck(rows[1].snapshot)), "1\u00a0166,67\u00a0₽");
     EXPECT_EQ(formatRublesExact(averageRentalRepairCheck(rows[2].snapshot)), "0\u00a0₽");
 }
 

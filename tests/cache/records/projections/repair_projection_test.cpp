@@ -45,25 +45,28 @@ TEST(RepairServiceLineTest, LabelsIdEntriesAndMoney) {
         // when the quantity is absent or not positive; the count of id
         // entries is the quantity rounded and held between 1 and 99.
         {{{"service_id", "svc-chain"}, {"qty", 2.5}, {"price", 1000}},
-         "Замена цепи x 2.5 - 1000 ₽",
+         "Замена цепи x 2.5 - 1 000 ₽",
          "11,11,11",
          2500},
-        {{{"service_id", "svc-chain"}, {"qty", 0}, {"price", 1000}}, "Замена цепи - 1000 ₽", "11", 1000},
-        {{{"service_id", "svc-chain"}, {"price", 700}}, "Замена цепи - 700 ₽", "11", 700},
-        {{{"service_id", "svc-chain"}, {"qty", -2}, {"price", 400}}, "Замена цепи - 400 ₽", "11", 400},
-        {{{"service_id", "svc-chain"}, {"qty", "нет"}, {"price", 300}}, "Замена цепи - 300 ₽", "11", 300},
-        {{{"service_id", "svc-chain"}, {"qty", 0.4}, {"price", 1000}}, "Замена цепи - 1000 ₽", "11", 400},
+        {{{"service_id", "svc-chain"}, {"qty", 0}, {"price", 1000}}, "Замена цепи - 1 000 ₽", "11", 1000},
+        {{{"service_id", "svc-chain"}, {"price", 700}}, "Замена цепи - 700 ₽", "11", 700},
+        {{{"service_id", "svc-chain"}, {"qty", -2}, {"price", 400}}, "Замена цепи - 400 ₽", "11", 400},
+        {{{"service_id", "svc-chain"}, {"qty", "нет"}, {"price", 300}}, "Замена цепи - 300 ₽", "11", 300},
+        {{{"service_id", "svc-chain"}, {"qty", 0.4}, {"price", 1000}},
+         "Замена цепи - 1 000 ₽",
+         "11",
+         400},
         {{{"service_id", "svc-chain"}, {"qty", 1}, {"price", 0}}, "Замена цепи", "11", 0},
         {{{"service_id", "svc-chain"}, {"qty", "3"}, {"price", "150,5"}},
-         "Замена цепи x 3 - 151 ₽",
+         "Замена цепи x 3 - 150,50 ₽",
          "11,11,11",
          451.5},
         {{{"service_id", "svc-chain"}, {"service_name", " Своя работа "}, {"qty", 1}, {"price", 10}},
-         "Своя работа - 10 ₽",
+         "Своя работа - 10 ₽",
          "11",
          10},
         {{{"service_name", "настройка тормозов"}, {"qty", 1}, {"price", 300}},
-         "настройка тормозов - 300 ₽",
+         "настройка тормозов - 300 ₽",
          "22",
          300},
         {{{"service_name", "Неизвестная"}, {"qty", 1}}, "Неизвестная", loose, 0},
@@ -218,7 +221,7 @@ TEST_F(RepairProjectionTest, LinesClientPointMasterAndSplit) {
     EXPECT_EQ(r.service_ids, "31,31,31," + std::to_string(entityNumber("rs-brakes-2")));
     EXPECT_EQ(r.services_ids, r.service_ids);
     EXPECT_EQ(r.parts_ids, "77,77");
-    EXPECT_EQ(r.service_names, "Тормоза x 2.5 - 1000 ₽, Мойка, 2 x Колодки");
+    EXPECT_EQ(r.service_names, "Тормоза x 2.5 - 1 000 ₽, Мойка, 2 x Колодки");
     EXPECT_DOUBLE_EQ(r.price, 5000);
     EXPECT_DOUBLE_EQ(r.parts_amount, 700);
     EXPECT_DOUBLE_EQ(r.labor_amount, 4300);

@@ -219,8 +219,8 @@ TEST_F(RentalManagementPageTest, TheTariffsTabListsTheChosenCategorysTariffs) {
     QStringList lines;
     for (QLabel* label : find<QWidget>(QStringLiteral("tariffs-row-ct_adult_daily"))->findChildren<QLabel*>())
         lines << label->text();
-    EXPECT_TRUE(
-        lines.contains(QStringLiteral("1 сут. · 2000 ₽ / клуб 1500 ₽ · продление 0 сут.")))
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("1 сут. · 2 000 ₽ / клуб 1 500 ₽ · продление 0 сут.")))
         << lines.join("|").toStdString();
 
     auto* picker = find<QComboBox>(QStringLiteral("tariffs-category"));

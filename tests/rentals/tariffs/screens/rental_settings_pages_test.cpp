@@ -36,14 +36,14 @@ Json sampleDocuments() {
                    {"name", "Основной договор"},
                    {"enabled", true},
                    {"terms_template", "Стоимость имущества — {{replacement_value}}."},
-                   {"defaults", {{"replacement_value", "85 000 ₽"}, {"deposit_rule", "5 000 ₽"}}}}}},
+                   {"defaults", {{"replacement_value", "85 000 ₽"}, {"deposit_rule", "5 000 ₽"}}}}}},
                 {"category_rules",
                  {{{"category_id", "adult"},
                    {"enabled", true},
                    {"profile_id", "rdp_1"},
                    {"requires_signature", true},
                    {"auto_show_qr", true},
-                   {"overrides", {{"replacement_value", "120 000 ₽"}}}}}},
+                   {"overrides", {{"replacement_value", "120 000 ₽"}}}}}},
                 {"category_options", {{{"id", "adult"}, {"name", "Взрослые"}}}}};
 }
 
@@ -165,11 +165,11 @@ TEST_F(RentalSettingsPagesTest, TheTariffEditorOffersCategoriesAndOnlyPeriodsFor
     // Without a title the form builds no tariff and the preview is empty.
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->isVisible());
     typeText(dialog.findChild<QLineEdit*>(QStringLiteral("rental_tariff_title")), QStringLiteral("Выходной"));
-    EXPECT_EQ(
-        dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->text(),
-        QStringLiteral(
-            "Предварительный расчёт: 2 ч — 800 ₽; по клубной карте — 800 "
-            "₽."));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->text(),
+              QStringLiteral(
+                  "Предварительный расчёт: 2 ч — 800 ₽; по клубной карте — "
+                  "800 ₽"
+                  "."));
     audience->setCurrentIndex(audience->count() - 1);
     emit audience->activated(audience->count() - 1);
     flushDeletions();
@@ -228,7 +228,7 @@ TEST_F(RentalSettingsPagesTest, TheRuleDialogSwitchesFollowTheDocumentsAndTheSig
     EXPECT_TRUE(box("rule_passport_scan")->isEnabled());
     auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("rule_override_replacement_value"));
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->placeholderText(), QStringLiteral("По умолчанию: 85 000 ₽"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("По умолчанию: 85 000 ₽"));
     box("rule_requires_signature")->click();
     flushDeletions();
     EXPECT_TRUE(box("rule_auto_show_qr")->isEnabled());

@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
-#include "core/json/money_text.h"
+#include "core/records/money_text.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"

@@ -1,4 +1,4 @@
-#include "core/json/money_text.h"
+#include "core/records/money_text.h"
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
