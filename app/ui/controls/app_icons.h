@@ -3,6 +3,8 @@
 // single-colour form: an icon is drawn in the colour of the text beside it,
 // so it reads on any fill.
 
+#include "ui/theme/icon_ink.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -56,10 +58,5 @@ QIcon appChevronRightIcon();
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);
-
-// The one colour of an icon's image (the RGB of its most opaque pixels) when
-// every pixel that shows is of it, as a tinted glyph is; none for a picture
-// of several colours or one too faint.
-std::optional<QRgb> monochromeIconInk(const QImage& image);
 
 }  // namespace nurv

@@ -1,9 +1,9 @@
 #include "ui/theme/theme_restyle.h"
 
-#include "ui/controls/app_icons.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/application_content.h"
+#include "ui/theme/icon_ink.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -230,7 +230,9 @@ TEST_F(SettingsScreenWindowTest, TheCashierPinsAButtonScalesStartsOnClientsAndSy
 
     // «Начало работы» → «Клиенты», saved.
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("settings_section_workstation")));
-    ASSERT_NO_FATAL_FAILURE(chooseShown(QStringLiteral("workspace_start_home"), 1));
+    // The window has no desk: a stored desk start shows as «Прокат», and
+    // the list starts with «Клиенты».
+    ASSERT_NO_FATAL_FAILURE(chooseShown(QStringLiteral("workspace_start_rental"), 0));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("workspace_save_start")));
     ASSERT_TRUE(runUntil([this] {
         return rows("SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.workspace.start'") ==

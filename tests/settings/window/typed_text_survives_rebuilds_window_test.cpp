@@ -157,10 +157,10 @@ protected:
              [](TypedTextSurvivesRebuildsTest& t, const QString&) {
                  SelectField* start = nullptr;
                  EXPECT_TRUE(t.runUntil([&] {
-                     return (start = t.shown<SelectField>(QStringLiteral("workspace_start_home"))) != nullptr;
+                     return (start = t.shown<SelectField>(QStringLiteral("workspace_start_rental"))) != nullptr;
                  }));
-                 // «Клиенты», not saved.
-                 EXPECT_TRUE(chooseSelectEntry(start, 1));
+                 // «Клиенты» (the first: the window offers no desk), not saved.
+                 EXPECT_TRUE(chooseSelectEntry(start, 0));
                  return t.shownStartSection();
              },
              [](TypedTextSurvivesRebuildsTest& t) { return t.shownStartSection(); }},

@@ -55,7 +55,8 @@ TEST(PointsAdminPanelTest, RightsOnePointLoadingAndPanes) {
     two.rentals = {a, b};
     panel.setInputs(two);
     EXPECT_TRUE(buttonOf(panel, "points-delete")->isEnabled());
-    EXPECT_EQ(panel.card()->valueOf(QStringLiteral("Активные прокаты")), QStringLiteral("2"));
+    // One rental of two bikes: the card and the tile count it once.
+    EXPECT_EQ(panel.card()->valueOf(QStringLiteral("Активные прокаты")), QStringLiteral("1"));
     auto* tiles = panel.findChild<MetricTileGroup*>();
     EXPECT_EQ(tiles->valueText(2), QStringLiteral("1"));
 
