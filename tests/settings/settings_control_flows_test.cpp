@@ -358,7 +358,7 @@ TEST_F(SettingsControlFlowsTest, ShellNamesRunTheSameSteps) {
     EXPECT_EQ(requireChangeReason(panel->state(), true), "ок");
     EXPECT_THROW(requireChangeReason(panel->state(), false), ArgumentError);
     EXPECT_TRUE(settingsHeadsMatch(std::nullopt, std::nullopt));
-    EXPECT_FALSE(settingsHeadsMatch(std::nullopt, SettingsHead{1, std::string(64, 'a')}));
+    EXPECT_FALSE(settingsHeadsMatch(std::nullopt, SettingsControlHead{1, std::string(64, 'a')}));
     EXPECT_TRUE(setUserPreferences(*store, {{"workspace.start", "rental"}}));
     store->bindPreferenceUser(std::nullopt);
     EXPECT_THROW(setUserPreferences(*store, {{"workspace.start", "home"}}), StateError);

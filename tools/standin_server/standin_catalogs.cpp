@@ -40,7 +40,7 @@ constexpr std::size_t kRememberedOperations = 64;
 const std::vector<std::string> kCatalogKinds = {"kassa",         "receipt_line", "kassa_cashier", "payment_method",
                                                 "point_profile", "menu",         "status"};
 
-ServerResponse refusal(int status, const std::string& code, const std::string& message) {
+ServerResponse catalogRefusal(int status, const std::string& code, const std::string& message) {
     return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
 }
 
@@ -269,28 +269,30 @@ private:
         const std::string& kind = call.captures.at(0);
         if (!kept(kind)) return unavailable();
         if (standinCallerRole(call) != "super_admin")
-            return refusal(403, "forbidden", "Справочники меняет только суперадминистратор.");
+            return catalogRefusal(403, "forbidden", "Справочники меняет только суперадминистратор.");
         const Json body = standinRequestBody(call.request);
         Json& catalog = chain(kind);
         const std::string operationId = operationText(body, "operation_id");
-        if (operationId.empty()) return refusal(422, "catalog_operation_invalid", "В правке нет идентификатора.");
+        if (operationId.empty())
+            return catalogRefusal(422, "catalog_operation_invalid", "В правке нет идентификатора.");
         if (const Json* done = findMember(catalog["operations"], operationId))
             return ServerResponse::json(
                 200, signedDelivery(document(kind, catalog["revisions"].at(done->get<std::size_t>()))));
         Json& stored = catalog["revisions"];
         const Json current = stored.back().at("revision");
         if (operationMember(body, "expected_revision") != current)
-            return refusal(409, "catalog_revision_conflict", "Справочник уже изменили: обновите страницу и повторите.");
+            return catalogRefusal(409, "catalog_revision_conflict",
+                                  "Справочник уже изменили: обновите страницу и повторите.");
         const std::string reason = operationText(body, "reason");
-        if (utf16Length(reason) < 3) return refusal(422, "catalog_reason_required", "Укажите причину правки.");
+        if (utf16Length(reason) < 3) return catalogRefusal(422, "catalog_reason_required", "Укажите причину правки.");
         if (body.contains("renamed_from"))
-            return refusal(422, "catalog_rename_unsupported", "Точку переименовывают в разделе «Точки».");
+            return catalogRefusal(422, "catalog_rename_unsupported", "Точку переименовывают в разделе «Точки».");
         Json records;
         if (rollback) {
             const Json target = operationMember(body, "to_revision");
             const auto found = std::find_if(stored.begin(), stored.end(),
                                             [&target](const Json& one) { return one.at("revision") == target; });
-            if (found == stored.end()) return refusal(404, "catalog_revision_not_found", "Такой ревизии нет.");
+            if (found == stored.end()) return catalogRefusal(404, "catalog_revision_not_found", "Такой ревизии нет.");
             records = found->at("records");
         } else {
             records = operationMember(body, "records");
@@ -299,11 +301,11 @@ private:
         try {
             readCatalogDocument(document(kind, next));
         } catch (const std::exception& refused) {
-            return refusal(422, "catalog_document_invalid", refused.what());
+            return catalogRefusal(422, "catalog_document_invalid", refused.what());
         }
-        if (records.empty()) return refusal(422, "catalog_document_invalid", "В справочнике нет записей.");
+        if (records.empty()) return catalogRefusal(422, "catalog_document_invalid", "В справочнике нет записей.");
         if (std::optional<std::string> refused = fixedRecordsRefusal(kind, records))
-            return refusal(422, "catalog_document_invalid", *refused);
+            return catalogRefusal(422, "catalog_document_invalid", *refused);
         const Json user = call.account.value("user", Json::object());
         stored.push_back(Json{{"revision", next.at("revision")},
                               {"records", records},

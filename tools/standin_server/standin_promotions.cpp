@@ -24,7 +24,7 @@ constexpr const char* kCampaignsPart = "promotion_campaigns";
 constexpr const char* kUsesPart = "promotion_uses";
 constexpr std::int64_t kMaxCodesOfSeries = 1000;
 
-ServerResponse refusal(int status, const std::string& code, const std::string& message) {
+ServerResponse promotionRefusal(int status, const std::string& code, const std::string& message) {
     return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
 }
 
@@ -155,21 +155,23 @@ private:
         if (campaigns().contains(id)) {
             const Json& stored = campaigns()[id];
             if (stored.value("document", Json()) != body)
-                return refusal(409, "promotion_campaign_conflict", "Серия с этим идентификатором уже сохранена иначе.");
+                return promotionRefusal(409, "promotion_campaign_conflict",
+                                        "Серия с этим идентификатором уже сохранена иначе.");
             return ServerResponse::json(200, Json{{"id", id}, {"revision", stored.value("revision", 1)}});
         }
         if (id.empty() || name.empty() || code.size() < 3 || !quantity.is_number_integer() ||
             quantity.get<std::int64_t>() < 1 || quantity.get<std::int64_t>() > kMaxCodesOfSeries)
-            return refusal(422, "promotion_campaign_invalid", "Укажи название, код и количество кодов от 1 до 1000.");
+            return promotionRefusal(422, "promotion_campaign_invalid",
+                                    "Укажи название, код и количество кодов от 1 до 1000.");
         if (const std::optional<std::string> refused = policyRefusal(policy))
-            return refusal(422, "promotion_policy_invalid", *refused);
+            return promotionRefusal(422, "promotion_policy_invalid", *refused);
         // A series numbers its codes after the code it is given.
         Json codes = Json::array();
         const std::int64_t count = quantity.get<std::int64_t>();
         for (std::int64_t n = 1; n <= count; ++n) codes.push_back(count == 1 ? code : code + "-" + std::to_string(n));
         for (const Json& one : codes) {
             if (codeTaken(one.get<std::string>()))
-                return refusal(409, "promotion_code_taken", "Код " + one.get<std::string>() + " уже занят.");
+                return promotionRefusal(409, "promotion_code_taken", "Код " + one.get<std::string>() + " уже занят.");
         }
         campaigns()[id] =
             Json{{"id", id},        {"name", name},  {"code", code},   {"quantity", count}, {"policy", policy},
@@ -184,20 +186,21 @@ private:
         const Json body = standinRequestBody(call.request);
         const std::string& id = call.captures.at(0);
         if (!campaigns().contains(id))
-            return refusal(404, "promotion_campaign_not_found", "Акция не найдена: обновите список.");
+            return promotionRefusal(404, "promotion_campaign_not_found", "Акция не найдена: обновите список.");
         Json& campaign = campaigns()[id];
         if (operationMember(body, "expected_revision") != campaign["revision"])
-            return refusal(409, "promotion_campaign_revision", "Акцию уже изменили: обновите список и повторите.");
+            return promotionRefusal(409, "promotion_campaign_revision",
+                                    "Акцию уже изменили: обновите список и повторите.");
         if (switchOnly) {
             const Json enabled = operationMember(body, "enabled");
             if (!enabled.is_boolean())
-                return refusal(422, "promotion_campaign_invalid", "Не указано, включена ли акция.");
+                return promotionRefusal(422, "promotion_campaign_invalid", "Не указано, включена ли акция.");
             campaign["enabled"] = enabled;
         } else {
             const std::string name = operationText(body, "name");
-            if (name.empty()) return refusal(422, "promotion_campaign_invalid", "Укажи название акции.");
+            if (name.empty()) return promotionRefusal(422, "promotion_campaign_invalid", "Укажи название акции.");
             if (const std::optional<std::string> refused = policyRefusal(operationMember(body, "policy")))
-                return refusal(422, "promotion_policy_invalid", *refused);
+                return promotionRefusal(422, "promotion_policy_invalid", *refused);
             campaign["name"] = name;
             campaign["policy"] = body.at("policy");
         }
@@ -219,15 +222,15 @@ private:
                                              const std::string& clientId) {
         const Json policy = campaign.value("policy", Json::object());
         const Instant now = context_.clock.now();
-        if (!campaign.value("enabled", false)) return refusal(409, "promotion_disabled", "Акция выключена.");
+        if (!campaign.value("enabled", false)) return promotionRefusal(409, "promotion_disabled", "Акция выключена.");
         const auto at = [&policy](const char* key) {
             const Json value = operationMember(policy, key);
             return value.is_string() ? Instant::parseIso8601(value.get<std::string>()) : std::nullopt;
         };
         if (const std::optional<Instant> start = at("starts_at"); start && now < *start)
-            return refusal(409, "promotion_not_started", "Акция ещё не началась.");
+            return promotionRefusal(409, "promotion_not_started", "Акция ещё не началась.");
         if (const std::optional<Instant> end = at("ends_at"); end && !(now < *end))
-            return refusal(409, "promotion_ended", "Акция уже закончилась.");
+            return promotionRefusal(409, "promotion_ended", "Акция уже закончилась.");
         std::int64_t ofCode = 0;
         std::int64_t ofClient = 0;
         for (const auto& [id, use] : uses().items()) {
@@ -239,13 +242,14 @@ private:
         const Json total = operationMember(policy, "max_uses");
         const Json perClient = operationMember(policy, "max_uses_per_client");
         if (total.is_number_integer() && ofCode >= total.get<std::int64_t>())
-            return refusal(409, "promotion_limit_reached", "Лимит использований кода исчерпан.");
+            return promotionRefusal(409, "promotion_limit_reached", "Лимит использований кода исчерпан.");
         if (perClient.is_number_integer() && ofClient >= perClient.get<std::int64_t>())
-            return refusal(409, "promotion_client_limit_reached", "Клиент уже использовал этот код.");
+            return promotionRefusal(409, "promotion_client_limit_reached", "Клиент уже использовал этот код.");
         if (operationMember(policy, "new_clients_only") == Json(true)) {
             const std::optional<StoredEntity> client = liveEntity(context_.state, "clients", clientId);
             if (!client || toUpperText(operationText(client->payload, "registration_promo_code")) != code)
-                return refusal(409, "promotion_new_clients_only", "Код действует только при регистрации клиента.");
+                return promotionRefusal(409, "promotion_new_clients_only",
+                                        "Код действует только при регистрации клиента.");
         }
         return std::nullopt;
     }
@@ -263,19 +267,19 @@ private:
         const Json items = operationMember(body, "items", Json::array());
         if (id.empty() || code.empty() || operationText(body, "rental_id").empty() || !items.is_array() ||
             items.empty())
-            return refusal(422, "promotion_reservation_invalid", "Резерв промокода не читается.");
+            return promotionRefusal(422, "promotion_reservation_invalid", "Резерв промокода не читается.");
         const Json settings = context_.state.document().value("rental_promotion_settings", Json::object());
         if (!settings.value("enabled", false))
-            return refusal(409, "promotions_disabled", "Промокоды в организации выключены.");
+            return promotionRefusal(409, "promotions_disabled", "Промокоды в организации выключены.");
         const std::optional<Json> campaign = campaignOfCode(code);
-        if (!campaign) return refusal(404, "promotion_code_unknown", "Промокод не найден.");
+        if (!campaign) return promotionRefusal(404, "promotion_code_unknown", "Промокод не найден.");
         if (std::optional<ServerResponse> refused = useRefusal(*campaign, code, clientId)) return *refused;
         std::vector<std::int64_t> prices;
         std::int64_t gross = 0;
         for (const Json& item : items) {
             const std::optional<std::int64_t> price = kopecksOf(operationMember(item, "price"));
             if (!price || *price < 0 || *price > 100000000)
-                return refusal(422, "promotion_reservation_invalid", "Стоимость позиции не читается.");
+                return promotionRefusal(422, "promotion_reservation_invalid", "Стоимость позиции не читается.");
             prices.push_back(*price);
             gross += *price;
         }
@@ -326,11 +330,12 @@ private:
     // rental reached the stand-in is applied and stays.
     ServerResponse release(const std::string& id) {
         if (!uses().contains(id))
-            return refusal(404, "promotion_reservation_not_found", "Резерв промокода не найден: обновите список.");
+            return promotionRefusal(404, "promotion_reservation_not_found",
+                                    "Резерв промокода не найден: обновите список.");
         Json& use = uses()[id];
         const std::string state = useState(use);
         if (state == "applied")
-            return refusal(409, "promotion_reservation_applied", "Прокат с этим промокодом уже оформлен.");
+            return promotionRefusal(409, "promotion_reservation_applied", "Прокат с этим промокодом уже оформлен.");
         use["state"] = "released";
         context_.state.save();
         return ServerResponse::json(200, Json{{"id", id}, {"state", "released"}});
@@ -338,7 +343,7 @@ private:
 
     ServerResponse clientCode(const std::string& clientId) {
         const std::optional<StoredEntity> client = liveEntity(context_.state, "clients", clientId);
-        if (!client) return refusal(404, "client_not_found", "Клиент не найден на сервере.");
+        if (!client) return promotionRefusal(404, "client_not_found", "Клиент не найден на сервере.");
         const std::string code = toUpperText(operationText(client->payload, "registration_promo_code"));
         return ServerResponse::json(200,
                                     Json{{"client_id", clientId}, {"code", code.empty() ? Json(nullptr) : Json(code)}});

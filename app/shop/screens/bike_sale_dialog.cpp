@@ -46,14 +46,6 @@ void redrawLater(BikeSaleDialogState* state) {
     if (state->redraw) state->redraw();
 }
 
-QLabel* boldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 }  // namespace
 
 QWidget* buildBikeSaleAccessoryRow(BikeSaleDialogState& state, const PartStockRecord& item, bool busy,
@@ -75,7 +67,7 @@ QWidget* buildBikeSaleAccessoryRow(BikeSaleDialogState& state, const PartStockRe
     line->addWidget(tick);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    auto* name = boldLabel(QString::fromStdString(item.name), row);
+    auto* name = shopBoldLabel(QString::fromStdString(item.name), row);
     texts->addWidget(name);
     auto* detail = new QLabel(
         QString::fromStdString(partDisplayCategory(item) + " · остаток " + std::to_string(item.quantity) + " шт."),
@@ -157,7 +149,7 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
         QStringLiteral("bike-sale-payment"),
         [s](const QVariant& label) { chooseBikeSalePayment(*s, label.toString().toStdString()); }, this);
     payRow->addWidget(captionedField(QStringLiteral("Оплата"), payment_, this), 1);
-    fixedPrice_ = boldLabel(QString(), this);
+    fixedPrice_ = shopBoldLabel(QString(), this);
     fixedPrice_->setObjectName(QStringLiteral("bike-sale-stock-price"));
     fixedPriceBox_ = captionedField(QStringLiteral("Цена продажи (из склада)"), fixedPrice_, this);
     payRow->addWidget(fixedPriceBox_, 1);
@@ -186,7 +178,7 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
     hintText->setWordWrap(true);
     hintRow->addWidget(hintText, 1);
     column->addWidget(hint);
-    column->addWidget(boldLabel(QStringLiteral("Аксессуары к продаже"), this));
+    column->addWidget(shopBoldLabel(QStringLiteral("Аксессуары к продаже"), this));
     extras_ = new QWidget(this);
     extras_->setObjectName(QStringLiteral("bike-sale-extras"));
     auto* extrasLayout = new QVBoxLayout(extras_);

@@ -72,21 +72,13 @@ QLabel* mutedLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* boldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 QWidget* emptyPanel(const char* key, const char* title, const char* text, QWidget* parent) {
     auto* panel = new QWidget(parent);
     panel->setObjectName(QString::fromLatin1(key));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 40, 24, 40);
     column->addStretch(1);
-    QLabel* heading = boldLabel(QString::fromUtf8(title), panel);
+    QLabel* heading = shopBoldLabel(QString::fromUtf8(title), panel);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     QLabel* hint = mutedLabel(QString::fromUtf8(text), panel);
@@ -125,7 +117,7 @@ public:
         grid_->setVerticalSpacing(0);
         const std::array<const char*, 6> headers = {"Товар", "Артикул / номер", "Точка", "Остаток", "Цена", "Действие"};
         for (int column = 0; column < 6; ++column) {
-            QLabel* header = boldLabel(QString::fromUtf8(headers[static_cast<std::size_t>(column)]), this);
+            QLabel* header = shopBoldLabel(QString::fromUtf8(headers[static_cast<std::size_t>(column)]), this);
             header->setFixedHeight(kHeaderHeight);
             grid_->addWidget(header, 0, column);
             grid_->setColumnStretch(column, column == 0 ? 3 : 2);
@@ -190,7 +182,7 @@ ShopCartBar::ShopCartBar(ShopCartBarInputs inputs, QWidget* parent) : QFrame(par
     setShopCardFrame(this, currentAppColors().surface, 1, currentAppColors().border);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
-    auto* text = boldLabel(toQString(inputs.text), this);
+    auto* text = shopBoldLabel(toQString(inputs.text), this);
     text->setObjectName(QStringLiteral("shop-cart-text"));
     row->addWidget(text, 1);
     QPushButton* items = makeAppButton(QStringLiteral("Товары (%1)").arg(inputs.quantity),
@@ -229,7 +221,7 @@ ShopCartDialog::ShopCartDialog(QPointer<ShopScreen> self, std::vector<PartStockR
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout();
-        texts->addWidget(boldLabel(toQString(part.name), line));
+        texts->addWidget(shopBoldLabel(toQString(part.name), line));
         QLabel* detail = mutedLabel(toQString(shopCartLineText(found->second, part)), line);
         detail->setObjectName(QStringLiteral("shop-cart-line:%1").arg(part.id));
         texts->addWidget(detail);
@@ -347,7 +339,7 @@ void ShopScreen::buildHistoryPage() {
         const QSignalBlocker blocker(historySearchField_);
         historySearchField_->setText(toQString(historySearch_));
     }
-    historyError_ = boldLabel(QString(), historyPage_);
+    historyError_ = shopBoldLabel(QString(), historyPage_);
     historyError_->setObjectName(QStringLiteral("shop-history-error"));
     historyError_->setWordWrap(true);
     const AppColors& colors = currentAppColors();

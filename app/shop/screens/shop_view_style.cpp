@@ -1,5 +1,6 @@
 #include "shop/screens/shop_view_style.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -18,6 +19,14 @@ QString shopRgba(const QColor& color) {
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alphaF(), 0, 'f', 2);
+}
+
+QLabel* shopBoldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
 }
 
 void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, const QColor& border) {

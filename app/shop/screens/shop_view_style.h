@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 
+class QLabel;
 class QPainter;
 class QRectF;
 class QScrollArea;
@@ -13,6 +14,9 @@ namespace nurv {
 
 // "rgba(r,g,b,a)" for a style sheet.
 QString shopRgba(const QColor& color);
+
+// A label of the text in the bold of the label's own font.
+QLabel* shopBoldLabel(const QString& text, QWidget* parent);
 
 // Gives the widget (and not its children) a rounded card frame: the fill,
 // the border width in pixels and the border colour.

@@ -15,7 +15,7 @@ namespace {
 
 const std::string kDigestA(64, 'a');
 const std::string kDigestB(64, 'b');
-constexpr const char* kDraftId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr const char* kControlStateDraftId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 Json headJson(std::int64_t revision, const std::string& digest) {
     return Json{{"envelope_sha256", digest}, {"revision", revision}};
@@ -24,7 +24,7 @@ Json headJson(std::int64_t revision, const std::string& digest) {
 Json draftJson() {
     return Json{{"profile", "common"},
                 {"profile_document", {{"settings", Json::object()}, {"expires_at", "2027-03-01T10:00:00Z"}}},
-                {"draft_id", kDraftId},
+                {"draft_id", kControlStateDraftId},
                 {"request_sha256", kDigestA},
                 {"reason", "Новые тарифы"},
                 {"created_by_me", true},
@@ -43,7 +43,7 @@ Json headsAnswer(std::optional<Json> head) {
 
 TEST(SettingsControlDraftReader, ReadsADraftAndRefusesEachBreach) {
     const SettingsControlDraft draft = parseSettingsControlDraft(draftJson(), SettingsProfile::common);
-    EXPECT_EQ(draft.id, kDraftId);
+    EXPECT_EQ(draft.id, kControlStateDraftId);
     EXPECT_EQ(draft.requestSha256, kDigestA);
     EXPECT_TRUE(draft.createdByMe);
     EXPECT_TRUE(draft.canReview);

@@ -16,7 +16,6 @@
 namespace nurv {
 
 using SettingsDraftCard = SettingsControlDraft;
-using SettingsHead = SettingsControlHead;
 
 // Per-user preferences of the signed-in user.
 inline void loadUserPreferences(UiPreferenceStore& store, const std::vector<std::string>& names) {

@@ -10,6 +10,7 @@
 #include "cash/shifts/intents/cash_shift_open_command.h"
 #include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/database/main_database.h"
+#include "core/json/lenient_values.h"
 #include "rentals/operations/store/stage_entity_cache_change.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "cash/shifts/intents/cash_shift_open_command.h"
 
 #include "cache/lists/cash_drawer_snapshot_store.h"
+#include "core/json/lenient_values.h"
 
 #include <gtest/gtest.h>
 
