@@ -284,6 +284,8 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftWithItsCallsOutIsLeftAloneByTheirAn
     std::cout << "sections and the calls they had out: " << held << "\n";
 }
 
+// The sections and the centre's pages are two cases, so that the two long
+// walks may run side by side.
 TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTimers) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
@@ -293,13 +295,21 @@ TEST_F(StandinSectionSwitchTest, ASectionLeftAloneStaysShownAndAsksOnlyOnItsTime
         if (!open(section)) continue;
         idle(asked, enumText(section), section);
     }
+    RecordProperty("idle_requests", asked);
+    std::cout << "requests of each section left alone for 30 s: " << asked << "\n";
+}
+
+TEST_F(StandinSectionSwitchTest, ACentrePageLeftAloneStaysShownAndAsksOnlyOnItsTimers) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    std::string asked;
     for (const ControlCentreSection page : centrePages()) {
         SCOPED_TRACE(pageName(page));
         ASSERT_TRUE(openPage(page));
         idle(asked, pageName(page), std::nullopt, page == ControlCentreSection::devices);
     }
     RecordProperty("idle_requests", asked);
-    std::cout << "requests of each section left alone for 30 s: " << asked << "\n";
+    std::cout << "requests of each centre page left alone for 30 s: " << asked << "\n";
 }
 
 }  // namespace
