@@ -29,14 +29,27 @@ endfunction()
 # test rebuilds one batch only. A batch also ends before its sources pass a
 # size (NURV_UNITY_BATCH_BYTES, NURV_UNITY_TEST_BATCH_BYTES): a batch's
 # compile time grows with the code in it, and a few long batches would hold
-# up a clean build on a machine of few cores (the longest batch stays well
-# under 90 s there). NURV_UNITY_BUILD=OFF compiles every source on its own
-# (for finding a missing include).
+# up a clean build on a machine of few cores (the longest batch stays under
+# 90 s there). Every batch also pays a fixed part, our own headers parsed
+# and their templates instantiated (5-15 s under the sanitizers), so the
+# limits are as high as that rule allows. NURV_UNITY_BUILD=OFF compiles
+# every source on its own (for finding a missing include).
 option(NURV_UNITY_BUILD "Compile each target's sources in unity batches" ON)
-set(NURV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a library")
-set(NURV_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Sources per unity batch of a test executable")
-set(NURV_UNITY_BATCH_BYTES 120000 CACHE STRING "Source bytes at most per unity batch of a library (0: no limit)")
-set(NURV_UNITY_TEST_BATCH_BYTES 160000 CACHE STRING "Source bytes at most per unity batch of a test executable (0: no limit)")
+set(NURV_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch of a library")
+set(NURV_UNITY_TEST_BATCH_SIZE 48 CACHE STRING "Sources per unity batch of a test executable")
+set(NURV_UNITY_BATCH_BYTES 200000 CACHE STRING "Source bytes at most per unity batch of a library (0: no limit)")
+set(NURV_UNITY_TEST_BATCH_BYTES 240000 CACHE STRING "Source bytes at most per unity batch of a test executable (0: no limit)")
+# A build folder configured with the earlier limits takes these, so that
+# every folder forms the batches a fresh clone forms.
+foreach(limit IN ITEMS "NURV_UNITY_BATCH_SIZE;16;32" "NURV_UNITY_TEST_BATCH_SIZE;32;48"
+        "NURV_UNITY_BATCH_BYTES;120000;200000" "NURV_UNITY_TEST_BATCH_BYTES;160000;240000")
+  list(GET limit 0 limit_name)
+  list(GET limit 1 limit_before)
+  list(GET limit 2 limit_now)
+  if(${limit_name} STREQUAL limit_before)
+    set_property(CACHE ${limit_name} PROPERTY VALUE ${limit_now})
+  endif()
+endforeach()
 # A test batch takes up to 3 GB while it compiles: at most one per 4 GB of
 # the machine's memory compiles at a time, whatever the job count.
 cmake_host_system_information(RESULT nurv_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
