@@ -27,7 +27,7 @@ std::size_t groupSpaceAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isTypedDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<TypedDigits> splitTypedNumber(std::string_view raw, int maxFractionDigits) {
     const std::string trimmed = trimText(raw);
@@ -44,7 +44,7 @@ std::optional<TypedDigits> splitTypedNumber(std::string_view raw, int maxFractio
     std::size_t groupLength = 0;
     bool grouped = false;
     while (at < text.size()) {
-        if (isDigit(text[at])) {
+        if (isTypedDigit(text[at])) {
             digits.whole.push_back(text[at]);
             ++groupLength;
             ++at;
@@ -61,7 +61,7 @@ std::optional<TypedDigits> splitTypedNumber(std::string_view raw, int maxFractio
     if (at < text.size()) {
         if (text[at] != ',' && text[at] != '.') return std::nullopt;
         ++at;
-        while (at < text.size() && isDigit(text[at])) digits.fraction.push_back(text[at++]);
+        while (at < text.size() && isTypedDigit(text[at])) digits.fraction.push_back(text[at++]);
         if (at != text.size()) return std::nullopt;
         if (static_cast<int>(digits.fraction.size()) > maxFractionDigits) return std::nullopt;
     }
