@@ -186,6 +186,7 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
               200000);
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_administrator_day_cash"));
+    checkEveryShownFigureOfTheDay();
 }
 
 }  // namespace
