@@ -362,7 +362,31 @@ protected:
                 {"Расходы", kopecksText(day.expenses)},
                 {"Инкассация", kopecksText(day.encashed)},
                 {"Итог за период", net},
-                {"Чистая прибыль", net}};
+                {"Чистая прибыль", net},
+                {"Движение наличных за период", kopecksText(day.cashIn - day.cashOut)},
+                {"Ожидается", kopecksText(standinShiftsExpectedOfTheDay())}};
+    }
+    // The cash the day's shifts at the first point expect: a closed one what
+    // it recorded, an open one its opening with its cash rows. The seed's
+    // shift closed in the evening is not yet closed by the test's clock.
+    long long standinShiftsExpectedOfTheDay() const {
+        long long expected = 0;
+        const std::string day = formatDateYmd(clock.now().toLocal());
+        for (const Json& row : standinRows("cash_shifts", "point_id", seedId(SeedKind::point, 1))) {
+            const Json& shift = row.at("payload");
+            const std::optional<Instant> opened = Instant::parseIso8601(shift.value("opened_at", ""));
+            if (row.value("operation", "upsert") == "delete" || !opened || formatDateYmd(opened->toLocal()) != day)
+                continue;
+            const std::optional<Instant> closed = Instant::parseIso8601(textOf(shift, "closed_at"));
+            if (closed && clock.now() < *closed) continue;
+            if (shift.value("status", "") != "open") {
+                expected += kopecksOf(shift, "cash_expected");
+                continue;
+            }
+            const StandinDayMoney money = sum(standinCashRowsOf(shift.value("id", "")));
+            expected += kopecksOf(shift, "opening_cash_amount") + money.cashIn - money.cashOut;
+        }
+        return expected;
     }
     void showDayFigure(std::string place, std::string figure, std::string shown) {
         const auto wanted = expectedNow.find(figure);
@@ -373,9 +397,10 @@ protected:
     void showReportFigures(const ReportSnapshot& report) {
         expectedNow = expectedDayFigures();
         for (const ReportBlockFigures& block : reportSectionBlocks(report)) {
-            if (block.key != QStringLiteral("cash")) continue;
+            if (block.key != QStringLiteral("cash") && block.key != QStringLiteral("shifts")) continue;
+            const std::string place = "Отчёты, " + block.title.toStdString();
             for (const ReportFigure& figure : block.figures)
-                showDayFigure("Отчёты, Касса", figure.caption.toStdString(), figure.value.toStdString());
+                showDayFigure(place, figure.caption.toStdString(), figure.value.toStdString());
         }
         const std::string text = buildEveningReportText(report, clock);
         for (const char* figure : {"Выручка", "Расходы", "Инкассация", "Чистая прибыль"}) {
