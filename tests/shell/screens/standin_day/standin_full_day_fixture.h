@@ -300,6 +300,15 @@ protected:
         saveShots(QStringLiteral("standin_full_day_report"));
     }
     const ReportSnapshot& eveningReport() const { return *view->runtime().lists.reportCache().periodReport; }
+    // The reports section opened in the day: its figures, among the day's.
+    void showTheReportOfTheDaySoFar() {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::reports));
+        ASSERT_TRUE(runWhileServed([this] {
+            return view->state().selectedSection == AppSection::reports && !view->state().busy &&
+                   view->runtime().lists.reportCache().periodReport.has_value();
+        })) << shownWindows();
+        showReportFigures(*view->runtime().lists.reportCache().periodReport, " (смена открыта)");
+    }
 
     // The super-administrator signed in at another desk, on the first point;
     // the point.
@@ -321,23 +330,33 @@ protected:
         return first;
     }
     // A super-administrator at another desk: «Аналитика» of the first point
-    // for the day shows the evening report's money.
-    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+    // for the day, loaded; its snapshot (none when it did not load).
+    const ReportSnapshot* openTheAnalyticsOfTheDay() {
         const std::optional<RentalPoint> first = superAdministratorOnTheFirstPoint();
-        ASSERT_TRUE(first.has_value());
-        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::analytics));
+        EXPECT_TRUE(first.has_value());
+        if (!first || HasFatalFailure()) return nullptr;
+        openSectionOf(AppSection::analytics);
+        if (HasFatalFailure()) return nullptr;
         const QDate today =
             QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().analyticsLoading && !view->state().busy; }));
+        EXPECT_TRUE(runWhileServed([this] { return !view->state().analyticsLoading && !view->state().busy; }));
         view->state().analyticsView.periodChanged(today, today);
         const auto loaded = [&] {
             const AppShellState& shell = view->state();
             return !shell.analyticsLoading && !shell.busy && shell.analyticsCurrentSnapshot.has_value() &&
                    shell.analyticsCurrentSnapshot->point_name == first->name;
         };
-        ASSERT_TRUE(runWhileServed(loaded)) << view->state().statusMessage();
-        const ReportSnapshot& shown = *view->state().analyticsCurrentSnapshot;
+        EXPECT_TRUE(runWhileServed(loaded)) << view->state().statusMessage();
+        saveShots(QStringLiteral("standin_full_day_analytics"));
+        return loaded() ? &*view->state().analyticsCurrentSnapshot : nullptr;
+    }
+    // «Аналитика» of the day shows the evening report's money.
+    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+        const ReportSnapshot* loaded = openTheAnalyticsOfTheDay();
+        ASSERT_NE(loaded, nullptr);
+        const ReportSnapshot& shown = *loaded;
         showAnalyticsFigures(shown);
+        showWorkbookFigures(shown);
         for (const auto& [name, value, expected] :
              {std::tuple{"income", shown.income_total, report.income_total},
               std::tuple{"expense", shown.expense_total, report.expense_total},
@@ -345,7 +364,6 @@ protected:
               std::tuple{"cash income", shown.cash_income_total, report.cash_income_total},
               std::tuple{"cash expense", shown.cash_expense_total, report.cash_expense_total}})
             EXPECT_EQ(std::llround(value * 100), std::llround(expected * 100)) << name;
-        saveShots(QStringLiteral("standin_full_day_analytics"));
     }
 
     static std::string kopecksText(long long kopecks) { return rublesOf(kopecks).toStdString(); }
@@ -394,11 +412,11 @@ protected:
         shownDayFigures.push_back({std::move(place), std::move(figure), std::move(shown), wanted->second});
     }
     // The reports section's tiles and the evening report's text of a report.
-    void showReportFigures(const ReportSnapshot& report) {
+    void showReportFigures(const ReportSnapshot& report, const std::string& when = std::string()) {
         expectedNow = expectedDayFigures();
         for (const ReportBlockFigures& block : reportSectionBlocks(report)) {
             if (block.key != QStringLiteral("cash") && block.key != QStringLiteral("shifts")) continue;
-            const std::string place = "Отчёты, " + block.title.toStdString();
+            const std::string place = "Отчёты, " + block.title.toStdString() + when;
             for (const ReportFigure& figure : block.figures)
                 showDayFigure(place, figure.caption.toStdString(), figure.value.toStdString());
         }
@@ -406,18 +424,22 @@ protected:
         for (const char* figure : {"Выручка", "Расходы", "Инкассация", "Чистая прибыль"}) {
             const std::string head = std::string("- ") + figure + ": ";
             const std::size_t at = text.find(head);
-            showDayFigure("Вечерний отчёт, текст", figure,
+            showDayFigure("Вечерний отчёт, текст" + when, figure,
                           at == std::string::npos
                               ? std::string("(нет строки)")
                               : text.substr(at + head.size(), text.find('\n', at) - at - head.size()));
         }
     }
-    // Analytics: its figures, its P&L (the workbook) and the PDF's row.
+    // Analytics: its figures.
     void showAnalyticsFigures(const ReportSnapshot& shown) {
         expectedNow = expectedDayFigures();
         showDayFigure("Аналитика", "Доходы", moneyText(shown.income_total));
         showDayFigure("Аналитика", "Расходы", moneyText(shown.expense_total));
         showDayFigure("Аналитика", "Инкассация", moneyText(shown.encashment_total));
+    }
+    // Analytics' P&L (the workbook) and the PDF's row.
+    void showWorkbookFigures(const ReportSnapshot& shown) {
+        expectedNow = expectedDayFigures();
         const std::shared_ptr<const FinancialWorkbookData> workbook = view->state().analyticsWorkbook;
         if (workbook) {
             const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);
