@@ -13,6 +13,7 @@
 #include "core/text/money_format.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/export/analytics_pdf.h"
+#include "reports/screens/cards/evening_report_card.h"
 #include "reports/screens/reports_screen_figures.h"
 #include "shell/state/workspace_point_switch.h"
 
@@ -420,6 +421,8 @@ protected:
             for (const ReportFigure& figure : block.figures)
                 showDayFigure(place, figure.caption.toStdString(), figure.value.toStdString());
         }
+        for (const auto& [caption, value] : eveningReportCardRows(report))
+            showDayFigure("Вечерний отчёт, карточка" + when, caption.toStdString(), value.toStdString());
         const std::string text = buildEveningReportText(report, clock);
         for (const char* figure : {"Выручка", "Расходы", "Инкассация", "Чистая прибыль"}) {
             const std::string head = std::string("- ") + figure + ": ";
