@@ -244,6 +244,11 @@ protected:
                              QStringLiteral(" · расходы: ") + rublesOf(day.expenses);
         EXPECT_TRUE(runWhileServed([&] { return labelText(QStringLiteral("cash_shift_totals")) == card; }, 300))
             << labelText(QStringLiteral("cash_shift_totals")).toStdString() << " vs " << card.toStdString();
+        const QStringList shownCard = labelText(QStringLiteral("cash_shift_totals"))
+                                          .remove(QStringLiteral("Доходы сегодня: "))
+                                          .split(QStringLiteral(" · расходы: "));
+        showDayFigure("Касса, карточка смены", "Доходы", shownCard.value(0).toStdString());
+        showDayFigure("Касса, карточка смены", "Расходы", shownCard.value(1).toStdString());
     }
 
     // Every money row of the shift is the same row on the stand-in and in the
