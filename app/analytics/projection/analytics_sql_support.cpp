@@ -257,7 +257,9 @@ void createAnalyticsStageTables(SqliteDatabase& db) {
         "INSERT INTO next_analytics_daily (" +
         dailyColumns() + ") SELECT " + dailyColumns() +
         " FROM _next_analytics_daily_stage_temp WHERE build_id = NEW.build_id; "
-        "UPDATE next_analytics_projection_state SET projection_version = 1, dirty = 0, dirty_reason = NULL, "
+        "UPDATE next_analytics_projection_state SET projection_version = " +
+        std::to_string(kAnalyticsProjectionVersion) +
+        ", dirty = 0, dirty_reason = NULL, "
         "projected_generation = NEW.source_generation, last_rebuilt_at = NEW.rebuilt_at, last_error = NULL WHERE "
         "projection_key = 'business_analytics' AND source_generation = NEW.source_generation; "
         "UPDATE _next_analytics_switch_command_temp SET applied = 1 WHERE build_id = NEW.build_id; "

@@ -46,6 +46,45 @@ double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::st
     return sum.money();
 }
 
+double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type) {
+    MoneySum sum;
+    for (const CashOperationRecord& expense : expenses) {
+        if (classifyPaymentType(expense.payment_type) == type) sum += expense.amount;
+    }
+    return sum.money();
+}
+
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses) {
+    std::map<std::string, MoneySum> prices;
+    for (const RentalRecord& rental : paidRentals) prices[reportRentalGroupKey(rental)] += rental.price;
+    const auto rentalKeyOf = [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
+        const std::string kind = toLowerText(trimText(type.value_or("")));
+        if (kind.rfind("rental", 0) != 0 || kind.find("deposit") != std::string::npos) return std::string();
+        const std::string key = trimText(id.value_or(""));
+        return prices.contains(key) ? key : std::string();
+    };
+    std::map<std::string, MoneySum> net;
+    for (const CashIncomeRecord& income : incomes) {
+        const std::string key = rentalKeyOf(income.entity_type, income.entity_id);
+        if (!key.empty() && !isDepositOperation(income)) net[key] += income.amount;
+    }
+    std::map<std::string, std::vector<const CashOperationRecord*>> givenBack;
+    for (const CashOperationRecord& expense : expenses) {
+        const std::string key = rentalKeyOf(expense.entity_type, expense.entity_id);
+        if (key.empty() || isRentalDepositExpense(expense)) continue;
+        net[key] -= expense.amount;
+        givenBack[key].push_back(&expense);
+    }
+    std::vector<CashOperationRecord> held;
+    for (const auto& [key, rows] : givenBack) {
+        if (std::llabs(net[key].kopecks() - prices[key].kopecks()) > 1) continue;
+        for (const CashOperationRecord* row : rows) held.push_back(*row);
+    }
+    return held;
+}
+
 double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type) {
     MoneySum sum;
     for (const RepairRecord& repair : repairs) {

@@ -49,6 +49,15 @@ std::string reportRentalGroupKey(const RentalRecord& rental);
 double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type);
 double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type);
 double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
+double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
+// The expenses linked to paid rentals (by their group key, a rental's entity
+// type, no deposit) whose price already holds them: a rental whose income
+// rows less these expenses come to its price, as a correction leaves it.
+// The cash section counts those incomes whole and the refund and split as
+// expenses, so the report's rental revenue holds them beside the price.
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses);
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
                             const std::vector<CashIncomeRecord>& linkedIncomes);
 // Each rental group's first row with a deposit counts once.

@@ -453,7 +453,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeShiftRecord> periodShifts =
         keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
-    const double rentalRevenue = sumRecords(paidPeriodRentals, [](const RentalRecord& r) { return r.price; });
+    const double rentalPrices = sumRecords(paidPeriodRentals, [](const RentalRecord& r) { return r.price; });
     const double repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
     CashRowPeriodTest cashRowInPeriod(period);
     const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
@@ -494,6 +494,12 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<CashOperationRecord> expenseScope =
         expensesInPointScope(periodAllExpenses, employees, point, periodPointExpenses);
     const std::vector<CashOperationRecord> advances = keepRecords(expenseScope, isAdvanceExpense);
+    // What a corrected rental gave back is among the expenses while its price
+    // is what it kept: the payment it came from is its revenue too.
+    const std::vector<CashOperationRecord> givenBackOnRentals = moneyGivenBackWithinRentalPrices(
+        paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
+    const double rentalRevenue =
+        sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; })});
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
@@ -506,6 +512,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes),
+                         expenseAmountForType(givenBackOnRentals, type),
                          paidRepairAmountForType(paidPeriodRepairs, type), incomeAmountForType(heldRepairIncomes, type),
                          forfeitedDepositAmountForType(deposits, type)});
     };

@@ -4,6 +4,7 @@
 
 #include "cash/shifts/history/cash_history_keyset.h"
 #include "core/base/text.h"
+#include "core/words/cash_category_words.h"
 #include "core/words/word_key.h"
 
 #include <algorithm>
@@ -199,6 +200,10 @@ FinancialOperationRow classifyWorkbookOperation(CashWorkbookSourceRow source, Lo
         financialClass = FinancialClass::ownerContribution;
     } else if (containsAny(text, {"общие изъятия", "изъятие владельца", "owner withdrawal", "owner_withdrawal"})) {
         financialClass = FinancialClass::ownerWithdrawal;
+    } else if (isDepositWordKey(text)) {
+        // Cash brought into the till and a rental's deposit move cash but
+        // are no revenue, as the report and the cash section count them.
+        financialClass = FinancialClass::internalTransfer;
     } else if (containsAny(text, {"внутренний перевод", "перемещение между касс", "инкассац", "cash reconciliation",
                                   "cash_reconciliation", "internal transfer"})) {
         financialClass = FinancialClass::internalTransfer;

@@ -122,7 +122,7 @@ void ensureAnalyticsProjectionState(SqliteDatabase& db) {
         db.execute(
             "INSERT OR IGNORE INTO next_analytics_projection_state (projection_key, projection_version, dirty, "
             "dirty_reason) VALUES (?, ?, ?, ?)",
-            {std::string(kProjectionKey), 1, 1, "schema_ready"});
+            {std::string(kProjectionKey), kAnalyticsProjectionVersion, 1, "schema_ready"});
         for (const TriggerEvent& e : kEvents) {
             db.executeScript("DROP TRIGGER IF EXISTS " + reportGenerationTriggerName(e));
             db.executeScript(reportGenerationTriggerSql(e));

@@ -206,6 +206,55 @@ TEST_F(ReportAggregationTest, APrepaymentOnARepairNotPaidCountsAsTheCashSectionC
     EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 300);
 }
 
+// A paid rental corrected from 600 to 500 with the 100 given back in cash:
+// the cash section counts the payment and the correction's transfer as
+// income and its split and refund as expenses, and the report the same. A
+// rental closed below what it paid keeps its price, and a rental of another
+// day has no revenue here: their refunds are expenses alone; a deposit
+// given back is no revenue.
+TEST_F(ReportAggregationTest, MoneyGivenBackFromAPaidRentalIsAmongItsRevenueAsTheCashSectionCountsIt) {
+    RentalRecord corrected = rental(1, 500, "g1", "2025-03-05T10:00:00", nullptr);
+    corrected.status = "active";
+    corrected.payment_status = "paid";
+    corrected.payment_type = "Наличные";
+    RentalRecord earlier = rental(2, 800, "g2", "2025-03-04T10:00:00", "2025-03-04T12:00:00");
+    earlier.payment_status = "paid";
+    RentalRecord closedBelow = rental(3, 1000, "g3", "2025-03-05T09:00:00", "2025-03-05T12:00:00");
+    closedBelow.payment_status = "paid";
+    lists.rentals = {corrected, earlier, closedBelow};
+    const auto linked = [](CashIncomeRecord row, const char* type, const char* rentalId) {
+        row.entity_type = type;
+        row.entity_id = rentalId;
+        return row;
+    };
+    const auto given = [](double amount, const char* category, const char* type, const char* rentalId,
+                          const char* payment) {
+        CashOperationRecord row = expense(amount, category, "2025-03-05T11:00:00");
+        row.entity_type = type;
+        row.entity_id = rentalId;
+        row.payment_type = payment;
+        return row;
+    };
+    lists.cashIncomes = {
+        linked(income(600, "Наличные", "Прокат", "2025-03-05T10:00:00"), "rental", "g1"),
+        linked(income(100, "Наличные", "Перенос при корректировке оплаты проката", "2025-03-05T11:00:00"),
+               "rental_financial_reclassification", "g1"),
+        linked(income(1000, "Наличные", "Прокат", "2025-03-05T09:00:00"), "rental", "g3")};
+    lists.pointCashExpenses = {given(100, "Распределение оплаты проката", "rental_financial_split", "g1", "Наличные"),
+                               given(100, "Возврат при корректировке проката", "rental_refund", "g1", "Наличные"),
+                               given(50, "Возврат при корректировке проката", "rental_refund", "g2", "Карта"),
+                               given(100, "Возврат клиенту за недокат", "rental_refund", "g3", "Наличные"),
+                               given(300, "Возврат залога", "rental_deposit", "g1", "Наличные")};
+    lists.allCashExpenses = lists.pointCashExpenses;
+    const ReportSnapshot snapshot = aggregate();
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 700 + 1000);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 700 + 1000);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 700 + 1000);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 200 + 50 + 100);
+    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 200 + 100 + 300);
+}
+
 // The rentals list counts rentals: two bikes issued in one rental are one
 // rental, active or in the period; the night and daily figures count bikes.
 TEST_F(ReportAggregationTest, ARentalOfTwoBikesCountsOnce) {

@@ -51,6 +51,12 @@ TEST(FinancialClassification, ClassesAndEffects) {
         {source("out", "Хозтовары"), FinancialClass::unknownNeedsReview, 10000, 0},  // "out" is no expense word
         {source("expense", "Хозтовары"), FinancialClass::operatingExpense, -10000, -10000},
         {source("expense", "Общие изъятия"), FinancialClass::ownerWithdrawal, -10000, 0},
+        // Cash brought into the till and a rental's deposit taken and given
+        // back move cash outside revenue.
+        {source("income", "Внесение наличных", "Снятие с расчётного счёта"), FinancialClass::internalTransfer, 10000,
+         0},
+        {source("income", "Rental deposit"), FinancialClass::internalTransfer, 10000, 0},
+        {source("expense", "Rental deposit"), FinancialClass::internalTransfer, -10000, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row.type + " " + c.row.category + " " + c.row.comment);

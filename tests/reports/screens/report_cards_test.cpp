@@ -111,9 +111,11 @@ TEST(ReportCards, DepositRowsComeTogether) {
     EXPECT_EQ(rowValue(returned, QStringLiteral("Залоги возвращено")), rub(500));
     EXPECT_EQ(rowValue(returned, QStringLiteral("Залоги удержано")), rub(0));
     EXPECT_EQ(rowValue(returned, QStringLiteral("Залоги сейчас на руках")), rub(0));
-    // "Выручка" is the directions plus forfeited deposits, not the income total.
+    // "Выручка" is the income total, as the evening report's text and the
+    // «Доходы» tile give it: the directions, forfeited deposits and the money
+    // held on repairs not paid or booked by hand alike.
     ReportSnapshot revenue;
-    revenue.income_total = 99999;
+    revenue.income_total = 1734 + 500.5;
     revenue.rental_revenue = 1000;
     revenue.repair_paid = 200;
     revenue.part_sales = 30;
@@ -121,7 +123,7 @@ TEST(ReportCards, DepositRowsComeTogether) {
     revenue.deposit_forfeited = 500;
     revenue.pending_operations = 1;
     revenue.pending_photos = 2;
-    EXPECT_EQ(rowValue(revenue, QStringLiteral("Выручка")), rub(1734));
+    EXPECT_EQ(rowValue(revenue, QStringLiteral("Выручка")), rub(2234.5));
     EXPECT_EQ(rowValue(revenue, QStringLiteral("Очередь")), QStringLiteral("операции 3"));
     EXPECT_EQ(rowValue(revenue, QStringLiteral("Велосипеды магазина")), rub(4));
     EXPECT_EQ(rowValue(none, QStringLiteral("Велосипеды магазина")), QStringLiteral("<none>"));

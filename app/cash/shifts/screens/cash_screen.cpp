@@ -737,6 +737,10 @@ void CashScreen::buildBody() {
     tableRow_->addWidget(incomeTable_, 1, Qt::AlignTop);
     tableRow_->addWidget(expenseTable_, 1, Qt::AlignTop);
     column->addWidget(tables);
+    // The encashments the header line counts, as rows of their own: they
+    // are neither incomes nor expenses of the journal.
+    encashmentTable_ = new CashTableCard(QStringLiteral("cash_encashments_table"));
+    column->addWidget(encashmentTable_);
     shiftTable_ = new CashTableCard(QStringLiteral("cash_shifts_table"));
     column->addWidget(shiftTable_);
     column->addStretch(1);
@@ -816,6 +820,25 @@ void CashScreen::showBody() {
     // The expense table's rights: income deletion is not its business.
     expense.rights.canDeleteIncome = false;
     expenseTable_->setContent(operationsContent(expense, QStringLiteral("cash_expense_table"), style()));
+
+    encashmentTable_->setVisible(!view_.encashments.empty());
+    if (!view_.encashments.empty()) {
+        auto encashments = std::make_shared<const std::vector<const CashOperationRecord*>>(view_.encashments);
+        OperationsTableInputs encashment = expense;
+        encashment.title = QStringLiteral("Инкассация");
+        encashment.count = static_cast<int>(encashments->size());
+        encashment.rowOf = [data, encashments, employees](int row) {
+            return cashJournalRowOf(*(*encashments)[static_cast<std::size_t>(row)], *employees);
+        };
+        encashment.incomeTable = false;
+        encashment.hasMorePages = false;
+        encashment.rights = encashmentRights();
+        encashment.onAction = [self, rights = encashment.rights](const std::string& id, const CashJournalRow& row,
+                                                                 bool incomeTable) {
+            if (self) self->runRowAction(id, row, incomeTable, rights);
+        };
+        encashmentTable_->setContent(operationsContent(encashment, QStringLiteral("cash_encashments_table"), style()));
+    }
 
     shiftTable_->setVisible(filters_.showShifts);
     if (!filters_.showShifts) return;
@@ -949,6 +972,17 @@ void CashScreen::showCashRowHistory(const CashJournalRow& row) {
     props_.showLocalChanges(title, record, "cash_operations");
 }
 
+CashJournalRights CashScreen::encashmentRights() const {
+    CashJournalRights rights = tableRights();
+    rights.canDeleteIncome = false;
+    rights.isSuperAdmin = false;
+    rights.adminOnNext = false;
+    rights.superAdminOnNext = false;
+    rights.hasOpenIncome = false;
+    rights.hasEditExpense = false;
+    return rights;
+}
+
 void CashScreen::showEncashmentDialog() {
     if (view_.encashments.empty()) return;
     struct DialogSort {
@@ -964,13 +998,7 @@ void CashScreen::showEncashmentDialog() {
     const QString title =
         QStringLiteral("Инкассация") + (props_.operationsHaveMore ? QStringLiteral(" по загруженному") : QString()) +
         QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksExact(kopecks);
-    CashJournalRights rights = tableRights();
-    rights.canDeleteIncome = false;
-    rights.isSuperAdmin = false;
-    rights.adminOnNext = false;
-    rights.superAdminOnNext = false;
-    rights.hasOpenIncome = false;
-    rights.hasEditExpense = false;
+    const CashJournalRights rights = encashmentRights();
     const CashEmployeeNames employees = props_.employees;
     QPointer<CashScreen> self(this);
     const QStyle* style = this->style();

@@ -102,6 +102,8 @@ private:
     void runRowAction(const std::string& id, const CashJournalRow& row, bool incomeTable,
                       const std::optional<CashJournalRights>& own = std::nullopt);
     CashJournalRights tableRights() const;
+    // The rights of the encashment rows: correct, delete and history only.
+    CashJournalRights encashmentRights() const;
 
     UiPreferenceStore* preferences_;
     Clock& clock_;
@@ -128,6 +130,7 @@ private:
     QBoxLayout* tableRow_ = nullptr;
     CashTableCard* incomeTable_ = nullptr;
     CashTableCard* expenseTable_ = nullptr;
+    CashTableCard* encashmentTable_ = nullptr;
     CashTableCard* shiftTable_ = nullptr;
     QLineEdit* search_ = nullptr;
     QLineEdit* dateFrom_ = nullptr;

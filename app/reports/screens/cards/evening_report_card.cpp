@@ -30,8 +30,8 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
     std::vector<std::pair<QString, QString>> rows;
     const auto add = [&rows](const char* label, QString value) { rows.emplace_back(QString::fromUtf8(label), value); };
     add("Период", QString::fromStdString(r.period_title));
-    add("Выручка", eveningMoney(sumMoney(
-                       {r.rental_revenue, r.repair_paid, r.part_sales, r.shop_bike_sales, r.deposit_forfeited})));
+    // The day's income as the report's text and its «Доходы» give it.
+    add("Выручка", eveningMoney(r.income_total));
     add("Итог за период", eveningMoney(subtractMoney(r.income_total, r.expense_total)));
     add("Движение наличных за период", eveningMoney(reportCashMovement(r)));
     add("Текущий остаток наличных", eveningMoney(r.cash_closing_balance));

@@ -196,6 +196,35 @@ TEST_F(CashScreenWidget, TheTotalsTilesShowKopecksAsTheJournalDoes) {
     EXPECT_EQ(amountOf(QStringLiteral("in-1")), QStringLiteral("700,50\u00a0₽"));
 }
 
+// An encashment is a row of its own table under the journal, neither an
+// income nor an expense there; without one the table is not shown.
+TEST_F(CashScreenWidget, AnEncashmentIsARowOfItsOwnTable) {
+    const auto rowsOf = [this](const char* name) {
+        auto* rows = named<DataListView>(QString::fromLatin1(name));
+        return rows != nullptr && rows->isVisibleTo(screen.get()) ? rows->listModel()->rowCount() : -1;
+    };
+    QWidget* table = named(QStringLiteral("cash_encashments_table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->isVisibleTo(screen.get()));
+    auto withEncashment = std::make_shared<CashListBundle>(*bundleOf(2, 700));
+    CashOperationRecord taken;
+    taken.id = 900;
+    taken.date = "2025-12-02";
+    taken.category = "Инкассация";
+    taken.amount = 1500.5;
+    taken.payment_type = "Наличные";
+    taken.local_expense_id = "enc-1";
+    withEncashment->expenses.push_back(taken);
+    screen->setProps(propsOf(withEncashment));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsOf("cash_encashments_table_rows"), 1);
+    EXPECT_EQ(rowsOf("cash_expense_table_rows"), 2);
+    auto* title = named<QLabel>(QStringLiteral("cash_encashments_table_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Инкассация · 1"));
+    EXPECT_EQ(named<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text(), QStringLiteral("1 500,50 ₽"));
+}
+
 // In the workspace's toolbar, as the window builds it, both date fields and
 // their calendar buttons have their room at the window's widths, before and
 // after the toolbar is built again; shot light and dark at 1600.

@@ -152,6 +152,7 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "cash_deposit|income|cash|200000"), 1)
         << ::testing::PrintToString(lines);
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
+    ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
 
     // The evening count 100,50 ₽ short: recorded as a discrepancy, which
     // holds the shift on both sides; a second close is refused.
@@ -186,6 +187,11 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
               200000);
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_administrator_day_cash"));
+    // The workbook's P&L and the PDF count the cash brought in outside revenue.
+    const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
+    ASSERT_NE(dayAnalytics, nullptr);
+    showWorkbookFigures(*dayAnalytics);
+    checkEveryShownFigureOfTheDay();
 }
 
 }  // namespace

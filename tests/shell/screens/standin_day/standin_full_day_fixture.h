@@ -13,6 +13,7 @@
 #include "core/text/money_format.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/export/analytics_pdf.h"
+#include "reports/screens/cards/evening_report_card.h"
 #include "reports/screens/reports_screen_figures.h"
 #include "shell/state/workspace_point_switch.h"
 
@@ -243,6 +244,11 @@ protected:
                              QStringLiteral(" · расходы: ") + rublesOf(day.expenses);
         EXPECT_TRUE(runWhileServed([&] { return labelText(QStringLiteral("cash_shift_totals")) == card; }, 300))
             << labelText(QStringLiteral("cash_shift_totals")).toStdString() << " vs " << card.toStdString();
+        const QStringList shownCard = labelText(QStringLiteral("cash_shift_totals"))
+                                          .remove(QStringLiteral("Доходы сегодня: "))
+                                          .split(QStringLiteral(" · расходы: "));
+        showDayFigure("Касса, карточка смены", "Доходы", shownCard.value(0).toStdString());
+        showDayFigure("Касса, карточка смены", "Расходы", shownCard.value(1).toStdString());
     }
 
     // Every money row of the shift is the same row on the stand-in and in the
@@ -300,6 +306,15 @@ protected:
         saveShots(QStringLiteral("standin_full_day_report"));
     }
     const ReportSnapshot& eveningReport() const { return *view->runtime().lists.reportCache().periodReport; }
+    // The reports section opened in the day: its figures, among the day's.
+    void showTheReportOfTheDaySoFar() {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::reports));
+        ASSERT_TRUE(runWhileServed([this] {
+            return view->state().selectedSection == AppSection::reports && !view->state().busy &&
+                   view->runtime().lists.reportCache().periodReport.has_value();
+        })) << shownWindows();
+        showReportFigures(*view->runtime().lists.reportCache().periodReport, " (смена открыта)");
+    }
 
     // The super-administrator signed in at another desk, on the first point;
     // the point.
@@ -321,23 +336,33 @@ protected:
         return first;
     }
     // A super-administrator at another desk: «Аналитика» of the first point
-    // for the day shows the evening report's money.
-    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+    // for the day, loaded; its snapshot (none when it did not load).
+    const ReportSnapshot* openTheAnalyticsOfTheDay() {
         const std::optional<RentalPoint> first = superAdministratorOnTheFirstPoint();
-        ASSERT_TRUE(first.has_value());
-        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::analytics));
+        EXPECT_TRUE(first.has_value());
+        if (!first || HasFatalFailure()) return nullptr;
+        openSectionOf(AppSection::analytics);
+        if (HasFatalFailure()) return nullptr;
         const QDate today =
             QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().analyticsLoading && !view->state().busy; }));
+        EXPECT_TRUE(runWhileServed([this] { return !view->state().analyticsLoading && !view->state().busy; }));
         view->state().analyticsView.periodChanged(today, today);
         const auto loaded = [&] {
             const AppShellState& shell = view->state();
             return !shell.analyticsLoading && !shell.busy && shell.analyticsCurrentSnapshot.has_value() &&
                    shell.analyticsCurrentSnapshot->point_name == first->name;
         };
-        ASSERT_TRUE(runWhileServed(loaded)) << view->state().statusMessage();
-        const ReportSnapshot& shown = *view->state().analyticsCurrentSnapshot;
+        EXPECT_TRUE(runWhileServed(loaded)) << view->state().statusMessage();
+        saveShots(QStringLiteral("standin_full_day_analytics"));
+        return loaded() ? &*view->state().analyticsCurrentSnapshot : nullptr;
+    }
+    // «Аналитика» of the day shows the evening report's money.
+    void checkTheAnalyticsOfTheDay(const ReportSnapshot& report) {
+        const ReportSnapshot* loaded = openTheAnalyticsOfTheDay();
+        ASSERT_NE(loaded, nullptr);
+        const ReportSnapshot& shown = *loaded;
         showAnalyticsFigures(shown);
+        showWorkbookFigures(shown);
         for (const auto& [name, value, expected] :
              {std::tuple{"income", shown.income_total, report.income_total},
               std::tuple{"expense", shown.expense_total, report.expense_total},
@@ -345,7 +370,6 @@ protected:
               std::tuple{"cash income", shown.cash_income_total, report.cash_income_total},
               std::tuple{"cash expense", shown.cash_expense_total, report.cash_expense_total}})
             EXPECT_EQ(std::llround(value * 100), std::llround(expected * 100)) << name;
-        saveShots(QStringLiteral("standin_full_day_analytics"));
     }
 
     static std::string kopecksText(long long kopecks) { return rublesOf(kopecks).toStdString(); }
@@ -362,7 +386,31 @@ protected:
                 {"Расходы", kopecksText(day.expenses)},
                 {"Инкассация", kopecksText(day.encashed)},
                 {"Итог за период", net},
-                {"Чистая прибыль", net}};
+                {"Чистая прибыль", net},
+                {"Движение наличных за период", kopecksText(day.cashIn - day.cashOut)},
+                {"Ожидается", kopecksText(standinShiftsExpectedOfTheDay())}};
+    }
+    // The cash the day's shifts at the first point expect: a closed one what
+    // it recorded, an open one its opening with its cash rows. The seed's
+    // shift closed in the evening is not yet closed by the test's clock.
+    long long standinShiftsExpectedOfTheDay() const {
+        long long expected = 0;
+        const std::string day = formatDateYmd(clock.now().toLocal());
+        for (const Json& row : standinRows("cash_shifts", "point_id", seedId(SeedKind::point, 1))) {
+            const Json& shift = row.at("payload");
+            const std::optional<Instant> opened = Instant::parseIso8601(shift.value("opened_at", ""));
+            if (row.value("operation", "upsert") == "delete" || !opened || formatDateYmd(opened->toLocal()) != day)
+                continue;
+            const std::optional<Instant> closed = Instant::parseIso8601(textOf(shift, "closed_at"));
+            if (closed && clock.now() < *closed) continue;
+            if (shift.value("status", "") != "open") {
+                expected += kopecksOf(shift, "cash_expected");
+                continue;
+            }
+            const StandinDayMoney money = sum(standinCashRowsOf(shift.value("id", "")));
+            expected += kopecksOf(shift, "opening_cash_amount") + money.cashIn - money.cashOut;
+        }
+        return expected;
     }
     void showDayFigure(std::string place, std::string figure, std::string shown) {
         const auto wanted = expectedNow.find(figure);
@@ -370,29 +418,36 @@ protected:
         shownDayFigures.push_back({std::move(place), std::move(figure), std::move(shown), wanted->second});
     }
     // The reports section's tiles and the evening report's text of a report.
-    void showReportFigures(const ReportSnapshot& report) {
+    void showReportFigures(const ReportSnapshot& report, const std::string& when = std::string()) {
         expectedNow = expectedDayFigures();
         for (const ReportBlockFigures& block : reportSectionBlocks(report)) {
-            if (block.key != QStringLiteral("cash")) continue;
+            if (block.key != QStringLiteral("cash") && block.key != QStringLiteral("shifts")) continue;
+            const std::string place = "Отчёты, " + block.title.toStdString() + when;
             for (const ReportFigure& figure : block.figures)
-                showDayFigure("Отчёты, Касса", figure.caption.toStdString(), figure.value.toStdString());
+                showDayFigure(place, figure.caption.toStdString(), figure.value.toStdString());
         }
+        for (const auto& [caption, value] : eveningReportCardRows(report))
+            showDayFigure("Вечерний отчёт, карточка" + when, caption.toStdString(), value.toStdString());
         const std::string text = buildEveningReportText(report, clock);
         for (const char* figure : {"Выручка", "Расходы", "Инкассация", "Чистая прибыль"}) {
             const std::string head = std::string("- ") + figure + ": ";
             const std::size_t at = text.find(head);
-            showDayFigure("Вечерний отчёт, текст", figure,
+            showDayFigure("Вечерний отчёт, текст" + when, figure,
                           at == std::string::npos
                               ? std::string("(нет строки)")
                               : text.substr(at + head.size(), text.find('\n', at) - at - head.size()));
         }
     }
-    // Analytics: its figures, its P&L (the workbook) and the PDF's row.
+    // Analytics: its figures.
     void showAnalyticsFigures(const ReportSnapshot& shown) {
         expectedNow = expectedDayFigures();
         showDayFigure("Аналитика", "Доходы", moneyText(shown.income_total));
         showDayFigure("Аналитика", "Расходы", moneyText(shown.expense_total));
         showDayFigure("Аналитика", "Инкассация", moneyText(shown.encashment_total));
+    }
+    // Analytics' P&L (the workbook) and the PDF's row.
+    void showWorkbookFigures(const ReportSnapshot& shown) {
+        expectedNow = expectedDayFigures();
         const std::shared_ptr<const FinancialWorkbookData> workbook = view->state().analyticsWorkbook;
         if (workbook) {
             const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);
