@@ -69,6 +69,14 @@ private:
 
 }  // namespace
 
+bool sidesDiffer(benchmark::State& state, const std::string& what, long long ours, long long raw) {
+    if (ours == raw) return false;
+    const std::string difference =
+        what + ": ours gives " + std::to_string(ours) + ", the plain side " + std::to_string(raw);
+    state.SkipWithError(difference.c_str());
+    return true;
+}
+
 int runWithRatios(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
