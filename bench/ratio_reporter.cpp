@@ -69,12 +69,15 @@ private:
 
 }  // namespace
 
-bool sidesDiffer(benchmark::State& state, const std::string& what, long long ours, long long raw) {
+bool sidesDiffer(benchmark::State& state, const std::string& what, const std::string& ours, const std::string& raw) {
     if (ours == raw) return false;
-    const std::string difference =
-        what + ": ours gives " + std::to_string(ours) + ", the plain side " + std::to_string(raw);
+    const std::string difference = what + ": ours gives " + ours + ", the plain side " + raw;
     state.SkipWithError(difference.c_str());
     return true;
+}
+
+bool sidesDiffer(benchmark::State& state, const std::string& what, long long ours, long long raw) {
+    return sidesDiffer(state, what, std::to_string(ours), std::to_string(raw));
 }
 
 int runWithRatios(int argc, char** argv) {
