@@ -11,6 +11,7 @@
 
 #include "operation_bench_support.h"
 #include "ratio_reporter.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -194,18 +194,6 @@ void writeRawSale(sqlite3* db, int n) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-// The rows of the cache, the outbox and the meta table, side by side.
-std::string tableRows(sqlite3* db) {
-    std::string rows;
-    for (const char* sql : {"SELECT COUNT(*) FROM next_entity_cache", "SELECT COUNT(*) FROM next_outbox_events",
-                            "SELECT COUNT(*) FROM app_meta"}) {
-        Statement count(db, sql);
-        sqlite3_step(count.stmt);
-        rows += std::to_string(sqlite3_column_int64(count.stmt, 0)) + " ";
-    }
-    return rows;
-}
-
 // What one sale of each side writes (cache, outbox and meta rows), checked
 // once before the timing: the plain side writes the rows ours writes.
 bool writesDiffer(benchmark::State& state) {
@@ -215,19 +203,13 @@ bool writesDiffer(benchmark::State& state) {
         sqlite3_open(f.path.c_str(), &db);
         sqlite3_busy_timeout(db, 5000);
         const auto delta = [db](const std::string& before) {
-            std::istringstream was(before);
-            std::istringstream now(tableRows(db));
-            std::string text;
-            long long a = 0;
-            long long b = 0;
-            while (was >> a && now >> b) text += std::to_string(b - a) + " ";
-            return text;
+            return nurv::bench::rowsWritten(before, nurv::bench::tableRowCounts(db));
         };
-        std::string before = tableRows(db);
+        std::string before = nurv::bench::tableRowCounts(db);
         const nurv::ShopSaleRecordResult result = finished(nurv::recordShopSale(f.store.get(), f.sale(++f.next)));
         const std::string ours = delta(before);
         nurv::acknowledgeShopSaleIntent(*f.store, result.operationId);
-        before = tableRows(db);
+        before = nurv::bench::tableRowCounts(db);
         writeRawSale(db, ++f.next);
         const std::string raw = delta(before);
         sqlite3_close(db);
