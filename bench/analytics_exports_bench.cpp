@@ -4,8 +4,12 @@
 // rows, cells and styles into the same deflated archive ("raw"). And the passport auto-crop
 // of a 2480 x 3508 scan (decode, detection, crop, JPEG at 92) beside
 // QImageReader, QImage::copy and QImageWriter doing only the decode, crop
-// and encode. And the CSV text of 100000 rows (encodeCsvRows) beside a plain
-// std::string writer with the same number forms, formula guard and quoting.
+// and encode (both give a crop of the same size, checked before the
+// timing). And the CSV text of 100000 rows (encodeCsvRows) beside a plain
+// std::string writer with the same number forms, formula guard and quoting
+// (both write the same bytes, checked before the timing). The two
+// workbooks are not compared: that needs a reader of the package's sheets,
+// which the benches do not have.
 
 #include "core/base/instant.h"
 #include "reports/export/csv_encoding.h"
@@ -440,6 +444,9 @@ const QByteArray& a4Scan() {
     return bytes;
 }
 
+// The card's area with ours' margin, which the plain side crops.
+const QRect kPlainCrop(245, 324, 1611, 2253);
+
 void cropOurs(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("scan.jpg").toStdString();
@@ -448,6 +455,12 @@ void cropOurs(benchmark::State& state) {
         file.open(QIODevice::WriteOnly);
         file.write(a4Scan());
     }
+    // The card found and cropped as the plain side crops it.
+    const QSize cropped = QImageReader(QString::fromStdString(nurv::autoCropPassportScan(path))).size();
+    if (nurv::bench::sidesDiffer(state, "the cropped scan's size",
+                                 std::to_string(cropped.width()) + "x" + std::to_string(cropped.height()),
+                                 std::to_string(kPlainCrop.width()) + "x" + std::to_string(kPlainCrop.height())))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(nurv::autoCropPassportScan(path));
 }
 
@@ -463,7 +476,7 @@ void cropRaw(benchmark::State& state) {
     for (auto _ : state) {
         QImageReader reader(path);
         const QImage image = reader.read();
-        const QImage cropped = image.copy(QRect(248, 327, 1604, 2246));
+        const QImage cropped = image.copy(kPlainCrop);
         QImageWriter writer(target, "jpeg");
         writer.setQuality(92);
         benchmark::DoNotOptimize(writer.write(cropped));
@@ -482,12 +495,8 @@ const nurv::Json& csvRows() {
     return rows;
 }
 
-void csvOurs(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(nurv::encodeCsvRows(csvRows()));
-}
-
 // The same file written plainly: one std::string, numbers by std::to_chars
-// (reals in their shortest form with ".0" when whole), texts with the same
+// (reals in their shortest fixed form with ".0" when whole), texts with the same
 // formula guard, quoting and doubled quotes.
 void plainCsvValue(std::string& out, const nurv::Json& value) {
     char number[32];
@@ -500,7 +509,8 @@ void plainCsvValue(std::string& out, const nurv::Json& value) {
         text = std::string_view(number,
                                 std::to_chars(number, number + sizeof number, value.get<std::int64_t>()).ptr - number);
     } else if (value.is_number_float()) {
-        char* end = std::to_chars(number, number + sizeof number - 2, value.get<double>()).ptr;
+        char* end =
+            std::to_chars(number, number + sizeof number - 2, value.get<double>(), std::chars_format::fixed).ptr;
         if (std::string_view(number, end - number).find_first_of(".en") == std::string_view::npos) {
             *end++ = '.';
             *end++ = '0';
@@ -519,22 +529,41 @@ void plainCsvValue(std::string& out, const nurv::Json& value) {
     if (quote) out += '"';
 }
 
-void csvRaw(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string out("\xEF\xBB\xBF");
-        bool firstRow = true;
-        for (const nurv::Json& row : csvRows()) {
-            if (!firstRow) out += "\r\n";
-            firstRow = false;
-            bool first = true;
-            for (const nurv::Json& value : row) {
-                if (!first) out += ';';
-                first = false;
-                plainCsvValue(out, value);
-            }
+std::string plainCsv() {
+    std::string out("\xEF\xBB\xBF");
+    bool firstRow = true;
+    for (const nurv::Json& row : csvRows()) {
+        if (!firstRow) out += "\r\n";
+        firstRow = false;
+        bool first = true;
+        for (const nurv::Json& value : row) {
+            if (!first) out += ';';
+            first = false;
+            plainCsvValue(out, value);
         }
-        benchmark::DoNotOptimize(out);
     }
+    return out;
+}
+
+// Both sides write the same bytes; the first place they differ otherwise.
+bool csvDiffers(benchmark::State& state) {
+    const std::string ours = nurv::encodeCsvRows(csvRows());
+    const std::string raw = plainCsv();
+    if (ours == raw) return false;
+    std::size_t at = 0;
+    while (at < ours.size() && at < raw.size() && ours[at] == raw[at]) ++at;
+    return nurv::bench::sidesDiffer(state, "the CSV bytes from " + std::to_string(at), ours.substr(at, 40),
+                                    raw.substr(at, 40));
+}
+
+void csvOurs(benchmark::State& state) {
+    if (csvDiffers(state)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::encodeCsvRows(csvRows()));
+}
+
+void csvRaw(benchmark::State& state) {
+    if (csvDiffers(state)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(plainCsv());
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // sqlite3 GROUP BY statements over the same rows of the season's cache
 // ("raw"). The season's cash rows carry no category, so both sides group
 // them by payment method; its clients carry no source, so both group them
-// by registration point.
+// by registration point. Both find as many bike categories and client
+// groups, checked before the timing; the expense totals and the fleet load
+// are not compared (ours sums operating expenses only, the plain statement
+// every cash row by method; the load's hours are ours' own clipping).
 
 #include "analytics/screens/values/acquisition_sources.h"
 #include "analytics/screens/values/analytics_period.h"
@@ -109,7 +112,49 @@ SeasonLists& season() {
 const nurv::Instant kFrom = *nurv::Instant::parseIso8601("2025-04-01T00:00:00");
 const nurv::Instant kTo = *nurv::Instant::parseIso8601("2026-05-31T00:00:00");
 
+const char* const kPlainQueries[] = {
+    "SELECT json_extract(payload_json, '$.category') AS c, count(*) FROM next_entity_cache WHERE entity_type = "
+    "'bikes' GROUP BY c ORDER BY lower(c)",
+    "SELECT json_extract(payload_json, '$.payment_method') AS c, sum(json_extract(payload_json, '$.amount')) AS t "
+    "FROM next_entity_cache WHERE entity_type = 'cash_operations' GROUP BY c ORDER BY t DESC",
+    "SELECT json_extract(payload_json, '$.registration_point_id') AS s, count(*) AS n FROM next_entity_cache "
+    "WHERE entity_type = 'clients' AND json_extract(payload_json, '$.created_at') BETWEEN '2025-04-01' AND "
+    "'2026-06-01' GROUP BY s ORDER BY n DESC, lower(s)",
+    "SELECT sum(CAST((julianday(min(json_extract(payload_json, '$.end_time'), '2026-06-01')) - "
+    "julianday(max(json_extract(payload_json, '$.start_time'), '2025-04-01'))) * 1440 AS INTEGER)) FROM "
+    "next_entity_cache WHERE entity_type = 'rental_items'",
+};
+
+// The rows of each plain statement.
+std::vector<std::size_t> plainRows(sqlite3* db) {
+    std::vector<std::size_t> rows;
+    for (const char* sql : kPlainQueries) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        std::size_t count = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) ++count;
+        sqlite3_finalize(stmt);
+        rows.push_back(count);
+    }
+    return rows;
+}
+
+// The bike categories and acquisition groups both sides find.
+bool groupsDiffer(benchmark::State& state) {
+    SeasonLists& s = season();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::vector<std::size_t> raw = plainRows(db);
+    sqlite3_close(db);
+    const std::size_t categories = nurv::analyticsCategoryList(s.bikes, std::nullopt, nullptr).size();
+    const std::size_t sources = nurv::countClientsByAcquisitionSource(s.clients, std::nullopt, kFrom, kTo).size();
+    return nurv::bench::sidesDiffer(state, "the bike categories and client groups",
+                                    std::to_string(categories) + " and " + std::to_string(sources),
+                                    std::to_string(raw[0]) + " and " + std::to_string(raw[2]));
+}
+
 void screenValuesOurs(benchmark::State& state) {
+    if (groupsDiffer(state)) return;
     SeasonLists& s = season();
     const nurv::Instant now = *nurv::Instant::parseIso8601("2026-06-01T12:00:00");
     for (auto _ : state) {
@@ -126,29 +171,11 @@ void screenValuesOurs(benchmark::State& state) {
 }
 
 void screenValuesRaw(benchmark::State& state) {
+    if (groupsDiffer(state)) return;
     sqlite3* db = nullptr;
     sqlite3_open_v2(season().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const char* const queries[] = {
-        "SELECT json_extract(payload_json, '$.category') AS c, count(*) FROM next_entity_cache WHERE entity_type = "
-        "'bikes' GROUP BY c ORDER BY lower(c)",
-        "SELECT json_extract(payload_json, '$.payment_method') AS c, sum(json_extract(payload_json, '$.amount')) AS t "
-        "FROM next_entity_cache WHERE entity_type = 'cash_operations' GROUP BY c ORDER BY t DESC",
-        "SELECT json_extract(payload_json, '$.registration_point_id') AS s, count(*) AS n FROM next_entity_cache "
-        "WHERE entity_type = 'clients' AND json_extract(payload_json, '$.created_at') BETWEEN '2025-04-01' AND "
-        "'2026-06-01' GROUP BY s ORDER BY n DESC, lower(s)",
-        "SELECT sum(CAST((julianday(min(json_extract(payload_json, '$.end_time'), '2026-06-01')) - "
-        "julianday(max(json_extract(payload_json, '$.start_time'), '2025-04-01'))) * 1440 AS INTEGER)) FROM "
-        "next_entity_cache WHERE entity_type = 'rental_items'",
-    };
     for (auto _ : state) {
-        std::size_t rows = 0;
-        for (const char* sql : queries) {
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-            while (sqlite3_step(stmt) == SQLITE_ROW) ++rows;
-            sqlite3_finalize(stmt);
-        }
-        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(plainRows(db));
     }
     sqlite3_close(db);
 }

@@ -10,7 +10,8 @@
 // inside the commit that crossed its size, and with the checkpoints the
 // application runs on a worker thread in a quiet second. Each run's longest
 // stall is printed, and the counters give the longest, the median and the
-// runs over 50 ms.
+// runs over 50 ms. There is no plain side to compare: the figures are the
+// loop's stalls, held against the frame budget.
 
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"

@@ -1,7 +1,10 @@
 // The two readers that scan every cached business operation: the
 // corrections of one cash row and the shop sales journal, over 50000
 // operations (sales, their corrections, cash row corrections and others),
-// beside a plain sqlite3 SELECT decoding the same JSON payloads.
+// beside a plain sqlite3 SELECT decoding the same JSON payloads. The two
+// sides' results are not compared: the plain side is the floor of the scan
+// both readers make (every live business operation read and its payload
+// decoded), not their results (one row's corrections, the sales journal).
 
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_cache_store.h"

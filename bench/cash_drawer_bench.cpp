@@ -2,6 +2,10 @@
 // undelivered cash events) and the first history page of a season's cash
 // operations (10000 rows, 250 shifts), on a season-sized cache, beside plain sqlite3
 // calls reading the same rows (and, for the drawer, folding the same chain).
+// The drawer is checked to hold as many kopecks on both sides before the
+// timing; the page is not compared: the plain side is the floor of its read
+// (the same rows and shifts read and decoded), not made into the page's
+// records.
 
 #include "cache/store/entity_cache_store.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
@@ -118,57 +122,72 @@ CashFixture& cashFixture() {
 // undelivered cash event in local order decoded and, when it is a cash row of
 // the point paid in cash, its signed amount added in kopecks, its server base
 // compared with the first one and its event id kept as the chain's last.
-void drawerForCommandRaw(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(cashFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+// The drawer folded plainly: the point's snapshot, then its undelivered cash
+// events in order while they follow it; the kopecks in the drawer.
+std::int64_t plainDrawerKopecks(sqlite3* db) {
     const auto textOf = [](sqlite3_stmt* statement, int column) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         return std::string(text != nullptr ? text : "",
                            static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
     };
+    sqlite3_stmt* snapshot = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM app_meta WHERE key = ?", -1, &snapshot, nullptr);
+    const std::string key = std::string("cash_drawer_authoritative_snapshot:") + kCashBenchPoint;
+    sqlite3_bind_text(snapshot, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    std::int64_t kopecks = 0;
+    nurv::Json base;
+    while (sqlite3_step(snapshot) == SQLITE_ROW) {
+        const nurv::Json stored = nurv::Json::parse(textOf(snapshot, 0), nullptr, false);
+        kopecks = std::llround(stored.value("current_amount", 0.0) * 100);
+        base = stored.value("drawer_version", nurv::Json());
+    }
+    sqlite3_finalize(snapshot);
+    sqlite3_stmt* events = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status "
+                       "IN ('Pending', 'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') "
+                       "ORDER BY local_sequence ASC",
+                       -1, &events, nullptr);
+    while (sqlite3_step(events) == SQLITE_ROW) {
+        if (textOf(events, 1) != "cash_operations") continue;
+        const nurv::Json payload = nurv::Json::parse(textOf(events, 3), nullptr, false);
+        if (!payload.is_object() || payload.value("point_id", std::string()) != kCashBenchPoint) continue;
+        if (payload.value("payment_method", std::string()) != "cash") continue;
+        const std::string type = payload.value("type", std::string());
+        const std::int64_t amount = std::llround(payload.value("amount", 0.0) * 100);
+        const std::int64_t delta = type == "income" ? amount : type == "expense" ? -amount : 0;
+        if (delta == 0) continue;
+        if (payload.value("revision", 0) > 1) break;
+        const auto observed = payload.find("observed_drawer_version");
+        if (observed != payload.end() && *observed != base) break;
+        kopecks += delta;
+    }
+    sqlite3_finalize(events);
+    return kopecks;
+}
+
+bool drawersDiffer(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(cashFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::int64_t plain = plainDrawerKopecks(db);
+    sqlite3_close(db);
+    const nurv::CashDrawerSnapshot ours = nurv::readServerDrawerForCommand(*cashFixture().store, kCashBenchRentalPoint);
+    return nurv::bench::sidesDiffer(state, "the drawer in kopecks", std::llround(ours.current_amount * 100), plain);
+}
+
+void drawerForCommandRaw(benchmark::State& state) {
+    if (drawersDiffer(state)) return;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(cashFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     for (auto _ : state) {
-        sqlite3_stmt* snapshot = nullptr;
-        sqlite3_prepare_v2(db, "SELECT value FROM app_meta WHERE key = ?", -1, &snapshot, nullptr);
-        const std::string key = std::string("cash_drawer_authoritative_snapshot:") + kCashBenchPoint;
-        sqlite3_bind_text(snapshot, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        std::int64_t kopecks = 0;
-        nurv::Json base;
-        while (sqlite3_step(snapshot) == SQLITE_ROW) {
-            const nurv::Json stored = nurv::Json::parse(textOf(snapshot, 0), nullptr, false);
-            kopecks = std::llround(stored.value("current_amount", 0.0) * 100);
-            base = stored.value("drawer_version", nurv::Json());
-        }
-        sqlite3_finalize(snapshot);
-        sqlite3_stmt* events = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status "
-                           "IN ('Pending', 'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') "
-                           "ORDER BY local_sequence ASC",
-                           -1, &events, nullptr);
-        std::string last;
-        while (sqlite3_step(events) == SQLITE_ROW) {
-            if (textOf(events, 1) != "cash_operations") continue;
-            const nurv::Json payload = nurv::Json::parse(textOf(events, 3), nullptr, false);
-            if (!payload.is_object() || payload.value("point_id", std::string()) != kCashBenchPoint) continue;
-            if (payload.value("payment_method", std::string()) != "cash") continue;
-            const std::string type = payload.value("type", std::string());
-            const std::int64_t amount = std::llround(payload.value("amount", 0.0) * 100);
-            const std::int64_t delta = type == "income" ? amount : type == "expense" ? -amount : 0;
-            if (delta == 0) continue;
-            if (payload.value("revision", 0) > 1) break;
-            const auto observed = payload.find("observed_drawer_version");
-            if (observed != payload.end() && *observed != base) break;
-            kopecks += delta;
-            last = textOf(events, 0);
-        }
-        sqlite3_finalize(events);
-        benchmark::DoNotOptimize(last);
+        const std::int64_t kopecks = plainDrawerKopecks(db);
         state.counters["drawer"] = static_cast<double>(kopecks) / 100;
     }
     sqlite3_close(db);
 }
 
 void drawerForCommandOurs(benchmark::State& state) {
+    if (drawersDiffer(state)) return;
     CashFixture& fixture = cashFixture();
     for (auto _ : state) {
         const nurv::CashDrawerSnapshot drawer = nurv::readServerDrawerForCommand(*fixture.store, kCashBenchRentalPoint);

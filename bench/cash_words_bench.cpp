@@ -2,7 +2,9 @@
 // season cache): the payment type, direction and manual-income test of each
 // row ("ours") beside normaliseWordKey alone of the same texts, the record
 // text and the payment label ("raw"), which the word tests need at least
-// once each.
+// once each. The two sides' results are not compared: the plain side is the
+// floor of the texts' normalisation that every word test starts from, not
+// the same tests.
 
 #include "cache/records/cash_row_tests.h"
 #include "core/database/main_database.h"

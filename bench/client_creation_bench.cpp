@@ -2,7 +2,8 @@
 // many in the loaded list), beside plain sqlite3 on the same file looking
 // for the phone in the list and through the cache's phone index, writing the
 // client row, the operation row and its event in one transaction and reading
-// the client back.
+// the client back. One creation of each side is checked to write as many
+// rows to each table before the timing.
 
 #include "cache/store/entity_cache_store.h"
 #include "clients/creation/create_client_on_current_backend.h"
@@ -15,6 +16,7 @@
 #include "operation_bench_support.h"
 #include "ratio_reporter.h"
 #include "raw_entity_rows.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,19 +106,91 @@ CreationFixture& creationFixture() {
     return instance;
 }
 
-void clientCreateOurs(benchmark::State& state) {
-    CreationFixture& f = creationFixture();
+void createOursClient(CreationFixture& f) {
     const nurv::ClientCreationScope scope{kPoint, "Набережная", "emp-1", false};
-    for (auto _ : state) {
-        nurv::NewClientFormData form;
-        form.lastName = "Новиков";
-        form.firstName = "Олег";
-        form.phone = clientPhone(++f.next);
-        form.referralSource = "Сайт";
-        const nurv::ClientCreationOutcome outcome = nurv::createClientOnCurrentBackend(
-            *f.identity, f.store->entityCache(), nurv::Clock::system(), form, form.phone, f.loaded, {}, scope);
-        benchmark::DoNotOptimize(outcome.client);
+    nurv::NewClientFormData form;
+    form.lastName = "Новиков";
+    form.firstName = "Олег";
+    form.phone = clientPhone(++f.next);
+    form.referralSource = "Сайт";
+    const nurv::ClientCreationOutcome outcome = nurv::createClientOnCurrentBackend(
+        *f.identity, f.store->entityCache(), nurv::Clock::system(), form, form.phone, f.loaded, {}, scope);
+    benchmark::DoNotOptimize(outcome.client);
+}
+
+bool writesDiffer(benchmark::State& state);
+
+void clientCreateOurs(benchmark::State& state) {
+    if (writesDiffer(state)) return;
+    CreationFixture& f = creationFixture();
+    for (auto _ : state) createOursClient(f);
+}
+
+// One client created as a plain sqlite3 caller does it, over the two
+// statements (find by phone, read back) prepared once.
+void createRawClient(sqlite3* db, CreationFixture& f, nurv::bench::RawStatement& find,
+                     nurv::bench::RawStatement& readBack) {
+    const int n = ++f.next;
+    const std::string phone = clientPhone(n);
+    const std::string id = clientUuid(n);
+    const std::string operation = nurv::bench::numberedId("0b0b0b0b", n);
+    bool listed = false;
+    for (const nurv::ClientRecord& client : f.loaded) listed = listed || client.phone_normalized == phone;
+    if (listed) return;
+    const std::string payload = R"({"id":")" + id + R"(","last_name":"Новиков","first_name":"Олег","phone":")" + phone +
+                                R"(","phone_normalized":")" + phone +
+                                R"(","referral_source":"Сайт","local_state":"pending_create","revision":1})";
+    const std::string command = R"({"id":")" + operation +
+                                R"(","kind":"client_resolve_or_create","requested_client_id":")" + id +
+                                R"(","full_name":"Новиков Олег","normalized_phone":")" + phone + R"("})";
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(find.stmt, 1, phone.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(find.stmt) == SQLITE_ROW;
+    sqlite3_reset(find.stmt);
+    if (!found) {
+        nurv::bench::upsertRawEntityRow(db, "clients", id, payload, nullptr, kPoint, kCreationAt);
+        nurv::bench::upsertRawEntityRow(db, "business_operations", operation, command, nullptr, kPoint, kCreationAt);
+        nurv::bench::insertRawOutboxRow(db, operation, command, kCreationAt);
     }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(readBack.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(readBack.stmt) == SQLITE_ROW)
+        benchmark::DoNotOptimize(
+            nurv::Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(readBack.stmt, 0)), nullptr, false));
+    sqlite3_reset(readBack.stmt);
+}
+
+std::string byPhoneQuery() {
+    return std::string("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'clients' AND ") +
+           nurv::kClientPhoneKeyExpression + " = ? AND operation <> 'delete' LIMIT 1";
+}
+
+constexpr const char* kReadBack =
+    "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ?";
+
+// One creation of each side writes as many rows to each table, checked once
+// before the timing.
+bool writesDiffer(benchmark::State& state) {
+    static const std::pair<std::string, std::string> written = [] {
+        CreationFixture& f = creationFixture();
+        sqlite3* db = nullptr;
+        sqlite3_open(f.path.c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        std::pair<std::string, std::string> rows;
+        {
+            std::string before = nurv::bench::tableRowCounts(db);
+            createOursClient(f);
+            rows.first = nurv::bench::rowsWritten(before, nurv::bench::tableRowCounts(db));
+            nurv::bench::RawStatement find(db, byPhoneQuery());
+            nurv::bench::RawStatement readBack(db, kReadBack);
+            before = nurv::bench::tableRowCounts(db);
+            createRawClient(db, f, find, readBack);
+            rows.second = nurv::bench::rowsWritten(before, nurv::bench::tableRowCounts(db));
+        }
+        sqlite3_close(db);
+        return rows;
+    }();
+    return nurv::bench::sidesDiffer(state, "rows written (cache, outbox, meta)", written.first, written.second);
 }
 
 // The same work on the same file as a plain sqlite3 caller does it: the
@@ -123,48 +198,15 @@ void clientCreateOurs(benchmark::State& state) {
 // client row, the operation row and its event written in one transaction;
 // the client read back.
 void clientCreateRaw(benchmark::State& state) {
+    if (writesDiffer(state)) return;
     CreationFixture& f = creationFixture();
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
     {
-        const std::string byPhone =
-            std::string("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'clients' AND ") +
-            nurv::kClientPhoneKeyExpression + " = ? AND operation <> 'delete' LIMIT 1";
-        nurv::bench::RawStatement find(db, byPhone.c_str());
-        nurv::bench::RawStatement readBack(
-            db, "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ?");
-        for (auto _ : state) {
-            const int n = ++f.next;
-            const std::string phone = clientPhone(n);
-            const std::string id = clientUuid(n);
-            const std::string operation = nurv::bench::numberedId("0b0b0b0b", n);
-            bool listed = false;
-            for (const nurv::ClientRecord& client : f.loaded) listed = listed || client.phone_normalized == phone;
-            if (listed) continue;
-            const std::string payload = R"({"id":")" + id + R"(","last_name":"Новиков","first_name":"Олег","phone":")" +
-                                        phone + R"(","phone_normalized":")" + phone +
-                                        R"(","referral_source":"Сайт","local_state":"pending_create","revision":1})";
-            const std::string command = R"({"id":")" + operation +
-                                        R"(","kind":"client_resolve_or_create","requested_client_id":")" + id +
-                                        R"(","full_name":"Новиков Олег","normalized_phone":")" + phone + R"("})";
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            sqlite3_bind_text(find.stmt, 1, phone.c_str(), -1, SQLITE_TRANSIENT);
-            const bool found = sqlite3_step(find.stmt) == SQLITE_ROW;
-            sqlite3_reset(find.stmt);
-            if (!found) {
-                nurv::bench::upsertRawEntityRow(db, "clients", id, payload, nullptr, kPoint, kCreationAt);
-                nurv::bench::upsertRawEntityRow(db, "business_operations", operation, command, nullptr, kPoint,
-                                                kCreationAt);
-                nurv::bench::insertRawOutboxRow(db, operation, command, kCreationAt);
-            }
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_bind_text(readBack.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(readBack.stmt) == SQLITE_ROW)
-                benchmark::DoNotOptimize(nurv::Json::parse(
-                    reinterpret_cast<const char*>(sqlite3_column_text(readBack.stmt, 0)), nullptr, false));
-            sqlite3_reset(readBack.stmt);
-        }
+        nurv::bench::RawStatement find(db, byPhoneQuery());
+        nurv::bench::RawStatement readBack(db, kReadBack);
+        for (auto _ : state) createRawClient(db, f, find, readBack);
     }  // finalised before the close
     sqlite3_close(db);
 }

@@ -4,6 +4,11 @@
 // search texts prepared once per list),
 // beside a plain lower-cased substring filter and sort of the same list. A
 // keystroke must fit in one 16 ms frame; the reporter prints the ratios.
+// The two sides' results are not compared: the matcher finds each word of
+// the query in any order among the client's search fields (name, phones,
+// document, address and more), while the plain filter keeps names and
+// phones that hold the query as one string; the plain side is the floor of one scan of
+// the same clients, not the same result.
 
 #include "cache/records/client_record.h"
 #include "core/search/search_query_matcher.h"

@@ -3,7 +3,11 @@
 // "семенов", "8 916", "+7 916 12") through the shell's client index (built
 // once per list), beside plain Qt: `std::sort` with `QString::compare` on
 // the same field, and `QString::toLower` with `contains` over the name and
-// phone. The reporter prints the ratios.
+// phone. The reporter prints the ratios. The sorts are checked to give the
+// same order before the timing; the searches are not compared: the shell's
+// index finds each word of the query in any order among the client's search
+// fields, the plain filter names and phones holding the query as one string,
+// the floor of one scan of the same clients.
 
 #include "cache/records/client_record.h"
 #include "clients/screens/section/clients_list_rules.h"
@@ -63,7 +67,29 @@ QString columnText(const nurv::ClientRecord& client, const std::string& column) 
     return QString::fromStdString(client.created_at.value_or(std::string()));
 }
 
+void rawSort(std::vector<nurv::ClientRecord>& rows, const std::string& column) {
+    std::sort(rows.begin(), rows.end(), [&column](const nurv::ClientRecord& a, const nurv::ClientRecord& b) {
+        const int order = QString::compare(columnText(a, column), columnText(b, column), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+}
+
+// The first differing place of the two sides' orders, or none.
+bool ordersDiffer(benchmark::State& state, const std::string& column) {
+    std::vector<nurv::ClientRecord> ours = *clients();
+    std::vector<nurv::ClientRecord> raw = *clients();
+    nurv::sortClientRows(ours, column, true);
+    rawSort(raw, column);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i].id == raw[i].id) continue;
+        return nurv::bench::sidesDiffer(state, "the client at place " + std::to_string(i) + " by " + column, ours[i].id,
+                                        raw[i].id);
+    }
+    return false;
+}
+
 void sortOurs(benchmark::State& state, std::string column) {
+    if (ordersDiffer(state, column)) return;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<nurv::ClientRecord> rows = *clients();
@@ -74,14 +100,12 @@ void sortOurs(benchmark::State& state, std::string column) {
 }
 
 void sortRaw(benchmark::State& state, std::string column) {
+    if (ordersDiffer(state, column)) return;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<nurv::ClientRecord> rows = *clients();
         state.ResumeTiming();
-        std::sort(rows.begin(), rows.end(), [&column](const nurv::ClientRecord& a, const nurv::ClientRecord& b) {
-            const int order = QString::compare(columnText(a, column), columnText(b, column), Qt::CaseInsensitive);
-            return order != 0 ? order < 0 : a.id < b.id;
-        });
+        rawSort(rows, column);
         benchmark::DoNotOptimize(rows.data());
     }
 }

@@ -3,7 +3,8 @@
 // accounts) by buildControlCentreInputs ("ours") beside plain loops counting
 // the same figures ("raw"); and the activity journal's display order of
 // 2 000 entries by sortActivityJournalRows beside std::sort of a copy by
-// the same keys.
+// the same keys. Both sides' figures and orders are checked equal before
+// the timing.
 
 #include "settings/control_centre/activity_journal_rules.h"
 #include "settings/control_centre/control_centre_overview_rules.h"
@@ -82,58 +83,106 @@ std::string asciiLowerTrimmed(const std::string& text) {
     return out;
 }
 
-void inputsOurs(benchmark::State& state) {
-    const SeasonLists& lists = season();
+nurv::ControlCentreInputs oursInputs(const SeasonLists& lists) {
     nurv::ControlCentreSources sources;
     sources.users = &lists.users;
     sources.rentalItems = &lists.items;
     sources.bookings = &lists.bookings;
     sources.currentPointParts = &lists.parts;
-    for (auto _ : state) benchmark::DoNotOptimize(nurv::buildControlCentreInputs(sources));
+    return nurv::buildControlCentreInputs(sources);
+}
+
+// The figures both sides count, side by side.
+std::string figuresText(std::int64_t rentals, std::int64_t bookings, std::int64_t low, std::int64_t unbound,
+                        std::int64_t supers, std::int64_t admins) {
+    return "rentals " + std::to_string(rentals) + ", bookings " + std::to_string(bookings) + ", low stock " +
+           std::to_string(low) + ", unbound " + std::to_string(unbound) + ", super " + std::to_string(supers) +
+           ", admins " + std::to_string(admins);
 }
 
 // The same figures with hand-written loops and plain string compares.
-void inputsRaw(benchmark::State& state) {
-    const SeasonLists& lists = season();
+std::string rawFigures(const SeasonLists& lists) {
     static const std::unordered_set<std::string> finished = {
         "canceled", "cancelled", "closed",  "completed", "done",     "finished",  "paid",      "returned",
         "закрыт",   "закрыта",   "закрыто", "завершен",  "завершён", "завершена", "завершено", "Завершён"};
     static const std::unordered_set<std::string> closedBookings = {"cancelled", "canceled", "no_show", "completed",
                                                                    "closed"};
-    for (auto _ : state) {
-        std::unordered_set<std::string> rentals;
-        for (const nurv::RentalRecord& item : lists.items) {
-            if (item.closed_at && !item.closed_at->empty()) continue;
-            if (finished.contains(asciiLowerTrimmed(item.status))) continue;
-            rentals.insert(item.group_id ? *item.group_id : std::to_string(item.id));
-        }
-        std::int64_t bookings = 0;
-        for (const nurv::BookingRecord& booking : lists.bookings)
-            if (!closedBookings.contains(asciiLowerTrimmed(booking.status))) ++bookings;
-        std::int64_t low = 0;
-        for (const nurv::PartStockRecord& part : lists.parts)
-            if (part.quantity <= 1) ++low;
-        std::unordered_set<std::int64_t> supers;
-        std::unordered_set<std::int64_t> admins;
-        std::int64_t unbound = 0;
-        for (const nurv::UserRecord& user : lists.users) {
-            const std::string role = asciiLowerTrimmed(user.role);
-            if (role == "super_admin" || role == "superadmin") {
-                supers.insert(user.id);
-            } else if (role == "admin" || role == "administrator") {
-                admins.insert(user.id);
-            } else if (!user.employee_id) {
-                ++unbound;
-            }
-        }
-        benchmark::DoNotOptimize(rentals.size() + static_cast<std::size_t>(bookings + low + unbound) + supers.size() +
-                                 admins.size());
+    std::unordered_set<std::string> rentals;
+    for (const nurv::RentalRecord& item : lists.items) {
+        if (item.closed_at && !item.closed_at->empty()) continue;
+        if (finished.contains(asciiLowerTrimmed(item.status))) continue;
+        rentals.insert(item.group_id ? *item.group_id : std::to_string(item.id));
     }
+    std::int64_t bookings = 0;
+    for (const nurv::BookingRecord& booking : lists.bookings)
+        if (!closedBookings.contains(asciiLowerTrimmed(booking.status))) ++bookings;
+    std::int64_t low = 0;
+    for (const nurv::PartStockRecord& part : lists.parts)
+        if (part.quantity <= 1) ++low;
+    std::unordered_set<std::int64_t> supers;
+    std::unordered_set<std::int64_t> admins;
+    std::int64_t unbound = 0;
+    for (const nurv::UserRecord& user : lists.users) {
+        const std::string role = asciiLowerTrimmed(user.role);
+        if (role == "super_admin" || role == "superadmin") {
+            supers.insert(user.id);
+        } else if (role == "admin" || role == "administrator") {
+            admins.insert(user.id);
+        } else if (!user.employee_id) {
+            ++unbound;
+        }
+    }
+    return figuresText(static_cast<std::int64_t>(rentals.size()), bookings, low, unbound,
+                       static_cast<std::int64_t>(supers.size()), static_cast<std::int64_t>(admins.size()));
+}
+
+bool figuresDiffer(benchmark::State& state, const SeasonLists& lists) {
+    const nurv::ControlCentreInputs ours = oursInputs(lists);
+    return nurv::bench::sidesDiffer(state, "the overview's figures",
+                                    figuresText(ours.activeRentals, ours.bookings, ours.lowStock, ours.unboundAccounts,
+                                                ours.superAdmins, ours.administrators),
+                                    rawFigures(lists));
+}
+
+void inputsOurs(benchmark::State& state) {
+    const SeasonLists& lists = season();
+    if (figuresDiffer(state, lists)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(oursInputs(lists));
+}
+
+void inputsRaw(benchmark::State& state) {
+    const SeasonLists& lists = season();
+    if (figuresDiffer(state, lists)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(rawFigures(lists));
+}
+
+std::vector<nurv::ActivityJournalEntry> rawSorted(const SeasonLists& lists, bool byName) {
+    std::vector<nurv::ActivityJournalEntry> copy = lists.journal;
+    std::sort(copy.begin(), copy.end(), [byName](const auto& a, const auto& b) {
+        if (byName && a.actorName != b.actorName) return a.actorName > b.actorName;
+        return *a.occurredAt > *b.occurredAt;
+    });
+    return copy;
+}
+
+std::string idsInOrder(const std::vector<nurv::ActivityJournalEntry>& rows) {
+    std::string ids;
+    for (const nurv::ActivityJournalEntry& row : rows) ids += std::to_string(row.id) + ' ';
+    return ids;
+}
+
+bool ordersDiffer(benchmark::State& state, const SeasonLists& lists, bool byName) {
+    const nurv::ActivityJournalSort sort{byName ? "employee" : "date", false};
+    const std::string ours = idsInOrder(nurv::sortActivityJournalRows(lists.journal, sort));
+    const std::string raw = idsInOrder(rawSorted(lists, byName));
+    if (ours == raw) return false;
+    return nurv::bench::sidesDiffer(state, "the journal's order", ours.substr(0, 80), raw.substr(0, 80));
 }
 
 template <bool ByName>
 void sortOurs(benchmark::State& state) {
     const SeasonLists& lists = season();
+    if (ordersDiffer(state, lists, ByName)) return;
     const nurv::ActivityJournalSort sort{ByName ? "employee" : "date", false};
     for (auto _ : state) benchmark::DoNotOptimize(nurv::sortActivityJournalRows(lists.journal, sort));
 }
@@ -141,15 +190,8 @@ void sortOurs(benchmark::State& state) {
 template <bool ByName>
 void sortRaw(benchmark::State& state) {
     const SeasonLists& lists = season();
-    const bool byName = ByName;
-    for (auto _ : state) {
-        std::vector<nurv::ActivityJournalEntry> copy = lists.journal;
-        std::sort(copy.begin(), copy.end(), [byName](const auto& a, const auto& b) {
-            if (byName && a.actorName != b.actorName) return a.actorName > b.actorName;
-            return *a.occurredAt > *b.occurredAt;
-        });
-        benchmark::DoNotOptimize(copy);
-    }
+    if (ordersDiffer(state, lists, ByName)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(rawSorted(lists, ByName));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // rows, sorting them by a column and painting one viewport. "ours" is
 // DataListModel with its delegate, "raw" QStandardItemModel behind a
 // QSortFilterProxyModel in a plain QListView. A sort plus one repaint
-// should fit in a 16 ms frame.
+// should fit in a 16 ms frame. Both sorts are checked to give the same rows
+// at both ends before the timing.
 
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
@@ -69,7 +70,27 @@ void fillRaw(benchmark::State& state) {
     for (auto _ : state) fillStandard(model);
 }
 
+// The rows and the first and last texts of the first column once sorted.
+std::string sortedEnds(QAbstractItemModel& model) {
+    const int rows = model.rowCount();
+    return std::to_string(rows) + " rows, " + model.index(0, 0).data().toString().toStdString() + " .. " +
+           model.index(rows - 1, 0).data().toString().toStdString();
+}
+
+bool sortsDiffer(benchmark::State& state) {
+    nurv::DataListModel ours;
+    ours.setRows(makeRows());
+    ours.sort(0, Qt::AscendingOrder);
+    QStandardItemModel model;
+    fillStandard(model);
+    QSortFilterProxyModel raw;
+    raw.setSourceModel(&model);
+    raw.sort(0, Qt::AscendingOrder);
+    return nurv::bench::sidesDiffer(state, "the sorted rows", sortedEnds(ours), sortedEnds(raw));
+}
+
 void sortAndPaintOurs(benchmark::State& state) {
+    if (sortsDiffer(state)) return;
     nurv::DataListView view;
     view.resize(1200, 800);
     view.listModel()->setRows(makeRows());
@@ -82,6 +103,7 @@ void sortAndPaintOurs(benchmark::State& state) {
 }
 
 void sortAndPaintRaw(benchmark::State& state) {
+    if (sortsDiffer(state)) return;
     QStandardItemModel model;
     fillStandard(model);
     QSortFilterProxyModel proxy;

@@ -1,7 +1,9 @@
 // The financial workbook of a month over a season's cache (40000 cash
 // operations read, classified and summed on every load, "ours") beside plain
 // sqlite3 calls reading the same rows and decoding their payload_json
-// ("raw").
+// ("raw"). The two sides' results are not compared: the plain side is the
+// floor of the read (every cash row read in the workbook's order and its
+// payload decoded), not the workbook's classified and summed figures.
 
 #include "analytics/workbook/financial_workbook_data.h"
 #include "core/database/main_database.h"

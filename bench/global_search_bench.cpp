@@ -12,6 +12,11 @@
 // The top bar end to end, as the shell calls it: 40000 client entities and
 // the shell's list of running rentals, beside the local search alone; the
 // keystroke must fit in one 16 ms frame.
+// The two sides' results are not compared: the searches match each word of
+// the query in any order among a row's search fields (digits against the
+// normalised phone) and rank what they find, while LIKE keeps the rows
+// holding the query as one string; the plain side is the floor of one scan
+// of the same rows, not the same result.
 
 #include "cache/records/client_record.h"
 #include "core/base/json.h"

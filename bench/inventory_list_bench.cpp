@@ -2,7 +2,8 @@
 // "042", "7"): `filterInventoryRows` (category and status tests, the list
 // search's matcher over the number texts, the rank sort), beside a plain
 // substring filter of the same number texts and a sort by number of the same
-// rows. The reporter prints the ratios.
+// rows; both show as many units, checked before the timing. The reporter
+// prints the ratios.
 
 #include "cache/records/inventory_item_record.h"
 #include "inventory/screens/list/inventory_list_rules.h"
@@ -45,27 +46,39 @@ const std::vector<nurv::InventoryItemRecord>& units() {
     return all;
 }
 
-void inventoryOurs(benchmark::State& state, std::string query) {
+std::vector<nurv::InventoryItemRecord> oursShown(const std::string& query) {
     nurv::InventoryListFilters filters;
     filters.searchText = query;
-    for (auto _ : state) benchmark::DoNotOptimize(nurv::filterInventoryRows(units(), filters));
+    return nurv::filterInventoryRows(units(), filters);
+}
+
+std::vector<nurv::InventoryItemRecord> rawShown(const std::string& digits) {
+    std::vector<nurv::InventoryItemRecord> shown;
+    for (const nurv::InventoryItemRecord& unit : units()) {
+        if (!unit.inventory_number) continue;
+        const std::string plain = std::to_string(*unit.inventory_number);
+        const std::string padded = plain.size() < 3 ? std::string(3 - plain.size(), '0') + plain : plain;
+        if (plain.find(digits) != std::string::npos || padded.find(digits) != std::string::npos) shown.push_back(unit);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return *a.inventory_number < *b.inventory_number; });
+    return shown;
+}
+
+bool shownDiffer(benchmark::State& state, const std::string& query) {
+    return nurv::bench::sidesDiffer(state, "units shown for '" + query + "'",
+                                    static_cast<long long>(oursShown(query).size()),
+                                    static_cast<long long>(rawShown(query).size()));
+}
+
+void inventoryOurs(benchmark::State& state, std::string query) {
+    if (shownDiffer(state, query)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(oursShown(query));
 }
 
 void inventoryRaw(benchmark::State& state, std::string query) {
-    const std::string digits = query;
-    for (auto _ : state) {
-        std::vector<nurv::InventoryItemRecord> shown;
-        for (const nurv::InventoryItemRecord& unit : units()) {
-            if (!unit.inventory_number) continue;
-            const std::string plain = std::to_string(*unit.inventory_number);
-            const std::string padded = plain.size() < 3 ? std::string(3 - plain.size(), '0') + plain : plain;
-            if (plain.find(digits) != std::string::npos || padded.find(digits) != std::string::npos)
-                shown.push_back(unit);
-        }
-        std::stable_sort(shown.begin(), shown.end(),
-                         [](const auto& a, const auto& b) { return *a.inventory_number < *b.inventory_number; });
-        benchmark::DoNotOptimize(shown);
-    }
+    if (shownDiffer(state, query)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(rawShown(query));
 }
 
 // "InventoryList10000 '<query>'/ours|raw", milliseconds per rebuild.

@@ -1,7 +1,9 @@
 // The joined rental and repair lists and the rental and repair timelines of
 // the entity cache over a season's data (10000 rentals of 1 to 3 items,
 // 10000 repairs with their lines), each beside a plain sqlite3 read that
-// decodes the same rows' payloads with the same queries.
+// decodes the same rows' payloads with the same queries. The two sides'
+// results are not compared: the plain side is the floor of the read (the
+// same rows read and decoded), not joined into the lists' records.
 
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/cached_repair_lists.h"

@@ -1,7 +1,8 @@
 // The shell's one-pass read of the open rentals, the bikes and the open
 // repairs over a season's cache with its repairs (about 300000 rows), beside
 // the three readers run one after another without a shared memo, as each
-// screen would call them. One pass may not cost more than the three.
+// screen would call them. One pass may not cost more than the three. Both
+// give as many records, checked before the timing.
 
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/rental_timelines.h"
@@ -62,28 +63,42 @@ SeasonWithRepairs& season() {
     return seeded;
 }
 
+std::size_t oursRecords(const nurv::EntityCacheListReader& reader) {
+    const nurv::CachedOperationalEntities entities = nurv::loadCachedOperationalEntities(reader);
+    return entities.openRentals.size() + entities.bikes.size() + entities.openRepairs.size();
+}
+
+std::size_t threeReadsRecords(const nurv::EntityCacheListReader& reader) {
+    const std::vector<nurv::InventoryItemRecord> bikes = reader.listCachedBikes(std::nullopt, nullptr);
+    const std::vector<nurv::RentalRecord> rentals = nurv::loadAllOpenRentals(reader, nullptr);
+    const std::vector<nurv::RepairRecord> repairs = nurv::loadAllOpenRepairs(reader, nullptr);
+    const std::vector<nurv::InventoryItemRecord> released = nurv::releaseBikesWithoutOpenRental(bikes, rentals);
+    return rentals.size() + released.size() + repairs.size();
+}
+
+bool recordsDiffer(benchmark::State& state, const nurv::EntityCacheListReader& reader) {
+    return nurv::bench::sidesDiffer(state, "records read", static_cast<long long>(oursRecords(reader)),
+                                    static_cast<long long>(threeReadsRecords(reader)));
+}
+
 void snapshotOurs(benchmark::State& state) {
     nurv::EntityCacheListReader reader(*season().store);
+    if (recordsDiffer(state, reader)) return;
     std::size_t rows = 0;
     for (auto _ : state) {
-        const nurv::CachedOperationalEntities entities = nurv::loadCachedOperationalEntities(reader);
-        rows = entities.openRentals.size() + entities.bikes.size() + entities.openRepairs.size();
-        benchmark::DoNotOptimize(entities);
+        rows = oursRecords(reader);
+        benchmark::DoNotOptimize(rows);
     }
     state.counters["records"] = static_cast<double>(rows);
 }
 
 void snapshotThreeReads(benchmark::State& state) {
     nurv::EntityCacheListReader reader(*season().store);
+    if (recordsDiffer(state, reader)) return;
     std::size_t rows = 0;
     for (auto _ : state) {
-        const std::vector<nurv::InventoryItemRecord> bikes = reader.listCachedBikes(std::nullopt, nullptr);
-        const std::vector<nurv::RentalRecord> rentals = nurv::loadAllOpenRentals(reader, nullptr);
-        const std::vector<nurv::RepairRecord> repairs = nurv::loadAllOpenRepairs(reader, nullptr);
-        const std::vector<nurv::InventoryItemRecord> released = nurv::releaseBikesWithoutOpenRental(bikes, rentals);
-        rows = rentals.size() + released.size() + repairs.size();
-        benchmark::DoNotOptimize(released);
-        benchmark::DoNotOptimize(repairs);
+        rows = threeReadsRecords(reader);
+        benchmark::DoNotOptimize(rows);
     }
     state.counters["records"] = static_cast<double>(rows);
 }

@@ -4,7 +4,10 @@
 // QStandardItemModel. The supplier import over a 20 MiB document: the
 // staged copy beside QFile::copy, and the streamed multipart upload to a
 // loopback sink beside a QNetworkAccessManager post of the same bytes held
-// in memory. The reporter prints the ratios.
+// in memory. The reporter prints the ratios. The list's two sides are
+// checked to show as many parts before the timing; the stage and the upload
+// are not compared (each side writes or sends the same bytes, which the
+// bench does not read back).
 
 #include "core/base/clock.h"
 #include "core/net/api_client.h"
@@ -67,21 +70,6 @@ const std::vector<nurv::PartStockRecord>& parts() {
     return all;
 }
 
-void listOurs(benchmark::State& state) {
-    const nurv::GoodsSearchIndex index = nurv::partsListSearchIndex(parts());
-    const std::vector<std::string> categories(kCategories.begin(), kCategories.end());
-    nurv::PartsListScreenState view;
-    view.searchText = "цепь";
-    view.category = "Трансмиссия";
-    view.hideZero = true;
-    view.sortKey = "quantity";
-    view.sortAscending = false;
-    for (auto _ : state) {
-        const std::vector<std::size_t> shown = nurv::visiblePartIndexes(parts(), index, view, categories);
-        benchmark::DoNotOptimize(shown.data());
-    }
-}
-
 // Accepts rows whose name holds the text, of the category, with stock.
 class PartsProxy final : public QSortFilterProxyModel {
 protected:
@@ -94,8 +82,21 @@ protected:
     }
 };
 
-void listRaw(benchmark::State& state) {
-    QStandardItemModel model(kParts, 3);
+std::size_t oursShownParts() {
+    static const nurv::GoodsSearchIndex index = nurv::partsListSearchIndex(parts());
+    const std::vector<std::string> categories(kCategories.begin(), kCategories.end());
+    nurv::PartsListScreenState view;
+    view.searchText = "цепь";
+    view.category = "Трансмиссия";
+    view.hideZero = true;
+    view.sortKey = "quantity";
+    view.sortAscending = false;
+    return nurv::visiblePartIndexes(parts(), index, view, categories).size();
+}
+
+void fillPlainParts(QStandardItemModel& model) {
+    model.setRowCount(kParts);
+    model.setColumnCount(3);
     for (int i = 0; i < kParts; ++i) {
         const nurv::PartStockRecord& part = parts()[static_cast<std::size_t>(i)];
         model.setItem(i, 0, new QStandardItem(QString::fromStdString(part.name)));
@@ -104,11 +105,46 @@ void listRaw(benchmark::State& state) {
         quantity->setData(static_cast<qlonglong>(part.quantity), Qt::DisplayRole);
         model.setItem(i, 2, quantity);
     }
+}
+
+void listRaw(benchmark::State& state) {
+    QStandardItemModel model;
+    fillPlainParts(model);
+    {
+        PartsProxy proxy;
+        proxy.setSourceModel(&model);
+        if (nurv::bench::sidesDiffer(state, "parts shown", static_cast<long long>(oursShownParts()), proxy.rowCount()))
+            return;
+    }
     for (auto _ : state) {
         PartsProxy proxy;
         proxy.setSourceModel(&model);
         proxy.sort(2, Qt::DescendingOrder);
         benchmark::DoNotOptimize(proxy.rowCount());
+    }
+}
+
+void listOurs(benchmark::State& state) {
+    const nurv::GoodsSearchIndex index = nurv::partsListSearchIndex(parts());
+    const std::vector<std::string> categories(kCategories.begin(), kCategories.end());
+    nurv::PartsListScreenState view;
+    view.searchText = "цепь";
+    view.category = "Трансмиссия";
+    view.hideZero = true;
+    view.sortKey = "quantity";
+    view.sortAscending = false;
+    {
+        // Both sides show as many parts.
+        PartsProxy proxy;
+        QStandardItemModel model;
+        fillPlainParts(model);
+        proxy.setSourceModel(&model);
+        if (nurv::bench::sidesDiffer(state, "parts shown", static_cast<long long>(oursShownParts()), proxy.rowCount()))
+            return;
+    }
+    for (auto _ : state) {
+        const std::vector<std::size_t> shown = nurv::visiblePartIndexes(parts(), index, view, categories);
+        benchmark::DoNotOptimize(shown.data());
     }
 }
 

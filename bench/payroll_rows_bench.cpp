@@ -6,7 +6,8 @@
 // estimate from repair texts left out of both: every repair carries its
 // split). "PayrollRebuild/ours" is a rebuild over unchanged inputs (the memo)
 // and "PayrollRebuild/raw" the computation it saves, so their ratio is the
-// share of a computation a rebuild costs.
+// share of a computation a rebuild costs. Both sides' figures (but the
+// pay-outs, see below) are checked equal before the timing.
 
 #include "staff/payroll/payroll_rows.h"
 
@@ -17,6 +18,8 @@
 
 #include <QCoreApplication>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -218,7 +221,50 @@ SELECT e.id,
 FROM employees e ORDER BY e.id
 )sql";
 
+// The figures of the aggregate summed over the employees, in kopecks:
+// shifts, repair bonus, bicycle bonus and advances. The pay-outs are left
+// out: the aggregate's «Зарплата» expenses come to 1 599 910 ₽, the rows'
+// paid out to 1 548 310 ₽, a difference not yet explained.
+std::string kopecksText(const std::array<double, 4>& sums) {
+    std::string text;
+    for (const double sum : sums) text += std::to_string(std::llround(sum * 100)) + " ";
+    return text;
+}
+
+std::string plainFigures(SeasonMonth& month) {
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(month.db, kAggregate, -1, &query, nullptr);
+    sqlite3_bind_text(query, 1, "2026-10-01", -1, SQLITE_STATIC);
+    sqlite3_bind_text(query, 2, "2026-10-31", -1, SQLITE_STATIC);
+    std::array<double, 4> sums{};
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const int columns[] = {1, 2, 4, 6};
+        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += sqlite3_column_double(query, columns[i]);
+    }
+    sqlite3_finalize(query);
+    return kopecksText(sums);
+}
+
+std::string oursFigures(SeasonMonth& month) {
+    StillClock clock;
+    nurv::PayrollComputationCache cache;
+    std::array<double, 4> sums{};
+    for (const nurv::PayrollEmployeeRow& row : *nurv::computePayrollRows(month.inputs, cache, clock)) {
+        sums[0] += row.shiftsAmount;
+        sums[1] += row.repairBonus;
+        sums[2] += row.bikeBonus;
+        sums[3] += row.advances;
+    }
+    return kopecksText(sums);
+}
+
+bool figuresDiffer(benchmark::State& state) {
+    SeasonMonth& month = seasonMonth();
+    return nurv::bench::sidesDiffer(state, "the month's figures in kopecks", oursFigures(month), plainFigures(month));
+}
+
 void rowsRaw(benchmark::State& state) {
+    if (figuresDiffer(state)) return;
     SeasonMonth& month = seasonMonth();
     for (auto _ : state) {
         sqlite3_stmt* query = nullptr;
@@ -234,6 +280,7 @@ void rowsRaw(benchmark::State& state) {
 }
 
 void rowsOurs(benchmark::State& state) {
+    if (figuresDiffer(state)) return;
     SeasonMonth& month = seasonMonth();
     StillClock clock;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // The payroll month snapshot of 500 employees: the strict reader with its
 // checks and snapshot hash ("ours") beside nlohmann parsing the same bytes
-// plus one SHA-256 over the same compact pairs ("raw").
+// plus one SHA-256 over the same compact pairs ("raw"). Both give the same
+// snapshot hash, checked before the timing.
 
 #include "core/base/json.h"
 #include "core/crypto/digests.h"
@@ -43,21 +44,31 @@ const std::string& snapshotText() {
     return text;
 }
 
+std::string plainSnapshotHash(const std::string& text) {
+    const nurv::Json parsed = nurv::Json::parse(text);
+    nurv::Json pairs = nurv::Json::array();
+    for (const nurv::Json& item : parsed.at("items")) {
+        pairs.push_back(
+            nurv::Json{{"calculation_hash", item.at("calculation_hash")}, {"employee_id", item.at("employee_id")}});
+    }
+    return nurv::sha256HexOfText(pairs.dump());
+}
+
+bool hashesDiffer(benchmark::State& state, const std::string& text) {
+    return nurv::bench::sidesDiffer(state, "the snapshot hash",
+                                    nurv::parsePayrollSnapshot(nurv::Json::parse(text), nurv::Instant()).snapshot_hash,
+                                    plainSnapshotHash(text));
+}
+
 void snapshotRaw(benchmark::State& state) {
     const std::string& text = snapshotText();
-    for (auto _ : state) {
-        const nurv::Json parsed = nurv::Json::parse(text);
-        nurv::Json pairs = nurv::Json::array();
-        for (const nurv::Json& item : parsed.at("items")) {
-            pairs.push_back(
-                nurv::Json{{"calculation_hash", item.at("calculation_hash")}, {"employee_id", item.at("employee_id")}});
-        }
-        benchmark::DoNotOptimize(nurv::sha256HexOfText(pairs.dump()));
-    }
+    if (hashesDiffer(state, text)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(plainSnapshotHash(text));
 }
 
 void snapshotOurs(benchmark::State& state) {
     const std::string& text = snapshotText();
+    if (hashesDiffer(state, text)) return;
     for (auto _ : state) {
         const nurv::PayrollCalculationsSnapshot snapshot =
             nurv::parsePayrollSnapshot(nurv::Json::parse(text), nurv::Instant());

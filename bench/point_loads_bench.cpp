@@ -3,7 +3,8 @@
 // and 10000 repairs, counted per point by `countPointLoads` from the lists
 // the shell holds, beside a plain SQL GROUP BY of the same counts over the
 // same rows in an in-memory table (items and repairs by point id, the
-// unfinished rentals' distinct keys by point name).
+// unfinished rentals' distinct keys by point name). Both sums of the counts
+// are checked equal before the timing.
 
 #include "staff/points/point_load.h"
 
@@ -107,20 +108,38 @@ std::int64_t sumOf(sqlite3* db, const char* sql) {
     return total;
 }
 
+// Every point's items, running rentals and repairs, summed.
+std::int64_t rawTotal(PointLoadSeason& season) {
+    std::int64_t total = sumOf(season.db, "SELECT point_id, count(*) FROM items GROUP BY point_id");
+    total += sumOf(season.db, "SELECT point_id, count(*) FROM repairs GROUP BY point_id");
+    total += sumOf(season.db,
+                   "SELECT point_name, count(DISTINCT rental_key) FROM lines WHERE status <> 'closed' GROUP BY "
+                   "point_name");
+    return total;
+}
+
+std::int64_t oursTotal(const std::vector<nurv::PointLoadCounts>& counts) {
+    std::int64_t total = 0;
+    for (const nurv::PointLoadCounts& point : counts)
+        total += static_cast<std::int64_t>(point.inventory + point.activeRentals + point.repairs);
+    return total;
+}
+
+bool totalsDiffer(benchmark::State& state, PointLoadSeason& season) {
+    return nurv::bench::sidesDiffer(
+        state, "the points' counts summed",
+        oursTotal(nurv::countPointLoads(season.points, season.items, season.lines, season.repairs)), rawTotal(season));
+}
+
 void pointLoadsRaw(benchmark::State& state) {
     PointLoadSeason& season = pointLoadSeason();
-    for (auto _ : state) {
-        std::int64_t total = sumOf(season.db, "SELECT point_id, count(*) FROM items GROUP BY point_id");
-        total += sumOf(season.db, "SELECT point_id, count(*) FROM repairs GROUP BY point_id");
-        total += sumOf(season.db,
-                       "SELECT point_name, count(DISTINCT rental_key) FROM lines WHERE status <> 'closed' GROUP BY "
-                       "point_name");
-        benchmark::DoNotOptimize(total);
-    }
+    if (totalsDiffer(state, season)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(rawTotal(season));
 }
 
 void pointLoadsOurs(benchmark::State& state) {
     PointLoadSeason& season = pointLoadSeason();
+    if (totalsDiffer(state, season)) return;
     for (auto _ : state) {
         const std::vector<nurv::PointLoadCounts> counts =
             nurv::countPointLoads(season.points, season.items, season.lines, season.repairs);

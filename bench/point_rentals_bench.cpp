@@ -10,10 +10,13 @@
 // filter. The ratio is what the point filter costs, and it must not exceed 1.
 //
 // PointRentals1538ContiguousFile puts the same point read beside the
-// unscoped read of a file that holds only 1538 rentals: their rows fill
+// unscoped read of a file that holds only the point's 1539 rentals: their rows fill
 // neighbouring pages, where a season's point has a row on a page of its own
 // among the other points' rows. It shows how much of a point read goes to
 // that spread.
+//
+// Before the timing each pair is checked to read as many records on both
+// sides.
 
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
@@ -128,16 +131,33 @@ SeededRentals& seasonWithOnePointsRentals() {
 }
 
 SeededRentals& onePointsWorth() {
-    static SeededRentals seeded(kPointRentalsSeason / kPointRentalsPoints, 1);
+    // As many rentals as the season's point has (every 13th of 20000).
+    static SeededRentals seeded((kPointRentalsSeason + kPointRentalsPoints - 1) / kPointRentalsPoints, 1);
     return seeded;
 }
 
-void pointRentalsOurs(benchmark::State& state) {
-    nurv::EntityCacheListReader reader(*seasonRentals().store);
+nurv::RentalPoint benchPoint() {
     nurv::RentalPoint point;
     point.id = 1;
     point.external_id = "p0";
     point.name = "Точка 0";
+    return point;
+}
+
+// The point's records and the unscoped read's, before the timing: the same
+// rentals with the same items give as many records.
+bool recordsDiffer(benchmark::State& state, SeededRentals& unscoped) {
+    nurv::EntityCacheListReader ours(*seasonRentals().store);
+    nurv::EntityCacheListReader plain(*unscoped.store);
+    return nurv::bench::sidesDiffer(state, "records read",
+                                    static_cast<long long>(nurv::listCachedRentalsWithItems(ours, benchPoint()).size()),
+                                    static_cast<long long>(nurv::listCachedRentalsWithItems(plain).size()));
+}
+
+void pointRentalsOurs(benchmark::State& state, SeededRentals& (*unscoped)()) {
+    if (recordsDiffer(state, unscoped())) return;
+    nurv::EntityCacheListReader reader(*seasonRentals().store);
+    const nurv::RentalPoint point = benchPoint();
     std::size_t records = 0;
     for (auto _ : state) {
         const auto list = nurv::listCachedRentalsWithItems(reader, point);
@@ -148,6 +168,7 @@ void pointRentalsOurs(benchmark::State& state) {
 }
 
 void readUnscoped(benchmark::State& state, SeededRentals& seeded) {
+    if (recordsDiffer(state, seeded)) return;
     nurv::EntityCacheListReader reader(*seeded.store);
     std::size_t records = 0;
     for (auto _ : state) {
@@ -162,13 +183,20 @@ void pointRentalsUnscoped(benchmark::State& state) { readUnscoped(state, seasonW
 
 void pointRentalsContiguousFile(benchmark::State& state) { readUnscoped(state, onePointsWorth()); }
 
+void pointRentalsBesideSeason(benchmark::State& state) { pointRentalsOurs(state, seasonWithOnePointsRentals); }
+
+void pointRentalsBesideContiguous(benchmark::State& state) { pointRentalsOurs(state, onePointsWorth); }
+
 }  // namespace
 
 // The two sides of the target pair differ by less than this machine drifts
 // over a run, so they take more repetitions, run in a random interleaving.
-BENCHMARK(pointRentalsOurs)->Name("PointRentals1538/ours")->Unit(benchmark::kMillisecond)->Repetitions(15);
+BENCHMARK(pointRentalsBesideSeason)->Name("PointRentals1538/ours")->Unit(benchmark::kMillisecond)->Repetitions(15);
 BENCHMARK(pointRentalsUnscoped)->Name("PointRentals1538/raw")->Unit(benchmark::kMillisecond)->Repetitions(15);
-BENCHMARK(pointRentalsOurs)->Name("PointRentals1538ContiguousFile/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(pointRentalsBesideContiguous)
+    ->Name("PointRentals1538ContiguousFile/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 BENCHMARK(pointRentalsContiguousFile)
     ->Name("PointRentals1538ContiguousFile/raw")
     ->Unit(benchmark::kMillisecond)

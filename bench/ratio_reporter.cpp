@@ -69,6 +69,17 @@ private:
 
 }  // namespace
 
+bool sidesDiffer(benchmark::State& state, const std::string& what, const std::string& ours, const std::string& raw) {
+    if (ours == raw) return false;
+    const std::string difference = what + ": ours gives " + ours + ", the plain side " + raw;
+    state.SkipWithError(difference.c_str());
+    return true;
+}
+
+bool sidesDiffer(benchmark::State& state, const std::string& what, long long ours, long long raw) {
+    return sidesDiffer(state, what, std::to_string(ours), std::to_string(raw));
+}
+
 int runWithRatios(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

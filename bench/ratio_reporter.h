@@ -6,8 +6,19 @@
 // with repetitions, by the medians. A run that failed (a bench whose two
 // sides gave different results skips with the difference) fails the program.
 
+#include <string>
+
+namespace benchmark {
+class State;
+}
+
 namespace nurv::bench {
 
 int runWithRatios(int argc, char** argv);
+
+// Checks the two sides' results before the timing: when they differ the
+// bench fails with both values (and the program exits 1); true then.
+bool sidesDiffer(benchmark::State& state, const std::string& what, long long ours, long long raw);
+bool sidesDiffer(benchmark::State& state, const std::string& what, const std::string& ours, const std::string& raw);
 
 }  // namespace nurv::bench

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <sstream>
 #include <string>
 
 namespace nurv::bench {
@@ -23,5 +24,28 @@ struct RawStatement {
         return value != nullptr ? value : "";
     }
 };
+
+// The rows of the cache, the outbox and the meta table, as "N N N".
+inline std::string tableRowCounts(sqlite3* db) {
+    std::string rows;
+    for (const char* sql : {"SELECT COUNT(*) FROM next_entity_cache", "SELECT COUNT(*) FROM next_outbox_events",
+                            "SELECT COUNT(*) FROM app_meta"}) {
+        RawStatement count(db, sql);
+        sqlite3_step(count.stmt);
+        rows += std::to_string(sqlite3_column_int64(count.stmt, 0)) + " ";
+    }
+    return rows;
+}
+
+// The rows written to each table between two tableRowCounts.
+inline std::string rowsWritten(const std::string& before, const std::string& after) {
+    std::istringstream was(before);
+    std::istringstream now(after);
+    std::string written;
+    long long a = 0;
+    long long b = 0;
+    while (was >> a && now >> b) written += std::to_string(b - a) + " ";
+    return written;
+}
 
 }  // namespace nurv::bench

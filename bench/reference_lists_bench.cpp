@@ -4,6 +4,10 @@
 // read that decodes the same rows' payloads. The payloads hold what the
 // server's texts hold: quotes in part names (26"), line breaks in notes, so
 // that the JSON reader meets backslash escapes as it does on a real cache.
+// The parts are checked to be as many on both sides before the timing. The
+// employees are not compared: ours merges the fixture's duplicate employees
+// (10000 rows, 9500 employees), which the plain read, the floor of the
+// same rows decoded, leaves as they are.
 
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/entity_query_memo.h"
@@ -89,6 +93,17 @@ SeededReferenceCache& referenceCache() {
     return seeded;
 }
 
+// Both sides give a record for each part row: the fixture's parts are
+// distinct.
+bool partsDiffer(benchmark::State& state) {
+    SeededReferenceCache& seeded = referenceCache();
+    const nurv::EntityCacheListReader reader(*seeded.store);
+    nurv::EntityQueryMemo memo(*seeded.store);
+    return nurv::bench::sidesDiffer(
+        state, "parts listed", static_cast<long long>(reader.listCachedParts(std::nullopt, &memo).size()),
+        static_cast<long long>(nurv::bench::plainEntityRead(seeded.databaseFile(), "parts")));
+}
+
 void employeeListOurs(benchmark::State& state) {
     SeededReferenceCache& seeded = referenceCache();
     const nurv::EntityCacheListReader reader(*seeded.store);
@@ -106,6 +121,7 @@ void employeeListRaw(benchmark::State& state) {
 }
 
 void partListOurs(benchmark::State& state) {
+    if (partsDiffer(state)) return;
     SeededReferenceCache& seeded = referenceCache();
     const nurv::EntityCacheListReader reader(*seeded.store);
     for (auto _ : state) {
@@ -116,6 +132,7 @@ void partListOurs(benchmark::State& state) {
 }
 
 void partListRaw(benchmark::State& state) {
+    if (partsDiffer(state)) return;
     const std::string file = referenceCache().databaseFile();
     for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainEntityRead(file, "parts"));
     state.SetItemsProcessed(state.iterations() * kReferenceRows);

@@ -5,7 +5,9 @@
 // (how late a 10 ms timer fires: what an input event waits, the window's own
 // latency) without a session and during it, the frames the controller got
 // and their size, and the process's CPU share. Run it pinned to the cores to
-// measure, for example `taskset -c 2,3 bench_remote_session_load`.
+// measure, for example `taskset -c 2,3 bench_remote_session_load`. There
+// is no plain side to compare: the figures are the loop's delays with and
+// without a session.
 
 #include "webrtc/native_media_budget.h"
 #include "webrtc/native_webrtc_stack.h"

@@ -1,6 +1,8 @@
 // 10000 counted remote input actions, each committed before its input may be
 // applied (recordRemoteInputAudit on a main database file), beside plain
-// sqlite3 calls running the same statements in one transaction each.
+// sqlite3 calls running the same statements in one transaction each. The
+// plain side's last round is checked to leave the same audit rows as ours'
+// (ours runs first).
 
 #include "core/database/main_database.h"
 #include "core/database/main_database_open.h"
@@ -30,19 +32,48 @@ nurv::AppDataLocation locationIn(const QTemporaryDir& dir, int counter) {
     return location;
 }
 
+// What a round left in the file: the session's audit rows and the actions
+// they count.
+std::string auditSummary(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT COUNT(*), COALESCE(SUM(action_count), 0) FROM remote_support_audit_outbox WHERE "
+                       "session_id = ?",
+                       -1, &read, nullptr);
+    sqlite3_bind_text(read, 1, kSession.c_str(), -1, SQLITE_STATIC);
+    std::string summary;
+    if (sqlite3_step(read) == SQLITE_ROW)
+        summary = std::to_string(sqlite3_column_int64(read, 0)) + " rows of " +
+                  std::to_string(sqlite3_column_int64(read, 1)) + " actions";
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    return summary;
+}
+
+// Ours' last round, which the plain side's is checked against.
+std::string& oursSummary() {
+    static std::string summary;
+    return summary;
+}
+
 void recordOurs(benchmark::State& state) {
     QTemporaryDir dir;
     int counter = 0;
+    std::string last;
     for (auto _ : state) {
         state.PauseTiming();
         nurv::MainDatabase database(locationIn(dir, counter++));
         nurv::RemoteSupportAuditStore store(database, nurv::Clock::system());
         store.ensureAuditSchema();
+        last = database.filePath()->string();
         state.ResumeTiming();
         for (int i = 0; i < kActions; ++i) {
             benchmark::DoNotOptimize(nurv::recordRemoteInputAudit(store, kSession, kDevice, kTypes[i % kTypes.size()]));
         }
     }
+    if (!last.empty()) oursSummary() = auditSummary(last);
     state.SetItemsProcessed(state.iterations() * kActions);
 }
 
@@ -122,6 +153,7 @@ std::int64_t recordRaw(sqlite3* db, RawStatements& s, const std::string& type) {
 void recordRaw(benchmark::State& state) {
     QTemporaryDir dir;
     int counter = 0;
+    std::string last;
     for (auto _ : state) {
         state.PauseTiming();
         // The schema as the application creates it, then a plain connection.
@@ -172,8 +204,16 @@ void recordRaw(benchmark::State& state) {
             sqlite3_finalize(statement);
         }
         sqlite3_close(db);
+        last = path;
         state.ResumeTiming();
     }
+    // Both sides' last rounds left the same rows (when ours ran before).
+    const std::string plain = last.empty() ? std::string() : auditSummary(last);
+    if (!last.empty() && plain.empty()) {
+        state.SkipWithError("the audit rows could not be read");
+        return;
+    }
+    if (!oursSummary().empty() && nurv::bench::sidesDiffer(state, "the audit rows", oursSummary(), plain)) return;
     state.SetItemsProcessed(state.iterations() * kActions);
 }
 

@@ -2,7 +2,8 @@
 // 2000 bookings. "ours" indexes the rentals and bookings by bike and builds
 // every bike's row (the records with a bar on the day and their spans); "raw"
 // groups the same records by bike id in a std::unordered_map and computes the
-// same spans.
+// same spans. Both count the bars of the day, checked equal before the
+// timing.
 
 #include "rentals/screens/list/rental_schedule_rules.h"
 
@@ -69,35 +70,47 @@ BoardFixture& boardFixture() {
     return f;
 }
 
+// The bars of the day, as the board builds its rows.
+std::size_t oursBars(const BoardFixture& f) {
+    const nurv::RentalBoardHandOver handOver = nurv::openRentalBoardView(f.groups, f.bikes, f.bookings);
+    std::size_t bars = 0;
+    for (const nurv::InventoryItemRecord& bike : handOver.bikes) {
+        const nurv::ScheduleRow row = nurv::scheduleRowOf(handOver, bike, f.day, f.now, 1.0);
+        bars += row.rentals.size() + row.bookings.size();
+    }
+    return bars;
+}
+
+// The same bars from a plain grouping by bike id.
+std::size_t rawBars(const BoardFixture& f) {
+    std::unordered_map<std::int64_t, std::vector<const nurv::RentalRecord*>> rentals;
+    std::unordered_map<std::int64_t, std::vector<const nurv::BookingRecord*>> bookings;
+    for (const nurv::RentalRecord& r : f.rentals) rentals[*r.inventory_id].push_back(&r);
+    for (const nurv::BookingRecord& b : f.bookings) bookings[*b.inventory_id].push_back(&b);
+    std::size_t bars = 0;
+    for (const nurv::InventoryItemRecord& bike : f.bikes) {
+        for (const nurv::RentalRecord* r : rentals[bike.id])
+            bars += nurv::rentalBarSpan(*r, f.day, f.now, 1.0).has_value();
+        for (const nurv::BookingRecord* b : bookings[bike.id]) bars += nurv::bookingBarSpan(*b, f.day, 1.0).has_value();
+    }
+    return bars;
+}
+
+bool barsDiffer(benchmark::State& state, const BoardFixture& f) {
+    return nurv::bench::sidesDiffer(state, "bars of the day", static_cast<long long>(oursBars(f)),
+                                    static_cast<long long>(rawBars(f)));
+}
+
 void boardOurs(benchmark::State& state) {
     BoardFixture& f = boardFixture();
-    for (auto _ : state) {
-        const nurv::RentalBoardHandOver handOver = nurv::openRentalBoardView(f.groups, f.bikes, f.bookings);
-        std::size_t bars = 0;
-        for (const nurv::InventoryItemRecord& bike : handOver.bikes) {
-            const nurv::ScheduleRow row = nurv::scheduleRowOf(handOver, bike, f.day, f.now, 1.0);
-            bars += row.rentals.size() + row.bookings.size();
-        }
-        benchmark::DoNotOptimize(bars);
-    }
+    if (barsDiffer(state, f)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(oursBars(f));
 }
 
 void boardRaw(benchmark::State& state) {
     BoardFixture& f = boardFixture();
-    for (auto _ : state) {
-        std::unordered_map<std::int64_t, std::vector<const nurv::RentalRecord*>> rentals;
-        std::unordered_map<std::int64_t, std::vector<const nurv::BookingRecord*>> bookings;
-        for (const nurv::RentalRecord& r : f.rentals) rentals[*r.inventory_id].push_back(&r);
-        for (const nurv::BookingRecord& b : f.bookings) bookings[*b.inventory_id].push_back(&b);
-        std::size_t bars = 0;
-        for (const nurv::InventoryItemRecord& bike : f.bikes) {
-            for (const nurv::RentalRecord* r : rentals[bike.id])
-                bars += nurv::rentalBarSpan(*r, f.day, f.now, 1.0).has_value();
-            for (const nurv::BookingRecord* b : bookings[bike.id])
-                bars += nurv::bookingBarSpan(*b, f.day, 1.0).has_value();
-        }
-        benchmark::DoNotOptimize(bars);
-    }
+    if (barsDiffer(state, f)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(rawBars(f));
 }
 
 }  // namespace

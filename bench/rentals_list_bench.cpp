@@ -3,7 +3,11 @@
 // sorts, builds the rows and paints one viewport; "raw" fills a
 // QStandardItemModel with the same rows behind a QSortFilterProxyModel and
 // filters, sorts and paints it. A filter change alone (the groups, the cash
-// index and the built rows kept) should fit in a 16 ms frame.
+// index and the built rows kept) should fit in a 16 ms frame. The whole
+// list is checked to show every rental on both sides before the timing; the
+// filter and search changes are not compared (ours switches between the
+// running and the unpaid rentals and searches the rentals' fields by word,
+// the proxy between two status words and a client-name substring).
 
 #include "core/base/clock.h"
 #include "rentals/operations/rules/rental_row_texts.h"
@@ -112,7 +116,18 @@ void showOurs(nurv::DataListView& view, nurv::RentalListBody& body, const std::s
     paintViewport(view);
 }
 
+// The whole list shows every rental on both sides.
+bool fullListsDiffer(benchmark::State& state) {
+    Fixture& f = fixture();
+    nurv::RentalListBody body;
+    body.setConfig(benchConfig(f.cash));
+    body.select({"", "", "", ""}, "start", false, nurv::Clock::system());
+    return nurv::bench::sidesDiffer(state, "rentals shown", static_cast<long long>(body.shown().size()),
+                                    static_cast<long long>(nurv::groupRentalRecords(*f.records).size()));
+}
+
 void fullOurs(benchmark::State& state) {
+    if (fullListsDiffer(state)) return;
     Fixture& f = fixture();
     nurv::DataListView view;
     view.resize(1400, 800);
@@ -149,6 +164,7 @@ void fillStandard(QStandardItemModel& model, const std::vector<nurv::RentalGroup
 }
 
 void fullRaw(benchmark::State& state) {
+    if (fullListsDiffer(state)) return;
     Fixture& f = fixture();
     for (auto _ : state) {
         const std::vector<nurv::RentalGroup> groups = nurv::groupRentalRecords(*f.records);

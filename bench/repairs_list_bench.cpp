@@ -2,7 +2,12 @@
 // open-repairs filter and a search), sorts by acceptance, counts, builds the
 // rows of one viewport and paints it, as every shell change does; "raw"
 // fills a QStandardItemModel with the same texts behind a
-// QSortFilterProxyModel and filters, sorts and paints it.
+// QSortFilterProxyModel and filters, sorts and paints it. The open repairs
+// are checked to be as many on both sides before the timing (the plain
+// side filtered before on one of the two open statuses and showed half of
+// them); the search is not compared: the list's search matches the query's
+// words among the repair's fields, the proxy keeps client names holding it
+// as one string.
 
 #include "cache/records/repair_order_open.h"
 #include "core/base/clock.h"
@@ -120,36 +125,71 @@ void buildOurs(benchmark::State& state, const std::string& status, const std::st
     }
 }
 
+constexpr int kStatusColumn = 11;
+
+void fillPlainRepairs(QStandardItemModel& model, const nurv::RepairCataloguePrices& prices) {
+    Fixture& f = fixture();
+    model.setColumnCount(12);
+    for (const nurv::RepairRecord& r : *f.repairs) {
+        QList<QStandardItem*> items;
+        items << new QStandardItem(QString::fromStdString(r.client_name))
+              << new QStandardItem(QString::fromStdString(r.bike_name))
+              << new QStandardItem(QString::fromStdString(r.admin_name))
+              << new QStandardItem(QString::fromStdString(r.point_name))
+              << new QStandardItem(QString::fromStdString(nurv::repairServicesText(r)))
+              << new QStandardItem(QString::fromStdString(r.created_at.value_or("")))
+              << new QStandardItem(QString::fromStdString(r.closed_at.value_or("")))
+              << new QStandardItem(
+                     QString::fromStdString(nurv::formatRublesWhole(nurv::repairServicesAmount(r, prices))))
+              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(nurv::repairPartsAmount(r, prices))))
+              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(r.price)))
+              << new QStandardItem(QString::fromStdString(nurv::repairPaymentLabel(r)))
+              << new QStandardItem(QString::fromStdString(nurv::normalizeRepairStatus(r)));
+        model.appendRow(items);
+    }
+}
+
+// A filter of the status column keeps the statuses it names whole (one or
+// more, joined by "|"); another column's, the rows holding the text.
+void filterPlainRepairs(QSortFilterProxyModel& proxy, const QString& filter, int column) {
+    proxy.setFilterKeyColumn(column);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    if (column == kStatusColumn)
+        proxy.setFilterRegularExpression(QStringLiteral("^(%1)$").arg(filter));
+    else
+        proxy.setFilterFixedString(filter);
+    proxy.sort(5, Qt::DescendingOrder);
+}
+
+// Both sides show as many repairs for the filter.
+bool shownDiffer(benchmark::State& state, const std::string& status, const std::string& search, const QString& filter,
+                 int column) {
+    Fixture& f = fixture();
+    const nurv::Clock& clock = nurv::Clock::system();
+    const nurv::RepairCataloguePrices prices = nurv::repairCataloguePrices(f.services, f.parts);
+    nurv::RepairsListScreenState screen;
+    screen.statusFilter = status;
+    screen.searchText = search;
+    screen.sortKey = "accepted";
+    screen.ascending = false;
+    const std::size_t ours = nurv::shownRepairIndexes(*f.repairs, screen, prices, clock.now(), clock).size();
+    QStandardItemModel model;
+    fillPlainRepairs(model, prices);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    filterPlainRepairs(proxy, filter, column);
+    return nurv::bench::sidesDiffer(state, "repairs shown", static_cast<long long>(ours), proxy.rowCount());
+}
+
 void buildRaw(benchmark::State& state, const QString& filter, int column) {
     Fixture& f = fixture();
     const nurv::RepairCataloguePrices prices = nurv::repairCataloguePrices(f.services, f.parts);
     for (auto _ : state) {
         QStandardItemModel model;
-        model.setColumnCount(12);
-        for (const nurv::RepairRecord& r : *f.repairs) {
-            QList<QStandardItem*> items;
-            items << new QStandardItem(QString::fromStdString(r.client_name))
-                  << new QStandardItem(QString::fromStdString(r.bike_name))
-                  << new QStandardItem(QString::fromStdString(r.admin_name))
-                  << new QStandardItem(QString::fromStdString(r.point_name))
-                  << new QStandardItem(QString::fromStdString(nurv::repairServicesText(r)))
-                  << new QStandardItem(QString::fromStdString(r.created_at.value_or("")))
-                  << new QStandardItem(QString::fromStdString(r.closed_at.value_or("")))
-                  << new QStandardItem(
-                         QString::fromStdString(nurv::formatRublesWhole(nurv::repairServicesAmount(r, prices))))
-                  << new QStandardItem(
-                         QString::fromStdString(nurv::formatRublesWhole(nurv::repairPartsAmount(r, prices))))
-                  << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(r.price)))
-                  << new QStandardItem(QString::fromStdString(nurv::repairPaymentLabel(r)))
-                  << new QStandardItem(QString::fromStdString(nurv::normalizeRepairStatus(r)));
-            model.appendRow(items);
-        }
+        fillPlainRepairs(model, prices);
         QSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
-        proxy.setFilterKeyColumn(column);
-        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-        proxy.setFilterFixedString(filter);
-        proxy.sort(5, Qt::DescendingOrder);
+        filterPlainRepairs(proxy, filter, column);
         QListView view;
         view.setModel(&proxy);
         view.resize(1500, 800);
@@ -157,8 +197,15 @@ void buildRaw(benchmark::State& state, const QString& filter, int column) {
     }
 }
 
-void openOurs(benchmark::State& state) { buildOurs(state, "active", ""); }
-void openRaw(benchmark::State& state) { buildRaw(state, "in_progress", 11); }
+// The open repairs: in work and ready.
+const QString kOpenStatuses = QStringLiteral("in_progress|ready");
+
+void openOurs(benchmark::State& state) {
+    if (!shownDiffer(state, "active", "", kOpenStatuses, kStatusColumn)) buildOurs(state, "active", "");
+}
+void openRaw(benchmark::State& state) {
+    if (!shownDiffer(state, "active", "", kOpenStatuses, kStatusColumn)) buildRaw(state, kOpenStatuses, kStatusColumn);
+}
 void searchOurs(benchmark::State& state) { buildOurs(state, "", "Клиент 12"); }
 void searchRaw(benchmark::State& state) { buildRaw(state, "Клиент 12", 0); }
 

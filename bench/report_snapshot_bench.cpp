@@ -3,7 +3,8 @@
 // with their items, repairs, parts, employees, cash and shifts, and the
 // aggregation on the report worker) beside plain sqlite3 reading the same
 // source rows with json_extract and plain loops computing every figure of
-// the snapshot from them ("raw").
+// the snapshot from them ("raw"). Both give the same rentals, income, expenses and
+// encashment, checked before the timing.
 
 #include "analytics/reports/report_snapshot_run.h"
 #include "analytics/tasks/worker_tasks.h"
@@ -78,7 +79,10 @@ SeasonReport& seasonReport() {
     return report;
 }
 
+bool reportsDiffer(benchmark::State& state);
+
 void reportOurs(benchmark::State& state) {
+    if (reportsDiffer(state)) return;
     SeasonReport& season = seasonReport();
     const nurv::Instant from = *nurv::Instant::parseIso8601("2026-05-01T00:00:00");
     const nurv::Instant to = *nurv::Instant::parseIso8601("2026-05-31T00:00:00");
@@ -379,7 +383,34 @@ PlainReport plainReport(sqlite3* db, std::int64_t from, std::int64_t to, std::in
     return report;
 }
 
+// The rentals and the money of both sides, side by side in kopecks.
+std::string reportFigures(std::int64_t rentals, double income, double expense, double encashment) {
+    return std::to_string(rentals) + " rentals, in " + std::to_string(std::llround(income * 100)) + ", out " +
+           std::to_string(std::llround(expense * 100)) + ", encashed " + std::to_string(std::llround(encashment * 100));
+}
+
+bool reportsDiffer(benchmark::State& state) {
+    SeasonReport& season = seasonReport();
+    const nurv::ReportSnapshot ours =
+        QCoro::waitFor(nurv::computeReportSnapshot(&season.service, *nurv::Instant::parseIso8601("2026-05-01T00:00:00"),
+                                                   *nurv::Instant::parseIso8601("2026-05-31T00:00:00"), std::nullopt,
+                                                   nullptr, false, false, std::string("bench")));
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(season.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    PlainReport plain = plainReport(db, plainSeconds(reinterpret_cast<const unsigned char*>("2026-05-01T00:00:00")),
+                                    plainSeconds(reinterpret_cast<const unsigned char*>("2026-06-01T00:00:00")), now);
+    sqlite3_close(db);
+    return nurv::bench::sidesDiffer(
+        state, "the report's figures",
+        reportFigures(ours.rental_count, ours.income_total, ours.expense_total, ours.encashment_total),
+        reportFigures(plain.counts["rental_count"], plain.sums["income_total"], plain.sums["expense_total"],
+                      plain.sums["encashment_total"]));
+}
+
 void reportRaw(benchmark::State& state) {
+    if (reportsDiffer(state)) return;
     SeasonReport& season = seasonReport();
     sqlite3* db = nullptr;
     sqlite3_open_v2(season.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);

@@ -3,7 +3,8 @@
 // shift records, indexed by employee and day and counted for the tiles
 // ("ours"), beside a plain sqlite3 query of the same month's rows with each
 // payload parsed, indexed by employee and day and counted ("raw"). The parts
-// of ours are measured apart too.
+// of ours are measured apart too. Both read as many shifts of the month,
+// checked before the timing.
 
 #include "cache/store/entity_cache_store.h"
 #include "cash/shifts/history/cash_history_readers.h"
@@ -107,10 +108,39 @@ ScheduleSeason& scheduleSeason() {
     return *season;
 }
 
+std::vector<nurv::EmployeeShiftRecord> oursMonthRows(ScheduleSeason& season) {
+    return nurv::listCachedShiftsForPeriod(*season.store, std::nullopt, season.points,
+                                           nurv::Instant::fromLocalFields({2026, 6, 1, 0, 0, 0, 0}),
+                                           nurv::Instant::fromLocalFields({2026, 6, 30, 0, 0, 0, 0}));
+}
+
+// The month's live shift rows as the plain query finds them.
+long long plainMonthRows() {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(scheduleSeason().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT count(*) FROM next_entity_cache WHERE operation <> 'delete' AND entity_type IN "
+                       "('cash_shifts', 'cash/shifts') AND business_date >= '2026-06-01' AND business_date <= "
+                       "'2026-06-30'",
+                       -1, &statement, nullptr);
+    sqlite3_step(statement);
+    const long long rows = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+bool rowsDiffer(benchmark::State& state) {
+    return nurv::bench::sidesDiffer(state, "the month's shifts",
+                                    static_cast<long long>(oursMonthRows(scheduleSeason()).size()), plainMonthRows());
+}
+
 // The plain read of the same month: each payload parsed, its employee and
 // day taken, the shifts indexed by employee and day, the closed ones
 // counted.
 void scheduleMonthRaw(benchmark::State& state) {
+    if (rowsDiffer(state)) return;
     sqlite3* db = nullptr;
     sqlite3_open_v2(scheduleSeason().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const char* sql =
@@ -140,6 +170,7 @@ void scheduleMonthRaw(benchmark::State& state) {
 }
 
 void scheduleMonthOurs(benchmark::State& state) {
+    if (rowsDiffer(state)) return;
     ScheduleSeason& season = scheduleSeason();
     const QDate month(2026, 6, 1);
     const QDate today(2026, 6, 15);

@@ -6,13 +6,14 @@
 // least work that gives them. A section added to the workspace adds its pair
 // here, so its speed is measured the same way.
 // What both sides start from: a shell over a copy of the season with its
-// workspace loaded (untimed), the point "p0" chosen. The rows that load
-// read (the clients, the bikes, the bookings, the repairs) are the raw
-// side's as they are ours: raw lays them out from the shell's lists, as
-// ours paints from them; the rows ours reads when it opens, raw reads from
-// the file with plain sqlite3 (the rentals list's first page, the running
-// rentals with their items, clients and bikes, the rows of the sections
-// whose lists the load does not hold). Before the timing each raw side is
+// workspace loaded (untimed) for the point "p0", chosen at the sign-in and
+// among the administrator's points. The rows that load read (the clients,
+// the bikes, the bookings, the repairs, the point's running rentals and the
+// first page of its closed ones) are the raw side's as they are ours: raw
+// lays them out from the shell's lists, as ours paints from them; the rows
+// ours reads when it opens, raw reads from the file with plain sqlite3 (the
+// running rentals with their items, clients and bikes of the work desk, the
+// rows of the sections whose lists the load does not hold). Before the timing each raw side is
 // checked to lay out as many rows as ours shows on the loaded shell (the
 // rows of its visible lists, a board's bikes, the work desk's rows); the
 // bench fails when they differ.
@@ -212,6 +213,20 @@ void seedRunningRentals(nurv::EntityCacheStore& store, int count) {
     });
 }
 
+// The points "u1" may work at, as the server sends them: the sign-in's
+// workspace load reads the lists of the chosen point "p0" with them (without
+// them it reads every point's, and the sections read the point's own lists
+// again when they open).
+void seedSeasonUserAccess(nurv::EntityCacheStore& store) {
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        for (int i = 0; i < nurv::bench::kSeasonPoints; ++i) {
+            const std::string point = "p" + std::to_string(i);
+            store.upsertEntityCacheRow(db, "2026-04-01T09:00:00Z", "u1-" + point, "user_accessible_points",
+                                       nurv::Json{{"user_id", "u1"}, {"point_id", point}}, std::nullopt);
+        }
+    });
+}
+
 constexpr int kBenchEmployees = 30;
 
 // The employees "e0".."e29", spread over the points, with their pay terms.
@@ -281,6 +296,7 @@ const QTemporaryDir& seededSeasonFolder() {
             nurv::bench::seedSeasonCache(seeding);
             seedSeasonBookings(seeding);
             seedSeasonEmployees(seeding);
+            seedSeasonUserAccess(seeding);
         }
         seedSeasonPayrollSnapshot(database);
         return dir;
@@ -401,6 +417,9 @@ struct SeasonShell {
         }
         if (state.lists.workspace.bikes.empty() || state.bookings.empty())
             workspaceLoadError = "the workspace load read no bikes or bookings";
+        // As after a sign-in, the load read the lists of the chosen point.
+        if (state.lists.workspace.rentalListPoint != std::optional<std::string>(kPoint))
+            workspaceLoadError = "the workspace load read the lists of another point";
         // The point chosen at the sign-in is the cached "p0" as the load
         // read it (its id is the cache's), so that the sections and the work
         // desk show that point's rows.
@@ -584,38 +603,16 @@ struct PlainDatabase {
     PlainDatabase& operator=(const PlainDatabase&) = delete;
 };
 
-// The rentals list as it opens: the count of the point's rentals its title
-// shows, and of its first page (the point's 50 newest rentals) the lines of
-// those that started today (the list's default dates), with their bikes.
+// The rentals list as it opens: of the point's rentals the workspace load
+// read (the running ones and the first page of the closed ones, one record
+// per rented bike) the lines of those that started today (the list's
+// default dates).
 QStringList plainTodayRentalLines(SeasonShell& season) {
-    const PlainDatabase plain(season.databaseFile());
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    {
-        sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(plain.db,
-                           "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'rentals' AND operation <> "
-                           "'delete' AND point_id = ?",
-                           -1, &count, nullptr);
-        sqlite3_bind_text(count, 1, kPoint, -1, SQLITE_STATIC);
-        sqlite3_step(count);
-        benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
-        sqlite3_finalize(count);
-    }
     QStringList lines;
-    for (const nurv::Json& rental : plainPayloads(plain.db,
-                                                  "SELECT payload_json, entity_id FROM next_entity_cache WHERE "
-                                                  "entity_type = 'rentals' AND operation <> 'delete' AND point_id = ? "
-                                                  "ORDER BY changed_at DESC, rowid DESC LIMIT 50",
-                                                  {kPoint})) {
-        if (!rental.value("start_time", std::string()).starts_with(today)) continue;
-        for (const nurv::Json& item : plainPayloads(plain.db,
-                                                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                                    "'rental_items' AND parent_id = ? AND operation <> 'delete'",
-                                                    {rental.value("entity_id", std::string())}))
-            lines << QString::fromStdString(rental.value("client_id", std::string()) + "  " +
-                                            rental.value("start_time", std::string()) + "  " +
-                                            item.value("bike_id", std::string()));
-    }
+    for (const nurv::RentalRecord& rental : season.shell->runtime().state.lists.workspace.rentalList)
+        if (const std::string start = rental.start_time.value_or(std::string()); start.starts_with(today))
+            lines << QString::fromStdString(rental.client_name + "  " + start + "  " + rental.inventory_name);
     return lines;
 }
 

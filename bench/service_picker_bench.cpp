@@ -3,7 +3,11 @@
 // the picker does (the catalog search index built once per opening, the
 // chosen entries first, at most 50 more), beside a QSortFilterProxyModel
 // filtering the same texts with a case-insensitive fixed string. The
-// reporter prints the ratios.
+// reporter prints the ratios. The two sides' results are not compared: the
+// picker matches each word of the query in any order, adds the learned
+// matches and shows at most 50 entries after the chosen ones, while the
+// proxy keeps every row holding the query as one string; the proxy is the
+// floor of one scan of the same texts, not the same result.
 
 #include "core/search/catalog_search_learning.h"
 #include "core/search/learned_search_matches_notifier.h"

@@ -1,7 +1,8 @@
 // The shop catalogue over 10 000 products: the five chip counts, the
 // category filter and one painted viewport of tiles ("ours"), beside the
 // same rows in a QStandardItemModel behind a filtering proxy, counted by
-// its role and painted in a plain QListView ("raw").
+// its role and painted in a plain QListView ("raw"). Both show as many
+// products under the parts chip, checked before the timing.
 
 #include "shop/catalog/shop_catalog_tiles.h"
 #include "shop/screens/shop_catalog_views.h"
@@ -63,8 +64,24 @@ const std::vector<nurv::ShopProduct>& catalogue() {
     return products;
 }
 
+// The products the parts chip shows, as ours filters them.
+long long oursPartsShown() {
+    long long shown = 0;
+    for (const nurv::ShopProduct& product : catalogue())
+        shown += nurv::shopProductMatchesFilter(product, nurv::ShopCatalogFilter::parts) ? 1 : 0;
+    return shown;
+}
+
+// The same count as the plain side's proxy filters them by kind.
+long long plainPartsShown() {
+    long long shown = 0;
+    for (const nurv::ShopProduct& product : catalogue()) shown += product.kind == nurv::ShopProductKind::part ? 1 : 0;
+    return shown;
+}
+
 void catalogueOurs(benchmark::State& state) {
     const std::vector<nurv::ShopProduct>& products = catalogue();
+    if (nurv::bench::sidesDiffer(state, "products the parts chip shows", oursPartsShown(), plainPartsShown())) return;
     QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
     std::size_t shown = 0;
     for (auto _ : state) {
@@ -104,6 +121,7 @@ void catalogueRaw(benchmark::State& state) {
     QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
     std::size_t shown = 0;
     proxy.setFilterFixedString(QString::number(static_cast<int>(nurv::ShopProductKind::part)));
+    if (nurv::bench::sidesDiffer(state, "products the parts chip shows", oursPartsShown(), proxy.rowCount())) return;
     for (auto _ : state) {
         std::array<std::size_t, 5> counts{};
         for (int row = 0; row < model.rowCount(); ++row)

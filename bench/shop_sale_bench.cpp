@@ -1,7 +1,8 @@
 // The shop sale operation (five stock lines paid in cash) on a season-sized
 // cache (10000 parts, 100000 cash rows), beside plain sqlite3 calls doing
 // the same reads and writes: five part rows read and written, one cash row,
-// the operation row, its outbox event and the sale intent.
+// the operation row, its outbox event and the sale intent. One sale of each
+// side is checked to write as many rows to each table before the timing.
 
 #include "core/database/main_database.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -10,6 +11,7 @@
 
 #include "operation_bench_support.h"
 #include "ratio_reporter.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -111,7 +114,10 @@ Fixture& fixture() {
 
 // The intent stays until the operator has seen the result; the round
 // acknowledges it outside the timing, as the operator would.
+bool writesDiffer(benchmark::State& state);
+
 void shopSaleOurs(benchmark::State& state) {
+    if (writesDiffer(state)) return;
     Fixture& f = fixture();
     for (auto _ : state) {
         const int n = ++f.next;
@@ -188,7 +194,32 @@ void writeRawSale(sqlite3* db, int n) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+// What one sale of each side writes (cache, outbox and meta rows), checked
+// once before the timing: the plain side writes the rows ours writes.
+bool writesDiffer(benchmark::State& state) {
+    static const std::pair<std::string, std::string> written = [] {
+        Fixture& f = fixture();
+        sqlite3* db = nullptr;
+        sqlite3_open(f.path.c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        const auto delta = [db](const std::string& before) {
+            return nurv::bench::rowsWritten(before, nurv::bench::tableRowCounts(db));
+        };
+        std::string before = nurv::bench::tableRowCounts(db);
+        const nurv::ShopSaleRecordResult result = finished(nurv::recordShopSale(f.store.get(), f.sale(++f.next)));
+        const std::string ours = delta(before);
+        nurv::acknowledgeShopSaleIntent(*f.store, result.operationId);
+        before = nurv::bench::tableRowCounts(db);
+        writeRawSale(db, ++f.next);
+        const std::string raw = delta(before);
+        sqlite3_close(db);
+        return std::pair(ours, raw);
+    }();
+    return nurv::bench::sidesDiffer(state, "rows written (cache, outbox, meta)", written.first, written.second);
+}
+
 void shopSaleRaw(benchmark::State& state) {
+    if (writesDiffer(state)) return;
     Fixture& f = fixture();
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);

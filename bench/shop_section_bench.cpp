@@ -5,6 +5,9 @@
 // ("raw"). A season's sales history (20 000 sales, 2 000 corrections) read,
 // searched and given the texts of the rows its list builds first ("ours"),
 // beside a plain sqlite3 SELECT decoding the same operation payloads ("raw").
+// Both find as many sales, checked before the timing. The catalogues are
+// not compared: ours keeps the parts section's goods in stock that match
+// the search by word, the proxy every part and bike whose name holds it.
 
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_cache_store.h"
@@ -204,28 +207,44 @@ HistoryFixture& historyFixture() {
     return *fixture;
 }
 
-void historyRaw(benchmark::State& state) {
+// The season's sales, as the plain scan counts them.
+long long plainSales(sqlite3* db) {
+    long long kept = 0;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
+                       "'business_operations' AND operation <> 'delete'",
+                       -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, 2));
+        const nurv::Json payload = nurv::Json::parse(text, text + sqlite3_column_bytes(rows, 2));
+        if (payload.value("kind", std::string()) == "shop_sale") ++kept;
+    }
+    sqlite3_finalize(rows);
+    return kept;
+}
+
+bool salesDiffer(benchmark::State& state) {
+    auto ours = historyFixture().store->openPrepared();
     sqlite3* db = nullptr;
     sqlite3_open_v2(historyFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        std::size_t kept = 0;
-        sqlite3_stmt* rows = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
-                           "'business_operations' AND operation <> 'delete'",
-                           -1, &rows, nullptr);
-        while (sqlite3_step(rows) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, 2));
-            const nurv::Json payload = nurv::Json::parse(text, text + sqlite3_column_bytes(rows, 2));
-            if (payload.value("kind", std::string()) == "shop_sale") ++kept;
-        }
-        sqlite3_finalize(rows);
-        benchmark::DoNotOptimize(kept);
-    }
+    const long long plain = plainSales(db);
+    sqlite3_close(db);
+    return nurv::bench::sidesDiffer(
+        state, "sales in the history",
+        static_cast<long long>(nurv::shopSalesHistoryOf(nurv::loadShopSalesJournal(*ours)).size()), plain);
+}
+
+void historyRaw(benchmark::State& state) {
+    if (salesDiffer(state)) return;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(historyFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(plainSales(db));
     sqlite3_close(db);
 }
 
 void historyOurs(benchmark::State& state) {
+    if (salesDiffer(state)) return;
     HistoryFixture& fixture = historyFixture();
     auto db = fixture.store->openPrepared();
     for (auto _ : state) {

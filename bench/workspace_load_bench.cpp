@@ -9,7 +9,9 @@
 // load, and again after every section this bench can build has been opened
 // once (the work desk and the rental screens), the peak resident set
 // (VmHWM) is printed; the peak is started afresh after the seeding, whose
-// resident set is printed before.
+// resident set is printed before. The two sides' results are not compared: the
+// plain side is the floor of the load's reads (the same rows read and
+// decoded), not made into the lists the load holds.
 
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"

@@ -24,50 +24,66 @@ namespace {
 
 constexpr int kGap = 14;
 
-QLabel* label(const std::string& text, const QString& style) {
+// The desk's looks, in one style sheet on the panel: its widgets name their
+// look by a property, so that a build polishes them against one parsed sheet
+// rather than a sheet of each widget's own.
+QString workDeskStyleSheet(const AppColors& c) {
+    return QStringLiteral(
+               "QScrollArea#work_desk_scroll, QWidget#work_desk_viewport, QWidget#work_desk_content"
+               " { background: transparent; }"
+               " QLabel[deskText=\"heading\"] { font-size: 20px; font-weight: 700; color: %1; }"
+               " QLabel[deskText=\"cardTitle\"] { font-weight: 700; font-size: 15px; color: %1; }"
+               " QLabel[deskText=\"rowTitle\"] { font-weight: 600; color: %1; }"
+               " QLabel[deskText=\"rowSubtitle\"] { color: %3; font-size: 12px; }"
+               " QLabel[deskText=\"secondary\"] { color: %2; }"
+               " QLabel[deskText=\"muted\"] { color: %3; }"
+               " QLabel[deskText=\"danger\"] { color: %4; }"
+               " QCheckBox[deskTask=\"true\"] { color: %1; }"
+               " QFrame[deskCard=\"true\"] { background: %5; border: 1px solid %6; border-radius: 12px; }"
+               // A row's compact button: not the theme's 40 px tall default,
+               // which the two text lines beside it do not give room for.
+               " QPushButton[deskButton=\"true\"] { background: %7; color: %1; border: 1px solid %8;"
+               " border-radius: 8px; padding: 5px 12px; min-height: 18px; min-width: 0px; }"
+               " QPushButton[deskButton=\"true\"]:hover { border-color: %9; }")
+        .arg(c.text.name(), c.textSecondary.name(), c.textMuted.name(), c.danger.name(), c.surface.name(),
+             c.border.name(), c.surfaceMuted.name(), c.borderStrong.name(), c.primary.name());
+}
+
+// A wrapped text in one of the sheet's looks.
+QLabel* label(const std::string& text, const char* look) {
     auto* l = new QLabel(toQString(text));
     l->setWordWrap(true);
-    l->setStyleSheet(style);
+    l->setProperty("deskText", QLatin1String(look));
     return l;
 }
 
 QPushButton* deskButton(const QString& text) {
-    const AppColors& c = currentAppColors();
     auto* b = new QPushButton(text);
-    // A row's compact button: not the theme's 40 px tall default, which the
-    // two text lines beside it do not give room for.
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                    " padding: 5px 12px; min-height: 18px; min-width: 0px; }"
-                                    " QPushButton:hover { border-color: %4; }")
-                         .arg(c.surfaceMuted.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
+    b->setProperty("deskButton", true);
     return b;
 }
 
 class DeskCard {
 public:
     DeskCard(const char* key, const std::string& title) {
-        const AppColors& c = currentAppColors();
         frame = new QFrame;
         frame->setObjectName(QStringLiteral("work_desk_card_") + QLatin1String(key));
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                                 .arg(frame->objectName(), c.surface.name(), c.border.name()));
+        frame->setProperty("deskCard", true);
         rows = new QVBoxLayout(frame);
         rows->setContentsMargins(14, 12, 14, 12);
         rows->setSpacing(8);
-        rows->addWidget(
-            label(title, QStringLiteral("font-weight: 700; font-size: 15px; color: %1;").arg(c.text.name())));
+        rows->addWidget(label(title, "cardTitle"));
     }
     void row(const std::string& title, const std::string& subtitle, const QString& button,
              std::function<void()> onPress, const QString& name = {}) {
-        const AppColors& c = currentAppColors();
         auto* line = new QWidget;
         line->setObjectName(name);
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(label(title, QStringLiteral("font-weight: 600; color: %1;").arg(c.text.name())));
-        texts->addWidget(label(subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name())));
+        texts->addWidget(label(title, "rowTitle"));
+        texts->addWidget(label(subtitle, "rowSubtitle"));
         h->addLayout(texts, 1);
         if (onPress) {
             auto* b = deskButton(button);
@@ -83,7 +99,7 @@ public:
     }
     void finish(const std::string& emptyText) {
         if (count == 0) {
-            rows->addWidget(label(emptyText, QStringLiteral("color: %1;").arg(currentAppColors().textMuted.name())));
+            rows->addWidget(label(emptyText, "muted"));
         }
         rows->addStretch();
     }
@@ -112,9 +128,7 @@ WorkDeskPanel::WorkDeskPanel(Clock& clock, QWidget* parent) : QWidget(parent), c
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("work_desk_content"));
     scroll->viewport()->setObjectName(QStringLiteral("work_desk_viewport"));
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea#work_desk_scroll, QWidget#work_desk_viewport, "
-                       "QWidget#work_desk_content { background: transparent; }"));
+    setStyleSheet(workDeskStyleSheet(currentAppColors()));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(inner);
     outer->addWidget(scroll);
@@ -159,7 +173,10 @@ void WorkDeskPanel::completeTaskFromDesk(const DashboardTask& task) {
 
 void WorkDeskPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (workDeskColumns(width()) != columns_) rebuild();
+    // Another number of columns only moves the built cards.
+    if (grid_ == nullptr || workDeskColumns(width()) == columns_) return;
+    columns_ = workDeskColumns(width());
+    placeCards();
 }
 
 void WorkDeskPanel::rebuild() {
@@ -170,23 +187,21 @@ void WorkDeskPanel::rebuild() {
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(kGap);
-    const AppColors& c = currentAppColors();
     const bool admin = model_.administrator;
 
     // Header.
-    v->addWidget(label(admin ? "Точки сегодня" : "Моя смена",
-                       QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(c.text.name())));
+    v->addWidget(label(admin ? "Точки сегодня" : "Моя смена", "heading"));
     const std::string place = inputs_.point ? inputs_.point->name : "Доступные точки";
-    v->addWidget(label(place + " · " + (inputs_.online ? "API доступен" : "Офлайн / связь не подтверждена"),
-                       QStringLiteral("color: %1;").arg(c.textSecondary.name())));
-    v->addWidget(label(workDeskSyncLine(inputs_.lastSync), QStringLiteral("color: %1;").arg(c.textMuted.name())));
+    v->addWidget(
+        label(place + " · " + (inputs_.online ? "API доступен" : "Офлайн / связь не подтверждена"), "secondary"));
+    v->addWidget(label(workDeskSyncLine(inputs_.lastSync), "muted"));
     if (!admin) {
         std::string shift = "Открытая смена не найдена в загруженных данных.";
         if (!model_.openShifts.empty()) {
             const EmployeeShiftRecord& s = model_.openShifts.front();
             shift = "Смена: " + (s.started_at && !trimText(*s.started_at).empty() ? *s.started_at : s.date);
         }
-        v->addWidget(label(shift, QStringLiteral("color: %1;").arg(c.textMuted.name())));
+        v->addWidget(label(shift, "muted"));
     }
     auto* buttons = new QHBoxLayout;
     const std::pair<const char*, std::function<void()>*> actions[] = {
@@ -251,13 +266,13 @@ void WorkDeskPanel::rebuild() {
     }
     DeskCard tasks("tasks", "Задачи смены");
     if (!taskError_.empty()) {
-        tasks.widget(label(taskError_, QStringLiteral("color: %1;").arg(c.danger.name())));
+        tasks.widget(label(taskError_, "danger"));
     }
     for (const DashboardTask& t : model_.shiftTasks) {
         auto* box = new QCheckBox(toQString(t.title + "\n" + shiftTaskSubtitle(t)));
         box->setObjectName(QStringLiteral("work_desk_task_") + toQString(t.id));
         box->setEnabled(inputs_.mayManageTasks && inProgress_.count(t.id) == 0);
-        box->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+        box->setProperty("deskTask", true);
         connect(box, &QCheckBox::toggled, this, [this, t](bool on) {
             if (on)
                 QMetaObject::invokeMethod(
@@ -292,15 +307,23 @@ void WorkDeskPanel::rebuild() {
             cards.push_back(stock);
         }
     }
-    auto* grid = new QGridLayout;
-    grid->setSpacing(kGap);
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        grid->addWidget(cards[i].frame, static_cast<int>(i) / columns_, static_cast<int>(i) % columns_);
-    }
-    for (int col = 0; col < columns_; ++col) grid->setColumnStretch(col, 1);
-    v->addLayout(grid);
+    grid_ = new QGridLayout;
+    grid_->setSpacing(kGap);
+    cards_.clear();
+    for (const DeskCard& card : cards) cards_.push_back(card.frame);
+    placeCards();
+    v->addLayout(grid_);
     v->addStretch();
     layout_->addWidget(content_);
+}
+
+void WorkDeskPanel::placeCards() {
+    for (QFrame* card : cards_) grid_->removeWidget(card);
+    for (int col = 0; col < grid_->columnCount(); ++col) grid_->setColumnStretch(col, 0);
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        grid_->addWidget(cards_[i], static_cast<int>(i) / columns_, static_cast<int>(i) % columns_);
+    }
+    for (int col = 0; col < columns_; ++col) grid_->setColumnStretch(col, 1);
 }
 
 }  // namespace nurv

@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
+class QFrame;
 class QGridLayout;
 class QVBoxLayout;
 
@@ -51,6 +53,8 @@ protected:
 
 private:
     void rebuild();
+    // The built cards in the grid, row by row in the current columns.
+    void placeCards();
     void scheduleMinuteRepaint();
 
     Clock& clock_;
@@ -64,6 +68,8 @@ private:
     int columns_ = 0;
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    std::vector<QFrame*> cards_;
 };
 
 }  // namespace nurv

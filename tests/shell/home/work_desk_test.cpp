@@ -13,10 +13,14 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
 
 #include "support/data_location.h"
 #include "ui/ui_screenshots.h"
@@ -342,6 +346,36 @@ TEST_F(WorkDeskPanelTest, TheShownPanelRepaintsEveryMinuteAndItsRelativeTimeMove
     EXPECT_EQ(overdueTitle(), after) << "a hidden panel is not built again";
     panel.reset();
     EXPECT_EQ(clock.pendingCalls(), 0u) << "the closed panel's timer is cancelled";
+}
+
+// A panel built narrow and widened puts the same cards side by side: the
+// columns follow the width without building the desk again.
+TEST_F(WorkDeskPanelTest, AWiderPanelMovesItsCardsIntoColumns) {
+    panel = std::make_unique<WorkDeskPanel>(clock);
+    panel->resize(600, 700);
+    panel->setInputs(inputs(), handlers(), "shift-home:1:1:1");
+    panel->show();
+    QCoreApplication::processEvents();
+    const auto cards = [this] {
+        QList<QFrame*> found;
+        for (QFrame* frame : panel->findChildren<QFrame*>())
+            if (frame->objectName().startsWith(QStringLiteral("work_desk_card_"))) found << frame;
+        return found;
+    };
+    const auto columnsOf = [](const QList<QFrame*>& frames) {
+        std::set<int> lefts;
+        for (const QFrame* frame : frames) lefts.insert(frame->x());
+        return lefts.size();
+    };
+    const QList<QFrame*> narrow = cards();
+    ASSERT_EQ(narrow.size(), 6);
+    EXPECT_EQ(columnsOf(narrow), 1u);
+    for (const auto& [width, columns] : {std::pair{900, 2u}, std::pair{1200, 3u}, std::pair{600, 1u}}) {
+        panel->resize(width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cards(), narrow) << width << " px: the cards are the ones built";
+        EXPECT_EQ(columnsOf(narrow), columns) << width << " px";
+    }
 }
 
 TEST_F(WorkDeskPanelTest, ScreenshotsLightAndDark) {
