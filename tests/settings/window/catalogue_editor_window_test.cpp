@@ -148,6 +148,38 @@ TEST_F(CatalogueEditorWindowTest, AStatusIsRenamedMovedPublishedAndRolledBack) {
     setAppDarkMode(false);
 }
 
+// A renamed status not yet saved holds a section switch: «Вернуться» keeps
+// the page and the typed title, «Закрыть без сохранения» drops the change
+// and lets the window go on.
+TEST_F(CatalogueEditorWindowTest, ARenamedStatusAsksBeforeTheSectionIsLeft) {
+    trustEngine();
+    engine.publish(catalogDocumentJson("status", 1,
+                                       Json::array({statusRecord("st_annulled", "Аннулирован", nullptr,
+                                                                 Json{{"entity", "rental"}, {"stage", "annulled"}})})));
+    ASSERT_NO_FATAL_FAILURE(openCatalogues());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-status")));
+    QLineEdit* title = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] { return (title = shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_annulled"))) != nullptr; }));
+    title->setFocus();
+    title->selectAll();
+    typeText(title, QStringLiteral("Отменён"));
+    spinPending();
+
+    answerQuestion(QStringLiteral("confirmDiscardBack"));
+    static_cast<void>(openSection(&view->state(), AppSection::clients));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("confirmDiscardDialog")) == nullptr; }));
+    spinPending();
+    ASSERT_NE(shown(QStringLiteral("superadmin-control-centre")), nullptr);
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_annulled")), title);
+    EXPECT_EQ(title->text(), QStringLiteral("Отменён"));
+
+    answerQuestion(QStringLiteral("confirmDiscardClose"));
+    static_cast<void>(openSection(&view->state(), AppSection::clients));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("superadmin-control-centre")) == nullptr; }));
+    EXPECT_TRUE(catalogRequests("PUT", "/api/v3/catalogs/status").empty());
+}
+
 TEST_F(CatalogueEditorWindowTest, WithoutTheEngineOnlyTheOlderPagesAreListed) {
     ASSERT_NO_FATAL_FAILURE(openCatalogues());
     for (const char* older :

@@ -198,11 +198,13 @@ TEST_F(TypedTextSurvivesRebuildsTest, EveryRebuildSourceKeepsWhatIsTypedInEveryE
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
     int typed = 0;
     // The unsaved tariff catalogue asks before the next editor's page
-    // opens: «Сохранить и перейти».
+    // opens: «Сохранить и перейти»; the renamed status: «Закрыть без
+    // сохранения».
     QTimer leaving;
     leaving.setInterval(0);
     QObject::connect(&leaving, &QTimer::timeout, [this] {
         if (auto* save = shown<QAbstractButton>(QStringLiteral("settings_save_before_leaving"))) save->click();
+        if (auto* drop = shown<QAbstractButton>(QStringLiteral("confirmDiscardClose"))) drop->click();
     });
     std::set<std::string> tried;
     for (const Editor& editor : editors()) {
