@@ -5,13 +5,7 @@
 // page asks before it is left is answered «leave»; any other window a key
 // opens is closed and named, so that nothing waits on a window nobody sees.
 
-#include "settings/screens/catalogs/control_centre_catalogues.h"
-#include "settings/screens/control/settings_control_wiring.h"
-#include "settings/screens/workspace/settings_section_screens.h"
-#include "ui/status_labels.h"
-
-#include "rental_settings_window_fixture.h"
-#include "support/catalog_engine_routes.h"
+#include "control_centre_pages_window_fixture.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,34 +21,8 @@ namespace {
 
 const QString kTyped = QStringLiteral("Проверка ввода: каждая буква на месте 12");
 
-class EveryFieldKeepsEveryKeyTest : public RentalSettingsWindowTest {
+class EveryFieldKeepsEveryKeyTest : public ControlCentrePagesWindowTest {
 protected:
-    void SetUp() override {
-        RentalSettingsWindowTest::SetUp();
-        installSettingsControlScreens(*view);
-        installControlCentreCataloguePages(*view);
-        server.route(
-            "GET", "/api/nurv-settings/control/heads/common",
-            FakeResponse::json(200, Json{{"profile", "common"},
-                                         {"head", {{"envelope_sha256", std::string(64, '4')}, {"revision", 4}}},
-                                         {"current_profile", nullptr},
-                                         {"drafts", Json::array()},
-                                         {"history", Json::array()}}));
-        view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
-            return signer.keyring();
-        };
-        Json status =
-            catalogRecord("st_annulled", "Аннулирован", true, Json{{"entity", "rental"}, {"stage", "annulled"}});
-        status["parent_id"] = nullptr;
-        status["system"] = true;
-        engine.publish(catalogDocumentJson("status", 1, Json::array({status})));
-    }
-    void TearDown() override {
-        RentalSettingsWindowTest::TearDown();
-        setStatusLabelTable(StatusLabelTable{});
-    }
-    void addSectionScreens(SectionScreenRegistry& registry) override { registerSettingsSectionScreens(registry); }
-
     // The visible buttons whose names start so, by name, in the order shown.
     std::vector<QString> shownButtons(const QString& prefix) {
         std::vector<QString> names;
@@ -164,8 +132,6 @@ protected:
         }
     }
 
-    CatalogSigner signer;
-    FakeCatalogEngineRoutes engine{server, signer};
     int typedFields = 0;
 };
 

@@ -10,16 +10,11 @@
 // the editor after the switch.
 
 #include "navigation/frame/workspace_page.h"
-#include "settings/screens/catalogs/control_centre_catalogues.h"
-#include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
-#include "settings/screens/workspace/settings_section_screens.h"
-#include "ui/status_labels.h"
 #include "ui/theme/app_colors.h"
 
-#include "rental_settings_window_fixture.h"
+#include "control_centre_pages_window_fixture.h"
 #include "settings/settings_select_choice.h"
-#include "support/catalog_engine_routes.h"
 #include "ui_screenshots.h"
 #include "window_rebuild_sources.h"
 
@@ -29,35 +24,8 @@
 namespace nurv::testing {
 namespace {
 
-class TypedTextSurvivesRebuildsTest : public RentalSettingsWindowTest {
+class TypedTextSurvivesRebuildsTest : public ControlCentrePagesWindowTest {
 protected:
-    void SetUp() override {
-        RentalSettingsWindowTest::SetUp();
-        installSettingsControlScreens(*view);
-        installControlCentreCataloguePages(*view);
-        server.route(
-            "GET", "/api/nurv-settings/control/heads/common",
-            FakeResponse::json(200, Json{{"profile", "common"},
-                                         {"head", {{"envelope_sha256", std::string(64, '4')}, {"revision", 4}}},
-                                         {"current_profile", nullptr},
-                                         {"drafts", Json::array()},
-                                         {"history", Json::array()}}));
-        view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
-            return signer.keyring();
-        };
-        Json status =
-            catalogRecord("st_annulled", "Аннулирован", true, Json{{"entity", "rental"}, {"stage", "annulled"}});
-        status["parent_id"] = nullptr;
-        status["system"] = true;
-        engine.publish(catalogDocumentJson("status", 1, Json::array({status})));
-    }
-    void TearDown() override {
-        RentalSettingsWindowTest::TearDown();
-        setStatusLabelTable(StatusLabelTable{});
-    }
-
-    void addSectionScreens(SectionScreenRegistry& registry) override { registerSettingsSectionScreens(registry); }
-
     // One editor with unsaved state: how it is opened, how a value is entered
     // (what it shows then is returned) and what it shows now (empty: gone).
     struct Editor {
@@ -189,9 +157,6 @@ protected:
         runUntil([&] { return (found = shown<QLineEdit>(name)) != nullptr; });
         return found;
     }
-
-    CatalogSigner signer;
-    FakeCatalogEngineRoutes engine{server, signer};
 };
 
 TEST_F(TypedTextSurvivesRebuildsTest, EveryRebuildSourceKeepsWhatIsTypedInEveryEditor) {
