@@ -11,6 +11,7 @@
 
 #include "navigation/frame/workspace_page.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
+#include "shell/state/workspace_point_switch.h"
 #include "ui/theme/app_colors.h"
 
 #include "control_centre_pages_window_fixture.h"
@@ -205,6 +206,58 @@ TEST_F(TypedTextSurvivesRebuildsTest, EveryRebuildSourceKeepsWhatIsTypedInEveryE
     // Each source was met by some editor.
     EXPECT_EQ(tried.size(), rebuilds().size());
     setAppDarkMode(false);
+}
+
+// Another point and another section (where the quick actions go too) ask
+// before each control centre editor with its entry is left: «Остаться» or
+// «Вернуться» keeps the entry and the page.
+TEST_F(TypedTextSurvivesRebuildsTest, EveryEditorAsksBeforeAnotherPointOrSection) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    QTimer leaving;
+    leaving.setInterval(0);
+    QObject::connect(&leaving, &QTimer::timeout, [this] {
+        if (auto* save = shown<QAbstractButton>(QStringLiteral("settings_save_before_leaving"))) save->click();
+        if (auto* drop = shown<QAbstractButton>(QStringLiteral("confirmDiscardClose"))) drop->click();
+    });
+    int asked = 0;
+    QTimer staying;
+    staying.setInterval(0);
+    QObject::connect(&staying, &QTimer::timeout, [&asked] {
+        for (const char* stay : {"settings_stay", "confirmDiscardBack"})
+            if (auto* button = shown<QAbstractButton>(QString::fromLatin1(stay))) {
+                ++asked;
+                button->click();
+            }
+    });
+    const std::vector<std::pair<const char*, std::function<void()>>> leaves = {
+        {"another point",
+         [this] {
+             static_cast<void>(switchWorkspacePoint(&view->state(), RentalPoint{77, "Сосновый бор"}));
+         }},
+        {"another section", [this] { static_cast<void>(openSection(&view->state(), AppSection::clients)); }},
+    };
+    int typed = 0;
+    for (const Editor& editor : editors()) {
+        if (!editor.inControlCentre) continue;
+        SCOPED_TRACE(editor.what);
+        leaving.start();
+        ASSERT_NO_FATAL_FAILURE(editor.open(*this));
+        leaving.stop();
+        const QString entered = editor.enter(*this, QStringLiteral("Не уходить %1").arg(++typed));
+        ASSERT_FALSE(entered.isEmpty());
+        for (const auto& [what, leave] : leaves) {
+            SCOPED_TRACE(what);
+            asked = 0;
+            staying.start();
+            leave();
+            EXPECT_TRUE(runUntil([&asked] { return asked > 0; }));
+            staying.stop();
+            spinPending();
+            EXPECT_NE(shown(QStringLiteral("superadmin-control-centre")), nullptr);
+            EXPECT_EQ(editor.read(*this).toStdString(), entered.toStdString());
+        }
+    }
+    EXPECT_EQ(typed, 3);
 }
 
 // The catalogue editor with its typed title after a switch to dark and back.
