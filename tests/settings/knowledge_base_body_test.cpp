@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
+#include "support/fake_clock.h"
 #include "support/screenshot_path.h"
 
 namespace nurv {
@@ -48,8 +49,13 @@ std::vector<std::string> listedIds(QWidget* root) {
     return ids;
 }
 
-// Key presses carrying the characters, as a person types (Cyrillic too).
-void kbType(QWidget* widget, const QString& text) {
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Key presses carrying the characters, as a person types (Cyrillic too),
+// then the pause after which the results are drawn.
+void kbType(QWidget* widget, const QString& text, testing::FakeClock& clock) {
     for (const QChar character : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
         QApplication::sendEvent(widget, &press);
@@ -57,10 +63,8 @@ void kbType(QWidget* widget, const QString& text) {
         QApplication::sendEvent(widget, &release);
         QApplication::processEvents();
     }
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    clock.advance(kKnowledgeSearchPause);
+    settle();
 }
 
 struct OpenKnowledgeBase {
@@ -68,12 +72,13 @@ struct OpenKnowledgeBase {
                                std::optional<KnowledgeCategory> category = std::nullopt) {
         registerAppPalette(&window, currentAppColors().isDark);
         window.resize(windowSize);
-        dialog =
-            buildKnowledgeBaseDialog(buildKnowledgeBaseBody, KnowledgeBaseStart{std::move(topic), category}, &window);
+        dialog = buildKnowledgeBaseDialog(knowledgeBaseBodyOn(clock), KnowledgeBaseStart{std::move(topic), category},
+                                          &window);
         dialog->show();
         EXPECT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
         settle();
     }
+    testing::FakeClock clock;
     QWidget window;
     std::unique_ptr<QDialog> dialog;
 };
@@ -99,7 +104,8 @@ TEST(KnowledgeBaseBodyTest, ColumnFromEightHundredTwentyPixels) {
     EXPECT_FALSE(knowledgeBaseShowsCategoryColumn(819));
     EXPECT_TRUE(knowledgeBaseShowsCategoryColumn(820));
     KnowledgeBaseState state(KnowledgeBaseStart{}, visibleKnowledgeTopics());
-    KnowledgeBaseBody body(&state);
+    testing::FakeClock clock;
+    KnowledgeBaseBody body(&state, clock);
     body.resize(819, 600);
     body.show();
     settle();
@@ -113,7 +119,7 @@ TEST(KnowledgeBaseBodyTest, ColumnFromEightHundredTwentyPixels) {
     EXPECT_EQ(kbFind<QLabel>(&body, QStringLiteral("nurv_knowledge_category_all_count"))->text(), QStringLiteral("54"));
     EXPECT_EQ(kbFind<QLabel>(&body, QStringLiteral("nurv_knowledge_category_rental_count"))->text(),
               QStringLiteral("7"));
-    kbType(kbFind<QLineEdit>(&body, QStringLiteral("nurv_knowledge_search")), QStringLiteral("касса"));
+    kbType(kbFind<QLineEdit>(&body, QStringLiteral("nurv_knowledge_search")), QStringLiteral("касса"), clock);
     EXPECT_EQ(kbFind<QLabel>(&body, QStringLiteral("nurv_knowledge_category_all_count"))->text(), QStringLiteral("54"));
 }
 
@@ -125,7 +131,7 @@ TEST(KnowledgeBaseBodyTest, SearchOpenArticleAndFollowARelatedLink) {
     ASSERT_NE(search, nullptr);
     EXPECT_FALSE(kbShown(dialog, QStringLiteral("nurv_knowledge_search_clear")));
     search->setFocus();
-    kbType(search, QStringLiteral("закрыть прокат"));
+    kbType(search, QStringLiteral("закрыть прокат"), open.clock);
     settle();
     EXPECT_TRUE(search->hasFocus());  // typing keeps the field
     EXPECT_TRUE(kbShown(dialog, QStringLiteral("nurv_knowledge_search_clear")));
@@ -152,7 +158,7 @@ TEST(KnowledgeBaseBodyTest, SearchOpenArticleAndFollowARelatedLink) {
     EXPECT_EQ(listedIds(dialog).size(), 7u);  // the whole rental category
     // A query that matches only other categories: the notice, counts unchanged.
     QTest::mouseClick(kbFind<QPushButton>(dialog, QStringLiteral("nurv_knowledge_category_reports")), Qt::LeftButton);
-    kbType(search, QStringLiteral("залог"));
+    kbType(search, QStringLiteral("залог"), open.clock);
     settle();
     EXPECT_TRUE(kbShown(dialog, QStringLiteral("nurv_knowledge_nothing_found")));
     EXPECT_EQ(kbFind<QLabel>(dialog, QStringLiteral("nurv_knowledge_nothing_found_text"))->text(),
@@ -177,9 +183,9 @@ public:
     }
 };
 
-// Forty keys waiting in the window's queue, as when a person types faster
-// than the results are drawn: every key reaches the search, and the results
-// are drawn once for the text as typed, not once per key.
+// Forty keys 20 ms apart through the window's queue, as a person types:
+// every key reaches the search, nothing is drawn while typing goes on, and
+// the results are drawn once for the text as typed when typing pauses.
 TEST(KnowledgeBaseBodyTest, KeysTypedFasterThanTheResultsAreDrawnAreAllKept) {
     OpenKnowledgeBase open(QSize(1200, 860));
     auto* search = kbFind<QLineEdit>(open.dialog.get(), QStringLiteral("nurv_knowledge_search"));
@@ -200,11 +206,18 @@ TEST(KnowledgeBaseBodyTest, KeysTypedFasterThanTheResultsAreDrawnAreAllKept) {
             window, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character)));
         QCoreApplication::postEvent(
             window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character)));
+        settle();
+        open.clock.advance(std::chrono::milliseconds(20));
     }
     settle();
     EXPECT_EQ(search->text(), typed);
-    EXPECT_EQ(results.drawn, 1);
+    EXPECT_EQ(results.drawn, 0);
     EXPECT_TRUE(kbShown(open.dialog.get(), QStringLiteral("nurv_knowledge_search_clear")));
+    open.clock.advance(kKnowledgeSearchPause);
+    settle();
+    EXPECT_EQ(results.drawn, 1);
+    EXPECT_EQ(search->text(), typed);
+    EXPECT_TRUE(search->hasFocus());
 }
 
 TEST(KnowledgeBaseBodyTest, OpensOnATopicOrOnTheList) {

@@ -248,6 +248,18 @@ void CatalogEditorList::update(const std::function<void()>& change) {
     structural_ = true;
 }
 
+bool CatalogEditorList::hasUnsavedWork() const {
+    return catalogHasChanges(state_.loaded, state_.copy) ||
+           (newTitle_ != nullptr && !trimText(newTitle_->text().toStdString()).empty());
+}
+
+void CatalogEditorList::discardUnsavedWork() {
+    update([this] {
+        if (state_.loaded) applyDocument(*state_.loaded);
+        if (newTitle_ != nullptr) newTitle_->clear();
+    });
+}
+
 void CatalogEditorList::applyDocument(const CatalogDocument& document) {
     state_.loaded = document;
     state_.copy = catalogWorkingCopyOf(document);

@@ -90,6 +90,10 @@ public:
 
     const CatalogEditorScreenState& state() const { return state_; }
     const CatalogEditorOptions& options() const { return options_; }
+    // Changes not yet saved, or a new record's title typed but not added.
+    bool hasUnsavedWork() const;
+    // Back to the loaded list, the new record's field emptied.
+    void discardUnsavedWork();
 
     // The user's actions; each one checks after every wait that the editor
     // still exists.

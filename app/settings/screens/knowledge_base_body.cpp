@@ -155,7 +155,8 @@ QString knowledgeCategoryKey(std::optional<KnowledgeCategory> category) {
            (category ? QString::fromUtf8(std::string(enumValueName(*category)).c_str()) : QStringLiteral("all"));
 }
 
-KnowledgeBaseBody::KnowledgeBaseBody(KnowledgeBaseState* state, QWidget* parent) : QWidget(parent), state_(state) {
+KnowledgeBaseBody::KnowledgeBaseBody(KnowledgeBaseState* state, Clock& clock, QWidget* parent)
+    : QWidget(parent), state_(state), typingPause_(clock, kKnowledgeSearchPause, [this] { refresh(); }) {
     const AppColors& c = currentAppColors();
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +231,11 @@ KnowledgeBaseBody::KnowledgeBaseBody(KnowledgeBaseState* state, QWidget* parent)
     fieldRow->addWidget(search_, 1);
     clear_ = makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Очистить поиск"),
                                QStringLiteral("nurv_knowledge_search_clear"), AppButtonLook::text);
-    connect(clear_, &QToolButton::clicked, this, [this] { search_->clear(); });
+    // Emptied by the button, not typed: the whole list at once.
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        search_->clear();
+        refresh();
+    });
     fieldRow->addWidget(clear_);
     searchColumn->addLayout(fieldRow);
     searchLine->addLayout(searchColumn, 1);
@@ -260,20 +265,7 @@ void KnowledgeBaseBody::searchChanged(const QString& text) {
     state_->searchText = text.toStdString();
     state_->selectedTopic.reset();
     clear_->setVisible(!text.isEmpty());
-    refreshAfterTyping();
-}
-
-void KnowledgeBaseBody::refreshAfterTyping() {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QPointer<KnowledgeBaseBody> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self.isNull() || !self->refreshQueued_) return;
-            self->refresh();
-        },
-        Qt::QueuedConnection);
+    typingPause_.trigger();
 }
 
 void KnowledgeBaseBody::chooseCategory(std::optional<KnowledgeCategory> category) {
@@ -343,7 +335,7 @@ QWidget* KnowledgeBaseBody::buildCategoryColumn() {
 }
 
 void KnowledgeBaseBody::refresh() {
-    refreshQueued_ = false;
+    typingPause_.cancel();
     for (QPushButton* entry : column_->findChildren<QPushButton*>()) {
         const bool current = entry->objectName() == knowledgeCategoryKey(state_->selectedCategory);
         entry->setChecked(current);
@@ -517,6 +509,12 @@ QWidget* KnowledgeBaseBody::buildArticle(const KnowledgeTopic& topic) {
 }
 
 QWidget* buildKnowledgeBaseBody(const KnowledgeBaseBodyInputs& inputs) { return new KnowledgeBaseBody(inputs.state); }
+
+KnowledgeBaseViewFactory knowledgeBaseBodyOn(Clock& clock) {
+    return [&clock](const KnowledgeBaseBodyInputs& inputs) -> QWidget* {
+        return new KnowledgeBaseBody(inputs.state, clock);
+    };
+}
 
 QCoro::Task<void> showKnowledgeBase(QPointer<QWidget> context, std::optional<std::string> topicId,
                                     std::optional<KnowledgeCategory> category) {

@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_colors.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -11,6 +12,7 @@ namespace nurv {
 
 WheelStepper::WheelStepper(WheelStepperOptions options, Clock& clock, WheelStepping::Tick tick, QWidget* parent)
     : QWidget(parent),
+      clock_(clock),
       stepping_(std::make_unique<WheelStepping>(clock, std::move(tick))),
       roll_(new AnimatedRollValue([this] { update(); }, this)) {
     setOptions(std::move(options));
@@ -35,6 +37,11 @@ void WheelStepper::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
+    // The notches of a scroll still going on belong to the scroll view.
+    if (enclosingViewIsScrolling()) {
+        event->ignore();
+        return;
+    }
     // Accepting the event stops it here: an enclosing stepper never sees it.
     event->accept();
     // Scrolling down (a negative angle delta) steps forward.
@@ -45,6 +52,33 @@ void WheelStepper::wheelEvent(QWheelEvent* event) {
     }
     if (delta > 0 && options_.next) options_.next();
     if (delta < 0 && options_.previous) options_.previous();
+}
+
+void WheelStepper::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchEnclosingScroll();
+}
+
+void WheelStepper::watchEnclosingScroll() {
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w != nullptr && area == nullptr; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    QWidget* viewport = area != nullptr ? area->viewport() : nullptr;
+    if (viewport == scrollViewport_) return;
+    if (!scrollViewport_.isNull()) scrollViewport_->removeEventFilter(this);
+    scrollViewport_ = viewport;
+    lastScrollNotch_.reset();
+    if (viewport != nullptr) viewport->installEventFilter(this);
+}
+
+bool WheelStepper::eventFilter(QObject* watched, QEvent* event) {
+    // Every notch the viewport gets scrolls the view (or would, at its end).
+    if (watched == scrollViewport_ && event->type() == QEvent::Wheel) lastScrollNotch_ = clock_.monotonic();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool WheelStepper::enclosingViewIsScrolling() const {
+    return !scrollViewport_.isNull() && lastScrollNotch_ && clock_.monotonic() - *lastScrollNotch_ < kWheelScrollLatch;
 }
 
 void WheelStepper::paintEvent(QPaintEvent*) {

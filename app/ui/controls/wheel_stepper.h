@@ -2,12 +2,16 @@
 // The drum-like value column of the time and duration fields: five values
 // with the current one in the middle, changed by the mouse wheel with a
 // tick per step. Of nested steppers only the innermost reacts to a notch;
-// a disabled stepper leaves the wheel to the enclosing view.
+// a disabled stepper leaves the wheel to the enclosing view. A notch that
+// comes while the enclosing scroll view is still being scrolled goes on
+// scrolling it: a page scrolled under a resting pointer does not turn the
+// wheel that slides under it.
 
 #include "ui/controls/animated_roll_value.h"
 #include "ui/controls/wheel_stepping.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -31,6 +35,9 @@ struct WheelStepperOptions {
     std::optional<int> valueCount;
 };
 
+// How long after its last notch a scroll view keeps the wheel.
+inline constexpr Duration kWheelScrollLatch = std::chrono::milliseconds(500);
+
 class WheelStepper : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +51,17 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Watches the nearest enclosing scroll view for the notches it scrolls by.
+    void watchEnclosingScroll();
+    bool enclosingViewIsScrolling() const;
+
+    Clock& clock_;
+    QPointer<QWidget> scrollViewport_;
+    std::optional<Duration> lastScrollNotch_;
     WheelStepperOptions options_;
     std::unique_ptr<WheelStepping> stepping_;
     AnimatedRollValue* roll_;

@@ -116,8 +116,12 @@ std::vector<int> WindowsTableHeader::shownWidths() const {
 
 void WindowsTableHeader::showEvent(QShowEvent* event) {
     // The scope is found through the parents, which a header built without
-    // a parent gets only when it is placed.
-    if (!built_) buildWindowsTableHeader();
+    // a parent gets only when it is placed. A header placed again under a
+    // scope that edits or stops editing (the frame builds its scope anew
+    // around the kept screen) gains or drops its handles.
+    const LayoutPanelScope* scope = findLayoutPanelScope(this);
+    const bool editing = scope != nullptr && scope->isEditing();
+    if (!built_ || editing != builtEditing_) buildWindowsTableHeader();
     QWidget::showEvent(event);
 }
 
@@ -138,6 +142,7 @@ void WindowsTableHeader::buildWindowsTableHeader() {
 
     LayoutPanelScope* scope = findLayoutPanelScope(this);
     const bool editing = scope != nullptr && scope->isEditing();
+    builtEditing_ = editing;
     const QString key = QString::fromStdString(storageKey_);
     auto* leading = new QWidget;
     leading->setFixedWidth(kTableLeadingBox);

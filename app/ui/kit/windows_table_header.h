@@ -88,6 +88,8 @@ private:
     QHBoxLayout* row_ = nullptr;
     std::vector<QWidget*> cells_;
     bool built_ = false;
+    // Whether the band was laid out with the layout editor's handles.
+    bool builtEditing_ = false;
 };
 
 }  // namespace nurv

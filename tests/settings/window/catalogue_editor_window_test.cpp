@@ -9,6 +9,7 @@
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "shell/state/shell_catalog_engine.h"
+#include "shell/state/workspace_point_switch.h"
 #include "ui/status_labels.h"
 #include "ui/theme/app_colors.h"
 
@@ -146,6 +147,48 @@ TEST_F(CatalogueEditorWindowTest, AStatusIsRenamedMovedPublishedAndRolledBack) {
                                                                     : QStringLiteral("catalogs_workspace_light")));
     }
     setAppDarkMode(false);
+}
+
+// A renamed status not yet saved holds a section switch and a point
+// switch: «Вернуться» keeps the page and the typed title, «Закрыть без
+// сохранения» drops the change and lets the window go on.
+TEST_F(CatalogueEditorWindowTest, ARenamedStatusAsksBeforeTheSectionIsLeft) {
+    trustEngine();
+    engine.publish(catalogDocumentJson("status", 1,
+                                       Json::array({statusRecord("st_annulled", "Аннулирован", nullptr,
+                                                                 Json{{"entity", "rental"}, {"stage", "annulled"}})})));
+    ASSERT_NO_FATAL_FAILURE(openCatalogues());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-status")));
+    QLineEdit* title = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] { return (title = shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_annulled"))) != nullptr; }));
+    title->setFocus();
+    title->selectAll();
+    typeText(title, QStringLiteral("Отменён"));
+    spinPending();
+
+    answerQuestion(QStringLiteral("confirmDiscardBack"));
+    static_cast<void>(openSection(&view->state(), AppSection::clients));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("confirmDiscardDialog")) == nullptr; }));
+    spinPending();
+    ASSERT_NE(shown(QStringLiteral("superadmin-control-centre")), nullptr);
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_annulled")), title);
+    EXPECT_EQ(title->text(), QStringLiteral("Отменён"));
+    // Another point asks the same, and «Вернуться» keeps the point too.
+    const auto pointId = [this] { return view->state().selectedPoint ? view->state().selectedPoint->id : -1; };
+    const std::int64_t point = pointId();
+    answerQuestion(QStringLiteral("confirmDiscardBack"));
+    static_cast<void>(switchWorkspacePoint(&view->state(), RentalPoint{77, "Сосновый бор"}));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("confirmDiscardDialog")) == nullptr; }));
+    spinPending();
+    EXPECT_EQ(pointId(), point);
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_annulled")), title);
+    EXPECT_EQ(title->text(), QStringLiteral("Отменён"));
+
+    answerQuestion(QStringLiteral("confirmDiscardClose"));
+    static_cast<void>(openSection(&view->state(), AppSection::clients));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("superadmin-control-centre")) == nullptr; }));
+    EXPECT_TRUE(catalogRequests("PUT", "/api/v3/catalogs/status").empty());
 }
 
 TEST_F(CatalogueEditorWindowTest, WithoutTheEngineOnlyTheOlderPagesAreListed) {

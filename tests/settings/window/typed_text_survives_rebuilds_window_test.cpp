@@ -10,16 +10,12 @@
 // the editor after the switch.
 
 #include "navigation/frame/workspace_page.h"
-#include "settings/screens/catalogs/control_centre_catalogues.h"
-#include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
-#include "settings/screens/workspace/settings_section_screens.h"
-#include "ui/status_labels.h"
+#include "shell/state/workspace_point_switch.h"
 #include "ui/theme/app_colors.h"
 
-#include "rental_settings_window_fixture.h"
+#include "control_centre_pages_window_fixture.h"
 #include "settings/settings_select_choice.h"
-#include "support/catalog_engine_routes.h"
 #include "ui_screenshots.h"
 #include "window_rebuild_sources.h"
 
@@ -29,35 +25,8 @@
 namespace nurv::testing {
 namespace {
 
-class TypedTextSurvivesRebuildsTest : public RentalSettingsWindowTest {
+class TypedTextSurvivesRebuildsTest : public ControlCentrePagesWindowTest {
 protected:
-    void SetUp() override {
-        RentalSettingsWindowTest::SetUp();
-        installSettingsControlScreens(*view);
-        installControlCentreCataloguePages(*view);
-        server.route(
-            "GET", "/api/nurv-settings/control/heads/common",
-            FakeResponse::json(200, Json{{"profile", "common"},
-                                         {"head", {{"envelope_sha256", std::string(64, '4')}, {"revision", 4}}},
-                                         {"current_profile", nullptr},
-                                         {"drafts", Json::array()},
-                                         {"history", Json::array()}}));
-        view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
-            return signer.keyring();
-        };
-        Json status =
-            catalogRecord("st_annulled", "Аннулирован", true, Json{{"entity", "rental"}, {"stage", "annulled"}});
-        status["parent_id"] = nullptr;
-        status["system"] = true;
-        engine.publish(catalogDocumentJson("status", 1, Json::array({status})));
-    }
-    void TearDown() override {
-        RentalSettingsWindowTest::TearDown();
-        setStatusLabelTable(StatusLabelTable{});
-    }
-
-    void addSectionScreens(SectionScreenRegistry& registry) override { registerSettingsSectionScreens(registry); }
-
     // One editor with unsaved state: how it is opened, how a value is entered
     // (what it shows then is returned) and what it shows now (empty: gone).
     struct Editor {
@@ -189,20 +158,19 @@ protected:
         runUntil([&] { return (found = shown<QLineEdit>(name)) != nullptr; });
         return found;
     }
-
-    CatalogSigner signer;
-    FakeCatalogEngineRoutes engine{server, signer};
 };
 
 TEST_F(TypedTextSurvivesRebuildsTest, EveryRebuildSourceKeepsWhatIsTypedInEveryEditor) {
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
     int typed = 0;
     // The unsaved tariff catalogue asks before the next editor's page
-    // opens: «Сохранить и перейти».
+    // opens: «Сохранить и перейти»; the renamed status: «Закрыть без
+    // сохранения».
     QTimer leaving;
     leaving.setInterval(0);
     QObject::connect(&leaving, &QTimer::timeout, [this] {
         if (auto* save = shown<QAbstractButton>(QStringLiteral("settings_save_before_leaving"))) save->click();
+        if (auto* drop = shown<QAbstractButton>(QStringLiteral("confirmDiscardClose"))) drop->click();
     });
     std::set<std::string> tried;
     for (const Editor& editor : editors()) {
@@ -238,6 +206,58 @@ TEST_F(TypedTextSurvivesRebuildsTest, EveryRebuildSourceKeepsWhatIsTypedInEveryE
     // Each source was met by some editor.
     EXPECT_EQ(tried.size(), rebuilds().size());
     setAppDarkMode(false);
+}
+
+// Another point and another section (where the quick actions go too) ask
+// before each control centre editor with its entry is left: «Остаться» or
+// «Вернуться» keeps the entry and the page.
+TEST_F(TypedTextSurvivesRebuildsTest, EveryEditorAsksBeforeAnotherPointOrSection) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    QTimer leaving;
+    leaving.setInterval(0);
+    QObject::connect(&leaving, &QTimer::timeout, [this] {
+        if (auto* save = shown<QAbstractButton>(QStringLiteral("settings_save_before_leaving"))) save->click();
+        if (auto* drop = shown<QAbstractButton>(QStringLiteral("confirmDiscardClose"))) drop->click();
+    });
+    int asked = 0;
+    QTimer staying;
+    staying.setInterval(0);
+    QObject::connect(&staying, &QTimer::timeout, [&asked] {
+        for (const char* stay : {"settings_stay", "confirmDiscardBack"})
+            if (auto* button = shown<QAbstractButton>(QString::fromLatin1(stay))) {
+                ++asked;
+                button->click();
+            }
+    });
+    const std::vector<std::pair<const char*, std::function<void()>>> leaves = {
+        {"another point",
+         [this] {
+             static_cast<void>(switchWorkspacePoint(&view->state(), RentalPoint{77, "Сосновый бор"}));
+         }},
+        {"another section", [this] { static_cast<void>(openSection(&view->state(), AppSection::clients)); }},
+    };
+    int typed = 0;
+    for (const Editor& editor : editors()) {
+        if (!editor.inControlCentre) continue;
+        SCOPED_TRACE(editor.what);
+        leaving.start();
+        ASSERT_NO_FATAL_FAILURE(editor.open(*this));
+        leaving.stop();
+        const QString entered = editor.enter(*this, QStringLiteral("Не уходить %1").arg(++typed));
+        ASSERT_FALSE(entered.isEmpty());
+        for (const auto& [what, leave] : leaves) {
+            SCOPED_TRACE(what);
+            asked = 0;
+            staying.start();
+            leave();
+            EXPECT_TRUE(runUntil([&asked] { return asked > 0; }));
+            staying.stop();
+            spinPending();
+            EXPECT_NE(shown(QStringLiteral("superadmin-control-centre")), nullptr);
+            EXPECT_EQ(editor.read(*this).toStdString(), entered.toStdString());
+        }
+    }
+    EXPECT_EQ(typed, 3);
 }
 
 // The catalogue editor with its typed title after a switch to dark and back.

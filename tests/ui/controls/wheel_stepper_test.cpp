@@ -6,6 +6,7 @@
 #include "support/stepped_animation_driver.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -135,6 +136,51 @@ TEST(WheelStepper, NestedSteppersMoveTheInnerOneOnlyAndDisabledPassesTheWheelOn)
     clock.advance(1s);
     EXPECT_EQ(innerNext, 1);
     EXPECT_EQ(outerSteps, 5);
+}
+
+// A page scrolled under a resting pointer brings a wheel under it: the
+// notches of that scroll go on scrolling the page; a notch after the page
+// has rested turns the wheel, and the wheel keeps the notches that follow.
+TEST(WheelStepper, ANotchWhileThePageScrollsGoesOnScrollingThePage) {
+    testing::FakeClock clock;
+    int steps = 0;
+    WheelStepperOptions spec;
+    spec.values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                   QStringLiteral("5")};
+    spec.step = [&](int) -> std::optional<int> {
+        ++steps;
+        return 1;
+    };
+    QScrollArea page;
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    layout->addSpacing(600);
+    auto* stepper = new WheelStepper(spec, clock, [](int) {});
+    layout->addWidget(stepper);
+    layout->addSpacing(600);
+    page.setWidget(content);
+    page.resize(240, 300);
+    page.show();
+    QScrollBar* bar = page.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    wheel(page.viewport(), -120);  // the page scrolls; the wheel comes under the pointer
+    const int scrolled = bar->value();
+    EXPECT_GT(scrolled, 0);
+    clock.advance(100ms);
+    wheel(stepper, -120);  // the same scroll goes on
+    clock.advance(1s);
+    EXPECT_EQ(steps, 0);
+    EXPECT_GT(bar->value(), scrolled);
+
+    // After a rest the notch turns the wheel, and so do the next ones.
+    const int rested = bar->value();
+    wheel(stepper, -120);
+    clock.advance(100ms);
+    wheel(stepper, -120);
+    clock.advance(1s);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(bar->value(), rested);
 }
 
 TEST(ShortestWheelStep, TheShorterWayRoundATieForward) {

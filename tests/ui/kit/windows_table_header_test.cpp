@@ -215,6 +215,32 @@ TEST(WindowsTableHeaderView, OutsideAScopeShowsRawFlexesAndNoEditing) {
     EXPECT_EQ(g.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), nullptr);
 }
 
+// The frame builds its scope anew around the kept screen when the layout
+// editor closes: the header placed under the new scope drops its handles,
+// and gains them again under an editing one.
+TEST(WindowsTableHeaderView, PlacedUnderAScopeThatStoppedEditingItDropsItsHandles) {
+    HeaderFixture f(std::make_shared<MapLayoutScope>(true), clientColumns());
+    ASSERT_NE(f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), nullptr);
+    const auto placeUnder = [&f](bool editing) {
+        auto host = std::make_unique<LayoutPanelScopeHost>(std::make_shared<MapLayoutScope>(editing));
+        auto* column = new QVBoxLayout(host.get());
+        column->addWidget(f.header);
+        host->resize(1110, 60);
+        host->show();
+        QApplication::processEvents();
+        return host;
+    };
+    std::unique_ptr<LayoutPanelScopeHost> done = placeUnder(false);
+    EXPECT_EQ(f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), nullptr);
+    EXPECT_EQ(f.header->findChild<QWidget*>("reset_windows_table_columns_table_5_2_1_2_2"), nullptr);
+    EXPECT_EQ(f.header->shownWidths(), defaultColumnWidths({5, 2, 1, 2, 2}));
+    std::unique_ptr<LayoutPanelScopeHost> again = placeUnder(true);
+    EXPECT_NE(f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), nullptr);
+    again->layout()->removeWidget(f.header);
+    f.header->setParent(nullptr);
+    delete f.header;
+}
+
 TEST(WindowsTableHeaderView, SortableTitlesCallOnSortWithTheirKey) {
     std::vector<QString> sorted;
     HeaderFixture f(nullptr, clientColumns([&](const QString& key) { sorted.push_back(key); }));

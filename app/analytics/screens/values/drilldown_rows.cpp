@@ -5,6 +5,8 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/words/cash_category_words.h"
+#include "rentals/screens/payment_status_label.h"
+#include "ui/records/repair_status_label.h"
 
 #include <algorithm>
 
@@ -117,7 +119,8 @@ std::string repairDrilldownTitle(const RepairRecord& repair) {
 
 std::string repairDrilldownSubtitle(const RepairRecord& repair) {
     const std::string date = repair.created_at && !isBlank(*repair.created_at) ? *repair.created_at : "Дата не указана";
-    return date + " · " + repair.status + " · " + repair.payment_status;
+    // The statuses in the words the repairs list uses, not their keys.
+    return date + " · " + repairStatusLabel(repair) + " · " + paymentStatusLabel(repair.payment_status);
 }
 
 std::string expenseDrilldownTitle(const CashOperationRecord& expense) {

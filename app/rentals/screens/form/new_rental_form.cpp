@@ -26,6 +26,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QKeyEvent>
@@ -77,16 +78,23 @@ std::vector<ChoiceOption> newRentalDepositMethods() {
             {QStringLiteral("transfer"), QStringLiteral("Переводом")}};
 }
 
-void clearNewRentalFormLayout(QLayout* layout) {
+// Clears a redrawn part; `holder` is the widget the part is drawn on.
+void clearNewRentalFormLayout(QLayout* layout, QWidget* holder) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         // Hidden at once: the deletion waits for the event loop, and the
         // replaced controls must not show under the new ones meanwhile.
         if (QWidget* widget = item->widget()) {
+            // A focused control hands the focus to the holder: hiding it
+            // would pass the focus on along the tab chain, and the body
+            // would scroll to wherever that lands.
+            QWidget* focused = QApplication::focusWidget();
+            if (focused != nullptr && holder != nullptr && (focused == widget || widget->isAncestorOf(focused)))
+                holder->setFocus(Qt::OtherFocusReason);
             widget->hide();
             widget->deleteLater();
         }
         // A nested layout is its own item: cleared, then deleted once.
-        if (QLayout* inner = item->layout()) clearNewRentalFormLayout(inner);
+        if (QLayout* inner = item->layout()) clearNewRentalFormLayout(inner, holder);
         delete item;
     }
 }
@@ -350,16 +358,31 @@ void NewRentalForm::redraw() {
     }
     problem_->hide();
     body_->parentWidget()->parentWidget()->show();
+    // A focused control of a redrawn part is focused again in its new copy.
+    const QWidget* focused = QApplication::focusWidget();
+    const QString focusedName = focused != nullptr ? focused->objectName() : QString();
     drawClients();
     drawParameters();
     drawItems();
     drawFooter();
+    QWidget* holder = QApplication::focusWidget();
+    if (focusedName.isEmpty() || (holder != pickers_ && holder != itemsContent_)) return;
+    // The new controls show on the loop's next turn; the focus follows them.
+    QPointer<QWidget> guard(holder);
+    QTimer::singleShot(0, holder, [guard, focusedName] {
+        if (guard.isNull() || QApplication::focusWidget() != guard) return;
+        for (QWidget* copy : guard->findChildren<QWidget*>(focusedName))
+            if (copy->isVisible() && copy->isEnabled()) {
+                copy->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    });
 }
 
 void NewRentalForm::drawTariffProblem(const std::string& message) {
     body_->parentWidget()->parentWidget()->hide();
     if (QLayout* old = problem_->layout()) {
-        clearNewRentalFormLayout(old);
+        clearNewRentalFormLayout(old, problem_);
         delete old;
     }
     auto* layout = new QVBoxLayout(problem_);
@@ -428,7 +451,7 @@ void NewRentalForm::drawParameters() {
         promo->setEnabled(!context_.busy);
     }
     if (QLayout* old = pickers_->layout()) {
-        clearNewRentalFormLayout(old);
+        clearNewRentalFormLayout(old, pickers_);
         delete old;
     }
     const bool enabled = !context_.busy;
@@ -536,7 +559,7 @@ void NewRentalForm::drawParameters() {
 
 void NewRentalForm::drawItems() {
     if (QLayout* old = itemsContent_->layout()) {
-        clearNewRentalFormLayout(old);
+        clearNewRentalFormLayout(old, itemsContent_);
         delete old;
     }
     const AppColors& c = currentAppColors();

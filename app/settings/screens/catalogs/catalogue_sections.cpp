@@ -3,6 +3,11 @@
 #include "settings/screens/catalogs/business_catalogue_pages.h"
 #include "settings/screens/sections/settings_sections.h"
 
+#include "core/base/text.h"
+#include "ui/dialogs/confirm_discard_dialog.h"
+
+#include <QPointer>
+
 #include <utility>
 
 namespace nurv {
@@ -15,6 +20,33 @@ std::optional<CatalogRevisionOperations> operationsOf(const CatalogueSectionInpu
 }
 
 // The catalogue page of a kind over its operations.
+QCoro::Task<bool> confirmLeaveCatalogue(QPointer<QWidget> page) {
+    CatalogEditorList* editor = qobject_cast<CatalogEditorList*>(page.data());
+    if (editor == nullptr && !page.isNull()) editor = page->findChild<CatalogEditorList*>();
+    if (editor == nullptr || !editor->hasUnsavedWork()) co_return true;
+    QPointer<CatalogEditorList> held(editor);
+    const std::string title = trimText(editor->options().title);
+    const QString text =
+        QStringLiteral("Изменения справочника «") + toQString(title) + QStringLiteral("» не сохранены. Уйти без них?");
+    const bool dropped = co_await confirmDiscardDialog(page, text, QStringLiteral("Справочник не сохранён"));
+    if (!dropped) co_return false;
+    if (!held.isNull()) held->discardUnsavedWork();
+    co_return true;
+}
+
+// The page asks before it is left with unsaved changes, for as long as it
+// exists.
+QWidget* guardedCataloguePage(QWidget* page, LeaveGuardRegistry* guards) {
+    if (guards == nullptr || page == nullptr) return page;
+    QPointer<QWidget> held(page);
+    guards->add(page, [held] { return confirmLeaveCatalogue(held); });
+    std::weak_ptr<const void> alive = guards->lifetime();
+    QObject::connect(page, &QObject::destroyed, [guards, alive, page] {
+        if (!alive.expired()) guards->remove(page);
+    });
+    return page;
+}
+
 std::function<QWidget*()> cataloguePage(const CatalogueSectionInputs& inputs, const std::string& kind,
                                         CatalogRevisionOperations operations, std::function<QWidget*()> fallback,
                                         CatalogDetailsEditor details = {}) {
@@ -26,7 +58,8 @@ std::function<QWidget*()> cataloguePage(const CatalogueSectionInputs& inputs, co
     page.detailsEditor = std::move(details);
     page.loadPointRegisterDevices = inputs.loadPointRegisterDevices;
     page.clock = inputs.clock;
-    return [kind, page] { return buildBusinessCataloguePage(kind, page); };
+    LeaveGuardRegistry* guards = inputs.leaveGuards;
+    return [kind, page, guards] { return guardedCataloguePage(buildBusinessCataloguePage(kind, page), guards); };
 }
 
 std::function<QWidget*()> settingsPageOf(const CatalogueSectionInputs& inputs, const std::string& subsection) {

@@ -10,6 +10,7 @@
 #include "navigation/catalog/catalog_editor_list.h"
 #include "navigation/sections/workspace_sections.h"
 #include "navigation/settings/catalogs_workspace.h"
+#include "shell/state/leave_guard_registry.h"
 
 #include <QWidget>
 
@@ -53,6 +54,9 @@ struct CatalogueSectionInputs {
     // «Подключение касс» over the register connection requests; empty: not offered.
     std::function<QWidget*()> kassaConnectionsPage;
     Clock* clock = nullptr;
+    // The workspace's leave guards: a catalogue page with unsaved changes
+    // asks before a point switch, a section switch or a quick action.
+    LeaveGuardRegistry* leaveGuards = nullptr;
 };
 
 std::vector<SettingsSectionItem> businessCatalogueItems(const CatalogueSectionInputs& inputs);

@@ -159,6 +159,7 @@ CatalogueSectionInputs catalogueSectionInputs(AppShellRuntime& runtime, const Co
         inputs.kassaConnectionsPage = [rt] { return makeKassaConnectionsScreen(kassaConnectionsCatalogOver(rt)); };
     }
     inputs.clock = &state->clock();
+    inputs.leaveGuards = &state->leaveGuards;
     return inputs;
 }
 

@@ -67,6 +67,19 @@ TEST(DrilldownFilters, RepairsNewestFirstAndCapped) {
     EXPECT_EQ(header->text(), QStringLiteral("Операции в отчёте: 300 · доступно в локальном списке: 300"));
 }
 
+// A repair's line names its statuses in words, not their keys.
+TEST(DrilldownLines, ARepairsStatusesReadAsWords) {
+    RepairRecord repair;
+    repair.created_at = "2026-01-01T10:00:00";
+    repair.status = "in_progress";
+    repair.payment_status = "paid";
+    const std::string line = repairDrilldownSubtitle(repair);
+    EXPECT_EQ(line, "2026-01-01T10:00:00 · в работе · оплачен");
+    repair.status = "ready";
+    repair.payment_status = "unpaid";
+    EXPECT_EQ(repairDrilldownSubtitle(repair), "2026-01-01T10:00:00 · готов · не оплачен");
+}
+
 TEST(DrilldownFilters, ExpensesAreOperatingOnly) {
     const std::vector<CashOperationRecord> rows = {expense("Rental deposit", 500), expense("Rental", 300),
                                                    expense("Инкассация", 900), expense("  ", 20, "мел")};

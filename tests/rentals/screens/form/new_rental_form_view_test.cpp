@@ -333,6 +333,51 @@ TEST_F(NewRentalFormViewTest, EscapeAsksBeforeClosingAndFailedSubmitsKeepTheAtte
     EXPECT_TRUE(form->isVisible());
 }
 
+// Back from the bike picker, with the bikes scrolled into view: a notch on
+// the duration wheel redraws the bikes, and the page stays where it was, so
+// the next click lands on what the person sees.
+TEST_F(NewRentalFormViewTest, AWheelNotchLeavesThePageWhereItWas) {
+    NewRentalFormCallbacks callbacks;
+    callbacks.pickItems =
+        [](QWidget*, InventoryMultiPickerInput) -> QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> {
+        co_return std::nullopt;
+    };
+    auto form = makeForm(true, std::move(callbacks));
+    form->resize(700, 520);
+    form->show();
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(form.get()));
+    spin();
+    auto* body = form->findChild<QScrollArea*>(QStringLiteral("new-rental-body"));
+    ASSERT_NE(body, nullptr);
+    QScrollBar* bar = body->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto* choose = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-items-choose"));
+    ASSERT_NE(choose, nullptr);
+    body->ensureWidgetVisible(choose);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    spin();
+    auto* wheel = form->findChild<WheelStepper*>(QStringLiteral("rental-duration-wheel"));
+    ASSERT_NE(wheel, nullptr);
+    body->ensureWidgetVisible(wheel, 0, 0);
+    spin();
+    const int before = bar->value();
+    const QPoint at = wheel->rect().center();
+    QWheelEvent notch(at, wheel->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(wheel, &notch);
+    ASSERT_TRUE(notch.isAccepted());
+    for (int i = 0; i < 4; ++i) {
+        clock.advance(std::chrono::milliseconds(16));
+        spin();
+    }
+    EXPECT_EQ(newRentalDurationMinutes(form->state()), 150);
+    EXPECT_EQ(bar->value(), before);
+    // The keyboard stays on the redrawn button.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("new-rental-items-choose"));
+}
+
 // The form's picker shows each unit's tariff line (the terms summary).
 TEST_F(NewRentalFormViewTest, ThePickerIsGivenEachUnitsTariffLine) {
     std::optional<InventoryMultiPickerInput> asked;
