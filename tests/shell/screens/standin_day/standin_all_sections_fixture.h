@@ -1,9 +1,10 @@
 #pragma once
 // The day's fixture with every section and every control-centre page
 // mounted as the application mounts them (the staff, payroll, schedule,
-// points, parts and diagnostics too), the partners, point computers, loyalty
-// and journal pages with their sources.
+// points, parts, analytics and diagnostics too), the partners, point
+// computers, loyalty and journal pages with their sources.
 
+#include "analytics/screens/section/analytics_section.h"
 #include "clients/screens/client_loyalty_wiring.h"
 #include "core/net/app_http_client.h"
 #include "partners/client/partner_rentals_api_client.h"
@@ -24,6 +25,7 @@
 #include "support/screens/devices/support_devices_page_wiring.h"
 #include "support/screens/diagnostics_section.h"
 
+#include "standin_analytics_wiring.h"
 #include "standin_day_fixture.h"
 
 #include <memory>
@@ -49,6 +51,7 @@ protected:
         registerPointsSectionScreen(in.sectionScreens);
         registerPayrollSectionScreen(in.sectionScreens);
         registerPartsSectionScreen(in.sectionScreens);
+        registerAnalyticsSectionScreen(in.sectionScreens);
         partners = std::make_shared<PartnerSectionClient>();
         registerPartnerSectionScreens(in.sectionScreens, partners);
     }
@@ -59,6 +62,7 @@ protected:
         installClientLoyaltyScreens(*view);
         installSupportDevicesPage(*view);
         installPayrollServices(cash, view.get());
+        analytics = installStandinAnalytics(view->runtime(), preferences.get(), true);
         AppShellRuntime* runtime = &view->runtime();
         partners->client = std::make_shared<PartnerRentalsApiClient>(
             [runtime](std::string method, std::string path, std::optional<Json> body) {
@@ -70,8 +74,10 @@ protected:
     void TearDown() override {
         StandinDayTest::TearDown();
         partners.reset();
+        analytics.reset();
     }
     std::shared_ptr<PartnerSectionClient> partners;
+    std::shared_ptr<AnalyticsSectionWiring> analytics;
     // Opens the section without moving the clock; whether it was opened.
     bool open(AppSection section) {
         StartedTask<void> opening(openSection(&view->state(), section));
@@ -111,9 +117,14 @@ protected:
                 if (page != ControlCentreSection::overview) pages.push_back(page);
         return pages;
     }
+    // Nothing busy, no call out, and the analytics figures computed.
     bool settled() {
-        return runWhileServed([this] { return !view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0; },
-                              600);
+        return runWhileServed(
+            [this] {
+                return !view->state().busy && !view->state().analyticsLoading &&
+                       AppHttpClient::requestsInFlightInProcess() == 0;
+            },
+            600);
     }
 };
 

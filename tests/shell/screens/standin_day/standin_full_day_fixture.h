@@ -5,7 +5,6 @@
 // card, the closed shift and the evening report show those sums to the
 // kopeck, and the analytics of the day the report's figures.
 
-#include "analytics/screens/analytics_section_wiring.h"
 #include "analytics/screens/section/analytics_section.h"
 #include "analytics/workbook/financial_overview_totals.h"
 #include "cash/shifts/screens/cash_screen.h"
@@ -17,6 +16,7 @@
 #include "reports/screens/reports_screen_figures.h"
 #include "shell/state/workspace_point_switch.h"
 
+#include "standin_analytics_wiring.h"
 #include "standin_day_steps.h"
 
 #include <iostream>
@@ -69,21 +69,7 @@ protected:
     void moreDaySections(AppShellViewInputs& in) override { registerAnalyticsSectionScreen(in.sectionScreens); }
     // The analytics load on the section and point switches, as the
     // application binds it (no bank refresh timer).
-    void moreDayServices() override {
-        AnalyticsSectionPlatform platform;
-        platform.openExternalUrl = [](const std::string&) { return false; };
-        platform.copyToClipboard = [](const std::string&) {};
-        platform.preferences = [this] { return preferences.get(); };
-        analytics = installAnalyticsSectionLoading(view->runtime(), std::move(platform));
-        std::weak_ptr<AnalyticsSectionWiring> weak = analytics;
-        view->runtime().state.sectionHooks.loadAnalyticsSection = [weak] {
-            if (const std::shared_ptr<AnalyticsSectionWiring> held = weak.lock()) held->loadAnalyticsSection();
-        };
-        view->runtime().state.pointSwitch.loadAnalyticsSection = [weak]() -> QCoro::Task<void> {
-            if (const std::shared_ptr<AnalyticsSectionWiring> held = weak.lock())
-                co_await held->loadAnalyticsSectionAwaited();
-        };
-    }
+    void moreDayServices() override { analytics = installStandinAnalytics(view->runtime(), preferences.get(), false); }
 
     static std::string entityTypeOf(const Json& row) {
         const Json type = row.value("entity_type", Json());

@@ -12,6 +12,7 @@
 #include "fiscal/companions/support_list_states.h"
 #include "shell/state/api_health_probe.h"
 #include "sync/triggers/sync_triggers.h"
+#include "ui/controls/segmented_choice.h"
 #include "ui/fields/select_field.h"
 #include "ui/fields/select_menu_overlay.h"
 #include "ui/toolbar/toolbar_action_item.h"
@@ -20,10 +21,16 @@
 
 #include "standin_all_sections_fixture.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QPointer>
+#include <QTest>
 
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -115,6 +122,29 @@ protected:
                 if (widget->isVisible() && widget->isEnabled()) found.emplace_back(widget);
         return found;
     }
+    // The shown choice boxes of the workspace that choose what is shown,
+    // not a setting of a form (the centre's settings save on a pick).
+    std::vector<QPointer<QComboBox>> shownChoiceBoxes() {
+        std::vector<QPointer<QComboBox>> boxes = shownInFrame<QComboBox>();
+        std::erase_if(boxes, [](const QPointer<QComboBox>& box) {
+            return box->objectName().startsWith(QStringLiteral("nurv_settings_")) || box->isEditable();
+        });
+        return boxes;
+    }
+    // The shown, enabled widget of the workspace with this name.
+    template <typename T>
+    T* shownNamed(const QString& name) {
+        for (const QPointer<T>& widget : shownInFrame<T>())
+            if (widget->objectName() == name) return widget;
+        return nullptr;
+    }
+    // The calendar of a shown date picker.
+    static QCalendarWidget* shownCalendar() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                if (auto* calendar = dialog->findChild<QCalendarWidget*>()) return calendar;
+        return nullptr;
+    }
     // The entry of the drop-down's menu opened last (a closed menu's panel
     // may linger until its animation ends); none past its last.
     static QAbstractButton* shownMenuEntry(int entry) {
@@ -136,23 +166,26 @@ protected:
         return nullptr;
     }
     // Its date bounds chosen as a person chooses them, one, then the next
-    // (both), then cleared by its «Сброс фильтров»; and every entry of each
-    // of its toolbar's drop-downs picked in turn from the opened menu. The
-    // screen answers each before the next, never asking again and again,
-    // and stays shown.
+    // (both), then cleared by its «Сброс фильтров» (or the journal's reset);
+    // its period presets each once; every entry of each of its toolbar's
+    // drop-downs picked in turn from the opened menu, and of each plain
+    // choice box. The screen answers each before the next, never asking
+    // again and again, and stays shown.
     void driveFilters(std::string& driven) {
         const auto answer = [this] {
             const std::size_t before = standin.requestLog().size();
             runWhileServed(
                 [&] {
                     return standin.requestLog().size() > before + 40 ||
-                           (!view->state().busy && AppHttpClient::requestsInFlightInProcess() == 0);
+                           (!view->state().busy && !view->state().analyticsLoading &&
+                            AppHttpClient::requestsInFlightInProcess() == 0);
                 },
                 300);
             EXPECT_LE(standin.requestLog().size(), before + 40) << pathCounts(standin.requestLog());
             EXPECT_NE(view->workspaceFrame(), nullptr);
         };
         int dates = 0;
+        int cleared = 0;
         for (std::size_t index = 0;; ++index) {
             const std::vector<QPointer<ToolbarDateField>> fields = shownInFrame<ToolbarDateField>();
             if (index >= fields.size()) break;
@@ -163,9 +196,55 @@ protected:
             ++dates;
             answer();
         }
+        // A period's bounds on their own buttons (the reports, analytics, the
+        // journal), each picked from its calendar as a person picks a day.
+        for (const QString& bound : {QStringLiteral("period-from"), QStringLiteral("period-to"),
+                                     QStringLiteral("activity-journal-from"), QStringLiteral("activity-journal-to")}) {
+            QAbstractButton* button = shownNamed<QAbstractButton>(bound);
+            if (button == nullptr) continue;
+            click(button);
+            QCalendarWidget* calendar = nullptr;
+            runWhileServed(
+                [&] {
+                    calendar = shownCalendar();
+                    return calendar != nullptr;
+                },
+                50);
+            if (calendar == nullptr) continue;
+            auto* days = calendar->findChild<QAbstractItemView*>();
+            if (days == nullptr) continue;
+            days->setFocus();
+            QTest::keyClick(days, Qt::Key_Return);
+            // A picker with its own buttons takes the day by its «OK».
+            if (shownCalendar() == calendar)
+                if (auto* buttons = calendar->window()->findChild<QDialogButtonBox*>())
+                    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) click(ok);
+            ++dates;
+            answer();
+        }
+        // The journal's own reset clears its dates and lists.
+        if (QAbstractButton* reset = shownNamed<QAbstractButton>(QStringLiteral("activity-journal-reset"))) {
+            click(reset);
+            ++cleared;
+            answer();
+        }
+        // The period presets (today, week, month...), each once.
+        int presets = 0;
+        for (int segment = 0;; ++segment) {
+            QWidget* row = nullptr;
+            for (const QPointer<SegmentedChoice>& choice : shownInFrame<SegmentedChoice>())
+                if (choice->objectName().contains(QStringLiteral("period_presets")) ||
+                    choice->objectName().contains(QStringLiteral("period-presets")))
+                    row = choice;
+            auto* button =
+                row != nullptr ? row->findChild<QPushButton*>(QStringLiteral("segment-%1").arg(segment)) : nullptr;
+            if (button == nullptr || !button->isEnabled()) break;
+            click(button);
+            ++presets;
+            answer();
+        }
         // A range's bounds are cleared; a single month (payroll) goes back
         // to the current one and is never empty.
-        int cleared = 0;
         if (QAbstractButton* reset = dates > 0 ? shownButton(QStringLiteral("Сброс фильтров")) : nullptr) {
             click(reset);
             answer();
@@ -176,40 +255,97 @@ protected:
                 cleared += field->controller()->text().isEmpty() ? 1 : 0;
             }
         }
+        // Each list once by its name, found again after every pick (a pick
+        // may build the toolbar anew); after its entries it goes back to its
+        // first, so that a view choice shows again the view whose lists
+        // follow (the rentals' status), and a list another view shows is
+        // driven in its turn.
         int lists = 0;
         int picks = 0;
-        for (std::size_t index = 0;; ++index) {
-            if (index >= shownInFrame<SelectField>().size()) break;
-            if (!isToolbarFilter(shownInFrame<SelectField>()[index])) continue;
+        std::set<QString> drivenLists;
+        const auto listNamed = [this](const QString& name) -> SelectField* {
+            for (const QPointer<SelectField>& list : shownInFrame<SelectField>())
+                if (list->objectName() == name) return list;
+            return nullptr;
+        };
+        const auto pick = [&](const QString& name, int entry) {
+            SelectField* list = listNamed(name);
+            if (list == nullptr) return false;
+            click(list);
+            runWhileServed([] { return shownMenuEntry(0) != nullptr; }, 50);
+            QAbstractButton* item = shownMenuEntry(entry);
+            if (item == nullptr) {
+                dismissActiveDropdownMenu();
+                return false;
+            }
+            click(item);
+            answer();
+            return true;
+        };
+        for (;;) {
+            std::optional<QString> next;
+            // The last first: a choice of view stands before the lists of
+            // the view it leaves.
+            for (const QPointer<SelectField>& list : shownInFrame<SelectField>())
+                if (isToolbarFilter(list) && !drivenLists.contains(list->objectName())) next = list->objectName();
+            if (!next) break;
+            const QString name = *next;
+            drivenLists.insert(name);
             ++lists;
-            for (int entry = 0;; ++entry) {
-                // A pick may build the toolbar anew: the list is found again.
-                const std::vector<QPointer<SelectField>> shown = shownInFrame<SelectField>();
-                // A choice of what is shown may lead to a view without it.
-                if (index >= shown.size()) break;
-                click(shown[index]);
-                runWhileServed([] { return shownMenuEntry(0) != nullptr; }, 50);
-                QAbstractButton* item = shownMenuEntry(entry);
-                if (item == nullptr) {
-                    dismissActiveDropdownMenu();
-                    break;
+            for (int entry = 0; pick(name, entry); ++entry) {
+                ++picks;
+                // The list shows what was picked, not nothing.
+                if (SelectField* after = listNamed(name)) {
+                    EXPECT_FALSE(after->shownText().isEmpty())
+                        << name.toStdString() << " blank after picking entry " << entry;
                 }
-                click(item);
+            }
+            pick(name, 0);
+        }
+        // The plain choice boxes (the journal's point and employee, the
+        // analytics pickers, the inventory's and the shop's lists): each
+        // entry in turn with the arrow key, as a person steps through them,
+        // then back to the first.
+        int boxes = 0;
+        std::string boxNames;
+        for (std::size_t index = 0;; ++index) {
+            const std::size_t shownBoxes = shownChoiceBoxes().size();
+            const auto box = [this, index]() -> QComboBox* {
+                const std::vector<QPointer<QComboBox>> shown = shownChoiceBoxes();
+                return index < shown.size() ? shown[index].data() : nullptr;
+            };
+            // A pick may build the screen anew, its boxes disabled while it
+            // loads: the box is found again once they can all be used.
+            const auto again = [&] {
+                runWhileServed([&] { return shownChoiceBoxes().size() >= shownBoxes; }, 100);
+                return box();
+            };
+            if (box() == nullptr) break;
+            ++boxes;
+            boxNames += " " + box()->objectName().toStdString() + ":" + std::to_string(box()->count());
+            for (int entry = 1; entry < box()->count(); ++entry) {
+                box()->setFocus();
+                QTest::keyClick(box(), Qt::Key_Down);
                 ++picks;
                 answer();
-                // The list shows what was picked, not nothing.
-                const std::vector<QPointer<SelectField>> after = shownInFrame<SelectField>();
-                if (index >= after.size()) break;
-                EXPECT_FALSE(after[index]->shownText().isEmpty())
-                    << after[index]->objectName().toStdString() << " blank after picking entry " << entry;
+                if (again() == nullptr) break;
+                EXPECT_FALSE(box()->currentText().isEmpty())
+                    << box()->objectName().toStdString() << " blank after entry " << entry;
+            }
+            if (box() != nullptr && box()->currentIndex() > 0) {
+                box()->setFocus();
+                QTest::keyClick(box(), Qt::Key_Home);
+                answer();
+                again();
             }
         }
         // A picker or question the drive left open goes.
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
-        if (dates + lists > 0)
+        if (dates + presets + lists + boxes > 0)
             driven += "(" + std::to_string(dates) + " dates, " + std::to_string(cleared) + " cleared, " +
-                      std::to_string(lists) + " lists, " + std::to_string(picks) + " picks)";
+                      std::to_string(presets) + " presets, " + std::to_string(lists) + " lists, " +
+                      std::to_string(boxes) + " boxes" + boxNames + ", " + std::to_string(picks) + " picks)";
     }
     // Its filters driven, then left alone for half a minute where it
     // stands: the requests asked.
