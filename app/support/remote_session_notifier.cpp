@@ -433,6 +433,9 @@ QCoro::Task<void> RemoteHostSession::applyControlMessage(RemoteDataChannelMessag
         if (!acceptsControlInput()) co_return;
         const InjectionResult result = injector_->inject(command);
         if (!result.accepted) {
+            // Why the session ends, for the log: the person reads only that
+            // a command was not valid.
+            logSessionStep("input refused: " + result.reason.value_or("unknown"));
             throw RemoteProtocolError("application input rejected after durable audit: " +
                                       result.reason.value_or("unknown"));
         }

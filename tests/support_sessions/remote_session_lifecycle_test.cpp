@@ -327,14 +327,21 @@ TEST_F(RemoteSessionLifecycleTest, AnInputWhoseAuditFailsIsNeverApplied) {
     EXPECT_EQ(host->detailText(), "Получена недопустимая команда управления");
 }
 
-TEST_F(RemoteSessionLifecycleTest, ARefusedInjectionFailsTheSessionAfterTheAudit) {
+// The log says why: the person reads only that a command was not valid.
+TEST_F(RemoteSessionLifecycleTest, ARefusedInjectionFailsTheSessionAfterTheAuditAndLogsWhy) {
     auto host = startedHost();
+    std::vector<std::string> log;
+    host->setSessionLog([&log](const std::string& line) { log.push_back(line); });
     bringUp(*host);
-    injector->result = InjectionResult{false, std::nullopt};
+    injector->result = InjectionResult{false, "the bound Karisto window is not foreground or is no longer valid"};
     runTask(host->handleControlChannelMessage(textMessage(RemoteTextInput("ok"), 1)));
     spinPending();
     EXPECT_EQ(ops->recorded.size(), 1u);
     EXPECT_EQ(host->phase(), RemoteSessionPhase::failed);
+    EXPECT_EQ(host->detailText(), "Получена недопустимая команда управления");
+    const std::string expected = "remote session " + kTestSessionId +
+                                 ": input refused: the bound Karisto window is not foreground or is no longer valid";
+    EXPECT_NE(std::find(log.begin(), log.end(), expected), log.end()) << ::testing::PrintToString(log);
 }
 
 TEST_F(RemoteSessionLifecycleTest, TheControllerSendsOnlyWhileActive) {

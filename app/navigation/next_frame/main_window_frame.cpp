@@ -259,6 +259,13 @@ void MainWindowFrame::rebuild() {
         area->addStretch(1);
     column->addWidget(contentArea_, 1);
     root_->addWidget(column_, 1);
+    // The new parts are shown at once, together. Left to their layout they
+    // show on later turns, and the kept focus shows the column at once:
+    // for a turn the frame lays the content out across the whole window
+    // under the hidden sidebar, and a click delivered then reaches another
+    // widget than the one drawn under it.
+    sidebar_->show();
+    column_->show();
     notice_->setParent(contentArea_);
     contentArea_->installEventFilter(this);
     notice_->setStatus(model_.statusMessage, model_.statusChangeCount);

@@ -1,12 +1,16 @@
 // The built host run as separate processes, as a person starts it twice.
 
 #include "core/base/json.h"
+#include "core/files/app_data_directory.h"
+#include "core/files/json_file_store.h"
 #include "support/async_test.h"
 #include "support/child_process.h"
 #include "support/private_network.h"
 #include "support/remote_control_messages.h"
+#include "support/sqlite3_cli.h"
 #include "support/standin_process.h"
 #include "support/xvfb_server.h"
+#include "x_clipboard.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -57,10 +62,12 @@ private:
 class HostRun {
 public:
     // Offscreen without an X display, or on the X display given.
-    // Inside `network` when one is given.
+    // Inside `network` when one is given. `returningLogin` has signed in on
+    // this computer before and answered the tour offer of a first sign-in.
     HostRun(const QString& executable, const QStringList& arguments, const std::optional<QString>& scope,
             const std::optional<QByteArray>& display = std::nullopt, const testing::PrivateNetwork* network = nullptr,
-            const QStringList& extraEnvironment = {}) {
+            const QStringList& extraEnvironment = {}, const std::optional<std::string>& returningLogin = std::nullopt) {
+        if (returningLogin) writeTourAnswered(*returningLogin);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
@@ -109,6 +116,10 @@ public:
     bool running() const { return process_.state() == QProcess::Running; }
     qint64 processId() const { return process_.processId(); }
     QByteArray errors() { return process_.readAllStandardError(); }
+    // The demo's main database in this run's data folder; it may not be there yet.
+    std::filesystem::path mainDatabase() const {
+        return mainDatabaseFilePath(std::filesystem::path(data_.path().toStdString()) / kDemoDataFolderName);
+    }
     // The application's debug log in this run's data folder, for a failure's message.
     QByteArray debugLog() const {
         QDirIterator files(data_.path(), {QStringLiteral("karisto_debug.log")}, QDir::Files,
@@ -119,6 +130,15 @@ public:
     }
 
 private:
+    void writeTourAnswered(const std::string& login) const {
+        const QDir folder(QDir(data_.path()).filePath(QString::fromUtf8(kDemoDataFolderName)));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        QFile guide(folder.filePath(QString::fromUtf8(kGuideStateFileName)));
+        ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+        const Json state{{"learner", login}, {"enabled", true}, {"greeted", true}, {"done", Json::array()}};
+        guide.write(QByteArray::fromStdString(state.dump()));
+    }
+
     QTemporaryDir data_;
     QTemporaryDir config_;
     QProcess process_;
@@ -275,18 +295,22 @@ TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
 // runs until the controller has answered or ended; the host's end ends it.
 ::testing::AssertionResult runController(const testing::PrivateNetwork& network, const HostRun& host,
                                          const QString& scope, Json& report,
-                                         const std::function<void()>& whileWaiting = {}) {
-    const RemoteInputCommand click =
-        RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
+                                         const std::function<void()>& whileWaiting = {},
+                                         const std::vector<RemoteInputCommand>& commands = {
+                                             RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5),
+                                                                RemotePointerButton::primary)}) {
+    Json messages = Json::array();
+    std::int64_t sequence = 0;
+    for (const RemoteInputCommand& command : commands)
+        messages.push_back(Json::parse(encodeControlMessage(command, ++sequence, std::string(36, 'a'))));
     QProcess controller;
     controller.setProcessChannelMode(QProcess::SeparateChannels);
-    controller.start(
-        network.launcher(),
-        network.launcherArguments(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(NURV_STANDIN_CONTROLLER), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
-             QStringLiteral("velo-super"), QString::fromStdString(encodeControlMessage(click, 1, std::string(36, 'a'))),
-             QStringLiteral("5"), scope, testing::PrivateNetwork::address()}));
+    controller.start(network.launcher(),
+                     network.launcherArguments(QStringLiteral("/usr/bin/python3"),
+                                               {QStringLiteral(NURV_STANDIN_CONTROLLER),
+                                                QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
+                                                QStringLiteral("velo-super"), QString::fromStdString(messages.dump()),
+                                                QStringLiteral("5"), scope, testing::PrivateNetwork::address()}));
     if (!testing::waitUntilStarted(controller))
         return ::testing::AssertionFailure() << "python3-aiortc is installed by scripts/setup";
     if (whileWaiting) whileWaiting();
@@ -326,14 +350,17 @@ std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
 
 // The built host and the stand-in share a network of the test's own, where
 // the stand-in listens on the address the test build has compiled in
-// (127.0.0.1:9). The cashier signs in by typing into the host's window and
-// allows the super-administrator's window session in the host's consent
-// dialog; the point computer opted in to unattended desktop access takes
-// the desktop session itself. The controller receives frames of the window
-// and of the X display at their sizes and clicks, and the stand-in holds
-// each click's audit row from the point computer. The display has no
-// window manager: only the program itself gives its window the focus back
-// once the consent dialog has closed.
+// (127.0.0.1:9). The cashier, who has answered the tour offer of a first
+// sign-in before, signs in by typing into the host's window and allows the
+// super-administrator's window session in the host's consent dialog; the
+// point computer opted in to unattended desktop access takes the desktop
+// session itself. The controller receives frames of the window and of the
+// X display at their sizes; in the window it clicks into the rentals
+// search field and types a text, which the field then holds (in the window
+// and in the cashier's stored search), and on the desktop it clicks; the
+// stand-in holds the audit rows of the commands from the point computer.
+// The display has no window manager: only the program itself gives its
+// window the focus back once the consent dialog has closed.
 TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
     const testing::PrivateNetwork network;
     if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
@@ -345,7 +372,7 @@ TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThro
     const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
     HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network,
-                 {QStringLiteral("KARISTO_REMOTE_DESKTOP_UNATTENDED=1")});
+                 {QStringLiteral("KARISTO_REMOTE_DESKTOP_UNATTENDED=1")}, "kassir");
     ASSERT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
 
     // The consent dialog is a window of its own: Enter presses its default
@@ -361,19 +388,55 @@ TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThro
                        QStringLiteral("--name"), QStringLiteral("Разрешить удалённую поддержку"),
                        QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Return")});
     };
+    // A full click into the rentals list's search field (where the window of
+    // 1280 x 720 shows it), then a text.
+    const NormalizedPoint searchField(0.67, 0.375);
+    const std::vector<RemoteInputCommand> clickAndText = {
+        RemotePointerInput(RemotePointerAction::move, searchField),
+        RemotePointerInput(RemotePointerAction::down, searchField, RemotePointerButton::primary),
+        RemotePointerInput(RemotePointerAction::up, searchField, RemotePointerButton::primary),
+        RemoteTextInput("Petrov")};
     Json window;
-    ASSERT_TRUE(runController(network, host, QStringLiteral("window"), window, allow))
+    ASSERT_TRUE(runController(network, host, QStringLiteral("window"), window, allow, clickAndText))
         << host.errors().toStdString() << host.debugLog().toStdString();
     EXPECT_EQ(consent.state(), QProcess::NotRunning);
     const auto [windowWidth, windowHeight] = windowSize(xvfb.display(), host.processId());
-    EXPECT_GT(windowWidth, 0);
+    EXPECT_EQ(windowWidth, 1280);
+    EXPECT_EQ(windowHeight, 720);
     EXPECT_EQ(window.value("frames", 0), 5);
     EXPECT_EQ(window.value("width", 0), windowWidth) << window.dump();
     EXPECT_EQ(window.value("height", 0), windowHeight) << window.dump();
-    ASSERT_TRUE(window.contains("audit") && window.at("audit").is_array() && !window.at("audit").empty());
-    EXPECT_EQ(window.at("audit").at(0).value("action_count", 0), 1) << window.dump();
+    ASSERT_TRUE(window.contains("audit") && window.at("audit").is_array());
+    int audited = 0;
+    for (const Json& row : window.at("audit")) audited += row.value("action_count", 0);
+    EXPECT_EQ(audited, 4) << window.dump();
     if (consent.state() != QProcess::NotRunning) consent.kill();
     testing::waitUntilEnded(consent);
+    // The rentals list keeps its search in the cashier's preferences.
+    std::string searched;
+    const auto stored = [&] {
+        if (!std::filesystem::exists(host.mainDatabase())) return false;
+        const std::vector<std::string> rows = testing::sqlite3Lines(
+            host.mainDatabase(), "SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.rental.search'");
+        searched = rows.empty() ? std::string() : rows.front();
+        return searched == "Petrov";
+    };
+    EXPECT_TRUE(testing::spinUntilOrEnded(stored, [&] { return !host.running(); }))
+        << "the rentals search holds \"" << searched << "\"\n"
+        << host.debugLog().toStdString();
+    // In the window, after the session: the field the click focused still
+    // has the keyboard and holds the text, as a person copying it sees.
+    ASSERT_TRUE(xdotool(xvfb.display(),
+                        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--pid"), QString::number(host.processId()), QStringLiteral("windowfocus"),
+                         QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+    std::optional<std::string> copied;
+    const auto copiedText = [&] {
+        copied = clipboardText(xvfb.display(), [&] { return !host.running(); });
+        return copied == std::optional<std::string>("Petrov");
+    };
+    EXPECT_TRUE(testing::spinUntilOrEnded(copiedText, [&] { return !host.running(); }))
+        << "the focused field holds \"" << copied.value_or("(nothing copied)") << "\"";
 
     Json desktop;
     ASSERT_TRUE(runController(network, host, QStringLiteral("desktop"), desktop))

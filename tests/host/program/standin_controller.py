@@ -4,10 +4,11 @@ support device to report, creates a session for it (on the whole desktop
 when SCOPE is "desktop", after switching the device's policy on; else on
 the application's window, with the policy off), waits
 until the point computer has accepted, offers a receive-only video and the
-control channel, sends CONTROL_MESSAGE (its session id replaced by the
-session's) once the channel opens, and prints
-one JSON line once FRAMES frames came and the server holds the input's
-audit: their count, the last one's size, the session id and the audit
+control channel, sends CONTROL_MESSAGE (one command, or a JSON list of
+them sent in order; each one's session id replaced by the session's) once
+the channel opens, and prints
+one JSON line once FRAMES frames came and the server holds the audit of
+every command: their count, the last one's size, the session id and the audit
 rows; then ends the session. Only ADDRESS (127.0.0.1 unless given) is
 gathered.
 
@@ -69,16 +70,19 @@ async def main(base, login, password, message, frames, scope):
     session = server.call("POST", "/api/support/devices/%s/remote-sessions" % device,
                           {"request_id": str(uuid.uuid4()), "active_ttl_seconds": 600})
     path = "/api/support/remote-sessions/" + session["id"]
-    command = json.loads(message)
-    command["session_id"] = session["id"]
-    message = json.dumps(command)
+    commands = json.loads(message)
+    if isinstance(commands, dict):
+        commands = [commands]
+    for command in commands:
+        command["session_id"] = session["id"]
+    messages = [json.dumps(command) for command in commands]
     await until(lambda: server.call("GET", path)["session"].get("status") == "active")
 
     peer = RTCPeerConnection(RTCConfiguration(iceServers=[]))
     channel = peer.createDataChannel("karisto-control-v1", ordered=True, protocol="karisto-control-v1")
     peer.addTransceiver("video", direction="recvonly")
     done = asyncio.get_running_loop().create_future()
-    channel.on("open", lambda: channel.send(message))
+    channel.on("open", lambda: [channel.send(text) for text in messages])
 
     @peer.on("track")
     def on_track(track):
@@ -109,8 +113,13 @@ async def main(base, login, password, message, frames, scope):
             elif row["signal_type"] == "hangup":
                 raise SystemExit("the point computer hung up")
         await asyncio.wait([done], timeout=POLL_SECONDS)
-    # The click's audit row reaches the server before the session ends.
-    audit = await until(lambda: [e for e in server.call("GET", path)["audit"] if e.get("event_type") == "control_action"])
+    # Every command's audit reaches the server before the session ends: the
+    # point computer applies each one after its audit is queued.
+    def audited():
+        rows = [e for e in server.call("GET", path)["audit"] if e.get("event_type") == "control_action"]
+        return rows if sum(row.get("action_count", 0) for row in rows) >= len(messages) else None
+
+    audit = await until(audited)
     print(json.dumps(dict(done.result(), audit=audit)), flush=True)
     server.call("POST", path + "/end", {"request_id": str(uuid.uuid4()), "reason": "user_finished"})
     await peer.close()

@@ -297,6 +297,46 @@ TEST(MainWindowFrame, TheStatusNoticeLeavesTheScreenTabsUncovered) {
     }
 }
 
+// A rebuild (a status notice, a sync state) lays the new frame out before
+// it returns: an input event already on its way, delivered on the next
+// turn, reaches the widget drawn under it, whether or not the keyboard was
+// in the kept screen.
+TEST(MainWindowFrame, ARebuildLeavesTheKeptScreenWhereItIsDrawn) {
+    for (const bool focusInside : {true, false}) {
+        SCOPED_TRACE(focusInside ? "the keyboard in the kept screen" : "the keyboard elsewhere");
+        MainWindowFrameFrameFixture f;
+        auto* screen = new QWidget;
+        auto* field = new QLineEdit(screen);
+        field->setObjectName(QStringLiteral("kept-field"));
+        field->setGeometry(40, 30, 260, 40);
+        f.model.content.content = screen;
+        auto frame = std::make_unique<MainWindowFrame>(f.model, f.clock);
+        frame->resize(1280, 720);
+        frame->show();
+        QApplication::processEvents();
+        QLineEdit other;
+        if (focusInside) {
+            frame->activateWindow();
+            field->setFocus();
+        } else {
+            other.show();
+            other.setFocus();
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget() == field, focusInside);
+        const QPoint fieldCentre = field->mapTo(frame.get(), field->rect().center());
+        ASSERT_GE(fieldCentre.x(), kShellSidebarWidth);
+
+        f.model.statusMessage = "Суперадмин подключён — управление активно";
+        f.model.statusChangeCount = 1;
+        frame->setModel(f.model);
+        EXPECT_EQ(frame->childAt(fieldCentre), field);
+        EXPECT_EQ(field->mapTo(frame.get(), field->rect().center()), fieldCentre);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->childAt(fieldCentre), field);
+    }
+}
+
 TEST(MainWindowFrame, Screenshots) {
     testing::SteppedAnimationDriver animations;
     for (const bool dark : {false, true}) {
