@@ -178,6 +178,10 @@ TEST_F(PartnersPageStateTest, PeriodOfFirstToFifteenthEndsOnTheSixteenth) {
     const RecordedRequest period = settlementsRequest(true);
     EXPECT_EQ(partnerQueryValue(period, "from"), localDay(2026, 3, 1).toUtc().toIso8601());
     EXPECT_EQ(partnerQueryValue(period, "to"), localDay(2026, 3, 16).toUtc().toIso8601());
+    // The journal of the period names it by its first and last day.
+    const std::shared_ptr<PartnerSettlementsJournalState> journal = openSettlementsJournal(*state);
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->periodText, "01.03.2026 — 15.03.2026");
     // A dismissed picker changes nothing and sends nothing.
     const std::size_t before = server.requests().size();
     state->dialogs.pickRange = [](CalendarFields, CalendarFields, std::optional<PartnerCustomRange>, std::string) {

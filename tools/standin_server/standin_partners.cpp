@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 
 namespace nurv::standin {
 
@@ -65,11 +66,22 @@ double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; 
 // One finished rental of a partner's bike.
 struct PartnerRentalLine {
     std::string bikeId;
+    std::string rentalId;
     std::string month;  // "YYYY-MM" of the start
     std::optional<Instant> start;
+    std::string finishedAt;  // when the bike came back: the moment of the accrual
     double paid = 0;
     double accrued = 0;
+    double shareBps = 0;
+    Json termsVersion;
     std::int64_t minutes = 0;
+};
+
+// One money event of a partner's settlements, as the journal lists them.
+struct SettlementEntry {
+    std::string occurredAt;
+    double partnerAmount = 0;
+    Json item;
 };
 
 class PartnerRoutes {
@@ -140,12 +152,20 @@ private:
                 operationAmount(bike->second, "partner_share_bps", operationAmount(*partner, "share_bps"));
             PartnerRentalLine line;
             line.bikeId = bike->first;
+            line.rentalId = rental->first;
             line.month = operationText(rental->second, "start_time").substr(0, 7);
             line.paid = roundKopecks(operationAmount(item, "price"));
             line.accrued = roundKopecks(line.paid * share / 10000.0);
+            line.shareBps = share;
+            line.termsVersion = operationMember(bike->second, "partner_terms_version");
             const std::optional<Instant> start = Instant::parseIso8601(operationText(rental->second, "start_time"));
             const std::optional<Instant> end = Instant::parseIso8601(operationText(rental->second, "actual_end_time"));
             line.start = start;
+            for (const std::string& at :
+                 {operationText(item, "returned_at"), operationText(item, "actual_end_time"),
+                  operationText(rental->second, "actual_end_time"), operationText(rental->second, "start_time")}) {
+                if (line.finishedAt.empty()) line.finishedAt = at;
+            }
             if (start && end) line.minutes = std::chrono::duration_cast<std::chrono::minutes>(*end - *start).count();
             lines.push_back(std::move(line));
         }
@@ -403,18 +423,61 @@ private:
                       {"blockers", blockers}});
     }
 
+    // Every money event of the partner, oldest first: each finished rental
+    // line accrues the partner's share, each payout takes its amount off.
+    std::vector<SettlementEntry> settlementEntries(const std::string& partnerId) {
+        std::vector<SettlementEntry> entries;
+        for (const PartnerRentalLine& line : rentalLines(partnerId)) {
+            Json item{{"kind", "rental_payment"},
+                      {"occurred_at", line.finishedAt},
+                      {"rental_id", line.rentalId},
+                      {"bike_id", line.bikeId},
+                      {"amount", formatMoneyTwoDecimals(line.paid)},
+                      {"partner_amount", formatMoneyTwoDecimals(line.accrued)},
+                      {"share_bps", static_cast<std::int64_t>(std::llround(line.shareBps))},
+                      {"terms_version", line.termsVersion}};
+            entries.push_back({line.finishedAt, line.accrued, std::move(item)});
+        }
+        for (const Json& payout : payoutsOf(partnerId)) {
+            const double amount = roundKopecks(operationAmount(payout, "amount"));
+            Json item{{"kind", "payout"},
+                      {"occurred_at", operationMember(payout, "occurred_at")},
+                      {"payout_id", operationMember(payout, "id")},
+                      {"amount", formatMoneyTwoDecimals(amount)},
+                      {"partner_amount", formatMoneyTwoDecimals(-amount)}};
+            entries.push_back({operationText(payout, "occurred_at"), -amount, std::move(item)});
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const SettlementEntry& a, const SettlementEntry& b) {
+            return a.occurredAt < b.occurredAt;
+        });
+        return entries;
+    }
+
+    // The events of the asked period (from its first moment up to, not
+    // including, "to") with the balance before and after them.
     ServerResponse settlements(const RouteCall& call) {
         const std::string partnerId = partnerOfQuery(call);
-        const std::vector<Json> list = payoutsOf(partnerId);
+        const PartnerPeriod period = periodOfQuery(call);
         const PartnerBalance balance = balanceOf(partnerId);
+        double opening = 0, closing = 0;
+        std::vector<Json> list;
+        for (SettlementEntry& entry : settlementEntries(partnerId)) {
+            const std::optional<Instant> at = Instant::parseIso8601(entry.occurredAt);
+            const bool before = period.from && at && *at < *period.from;
+            const bool after = period.to && (!at || !(*at < *period.to));
+            if (before) opening += entry.partnerAmount;
+            if (after) continue;
+            closing += entry.partnerAmount;
+            if (!before) list.push_back(std::move(entry.item));
+        }
         Json page = pageOf(list, call);
         page["currency"] = "RUB";
         page["paid_rent_net"] = formatMoneyTwoDecimals(balance.paidRent);
         page["accrued"] = formatMoneyTwoDecimals(balance.accrued);
         page["paid_out"] = formatMoneyTwoDecimals(balance.paidOut);
         page["outstanding"] = formatMoneyTwoDecimals(balance.outstanding());
-        page["opening_outstanding"] = "0.00";
-        page["closing_outstanding"] = formatMoneyTwoDecimals(balance.outstanding());
+        page["opening_outstanding"] = formatMoneyTwoDecimals(roundKopecks(opening));
+        page["closing_outstanding"] = formatMoneyTwoDecimals(roundKopecks(closing));
         page["unreconciled_count"] = 0;
         page["complete"] = true;
         return ServerResponse::json(200, page);
@@ -462,12 +525,15 @@ private:
         return bikes;
     }
 
-    // The partner's months, oldest first: paid rent, its share and payouts.
+    // The partner's months, oldest first: paid rent, its share, payouts and
+    // the rentals finished (a rental of two of the partner's bikes is one).
     std::vector<Json> monthFigures(const std::string& partnerId) {
         std::map<std::string, std::array<double, 3>> months;
+        std::map<std::string, std::set<std::string>> rentalsOfMonth;
         for (const PartnerRentalLine& line : rentalLines(partnerId)) {
             months[line.month][0] += line.paid;
             months[line.month][1] += line.accrued;
+            rentalsOfMonth[line.month].insert(line.rentalId);
         }
         for (const Json& payout : payoutsOf(partnerId))
             months[operationText(payout, "occurred_at").substr(0, 7)][2] += operationAmount(payout, "amount");
@@ -477,7 +543,8 @@ private:
             list.push_back(Json{{"month", month},
                                 {"paid_rent_net", formatMoneyTwoDecimals(roundKopecks(figures[0]))},
                                 {"accrued", formatMoneyTwoDecimals(roundKopecks(figures[1]))},
-                                {"paid_out", formatMoneyTwoDecimals(roundKopecks(figures[2]))}});
+                                {"paid_out", formatMoneyTwoDecimals(roundKopecks(figures[2]))},
+                                {"completed_rentals", rentalsOfMonth[month].size()}});
         }
         return list;
     }

@@ -8,6 +8,7 @@
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
 
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -165,6 +166,17 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
 }
 
 std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    return openRentalRecordsOf(loadAllOpenRentalsWithTheirItems(reader, memo));
+}
+
+std::vector<RentalRecord> openRentalRecordsOf(const std::vector<RentalRecord>& records) {
+    std::vector<RentalRecord> open;
+    for (const RentalRecord& record : records)
+        if (isOpenCachedRental(record)) open.push_back(record);
+    return open;
+}
+
+std::vector<RentalRecord> loadAllOpenRentalsWithTheirItems(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
     // The slices first: without a running rental the points, clients and
     // bikes (a season's clients are most of the cost) are not read at all.
     std::vector<std::vector<CachedEntityRecord>> slices;
@@ -178,9 +190,14 @@ std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader
     const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
     const RentalLookups& lookups = *shared;
     for (const std::vector<CachedEntityRecord>& rows : slices) {
-        for (RentalRecord& record : buildRentalRecordsWithItems(reader.store(), rows, lookups)) {
-            if (isOpenCachedRental(record)) open.push_back(std::move(record));
-        }
+        std::vector<RentalRecord> records = buildRentalRecordsWithItems(reader.store(), rows, lookups);
+        // A rental runs while one of its items is out.
+        std::set<std::string> running;
+        for (const RentalRecord& record : records)
+            if (isOpenCachedRental(record)) running.insert(record.group_id.value_or(std::to_string(record.id)));
+        for (RentalRecord& record : records)
+            if (running.contains(record.group_id.value_or(std::to_string(record.id))))
+                open.push_back(std::move(record));
     }
     return open;
 }

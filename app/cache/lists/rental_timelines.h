@@ -60,7 +60,12 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
                                                   const std::optional<RentalPoint>& point, EntityQueryMemo* memo,
                                                   const std::optional<RentalTimelineCursor>& cursor = std::nullopt);
 
-// Every running rental of all points, one record per live item.
+// Every running rental of all points, one record per live item still out.
 std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+// Every running rental of all points with all its live items, those already
+// brought back included: the rental as its list row shows it.
+std::vector<RentalRecord> loadAllOpenRentalsWithTheirItems(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+// The records of `records` that are still out.
+std::vector<RentalRecord> openRentalRecordsOf(const std::vector<RentalRecord>& records);
 
 }  // namespace nurv

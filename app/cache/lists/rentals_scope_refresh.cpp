@@ -32,6 +32,8 @@ struct RentalScopeRead {
     std::string identity;
     std::vector<InventoryItemRecord> bikes;
     std::vector<RentalRecord> running;
+    // The running rentals with their items already brought back.
+    std::vector<RentalRecord> runningWhole;
     RentalTimelinePage closed;
     std::vector<BookingRecord> bookings;
     std::vector<RentalRecord> open;
@@ -58,7 +60,10 @@ std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, co
             read.identity = nameOrCodeOfPoint(read.point);
             read.bikes = from->listCachedBikes(read.point, pass);
         },
-        [from, pass](RentalScopeRead& read) { read.running = loadAllOpenRentals(*from, pass); },
+        [from, pass](RentalScopeRead& read) {
+            read.runningWhole = loadAllOpenRentalsWithTheirItems(*from, pass);
+            read.running = openRentalRecordsOf(read.runningWhole);
+        },
         // The lookups of the rental rows (the season's clients are most of
         // them), built once for the pass; the closed rentals' page needs them.
         [from, pass](RentalScopeRead&) { static_cast<void>(sharedRentalLookups(*from, pass)); },
@@ -68,11 +73,15 @@ std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, co
         },
         [lists, from, pass](RentalScopeRead& read) {
             const std::string pointName = read.point ? toLowerText(trimText(read.point->name)) : std::string();
-            for (const RentalRecord& rental : read.running) {
-                if (pointName.empty() || toLowerText(trimText(rental.point_name)) == pointName)
-                    read.open.push_back(rental);
-            }
-            read.rentalList = read.open;
+            const auto atPoint = [&pointName](const RentalRecord& rental) {
+                return pointName.empty() || toLowerText(trimText(rental.point_name)) == pointName;
+            };
+            for (const RentalRecord& rental : read.running)
+                if (atPoint(rental)) read.open.push_back(rental);
+            // The list shows a running rental whole: an item brought back
+            // still belongs to its row and its sum.
+            for (const RentalRecord& rental : read.runningWhole)
+                if (atPoint(rental)) read.rentalList.push_back(rental);
             read.rentalList.insert(read.rentalList.end(), read.closed.items.begin(), read.closed.items.end());
             read.bikes = releaseBikesWithoutOpenRental(read.bikes, read.running);
         },

@@ -39,6 +39,7 @@ RentalRecord rentalRecordFromRow(const Json& row) {
     r.local_inventory_id = strictRowTextOrNull(row, "local_inventory_id");
     r.deposit_status = strictRowText(row, "deposit_status", "none");
     r.deposit_amount = toDoubleLenient(rowValue(row, "deposit_amount"));
+    r.refunded_amount = toDoubleLenient(rowValue(row, "refunded_amount"));
     r.deposit_method = strictRowText(row, "deposit_method");
     r.deposit_received_at = strictRowTextOrNull(row, "deposit_received_at");
     r.deposit_resolved_at = strictRowTextOrNull(row, "deposit_resolved_at");

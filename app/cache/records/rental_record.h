@@ -26,6 +26,9 @@ struct RentalRecord {
     std::int64_t days = 1;
     bool has_card = false;
     double price = 0;
+    // What the rental gave back to the client so far (the whole rental's,
+    // on each of its records).
+    double refunded_amount = 0;
     double promotion_discount = 0;
     std::optional<Json> pricing_snapshot;  // an object when present
     std::optional<Json> annulment;         // an object when present

@@ -81,6 +81,9 @@ PartnerSettlementsJournal::Widgets PartnerSettlementsJournal::makeWidgets(const 
     Widgets w;
     QVBoxLayout* layout = nullptr;
     w.body = cashDialogColumn(layout);
+    if (!state.periodText.empty())
+        layout->addWidget(cashTextLabel(QStringLiteral("Период: ") + journalText(state.periodText),
+                                        QStringLiteral("settlements-period"), colors.text, 13, 600));
     const std::vector<std::string> balances = settlementBalanceTexts(state.firstPage);
     if (balances.size() == 1) {
         layout->addWidget(

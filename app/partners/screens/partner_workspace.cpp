@@ -81,11 +81,6 @@ QCoro::Task<void> showWorkspaceWithdrawals(QPointer<QWidget> context, std::share
 
 }  // namespace
 
-std::string partnersPeriodChipText(const PartnerWorkspaceState& state) {
-    return formatIsoDate(Json(state.periodFrom.toUtc().toIso8601())) + " — " +
-           formatIsoDate(Json(state.periodTo.toUtc().toIso8601()));
-}
-
 PartnerRangeDialog partnerRangeDialogOver(QPointer<QWidget> context) {
     return [context](CalendarFields first, CalendarFields last, std::optional<PartnerCustomRange> initial,
                      std::string help) { return pickPartnerRange(context, first, last, initial, std::move(help)); };

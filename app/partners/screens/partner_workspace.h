@@ -92,9 +92,6 @@ private:
     std::string keptKey_;
 };
 
-// The cabinet period's chip: "DD.MM.YYYY — DD.MM.YYYY".
-std::string partnersPeriodChipText(const PartnerWorkspaceState& state);
-
 // The date range dialog of the partner screens over the context.
 PartnerRangeDialog partnerRangeDialogOver(QPointer<QWidget> context);
 

@@ -26,6 +26,8 @@ struct PartnerSettlementsJournalState {
     using PageLoader = std::function<QCoro::Task<PartnerSettlementPage>(std::int64_t offset)>;
 
     std::string partnerName;
+    // The period the journal lists, as the cabinet names it; empty: none named.
+    std::string periodText;
     // The balances and the complete flag are read once, from the first page.
     PartnerSettlementPage firstPage;
     PageLoader loader;

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "partners/model/partner_fleet_rules.h"
 
 #include <exception>
 #include <utility>
@@ -196,12 +197,19 @@ QCoro::Task<void> choosePartnersPeriod(std::shared_ptr<PartnersPageState> state)
     co_await loadPartnersPage(state);
 }
 
+std::string partnersPeriodChipText(const PartnersPageState& state) {
+    return formatIsoDate(Json(state.periodFrom.toUtc().toIso8601())) + " — " +
+           formatIsoDate(Json(state.periodTo.toUtc().toIso8601()));
+}
+
 std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const PartnersPageState& state) {
     if (!state.selected || !state.periodSettlements || state.busy) return nullptr;
-    return makePartnerSettlementsJournalState(
+    std::shared_ptr<PartnerSettlementsJournalState> journal = makePartnerSettlementsJournalState(
         state.selected->name, *state.periodSettlements,
         partnerSettlementsJournalLoader(state.client, state.actorId, partnersPageQueryPartner(state), state.periodFrom,
                                         partnersPeriodEnd(state)));
+    journal->periodText = partnersPeriodChipText(state);
+    return journal;
 }
 
 QCoro::Task<PartnerSettlementPage> loadSettlementsJournalPage(std::shared_ptr<PartnersPageState> state,

@@ -101,6 +101,9 @@ std::shared_ptr<PartnersPageState> makePartnersPageState(std::string key, const 
 std::optional<std::string> partnersPageQueryPartner(const PartnersPageState& state);
 // 00:00 of the day after the period's last day.
 Instant partnersPeriodEnd(const PartnersPageState& state);
+// The cabinet's period as its chip and the settlements journal name it:
+// "DD.MM.YYYY — DD.MM.YYYY", its first and last day.
+std::string partnersPeriodChipText(const PartnersPageState& state);
 
 QCoro::Task<void> loadPartnersPage(std::shared_ptr<PartnersPageState> state, bool append = false,
                                    std::optional<PartnerProfile> select = std::nullopt);

@@ -94,9 +94,13 @@ bool isCompletedScheduleShift(const EmployeeShiftRecord& shift, const QDate& tod
     return !isCancelledShiftStatus(shift) && !isStatusActive(shift) && !isPlannedShift(shift, today, clock);
 }
 
+bool isScheduleShownShift(const EmployeeShiftRecord& shift) {
+    return isWorkScheduleRecord(shift) || isStatusActive(shift);
+}
+
 bool isShiftInScheduleMonth(const WorkScheduleScreenState& state, const EmployeeShiftRecord& shift,
                             const Clock& clock) {
-    if (!isWorkScheduleRecord(shift)) return false;
+    if (!isScheduleShownShift(shift)) return false;
     const std::optional<QDate> day = effectiveDay(shift, clock);
     return day && sameMonth(*day, state.month);
 }
@@ -164,7 +168,7 @@ PlannedShiftsByDay indexPlannedShiftsByDay(const std::vector<EmployeeRecord>& em
     std::vector<std::optional<int>> days;
     days.reserve(shifts.size());
     for (const EmployeeShiftRecord& shift : shifts)
-        days.push_back(isWorkScheduleRecord(shift) ? scheduleShiftDayInMonth(shift, month, clock) : std::nullopt);
+        days.push_back(isScheduleShownShift(shift) ? scheduleShiftDayInMonth(shift, month, clock) : std::nullopt);
     const std::vector<std::vector<std::size_t>> owned = rowsOfEmployees(employees, shifts);
     PlannedShiftsByDay index;
     for (std::size_t e = 0; e < employees.size(); ++e) {

@@ -32,7 +32,10 @@ bool isShiftDayAfterToday(const EmployeeShiftRecord& shift, const QDate& today, 
 bool isPlannedShift(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock);
 // Not cancelled, not active and not planned.
 bool isCompletedScheduleShift(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock);
-// A work-schedule row whose effective day lies in the shown month.
+// A row the schedule shows: a work-schedule row, or a cash shift still open
+// (its day is being worked now, planned or not).
+bool isScheduleShownShift(const EmployeeShiftRecord& shift);
+// A row the schedule shows whose effective day lies in the shown month.
 bool isShiftInScheduleMonth(const WorkScheduleScreenState& state, const EmployeeShiftRecord& shift, const Clock& clock);
 // All employees for an empty or non-numeric filter, else those of that id.
 std::vector<EmployeeRecord> filteredScheduleEmployees(const WorkScheduleScreenState& state,
@@ -60,8 +63,9 @@ ScheduleCellState scheduleCellState(const std::optional<EmployeeShiftRecord>& sh
 // of its date, started_at and completed_at that reads; none outside it.
 std::optional<int> scheduleShiftDayInMonth(const EmployeeShiftRecord& shift, const QDate& month, const Clock& clock);
 
-// Employee local id → day of month → the shift the cell shows: work-schedule
-// rows of the employee in list order, a higher-ranked row replacing one.
+// Employee local id → day of month → the shift the cell shows: the rows the
+// schedule shows of the employee in list order, a higher-ranked row (an open
+// cash shift above a planned one) replacing one.
 using PlannedShiftsByDay = std::map<std::int64_t, std::map<int, EmployeeShiftRecord>>;
 PlannedShiftsByDay indexPlannedShiftsByDay(const std::vector<EmployeeRecord>& employees,
                                            const std::vector<EmployeeShiftRecord>& shifts, const QDate& month,

@@ -1,6 +1,7 @@
 #include "staff/screens/schedule_month_grid.h"
 
 #include "cache/records/record_predicates.h"
+#include "cache/records/shift_record.h"
 #include "core/async/async_completion.h"
 #include "core/base/clock.h"
 #include "core/base/text.h"
@@ -225,9 +226,13 @@ bool ScheduleMonthGrid::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const std::optional<std::pair<int, int>> at = hit(help->pos());
         if (at && at->second > 0) {
-            QToolTip::showText(help->globalPos(), shiftAt(at->first, at->second)
-                                                      ? QStringLiteral("Снять смену из графика")
-                                                      : QStringLiteral("Отметить смену"));
+            const std::optional<EmployeeShiftRecord> shift = shiftAt(at->first, at->second);
+            QString hint = QStringLiteral("Отметить смену");
+            if (shift && !isWorkScheduleRecord(*shift))
+                hint = QStringLiteral("Кассовая смена открыта");
+            else if (shift)
+                hint = QStringLiteral("Снять смену из графика");
+            QToolTip::showText(help->globalPos(), hint);
         } else {
             QToolTip::hideText();
         }
@@ -350,7 +355,8 @@ QCoro::Task<void> toggleScheduleCell(QPointer<ScheduleMonthGrid> grid, int row, 
     const EmployeeRecord employee = inputs.employees[static_cast<std::size_t>(row)];
     const QDate date(inputs.month.year(), inputs.month.month(), day);
     const std::optional<EmployeeShiftRecord> shift = grid->shiftAt(row, day);
-    if (!inputs.shiftSetter) co_return;
+    // An open cash shift is worked, not planned: the schedule leaves it be.
+    if (!inputs.shiftSetter || (shift && !isWorkScheduleRecord(*shift))) co_return;
     if (!isLiveShift(shift)) {
         QCoro::Task<std::optional<RentalPoint>> choice = chooseShiftPoint(grid.data(), inputs.points, employee, date);
         const std::optional<RentalPoint> point = co_await std::move(choice);
@@ -370,7 +376,7 @@ QCoro::Task<void> moveScheduleShiftToPoint(QPointer<ScheduleMonthGrid> grid, int
     const EmployeeRecord employee = inputs.employees[static_cast<std::size_t>(row)];
     const QDate date(inputs.month.year(), inputs.month.month(), day);
     const std::optional<EmployeeShiftRecord> shift = grid->shiftAt(row, day);
-    if (!inputs.shiftSetter) co_return;
+    if (!inputs.shiftSetter || (shift && !isWorkScheduleRecord(*shift))) co_return;
     const std::string current = shift ? shift->point_name : std::string();
     QCoro::Task<std::optional<RentalPoint>> menu =
         showShiftPointMenu(grid.data(), inputs.points, employee, date, globalPosition, current, inputs.clock);

@@ -109,6 +109,33 @@ TEST_F(ScopeRefreshTest, RentalScopeLoadsThePointAndReleasesStaleBikes) {
     EXPECT_EQ(shell.lists.openRentals.size(), 2u);
 }
 
+// A running rental with one of its two bikes brought back: the list holds
+// both of its items (its row and sum are the whole rental's), the running
+// lists only the one still out.
+TEST_F(ScopeRefreshTest, TheListHoldsARunningRentalsItemBroughtBack) {
+    put("bikes", "bike-back", {{"name", "F"}, {"status", "free"}, {"point_id", "pt-river"}});
+    put("bikes", "bike-on", {{"name", "G"}, {"status", "rented"}, {"point_id", "pt-river"}});
+    put("rentals", "rent-pair", {{"point_id", "pt-river"}, {"status", "active"}, {"total_amount", 1500}});
+    put("rental_items", "ri-back",
+        {{"rental_id", "rent-pair"}, {"bike_id", "bike-back"}, {"price", 750}, {"status", "completed"}});
+    put("rental_items", "ri-on",
+        {{"rental_id", "rent-pair"}, {"bike_id", "bike-on"}, {"price", 750}, {"status", "active"}});
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    refreshRentalsAndInventoryScope(shell, reader, memo);
+    const auto itemsOf = [](const std::vector<RentalRecord>& records) {
+        std::vector<std::string> items;
+        for (const RentalRecord& record : records)
+            if (record.group_id == "rent-pair") items.push_back(record.local_rental_item_id.value_or("-"));
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    EXPECT_EQ(itemsOf(shell.lists.rentalList), (std::vector<std::string>{"ri-back", "ri-on"}));
+    EXPECT_EQ(itemsOf(shell.lists.openRentals), std::vector<std::string>{"ri-on"});
+    EXPECT_EQ(itemsOf(shell.lists.runningRentals), std::vector<std::string>{"ri-on"});
+    EXPECT_EQ(statusOf("bike-back"), "free");
+}
+
 TEST_F(ScopeRefreshTest, APointSwitchDuringTheReadsChangesNothing) {
     shell.lists.bikes = {InventoryItemRecord{}};
     shell.lists.bookings.clear();

@@ -157,11 +157,14 @@ TEST_F(PartnerMoneyDialogsTest, TheJournalPagesOnAndShowsBalancesOnlyWhenComplet
     pages->push_back(settlementPage(37, std::nullopt, true, 100));
     auto state = makePartnerSettlementsJournalState("ИП Кузнецов", settlementPage(100, std::nullopt, true),
                                                     [pages](std::int64_t offset) { return pageFrom(pages, offset); });
+    state->periodText = "01.03.2026 — 15.03.2026";
     auto* journal = new PartnerSettlementsJournal(state, &window);
     journal->show();
     ASSERT_TRUE(nurv::testing::waitForWindowExposed(journal));
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("branded-dialog-title"))->text(),
               QStringLiteral("Расчёты · ИП Кузнецов"));
+    EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("settlements-period"))->text(),
+              QStringLiteral("Период: 01.03.2026 — 15.03.2026"));
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("settlements-balance-0"))->text(),
               QStringLiteral("Сальдо на начало периода: 4\u00a0300\u00a0₽"));
     EXPECT_EQ(journal->findChild<QLabel*>(QStringLiteral("settlements-balance-1"))->text(),

@@ -86,6 +86,31 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
     }
 }
 
+// What was prepaid and what is due read to the kopeck, as the cash
+// section writes money: 350,50 and 999,50, never rounded to roubles.
+TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueShowsThePrepaymentAndTheDueToTheKopeck) {
+    QWidget host;
+    host.resize(600, 600);
+    host.show();
+    BikeIssueInputs inputs;
+    inputs.repair.id = 7;
+    inputs.repair.price = 1350;
+    inputs.repair.paid_amount = 350.5;
+    inputs.methods = {"Наличные", "Карта"};
+    inputs.defaultMethod = "Наличные";
+    inputs.issueDate = *Instant::parseIso8601("2026-03-10T12:00:00");
+    inputs.master = "—";
+    inputs.amountDue = 999.5;
+    inputs.amountTexts = {"999,50", "0"};
+    StartedTask<std::optional<BikeIssueResult>> issued(
+        showBikeIssueAfterRepairDialog(QPointer<QWidget>(&host), inputs));
+    ASSERT_TRUE(spinUntil([] { return shownPart<QWidget>("bike-issue-dialog") != nullptr; }));
+    EXPECT_EQ(shownPart<QLabel>("bike-issue-prepaid")->text().toStdString(), "350,50\u00a0₽");
+    EXPECT_EQ(shownPart<QLabel>("bike-issue-due")->text().toStdString(), "999,50\u00a0₽");
+    shownPart<QPushButton>("repair-issue-cancel")->click();
+    ASSERT_TRUE(spinUntil([&] { return issued.done(); }));
+}
+
 TEST(RepairsTypedMoneyFieldsTest, TheServiceCardPrice) {
     for (const TypedMoneyCase& c : typedMoneyCases()) {
         auto fields = std::make_shared<ServiceCardFields>();

@@ -134,6 +134,53 @@ TEST(WorkScheduleScreenTest, TheMonthShowsItsTilesAndAnEmptyCellAsksForThePoint)
     EXPECT_EQ(calls.changes.back(), "8|2026-03-20|out|Парк Горького вход");
 }
 
+// A cash shift still open today is the day being worked: its cell shows it
+// active above the day's planned shift and «Активные» counts it, while a
+// closed cash shift stays out of the schedule; the schedule leaves the open
+// one be under a click of either button.
+TEST(WorkScheduleScreenTest, AnOpenCashShiftShowsActiveOnItsDayAndAClickLeavesItBe) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    WorkScheduleScreenInputs in = scheduleInputs(clock, calls, true);
+    EmployeeShiftRecord open;
+    open.id = 41;
+    open.employee_name = "Лебедев Игорь";
+    open.date = "2026-03-10";
+    open.started_at = "2026-03-10T02:30:00Z";
+    open.point_name = "Парк Горького вход";
+    open.status = "active";
+    EmployeeShiftRecord closed = open;
+    closed.id = 40;
+    closed.employee_name = "Соколова Вера";
+    closed.date = "2026-03-09";
+    closed.status = "completed";
+    in.shiftRows.push_back(closed);
+    in.shiftRows.push_back(open);
+    WorkScheduleScreen screen(std::move(in));
+    screen.resize(1400, 700);
+    screen.show();
+    testing::spinPending();
+    auto* tiles = screen.findChild<MetricTileGroup*>(QStringLiteral("schedule_metrics"));
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_EQ(tiles->valueText(1), QStringLiteral("1"));   // the open cash shift
+    EXPECT_EQ(tiles->valueText(3), QStringLiteral("2"));   // 3 March and today's plan
+    EXPECT_EQ(tiles->valueText(4), QStringLiteral("58"));  // 62 − 4 rows
+    ScheduleMonthGrid* grid = screen.grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->shiftAt(1, 10).has_value());
+    EXPECT_EQ(grid->shiftAt(1, 10)->id, 41);
+    EXPECT_FALSE(grid->shiftAt(0, 9).has_value());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(1, 10).center());
+    QTest::mouseClick(grid, Qt::RightButton, {}, grid->cellRect(1, 10).center());
+    testing::spinPending();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(top->isVisible() && (qobject_cast<QMenu*>(top) != nullptr ||
+                                          top->objectName() == QStringLiteral("schedule-point-dialog")))
+            << top->objectName().toStdString();
+    }
+    EXPECT_TRUE(calls.changes.empty());
+}
+
 // The secondary click: the shift comes out at its point and goes in at the
 // chosen one; choosing the point it already has changes nothing.
 TEST(WorkScheduleScreenTest, ASecondaryClickMovesTheShiftToTheChosenPoint) {

@@ -236,6 +236,49 @@ TEST_F(StandinPartnerAgreementsTest, TheAgreementIsSignedWithItsPinAndTheBalance
     EXPECT_EQ(call("GET", "/api/partner-rentals/settlements?partner_id=" + partnerId, std::nullopt, partner)
                   .body.value("outstanding", ""),
               "500.00");
+
+    // The journal: the five accruals and the payout, whose partner amounts
+    // make the closing balance; a period holds its own events between the
+    // balances before and after it.
+    const auto kopecks = [](const Json& money) { return std::llround(std::stod(money.get<std::string>()) * 100); };
+    const StandinAnswer journal =
+        call("GET", "/api/partner-rentals/settlements?partner_id=" + partnerId, std::nullopt, partner);
+    std::map<std::string, int> kinds;
+    long long moved = 0;
+    for (const Json& item : journal.body.at("items")) {
+        ++kinds[item.value("kind", "")];
+        moved += kopecks(item.at("partner_amount"));
+        if (item.value("kind", "") == "payout") {
+            EXPECT_EQ(item.value("partner_amount", ""), "-4000.00");
+        } else {
+            EXPECT_EQ(item.value("share_bps", 0), 5000) << item.dump();
+        }
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"payout", 1}, {"rental_payment", 5}})) << journal.body.dump();
+    EXPECT_EQ(moved, 50000);
+    EXPECT_EQ(journal.body.value("opening_outstanding", ""), "0.00");
+    EXPECT_EQ(journal.body.value("closing_outstanding", ""), "500.00");
+    const StandinAnswer payoutMinute = call("GET",
+                                            "/api/partner-rentals/settlements?partner_id=" + partnerId +
+                                                "&from=2026-12-28T10:59:00Z&to=2026-12-28T11:01:00Z",
+                                            std::nullopt, partner);
+    ASSERT_EQ(payoutMinute.body.at("items").size(), 1u) << payoutMinute.body.dump();
+    EXPECT_EQ(payoutMinute.body.at("items")[0].value("kind", ""), "payout");
+    EXPECT_EQ(kopecks(payoutMinute.body.at("opening_outstanding")) - 400000,
+              kopecks(payoutMinute.body.at("closing_outstanding")));
+    const StandinAnswer later = call("GET",
+                                     "/api/partner-rentals/settlements?partner_id=" + partnerId +
+                                         "&from=2099-01-01T00:00:00Z&to=2099-02-01T00:00:00Z",
+                                     std::nullopt, partner);
+    EXPECT_TRUE(later.body.at("items").empty());
+    EXPECT_EQ(later.body.value("opening_outstanding", ""), "500.00");
+    EXPECT_EQ(later.body.value("closing_outstanding", ""), "500.00");
+    // Every month says how many rentals it holds: five in all.
+    std::int64_t monthRentals = 0;
+    const StandinAnswer months =
+        call("GET", "/api/partner-rentals/dashboard?partner_id=" + partnerId, std::nullopt, partner);
+    for (const Json& month : months.body.at("months")) monthRentals += month.value("completed_rentals", 0);
+    EXPECT_EQ(monthRentals, 5);
 }
 
 }  // namespace

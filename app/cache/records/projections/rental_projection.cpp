@@ -151,12 +151,13 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
         kDepositAmount,
         kDepositMethod,
         kReopenCount,
+        kRefunded,
     };
     static const PayloadKeyTable keys{
-        "client_id",      "employee_id",         "tariff_type",         "club_card_applied",
-        "annulment",      "rental_contract",     "start_time",          "planned_end_time",
-        "created_at",     "deposit_received_at", "deposit_resolved_at", "reopened_at",
-        "deposit_status", "deposit_amount",      "deposit_method",      "reopen_count"};
+        "client_id",           "employee_id",    "tariff_type",      "club_card_applied", "annulment",
+        "rental_contract",     "start_time",     "planned_end_time", "created_at",        "deposit_received_at",
+        "deposit_resolved_at", "reopened_at",    "deposit_status",   "deposit_amount",    "deposit_method",
+        "reopen_count",        "refunded_amount"};
     const PayloadFields fields(rental, keys);
     const std::string clientId = fields.trimmedText(kClientId);
     const ClientLookupRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
@@ -186,6 +187,7 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
 
     r.deposit_status = coerceRowText(fields[kDepositStatus], "none");
     r.deposit_amount = toDoubleLenient(fields[kDepositAmount]);
+    r.refunded_amount = toDoubleLenient(fields[kRefunded]);
     r.deposit_method = fields.text(kDepositMethod);
     r.reopen_count = readRoundedWholeNumber(fields[kReopenCount]);
     r.local_state.clear();

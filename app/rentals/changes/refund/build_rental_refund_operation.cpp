@@ -223,10 +223,17 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
     if (itemsRemain && c.resolution) {
         throw StateError("Залог можно вернуть или удержать только при возврате последнего предмета проката.");
     }
-    if (!itemsRemain) {
+    // The rental keeps what was given back, as the server writes it once the
+    // return arrives; while items still ride its revision stays, so that a
+    // retry of this return is known as the same one.
+    Json updated = rental;
+    updated["id"] = c.rentalId;
+    updated["refunded_amount"] = roundMoney2(toDoubleLenient(rental.value("refunded_amount", Json())) + c.amount);
+    if (itemsRemain) {
+        upsertProjectedEntityRow(cache, tx, c.rentalId, "rentals", c.at, updated, c.pointId,
+                                 maxRevision(rentalRow, rental));
+    } else {
         requireDepositResolutionMatch(rental, c.resolution);
-        Json updated = rental;
-        updated["id"] = c.rentalId;
         updated["status"] = "completed";
         updated["actual_end_time"] = c.at;
         if (c.resolution) {

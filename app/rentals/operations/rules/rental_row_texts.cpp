@@ -1,8 +1,11 @@
 #include "rentals/operations/rules/rental_row_texts.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace nurv {
@@ -34,6 +37,16 @@ double rentalGroupTotalPrice(const RentalGroup& group) {
     double total = 0;
     for (const RentalRecord& record : group.records) total += record.price;
     return total;
+}
+
+double rentalGroupKeptAmount(const RentalGroup& group) {
+    MoneySum kept;
+    std::set<std::string> refundedRentals;
+    for (const RentalRecord& record : group.records) {
+        kept.add(record.price);
+        if (record.group_id && refundedRentals.insert(*record.group_id).second) kept.subtract(record.refunded_amount);
+    }
+    return std::max(0.0, kept.money());
 }
 
 std::string rentalItemDisplayName(const RentalRecord& record) {

@@ -173,7 +173,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     add(pointCell);
     add(rentalDateCellContent(p.start_time));
     add(rentalDateCellContent(p.end_time));
-    const double total = rentalGroupTotalPrice(group);
+    const double total = rentalGroupKeptAmount(group);
     const double surcharge = rentalGroupSurchargeTotal(cash, group);
     CellContent sum = cellTitleSubtitle(total > 0 ? toQString(formatRublesExact(total)) : QStringLiteral("-"));
     if (isPositiveMoney(surcharge)) {

@@ -121,6 +121,9 @@ TEST_F(RentalRefundOperationTest, ARefundToTheBalanceReturnsTheItemAndCreditsThe
     EXPECT_EQ(field("bikes", kSeedBikeA, "status"), "available");
     EXPECT_EQ(field("bikes", kSeedBikeB, "status"), "rented");
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "active");
+    // The rental keeps what it gave back; its revision stays while items ride.
+    EXPECT_EQ(field("rentals", kSeedRental, "refunded_amount"), "200.0");
+    EXPECT_EQ(revisionOf("rentals", kSeedRental), "5");
     EXPECT_EQ(field("clients", kSeedClient, "balance"), "200.0");
     EXPECT_EQ(
         refundRows("json_extract(payload_json, '$.category'), json_extract(payload_json, '$.type'), "
@@ -138,6 +141,7 @@ TEST_F(RentalRefundOperationTest, TheLastItemsCompleteTheRentalAndReachingTheCap
     refund(in);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(revisionOf("rentals", kSeedRental), "6");
+    EXPECT_EQ(field("rentals", kSeedRental, "refunded_amount"), "1200.0");
     EXPECT_EQ(refundRows("json_extract(payload_json, '$.final_amount')"), "0.0");
     // Nothing is left to refund.
     RentalRefundInputs more = refundInputs(0.01, "cash");

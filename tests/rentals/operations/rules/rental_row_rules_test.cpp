@@ -1,3 +1,4 @@
+#include "core/text/money_format.h"
 #include "local_time.h"
 #include "rentals/operations/rules/rental_cash_index.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
@@ -52,6 +53,32 @@ TEST(RentalRowTexts, TitleAndSubtitle) {
     const RentalGroup legacy{{a, b}};
     EXPECT_EQ(distinctGroupItems(legacy).size(), 1U);
     EXPECT_DOUBLE_EQ(rentalGroupTotalPrice(legacy), 150);  // every record, not only distinct ones
+}
+
+// The sum a rental row shows: its price less what the rental gave back, the
+// refund counted once though each record of the rental carries it, to the
+// kopeck; a rental with nothing given back shows its price.
+TEST(RentalRowTexts, TheKeptAmountIsThePriceLessTheRentalsRefunds) {
+    struct Case {
+        const char* name;
+        std::vector<double> prices;
+        double refunded;
+        double kept;
+    };
+    for (const Case& c : std::vector<Case>{{"nothing back", {1100, 550}, 0, 1650},
+                                           {"one bike back", {1100, 550}, 450.5, 1199.5},
+                                           {"closed below its price", {1100, 550}, 750, 900},
+                                           {"all back", {600}, 600, 0}}) {
+        RentalGroup group;
+        for (std::size_t i = 0; i < c.prices.size(); ++i) {
+            RentalRecord r = record(static_cast<std::int64_t>(i + 1), "Stels", "Горные");
+            r.group_id = "rental-1";
+            r.price = c.prices[i];
+            r.refunded_amount = c.refunded;
+            group.records.push_back(r);
+        }
+        EXPECT_EQ(moneyToKopecks(rentalGroupKeptAmount(group)), moneyToKopecks(c.kept)) << c.name;
+    }
 }
 
 TEST(RentalRowTexts, PaymentMethodsFromCash) {

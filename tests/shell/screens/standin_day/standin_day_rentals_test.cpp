@@ -4,6 +4,9 @@
 // stand-in's state holds both, the list shows them, and the refund is one
 // cash expense on both sides.
 
+#include "core/text/money_format.h"
+#include "rentals/operations/rules/rental_row_texts.h"
+
 #include "standin_day_steps.h"
 
 namespace nurv::testing {
@@ -35,6 +38,24 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     const std::string returnedBike = standinPayload("rental_items", returnedItem).value("bike_id", "");
     EXPECT_EQ(standinPayload("bikes", returnedBike).value("status", ""), "available");
     EXPECT_TRUE(runWhileServed([&] { return shownRentals().count(pair) == 1; }, 100));
+    // Its row still holds both bikes, and its sum is the rental's price less
+    // what it gave back, to the kopeck, as the stand-in holds them.
+    const Json paired = standinPayload("rentals", pair);
+    const std::int64_t kept =
+        moneyToKopecks(paired.value("total_amount", 0.0)) - moneyToKopecks(paired.value("refunded_amount", 0.0));
+    EXPECT_GT(moneyToKopecks(paired.value("refunded_amount", 0.0)), 0) << paired.dump();
+    const auto shownPair = [&]() -> std::optional<RentalGroup> {
+        for (const RentalGroup& group : rentalsScreen()->shownGroups())
+            if (group.records.front().group_id.value_or("") == pair) return group;
+        return std::nullopt;
+    };
+    EXPECT_TRUE(runWhileServed(
+        [&] {
+            const std::optional<RentalGroup> group = shownPair();
+            return group && group->records.size() == 2 && moneyToKopecks(rentalGroupKeptAmount(*group)) == kept;
+        },
+        100))
+        << kept << " " << (shownPair() ? moneyToKopecks(rentalGroupKeptAmount(*shownPair())) : -1);
 
     // «Закрыть прокат» at a custom amount 100 ₽ under the paid one, the rest
     // back in cash.
@@ -61,6 +82,17 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
         return std::string("<not shown>");
     };
     EXPECT_TRUE(runWhileServed([&] { return shownStatus() == "completed"; }, 100)) << shownStatus();
+    // Its sum is what the client kept paid: 100 ₽ under its price.
+    const std::int64_t singleKept =
+        moneyToKopecks(standinPayload("rentals", single).value("total_amount", 0.0)) - 10000;
+    const auto shownSingleKept = [&]() -> std::int64_t {
+        for (const RentalGroup& group : rentalsScreen()->shownGroups())
+            if (group.records.front().group_id.value_or("") == single)
+                return moneyToKopecks(rentalGroupKeptAmount(group));
+        return -1;
+    };
+    EXPECT_TRUE(runWhileServed([&] { return shownSingleKept() == singleKept; }, 100))
+        << singleKept << " " << shownSingleKept();
     saveShots(QStringLiteral("standin_day_rentals_closed"));
 }
 
