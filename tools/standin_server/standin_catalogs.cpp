@@ -1,15 +1,22 @@
 // The stand-in's catalogue engine: the register settings (the register of
 // each point, the receipt lines of each kind of payment, the shared cashier),
 // the payment methods, the points' hours and site details, the menu and the
-// status words, each a signed catalogue document with its revisions. A
+// status words and the rental categories, each a signed catalogue document
+// with its revisions. A
 // publication replaces the records over the revision its author saw; a
 // rollback publishes an earlier revision's records again. Revision 0 is the
 // organisation's starting list, made from its state; the menu's is the
 // application's default navigation and the status words' are the words the
 // screens already show, so a window shows the same until someone edits them.
+// The rental categories are the category registry's, kept in step both ways:
+// a publication stores the registry's categories as well, and a change of the
+// registry becomes the catalogue's next revision.
 // Without the demo signing key, or for a kind it does not keep, it answers as
 // a server without the engine.
 
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/projections/inventory_category_labels.h"
+#include "cache/records/projections/rental_category_records.h"
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "navigation/catalog/catalog_document.h"
@@ -38,7 +45,8 @@ constexpr const char* kCatalogsPart = "catalogs";
 // answering a repeat.
 constexpr std::size_t kRememberedOperations = 64;
 const std::vector<std::string> kCatalogKinds = {"kassa",         "receipt_line", "kassa_cashier", "payment_method",
-                                                "point_profile", "menu",         "status"};
+                                                "point_profile", "menu",         "status",        "rental_category"};
+constexpr const char* kRentalCategoryKind = "rental_category";
 
 ServerResponse catalogRefusal(int status, const std::string& code, const std::string& message) {
     return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
@@ -90,6 +98,82 @@ Json startingStatusRecords() {
         }
     }
     return records;
+}
+
+// The registry's categories as catalogue records, in its order; a stored
+// category the rules cannot read is left out.
+Json rentalCategoryRecordsOf(const Json& registry) {
+    Json records = Json::array();
+    const Json* categories = registry.is_object() ? findMember(registry, "categories") : nullptr;
+    if (categories == nullptr || !categories->is_array()) return records;
+    for (const Json& stored : *categories) {
+        try {
+            records.push_back(rentalCategoryCatalogueRecord(parseInventoryCategory(stored)));
+        } catch (...) {
+        }
+    }
+    return records;
+}
+
+// The registry's categories a publication of the rental categories gives,
+// checked by the category rules, with the records as they are then stored;
+// or the refusal. A record the editor added gets a category id made from
+// its own, so its subcategories still find it.
+struct RentalCategoryPublication {
+    Json categories = Json::array();
+    Json records = Json::array();
+    std::string refusal;
+};
+
+RentalCategoryPublication rentalCategoryPublicationOf(const Json& registry, const Json& records) {
+    RentalCategoryPublication publication;
+    const auto categoryId = [](const std::string& id) {
+        return isInventoryCategoryReference(id) ? id : "ic_" + sha256HexOfText(id).substr(0, 32);
+    };
+    std::vector<InventoryCategory> categories;
+    for (const Json& one : records) {
+        Json record = one;
+        record["id"] = categoryId(operationText(one, "id"));
+        if (const Json* parent = findMember(one, "parent_id"); parent != nullptr && parent->is_string())
+            record["parent_id"] = categoryId(parent->get<std::string>());
+        try {
+            categories.push_back(inventoryCategoryOfCatalogueRecord(record));
+        } catch (const TariffDefinitionInvalid&) {
+            publication.refusal = "«" + operationText(one, "title") +
+                                  "»: нужен хотя бы один включённый тариф, тарифы без повторов (не больше 32).";
+            return publication;
+        } catch (const std::exception& refused) {
+            publication.refusal = "«" + operationText(one, "title") + "»: " + refused.what();
+            return publication;
+        }
+    }
+    try {
+        makeInventoryCategoryCatalog(categories, registry.value("revision", std::int64_t{0}) + 1);
+    } catch (const std::exception& refused) {
+        publication.refusal = refused.what();
+        return publication;
+    }
+    // A category leaves the registry nowhere: it is hidden instead.
+    for (const Json& stored : registry.value("categories", Json::array())) {
+        const std::string id = operationText(stored, "id");
+        if (std::none_of(categories.begin(), categories.end(),
+                         [&id](const InventoryCategory& kept) { return kept.id == id; }))
+            return {Json::array(), Json::array(),
+                    "Категорию «" + operationText(stored, "name") + "» не убрать из справочника: её можно скрыть."};
+    }
+    for (const InventoryCategory& category : categories) {
+        publication.categories.push_back(inventoryCategoryToJson(category));
+        publication.records.push_back(rentalCategoryCatalogueRecord(category));
+    }
+    return publication;
+}
+
+Json revisionEntry(const Json& revision, Json records, Json actor, const std::string& reason, const Instant& at) {
+    return Json{{"revision", revision},
+                {"records", std::move(records)},
+                {"actor", std::move(actor)},
+                {"reason", reason},
+                {"published_at", at.toUtc().toIso8601()}};
 }
 
 class Catalogs {
@@ -153,6 +237,8 @@ private:
             }
         } else if (kind == "menu") {
             records = defaultMenuCatalogueRecords();
+        } else if (kind == kRentalCategoryKind) {
+            records = rentalCategoryRecordsOf(context_.state.inventoryCategories());
         } else if (kind == "status") {
             records = startingStatusRecords();
         } else if (kind == "kassa_cashier") {
@@ -306,12 +392,19 @@ private:
         if (records.empty()) return catalogRefusal(422, "catalog_document_invalid", "В справочнике нет записей.");
         if (std::optional<std::string> refused = fixedRecordsRefusal(kind, records))
             return catalogRefusal(422, "catalog_document_invalid", *refused);
+        if (kind == kRentalCategoryKind) {
+            const Json& registry = context_.state.inventoryCategories();
+            RentalCategoryPublication publication = rentalCategoryPublicationOf(registry, records);
+            if (!publication.refusal.empty()) return catalogRefusal(422, "catalog_document_invalid", publication.refusal);
+            Json changed = registry;
+            changed["revision"] = registry.value("revision", std::int64_t{0}) + 1;
+            changed["categories"] = std::move(publication.categories);
+            context_.state.storeInventoryCategories(std::move(changed), "catalog:" + operationId);
+            records = std::move(publication.records);
+        }
         const Json user = call.account.value("user", Json::object());
-        stored.push_back(Json{{"revision", next.at("revision")},
-                              {"records", records},
-                              {"actor", operationMember(user, "full_name")},
-                              {"reason", reason},
-                              {"published_at", context_.clock.now().toUtc().toIso8601()}});
+        stored.push_back(revisionEntry(next.at("revision"), records, operationMember(user, "full_name"), reason,
+                                       context_.clock.now()));
         Json& operations = catalog["operations"];
         if (operations.size() >= kRememberedOperations) operations.erase(operations.begin());
         operations[operationId] = stored.size() - 1;
@@ -323,6 +416,17 @@ private:
 };
 
 }  // namespace
+
+void followInventoryCategoryRegistry(StandinState& state, const Json& actor, const Instant& at) {
+    Json& catalog = state.section(kCatalogsPart)[kRentalCategoryKind];
+    // Before its first use the catalogue starts from the registry anyway.
+    if (!catalog.is_object() || !catalog.value("revisions", Json()).is_array() || catalog["revisions"].empty()) return;
+    Json& stored = catalog["revisions"];
+    Json records = rentalCategoryRecordsOf(state.inventoryCategories());
+    if (records == stored.back().at("records")) return;
+    stored.push_back(revisionEntry(stored.back().at("revision").get<std::int64_t>() + 1, std::move(records), actor,
+                                   "Изменение категорий и тарифов", at));
+}
 
 void addCatalogRoutes(StandinRouteTable& table, StandinRouteContext& context) {
     auto catalogs = std::make_shared<Catalogs>(context);

@@ -117,6 +117,10 @@ void addControlCentreReads(StandinRouteTable& table, StandinRouteContext& contex
 // The signed catalogues of the register settings, payment methods and
 // points' hours, with their revisions (standin_catalogs.cpp).
 void addCatalogRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// After a change of the category registry: the rental categories catalogue,
+// once in use, takes the registry's categories as its next revision, by
+// `actor` (a name, or null).
+void followInventoryCategoryRegistry(StandinState& state, const Json& actor, const Instant& at);
 // The settings history, the rule distribution and the shadow observations.
 void addSignedDeliveryRoutes(StandinRouteTable& table, StandinRouteContext& context);
 

@@ -322,6 +322,8 @@ private:
             state_.lastInventoryCategoryOperation());
         if (outcome.stored) {
             state_.storeInventoryCategories(*outcome.stored, bodyText(requestBody(request), "operation_id"));
+            followInventoryCategoryRegistry(state_, operationMember(account.value("user", Json::object()), "full_name"),
+                                            clock_.now());
             state_.save();
         }
         return ServerResponse::json(outcome.status, outcome.answer);

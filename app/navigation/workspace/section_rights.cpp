@@ -51,10 +51,6 @@ bool canManagePayroll(const LoginRecord* login) {
     return isAdministratorLogin(login) && (superWord(login) || rawHas(login, "payroll", &SectionPermission::create));
 }
 
-bool canPaySalaryFromCash(const LoginRecord* login) {
-    return canCreateInSection(login, "cash") && canCreateInSection(login, "payroll");
-}
-
 bool canEditSchedule(const LoginRecord* login) { return canEditInSection(login, "schedule"); }
 bool canEditRepairs(const LoginRecord* login) { return canEditInSection(login, "repair"); }
 

@@ -26,7 +26,6 @@ bool canEditInventoryAsAdmin(const LoginRecord* login);
 bool canEditRepairsAsAdmin(const LoginRecord* login);
 bool canEditRentalsAsAdmin(const LoginRecord* login);
 bool canManagePayroll(const LoginRecord* login);
-bool canPaySalaryFromCash(const LoginRecord* login);
 bool canEditSchedule(const LoginRecord* login);
 bool canEditRepairs(const LoginRecord* login);
 bool canSeeAdministrationSections(const LoginRecord* login);

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "session/access/section_access.h"
+#include "session/access/section_permissions.h"
 #include "session/records/login_record.h"
 #include "session/records/role_words.h"
 
@@ -66,6 +67,8 @@ bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKin
     const QuickActionDefinition& row = quickActionRow(id);
     const bool administrator = isAdministratorRole(login->role);
     if (row.administratorOnly && !administrator) return false;
+    // An advance is paid from the cash: offered only to who may pay one.
+    if (id == QuickActionId::takeAdvance && !canPaySalaryFromCash(login)) return false;
     if (row.section) return canShowSection(login, *row.section, backend);
     return id == QuickActionId::refreshLocal || administrator;
 }

@@ -43,6 +43,10 @@ std::optional<AppSection> quickActionSection(QuickActionId id);
 // eveningReport, newRental, newRepair, sellPart, takeAdvance, encashment.
 const std::vector<QuickActionId>& defaultQuickActions();
 
+// None for a partner; an administrator's action for administrators; an
+// action of a section where the section is shown, the advance only to who
+// may pay one from the cash; the others to administrators, the refresh to
+// everyone.
 bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKind backend);
 // The table rows the user may be offered, in table order.
 std::vector<QuickActionId> quickActionsForUser(const LoginRecord* login, BackendKind backend);

@@ -252,4 +252,8 @@ bool canDeleteInSection(const LoginRecord* login, std::string_view key) {
     return right.access && right.delete_;
 }
 
+bool canPaySalaryFromCash(const LoginRecord* login) {
+    return canCreateInSection(login, "cash") && canCreateInSection(login, "payroll");
+}
+
 }  // namespace nurv

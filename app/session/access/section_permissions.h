@@ -87,5 +87,8 @@ bool canViewSection(const LoginRecord* login, std::string_view key);
 bool canCreateInSection(const LoginRecord* login, std::string_view key);
 bool canEditInSection(const LoginRecord* login, std::string_view key);
 bool canDeleteInSection(const LoginRecord* login, std::string_view key);
+// A payout or an advance from the cash: adding in both the cash and the
+// payroll.
+bool canPaySalaryFromCash(const LoginRecord* login);
 
 }  // namespace nurv

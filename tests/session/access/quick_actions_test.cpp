@@ -36,14 +36,32 @@ TEST(QuickActionsForUser, ByRoleAndSection) {
     const LoginRecord admin = loginOf("admin");
     EXPECT_TRUE(quickActionsForUser(nullptr, BackendKind::next).empty());
     EXPECT_TRUE(quickActionsForUser(&partner, BackendKind::next).empty());
-    EXPECT_EQ(
-        quickActionsForUser(&employee, BackendKind::next),
-        (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance, Q::refreshLocal}));
+    // Without the cash, no advance from it.
+    EXPECT_EQ(quickActionsForUser(&employee, BackendKind::next),
+              (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::refreshLocal}));
     // "administrator" is an administrator word but not the administrator code.
     EXPECT_EQ(quickActionsForUser(&administrator, BackendKind::legacy),
               (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance, Q::encashment,
                               Q::refreshLocal}));
     EXPECT_EQ(quickActionsForUser(&admin, BackendKind::next).size(), kQuickActionCount);
+}
+
+// «Взять аванс» pays from the cash: offered where both the cash and the
+// payroll may be added to, not to who only looks at the payroll.
+TEST(QuickActionsForUser, TheAdvanceOnlyToWhoMayPayOneFromTheCash) {
+    const struct {
+        const char* permissions;
+        bool offered;
+    } cases[] = {
+        {"", true},
+        {R"({"payroll":{"access":true,"create":false,"edit":false}})", false},
+        {R"({"cash":{"access":true,"create":false,"edit":true}})", false},
+        {R"({"payroll":{"access":true,"create":true},"cash":{"access":true,"create":true}})", true},
+    };
+    for (const auto& c : cases) {
+        const LoginRecord employee = loginOf("employee", c.permissions);
+        EXPECT_EQ(isQuickActionAllowed(&employee, Q::takeAdvance, BackendKind::next), c.offered) << c.permissions;
+    }
 }
 
 class QuickActionChoiceTest : public testing::SessionStoreTest {
@@ -72,7 +90,7 @@ TEST_F(QuickActionChoiceTest, StoredChoiceIsReducedToOfferedActions) {
 TEST_F(QuickActionChoiceTest, DefaultsAreFilteredByWhatTheUserMayDo) {
     storeChoice("not json");
     const LoginRecord noCash = loginOf("employee", R"({"cash":{"access":false},"rental":{"access":false}})");
-    EXPECT_EQ(load(noCash), (std::vector<Q>{Q::eveningReport, Q::newRepair, Q::sellPart, Q::takeAdvance}));
+    EXPECT_EQ(load(noCash), (std::vector<Q>{Q::eveningReport, Q::newRepair, Q::sellPart}));
     EXPECT_TRUE(load(loginOf("partner")).empty());
 }
 

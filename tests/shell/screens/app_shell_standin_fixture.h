@@ -221,7 +221,9 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible()) continue;
             if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
-            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+            // A page left hidden may hold a part of the same name.
+            for (T* found : top->findChildren<T*>(name))
+                if (found->isVisible()) return found;
         }
         return nullptr;
     }

@@ -1,7 +1,9 @@
 // The seed's accounts have the rights of their roles: the cashier the
 // work-shift set of the rights matrix (his own work in full, the team and
 // the reports to look at, nothing of the administration), the administrator
-// and the super-administrator theirs, the partner no section of the desk.
+// the administrator's set (every right of the work, deletions among them,
+// and the control centre to look at), the super-administrator his, the
+// partner no section of the desk.
 // Read as the desk reads them: the session user through the login record
 // into the section decisions, and the users list's rights rows into the
 // permissions text.
@@ -14,6 +16,7 @@
 #include "session/records/auth_session.h"
 #include "session/records/login_record.h"
 
+#include <functional>
 #include <set>
 
 namespace nurv::testing {
@@ -52,7 +55,7 @@ TEST_F(StandinSeedRightsTest, EachLoginOpensTheSectionsOfItsRole) {
           AppSection::inventory, AppSection::workshop, AppSection::repair, AppSection::services, AppSection::parts,
           AppSection::shop, AppSection::cash, AppSection::employees, AppSection::payroll, AppSection::schedule,
           AppSection::reports}},
-        {"admin", with(kWorkspace, {AppSection::home, AppSection::help})},
+        {"admin", with(kWorkspace, {AppSection::home, AppSection::help, AppSection::superAdminCenter})},
         {"super", with(kWorkspace, {AppSection::home, AppSection::help, AppSection::analytics,
                                     AppSection::superAdminCenter, AppSection::partners})},
         {"partner", {}},
@@ -68,28 +71,50 @@ TEST_F(StandinSeedRightsTest, EachLoginOpensTheSectionsOfItsRole) {
     }
 }
 
-// The cashier's rights by section key, as the matrix's «Рабочая смена» sets
-// them; the users list's rows say the same as his session.
-TEST_F(StandinSeedRightsTest, TheCashierHasTheWorkShiftSetInHisSessionAndHisRows) {
+// The rights by section key of the cashier (the matrix's «Рабочая смена»)
+// and of the administrator (the administrator's set: all four rights of
+// every section of the work, the control centre's sections to look at); the
+// users list's rows say the same as the session.
+TEST_F(StandinSeedRightsTest, TheCashierAndTheAdministratorHaveTheirSetsInTheSessionAndTheRows) {
     const std::set<std::string> ownWork = {"clients", "rental",   "booking", "inventory", "workshop",
                                            "repair",  "services", "parts",   "shop",      "cash"};
     const std::set<std::string> toLookAt = {"employees", "payroll", "schedule", "reports"};
-    const Json account = state->accountByLogin("kassir").value();
-    const SectionPermissionMap session = parseSectionPermissions(loginOf(account).permissions);
-    std::vector<Json> rows;
-    for (const Json& row : account.value("permission_rows", Json::array())) rows.push_back(row);
-    const SectionPermissionMap listed = parseSectionPermissions(permissionsTextFromRows("employee", rows));
-    for (const PermissionSection& section : permissionSections()) {
-        const std::string key(section.key);
-        SectionPermission expected = SectionPermission::none();
-        if (ownWork.contains(key)) expected = {true, true, true, false};
-        if (toLookAt.contains(key)) expected = {true, false, false, false};
-        for (const SectionPermissionMap* map : {&session, &listed}) {
-            const SectionPermission got = map->find(key).value_or(SectionPermission::all());
-            EXPECT_EQ(got.access, expected.access) << key;
-            EXPECT_EQ(got.create, expected.create) << key;
-            EXPECT_EQ(got.edit, expected.edit) << key;
-            EXPECT_EQ(got.delete_, expected.delete_) << key;
+    const std::set<std::string> administration = {"settings", "users", "points", "export", "diagnostics"};
+    const struct {
+        const char* login;
+        std::function<SectionPermission(const std::string&)> expected;
+    } cases[] = {
+        {"kassir",
+         [&](const std::string& key) {
+             if (ownWork.contains(key)) return SectionPermission{true, true, true, false};
+             if (toLookAt.contains(key)) return SectionPermission{true, false, false, false};
+             return SectionPermission::none();
+         }},
+        {"admin",
+         [&](const std::string& key) {
+             if (ownWork.contains(key) || toLookAt.contains(key) || administration.contains(key))
+                 return SectionPermission{true, true, true, true};
+             return SectionPermission{true, false, false, false};
+         }},
+    };
+    for (const auto& c : cases) {
+        const Json account = state->accountByLogin(c.login).value();
+        const SectionPermissionMap session = parseSectionPermissions(loginOf(account).permissions);
+        std::vector<Json> rows;
+        for (const Json& row : account.value("permission_rows", Json::array())) rows.push_back(row);
+        const std::string role = account.at("user").value("role", std::string());
+        const SectionPermissionMap listed = parseSectionPermissions(permissionsTextFromRows(role, rows));
+        EXPECT_EQ(rows.size(), permissionSections().size()) << c.login;
+        for (const PermissionSection& section : permissionSections()) {
+            const std::string key(section.key);
+            const SectionPermission expected = c.expected(key);
+            for (const SectionPermissionMap* map : {&session, &listed}) {
+                const SectionPermission got = map->find(key).value_or(SectionPermission::all());
+                EXPECT_EQ(got.access, expected.access) << c.login << " " << key;
+                EXPECT_EQ(got.create, expected.create) << c.login << " " << key;
+                EXPECT_EQ(got.edit, expected.edit) << c.login << " " << key;
+                EXPECT_EQ(got.delete_, expected.delete_) << c.login << " " << key;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
 
 #include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/projections/rental_category_records.h"
 #include "core/base/exception_text.h"
 #include "core/errors/person_error_text.h"
 #include "rentals/tariffs/screens/registry_change_rebuild.h"
@@ -79,35 +80,12 @@ CategoryRentalDetailsInput categoryRentalDetailsInputOf(const InventoryCategory&
     input.id = category.id;
     input.name = category.name;
     input.parentCategoryId = category.parent_category_id;
-    Json tariffs = Json::array();
-    for (const TariffDefinition& tariff : category.tariffs) tariffs.push_back(tariffDefinitionToJson(tariff));
-    Json variants = Json::array();
-    for (const CategoryPriceVariant& variant : category.price_variants)
-        variants.push_back(categoryPriceVariantToJson(variant));
-    input.settings = Json::object();
-    input.settings["tariffs"] = tariffs;
-    if (category.equipment_prompt_enabled)
-        input.settings["equipment_prompt_enabled"] = *category.equipment_prompt_enabled;
-    if (category.included_quantity) input.settings["included_quantity"] = *category.included_quantity;
-    input.settings["price_variants"] = variants;
+    input.settings = categoryRentalSettings(category);
     return input;
 }
 
 InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, const Json& settings) {
-    InventoryCategoryFields fields;
-    fields.id = category.id;
-    fields.name = category.name;
-    fields.enabled = category.enabled;
-    fields.parent_category_id = category.parent_category_id;
-    if (const auto it = settings.find("tariffs"); it != settings.end() && it->is_array())
-        for (const Json& tariff : *it) fields.tariffs.push_back(parseTariffDefinition(tariff));
-    if (const auto it = settings.find("equipment_prompt_enabled"); it != settings.end() && it->is_boolean())
-        fields.equipment_prompt_enabled = it->get<bool>();
-    if (const auto it = settings.find("included_quantity"); it != settings.end() && it->is_number_integer())
-        fields.included_quantity = it->get<std::int64_t>();
-    if (const auto it = settings.find("price_variants"); it != settings.end() && it->is_array())
-        for (const Json& variant : *it) fields.price_variants.push_back(parseCategoryPriceVariant(variant));
-    return constructInventoryCategory(std::move(fields));
+    return withCategoryRentalSettings(category, settings);
 }
 
 RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader) {

@@ -3,7 +3,8 @@
 // and every status word as the window shows them without a catalogue; a
 // group renamed on «Меню» renames the sidebar's button and «Вернуть» of the
 // journal brings the old name back; a status word published from another
-// desk reaches this one's lists with the next catalogue pull.
+// desk reaches this one's lists with the next catalogue pull. The rental
+// categories catalogue is the category registry's, kept in step both ways.
 
 #include "bookings/screens/bookings_list_rules.h"
 #include "inventory/screens/list/inventory_list_rules.h"
@@ -227,19 +228,98 @@ TEST_F(StandinMenuStatusCataloguesTest, TheServedCataloguesChangeNothingUntilEdi
     EXPECT_EQ(repairStatusLabel(ready), "можно забирать");
 }
 
+// The registry's category of that id, as the stand-in keeps it.
+Json registryCategory(const std::string& base, const std::map<std::string, std::string>& headers,
+                      const std::string& id) {
+    const StandinAnswer registry = callStandin(base, "GET", "/api/inventory-categories", std::nullopt, headers);
+    for (const Json& category : registry.body.value("categories", Json::array()))
+        if (category.value("id", std::string()) == id) return category;
+    return Json();
+}
+
 // With the stand-in's catalogue engine «Списки и категории» offers, under
-// «Прокат», the categories (the rental settings without their documents tab,
-// as the stand-in keeps no rental category catalogue) and «Договоры и
-// правила» with the rental documents and contract rules.
-TEST_F(StandinMenuStatusCataloguesTest, TheRentalDocumentsAreOfferedBesideTheCategories) {
+// «Прокат», the categories (the registry's, as a catalogue: a publication
+// changes the registry, a change of the registry is the catalogue's next
+// revision, «Вернуть» of the journal brings the old name back to both) and
+// «Договоры и правила» with the rental documents and contract rules.
+TEST_F(StandinMenuStatusCataloguesTest, TheRentalCategoriesAreTheRegistrysAndTheDocumentsAreBesideThem) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
     ASSERT_TRUE(settled());
+    const StandinAnswer login =
+        callStandin(standin.baseUrl(), "POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}});
+    const std::map<std::string, std::string> headers{
+        {"Authorization", "Bearer " + login.body.value("access_token", "")}};
+    const Json adultBefore = registryCategory(standin.baseUrl(), headers, "adult");
+    ASSERT_EQ(adultBefore.value("name", std::string()), "Взрослые велосипеды");
+
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::superAdminCenter));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-rental_category")));
-    ASSERT_TRUE(settled());
+    QLineEdit* title = nullptr;
+    ASSERT_TRUE(runWhileServed([&] {
+        return (title = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-title-adult"))) != nullptr;
+    })) << shownWindows();
+    EXPECT_EQ(labelText(QStringLiteral("nurv-catalog-header")),
+              QStringLiteral("Категории, подкатегории и тарифы · Ревизия 0"));
+    EXPECT_EQ(title->text(), QStringLiteral("Взрослые велосипеды"));
+    EXPECT_NE(shownWidget<QWidget>(QStringLiteral("nurv-catalog-title-child")), nullptr);
     EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("rental_document_rules")), nullptr);
+
+    // A rename published on the page is the registry's.
+    title->setFocus();
+    title->selectAll();
+    typeInto(title, QStringLiteral("Взрослые"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-save")));
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Короче на ценнике")));
+    ASSERT_TRUE(noticeReads(QStringLiteral("Сохранено: ревизия 1.")))
+        << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
+    Json adult = registryCategory(standin.baseUrl(), headers, "adult");
+    EXPECT_EQ(adult.value("name", std::string()), "Взрослые");
+    ASSERT_EQ(adult.at("tariffs").size(), adultBefore.at("tariffs").size());
+    for (std::size_t i = 0; i < adult.at("tariffs").size(); ++i)
+        EXPECT_EQ(adult.at("tariffs").at(i).at("regular_price_kopecks"),
+                  adultBefore.at("tariffs").at(i).at("regular_price_kopecks"));
+
+    // A change of the registry is the catalogue's next revision.
+    const StandinAnswer registry =
+        callStandin(standin.baseUrl(), "GET", "/api/inventory-categories", std::nullopt, headers);
+    Json categories = registry.body.at("categories");
+    for (Json& category : categories)
+        if (category.at("id") == "child") category["name"] = "Детские";
+    const StandinAnswer put = callStandin(standin.baseUrl(), "PUT", "/api/inventory-categories",
+                                          Json{{"operation_id", generateUuidV4()},
+                                               {"expected_revision", registry.body.at("revision")},
+                                               {"categories", categories}},
+                                          headers);
+    ASSERT_EQ(put.status, 200) << put.body.dump();
+    const StandinAnswer served =
+        callStandin(standin.baseUrl(), "GET", "/api/v3/catalogs/rental_category", std::nullopt, headers);
+    ASSERT_EQ(served.status, 200) << served.body.dump();
+    EXPECT_EQ(served.body.at("document").at("revision"), 2);
+    std::map<std::string, std::string> titles;
+    for (const Json& record : served.body.at("document").at("records"))
+        titles[record.value("id", std::string())] = record.value("title", std::string());
+    EXPECT_EQ(titles["adult"], "Взрослые");
+    EXPECT_EQ(titles["child"], "Детские");
+
+    // The journal's starting list, brought back on the page opened again,
+    // is the registry's again.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-menu")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-rental_category")));
+    ASSERT_TRUE(runWhileServed([&] {
+        return labelText(QStringLiteral("nurv-catalog-header")) ==
+               QStringLiteral("Категории, подкатегории и тарифы · Ревизия 2");
+    })) << labelText(QStringLiteral("nurv-catalog-header")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-open-journal")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-restore-0")));
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Вернули прежнее")));
+    ASSERT_TRUE(noticeReads(QStringLiteral("Сохранено: ревизия 3.")))
+        << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
+    EXPECT_EQ(registryCategory(standin.baseUrl(), headers, "adult").value("name", std::string()),
+              "Взрослые велосипеды");
+    EXPECT_EQ(registryCategory(standin.baseUrl(), headers, "child").value("name", std::string()), "Детские велосипеды");
+
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-legacy_rental_documents")));
     EXPECT_TRUE(runWhileServed([this] { return shownWidget<QWidget>(QStringLiteral("rental_document_rules")); }))

@@ -1,19 +1,25 @@
 // Each login of the seed signs in and walks the window by clicks only, as a
 // person does: every group of the sidebar, every tab of a group and every
 // chip of the control centre's strip, then the top-bar search's results of
-// a client, a bike and a repair. The sections and pages it reached are
+// a client, a bike and a repair, then each quick action of the lightning
+// menu (its form closed as a person closes it). The sections and pages it reached are
 // compared with what its rights let it use: one it may use and cannot reach
 // fails, and so does one it reaches and may not use.
 
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/shell_search_field.h"
+#include "session/access/quick_actions.h"
 #include "session/access/section_access.h"
+#include "shop/screens/shell_shop_sale_host.h"
 
 #include "standin_all_sections_fixture.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
+#include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -32,6 +38,8 @@ struct Reached {
     std::set<ControlCentreSection> pages;
     // The search's query and kind of result clicked.
     std::set<std::string> searched;
+    // Each quick action chosen: the form it opened or the section it left.
+    std::set<std::string> quick;
 };
 
 std::string sectionList(const std::set<AppSection>& sections) {
@@ -48,6 +56,16 @@ std::string pageList(const std::set<ControlCentreSection>& pages) {
 
 class StandinRoleWalkTest : public StandinAllSectionsTest {
 protected:
+    // The shop's sale road, as the application binds it, for «Продажи».
+    void moreDayServices() override {
+        StandinAllSectionsTest::moreDayServices();
+        std::shared_ptr<ShellKassaServices> register_ = kassa;
+        shopSale =
+            installShopSaleRoads(view->runtime(), view.get(), [register_](ShopSalePayment sale, RentalPoint point) {
+                return payShopSaleAtRegister(register_, std::move(sale), std::move(point));
+            });
+    }
+    std::shared_ptr<ShellShopSaleHost> shopSale;
     // The names of the shown buttons whose names begin with `prefix`.
     static std::vector<QString> shownButtons(const QString& prefix) {
         std::vector<QString> names;
@@ -162,6 +180,80 @@ protected:
             }
         }
     }
+    // The names of the shown dialogs, each closed as a person closes it.
+    QStringList closeShownForms() {
+        QStringList closed;
+        for (int round = 0; round < 20; ++round) {
+            bool any = false;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(top);
+                if (dialog == nullptr || !dialog->isVisible()) continue;
+                QString said;
+                for (QLabel* label : dialog->findChildren<QLabel*>())
+                    if (label->isVisible() && !label->text().isEmpty()) said += label->text() + QStringLiteral(" / ");
+                closed << dialog->objectName() + QStringLiteral("[") + said.left(120) + QStringLiteral("]");
+                // Asked whether to leave what was typed: leave it.
+                if (auto* leave = dialog->findChild<QAbstractButton*>(QStringLiteral("confirmDiscardClose"));
+                    leave != nullptr && leave->isVisible()) {
+                    click(leave);
+                } else {
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                }
+                any = true;
+            }
+            spinPending();
+            if (!any && round > 3) break;
+        }
+        return closed;
+    }
+    // The quick actions: each one offered is chosen from the menu; the form
+    // it opens is closed, and the section it leaves on screen is reached.
+    // One that opens nothing fails.
+    void walkQuickActions(Reached& reached) {
+        const auto button = [] { return shownWidget<QToolButton>(QStringLiteral("nurv3-quick-actions")); };
+        if (button() == nullptr || !button()->isEnabled() || button()->menu() == nullptr) return;
+        std::vector<QString> offered;
+        for (QAction* action : button()->menu()->actions())
+            if (!action->isSeparator() && action->isVisible()) offered.push_back(action->data().toString());
+        for (const QString& value : offered) {
+            if (button() == nullptr || button()->menu() == nullptr) break;
+            QAction* chosen = nullptr;
+            for (QAction* action : button()->menu()->actions())
+                if (action->data().toString() == value) chosen = action;
+            if (chosen == nullptr || !chosen->isEnabled()) continue;
+            // As a person waits for the last one to finish.
+            EXPECT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300)) << value.toStdString();
+            const AppSection before = view->state().selectedSection;
+            chosen->trigger();
+            runWhileServed(
+                [&] {
+                    if (view->state().selectedSection != before) return true;
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (qobject_cast<QDialog*>(top) != nullptr && top->isVisible()) return true;
+                    return false;
+                },
+                400);
+            for (int turn = 0; turn < 20; ++turn) spinPending();
+            const QStringList forms = closeShownForms();
+            EXPECT_TRUE(settled()) << value.toStdString();
+            const AppSection landed = view->state().selectedSection;
+            reached.sections.insert(landed);
+            // Each one offered is the login's to use.
+            const std::optional<QuickActionId> id = parseQuickActionKey(value.toStdString());
+            if (id && quickActionSection(*id)) {
+                EXPECT_TRUE(mayOpen().contains(*quickActionSection(*id))) << value.toStdString();
+            }
+            // «Новый прокат» asks the open screens' leave guards first; after
+            // this walk they keep it on the screen left, so only its right is
+            // checked here.
+            if (value != QStringLiteral("new_rental")) {
+                EXPECT_TRUE(!forms.isEmpty() || landed != before)
+                    << value.toStdString() << " opened nothing: " << view->state().statusMessage() << shownWindows();
+            }
+            reached.quick.insert(value.toStdString() + ">" +
+                                 (forms.isEmpty() ? enumText(landed) : forms.join(QLatin1Char(',')).toStdString()));
+        }
+    }
     // The sections the signed-in login may open. The frame offers no entry
     // for the home desk, which leads to the rentals, nor for the help, which
     // opens as the knowledge base from the settings and the quick actions.
@@ -180,6 +272,12 @@ protected:
         ASSERT_TRUE(settled());
         Reached reached = walk();
         walkSearch(reached);
+        // The new rental and repair ask for the point's shift first: it is
+        // opened, as the day begins.
+        if (mayOpen().contains(AppSection::cash)) {
+            ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+        }
+        walkQuickActions(reached);
         // The partners are a page of the centre for the super-administrator.
         if (reached.pages.contains(ControlCentreSection::partners)) reached.sections.insert(AppSection::partners);
         const std::set<AppSection> allowed = mayOpen();
@@ -206,8 +304,11 @@ protected:
         EXPECT_TRUE(pagesUnreached.empty()) << "centre pages not reached: " << pageList(pagesUnreached);
         std::string searched;
         for (const std::string& one : reached.searched) searched += one + " ";
+        std::string quick;
+        for (const std::string& one : reached.quick) quick += one + " ";
         const std::string text = login.toStdString() + ": sections " + sectionList(reached.sections) +
-                                 "| centre pages " + pageList(reached.pages) + "| search " + searched;
+                                 "| centre pages " + pageList(reached.pages) + "| search " + searched +
+                                 "| quick actions " + quick;
         RecordProperty("reached", text);
         std::cout << text << "\n";
     }
