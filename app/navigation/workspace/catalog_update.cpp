@@ -64,6 +64,7 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
         if (!hooks.mounted()) return;
         recordAppliedCatalogRevision(state.catalogRevisions, document);
         hooks.inRebuild([&] {
+            ++state.catalogGeneration;
             if (kind == "payment_method") {
                 catalogGlobals().paymentMethods = buildPaymentMethodCatalog(document);
             } else if (kind == "kassa") {
@@ -92,7 +93,10 @@ void applyNoRegisterCatalogue(WorkspaceState& state, const WorkspaceShellHooks& 
     if (state.registerCatalog || !hooks.mounted()) return;
     CatalogDocument none;
     none.kind = "kassa";
-    hooks.inRebuild([&] { state.registerCatalog = std::move(none); });
+    hooks.inRebuild([&] {
+        ++state.catalogGeneration;
+        state.registerCatalog = std::move(none);
+    });
 }
 
 std::vector<std::string> catalogKindsToFetch(const AppliedCatalogRevisions& applied,

@@ -41,6 +41,10 @@ struct WorkspaceState {
     std::optional<CatalogDocument> registerCatalog;
     std::vector<std::string> expenseCategories;
     bool expenseCategoriesFromCatalog = false;
+    // Advanced with every catalogue applied: a kept section screen whose
+    // rows read one (their status words, payment methods, the register's
+    // entries) takes it in place, as it takes fresh lists.
+    std::int64_t catalogGeneration = 0;
 
     WindowsWorkflowSettings workflowSettings;
     std::int64_t workflowRevision = 0;

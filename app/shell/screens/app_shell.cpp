@@ -525,12 +525,15 @@ void AppShell::renderWorkspaceFrame() {
     const std::string contentKey = std::to_string(shell.loginGeneration()) + ":" + shell.selectedPointKey() + ":" +
                                    std::to_string(shell.pointGeneration);
     // A client shadow controller that starts or stops with the session's
-    // device registration reaches the screen as fresh lists do: a screen
-    // that reads it again takes it in place, keeping what is typed.
+    // device registration, and a catalogue applied (the rows' words and
+    // the register's entries), reach the screen as fresh lists do: a screen
+    // that reads them again takes them in place, keeping what is typed.
     const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration ||
-                              shownShadowGeneration_ != shell.session.clientShadowGeneration;
+                              shownShadowGeneration_ != shell.session.clientShadowGeneration ||
+                              shownCatalogGeneration_ != shell.workspace.catalogGeneration;
     shownListsGeneration_ = shell.workspaceListsGeneration;
     shownShadowGeneration_ = shell.session.clientShadowGeneration;
+    shownCatalogGeneration_ = shell.workspace.catalogGeneration;
     const bool busyChanged = shownBusy_ != shell.busy;
     shownBusy_ = shell.busy;
     // Fresh lists reach a screen that takes them in place; another is built

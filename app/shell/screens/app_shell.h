@@ -167,6 +167,7 @@ private:
     std::string shownContentKey_;
     std::int64_t shownListsGeneration_ = 0;
     std::int64_t shownShadowGeneration_ = 0;
+    std::int64_t shownCatalogGeneration_ = 0;
     bool shownBusy_ = false;
     std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens_;
     std::unique_ptr<ShellPaletteSearchService> palette_;

@@ -182,7 +182,8 @@ TEST_P(StandinRowActionsOfALoginTest, IsOfferedTheRowActionsItsRightsGive) {
     EXPECT_EQ(offerOf(running, "club_card"), c.clubCard);
     EXPECT_EQ(offerOf(repair, "delete"), c.repairDelete);
     EXPECT_EQ(offerOf(repair, "status_in_progress"), c.repairToWork);
-    for (const auto& [name, menu] : {std::pair{"finished rental", &finished}, std::pair{"finished repair", &repair}}) {
+    for (const auto& [name, menu] : {std::pair{"running rental", &running}, std::pair{"finished rental", &finished},
+                                     std::pair{"finished repair", &repair}}) {
         EXPECT_EQ(offerOf(*menu, "kassa_receipt"), Offer::absent) << name;
         EXPECT_EQ(offerOf(*menu, "kassa_refund"), Offer::absent) << name;
     }
