@@ -32,6 +32,8 @@
 //     it) and draws an edge of its own that stands out from its inside (a
 //     desktop without a window manager's frame gives it none);
 //   - a kit list in table form: its cells begin under their headings;
+//   - scrolled parts: one lies inside its parents, and none that scrolls up
+//     and down lies inside another that does;
 // and the image itself has more than a few colours (not blank).
 
 #include "support/contrast_ratio.h"
@@ -621,6 +623,19 @@ inline QString frameFault(const QImage& image) {
     return QString();
 }
 
+// The page's scroll area that `area` scrolls inside, both of them moving
+// their content up and down (a list or a table may scroll inside a page;
+// what is its own page may not).
+inline const QAbstractScrollArea* scrollingAreaAround(const QAbstractScrollArea* area) {
+    const auto* inner = qobject_cast<const QScrollArea*>(area);
+    if (inner == nullptr || inner->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return nullptr;
+    for (const QWidget* up = area->parentWidget(); up != nullptr && !up->isWindow(); up = up->parentWidget())
+        if (const auto* outer = qobject_cast<const QScrollArea*>(up);
+            outer != nullptr && outer->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            return outer;
+    return nullptr;
+}
+
 }  // namespace legibility
 
 // The findings of the window (see above); `image` is `window` rendered at
@@ -697,6 +712,15 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                 if (up == &window) break;
             }
         };
+        // A scrolled part lies inside its parents too: one wider than its
+        // dialog cuts its content's lines at the dialog's edge. One inside
+        // another that scrolls the same way gives a wheel two things to move
+        // and a page two scroll bars.
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget)) {
+            insideParents(QStringLiteral("(scrolled part)"));
+            if (const QAbstractScrollArea* outer = scrollingAreaAround(area))
+                found.push_back({name, QStringLiteral("nested"), QStringLiteral("scrolls inside ") + nameOf(outer)});
+        }
         // Nothing cut in a control.
         if (const std::optional<ControlText> control = controlText(widget)) {
             const QFontMetrics metrics(control->font);
