@@ -62,6 +62,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -624,15 +625,23 @@ inline QString frameFault(const QImage& image) {
 }
 
 // The page's scroll area that `area` scrolls inside, both of them moving
-// their content up and down (a list or a table may scroll inside a page;
-// what is its own page may not).
+// their content up and down now (two scroll bars, and a wheel that moves one
+// or the other by where the pointer stands): `area` grows with the page (a
+// list kept to a height inside a form, and an item view, may scroll inside
+// a page; what is a page of its own may not).
 inline const QAbstractScrollArea* scrollingAreaAround(const QAbstractScrollArea* area) {
     const auto* inner = qobject_cast<const QScrollArea*>(area);
-    if (inner == nullptr || inner->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return nullptr;
-    for (const QWidget* up = area->parentWidget(); up != nullptr && !up->isWindow(); up = up->parentWidget())
-        if (const auto* outer = qobject_cast<const QScrollArea*>(up);
-            outer != nullptr && outer->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-            return outer;
+    if (inner == nullptr || inner->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
+        inner->verticalScrollBar()->maximum() <= 0)
+        return nullptr;
+    for (const QWidget* up = area; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+        if (up->maximumHeight() < QWIDGETSIZE_MAX) return nullptr;
+        if (const auto* outer = qobject_cast<const QScrollArea*>(up->parentWidget());
+            outer != nullptr && up == outer->viewport())
+            return outer->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && outer->verticalScrollBar()->maximum() > 0
+                       ? outer
+                       : nullptr;
+    }
     return nullptr;
 }
 
