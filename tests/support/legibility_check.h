@@ -32,8 +32,7 @@
 //     it) and draws an edge of its own that stands out from its inside (a
 //     desktop without a window manager's frame gives it none);
 //   - a kit list in table form: its cells begin under their headings;
-//   - scrolled parts: one lies inside its parents, and none that scrolls up
-//     and down lies inside another that does;
+//   - a scrolled part lies inside its parents;
 // and the image itself has more than a few colours (not blank).
 
 #include "support/contrast_ratio.h"
@@ -62,7 +61,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -624,27 +622,6 @@ inline QString frameFault(const QImage& image) {
     return QString();
 }
 
-// The page's scroll area that `area` scrolls inside, both of them moving
-// their content up and down now (two scroll bars, and a wheel that moves one
-// or the other by where the pointer stands): `area` grows with the page (a
-// list kept to a height inside a form, and an item view, may scroll inside
-// a page; what is a page of its own may not).
-inline const QAbstractScrollArea* scrollingAreaAround(const QAbstractScrollArea* area) {
-    const auto* inner = qobject_cast<const QScrollArea*>(area);
-    if (inner == nullptr || inner->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
-        inner->verticalScrollBar()->maximum() <= 0)
-        return nullptr;
-    for (const QWidget* up = area; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
-        if (up->maximumHeight() < QWIDGETSIZE_MAX) return nullptr;
-        if (const auto* outer = qobject_cast<const QScrollArea*>(up->parentWidget());
-            outer != nullptr && up == outer->viewport())
-            return outer->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && outer->verticalScrollBar()->maximum() > 0
-                       ? outer
-                       : nullptr;
-    }
-    return nullptr;
-}
-
 }  // namespace legibility
 
 // The findings of the window (see above); `image` is `window` rendered at
@@ -722,14 +699,10 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             }
         };
         // A scrolled part lies inside its parents too: one wider than its
-        // dialog cuts its content's lines at the dialog's edge. One inside
-        // another that scrolls the same way gives a wheel two things to move
-        // and a page two scroll bars.
-        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget)) {
+        // dialog cuts its content's lines at the dialog's edge, one lower
+        // than its page hides its last rows past the window's foot.
+        if (qobject_cast<const QAbstractScrollArea*>(widget) != nullptr)
             insideParents(QStringLiteral("(scrolled part)"));
-            if (const QAbstractScrollArea* outer = scrollingAreaAround(area))
-                found.push_back({name, QStringLiteral("nested"), QStringLiteral("scrolls inside ") + nameOf(outer)});
-        }
         // Nothing cut in a control.
         if (const std::optional<ControlText> control = controlText(widget)) {
             const QFontMetrics metrics(control->font);

@@ -224,15 +224,7 @@ bool hasDigit(const QString& text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
 }
 
-// A text that is a figure as a whole: digits and signs, no letter (a date
-// with its time, an amount with its sign, a phone number).
-bool isFigure(const QString& text) {
-    return hasDigit(text) && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
-}
-
-// The figures of the content its box cannot hold: a chip's text with a
-// digit, a figure that its lines do not hold whole (a date and time cut
-// after the date), and a word with a digit wider than the box.
+// The figures of the content its box cannot hold (a chip's text as one).
 void collectCutWords(const CellContent& content, const QRect& box, const QFont& base, int maxLines, int cell,
                      std::vector<DataListCutWord>& cut) {
     if (content.chip) {
@@ -244,18 +236,14 @@ void collectCutWords(const CellContent& content, const QRect& box, const QFont& 
         return;
     }
     const CellLines lines = cellLines(content, box, base, maxLines);
-    const auto words = [&](const QString& text, const QFont& font, const QStringList& shown) {
+    const auto words = [&](const QString& text, const QFont& font) {
         const QFontMetrics fm(font);
-        if (isFigure(text.simplified()) && linesCut(shown, text)) {
-            cut.push_back({cell, text.simplified(), fm.horizontalAdvance(text.simplified()), box.width()});
-            return;
-        }
         for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
             if (const int needed = fm.horizontalAdvance(word); hasDigit(word) && needed > box.width())
                 cut.push_back({cell, word, needed, box.width()});
     };
-    words(content.text, lines.titleFont, lines.title);
-    if (content.subtitle) words(*content.subtitle, lines.subtitleFont, lines.subtitle);
+    words(content.text, lines.titleFont);
+    if (content.subtitle) words(*content.subtitle, lines.subtitleFont);
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect);
 QStringList wrapCellText(const QString& text, const QFont& font, int width, int maxLines);
 
 // A figure of a row's cell (or of a list row's text: a word with a digit, a
-// date, a time, an amount, a phone number, a date with its time) that its
-// box cannot hold, so that it shows in part (a cut name shows whole in the
-// hover hint; a figure must read whole where it stands): its cell (-1 for a
-// list row's text), the word, the width it needs and the box's.
+// date, a time, an amount, a phone number) that its box cannot hold, so that
+// it shows in part (a cut name shows whole in the hover hint; a figure must
+// read whole where it stands): its cell (-1 for a list row's text), the
+// word, the width it needs and the box's.
 struct DataListCutWord {
     int cell = -1;
     QString word;

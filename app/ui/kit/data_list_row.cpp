@@ -10,13 +10,6 @@ CellContent cellTitleSubtitle(const QString& title, const QString& subtitle, std
     return content;
 }
 
-CellContent cellTimeOverDate(const Instant& moment) {
-    const CalendarFields f = moment.toLocal().fields();
-    const auto two = [](int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); };
-    return cellTitleSubtitle(two(f.hour) + QLatin1Char(':') + two(f.minute),
-                             two(f.day) + QLatin1Char('.') + two(f.month));
-}
-
 RowHeightLimits rowHeightLimits(const DataListRow& row, bool standardDensity) {
     RowHeightLimits limits;
     limits.minimum = row.dense ? 30 : 40;

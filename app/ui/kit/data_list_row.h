@@ -3,7 +3,6 @@
 // rebuild and hands them to `DataListModel`; the delegate paints them. A
 // row with cells is a table row, without cells a list row.
 
-#include "core/base/instant.h"
 #include "ui/kit/row_context_action.h"
 #include "ui/kit/row_value_chip.h"
 
@@ -31,10 +30,6 @@ struct CellContent {
 // subtitle (left out when empty).
 CellContent cellTitleSubtitle(const QString& title, const QString& subtitle = {},
                               std::optional<QColor> titleColor = std::nullopt);
-
-// A moment as its local time over its date ("14:30" over "16.06"): a
-// narrow column shows both whole.
-CellContent cellTimeOverDate(const Instant& moment);
 
 struct DataListCell {
     CellContent content;

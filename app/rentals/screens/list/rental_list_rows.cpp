@@ -29,6 +29,8 @@ bool anyRecord(const RentalGroup& group, auto test) {
 
 bool hasLocalState(const RentalRecord& record) { return !trimText(record.local_state).empty(); }
 
+QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+
 CellContent statusCell(const RentalRecord& record, const Instant& now) {
     const QString text = toQString(rentalStatusText(record, now));
     const bool overdue = !isRentalAnnulled(record) && !hasLocalState(record) && isRentalRecordOverdue(record, now);
@@ -110,7 +112,9 @@ CellContent rentalDateCellContent(const std::optional<std::string>& text) {
     if (text && !trimText(*text).empty()) moment = parseFlexibleDate(*text);
     if (!moment && text) moment = Instant::parseIso8601(trimText(*text));
     if (!moment) return cellTitleSubtitle(QStringLiteral("--:--"), QStringLiteral("--.--"));
-    return cellTimeOverDate(*moment);
+    const CalendarFields f = moment->toLocal().fields();
+    return cellTitleSubtitle(twoDigits(f.hour) + QLatin1Char(':') + twoDigits(f.minute),
+                             twoDigits(f.day) + QLatin1Char('.') + twoDigits(f.month));
 }
 
 QString rentalPaymentStateText(const RentalRecord& record) {

@@ -20,16 +20,10 @@ QString repairTextOr(const std::string& text, const char* empty) {
     return trimText(text).empty() ? QString::fromUtf8(empty) : repairRowText(text);
 }
 
-CellContent repairMomentContent(const std::optional<std::string>& text) {
-    std::optional<Instant> moment;
-    if (text && !trimText(*text).empty()) moment = parseFlexibleDate(*text);
-    if (!moment && text) moment = Instant::parseIso8601(trimText(*text));
-    if (!moment) {
-        CellContent none;
-        none.text = QStringLiteral("-");
-        return none;
-    }
-    return cellTimeOverDate(*moment);
+QString repairShortTime(const std::optional<std::string>& text) {
+    if (!text) return QStringLiteral("-");
+    const std::string shown = formatShortLocalDateTime(std::string_view(*text));
+    return shown.empty() ? QStringLiteral("-") : repairRowText(shown);
 }
 
 QString repairMoneyCell(double amount) {
@@ -38,16 +32,10 @@ QString repairMoneyCell(double amount) {
 
 // The columns' shares of the row, the headings' and the cells' alike: at
 // 1280 px a client's phone and a four-figure amount show whole.
-// At 1600 px the payment and status chips and the bikes' heading show
-// whole too; a moment stands as its time over its date.
-constexpr int kClientFlex = 6;
-constexpr int kBikeFlex = 6;
-constexpr int kNameFlex = 4;
-constexpr int kServicesFlex = 3;
-constexpr int kMomentFlex = 5;
-constexpr int kChipFlex = 6;
-constexpr int kStatusFlex = 5;
-constexpr int kAmountFlex = 6;
+constexpr int kClientFlex = 8;
+constexpr int kNameFlex = 5;
+constexpr int kServicesFlex = 6;
+constexpr int kAmountFlex = 5;
 constexpr int kShortFlex = 4;
 
 DataListCell repairCell(CellContent content, int flex, int lines = 1,
@@ -84,17 +72,17 @@ std::vector<WindowsTableColumn> repairTableColumns() {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     std::vector<WindowsTableColumn> columns = {
         {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
-        {QStringLiteral("Велосипеды"), kBikeFlex, QStringLiteral("bike"), left},
+        {QStringLiteral("Велосипеды"), kNameFlex, QStringLiteral("bike"), left},
         {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
         {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
         {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
-        {QStringLiteral("Принят"), kMomentFlex, QStringLiteral("accepted"), left},
-        {QStringLiteral("Дата выдачи"), kMomentFlex, QStringLiteral("issued_at"), left},
+        {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
+        {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
         {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right},
         {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right},
         {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
-        {QStringLiteral("Оплата"), kChipFlex, QStringLiteral("payment"), left},
-        {QStringLiteral("Статус"), kStatusFlex, QStringLiteral("status"), left}};
+        {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
+        {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
     // The header and the rows share the table's default widths.
     std::vector<int> flexes;
     for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
@@ -144,16 +132,16 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
     row.cells.push_back(client);
     CellContent bike = cellTitleSubtitle(row.title);
-    row.cells.push_back(repairCell(bike, kBikeFlex, 2));
+    row.cells.push_back(repairCell(bike, kNameFlex, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), kNameFlex, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), kShortFlex));
     const std::string services = repairServicesText(repair);
     row.cells.push_back(repairCell(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)),
                                    kServicesFlex, 2));
-    row.cells.push_back(repairCell(repairMomentContent(repair.created_at), kMomentFlex, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex));
     row.cells.push_back(repairCell(
-        isCancelledRepair(repair) ? repairTextContent(QStringLiteral("-")) : repairMomentContent(repair.closed_at),
-        kMomentFlex, 2));
+        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)),
+        kShortFlex));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     row.cells.push_back(
         repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), kAmountFlex, 1, right));
@@ -162,9 +150,9 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     CellContent sum = cellTitleSubtitle(repairMoneyCell(repair.price));
     row.cells.push_back(repairCell(sum, kAmountFlex, 1, right));
     row.cells.push_back(repairCell(
-        repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), kChipFlex));
+        repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), kShortFlex));
     row.cells.push_back(repairCell(
-        repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kStatusFlex));
+        repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kShortFlex));
 
     // Each cell as wide as its heading.
     static const std::vector<WindowsTableColumn> headings = repairTableColumns();
