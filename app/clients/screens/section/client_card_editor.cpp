@@ -383,8 +383,7 @@ QWidget* buildClientCard(ShellClientCards& cards, DialogRebuild) {
     scroll->setObjectName(QStringLiteral("client-card-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // Within the dialog a 1280x800 window gives (its body is 592 px high).
-    scroll->setMinimumHeight(client ? 540 : 460);
+    scroll->setMinimumHeight(client ? 560 : 460);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("client-card-body"));
     auto* column = new QVBoxLayout(body);
