@@ -123,6 +123,26 @@ TEST(KnowledgeBaseBodyTest, ColumnFromEightHundredTwentyPixels) {
     EXPECT_EQ(kbFind<QLabel>(&body, QStringLiteral("nurv_knowledge_category_all_count"))->text(), QStringLiteral("54"));
 }
 
+// A category's name that takes two lines in the narrow column (at 1600 px
+// «Настройки и работа без связи») shows both: its entry is as high as they.
+TEST(KnowledgeBaseBodyTest, ACategoryNameOnTwoLinesShowsWhole) {
+    KnowledgeBaseState state(KnowledgeBaseStart{}, visibleKnowledgeTopics());
+    KnowledgeBaseBody body(&state);
+    body.resize(1140, 640);
+    body.show();
+    settle();
+    int wrapped = 0;
+    for (QLabel* label : body.findChildren<QLabel*>()) {
+        if (!label->objectName().startsWith(QStringLiteral("nurv_knowledge_category_")) ||
+            !label->objectName().endsWith(QStringLiteral("_label")) || !label->isVisibleTo(&body))
+            continue;
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->fontMetrics().height() + 4) ++wrapped;
+        EXPECT_GE(label->height() + 1, needed) << label->text().toStdString();
+    }
+    EXPECT_GT(wrapped, 0);
+}
+
 TEST(KnowledgeBaseBodyTest, SearchOpenArticleAndFollowARelatedLink) {
     OpenKnowledgeBase open(QSize(1280, 860));
     QDialog* dialog = open.dialog.get();

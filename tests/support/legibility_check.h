@@ -32,6 +32,7 @@
 //     it) and draws an edge of its own that stands out from its inside (a
 //     desktop without a window manager's frame gives it none);
 //   - a kit list in table form: its cells begin under their headings;
+//   - a scrolled part lies inside its parents;
 // and the image itself has more than a few colours (not blank).
 
 #include "support/contrast_ratio.h"
@@ -697,6 +698,11 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                 if (up == &window) break;
             }
         };
+        // A scrolled part lies inside its parents too: one wider than its
+        // dialog cuts its content's lines at the dialog's edge, one lower
+        // than its page hides its last rows past the window's foot.
+        if (qobject_cast<const QAbstractScrollArea*>(widget) != nullptr)
+            insideParents(QStringLiteral("(scrolled part)"));
         // Nothing cut in a control.
         if (const std::optional<ControlText> control = controlText(widget)) {
             const QFontMetrics metrics(control->font);

@@ -195,7 +195,8 @@ QWidget* KassaConnectionsScreen::buildKassaConnectionCard(const KassaProvider& p
             column->addWidget(line(toQString(*check), box, colors.textSecondary));
     }
     if (const auto note = state_.notes.find(code); note != state_.notes.end()) {
-        QLabel* noteLine = line(toQString(note->second), box, colors.primary);
+        // The text buttons' colour: the fill colour reads too faint as small text.
+        QLabel* noteLine = line(toQString(note->second), box, colors.primaryStrong);
         noteLine->setObjectName(cardKey(code, "-note"));
         column->addWidget(noteLine);
     }

@@ -5,6 +5,7 @@
 #include "navigation/sections/workspace_sections.h"
 #include "navigation/workspace/global_search_palette_route.h"
 #include "navigation/workspace/shell_shortcuts.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
 #include <QEvent>
@@ -240,10 +241,7 @@ void GlobalSearchPalette::openHit(const FoundSearchHit& hit) {
 
 void GlobalSearchPalette::rebuildBody() {
     progress_->setVisible(searching_);
-    while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(bodyLayout_);
     const AppColors& colors = currentAppColors();
     const std::string trimmed = trimText(query_);
     if (trimmed.empty() && !frequent_.empty()) {

@@ -65,7 +65,9 @@ QWidget* agreementViewBody(const PartnerAgreementReadResult& result) {
                               QStringLiteral("agreement-view-digest")));
     layout->addStretch(1);
     QScrollArea* scroll = cashScrollArea(column);
-    scroll->setFixedSize(820, 620);
+    // As wide as the dialog, which a narrow window narrows: the text wraps
+    // inside it.
+    scroll->setFixedHeight(620);
     return scroll;
 }
 

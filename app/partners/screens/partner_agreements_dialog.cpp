@@ -7,6 +7,7 @@
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_view_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
@@ -149,10 +150,7 @@ QCoro::Task<void> PartnerAgreementsDialog::showPartnerAgreementView(PartnerAgree
 }
 
 void PartnerAgreementsDialog::rebuildRows() {
-    while (QLayoutItem* item = w_.rows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(w_.rows);
     const AppColors& colors = currentAppColors();
     const bool loading = state_->loading;
     for (const PartnerAgreementRecord& record : state_->agreements) {

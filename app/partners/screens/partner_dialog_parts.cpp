@@ -4,6 +4,7 @@
 #include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -50,7 +51,12 @@ QCoro::Task<int> runPartnerDialog(QPointer<QWidget> context, std::unique_ptr<QDi
     if (context.isNull() || !dialog) co_return 0;
     QWidget* window = context->window();
     dialog->setParent(window, dialog->windowFlags());
-    dialog->setFixedWidth(std::max(280, std::min(width, window->width() - 2 * kBrandedDialogEdge)));
+    // Bounded by the application's window, not by a dialog it opens from (a
+    // signed copy opened from the list of agreements is wider than the list).
+    QWidget* bound = window;
+    while (qobject_cast<QDialog*>(bound) != nullptr && bound->parentWidget() != nullptr)
+        bound = bound->parentWidget()->window();
+    dialog->setFixedWidth(std::max(280, std::min(width, bound->width() - 2 * kBrandedDialogEdge)));
     const QPointer<QDialog> shown = dialog.release();
     const int result = co_await runDialogUntilFinished(shown);
     co_return result;

@@ -29,7 +29,8 @@ QScrollArea* partnerScrollArea(const QString& objectName);
 void setPartnerScrollContent(QScrollArea* scroll, QWidget* content);
 
 // Shows the dialog window-modally over `context`'s window, `width` wide
-// at most and 24 px inside the window's edges, and awaits its result code
+// at most and 24 px inside the application window's edges (a dialog it is
+// opened from does not bound it), and awaits its result code
 // (0 when the context or the dialog is gone).
 QCoro::Task<int> runPartnerDialog(QPointer<QWidget> context, std::unique_ptr<QDialog> dialog, int width = 560);
 

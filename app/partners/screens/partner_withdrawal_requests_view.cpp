@@ -6,6 +6,7 @@
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -214,10 +215,7 @@ void PartnerWithdrawalRequestsView::refresh() {
 
 void PartnerWithdrawalRequestsView::rebuildList() {
     const AppColors& colors = currentAppColors();
-    while (QLayoutItem* item = w_.list->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(w_.list);
     const PartnerWithdrawalRequestsState& card = *card_;
     if (card.requests.empty()) {
         if (!card.busy) {

@@ -4,6 +4,7 @@
 #include "partners/states/partners_page_state.h"
 #include "rentals/operations/rules/bike_card_facts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
@@ -75,10 +76,7 @@ BikePickerDialog::BikePickerDialog(std::vector<InventoryItemRecord> bikes, QWidg
 }
 
 void BikePickerDialog::filter() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget() != nullptr) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(rows_);
     shown_.clear();
     const std::string query = search_->text().toStdString();
     for (const InventoryItemRecord& bike : bikes_)

@@ -16,6 +16,7 @@
 #include "ui/status/floating_snack_bar.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <memory>
@@ -112,11 +113,21 @@ QWidget* exportPanelOver(AppShellRuntime* runtime, SaveFileDialog* given) {
     else
         *dialog = std::make_shared<SystemSaveFileDialog>(panel);
     panel->setInputs(exportInputsOf(runtime, *dialog));
+    // The cards scroll where the window is lower than they need (at 1280x800
+    // the last row stood past the window's foot).
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("csv-export-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(panel);
+    scroll->viewport()->setAutoFillBackground(false);
+    panel->setAutoFillBackground(false);
     QPointer<CsvExportPanel> shown(panel);
-    setSectionScreenRefresh(panel, [shown, runtime, dialog] {
+    setSectionScreenRefresh(scroll, [shown, runtime, dialog] {
         if (!shown.isNull()) shown->setInputs(exportInputsOf(runtime, *dialog));
     });
-    return panel;
+    return scroll;
 }
 
 }  // namespace

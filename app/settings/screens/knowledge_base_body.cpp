@@ -17,8 +17,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nurv {
 namespace {
+
+// A category's entry: a button whose row (icon, a name that wraps, count)
+// is laid out inside it, as high as that row needs at its width (a button's
+// own size takes no account of the layout inside it, so a name on two lines
+// was cut at its foot).
+class CategoryEntry final : public QPushButton {
+public:
+    bool hasHeightForWidth() const override { return layout() != nullptr && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return std::max(minimumHeight(), layout() != nullptr ? layout()->totalHeightForWidth(width) : 0);
+    }
+    QSize sizeHint() const override {
+        const QSize row = layout() != nullptr ? layout()->totalSizeHint() : QPushButton::sizeHint();
+        return {row.width(), std::max(minimumHeight(), row.height())};
+    }
+    QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
+};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -304,8 +323,11 @@ QWidget* KnowledgeBaseBody::buildCategoryColumn() {
     for (const KnowledgeCategory category : enumValues<KnowledgeCategory>()) entries.emplace_back(category);
     for (const std::optional<KnowledgeCategory>& category : entries) {
         const QString key = knowledgeCategoryKey(category);
-        auto* entry = new QPushButton;
+        auto* entry = new CategoryEntry;
         entry->setObjectName(key);
+        QSizePolicy policy = entry->sizePolicy();
+        policy.setHeightForWidth(true);
+        entry->setSizePolicy(policy);
         entry->setCheckable(true);
         entry->setCursor(Qt::PointingHandCursor);
         entry->setMinimumHeight(36);

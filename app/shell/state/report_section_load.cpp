@@ -21,8 +21,15 @@ struct ReportLoadStart {
     std::optional<Instant> to;
 };
 
-QCoro::Task<void> applyReportLoad(ReportSectionLoad load, ReportLoadStart start) {
-    load.reports->reportCache().periodReportLoadTried = true;
+QCoro::Task<void> applyReportLoad(ReportSectionLoad load) {
+    ReportCacheState& started = load.reports->reportCache();
+    ReportLoadStart start;
+    start.generation = ++started.reportLoadGeneration;
+    start.point = load.reports->scopedPointOfReports();
+    start.from = started.periodFrom;
+    start.to = started.periodTo;
+    started.todayReportStale = true;
+    started.periodReportLoadTried = true;
     QCoro::Task<ReportSnapshot> reading = load.currentReport();
     ReportSnapshot report = co_await std::move(reading);
     if (!isCurrentPointScopeRequest(*load.reports, start.from, start.to, start.generation, start.point)) co_return;
@@ -38,14 +45,11 @@ QCoro::Task<void> applyReportLoad(ReportSectionLoad load, ReportLoadStart start)
 }  // namespace
 
 QCoro::Task<void> loadReportsOnSectionOpen(ReportSectionLoad load) {
-    ReportCacheState& cache = load.reports->reportCache();
-    ReportLoadStart start;
-    start.generation = ++cache.reportLoadGeneration;
-    start.point = load.reports->scopedPointOfReports();
-    start.from = cache.periodFrom;
-    start.to = cache.periodTo;
-    cache.todayReportStale = true;
-    std::function<QCoro::Task<void>()> action = [load, start] { return applyReportLoad(load, start); };
+    // The load takes its generation when it runs, not before: one refused
+    // because another guarded action runs (the sign-in's load, which builds
+    // the report too) would otherwise make that one drop its report, and the
+    // section would say that a load failed that never ran.
+    std::function<QCoro::Task<void>()> action = [load] { return applyReportLoad(load); };
     co_await load.shell->runExclusiveBusyAction(std::move(action));
 }
 

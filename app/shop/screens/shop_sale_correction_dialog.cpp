@@ -7,6 +7,7 @@
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -45,14 +46,6 @@ QPushButton* dialogButton(const QString& text, const QString& key, AppButtonLook
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
 }
 
 QComboBox* methodCombo(const QString& key, const std::vector<PaymentMethodChoice>& choices, const std::string& value,
@@ -154,7 +147,7 @@ void ShopSaleCorrectionDialog::addPicked(const PartStockRecord& part) {
 }
 
 void ShopSaleCorrectionDialog::rebuild() {
-    clearLayout(body_);
+    clearLayoutWidgets(body_);
     ShopSaleCorrectionState& state = *state_;
     body_->addWidget(strongLabel(toQString(goodsText_), this));
     if (state.isCancel) {
@@ -301,7 +294,7 @@ SaleCorrectionPartPicker::SaleCorrectionPartPicker(std::string salePointName,
 }
 
 void SaleCorrectionPartPicker::fill(const std::string& query) {
-    clearLayout(rows_);
+    clearLayoutWidgets(rows_);
     if (index_ != nullptr) {
         for (const PartStockRecord& part : saleCorrectionPickerParts(*index_, query, salePointName_)) {
             const QString id = toQString(toLowerText(trimText(part.local_ref.value_or(""))));

@@ -215,7 +215,9 @@ void WorkScheduleScreen::rebuild() {
         if (in.canEditSchedule) {
             auto* single = new QLabel(QStringLiteral("✓ Одиночное"));
             single->setObjectName(QStringLiteral("schedule-mode-single"));
-            single->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.primary.name()));
+            // In the text buttons' colour: the fill colour reads too faint as small text.
+            single->setStyleSheet(
+                QStringLiteral("color: %1; background: transparent;").arg(colors.primaryStrong.name()));
             items.push_back(single);
             QPushButton* group = makeAppButton(QStringLiteral("Групповое"), QStringLiteral("schedule-mode-group"),
                                                AppButtonLook::outlined);

@@ -168,8 +168,21 @@ void ActionDialog::rebuild() {
     // A body grown by the rebuild (rows that came in since it opened) grows
     // the dialog, up to its limit, rather than hiding its end.
     layout_->activate();
-    const int wanted = std::min(sizeHint().height(), maximumHeight());
+    const int wanted = wantedHeight();
     if (isVisible() && height() < wanted) resize(width(), wanted);
+}
+
+int ActionDialog::wantedHeight() const {
+    const int needed = layout_->hasHeightForWidth()
+                           ? std::max(sizeHint().height(), layout_->totalHeightForWidth(width()))
+                           : sizeHint().height();
+    return std::min(needed, maximumHeight());
+}
+
+void ActionDialog::showEvent(QShowEvent* event) {
+    layout_->activate();
+    if (const int wanted = wantedHeight(); height() < wanted) resize(width(), wanted);
+    QDialog::showEvent(event);
 }
 
 void ActionDialog::requestRouteClose() {

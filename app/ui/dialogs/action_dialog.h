@@ -57,12 +57,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Grows to what its content needs at its width before it shows.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyFrameTheme();
     void buildHeader();
     void build();
     void closeNow();
+    // The height the content needs at the dialog's width (wrapped texts
+    // take more lines in a narrower dialog), up to the dialog's limit.
+    int wantedHeight() const;
 
     DialogContentBuilder content_;
     ActionDialogOptions options_;

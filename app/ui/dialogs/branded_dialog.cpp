@@ -105,6 +105,9 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     iconBox_->setFixedSize(40, 40);
     iconBox_->setAlignment(Qt::AlignCenter);
     tintIcon();
+    // Without an icon the tinted box would stand empty in the corner, where
+    // it reads as a window's close button.
+    iconBox_->setVisible(!icon_.isNull());
     header->addWidget(iconBox_);
     column->addLayout(header);
     auto* title = textLabel(parts.title, c.text, 20, QStringLiteral("Unbounded"), this);

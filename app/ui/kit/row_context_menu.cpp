@@ -40,9 +40,11 @@ QString menuStyle() {
     const AppColors& c = currentAppColors();
     return QStringLiteral(
                "QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px 0; color: %3; }"
-               "QMenu::item { padding: 0 16px; min-height: %4px; }"
+               "QMenu::item { padding: 0 16px 0 24px; min-height: %4px; }"
                "QMenu::item:selected { background: %5; }"
                "QMenu::item:disabled { color: %6; }"
+               // The icon as far from the edge as the painted entries' own.
+               "QMenu::icon { padding-left: 16px; }"
                "QMenu::separator { height: 1px; background: %2; margin: 4px 0; }")
         .arg(c.surface.name(), c.border.name(), c.text.name())
         .arg(kContextMenuEntryHeight)

@@ -16,8 +16,8 @@ namespace nurv {
 // Role, light value, dark value, as 0xAARRGGBB (sRGB).
 #define NURV_APP_COLOR_ROLES(X)                   \
     X(text, 0xFF102A43, 0xFFE6EDF3)               \
-    X(textSecondary, 0xFF52697A, 0xFFB7C5D2)      \
-    X(textMuted, 0xFF5A6B7B, 0xFF9AABBB)          \
+    X(textSecondary, 0xFF455A6B, 0xFFB7C5D2)      \
+    X(textMuted, 0xFF4B5C6B, 0xFF9AABBB)          \
     X(border, 0xFFDDE6EE, 0xFF26333F)             \
     X(borderStrong, 0xFFD5E0EA, 0xFF364655)       \
     X(pageBackground, 0xFFF4F7FA, 0xFF0F161D)     \
@@ -34,13 +34,13 @@ namespace nurv {
     X(primarySoft, 0xFF8FD8E9, 0xFF2C6F86)        \
     X(primaryTint, 0xFFE7F6FB, 0xFF12384A)        \
     X(onPrimary, 0xFFFFFFFF, 0xFF061C24)          \
-    X(success, 0xFF0B7A59, 0xFF4FD1A1)            \
+    X(success, 0xFF08694C, 0xFF4FD1A1)            \
     X(successTint, 0xFFE3F4EC, 0xFF12372C)        \
     X(secondary, 0xFF08A6D1, 0xFF3FB6D8)          \
     X(danger, 0xFFC4312F, 0xFFFF7A73)             \
     X(dangerTint, 0xFFFDECEC, 0xFF3B1C1C)         \
     X(warningTint, 0xFFFFF1DB, 0xFF3A2A12)        \
-    X(warning, 0xFFA15C00, 0xFFF2B558)            \
+    X(warning, 0xFF8A4F00, 0xFFF2B558)            \
     X(cardGradientStart, 0xFFF8FAFC, 0xFF1D2934)  \
     X(cardGradientMiddle, 0xFFFFFFFF, 0xFF18222C) \
     X(cardGradientEnd, 0xFFF2F7FA, 0xFF16232E)    \

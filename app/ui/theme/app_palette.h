@@ -18,7 +18,7 @@ namespace nurv {
     X(surface, 0xFFFFFFFF, 0xFF18222C)         \
     X(surfaceSubtle, 0xFFF8FAFB, 0xFF121B23)   \
     X(text, 0xFF13202B, 0xFFE6EDF3)            \
-    X(textMuted, 0xFF5A6B7B, 0xFF9AABBB)       \
+    X(textMuted, 0xFF4B5C6B, 0xFF9AABBB)       \
     X(border, 0xFFDCE3EA, 0xFF26333F)          \
     X(borderStrong, 0xFFC9D3DD, 0xFF334352)    \
     X(brandBackground, 0xFF102E4A, 0xFF0A1016) \
@@ -30,9 +30,9 @@ namespace nurv {
     X(primaryStrong, 0xFF06607C, 0xFF7FD3EA)   \
     X(onPrimary, 0xFFFFFFFF, 0xFF061C24)       \
     X(primaryTint, 0xFFE1F1F6, 0xFF12384A)     \
-    X(success, 0xFF0B7A59, 0xFF4FD1A1)         \
+    X(success, 0xFF08694C, 0xFF4FD1A1)         \
     X(successTint, 0xFFE3F4EC, 0xFF12372C)     \
-    X(warning, 0xFF9A5700, 0xFFF2B558)         \
+    X(warning, 0xFF8A4F00, 0xFFF2B558)         \
     X(warningTint, 0xFFFFF1DB, 0xFF3A2A12)     \
     X(danger, 0xFFC4312F, 0xFFFF7A73)          \
     X(dangerBorder, 0xFFE8A8A6, 0xFF6B2A28)

@@ -129,9 +129,18 @@ QString themeStyleSheet(const AppThemeData& theme) {
             .arg(c.dialogBorderWidth)
             .arg(hex(c.dialogBorder))
             .arg(c.dialogRadius);
-    sheet += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; }")
+    // A menu's entries inset from its rounded edge, icons in a column of
+    // their own and the text after them, the entry under the pointer marked.
+    sheet += QStringLiteral(
+                 "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; padding: 6px 0; }"
+                 "QMenu::item { padding: 8px 18px 8px 24px; background: transparent; }"
+                 "QMenu::item:selected { background: %5; }"
+                 "QMenu::item:disabled { color: %6; }"
+                 "QMenu::icon { padding-left: 16px; }"
+                 "QMenu::separator { height: 1px; background: %3; margin: 4px 12px; }")
                  .arg(hex(c.surface), hex(c.text), hex(c.menuBorder))
-                 .arg(c.menuRadius);
+                 .arg(c.menuRadius)
+                 .arg(hex(c.selectedTile), hex(c.disabledText));
     sheet += QStringLiteral("QListView, QListWidget { background: %1; color: %2; selection-background-color: %3; }")
                  .arg(hex(c.surface), hex(c.text), hex(c.selectedTile));
     sheet += QStringLiteral("QToolTip { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")

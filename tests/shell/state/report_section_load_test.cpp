@@ -1,7 +1,7 @@
 // Opening the reports section loads the period's report once: today's
 // period sets both reports and clears the refresh flag, another day (or a
 // missing end) keeps the flag, a period changed during the load wins, and a
-// busy shell loads nothing.
+// busy shell loads nothing and leaves the load it runs current.
 
 #include "shell/state/report_section_load.h"
 
@@ -99,14 +99,19 @@ TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadWins) {
     EXPECT_NE(runtime->state.statusMessage(), kReportLoadedNotice);
 }
 
-TEST_F(ReportSectionLoadTest, ABusyShellLoadsNothing) {
+// A busy shell loads nothing, and the load that keeps it busy (the
+// sign-in's, which builds the report too) stays the current one: its report
+// is kept, and without one the section tells of no failed load.
+TEST_F(ReportSectionLoadTest, ABusyShellLoadsNothingAndLeavesTheRunningLoadCurrent) {
     runtime->state.busy = true;
+    cache().reportLoadGeneration = 4;
     int calls = 0;
     Completion<void> release;
     settleOnClock(clock, loadReportsOnSectionOpen(loadOf([&] { return reportWhenReleased(release, &calls); })));
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(cache().periodReport.has_value());
-    EXPECT_TRUE(cache().todayReportStale);
+    EXPECT_EQ(cache().reportLoadGeneration, 4);
+    EXPECT_FALSE(cache().periodReportLoadTried);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/base/text.h"
 #include "core/net/app_build_identity.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/labeled_value.h"
 #include "ui/controls/product_logo.h"
 #include "ui/controls/segmented_choice.h"
@@ -73,6 +74,26 @@ TEST(BrandedDialog, SubtitleOnlyWhenNotBlankAndPrimaryAccentByDefault) {
                            &window);
     EXPECT_NE(accented.findChild<QLabel*>(QStringLiteral("branded-dialog-subtitle")), nullptr);
     EXPECT_EQ(accented.accent(), QColor(Qt::red));
+}
+
+// The box in the dialog's top corner shows only with an icon in it: an
+// empty tinted square there reads as a close button that does nothing.
+TEST(BrandedDialog, TheCornerBoxShowsOnlyWithAnIcon) {
+    QWidget window;
+    window.resize(1280, 800);
+    for (const bool withIcon : {false, true}) {
+        SCOPED_TRACE(withIcon);
+        BrandedDialog dialog({QStringLiteral("Сохранить"),
+                              QString(),
+                              withIcon ? appDownloadIcon() : QIcon(),
+                              new QLabel(QStringLiteral("Причина")),
+                              {}},
+                             &window);
+        dialog.show();
+        const auto* box = dialog.findChild<QLabel*>(QStringLiteral("branded-dialog-icon"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isVisible(), withIcon);
+    }
 }
 
 TEST(VersionChangeBadge, ShowsTheApplicationVersion) {

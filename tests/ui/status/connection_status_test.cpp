@@ -73,7 +73,7 @@ TEST(ConnectionStatusColors, SuccessOnlyOnlineWithNothingPending) {
         EXPECT_EQ(connectionStatusColors(C::checking, 0, *palette).state, palette->textMuted);
         EXPECT_EQ(connectionStatusColors(C::checking, 3, *palette).soft, palette->surfaceSubtle);
     }
-    EXPECT_EQ(lightAppPalette().success, QColor(0x0B, 0x7A, 0x59));
+    EXPECT_EQ(lightAppPalette().success, QColor(0x08, 0x69, 0x4C));
     EXPECT_EQ(darkAppPalette().primaryTint, QColor(0x12, 0x38, 0x4A));
 }
 

@@ -50,6 +50,10 @@ TEST_F(AppColorsTest, SetsHoldTheirRolesAndOnlyTheBarrierIsTranslucent) {
 // (#102A43) on `navItemFill`, which reads only on a light fill; the table's
 // navy #153B5C and its hover #1C496F gave a contrast near 1.4. They are the
 // light tints #EAF1F6 and #DCE8F0 (the tabs test checks 4.5:1 for both).
+// The light `textSecondary`, `textMuted`, `warning` and `success` are
+// darker than the table's #52697A, #5A6B7B, #A15C00 (#9A5700 on the bar)
+// and #0B7A59: small text in the application's font drawn in those read
+// 3.9-4.49:1 on the pale fills and tints.
 TEST_F(AppColorsTest, EveryRoleOfBothSetsHoldsTheTableValue) {
     struct Role {
         const char* name;
@@ -58,8 +62,8 @@ TEST_F(AppColorsTest, EveryRoleOfBothSetsHoldsTheTableValue) {
     };
     const Role colours[] = {
         {"text", 0xFF102A43, 0xFFE6EDF3},
-        {"textSecondary", 0xFF52697A, 0xFFB7C5D2},
-        {"textMuted", 0xFF5A6B7B, 0xFF9AABBB},
+        {"textSecondary", 0xFF455A6B, 0xFFB7C5D2},
+        {"textMuted", 0xFF4B5C6B, 0xFF9AABBB},
         {"border", 0xFFDDE6EE, 0xFF26333F},
         {"borderStrong", 0xFFD5E0EA, 0xFF364655},
         {"pageBackground", 0xFFF4F7FA, 0xFF0F161D},
@@ -76,13 +80,13 @@ TEST_F(AppColorsTest, EveryRoleOfBothSetsHoldsTheTableValue) {
         {"primarySoft", 0xFF8FD8E9, 0xFF2C6F86},
         {"primaryTint", 0xFFE7F6FB, 0xFF12384A},
         {"onPrimary", 0xFFFFFFFF, 0xFF061C24},
-        {"success", 0xFF0B7A59, 0xFF4FD1A1},
+        {"success", 0xFF08694C, 0xFF4FD1A1},
         {"successTint", 0xFFE3F4EC, 0xFF12372C},
         {"secondary", 0xFF08A6D1, 0xFF3FB6D8},
         {"danger", 0xFFC4312F, 0xFFFF7A73},
         {"dangerTint", 0xFFFDECEC, 0xFF3B1C1C},
         {"warningTint", 0xFFFFF1DB, 0xFF3A2A12},
-        {"warning", 0xFFA15C00, 0xFFF2B558},
+        {"warning", 0xFF8A4F00, 0xFFF2B558},
         {"cardGradientStart", 0xFFF8FAFC, 0xFF1D2934},
         {"cardGradientMiddle", 0xFFFFFFFF, 0xFF18222C},
         {"cardGradientEnd", 0xFFF2F7FA, 0xFF16232E},
@@ -94,14 +98,14 @@ TEST_F(AppColorsTest, EveryRoleOfBothSetsHoldsTheTableValue) {
     const Role palette[] = {
         {"background", 0xFFF4F6F8, 0xFF0F161D},    {"surface", 0xFFFFFFFF, 0xFF18222C},
         {"surfaceSubtle", 0xFFF8FAFB, 0xFF121B23}, {"text", 0xFF13202B, 0xFFE6EDF3},
-        {"textMuted", 0xFF5A6B7B, 0xFF9AABBB},     {"border", 0xFFDCE3EA, 0xFF26333F},
+        {"textMuted", 0xFF4B5C6B, 0xFF9AABBB},     {"border", 0xFFDCE3EA, 0xFF26333F},
         {"borderStrong", 0xFFC9D3DD, 0xFF334352},  {"brandBackground", 0xFF102E4A, 0xFF0A1016},
         {"onBrand", 0xFFFFFFFF, 0xFFE6EDF3},       {"onBrandMuted", 0xFFB8C7D6, 0xFF8FA1B2},
         {"brandAccent", 0xFF07799C, 0xFF3FB6D8},   {"onBrandAccent", 0xFFFFFFFF, 0xFF061C24},
         {"primary", 0xFF07799C, 0xFF3FB6D8},       {"primaryStrong", 0xFF06607C, 0xFF7FD3EA},
         {"onPrimary", 0xFFFFFFFF, 0xFF061C24},     {"primaryTint", 0xFFE1F1F6, 0xFF12384A},
-        {"success", 0xFF0B7A59, 0xFF4FD1A1},       {"successTint", 0xFFE3F4EC, 0xFF12372C},
-        {"warning", 0xFF9A5700, 0xFFF2B558},       {"warningTint", 0xFFFFF1DB, 0xFF3A2A12},
+        {"success", 0xFF08694C, 0xFF4FD1A1},       {"successTint", 0xFFE3F4EC, 0xFF12372C},
+        {"warning", 0xFF8A4F00, 0xFFF2B558},       {"warningTint", 0xFFFFF1DB, 0xFF3A2A12},
         {"danger", 0xFFC4312F, 0xFFFF7A73},        {"dangerBorder", 0xFFE8A8A6, 0xFF6B2A28},
     };
     const auto check = [](const auto& roles, const auto& table, bool dark) {

@@ -2,6 +2,7 @@
 
 #include "clients/pilot/client_shadow_read_controller.h"
 #include "navigation/diagnostics/client_shadow_panel.h"
+#include "ui/kit/layout_clearing.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -45,10 +46,7 @@ void ClientShadowDiagnosticsHost::setInputs(std::shared_ptr<ClientShadowReadCont
 void ClientShadowDiagnosticsHost::redraw() {
     const ClientShadowReadModel* model =
         controller_ && controller_->publishedModel() ? &*controller_->publishedModel() : nullptr;
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(column_);
     panel_ = nullptr;
     if (model != nullptr) {
         column_->addSpacing(12);

@@ -3,6 +3,7 @@
 #include "core/base/clock.h"
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/records/rental_history_line.h"
 #include "ui/theme/app_colors.h"
 
@@ -102,10 +103,7 @@ void InventoryUnitRentalHistoryView::finishRead(int generation) {
 
 void InventoryUnitRentalHistoryView::rebuildBody() {
     QWidget* host = body_->parentWidget();
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(body_);
     if (trimText(history_.serverId).empty()) {
         body_->addWidget(inventoryHistoryNote(QString::fromUtf8(kInventoryHistoryAfterSyncText), host));
         return;

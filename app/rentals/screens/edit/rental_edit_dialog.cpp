@@ -15,6 +15,7 @@
 #include "ui/forms/field_refusal_line.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/forms/labeled_choice_field.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
@@ -56,14 +57,6 @@ QWidget* editDialogSection(const QString& title, const QString& objectName, QVBo
     layout->setSpacing(10);
     layout->addWidget(editDialogText(title, 15, 800, c.text, section));
     return section;
-}
-
-void clearEditDialogLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        if (QLayout* inner = item->layout()) clearEditDialogLayout(inner);
-        delete item;
-    }
 }
 
 // A line edit whose text is replaced only when the state says otherwise, so
@@ -347,7 +340,7 @@ void RentalEditDialog::redraw() {
 void RentalEditDialog::drawParameters() {
     const AppColors& c = currentAppColors();
     if (QLayout* old = pickers_->layout()) {
-        clearEditDialogLayout(old);
+        clearLayoutWidgets(old);
         delete old;
     }
     const bool open = !locked();
@@ -479,7 +472,7 @@ void RentalEditDialog::drawParameters() {
 void RentalEditDialog::drawDeposit() {
     if (!view_.superAdministrator) return;
     if (QLayout* old = depositPickers_->layout()) {
-        clearEditDialogLayout(old);
+        clearLayoutWidgets(old);
         delete old;
     }
     const bool open = !locked();
@@ -525,7 +518,7 @@ void RentalEditDialog::drawItems() {
     changeItems_->setEnabled(!locked() && static_cast<bool>(callbacks_.pickItems));
     changeItems_->setVisible(!view_.readOnlyCard);
     if (QLayout* old = chips_->layout()) {
-        clearEditDialogLayout(old);
+        clearLayoutWidgets(old);
         delete old;
     }
     auto* layout = new QVBoxLayout(chips_);
@@ -560,7 +553,7 @@ void RentalEditDialog::drawItems() {
 void RentalEditDialog::drawTariffProblem(const std::string& message) {
     frame_->hide();
     if (QLayout* old = problem_->layout()) {
-        clearEditDialogLayout(old);
+        clearLayoutWidgets(old);
         delete old;
     }
     auto* layout = new QVBoxLayout(problem_);

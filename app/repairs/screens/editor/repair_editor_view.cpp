@@ -166,8 +166,7 @@ void RepairEditorView::build() {
     v->addWidget(title_);
     notice_ = repairEditorText(QString(),
                                QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 8px;")
-                                   .arg(c.isDark ? c.successTint.name() : QStringLiteral("#EAF8F3"),
-                                        c.isDark ? c.success.name() : QStringLiteral("#0B7A59")),
+                                   .arg(c.isDark ? c.successTint.name() : QStringLiteral("#EAF8F3"), c.success.name()),
                                page);
     notice_->setObjectName(QStringLiteral("repair-editor-notice"));
     v->addWidget(notice_);

@@ -1,6 +1,7 @@
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 
 #include "core/base/text.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -208,10 +209,7 @@ QWidget* ServicePartPickerDialog::tileOf(const CatalogPickerEntry& entry, QWidge
 
 void ServicePartPickerDialog::rebuildList() {
     const AppColors& c = currentAppColors();
-    while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(listLayout_);
     const std::vector<const CatalogPickerEntry*> visible = visibleCatalogEntries(kind_, entries_, state_, search_);
     shown_->setText(QString::fromStdString(catalogPickerShownLine(kind_, visible.size(), state_)));
     showAll_->setVisible(catalogPickerOffersShowAll(visible, state_));

@@ -6,6 +6,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/fields/category_menu.h"
 #include "ui/forms/field_refusal_line.h"
+#include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -331,10 +332,7 @@ void StockImportPreviewDialog::refresh() {
     const AppColors& colors = currentAppColors();
     const StockImportTotals totals = stockImportTotals(editors_);
     QLayout* tiles = totals_->layout();
-    while (QLayoutItem* item = tiles->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    clearLayoutWidgets(tiles);
     const std::pair<QString, QString> values[] = {
         {QStringLiteral("На склад"), QString::number(totals.included)},
         {QStringLiteral("Количество"), QString::number(totals.quantity) + QStringLiteral(" шт.")},

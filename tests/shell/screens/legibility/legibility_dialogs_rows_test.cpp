@@ -7,12 +7,14 @@
 #include "ui/kit/data_list_view.h"
 
 #include "dialog_walk_fixture.h"
+#include "tools/standin_server/standin_partner_signing.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QHeaderView>
 
 #include <map>
+#include <string_view>
 #include <tuple>
 
 namespace nurv::testing {
@@ -47,6 +49,19 @@ std::vector<QAbstractItemView*> otherItemViews(QWidget* root) {
 
 TEST_F(LegibilityDialogsTest, TheDialogsOfThePartnersCabinetReadInBothThemes) {
     host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
+    // The partner's agreement signed, as a person sees it after signing: its
+    // row in «Партнёрские договоры» opens the signed copy.
+    const auto bearer = [this](const char* login, const char* password) {
+        const StandinAnswer answer =
+            callStandin(standin.baseUrl(), "POST", "/api/auth/login", Json{{"login", login}, {"password", password}});
+        return std::map<std::string, std::string>{{"Authorization", "Bearer " + answer.body.value("access_token", "")}};
+    };
+    StandinAnswer signedAnswer;
+    ASSERT_EQ(prepareAndSignPartnerAgreement(standin.baseUrl(), bearer("admin", "velo-admin"),
+                                             bearer("partner", "velo-partner"), &signedAnswer)
+                  .status,
+              200);
+    ASSERT_EQ(signedAnswer.status, 200) << signedAnswer.body.dump();
     ASSERT_NO_FATAL_FAILURE(signInBy(QStringLiteral("partner"), QStringLiteral("velo-partner")));
     int checked = 0;
     for (const bool dark : {false, true}) {
@@ -70,6 +85,19 @@ TEST_F(LegibilityDialogsTest, TheDialogsOfThePartnersCabinetReadInBothThemes) {
             }
             static_cast<void>(runWhileServed([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 50));
             ++checked;
+            if (std::string_view(name) == "partner-action-agreements") {
+                QAbstractButton* row = nullptr;
+                if (!runWhileServed(
+                        [&] { return (row = dialog->findChild<QAbstractButton*>(QStringLiteral("agreement-row-1"))); },
+                        100))
+                    ADD_FAILURE() << "no row of the signed agreement";
+                else if (checkDialogOf([row] { QTest::mouseClick(row, Qt::LeftButton); },
+                                       QStringLiteral("signed agreement"),
+                                       QStringLiteral("legibility_partner_signed_agreement_%1").arg(themeName(dark))))
+                    ++checked;
+                else
+                    ADD_FAILURE() << "the signed agreement's row opened no dialog";
+            }
             checkDialog(
                 dialog, QString::fromLatin1(name),
                 QStringLiteral("legibility_partner_dialog_%1_%2").arg(QString::fromLatin1(name), themeName(dark)));

@@ -1,0 +1,16 @@
+#pragma once
+// Empties a layout whose rows are built anew.
+
+class QLayout;
+
+namespace nurv {
+
+// Takes every item out of `layout` (and of the layouts in it) and deletes
+// its widget on a later turn,
+// hidden at once and nameless: a widget added to a shown parent is shown on
+// the next turn, so one taken out before then would show unplaced (at its
+// default size, over the rows after it), and a lookup by name finds only
+// the new rows.
+void clearLayoutWidgets(QLayout* layout);
+
+}  // namespace nurv
