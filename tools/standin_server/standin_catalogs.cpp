@@ -395,7 +395,8 @@ private:
         if (kind == kRentalCategoryKind) {
             const Json& registry = context_.state.inventoryCategories();
             RentalCategoryPublication publication = rentalCategoryPublicationOf(registry, records);
-            if (!publication.refusal.empty()) return catalogRefusal(422, "catalog_document_invalid", publication.refusal);
+            if (!publication.refusal.empty())
+                return catalogRefusal(422, "catalog_document_invalid", publication.refusal);
             Json changed = registry;
             changed["revision"] = registry.value("revision", std::int64_t{0}) + 1;
             changed["categories"] = std::move(publication.categories);
