@@ -262,6 +262,11 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
     pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreements-refresh")));
     ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
     EXPECT_FALSE(dialog->offline());
+    // The rows built anew show a turn later; a person presses a shown one.
+    ASSERT_TRUE(spinUntil([&] {
+        const QPushButton* row = dialogPart<QPushButton>(dialog, QStringLiteral("agreement-row-2"));
+        return row != nullptr && row->isVisible();
+    }));
     pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-row-2")));
     ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
     EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreements-error"))->text(),
