@@ -144,10 +144,10 @@ TEST(WheelStepper, NestedSteppersMoveTheInnerOneOnlyAndDisabledPassesTheWheelOn)
 TEST(WheelStepper, ANotchWhileThePageScrollsGoesOnScrollingThePage) {
     testing::FakeClock clock;
     int steps = 0;
-    WheelStepperOptions spec;
-    spec.values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+    WheelStepperOptions options;
+    options.values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
                    QStringLiteral("5")};
-    spec.step = [&](int) -> std::optional<int> {
+    options.step = [&](int) -> std::optional<int> {
         ++steps;
         return 1;
     };
@@ -155,7 +155,7 @@ TEST(WheelStepper, ANotchWhileThePageScrollsGoesOnScrollingThePage) {
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
     layout->addSpacing(600);
-    auto* stepper = new WheelStepper(spec, clock, [](int) {});
+    auto* stepper = new WheelStepper(options, clock, [](int) {});
     layout->addWidget(stepper);
     layout->addSpacing(600);
     page.setWidget(content);
