@@ -146,7 +146,7 @@ TEST(WheelStepper, ANotchWhileThePageScrollsGoesOnScrollingThePage) {
     int steps = 0;
     WheelStepperOptions options;
     options.values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                   QStringLiteral("5")};
+                      QStringLiteral("5")};
     options.step = [&](int) -> std::optional<int> {
         ++steps;
         return 1;
