@@ -292,6 +292,11 @@ QCoro::Task<void> refreshAfterLogin(SignInShell* shell, std::int64_t generation)
         co_return;
     }
     state.pullAfterLoginRunning = true;
+    state.refreshAfterLoginRunning = true;
+    struct RunningMark {
+        bool* running;
+        ~RunningMark() { *running = false; }
+    } const runningMark{&state.refreshAfterLoginRunning};
     int imported = 0;
     std::exception_ptr failure;
     bool current = true;

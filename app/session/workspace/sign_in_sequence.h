@@ -50,6 +50,9 @@ using SignInPointScope = PointScopeState<RentalPoint, EmployeeRecord>;
 // The shell's fields of the sign-in that live as long as the shell.
 struct SignInState {
     bool pullAfterLoginRunning = false;
+    // The whole refresh after a login runs, up to its closing notice (the
+    // catalogues after the pull included).
+    bool refreshAfterLoginRunning = false;
     std::optional<Instant> lastSuccessfulSyncAt;
     std::string lastSyncErrorText;
     // The unfinished sale and repair prompts wait for the next frame.

@@ -149,6 +149,7 @@ public:
     }
     QCoro::Task<void> applySignedCatalogAfterLogin(std::string kind) override {
         step("catalog " + kind);
+        if (!signIn.refreshAfterLoginRunning) step("catalog outside the refresh");
         failIfAsked("catalog " + kind);
         co_return;
     }
@@ -309,6 +310,7 @@ TEST_F(SignInSequenceTest, AnOnlineLoginInstallsTheUserThenBringsTheDataUpToDate
     EXPECT_EQ(shell->state.statusNotice, "Данные с сервера загружены, можно работать.");
     EXPECT_EQ(shell->signIn.lastSuccessfulSyncAt, std::optional<Instant>(clock.now()));
     EXPECT_FALSE(shell->signIn.pullAfterLoginRunning);
+    EXPECT_FALSE(shell->signIn.refreshAfterLoginRunning);
     EXPECT_EQ(log, (std::vector<std::string>{"catalog_learning after_login skipped: learning offline",
                                              "refresh after login imported rows=42"}));
 
@@ -383,6 +385,7 @@ TEST_F(SignInSequenceTest, SigningOutDuringTheImportStopsTheRefreshBeforeRegistr
     settle(task);
     ASSERT_TRUE(shell->has("import"));
     EXPECT_TRUE(shell->signIn.pullAfterLoginRunning);
+    EXPECT_TRUE(shell->signIn.refreshAfterLoginRunning);
     const std::int64_t notices = shell->state.statusNoticeCounter;
     const std::size_t stepsBefore = shell->steps.size();
 
@@ -394,6 +397,7 @@ TEST_F(SignInSequenceTest, SigningOutDuringTheImportStopsTheRefreshBeforeRegistr
 
     EXPECT_EQ(shell->steps.size(), stepsBefore) << "nothing after the import";
     EXPECT_FALSE(shell->signIn.pullAfterLoginRunning);
+    EXPECT_FALSE(shell->signIn.refreshAfterLoginRunning);
     EXPECT_EQ(shell->state.statusNoticeCounter, notices);
 }
 

@@ -189,12 +189,15 @@ protected:
     }
     // The same for another of the seed's logins; without `expected` it waits
     // for the rentals section (or `landed`, for a login that lands elsewhere)
-    // and the end of the sign-in's work only.
+    // and the end of the sign-in's work, its refresh after the login included.
     void signInAs(const QString& login, const QString& password, const std::optional<std::set<std::string>>& expected,
                   const std::function<bool()>& landed = {}) {
         ASSERT_NO_FATAL_FAILURE(typeLogin(login, password));
         const bool shown = runWhileServed([&] {
             if (view->state().busy || !view->state().loginRecord().has_value()) return false;
+            // The refresh's closing notice would replace the notice of a
+            // step taken while it still ran.
+            if (view->state().signIn.refreshAfterLoginRunning) return false;
             if (expected) return shownRentals() == *expected;
             return landed ? landed() : rentalsScreen() != nullptr;
         });

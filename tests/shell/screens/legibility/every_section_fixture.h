@@ -141,6 +141,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(typeLogin(login, password));
         ASSERT_TRUE(runWhileServed([this] {
             return !view->state().busy && view->state().loginRecord().has_value() &&
+                   !view->state().signIn.refreshAfterLoginRunning &&
                    (view->workspaceFrame() != nullptr ||
                     findShownWidget<QWidget>(QStringLiteral("partner_workspace")) != nullptr) &&
                    workspaceLoadEnded() && AppHttpClient::requestsInFlightInProcess() == 0;
