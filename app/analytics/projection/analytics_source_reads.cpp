@@ -1,5 +1,6 @@
 #include "analytics/projection/analytics_source_reads.h"
 
+#include "analytics/reports/report_money_figures.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/entity_row_projection.h"
 #include "core/base/text.h"
@@ -360,21 +361,20 @@ std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, con
                          ids.begin() + static_cast<std::ptrdiff_t>(end));
         std::string marks;
         for (std::size_t i = start; i < end; ++i) marks += i == start ? "?" : ",?";
-        db.forEachRow(
-            kSourceRowSelect + "entity_type IN ('cash_operations','cash/operations') AND entity_id IN (" + marks +
-                ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
-            params, [&](const Json& row) {
-                const std::string id = sourceReadTrimmed(row, "entity_id");
-                if (id.empty() || !seen.insert(id).second) return;
-                if (isDeleteOperation(sourceReadField(row, "operation"))) return;
-                std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
-                if (!parsed) return;
-                if (canonicalEntityType(jsonTextForm(sourceReadField(parsed->payload, "entity_type"))) != "rentals") {
-                    return;
-                }
-                if (linkedParentOf(*parsed, "entity_id") != rentalId) return;
-                kept.push_back(std::move(*parsed));
-            });
+        db.forEachRow(kSourceRowSelect + "entity_type IN ('cash_operations','cash/operations') AND entity_id IN (" +
+                          marks +
+                          ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
+                      params, [&](const Json& row) {
+                          const std::string id = sourceReadTrimmed(row, "entity_id");
+                          if (id.empty() || !seen.insert(id).second) return;
+                          if (isDeleteOperation(sourceReadField(row, "operation"))) return;
+                          std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
+                          if (!parsed) return;
+                          if (!isRentalMoneyEntityType(jsonTextForm(sourceReadField(parsed->payload, "entity_type"))))
+                              return;
+                          if (linkedParentOf(*parsed, "entity_id") != rentalId) return;
+                          kept.push_back(std::move(*parsed));
+                      });
     }
     return kept;
 }

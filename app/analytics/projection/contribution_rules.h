@@ -6,6 +6,8 @@
 // hands it a context and no database. The other rules take their rows.
 
 #include "analytics/workers/worker_values.h"
+#include "cache/records/expense_record.h"
+#include "cache/records/income_record.h"
 #include "cache/records/repair_record.h"
 #include "cache/records/values/analytics_source_rows.h"
 #include "core/base/json.h"
@@ -32,6 +34,22 @@ struct RentalContributionContext {
     std::unordered_map<std::string, AnalyticsSourceRow> bikesById;
     std::set<std::string> livePointIds;
 };
+
+// One live cash row as the cash lists read it: its day, kopecks, method
+// label and point, and the income or expense record the classifiers take.
+// The records' ids (a hash of the entity id) are not filled in: no
+// classifier reads them.
+struct CashRowReading {
+    std::string day;
+    std::int64_t amount = 0;
+    std::string label;
+    std::string point;
+    std::optional<CashIncomeRecord> income;
+    std::optional<CashOperationRecord> expense;
+};
+
+// Nothing for a deleted row, one without a day or without an amount.
+std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation);
 
 // The contributions of one rental (source type "rental"). Without `rental`
 // the row is read from the cache; without `context` the items, cash

@@ -1,6 +1,7 @@
 #include "analytics/projection/incremental_projection.h"
 
 #include "analytics/projection/contribution_rules.h"
+#include "analytics/reports/report_money_figures.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/database/analytics_projection_state.h"
@@ -185,7 +186,7 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
         bool repairLinked = (previous != nullptr && isRepairMoneyPayload(*previous)) || isRepairMoneyPayload(*current);
         for (const auto& [id, linkedType] : linked) {
             if (id.empty()) continue;
-            if (linkedType == "rentals") replaceRentalContributions(db, dates, id, clock);
+            if (isRentalMoneyEntityType(linkedType)) replaceRentalContributions(db, dates, id, clock);
             if (linkedType == "repairs") repairLinked = true;
         }
         if (repairLinked) recomputeRepairContributions(db, dates, clock);

@@ -1,5 +1,6 @@
 #include "analytics/projection/projection_rebuild_task.h"
 #include "analytics/projection/worker_payload_map.h"
+#include "analytics/reports/report_money_figures.h"
 
 #include "analytics/workers/persistent_worker_runtime.h"
 #include "core/async/async_time.h"
@@ -385,7 +386,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             packer.addAnalyticsContribution(contribution);
         }
         if (isRepairMoneyPayload(operation->payload)) repairMoneyRows.push_back(*operation);
-        if (canonicalEntityType(trimText(jsonTextForm(capturedPayloadField(*operation, "entity_type")))) == "rentals") {
+        if (isRentalMoneyEntityType(jsonTextForm(capturedPayloadField(*operation, "entity_type")))) {
             const std::string key = linkedRentalKey(*operation, "entity_id");
             context.cashOperationsByRental[key].push_back(std::move(*operation));
         }

@@ -1,9 +1,12 @@
 #include "analytics/projection/analytics_source_reads.h"
 #include "analytics/projection/contribution_rules.h"
+#include "analytics/reports/report_money_figures.h"
+#include "cache/records/cash_row_tests.h"
 #include "cache/records/record_predicates.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/words/cash_payload_words.h"
 #include "core/words/entity_types.h"
 #include "core/words/payment_type.h"
@@ -31,6 +34,7 @@ std::string rentalRuleTrimmed(const Json& payload, const char* key) {
 }
 
 struct PaidRentalItem {
+    std::size_t contribution = 0;  // its item's among the rule's contributions
     std::string itemKey;
     std::string businessDate;
     std::string pointId;
@@ -130,6 +134,22 @@ AnalyticsContribution rentalContribution(const std::string& rentalId, std::strin
     return contribution;
 }
 
+// The rental's linked expenses its paid total holds (a correction's refund
+// and split), by the report's rule.
+std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<AnalyticsSourceRow>& linked,
+                                                      std::int64_t paidTotal) {
+    std::vector<CashIncomeRecord> incomes;
+    std::vector<CashOperationRecord> expenses;
+    for (const AnalyticsSourceRow& operation : linked) {
+        std::optional<CashRowReading> row = readCashRow(operation);
+        if (!row) continue;
+        if (row->income) incomes.push_back(std::move(*row->income));
+        if (row->expense && isOrdinaryExpense(*row->expense)) expenses.push_back(std::move(*row->expense));
+    }
+    if (expenses.empty()) return {};
+    return moneyGivenBackWithinRentalPrice(paidTotal, incomes, expenses);
+}
+
 }  // namespace
 
 std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
@@ -191,7 +211,7 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         const std::int64_t revenue = index < revenues.size() ? revenues[index] : 0;
         const std::string itemKey = item ? item->entityId : std::string("parent");
         if (isPaid) {
-            paid.push_back(PaidRentalItem{itemKey, *businessDate, itemPoint, revenue,
+            paid.push_back(PaidRentalItem{contributions.size(), itemKey, *businessDate, itemPoint, revenue,
                                           firstNonEmptyTrimmed({&rentalRuleField(itemPayload, "payment_method"),
                                                                 &rentalRuleField(payload, "payment_method")})});
         }
@@ -210,9 +230,14 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     std::int64_t paidTotal = 0;
     for (const PaidRentalItem& item : paid) paidTotal += item.revenueMinor;
     if (!paid.empty() && paidTotal >= 1) {
+        const std::vector<AnalyticsSourceRow> linked = lookups.cashOperations(rentalId);
+        // The incomes of entity type rentals share out the payment types, as
+        // the report reads them.
         std::vector<AnalyticsSourceRow> incomes;
-        for (AnalyticsSourceRow& operation : lookups.cashOperations(rentalId)) {
-            if (isLiveIncomeRow(operation)) incomes.push_back(std::move(operation));
+        for (const AnalyticsSourceRow& operation : linked) {
+            if (isLiveIncomeRow(operation) &&
+                canonicalEntityType(rentalRuleTrimmed(operation.payload, "entity_type")) == "rentals")
+                incomes.push_back(operation);
         }
         const std::int64_t incomeTotal = sumPayloadAmountMinor(incomes);
         std::vector<std::map<std::string, std::int64_t>> byType(paid.size());
@@ -232,6 +257,18 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
                 for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
                     addPaymentTypeIncome(byType[i], label, shares[i], false);
                 }
+            }
+        }
+        // What a correction gave back from the price paid is among the
+        // expenses: the payment it came from is the rental's revenue too.
+        std::vector<std::int64_t> weights;
+        for (const PaidRentalItem& item : paid) weights.push_back(item.revenueMinor);
+        for (const CashOperationRecord& expense : givenBackWithinPrice(linked, paidTotal)) {
+            const std::vector<std::int64_t> shares =
+                allocateByLargestRemainder(moneyToKopecks(expense.amount), weights);
+            for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
+                contributions[paid[i].contribution].facts["rental_revenue_minor"] += shares[i];
+                addPaymentTypeIncome(byType[i], expense.payment_type, shares[i], false);
             }
         }
         for (std::size_t i = 0; i < paid.size(); ++i) {

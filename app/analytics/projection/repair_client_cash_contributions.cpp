@@ -82,70 +82,6 @@ bool isPaidRepairWord(const std::string& word) {
     return word == "paid" || word == "оплачен" || word == "оплачено" || word == "оплачена";
 }
 
-// One live cash row as the cash lists read it: its day, kopecks, method
-// label and point, and the income or expense record the classifiers take.
-// The records' ids (a hash of the entity id) are not filled in: no
-// classifier reads them.
-struct CashRowReading {
-    std::string day;
-    std::int64_t amount = 0;
-    std::string label;
-    std::string point;
-    std::optional<CashIncomeRecord> income;
-    std::optional<CashOperationRecord> expense;
-};
-
-std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
-    const Json& p = operation.payload;
-    if (isDeletedSourceRow(p)) return std::nullopt;
-    std::string dateText;
-    if (!ruleField(p, "date").is_null()) {
-        dateText = ruleText(p, "date");
-    } else if (!ruleField(p, "created_at").is_null()) {
-        dateText = ruleText(p, "created_at");
-    } else {
-        dateText = operation.changedAt.value_or(std::string());
-    }
-    const std::optional<std::string> day = businessDateTextOrNull(Json(dateText));
-    if (!day) return std::nullopt;
-    CashRowReading row;
-    row.day = *day;
-    row.amount = toMinorUnitsLenient(ruleField(p, "amount"));
-    if (row.amount == 0) return std::nullopt;
-    row.label = paymentLabelOfPayload(p);
-    row.point = ruleTrimmed(p, "point_id");
-    const std::optional<std::string> direction = cashDirectionOfPayload(p);
-    const double roubles = static_cast<double>(row.amount) / 100.0;
-    if (direction == "income") {
-        CashIncomeRecord income;
-        income.date = dateText;
-        income.category = ruleText(p, "category");
-        income.amount = roubles;
-        income.payment_type = row.label;
-        income.comment = ruleText(p, "comment");
-        income.actor_name = ruleText(p, "actor_name");
-        income.local_income_id = operation.entityId;
-        income.entity_type = ruleOptionalText(p, "entity_type");
-        income.entity_id = ruleOptionalText(p, "entity_id");
-        row.income = std::move(income);
-    } else if (direction == "expense") {
-        CashOperationRecord expense;
-        expense.date = dateText;
-        expense.category = ruleText(p, "category");
-        expense.amount = roubles;
-        expense.comment = ruleText(p, "comment");
-        expense.payment_type = row.label;
-        expense.actor_name =
-            ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name") : ruleText(p, "employee_name");
-        expense.local_expense_id = operation.entityId;
-        expense.entity_type = ruleOptionalText(p, "entity_type");
-        expense.entity_id = ruleOptionalText(p, "entity_id");
-        expense.shift_id = ruleOptionalText(p, "shift_id");
-        row.expense = std::move(expense);
-    }
-    return row;
-}
-
 // The money taken on a repair not paid, and the refunds linked to one, count
 // on the day of their cash rows (as the cash section and the report count
 // them); a paid repair's price already holds them. Source type "repair",
@@ -217,6 +153,57 @@ std::string advancePointOf(const Json& payload, const EmployeeShiftDirectory& di
 }
 
 }  // namespace
+
+std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
+    const Json& p = operation.payload;
+    if (isDeletedSourceRow(p)) return std::nullopt;
+    std::string dateText;
+    if (!ruleField(p, "date").is_null()) {
+        dateText = ruleText(p, "date");
+    } else if (!ruleField(p, "created_at").is_null()) {
+        dateText = ruleText(p, "created_at");
+    } else {
+        dateText = operation.changedAt.value_or(std::string());
+    }
+    const std::optional<std::string> day = businessDateTextOrNull(Json(dateText));
+    if (!day) return std::nullopt;
+    CashRowReading row;
+    row.day = *day;
+    row.amount = toMinorUnitsLenient(ruleField(p, "amount"));
+    if (row.amount == 0) return std::nullopt;
+    row.label = paymentLabelOfPayload(p);
+    row.point = ruleTrimmed(p, "point_id");
+    const std::optional<std::string> direction = cashDirectionOfPayload(p);
+    const double roubles = static_cast<double>(row.amount) / 100.0;
+    if (direction == "income") {
+        CashIncomeRecord income;
+        income.date = dateText;
+        income.category = ruleText(p, "category");
+        income.amount = roubles;
+        income.payment_type = row.label;
+        income.comment = ruleText(p, "comment");
+        income.actor_name = ruleText(p, "actor_name");
+        income.local_income_id = operation.entityId;
+        income.entity_type = ruleOptionalText(p, "entity_type");
+        income.entity_id = ruleOptionalText(p, "entity_id");
+        row.income = std::move(income);
+    } else if (direction == "expense") {
+        CashOperationRecord expense;
+        expense.date = dateText;
+        expense.category = ruleText(p, "category");
+        expense.amount = roubles;
+        expense.comment = ruleText(p, "comment");
+        expense.payment_type = row.label;
+        expense.actor_name =
+            ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name") : ruleText(p, "employee_name");
+        expense.local_expense_id = operation.entityId;
+        expense.entity_type = ruleOptionalText(p, "entity_type");
+        expense.entity_id = ruleOptionalText(p, "entity_id");
+        expense.shift_id = ruleOptionalText(p, "shift_id");
+        row.expense = std::move(expense);
+    }
+    return row;
+}
 
 void contributionCancellationCheckpoint(const CancellationToken* token, std::size_t index) {
     if (token && index % 256 == 0 && token->cancelled()) throw WorkerTaskCancelled();

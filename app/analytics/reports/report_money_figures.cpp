@@ -54,33 +54,53 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
     return sum.money();
 }
 
+bool isRentalMoneyEntityType(const std::optional<std::string>& type) {
+    const std::string kind = toLowerText(trimText(type.value_or("")));
+    return kind.rfind("rental", 0) == 0 && kind.find("deposit") == std::string::npos;
+}
+
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
+    std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
+    const std::vector<CashOperationRecord>& linkedExpenses) {
+    MoneySum net;
+    for (const CashIncomeRecord& income : linkedIncomes) {
+        if (!isDepositOperation(income)) net += income.amount;
+    }
+    std::vector<CashOperationRecord> givenBack;
+    for (const CashOperationRecord& expense : linkedExpenses) {
+        if (isRentalDepositExpense(expense)) continue;
+        net -= expense.amount;
+        givenBack.push_back(expense);
+    }
+    if (std::llabs(net.kopecks() - priceKopecks) > 1) givenBack.clear();
+    return givenBack;
+}
+
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
                                                                   const std::vector<CashIncomeRecord>& incomes,
                                                                   const std::vector<CashOperationRecord>& expenses) {
     std::map<std::string, MoneySum> prices;
     for (const RentalRecord& rental : paidRentals) prices[reportRentalGroupKey(rental)] += rental.price;
     const auto rentalKeyOf = [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
-        const std::string kind = toLowerText(trimText(type.value_or("")));
-        if (kind.rfind("rental", 0) != 0 || kind.find("deposit") != std::string::npos) return std::string();
+        if (!isRentalMoneyEntityType(type)) return std::string();
         const std::string key = trimText(id.value_or(""));
         return prices.contains(key) ? key : std::string();
     };
-    std::map<std::string, MoneySum> net;
+    std::map<std::string, std::vector<CashIncomeRecord>> linkedIncomes;
     for (const CashIncomeRecord& income : incomes) {
         const std::string key = rentalKeyOf(income.entity_type, income.entity_id);
-        if (!key.empty() && !isDepositOperation(income)) net[key] += income.amount;
+        if (!key.empty()) linkedIncomes[key].push_back(income);
     }
-    std::map<std::string, std::vector<const CashOperationRecord*>> givenBack;
+    std::map<std::string, std::vector<CashOperationRecord>> linkedExpenses;
     for (const CashOperationRecord& expense : expenses) {
         const std::string key = rentalKeyOf(expense.entity_type, expense.entity_id);
-        if (key.empty() || isRentalDepositExpense(expense)) continue;
-        net[key] -= expense.amount;
-        givenBack[key].push_back(&expense);
+        if (!key.empty()) linkedExpenses[key].push_back(expense);
     }
     std::vector<CashOperationRecord> held;
-    for (const auto& [key, rows] : givenBack) {
-        if (std::llabs(net[key].kopecks() - prices[key].kopecks()) > 1) continue;
-        for (const CashOperationRecord* row : rows) held.push_back(*row);
+    for (const auto& [key, rows] : linkedExpenses) {
+        for (CashOperationRecord& row :
+             moneyGivenBackWithinRentalPrice(prices[key].kopecks(), linkedIncomes[key], rows))
+            held.push_back(std::move(row));
     }
     return held;
 }

@@ -92,6 +92,47 @@ TEST(RentalContributionRule, IncomeOperationsSplitByLargestRemainderOrFallBack) 
     EXPECT_EQ(factsOf(contributions, "item:i1").at("rental_revenue_minor"), 300);
 }
 
+// The desk's rows of a rental paid 600 in cash and corrected: the payment,
+// the split and the refund given back, the transfer taken in again.
+std::vector<AnalyticsSourceRow> correctedRentalRows(const char* refundMethod) {
+    const auto row = [](const char* id, const char* type, const char* entity, double amount, const char* method) {
+        return sourceRow(id, {{"type", type},
+                              {"amount", amount},
+                              {"payment_method", method},
+                              {"entity_type", entity},
+                              {"entity_id", "r1"},
+                              {"date", "2026-03-02"}});
+    };
+    return {row("c1", "income", "rental", 600, "cash"), row("c2", "expense", "rental_financial_split", 100, "cash"),
+            row("c3", "expense", "rental_refund", 100, refundMethod),
+            row("c4", "income", "rental_financial_reclassification", 100, "cash")};
+}
+
+TEST(RentalContributionRule, MoneyGivenBackWithinThePricePaidIsAmongTheRevenue) {
+    struct Case {
+        const char* name;
+        double total;
+        const char* refundMethod;
+        std::int64_t revenue;
+        Facts payments;
+    };
+    for (const Case& c : {
+             // Incomes 700 less 200 given back come to the price 500: the
+             // cash section's 700 in, 200 out.
+             Case{"corrected to 500", 500, "cash", 70000, {{"cash_income_minor", 70000}}},
+             Case{"refunded by card", 500, "card", 70000, {{"cash_income_minor", 60000}, {"card_income_minor", 10000}}},
+             // Closed below what it paid: its price alone.
+             Case{"priced 400", 400, "cash", 40000, {{"cash_income_minor", 40000}}},
+         }) {
+        RentalContributionContext context = livePoints();
+        context.cashOperationsByRental["r1"] = correctedRentalRows(c.refundMethod);
+        const auto contributions =
+            rentalOf(paidRental({{"total_amount", c.total}, {"payment_method", "cash"}}), context);
+        EXPECT_EQ(factsOf(contributions, "item:parent").at("rental_revenue_minor"), c.revenue) << c.name;
+        EXPECT_EQ(factsOf(contributions, "payment:parent"), c.payments) << c.name;
+    }
+}
+
 TEST(RentalContributionRule, CancelledItemsAndDepositsAndPoints) {
     RentalContributionContext context = livePoints({"p2", "p3"});
     context.bikesById["b2"] = sourceRow("b2", {{"point_id", "p2"}});

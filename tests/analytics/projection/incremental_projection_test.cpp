@@ -96,6 +96,33 @@ TEST_F(IncrementalProjectionTest, CashOperationRelinkedFromRentalToRepair) {
     EXPECT_EQ(state()["dirty"], 0);
 }
 
+TEST_F(IncrementalProjectionTest, ACorrectionsRowsOfTheDesksRentalTypesRecomputeTheRental) {
+    makeBaseline();
+    write("rentals", "r1", rental("2026-03-02T12:00:00", {{"total_amount", 6}, {"payment_method", "cash"}}));
+    const auto cashRow = [&](const char* id, const char* type, const char* entity, double amount) {
+        write("cash_operations", id,
+              {{"type", type},
+               {"category", "Прокат"},
+               {"amount", amount},
+               {"payment_method", "cash"},
+               {"entity_type", entity},
+               {"entity_id", "r1"},
+               {"date", "2026-03-02"}});
+    };
+    cashRow("c1", "income", "rental", 6);
+    write("rentals", "r1", rental("2026-03-02T12:00:00", {{"total_amount", 5}, {"payment_method", "cash"}}));
+    EXPECT_EQ(dailyRows()["2026-03-02|"].at("rental_revenue_minor"), 500);
+    // The correction's rows arrive after the rental: each recomputes it.
+    cashRow("c2", "expense", "rental_financial_split", 1);
+    cashRow("c3", "expense", "rental_refund", 1);
+    cashRow("c4", "income", "rental_financial_reclassification", 1);
+    const auto rows = dailyRows();
+    EXPECT_EQ(rows.at("2026-03-02|").at("rental_revenue_minor"), 700);
+    EXPECT_EQ(rows.at("2026-03-02|").at("cash_income_minor"), 700);
+    EXPECT_EQ(rows.at("2026-03-02|").at("expense_minor"), 200);
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
 TEST_F(IncrementalProjectionTest, PayrollAdvanceIsBookedToItsEmployeesPoint) {
     write("employees", "e1", {{"name", "Иван Петров"}, {"point_id", "p7"}});
     makeBaseline();

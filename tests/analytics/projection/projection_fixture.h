@@ -7,6 +7,7 @@
 #include "cache/records/values/analytics_source_rows.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/json.h"
+#include "core/database/analytics_fact_keys.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -71,7 +72,8 @@ protected:
         db().execute("DELETE FROM next_analytics_daily");
         db().execute(
             "UPDATE next_analytics_projection_state SET dirty = 0, dirty_reason = NULL, last_rebuilt_at = "
-            "'2026-01-01T00:00:00.000Z', projected_generation = source_generation, projection_version = 1");
+            "'2026-01-01T00:00:00.000Z', projected_generation = source_generation, projection_version = " +
+            std::to_string(kAnalyticsProjectionVersion));
     }
     Json state() { return db().queryOne("SELECT * FROM next_analytics_projection_state").value_or(Json()); }
     // Every daily row as "date|point" to its non-zero facts.

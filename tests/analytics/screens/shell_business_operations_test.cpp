@@ -4,6 +4,7 @@
 #include "shell/state/shell_business_operations.h"
 
 #include "analytics/projection/incremental_projection.h"
+#include "core/database/analytics_fact_keys.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -51,7 +52,8 @@ TEST_F(ShellBusinessOperationsTest, ACashRowWrittenThroughASectionStoreKeepsTheD
     // The state a full rebuild over an empty cache leaves.
     database->open()->execute(
         "UPDATE next_analytics_projection_state SET dirty = 0, dirty_reason = NULL, last_rebuilt_at = "
-        "'2026-01-01T00:00:00.000Z', projected_generation = source_generation, projection_version = 1");
+        "'2026-01-01T00:00:00.000Z', projected_generation = source_generation, projection_version = " +
+        std::to_string(kAnalyticsProjectionVersion));
 
     store->entityCache().runEntityCacheTransaction([&](SqliteDatabase& tx) {
         upsertProjectedEntityRow(store->entityCache(), tx, "c-1", "cash_operations", "2026-03-02T10:00:00.000Z",

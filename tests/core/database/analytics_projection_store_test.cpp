@@ -129,17 +129,17 @@ TEST_F(AnalyticsProjectionStoreTest, ProjectionIsCurrentOnlyWhileTheGenerationSt
 }
 
 TEST_F(AnalyticsProjectionStoreTest, StatesThatNeedARebuild) {
-    const Json clean = {{"projection_version", 1},
+    const Json clean = {{"projection_version", kAnalyticsProjectionVersion},
                         {"dirty", 0},
                         {"source_generation", 4},
                         {"projected_generation", 4},
                         {"last_rebuilt_at", "2026-01-01T00:00:00Z"}};
     EXPECT_FALSE(analyticsProjectionNeedsRebuild(clean));
     EXPECT_TRUE(analyticsProjectionNeedsRebuild(std::nullopt));
-    Json v2 = clean;
-    v2["projection_version"] = 2;
-    EXPECT_TRUE(analyticsProjectionNeedsRebuild(v2));
-    EXPECT_FALSE(analyticsProjectionHasBaseline(v2));
+    Json older = clean;
+    older["projection_version"] = kAnalyticsProjectionVersion - 1;
+    EXPECT_TRUE(analyticsProjectionNeedsRebuild(older));
+    EXPECT_FALSE(analyticsProjectionHasBaseline(older));
     Json behind = clean;
     behind["source_generation"] = "5";
     EXPECT_TRUE(analyticsProjectionNeedsRebuild(behind));
@@ -150,12 +150,12 @@ TEST_F(AnalyticsProjectionStoreTest, StatesThatNeedARebuild) {
     blankBaseline["last_rebuilt_at"] = "  ";
     EXPECT_FALSE(analyticsProjectionHasBaseline(blankBaseline));
 
-    // The same on the file: a clean row of version 2 needs a rebuild.
-    db->execute(
-        "UPDATE next_analytics_projection_state SET projection_version = 2, dirty = 0, source_generation = 0, "
-        "projected_generation = 0");
+    // The same on the file: a clean row of the earlier version needs a rebuild.
+    const std::string earlier = std::to_string(kAnalyticsProjectionVersion - 1);
+    db->execute("UPDATE next_analytics_projection_state SET projection_version = " + earlier +
+                ", dirty = 0, source_generation = 0, projected_generation = 0");
     EXPECT_EQ(sqlite3("SELECT projection_version, dirty FROM next_analytics_projection_state"),
-              (std::vector<std::string>{"2|0"}));
+              (std::vector<std::string>{earlier + "|0"}));
     EXPECT_TRUE(analyticsProjectionNeedsRebuild(readAnalyticsProjectionState(*db)));
 }
 

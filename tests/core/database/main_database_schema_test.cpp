@@ -1,6 +1,7 @@
 #include "core/database/main_database_open.h"
 
 #include "core/base/errors.h"
+#include "core/database/analytics_fact_keys.h"
 #include "core/database/main_database.h"
 #include "core/database/main_schema.h"
 #include "core/database/main_schema_definition.h"
@@ -234,7 +235,7 @@ TEST_F(MainDatabaseSchemaTest, NewFileGetsEveryObjectAndTheCurrentVersion) {
     EXPECT_EQ(*db->queryOne("SELECT projection_key, projection_version, dirty, dirty_reason, source_generation, "
                             "projected_generation FROM next_analytics_projection_state"),
               (Json{{"projection_key", "business_analytics"},
-                    {"projection_version", 1},
+                    {"projection_version", kAnalyticsProjectionVersion},
                     {"dirty", 1},
                     {"dirty_reason", "schema_ready"},
                     {"source_generation", 0},

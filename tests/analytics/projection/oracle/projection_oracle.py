@@ -105,6 +105,21 @@ def allocate(amount, weights):
     return [p if amount >= 0 else -p for p in parts]
 
 
+def is_rental_money(op, rental_id):
+    kind = (op.get("entity_type") or "").strip().lower()
+    return (kind.startswith("rental") and "deposit" not in kind and op.get("entity_id") == rental_id
+            and op.get("date") and kopecks(op.get("amount")))
+
+
+def given_back_within_price(cash, rental_id, paid_total):
+    """The rental's linked expenses when its linked incomes less them come to its price."""
+    linked = [op for _, op in sorted(cash.items()) if is_rental_money(op, rental_id)]
+    expenses = [op for op in linked if op.get("type") == "expense" and op.get("category") != "Инкассация"]
+    net = sum(kopecks(op.get("amount")) for op in linked if op.get("type") == "income")
+    net -= sum(kopecks(op.get("amount")) for op in expenses)
+    return expenses if expenses and abs(net - paid_total) <= 1 else []
+
+
 def rental_facts(daily, cache):
     rentals = live(cache, "rentals")
     items = live(cache, "rental_items")
@@ -171,6 +186,13 @@ def rental_facts(daily, cache):
                     shares = allocate(kopecks(op.get("amount")), [p[2] for p in paid])
                     for i, share in enumerate(shares):
                         add_income(maps[i], op.get("payment_method", ""), share)
+            # A correction's refund and split given back within the price
+            # paid are the rental's revenue too, by their own methods.
+            for op in given_back_within_price(cash, rental_id, paid_total):
+                shares = allocate(kopecks(op.get("amount")), [p[2] for p in paid])
+                for i, share in enumerate(shares):
+                    daily.add(paid[i][0], paid[i][1], {"rental_revenue_minor": share})
+                    add_income(maps[i], op.get("payment_method", ""), share)
             for i, p in enumerate(paid):
                 if maps[i]:
                     daily.add(p[0], p[1], maps[i])
@@ -281,7 +303,8 @@ def cash_facts(daily, cache):
             continue
         facts = {}
         if op["type"] == "income":
-            if op.get("entity_type") in ("rentals", "repairs"):
+            # The fixture's rental rows carry a rental word in their category.
+            if op.get("entity_type") == "repairs" or (op.get("entity_type") or "").startswith("rental"):
                 continue
             facts["manual_income_minor"] = amount
             add_income(facts, op.get("payment_method", ""), amount)
@@ -364,6 +387,22 @@ def fixture():
         ("cash_operations", "o6", {"type": "expense", "category": "Возврат предоплаты за ремонт", "amount": 120,
                                    "payment_method": "cash", "date": "2026-03-09", "point_id": "p1",
                                    "entity_type": "repair_refund", "entity_id": "rp1"}),
+        # A rental paid 600 in cash corrected to 500: the split and the
+        # refund given back, the transfer taken in again.
+        ("rentals", "r4", {"tariff_type": "hourly", "point_id": "p1", "total_amount": 500, "payment_status": "paid",
+                           "payment_method": "cash", "actual_end_time": "2026-03-11T12:00:00"}),
+        ("cash_operations", "o7", {"type": "income", "category": "Прокат", "amount": 600, "payment_method": "cash",
+                                   "date": "2026-03-11", "point_id": "p1", "entity_type": "rental",
+                                   "entity_id": "r4"}),
+        ("cash_operations", "o8", {"type": "expense", "category": "Распределение оплаты проката", "amount": 100,
+                                   "payment_method": "cash", "date": "2026-03-11", "point_id": "p1",
+                                   "entity_type": "rental_financial_split", "entity_id": "r4"}),
+        ("cash_operations", "o9", {"type": "expense", "category": "Возврат при корректировке проката", "amount": 100,
+                                   "payment_method": "card", "date": "2026-03-11", "point_id": "p1",
+                                   "entity_type": "rental_refund", "entity_id": "r4"}),
+        ("cash_operations", "o10", {"type": "income", "category": "Перенос при корректировке оплаты проката",
+                                    "amount": 100, "payment_method": "cash", "date": "2026-03-11", "point_id": "p1",
+                                    "entity_type": "rental_financial_reclassification", "entity_id": "r4"}),
     ]
     return [{"type": t, "id": i, "payload": p, "operation": "upsert"} for t, i, p in rows]
 
@@ -405,6 +444,9 @@ def random_steps(cache, rng, count):
                              "date": "2026-03-%02d" % rng.randrange(1, 12), "point_id": rng.choice(["p1", "p2"])}},
         lambda: change("rentals", "r1", payment_method=rng.choice(["card", "cash", "transfer"])),
         lambda: toggle_delete("rentals", "r3"),
+        lambda: change("rentals", "r4", total_amount=rng.choice([500, 600, 400])),
+        lambda: toggle_delete("cash_operations", "o9"),
+        lambda: change("cash_operations", "o8", entity_id=rng.choice(["r4", "r1"])),
     ]
     steps = []
     for _ in range(count):

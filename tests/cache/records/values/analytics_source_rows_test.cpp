@@ -1,4 +1,5 @@
 #include "cache/records/values/analytics_source_rows.h"
+#include "core/database/analytics_fact_keys.h"
 #include "core/json/lenient_values.h"
 #include "core/words/record_status_words.h"
 
@@ -130,7 +131,7 @@ TEST(AnalyticsSourceRows, ContributionRowsCarryOnlyFactColumns) {
                                 {"client_key", nullptr},
                                 {"rental_count", 1},
                                 {"rental_revenue_minor", 1500},
-                                {"projection_version", 1},
+                                {"projection_version", kAnalyticsProjectionVersion},
                                 {"updated_at", "2026-05-01T10:00:00.000Z"}})
                               .dump());
     contribution.clientKey = "phone:+79161234567";

@@ -187,9 +187,11 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
               200000);
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_administrator_day_cash"));
-    // The workbook's P&L and the PDF count the cash brought in outside revenue.
+    // Analytics, its P&L and the PDF count the cash brought in outside
+    // revenue and the corrected rental's refund within it.
     const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
     ASSERT_NE(dayAnalytics, nullptr);
+    showAnalyticsFigures(*dayAnalytics);
     showWorkbookFigures(*dayAnalytics);
     checkEveryShownFigureOfTheDay();
 }
