@@ -147,6 +147,7 @@ struct RowRights {
     const char* login;
     const char* password;
     Offer deleteFinished;
+    Offer reopenFinished;
     Offer annul;
     Offer clubCard;
     Offer repairDelete;
@@ -157,7 +158,8 @@ class StandinRowActionsOfALoginTest : public StandinRowActionsRightsTest,
                                       public ::testing::WithParamInterface<RowRights> {};
 
 // The deletion of a running rental is every employee's, of a finished one
-// and of a finished repair an administrator's; putting a finished repair
+// and of a finished repair an administrator's; putting a finished rental
+// back to the running ones an administrator's; putting a finished repair
 // back to work an administrator's; the annulment and the
 // club card the super-administrator's; the register's reprint and refund
 // nobody's at a point without a register.
@@ -178,6 +180,8 @@ TEST_P(StandinRowActionsOfALoginTest, IsOfferedTheRowActionsItsRightsGive) {
     std::cout << text << "\n";
     EXPECT_EQ(offerOf(running, "delete"), Offer::enabled);
     EXPECT_EQ(offerOf(finished, "delete"), c.deleteFinished);
+    EXPECT_EQ(offerOf(finished, "reopen"), c.reopenFinished);
+    EXPECT_EQ(offerOf(running, "reopen"), Offer::disabled);
     EXPECT_EQ(offerOf(running, "annul"), c.annul);
     EXPECT_EQ(offerOf(running, "club_card"), c.clubCard);
     EXPECT_EQ(offerOf(repair, "delete"), c.repairDelete);
@@ -191,13 +195,27 @@ TEST_P(StandinRowActionsOfALoginTest, IsOfferedTheRowActionsItsRightsGive) {
     EXPECT_EQ(requestsTo("/api/operational-deletions/"), 0u) << ::testing::PrintToString(standin.requestLog());
 }
 
+// The partner's window is his cabinet: no rentals list of the desk, so no
+// rental row of the organisation to put back to the running ones.
+TEST_F(StandinRowActionsRightsTest, ThePartnerIsOfferedNoRentalRow) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(
+        signInAs(QStringLiteral("partner"), QStringLiteral("velo-partner"), std::nullopt, [] { return true; }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(view->state().loginRecord().has_value());
+    EXPECT_EQ(view->state().loginRecord()->role, "partner");
+    int lists = 0;
+    for (QWidget* widget : QApplication::allWidgets()) lists += qobject_cast<RentalsScreen*>(widget) != nullptr;
+    EXPECT_EQ(lists, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(DeskLogins, StandinRowActionsOfALoginTest,
-                         ::testing::Values(RowRights{"kassir", "velo-kassa", Offer::disabled, Offer::absent,
-                                                     Offer::absent, Offer::disabled, Offer::disabled},
-                                           RowRights{"admin", "velo-admin", Offer::enabled, Offer::absent,
-                                                     Offer::absent, Offer::enabled, Offer::enabled},
+                         ::testing::Values(RowRights{"kassir", "velo-kassa", Offer::disabled, Offer::disabled,
+                                                     Offer::absent, Offer::absent, Offer::disabled, Offer::disabled},
+                                           RowRights{"admin", "velo-admin", Offer::enabled, Offer::enabled,
+                                                     Offer::absent, Offer::absent, Offer::enabled, Offer::enabled},
                                            RowRights{"super", "velo-super", Offer::enabled, Offer::enabled,
-                                                     Offer::enabled, Offer::enabled, Offer::enabled}),
+                                                     Offer::enabled, Offer::enabled, Offer::enabled, Offer::enabled}),
                          [](const ::testing::TestParamInfo<RowRights>& info) { return std::string(info.param.login); });
 
 }  // namespace
