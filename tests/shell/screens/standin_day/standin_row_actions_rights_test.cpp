@@ -5,38 +5,16 @@
 // its register catalogue gives the seed's points no register, so the
 // register's reprint and refund are offered to nobody there.
 
-#include "rentals/operations/rules/rental_row_predicates.h"
-#include "repairs/screens/list/repairs_list_view.h"
-
-#include "standin_all_sections_fixture.h"
+#include "standin_row_menu_steps.h"
 #include "standin_signed_layout.h"
 
-#include <QMenu>
-#include <QWidgetAction>
-
 #include <iostream>
-#include <map>
 #include <string>
 
 namespace nurv::testing {
 namespace {
 
-// An entry of a row's menu: absent, offered disabled, offered enabled.
-enum class Offer { absent, disabled, enabled };
-
-std::string offerText(Offer offer) {
-    return offer == Offer::absent ? "absent" : offer == Offer::disabled ? "disabled" : "enabled";
-}
-
-using Menu = std::map<std::string, Offer>;
-
-std::string menuText(const Menu& menu) {
-    std::string text;
-    for (const auto& [id, offer] : menu) text += id + "=" + offerText(offer) + " ";
-    return text;
-}
-
-class StandinRowActionsRightsTest : public StandinSignedLayoutSteps<StandinAllSectionsTest> {
+class StandinRowActionsRightsTest : public StandinRowMenuSteps<StandinSignedLayoutSteps<StandinAllSectionsTest>> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
@@ -46,99 +24,11 @@ protected:
         StandinAllSectionsTest::moreDayServices();
         view->runtime().catalogEngine.loadKeyring = settingsKeyring;
     }
-    static QMenu* shownRowMenu() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(top);
-                menu != nullptr && menu->objectName() == QStringLiteral("row-context-menu") && menu->isVisible())
-                return menu;
-        return nullptr;
-    }
-    // The row's menu by a right click: each entry's offer. Every disabled
-    // entry is clicked as well; the menu is closed after.
-    Menu rowMenu(DataListView* table, int row) {
-        Menu entries;
-        const QPoint at(120, table->visualRect(table->listModel()->index(row)).center().y());
-        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
-        QMenu* menu = nullptr;
-        EXPECT_TRUE(runWhileServed([&] { return (menu = shownRowMenu()) != nullptr; }, 100));
-        if (menu == nullptr) return entries;
-        for (QAction* action : menu->findChildren<QAction*>()) {
-            const QString name = action->objectName();
-            if (!name.startsWith(QStringLiteral("context-action-"))) continue;
-            entries[name.mid(15).toStdString()] = action->isEnabled() ? Offer::enabled : Offer::disabled;
-            if (action->isEnabled()) continue;
-            auto* widgetEntry = qobject_cast<QWidgetAction*>(action);
-            if (QWidget* entry = widgetEntry != nullptr ? widgetEntry->defaultWidget() : nullptr; entry != nullptr)
-                QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
-        }
-        if (QMenu* still = shownRowMenu(); still != nullptr) still->close();
-        for (int turn = 0; turn < 20; ++turn) spinPending();
-        return entries;
-    }
-    static Offer offerOf(const Menu& menu, const std::string& id) {
-        const auto found = menu.find(id);
-        return found == menu.end() ? Offer::absent : found->second;
-    }
     std::size_t requestsTo(const std::string& path) const {
         std::size_t count = 0;
         for (const std::string& line : standin.requestLog())
             if (line.find(path) != std::string::npos) ++count;
         return count;
-    }
-    // The menu of the first rental listed under the quick filter that is
-    // running (or not).
-    Menu rentalMenu(const QString& quickFilter, bool running) {
-        EXPECT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
-        EXPECT_NO_FATAL_FAILURE(clickShown(quickFilter));
-        RentalsScreen* list = nullptr;
-        int found = -1;
-        EXPECT_TRUE(runWhileServed(
-            [&] {
-                list = rentalsScreen();
-                if (list == nullptr || view->state().busy) return false;
-                const std::vector<RentalGroup> groups = list->shownGroups();
-                for (std::size_t i = 0; i < groups.size() && found < 0; ++i)
-                    if (std::any_of(groups[i].records.begin(), groups[i].records.end(), isRentalOpen) == running)
-                        found = static_cast<int>(i);
-                return found >= 0;
-            },
-            200))
-            << quickFilter.toStdString() << ": " << [&] {
-                   std::string t;
-                   if (list != nullptr)
-                       for (const RentalGroup& g : list->shownGroups()) t += g.records.front().status + ",";
-                   return t;
-               }();
-        if (list == nullptr || found < 0) return {};
-        return rowMenu(list->list(), found);
-    }
-    // The menu of the first repair listed that is no longer open.
-    Menu finishedRepairMenu() {
-        EXPECT_NO_FATAL_FAILURE(openSectionOf(AppSection::repair));
-        EXPECT_NO_FATAL_FAILURE(clickShown(QStringLiteral("repairs_quick_issued")));
-        RepairsListScreen* list = nullptr;
-        int finished = -1;
-        EXPECT_TRUE(runWhileServed(
-            [&] {
-                MainWindowFrame* frame = view->workspaceFrame();
-                list = frame != nullptr ? frame->findChild<RepairsListScreen*>(QStringLiteral("repairs_list_screen"))
-                                        : nullptr;
-                if (list == nullptr || !list->isVisible()) return false;
-                const std::vector<RepairRecord> repairs = list->shownRepairs();
-                for (std::size_t i = 0; i < repairs.size() && finished < 0; ++i)
-                    if (repairs[i].status == "issued" || repairs[i].status == "done" || repairs[i].status == "closed")
-                        finished = static_cast<int>(i);
-                return finished >= 0;
-            },
-            200))
-            << [&] {
-                   std::string t;
-                   if (list != nullptr)
-                       for (const RepairRecord& r : list->shownRepairs()) t += r.status + ",";
-                   return t;
-               }();
-        if (list == nullptr || finished < 0) return {};
-        return rowMenu(list->list(), finished);
     }
 };
 
