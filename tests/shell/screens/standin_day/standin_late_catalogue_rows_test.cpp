@@ -5,7 +5,9 @@
 // catalogue, in which no point of the seed has a register. The screen on
 // display is kept and its rows no longer offer the register's reprint.
 
+#include "navigation/workspace/section_rights.h"
 #include "shell/state/catalog_delivery_refresh.h"
+#include "sync/refresh/scoped_refresh_plan.h"
 
 #include "standin_row_menu_steps.h"
 #include "standin_signed_layout.h"
@@ -83,6 +85,18 @@ protected:
     HeldCatalogues held;
 };
 
+class StandinLateRightsRowsTest : public StandinRowMenuSteps<StandinSignedLayoutSteps<StandinAllSectionsTest>> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
+        StandinAllSectionsTest::SetUp();
+    }
+    void moreDayServices() override {
+        StandinAllSectionsTest::moreDayServices();
+        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
+    }
+};
+
 TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsIt) {
     const LatePlace& c = GetParam();
     host->resize(1400, 940);
@@ -110,6 +124,39 @@ TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsI
     const Menu after = shownMenu(c.place);
     EXPECT_EQ(offerOf(after, "kassa_receipt"), Offer::absent) << menuText(after);
     EXPECT_EQ(offerOf(after, "kassa_refund"), Offer::absent) << menuText(after);
+}
+
+// The administrator's rights change on the server while his closed rentals
+// are shown: the pull brings his new rights row (the rental section without
+// edit) and its pass applies it; the shown row no longer offers the reopen.
+TEST_F(StandinLateRightsRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsThem) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_TRUE(settled());
+    const Menu before = rentalMenu(QStringLiteral("rentals_quick_closed"), false);
+    EXPECT_EQ(offerOf(before, "reopen"), Offer::enabled) << menuText(before);
+    QPointer<QWidget> screen = rentalsScreen();
+    ASSERT_FALSE(screen.isNull());
+
+    const std::string changedAt = (clock.now() + std::chrono::minutes(1)).toUtc().toIso8601();
+    database->open()->execute(
+        "INSERT OR REPLACE INTO next_entity_cache (entity_type, entity_id, payload_json, operation, changed_at, "
+        "cached_at) VALUES ('user_permissions', 'perm-u-admin-rental', ?, 'upsert', ?, ?)",
+        {Json{{"user_id", "u-admin"},
+              {"section", "rental"},
+              {"can_access", true},
+              {"can_create", true},
+              {"can_edit", false},
+              {"can_delete", false}}
+             .dump(),
+         changedAt, changedAt});
+    StartedTask<void> pass(view->runtime().sync.scopedReload(planScopedRefresh({"user_permissions"})));
+    ASSERT_TRUE(runWhileServed([&] { return pass.done(); }));
+    ASSERT_TRUE(view->state().loginRecord().has_value());
+    ASSERT_FALSE(rawSectionPermission(&*view->state().loginRecord(), "rental").value_or(SectionPermission{}).edit);
+    EXPECT_EQ(rentalsScreen(), screen.data()) << "the screen on display was built anew";
+    const Menu after = shownRentalMenu(false);
+    EXPECT_EQ(offerOf(after, "reopen"), Offer::disabled) << menuText(after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StandinLateCatalogueRowsTest,
