@@ -10,7 +10,6 @@
 #include "sync/refresh/scoped_refresh_plan.h"
 
 #include "standin_row_menu_steps.h"
-#include "standin_signed_layout.h"
 
 #include <set>
 #include <string>
@@ -49,16 +48,10 @@ struct LatePlace {
     Place place;
 };
 
-class StandinLateCatalogueRowsTest : public StandinRowMenuSteps<StandinSignedLayoutSteps<StandinAllSectionsTest>>,
-                                     public ::testing::WithParamInterface<LatePlace> {
+class StandinLateCatalogueRowsTest : public StandinSignedRowMenusTest, public ::testing::WithParamInterface<LatePlace> {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
-        StandinAllSectionsTest::SetUp();
-    }
     void moreDayServices() override {
-        StandinAllSectionsTest::moreDayServices();
-        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
+        StandinSignedRowMenusTest::moreDayServices();
         held.inner = view->runtime().state.catalogDeliverySource;
         view->runtime().state.catalogDeliverySource = [this]() -> CatalogDeliverySource* {
             return held.inner && held.inner() != nullptr ? &held : nullptr;
@@ -66,7 +59,7 @@ protected:
     }
     void TearDown() override {
         if (view) view->runtime().state.catalogDeliverySource = held.inner;
-        StandinAllSectionsTest::TearDown();
+        StandinSignedRowMenusTest::TearDown();
     }
     // The place's section opened as a person opens it, then its row's menu.
     Menu openedMenu(Place place) {
@@ -85,17 +78,7 @@ protected:
     HeldCatalogues held;
 };
 
-class StandinLateRightsRowsTest : public StandinRowMenuSteps<StandinSignedLayoutSteps<StandinAllSectionsTest>> {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
-        StandinAllSectionsTest::SetUp();
-    }
-    void moreDayServices() override {
-        StandinAllSectionsTest::moreDayServices();
-        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
-    }
-};
+class StandinLateRightsRowsTest : public StandinSignedRowMenusTest {};
 
 TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsIt) {
     const LatePlace& c = GetParam();

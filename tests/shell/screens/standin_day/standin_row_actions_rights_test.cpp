@@ -6,7 +6,6 @@
 // register's reprint and refund are offered to nobody there.
 
 #include "standin_row_menu_steps.h"
-#include "standin_signed_layout.h"
 
 #include <iostream>
 #include <string>
@@ -14,16 +13,8 @@
 namespace nurv::testing {
 namespace {
 
-class StandinRowActionsRightsTest : public StandinRowMenuSteps<StandinSignedLayoutSteps<StandinAllSectionsTest>> {
+class StandinRowActionsRightsTest : public StandinSignedRowMenusTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
-        StandinAllSectionsTest::SetUp();
-    }
-    void moreDayServices() override {
-        StandinAllSectionsTest::moreDayServices();
-        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
-    }
     std::size_t requestsTo(const std::string& path) const {
         std::size_t count = 0;
         for (const std::string& line : standin.requestLog())

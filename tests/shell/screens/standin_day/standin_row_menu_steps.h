@@ -1,12 +1,14 @@
 #pragma once
 // The row menus of the rentals and the repairs as a person finds them by a
 // right click, over the all-sections fixture: each entry absent, offered
-// disabled or offered enabled.
+// disabled or offered enabled. The stand-in signs its catalogues with the
+// test's key and the shell pins it, as in the demo.
 
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "repairs/screens/list/repairs_list_view.h"
 
 #include "standin_all_sections_fixture.h"
+#include "standin_signed_layout.h"
 
 #include <QMenu>
 #include <QWidgetAction>
@@ -136,6 +138,18 @@ protected:
         EXPECT_NO_FATAL_FAILURE(this->openSectionOf(AppSection::repair));
         EXPECT_NO_FATAL_FAILURE(this->clickShown(QStringLiteral("repairs_quick_issued")));
         return shownFinishedRepairMenu();
+    }
+};
+
+class StandinSignedRowMenusTest : public StandinRowMenuSteps<StandinSignedLayoutSteps<StandinAllSectionsTest>> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
+        StandinAllSectionsTest::SetUp();
+    }
+    void moreDayServices() override {
+        StandinAllSectionsTest::moreDayServices();
+        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
     }
 };
 
