@@ -1,15 +1,21 @@
-// The row menus of a screen built before the signed register catalogue came
-// follow it once it comes: the desk signs in while the catalogue's delivery
-// fails, builds its rows (an unknown catalogue counts as a register, so a
-// payment is never taken past one), and the next catalogue pull brings the
-// catalogue, in which no point of the seed has a register. The screen on
-// display is kept and its rows no longer offer the register's reprint.
+// The rows of a screen built before a catalogue or the login's rights came
+// follow them once they come, on the screen kept on display. The register
+// catalogue: the desk signs in while its delivery fails, builds its rows (an
+// unknown catalogue counts as a register, so a payment is never taken past
+// one), and the next catalogue pull brings it, in which no point of the seed
+// has a register: the running rental's and the issued repair's rows no longer
+// offer the register's reprint. The status words: another desk renames a
+// status and the next pull renames it on the shown row. The rights: a rights
+// row pulled for the signed-in administrator takes the reopen off his shown
+// closed rental.
 
 #include "navigation/workspace/section_rights.h"
+#include "repairs/screens/list/repairs_list_rules.h"
 #include "shell/state/catalog_delivery_refresh.h"
 #include "sync/refresh/scoped_refresh_plan.h"
 
 #include "standin_row_menu_steps.h"
+#include "standin_status_rename.h"
 
 #include <set>
 #include <string>
@@ -78,7 +84,7 @@ protected:
     HeldCatalogues held;
 };
 
-class StandinLateRightsRowsTest : public StandinSignedRowMenusTest {};
+class StandinLateArrivalRowsTest : public StandinSignedRowMenusTest {};
 
 TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsIt) {
     const LatePlace& c = GetParam();
@@ -112,7 +118,7 @@ TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsI
 // The administrator's rights change on the server while his closed rentals
 // are shown: the pull brings his new rights row (the rental section without
 // edit) and its pass applies it; the shown row no longer offers the reopen.
-TEST_F(StandinLateRightsRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsThem) {
+TEST_F(StandinLateArrivalRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsThem) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
     ASSERT_TRUE(settled());
@@ -140,6 +146,44 @@ TEST_F(StandinLateRightsRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsThe
     EXPECT_EQ(rentalsScreen(), screen.data()) << "the screen on display was built anew";
     const Menu after = shownRentalMenu(false);
     EXPECT_EQ(offerOf(after, "reopen"), Offer::disabled) << menuText(after);
+}
+
+// A ready repair is shown when another desk renames the ready status; the
+// next catalogue pull brings the word and the shown row reads it.
+TEST_F(StandinLateArrivalRowsTest, AShownRowTakesAStatusWordPublishedAfterTheSignIn) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::repair));
+    const std::string readyId = seedId(SeedKind::repair, 4);
+    // The texts of the ready repair's row as the list shows it.
+    const auto readyRow = [&]() -> QString {
+        RepairsListScreen* list = shownRepairs();
+        if (list == nullptr) return {};
+        const std::vector<RepairRecord> repairs = list->shownRepairs();
+        for (std::size_t i = 0; i < repairs.size(); ++i)
+            if (repairs[i].local_repair_id.value_or("") == readyId)
+                return list->list()
+                    ->listModel()
+                    ->data(list->list()->listModel()->index(static_cast<int>(i)), DataListModel::CellTextsRole)
+                    .toStringList()
+                    .join(QStringLiteral(" | "));
+        return {};
+    };
+    ASSERT_TRUE(runWhileServed([&] { return !readyRow().isEmpty(); }, 200));
+    EXPECT_FALSE(readyRow().contains(QStringLiteral("можно забирать"))) << readyRow().toStdString();
+    QPointer<QWidget> screen = shownRepairs();
+
+    const StandinAnswer published = renameStatusFromAnotherDesk(standin.baseUrl(), "st_repair_ready", "можно забирать");
+    ASSERT_EQ(published.status, 200) << published.body.dump();
+
+    // The next pull brings the word; the shown row is looked at at once.
+    RepairRecord ready;
+    ready.status = "ready";
+    ASSERT_TRUE(runWhileServed([&] { return repairsListStatusLabel(ready) == "можно забирать"; }));
+    for (int turn = 0; turn < 20; ++turn) spinPending();
+    EXPECT_EQ(shownRepairs(), screen.data()) << "the screen on display was built anew";
+    EXPECT_TRUE(readyRow().contains(QStringLiteral("можно забирать"))) << readyRow().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StandinLateCatalogueRowsTest,

@@ -1,14 +1,12 @@
 #pragma once
 // The row menus of the rentals and the repairs as a person finds them by a
 // right click, over the all-sections fixture: each entry absent, offered
-// disabled or offered enabled. The stand-in signs its catalogues with the
-// test's key and the shell pins it, as in the demo.
+// disabled or offered enabled; over the signed catalogues' fixture as well.
 
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "repairs/screens/list/repairs_list_view.h"
 
-#include "standin_all_sections_fixture.h"
-#include "standin_signed_layout.h"
+#include "standin_signed_catalogues.h"
 
 #include <QMenu>
 #include <QWidgetAction>
@@ -141,16 +139,6 @@ protected:
     }
 };
 
-class StandinSignedRowMenusTest : public StandinRowMenuSteps<StandinSignedLayoutSteps<StandinAllSectionsTest>> {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
-        StandinAllSectionsTest::SetUp();
-    }
-    void moreDayServices() override {
-        StandinAllSectionsTest::moreDayServices();
-        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
-    }
-};
+class StandinSignedRowMenusTest : public StandinRowMenuSteps<StandinSignedCataloguesTest> {};
 
 }  // namespace nurv::testing
