@@ -81,7 +81,9 @@ int countOpenRentalItems(const RentalGroup& group) {
 }
 
 bool allItemsClosedWithTime(const RentalRecord& record) {
-    return isWordOf(lowerTrim(record.status), {"completed", "closed"}) &&
+    // A record reads its item's status first: an item returned is closed,
+    // as the reopen itself counts it.
+    return isWordOf(lowerTrim(record.status), {"completed", "closed", "returned"}) &&
            !trimText(record.closed_at.value_or(std::string())).empty();
 }
 

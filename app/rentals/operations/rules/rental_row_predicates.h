@@ -23,6 +23,8 @@ bool isRentalAnnulled(const RentalRecord& record);
 bool rentalContractNeedsSignature(const RentalRecord& record);
 // Distinct non-empty item keys among the open records.
 int countOpenRentalItems(const RentalGroup& group);
+// The status is "completed", "closed" or "returned" and closed_at is not
+// blank.
 bool allItemsClosedWithTime(const RentalRecord& record);
 
 // The status trimmed and lower-cased is "active" or "open".

@@ -168,6 +168,10 @@ TEST(RentalRowPredicates, SelectionOpenItemsAndClosing) {
     EXPECT_FALSE(allItemsClosedWithTime(items.records[2]));
     items.records[2].closed_at = "2026-05-01";
     EXPECT_TRUE(allItemsClosedWithTime(items.records[2]));
+    items.records[2].status = " Returned ";
+    EXPECT_TRUE(allItemsClosedWithTime(items.records[2]));
+    items.records[2].status = "cancelled";
+    EXPECT_FALSE(allItemsClosedWithTime(items.records[2]));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include "ui/records/repair_status_label.h"
 #include "ui/status_labels.h"
 
-#include "standin_all_sections_fixture.h"
-#include "standin_signed_layout.h"
+#include "standin_signed_catalogues.h"
+#include "standin_status_rename.h"
 
 #include <QAbstractButton>
 
@@ -108,24 +108,8 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
-class StandinMenuStatusCataloguesTest : public StandinSignedLayoutSteps<StandinAllSectionsTest> {
+class StandinMenuStatusCataloguesTest : public StandinSignedCataloguesTest {
 protected:
-    // The stand-in signs with the test's key; the desk keeps the fixture's
-    // clock (the layout steps' clock ahead of the stand-in would refresh
-    // the session at nearly every call).
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
-        StandinAllSectionsTest::SetUp();
-    }
-    // The catalogues are signed with the test's key too.
-    void moreDayServices() override {
-        StandinAllSectionsTest::moreDayServices();
-        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
-    }
-    void TearDown() override {
-        StandinSignedLayoutSteps<StandinAllSectionsTest>::TearDown();
-        setStatusLabelTable({});
-    }
     void giveReason(const QString& reason) {
         QLineEdit* field = nullptr;
         ASSERT_TRUE(runWhileServed(
@@ -202,22 +186,7 @@ TEST_F(StandinMenuStatusCataloguesTest, TheServedCataloguesChangeNothingUntilEdi
     EXPECT_EQ(joined(served), joined(shownGroups(shellNavigationGroups(shell))));
 
     // Another desk renames a ready repair; this one reads it after its pull.
-    const StandinAnswer login =
-        callStandin(standin.baseUrl(), "POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}});
-    const std::map<std::string, std::string> headers{
-        {"Authorization", "Bearer " + login.body.value("access_token", "")}};
-    const StandinAnswer current =
-        callStandin(standin.baseUrl(), "GET", "/api/v3/catalogs/status", std::nullopt, headers);
-    ASSERT_EQ(current.status, 200);
-    Json records = current.body.at("document").at("records");
-    for (Json& record : records)
-        if (record.at("id") == "st_repair_ready") record["title"] = "можно забирать";
-    const StandinAnswer published = callStandin(standin.baseUrl(), "PUT", "/api/v3/catalogs/status",
-                                                Json{{"operation_id", generateUuidV4()},
-                                                     {"expected_revision", 0},
-                                                     {"reason", "Понятнее клиенту"},
-                                                     {"records", records}},
-                                                headers);
+    const StandinAnswer published = renameStatusFromAnotherDesk(standin.baseUrl(), "st_repair_ready", "можно забирать");
     ASSERT_EQ(published.status, 200) << published.body.dump();
     RepairRecord ready;
     ready.status = "ready";

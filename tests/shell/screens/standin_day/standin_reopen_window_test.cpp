@@ -67,6 +67,24 @@ protected:
                         "FROM next_entity_cache WHERE entity_type='business_operations'"))
             << ::testing::PrintToString(standin.requestLog());
     }
+    // «Вернуть в действующие» with its reason, stored and delivered.
+    void reopenFromTheList(const std::string& rentalId, const QString& why) {
+        ASSERT_NO_FATAL_FAILURE(chooseEntryOfRental(rentalId, "reopen"));
+        QWidget* reasonDialog = waitShown(QStringLiteral("textEntryDialog"));
+        ASSERT_NE(reasonDialog, nullptr) << shownWindows();
+        auto* reason = reasonDialog->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
+        ASSERT_NE(reason, nullptr);
+        reason->setText(why);
+        QTest::keyClick(reason, Qt::Key_Return);
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                return one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                           "json_extract(payload_json,'$.kind')='rental_reopen'") == "1";
+            },
+            300))
+            << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+    }
     // The administrator's own shift of the day, held by the stand-in.
     void openAdministratorsShift() {
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
@@ -131,22 +149,7 @@ TEST_F(StandinReopenWindowTest, AReopenedRentalStaysListedKeepsItsBikeAndClosesA
     EXPECT_EQ(standinBikeStatus(bike), "available");
     ASSERT_TRUE(runWhileServed([&] { return shownStatus(rental) == "completed"; }, 100)) << shownStatus(rental);
 
-    // «Вернуть в действующие» with its reason.
-    ASSERT_NO_FATAL_FAILURE(chooseEntryOfRental(rental, "reopen"));
-    QWidget* reasonDialog = waitShown(QStringLiteral("textEntryDialog"));
-    ASSERT_NE(reasonDialog, nullptr) << shownWindows();
-    auto* reason = reasonDialog->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
-    ASSERT_NE(reason, nullptr);
-    reason->setText(QStringLiteral("Закрыли по ошибке"));
-    QTest::keyClick(reason, Qt::Key_Return);
-    ASSERT_TRUE(runWhileServed(
-        [&] {
-            return one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
-                       "json_extract(payload_json,'$.kind')='rental_reopen'") == "1";
-        },
-        300))
-        << shownWindows();
-    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    ASSERT_NO_FATAL_FAILURE(reopenFromTheList(rental, QStringLiteral("Закрыли по ошибке")));
     ASSERT_EQ(standinStatus(rental), "active") << shownWindows();
 
     // Running on both sides, its item too, its bike rented here and there
@@ -165,6 +168,22 @@ TEST_F(StandinReopenWindowTest, AReopenedRentalStaysListedKeepsItsBikeAndClosesA
     EXPECT_EQ(standinItem(rental).value("status", ""), "completed");
     EXPECT_EQ(standinBikeStatus(bike), "available");
     EXPECT_TRUE(runWhileServed([&] { return shownStatus(rental) == "completed"; }, 100)) << shownStatus(rental);
+}
+
+// A rental of the seed, closed yesterday with its bike returned, is put back
+// to the running ones by the administrator from the closed rentals.
+TEST_F(StandinReopenWindowTest, AClosedRentalOfTheSeedIsPutBackToTheRunningOnes) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rentals_quick_closed")));
+    const std::string rental = seedId(SeedKind::rental, 106);
+    ASSERT_EQ(standinItem(rental).value("status", ""), "returned");
+    const std::string bike = standinItem(rental).value("bike_id", "");
+    ASSERT_NO_FATAL_FAILURE(reopenFromTheList(rental, QStringLiteral("Клиент продлил прогулку")));
+    EXPECT_EQ(standinStatus(rental), "active") << shownWindows();
+    EXPECT_EQ(standinItem(rental).value("status", ""), "active") << standinItem(rental).dump();
+    EXPECT_EQ(standinBikeStatus(bike), "rented");
 }
 
 }  // namespace

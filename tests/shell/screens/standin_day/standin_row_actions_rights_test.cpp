@@ -5,140 +5,21 @@
 // its register catalogue gives the seed's points no register, so the
 // register's reprint and refund are offered to nobody there.
 
-#include "rentals/operations/rules/rental_row_predicates.h"
-#include "repairs/screens/list/repairs_list_view.h"
-
-#include "standin_all_sections_fixture.h"
-#include "standin_signed_layout.h"
-
-#include <QMenu>
-#include <QWidgetAction>
+#include "standin_row_menu_steps.h"
 
 #include <iostream>
-#include <map>
 #include <string>
 
 namespace nurv::testing {
 namespace {
 
-// An entry of a row's menu: absent, offered disabled, offered enabled.
-enum class Offer { absent, disabled, enabled };
-
-std::string offerText(Offer offer) {
-    return offer == Offer::absent ? "absent" : offer == Offer::disabled ? "disabled" : "enabled";
-}
-
-using Menu = std::map<std::string, Offer>;
-
-std::string menuText(const Menu& menu) {
-    std::string text;
-    for (const auto& [id, offer] : menu) text += id + "=" + offerText(offer) + " ";
-    return text;
-}
-
-class StandinRowActionsRightsTest : public StandinSignedLayoutSteps<StandinAllSectionsTest> {
+class StandinRowActionsRightsTest : public StandinSignedRowMenusTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(signWithTheTestsKey());
-        StandinAllSectionsTest::SetUp();
-    }
-    void moreDayServices() override {
-        StandinAllSectionsTest::moreDayServices();
-        view->runtime().catalogEngine.loadKeyring = settingsKeyring;
-    }
-    static QMenu* shownRowMenu() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(top);
-                menu != nullptr && menu->objectName() == QStringLiteral("row-context-menu") && menu->isVisible())
-                return menu;
-        return nullptr;
-    }
-    // The row's menu by a right click: each entry's offer. Every disabled
-    // entry is clicked as well; the menu is closed after.
-    Menu rowMenu(DataListView* table, int row) {
-        Menu entries;
-        const QPoint at(120, table->visualRect(table->listModel()->index(row)).center().y());
-        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
-        QMenu* menu = nullptr;
-        EXPECT_TRUE(runWhileServed([&] { return (menu = shownRowMenu()) != nullptr; }, 100));
-        if (menu == nullptr) return entries;
-        for (QAction* action : menu->findChildren<QAction*>()) {
-            const QString name = action->objectName();
-            if (!name.startsWith(QStringLiteral("context-action-"))) continue;
-            entries[name.mid(15).toStdString()] = action->isEnabled() ? Offer::enabled : Offer::disabled;
-            if (action->isEnabled()) continue;
-            auto* widgetEntry = qobject_cast<QWidgetAction*>(action);
-            if (QWidget* entry = widgetEntry != nullptr ? widgetEntry->defaultWidget() : nullptr; entry != nullptr)
-                QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
-        }
-        if (QMenu* still = shownRowMenu(); still != nullptr) still->close();
-        for (int turn = 0; turn < 20; ++turn) spinPending();
-        return entries;
-    }
-    static Offer offerOf(const Menu& menu, const std::string& id) {
-        const auto found = menu.find(id);
-        return found == menu.end() ? Offer::absent : found->second;
-    }
     std::size_t requestsTo(const std::string& path) const {
         std::size_t count = 0;
         for (const std::string& line : standin.requestLog())
             if (line.find(path) != std::string::npos) ++count;
         return count;
-    }
-    // The menu of the first rental listed under the quick filter that is
-    // running (or not).
-    Menu rentalMenu(const QString& quickFilter, bool running) {
-        EXPECT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
-        EXPECT_NO_FATAL_FAILURE(clickShown(quickFilter));
-        RentalsScreen* list = nullptr;
-        int found = -1;
-        EXPECT_TRUE(runWhileServed(
-            [&] {
-                list = rentalsScreen();
-                if (list == nullptr || view->state().busy) return false;
-                const std::vector<RentalGroup> groups = list->shownGroups();
-                for (std::size_t i = 0; i < groups.size() && found < 0; ++i)
-                    if (std::any_of(groups[i].records.begin(), groups[i].records.end(), isRentalOpen) == running)
-                        found = static_cast<int>(i);
-                return found >= 0;
-            },
-            200))
-            << quickFilter.toStdString() << ": " << [&] {
-                   std::string t;
-                   if (list != nullptr)
-                       for (const RentalGroup& g : list->shownGroups()) t += g.records.front().status + ",";
-                   return t;
-               }();
-        if (list == nullptr || found < 0) return {};
-        return rowMenu(list->list(), found);
-    }
-    // The menu of the first repair listed that is no longer open.
-    Menu finishedRepairMenu() {
-        EXPECT_NO_FATAL_FAILURE(openSectionOf(AppSection::repair));
-        EXPECT_NO_FATAL_FAILURE(clickShown(QStringLiteral("repairs_quick_issued")));
-        RepairsListScreen* list = nullptr;
-        int finished = -1;
-        EXPECT_TRUE(runWhileServed(
-            [&] {
-                MainWindowFrame* frame = view->workspaceFrame();
-                list = frame != nullptr ? frame->findChild<RepairsListScreen*>(QStringLiteral("repairs_list_screen"))
-                                        : nullptr;
-                if (list == nullptr || !list->isVisible()) return false;
-                const std::vector<RepairRecord> repairs = list->shownRepairs();
-                for (std::size_t i = 0; i < repairs.size() && finished < 0; ++i)
-                    if (repairs[i].status == "issued" || repairs[i].status == "done" || repairs[i].status == "closed")
-                        finished = static_cast<int>(i);
-                return finished >= 0;
-            },
-            200))
-            << [&] {
-                   std::string t;
-                   if (list != nullptr)
-                       for (const RepairRecord& r : list->shownRepairs()) t += r.status + ",";
-                   return t;
-               }();
-        if (list == nullptr || finished < 0) return {};
-        return rowMenu(list->list(), finished);
     }
 };
 
@@ -147,6 +28,7 @@ struct RowRights {
     const char* login;
     const char* password;
     Offer deleteFinished;
+    Offer reopenFinished;
     Offer annul;
     Offer clubCard;
     Offer repairDelete;
@@ -157,7 +39,8 @@ class StandinRowActionsOfALoginTest : public StandinRowActionsRightsTest,
                                       public ::testing::WithParamInterface<RowRights> {};
 
 // The deletion of a running rental is every employee's, of a finished one
-// and of a finished repair an administrator's; putting a finished repair
+// and of a finished repair an administrator's; putting a finished rental
+// back to the running ones an administrator's; putting a finished repair
 // back to work an administrator's; the annulment and the
 // club card the super-administrator's; the register's reprint and refund
 // nobody's at a point without a register.
@@ -178,6 +61,8 @@ TEST_P(StandinRowActionsOfALoginTest, IsOfferedTheRowActionsItsRightsGive) {
     std::cout << text << "\n";
     EXPECT_EQ(offerOf(running, "delete"), Offer::enabled);
     EXPECT_EQ(offerOf(finished, "delete"), c.deleteFinished);
+    EXPECT_EQ(offerOf(finished, "reopen"), c.reopenFinished);
+    EXPECT_EQ(offerOf(running, "reopen"), Offer::disabled);
     EXPECT_EQ(offerOf(running, "annul"), c.annul);
     EXPECT_EQ(offerOf(running, "club_card"), c.clubCard);
     EXPECT_EQ(offerOf(repair, "delete"), c.repairDelete);
@@ -191,13 +76,27 @@ TEST_P(StandinRowActionsOfALoginTest, IsOfferedTheRowActionsItsRightsGive) {
     EXPECT_EQ(requestsTo("/api/operational-deletions/"), 0u) << ::testing::PrintToString(standin.requestLog());
 }
 
+// The partner's window is his cabinet: no rentals list of the desk, so no
+// rental row of the organisation to put back to the running ones.
+TEST_F(StandinRowActionsRightsTest, ThePartnerIsOfferedNoRentalRow) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(
+        signInAs(QStringLiteral("partner"), QStringLiteral("velo-partner"), std::nullopt, [] { return true; }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(view->state().loginRecord().has_value());
+    EXPECT_EQ(view->state().loginRecord()->role, "partner");
+    int lists = 0;
+    for (QWidget* widget : QApplication::allWidgets()) lists += qobject_cast<RentalsScreen*>(widget) != nullptr;
+    EXPECT_EQ(lists, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(DeskLogins, StandinRowActionsOfALoginTest,
-                         ::testing::Values(RowRights{"kassir", "velo-kassa", Offer::disabled, Offer::absent,
-                                                     Offer::absent, Offer::disabled, Offer::disabled},
-                                           RowRights{"admin", "velo-admin", Offer::enabled, Offer::absent,
-                                                     Offer::absent, Offer::enabled, Offer::enabled},
+                         ::testing::Values(RowRights{"kassir", "velo-kassa", Offer::disabled, Offer::disabled,
+                                                     Offer::absent, Offer::absent, Offer::disabled, Offer::disabled},
+                                           RowRights{"admin", "velo-admin", Offer::enabled, Offer::enabled,
+                                                     Offer::absent, Offer::absent, Offer::enabled, Offer::enabled},
                                            RowRights{"super", "velo-super", Offer::enabled, Offer::enabled,
-                                                     Offer::enabled, Offer::enabled, Offer::enabled}),
+                                                     Offer::enabled, Offer::enabled, Offer::enabled, Offer::enabled}),
                          [](const ::testing::TestParamInfo<RowRights>& info) { return std::string(info.param.login); });
 
 }  // namespace

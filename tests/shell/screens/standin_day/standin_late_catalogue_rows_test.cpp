@@ -1,0 +1,195 @@
+// The rows of a screen built before a catalogue or the login's rights came
+// follow them once they come, on the screen kept on display. The register
+// catalogue: the desk signs in while its delivery fails, builds its rows (an
+// unknown catalogue counts as a register, so a payment is never taken past
+// one), and the next catalogue pull brings it, in which no point of the seed
+// has a register: the running rental's and the issued repair's rows no longer
+// offer the register's reprint. The status words: another desk renames a
+// status and the next pull renames it on the shown row. The rights: a rights
+// row pulled for the signed-in administrator takes the reopen off his shown
+// closed rental.
+
+#include "navigation/workspace/section_rights.h"
+#include "repairs/screens/list/repairs_list_rules.h"
+#include "shell/state/catalog_delivery_refresh.h"
+#include "sync/refresh/scoped_refresh_plan.h"
+
+#include "standin_row_menu_steps.h"
+#include "standin_status_rename.h"
+
+#include <set>
+#include <string>
+
+namespace nurv::testing {
+namespace {
+
+// The desk's catalogue source with some kinds failing to arrive until let
+// through: a held kind comes as no catalogue at all.
+class HeldCatalogues : public CatalogDeliverySource {
+public:
+    std::function<CatalogDeliverySource*()> inner;
+    std::set<std::string> held;
+    int heldAsks = 0;
+
+    QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> headRevisions() override {
+        CatalogDeliverySource* source = inner ? inner() : nullptr;
+        if (source == nullptr) co_return std::nullopt;
+        co_return co_await source->headRevisions();
+    }
+    QCoro::Task<CatalogDelivery> fetchWithCachedFallback(std::string kind) override {
+        CatalogDeliverySource* source = inner ? inner() : nullptr;
+        if (source == nullptr || held.contains(kind)) {
+            ++heldAsks;
+            co_return CatalogDelivery{};
+        }
+        co_return co_await source->fetchWithCachedFallback(std::move(kind));
+    }
+};
+
+// A row of a list whose menu depends on the register catalogue.
+enum class Place { runningRental, finishedRepair };
+
+struct LatePlace {
+    const char* name;
+    Place place;
+};
+
+class StandinLateCatalogueRowsTest : public StandinSignedRowMenusTest, public ::testing::WithParamInterface<LatePlace> {
+protected:
+    void moreDayServices() override {
+        StandinSignedRowMenusTest::moreDayServices();
+        held.inner = view->runtime().state.catalogDeliverySource;
+        view->runtime().state.catalogDeliverySource = [this]() -> CatalogDeliverySource* {
+            return held.inner && held.inner() != nullptr ? &held : nullptr;
+        };
+    }
+    void TearDown() override {
+        if (view) view->runtime().state.catalogDeliverySource = held.inner;
+        StandinSignedRowMenusTest::TearDown();
+    }
+    // The place's section opened as a person opens it, then its row's menu.
+    Menu openedMenu(Place place) {
+        return place == Place::runningRental ? rentalMenu(QStringLiteral("rentals_quick_active"), true)
+                                             : finishedRepairMenu();
+    }
+    // The same row's menu on the screen as it stands.
+    Menu shownMenu(Place place) {
+        return place == Place::runningRental ? shownRentalMenu(true) : shownFinishedRepairMenu();
+    }
+    QWidget* shownScreen(Place place) const {
+        return place == Place::runningRental ? static_cast<QWidget*>(rentalsScreen())
+                                             : static_cast<QWidget*>(shownRepairs());
+    }
+
+    HeldCatalogues held;
+};
+
+class StandinLateArrivalRowsTest : public StandinSignedRowMenusTest {};
+
+TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsIt) {
+    const LatePlace& c = GetParam();
+    host->resize(1400, 940);
+    held.held = {"kassa"};
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    // The loads after the sign-in ask for the catalogue, in vain.
+    ASSERT_TRUE(runWhileServed([this] { return held.heldAsks > 0; }));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(view->state().workspace.registerCatalog.has_value());
+
+    const Menu before = openedMenu(c.place);
+    EXPECT_EQ(offerOf(before, "kassa_receipt"), Offer::enabled) << menuText(before);
+    QPointer<QWidget> screen = shownScreen(c.place);
+    ASSERT_FALSE(screen.isNull());
+
+    // The next pull brings the catalogue.
+    held.held.clear();
+    ASSERT_TRUE(runWhileServed([this] { return view->state().workspace.registerCatalog.has_value(); }))
+        << ::testing::PrintToString(standin.requestLog());
+    // Looked at as soon as the catalogue is in: no list has come since.
+    const std::int64_t lists = view->state().workspaceListsGeneration;
+    for (int turn = 0; turn < 20; ++turn) spinPending();
+    EXPECT_EQ(view->state().workspaceListsGeneration, lists);
+    EXPECT_EQ(shownScreen(c.place), screen.data()) << "the screen on display was built anew";
+    const Menu after = shownMenu(c.place);
+    EXPECT_EQ(offerOf(after, "kassa_receipt"), Offer::absent) << menuText(after);
+    EXPECT_EQ(offerOf(after, "kassa_refund"), Offer::absent) << menuText(after);
+}
+
+// The administrator's rights change on the server while his closed rentals
+// are shown: the pull brings his new rights row (the rental section without
+// edit) and its pass applies it; the shown row no longer offers the reopen.
+TEST_F(StandinLateArrivalRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsThem) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_TRUE(settled());
+    const Menu before = rentalMenu(QStringLiteral("rentals_quick_closed"), false);
+    EXPECT_EQ(offerOf(before, "reopen"), Offer::enabled) << menuText(before);
+    QPointer<QWidget> screen = rentalsScreen();
+    ASSERT_FALSE(screen.isNull());
+
+    const std::string changedAt = (clock.now() + std::chrono::minutes(1)).toUtc().toIso8601();
+    database->open()->execute(
+        "INSERT OR REPLACE INTO next_entity_cache (entity_type, entity_id, payload_json, operation, changed_at, "
+        "cached_at) VALUES ('user_permissions', 'perm-u-admin-rental', ?, 'upsert', ?, ?)",
+        {Json{{"user_id", "u-admin"},
+              {"section", "rental"},
+              {"can_access", true},
+              {"can_create", true},
+              {"can_edit", false},
+              {"can_delete", false}}
+             .dump(),
+         changedAt, changedAt});
+    StartedTask<void> pass(view->runtime().sync.scopedReload(planScopedRefresh({"user_permissions"})));
+    ASSERT_TRUE(runWhileServed([&] { return pass.done(); }));
+    ASSERT_TRUE(view->state().loginRecord().has_value());
+    ASSERT_FALSE(rawSectionPermission(&*view->state().loginRecord(), "rental").value_or(SectionPermission{}).edit);
+    EXPECT_EQ(rentalsScreen(), screen.data()) << "the screen on display was built anew";
+    const Menu after = shownRentalMenu(false);
+    EXPECT_EQ(offerOf(after, "reopen"), Offer::disabled) << menuText(after);
+}
+
+// A ready repair is shown when another desk renames the ready status; the
+// next catalogue pull brings the word and the shown row reads it.
+TEST_F(StandinLateArrivalRowsTest, AShownRowTakesAStatusWordPublishedAfterTheSignIn) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::repair));
+    const std::string readyId = seedId(SeedKind::repair, 4);
+    // The texts of the ready repair's row as the list shows it.
+    const auto readyRow = [&]() -> QString {
+        RepairsListScreen* list = shownRepairs();
+        if (list == nullptr) return {};
+        const std::vector<RepairRecord> repairs = list->shownRepairs();
+        for (std::size_t i = 0; i < repairs.size(); ++i)
+            if (repairs[i].local_repair_id.value_or("") == readyId)
+                return list->list()
+                    ->listModel()
+                    ->data(list->list()->listModel()->index(static_cast<int>(i)), DataListModel::CellTextsRole)
+                    .toStringList()
+                    .join(QStringLiteral(" | "));
+        return {};
+    };
+    ASSERT_TRUE(runWhileServed([&] { return !readyRow().isEmpty(); }, 200));
+    EXPECT_FALSE(readyRow().contains(QStringLiteral("можно забирать"))) << readyRow().toStdString();
+    QPointer<QWidget> screen = shownRepairs();
+
+    const StandinAnswer published = renameStatusFromAnotherDesk(standin.baseUrl(), "st_repair_ready", "можно забирать");
+    ASSERT_EQ(published.status, 200) << published.body.dump();
+
+    // The next pull brings the word; the shown row is looked at at once.
+    RepairRecord ready;
+    ready.status = "ready";
+    ASSERT_TRUE(runWhileServed([&] { return repairsListStatusLabel(ready) == "можно забирать"; }));
+    for (int turn = 0; turn < 20; ++turn) spinPending();
+    EXPECT_EQ(shownRepairs(), screen.data()) << "the screen on display was built anew";
+    EXPECT_TRUE(readyRow().contains(QStringLiteral("можно забирать"))) << readyRow().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StandinLateCatalogueRowsTest,
+                         ::testing::Values(LatePlace{"runningRental", Place::runningRental},
+                                           LatePlace{"finishedRepair", Place::finishedRepair}),
+                         [](const ::testing::TestParamInfo<LatePlace>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nurv::testing
