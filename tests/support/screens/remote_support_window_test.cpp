@@ -290,6 +290,13 @@ TEST_F(RemoteSupportWindowTest, TheCashierIsToldWhyASessionStopped) {
             << c.name << ": " << session->statusText();
         EXPECT_EQ(banner(), nullptr) << c.name;
         EXPECT_EQ(statusText().toStdString(), c.told) << c.name;
+        // The notice over the content shows it, whatever the frame redraws
+        // once the banner has gone.
+        spinPending();
+        const auto* notice = view->findChild<QLabel*>(QStringLiteral("nurv3-status-notice"));
+        ASSERT_NE(notice, nullptr) << c.name;
+        EXPECT_TRUE(notice->isVisible()) << c.name;
+        EXPECT_EQ(notice->text().toStdString(), c.told) << c.name;
     }
 }
 
