@@ -217,6 +217,14 @@ protected:
         return session;
     }
     RemoteSessionBanner* banner() const { return remoteBannerOf(*view); }
+    // The super-administrator's side over the same server and stack.
+    void startController() {
+        std::shared_ptr<RemoteSignalingClient> client = RemoteSignalingClient::forController(
+            view->runtime().services.mainApi.get(), clock, kLiveSession, {"controller-token", {}});
+        controller = std::make_shared<RemoteControllerSession>(kLiveSession, client, clock.now() + 2h, clock,
+                                                               iceServerProviderOf(client), stack);
+        controllerStart = std::make_unique<StartedTask<void>>(controller->startRemoteControllerSession());
+    }
     std::vector<Json> posted(const std::string& tail) const {
         std::vector<Json> found;
         for (const RecordedRequest& request : server.requests()) {
@@ -276,12 +284,7 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
                           [&] { return session->isOver(); }))
         << session->statusText() << " / " << session->detailText().value_or("");
 
-    // The super-administrator's side over the same server and stack.
-    std::shared_ptr<RemoteSignalingClient> client = RemoteSignalingClient::forController(
-        view->runtime().services.mainApi.get(), clock, kLiveSession, {"controller-token", {}});
-    controller = std::make_shared<RemoteControllerSession>(kLiveSession, client, clock.now() + 2h, clock,
-                                                           iceServerProviderOf(client), stack);
-    controllerStart = std::make_unique<StartedTask<void>>(controller->startRemoteControllerSession());
+    startController();
     const auto over = [&] { return session->isOver() || controller->isOver(); };
     ASSERT_TRUE(paceUntil(
         [&] {
@@ -381,11 +384,7 @@ TEST_F(RemoteSupportLiveWindowTest, ClicksAfterSectionSwitchesStillAct) {
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(paceUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; },
                           [&] { return session->isOver(); }));
-    std::shared_ptr<RemoteSignalingClient> client = RemoteSignalingClient::forController(
-        view->runtime().services.mainApi.get(), clock, kLiveSession, {"controller-token", {}});
-    controller = std::make_shared<RemoteControllerSession>(kLiveSession, client, clock.now() + 2h, clock,
-                                                           iceServerProviderOf(client), stack);
-    controllerStart = std::make_unique<StartedTask<void>>(controller->startRemoteControllerSession());
+    startController();
     const auto over = [&] { return session->isOver() || controller->isOver(); };
     ASSERT_TRUE(paceUntil(
         [&] {
