@@ -436,6 +436,7 @@ QCoro::Task<void> RemoteHostSession::applyControlMessage(RemoteDataChannelMessag
             // Why the session ends, for the log: the person reads only that
             // a command was not valid.
             logSessionStep("input refused: " + result.reason.value_or("unknown"));
+            refusedInputReason_ = result.reason.value_or("unknown");
             throw RemoteProtocolError("application input rejected after durable audit: " +
                                       result.reason.value_or("unknown"));
         }

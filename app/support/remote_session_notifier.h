@@ -190,6 +190,8 @@ public:
     const RemotePeerCandidates& candidates() const { return candidates_; }
     bool replacementExpected() const { return replacement_.inProgress(); }
     bool recoveryRunning() const { return recoveryTimer_.active(); }
+    // Why the injector refused the command that ended the session, if one did.
+    const std::optional<std::string>& refusedInputReason() const { return refusedInputReason_; }
 
 protected:
     QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) override { return handleHostSignal(std::move(signal)); }
@@ -231,6 +233,7 @@ private:
     IceRestartWindow replacement_;
     TimerSlot recoveryTimer_;
     bool inputReleased_ = false;
+    std::optional<std::string> refusedInputReason_;
 };
 
 // The super-administrator's side.

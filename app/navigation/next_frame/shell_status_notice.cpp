@@ -31,7 +31,12 @@ TopBarStatusMessage::TopBarStatusMessage(Clock& clock, QWidget* parent)
 void TopBarStatusMessage::setStatus(const std::string& message, long long counter) {
     const bool fresh = counter_.has_value() && *counter_ != counter;
     counter_ = counter;
-    if (!fresh || trimText(message).empty()) return;
+    if (!fresh || trimText(message).empty()) {
+        // A rebuild moves the notice into the new frame, which hides it: one
+        // still on its time shows on.
+        if (showing_) show();
+        return;
+    }
     applyPalette();
     setText(toQString(message));
     showing_ = true;

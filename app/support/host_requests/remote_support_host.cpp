@@ -4,6 +4,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
+#include "support/host_requests/remote_session_end_notice.h"
 #include "support/host_requests/remote_support_audit_sessions.h"
 #include "support/host_requests/remote_support_requests.h"
 #include "support/host_requests/unattended_desktop_opt_in.h"
@@ -336,8 +337,7 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
 
 void RemoteSupportHost::onSessionChanged(const std::shared_ptr<RemoteHostSession>& session) {
     if (disposed_ || session != currentSession_) return;
-    const std::optional<std::string>& detail = session->detailText();
-    notice(detail && !detail->empty() ? *detail : session->statusText());
+    notice(remoteSessionNoticeText(*session));
     publishRemoteSessionBanner();
     if (!session->isOver()) return;
     // After the notification has been handled.

@@ -11,7 +11,6 @@ namespace nurv {
 namespace {
 
 constexpr const char* kAppInputClosed = "remote application input session is closed";
-constexpr const char* kAppNoTarget = "the bound Karisto window is not foreground or is no longer valid";
 
 InjectionResult appInputAccepted() { return {true, std::nullopt}; }
 InjectionResult appInputRefused(std::string reason) { return {false, std::move(reason)}; }
@@ -60,7 +59,7 @@ InjectionResult AppWindowInputInjector::inject(const RemoteInputCommand& command
     if (closed_) return appInputRefused(kAppInputClosed);
     try {
         const std::optional<BoundAppWindow> target = currentTarget(/*requireForeground=*/true);
-        if (!target) return appInputRefused(kAppNoTarget);
+        if (!target) return appInputRefused(kAppWindowNotForeground);
         if (const auto* text = std::get_if<RemoteTextInput>(&command)) return applyText(*target, *text);
         if (const auto* key = std::get_if<RemoteKeyInput>(&command)) return applyKey(*target, *key);
         if (const auto* wheel = std::get_if<RemoteWheelInput>(&command)) return applyWheel(*target, *wheel);

@@ -15,6 +15,11 @@
 
 namespace nurv {
 
+// The refusal of a command while the main window is not the foreground one
+// (or is gone).
+inline constexpr const char* kAppWindowNotForeground =
+    "the bound Karisto window is not foreground or is no longer valid";
+
 class AppWindowInputInjector final : public RemoteInputInjector {
 public:
     AppWindowInputInjector(std::unique_ptr<Win32WindowApi> api, std::uint32_t processId, WindowHandle topLevel,

@@ -28,7 +28,7 @@ PeerStateStep applyPeerState(RemoteSessionNotifier& session, RemotePeerConnectio
     session.logSessionStep(std::string("connection state ") + connectionStateWord(state));
     switch (state) {
         case RemotePeerConnectionState::closed:
-            if (!session.isEnding()) runDetached(session.failRemoteSession("WebRTC-соединение закрыто"));
+            if (!session.isEnding()) runDetached(session.failRemoteSession(kConnectionClosed));
             return PeerStateStep::handled;
         case RemotePeerConnectionState::failed:
         case RemotePeerConnectionState::disconnected:

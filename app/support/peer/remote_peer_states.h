@@ -20,6 +20,7 @@ PeerStateStep applyPeerState(RemoteSessionNotifier& session, RemotePeerConnectio
 
 inline constexpr const char* kConnectionNotRecovered = "Не удалось восстановить WebRTC-соединение";
 inline constexpr const char* kConnectionNeverFormed = "Не удалось установить прямое соединение";
+inline constexpr const char* kConnectionClosed = "WebRTC-соединение закрыто";
 
 // Starts the limit unless it runs: when it fires while the session is
 // neither ending nor over and `peer` is not connected, the session fails

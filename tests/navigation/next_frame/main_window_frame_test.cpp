@@ -257,8 +257,11 @@ TEST(MainWindowFrame, StatusNoticeShowsANewCounterFor4Seconds) {
     EXPECT_EQ(notice->text(), QStringLiteral("Смена открыта"));
     EXPECT_LE(notice->width(), kStatusNoticeMaxWidth);
     frame->setModel(f.model);  // the same counter again
+    // The rebuild moved the notice into the new frame and it is still seen.
+    EXPECT_TRUE(notice->isVisible());
     f.clock.advance(std::chrono::milliseconds(3999));
     EXPECT_TRUE(notice->showing());
+    EXPECT_TRUE(notice->isVisible());
     f.clock.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(notice->showing());
     f.model.statusChangeCount = 5;  // the same text again with a new counter

@@ -246,6 +246,60 @@ TEST_F(RemoteSupportWindowTest, AFieldKeepsTheKeyboardWhileASessionRuns) {
     ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
 }
 
+// A session that ends without the cashier's «Завершить» tells her that it
+// stopped and why, in words: a command the window refused, a connection
+// that did not come back, the super-administrator's side ending it.
+TEST_F(RemoteSupportWindowTest, TheCashierIsToldWhyASessionStopped) {
+    struct Case {
+        const char* name;
+        std::function<void(RemoteHostSession&)> end;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"refused command",
+         [this](RemoteHostSession& session) {
+             injector->result = {false, "the bound Karisto window is not foreground or is no longer valid"};
+             runTask(session.handleControlChannelMessage(RemoteDataChannelMessage{
+                 false, encodeControlMessage(RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.5, 0.5)),
+                                             1, kWindowSession)}));
+         },
+         "Удалённый сеанс остановлен: окно NURV не было активным, команда суперадмина отклонена"},
+        {"connection lost", [this](RemoteHostSession&) { peers->peer->report(RemotePeerConnectionState::failed); },
+         "Удалённый сеанс остановлен: связь с суперадмином прервалась и не восстановилась"},
+        {"the other side ended", [this](RemoteHostSession&) { state = "ended"; }, "Удалённая сторона завершила сеанс"},
+    };
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    for (const Case& c : cases) {
+        decided = false;
+        state = "pending";
+        injector->result = {true, std::nullopt};
+        peers->peer->state = RemotePeerConnectionState::connected;
+        ASSERT_TRUE(runUntil([] { return consentDialogShown() != nullptr; })) << c.name;
+        QTest::mouseClick(consentDialogShown()->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(runUntil([this] { return banner() != nullptr; })) << c.name;
+        const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
+        ASSERT_NE(session, nullptr) << c.name;
+        ASSERT_TRUE(runUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; })) << c.name;
+        session->setControlDataChannel(std::make_shared<RecordingDataChannel>());
+        session->markHostActiveIfReady();
+        ASSERT_EQ(session->phase(), RemoteSessionPhase::active) << c.name;
+
+        c.end(*session);
+        ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }))
+            << c.name << ": " << session->statusText();
+        EXPECT_EQ(banner(), nullptr) << c.name;
+        EXPECT_EQ(statusText().toStdString(), c.told) << c.name;
+        // The notice over the content shows it, whatever the frame redraws
+        // once the banner has gone.
+        spinPending();
+        const auto* notice = view->findChild<QLabel*>(QStringLiteral("nurv3-status-notice"));
+        ASSERT_NE(notice, nullptr) << c.name;
+        EXPECT_TRUE(notice->isVisible()) << c.name;
+        EXPECT_EQ(notice->text().toStdString(), c.told) << c.name;
+    }
+}
+
 TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswer) {
     struct Case {
         const char* name;

@@ -217,6 +217,14 @@ protected:
         return session;
     }
     RemoteSessionBanner* banner() const { return remoteBannerOf(*view); }
+    // The super-administrator's side over the same server and stack.
+    void startController() {
+        std::shared_ptr<RemoteSignalingClient> client = RemoteSignalingClient::forController(
+            view->runtime().services.mainApi.get(), clock, kLiveSession, {"controller-token", {}});
+        controller = std::make_shared<RemoteControllerSession>(kLiveSession, client, clock.now() + 2h, clock,
+                                                               iceServerProviderOf(client), stack);
+        controllerStart = std::make_unique<StartedTask<void>>(controller->startRemoteControllerSession());
+    }
     std::vector<Json> posted(const std::string& tail) const {
         std::vector<Json> found;
         for (const RecordedRequest& request : server.requests()) {
@@ -276,12 +284,7 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
                           [&] { return session->isOver(); }))
         << session->statusText() << " / " << session->detailText().value_or("");
 
-    // The super-administrator's side over the same server and stack.
-    std::shared_ptr<RemoteSignalingClient> client = RemoteSignalingClient::forController(
-        view->runtime().services.mainApi.get(), clock, kLiveSession, {"controller-token", {}});
-    controller = std::make_shared<RemoteControllerSession>(kLiveSession, client, clock.now() + 2h, clock,
-                                                           iceServerProviderOf(client), stack);
-    controllerStart = std::make_unique<StartedTask<void>>(controller->startRemoteControllerSession());
+    startController();
     const auto over = [&] { return session->isOver() || controller->isOver(); };
     ASSERT_TRUE(paceUntil(
         [&] {
@@ -366,6 +369,45 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
               std::vector<std::string>{"0"});
     ASSERT_EQ(counter.arrivals.size(), 9u);
     EXPECT_EQ(counter.arrivals[8].type, QEvent::KeyRelease);
+}
+
+// Remote clicks on three sections in a row: each switch rebuilds the frame
+// inside the view, and the window stays bound and in front for the next.
+TEST_F(RemoteSupportLiveWindowTest, ClicksAfterSectionSwitchesStillAct) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(runUntil([] { return consentDialogShown() != nullptr; })) << view->state().statusMessage();
+    RemoteSupportConsentDialog* dialog = consentDialogShown();
+    QObject::connect(dialog, &QDialog::finished, window.get(), [this] { window->activateWindow(); });
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return banner() != nullptr; })) << view->state().statusMessage();
+    const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(paceUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; },
+                          [&] { return session->isOver(); }));
+    startController();
+    const auto over = [&] { return session->isOver() || controller->isOver(); };
+    ASSERT_TRUE(paceUntil(
+        [&] {
+            return session->phase() == RemoteSessionPhase::active && controller->phase() == RemoteSessionPhase::active;
+        },
+        over));
+    for (const char* name : {"nurv3-nav-grp_cash", "nurv3-nav-grp_rental", "nurv3-nav-grp_cash"}) {
+        QWidget* entry = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            entry = view->findChild<QPushButton*>(QString::fromLatin1(name));
+            return entry != nullptr && entry->isVisible();
+        })) << name;
+        for (const RemoteInputCommand& command : pointerMovesAndClickAt(centreOf(entry)))
+            runTask(controller->sendControlCommand(command));
+        ASSERT_TRUE(paceUntil(
+            [&] {
+                auto* now = view->findChild<QPushButton*>(QString::fromLatin1(name));
+                return now != nullptr && now->isChecked();
+            },
+            over))
+            << name << " " << session->statusText() << " / " << session->detailText().value_or("");
+    }
+    EXPECT_EQ(session->phase(), RemoteSessionPhase::active) << session->detailText().value_or("");
 }
 
 }  // namespace
