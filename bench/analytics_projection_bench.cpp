@@ -9,6 +9,14 @@
 //     plain sqlite3 calls reading the rows of the 15 source types, decoding
 //     their payloads and writing the projection's rows (held as the rules
 //     computed them) in place of the old ones in one transaction ("raw").
+// Both sides start from the same season. Before the timing: (a) one page of
+// each side is checked to write the same cache rows (ours' projection rows
+// are the work measured); (c) the plain side holds the rows of a rebuild of
+// ours and its write is checked to leave the projection's two tables as
+// that rebuild left them. (b) is
+// not compared: ours moves one client's figures in the projection, the
+// plain side is the full read a projection without increments would need.
+// The bench fails when a check does.
 
 #include "analytics/projection/analytics_sql_support.h"
 #include "analytics/projection/incremental_projection.h"
@@ -18,6 +26,7 @@
 
 #include "plain_season_reads.h"
 #include "ratio_reporter.h"
+#include "raw_statement.h"
 #include "season_cache.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +36,7 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -102,7 +112,26 @@ void writePage(SeasonProjection& s, bool analytics) {
     });
 }
 
+// One page of each side writes the same cache rows.
+bool pagesDiffer(benchmark::State& state) {
+    static const std::pair<std::string, std::string> written = [] {
+        SeasonProjection& s = season();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        if (!s.current()) s.ensure();
+        std::pair<std::string, std::string> rows;
+        rows.first = nurv::bench::rowsAWriteWrote(db, [&] { writePage(s, true); });
+        rows.second = nurv::bench::rowsAWriteWrote(db, [&] { writePage(s, false); });
+        sqlite3_close(db);
+        return rows;
+    }();
+    return nurv::bench::sidesDiffer(state, "cache rows written (by type | added to cache, outbox, meta)", written.first,
+                                    written.second);
+}
+
 void pulledPageOurs(benchmark::State& state) {
+    if (pagesDiffer(state)) return;
     SeasonProjection& s = season();
     if (!s.current()) s.ensure();
     for (auto _ : state) writePage(s, true);
@@ -110,6 +139,7 @@ void pulledPageOurs(benchmark::State& state) {
 }
 
 void pulledPageRaw(benchmark::State& state) {
+    if (pagesDiffer(state)) return;
     SeasonProjection& s = season();
     for (auto _ : state) writePage(s, false);
 }
@@ -154,6 +184,27 @@ void clientChangeRaw(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// Every row of a table as text, in order: "count: row | row | ...".
+std::string tableText(sqlite3* db, const char* table) {
+    nurv::bench::RawStatement columns(db, std::string("SELECT * FROM ") + table);
+    const int count = sqlite3_column_count(columns.stmt);
+    std::string order;
+    for (int c = 1; c <= count; ++c) order += (c > 1 ? ", " : "") + std::to_string(c);
+    nurv::bench::RawStatement rows(db, std::string("SELECT * FROM ") + table + " ORDER BY " + order);
+    std::string text;
+    std::size_t read = 0;
+    while (sqlite3_step(rows.stmt) == SQLITE_ROW) {
+        ++read;
+        for (int c = 0; c < count; ++c) text += rows.column(c) + ",";
+        text += "|";
+    }
+    return std::to_string(read) + ": " + std::to_string(std::hash<std::string>{}(text));
+}
+
+std::string projectionText(sqlite3* db) {
+    return tableText(db, "next_analytics_contributions") + " / " + tableText(db, "next_analytics_daily");
+}
+
 void fullRebuildOurs(benchmark::State& state) {
     SeasonProjection& s = season();
     for (auto _ : state) {
@@ -167,16 +218,25 @@ void fullRebuildOurs(benchmark::State& state) {
 
 void fullRebuildRaw(benchmark::State& state) {
     SeasonProjection& s = season();
+    // The rows held are those of a rebuild of ours from the same season.
+    s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    s.ensure();
     sqlite3* db = nullptr;
     sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 5000);
-    const nurv::bench::PlainTableRows contributions(db, "next_analytics_contributions");
-    const nurv::bench::PlainTableRows daily(db, "next_analytics_daily");
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
-        benchmark::DoNotOptimize(nurv::bench::writePlainProjection(db, contributions, daily));
+    {
+        const std::string ours = projectionText(db);
+        const nurv::bench::PlainTableRows contributions(db, "next_analytics_contributions");
+        const nurv::bench::PlainTableRows daily(db, "next_analytics_daily");
+        nurv::bench::writePlainProjection(db, contributions, daily);
+        if (!nurv::bench::sidesDiffer(state, "the projection's rows", ours, projectionText(db))) {
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
+                benchmark::DoNotOptimize(nurv::bench::writePlainProjection(db, contributions, daily));
+            }
+            state.counters["rows_written"] = static_cast<double>(contributions.rowCount() + daily.rowCount());
+        }
     }
-    state.counters["rows_written"] = static_cast<double>(contributions.rowCount() + daily.rowCount());
     sqlite3_close(db);
 }
 

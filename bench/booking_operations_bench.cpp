@@ -2,6 +2,11 @@
 // 30000 items over 5000 bikes): a payment, a cancellation and a deletion of
 // a booking of two bikes, and the creation of one over two free bikes,
 // beside plain sqlite3 calls writing the same rows in one transaction.
+// Both sides start from the same state: each round takes the season's next
+// booking of two bikes (a creation the next two free bikes), so the plain
+// side changes the rows ours changes. Before the timing one round of each
+// side is checked to write as many rows of each type to the cache, the
+// outbox and the meta table; the bench fails otherwise.
 
 #include "bookings/operations/booking_operation_store.h"
 #include "core/database/main_database.h"
@@ -10,6 +15,7 @@
 #include "operation_bench_support.h"
 #include "ratio_reporter.h"
 #include "raw_entity_rows.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -17,6 +23,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,21 +146,24 @@ Fixture& fixture() {
     return instance;
 }
 
+// One write of ours on the season's next booking (a creation: on the next
+// two free bikes).
+void payOne(Fixture& f) { f.bookings->updateBookingPayment(f.nextBooking(), "Карта", "paid"); }
+void cancelOne(Fixture& f) { f.bookings->changeBookingStatus(f.nextBooking(), "cancelled"); }
+void deleteOne(Fixture& f) { f.bookings->deleteBooking(f.nextBooking()); }
+void createOne(Fixture& f) { benchmark::DoNotOptimize(f.bookings->createNextBooking(f.creation())); }
+
 void paymentOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) f.bookings->updateBookingPayment(f.nextBooking(), "Карта", "paid");
+    for (auto _ : state) payOne(fixture());
 }
 void cancellationOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) f.bookings->changeBookingStatus(f.nextBooking(), "cancelled");
+    for (auto _ : state) cancelOne(fixture());
 }
 void deletionOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) f.bookings->deleteBooking(f.nextBooking());
+    for (auto _ : state) deleteOne(fixture());
 }
 void creationOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.bookings->createNextBooking(f.creation()));
+    for (auto _ : state) createOne(fixture());
 }
 
 void upsertRow(sqlite3* db, const std::string& type, const std::string& id, const std::string& payload,
@@ -174,42 +184,77 @@ void event(sqlite3* db, const std::string& id, const std::string& payload) {
     nurv::bench::insertRawOutboxRow(db, id, payload, kAt);
 }
 
-void writeRaw(sqlite3* db, int n, const RawWrite& write) {
-    const std::string booking = numbered("f0f0f0f0", n);
+// The next booking's rows (a creation: a new booking over the next two
+// free bikes).
+void writeRaw(sqlite3* db, Fixture& f, const RawWrite& write, bool creation) {
+    const int n = creation ? f.nextCreation++ : f.next++ % (kBookings / 2);
+    const std::string booking = creation ? numbered("f0f0f0f0", n) : bookingId(n);
     const std::string payload = R"({"id":")" + booking + R"(","status":")" + write.bookingStatus +
                                 R"(","payment_method":"card","payment_status":"paid","revision":2})";
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     upsertRow(db, "bookings", booking, payload);
     event(db, booking, payload);
     for (int i = 0; i < write.items; ++i) {
-        const std::string item = numbered(i == 0 ? "f1f1f1f1" : "f2f2f2f2", n);
+        const std::string item =
+            creation ? numbered(i == 0 ? "f1f1f1f1" : "f2f2f2f2", n) : numbered(i == 0 ? "b2b2b2b2" : "b3b3b3b3", n);
         const std::string itemPayload = R"({"id":")" + item + R"(","booking_id":")" + booking + R"(","revision":2})";
         upsertRow(db, "booking_items", item, itemPayload, booking.c_str());
         event(db, item, itemPayload);
     }
     for (int i = 0; i < write.bikes; ++i) {
-        const std::string bike = bikeId(n + i);
-        const std::string bikePayload = R"({"id":")" + bike + R"(","status":"available","revision":2})";
+        const std::string bike = creation ? freeBikeId(2 * n + i) : bikeId(n + i);
+        const std::string bikePayload =
+            R"({"id":")" + bike + R"(","status":")" + (creation ? "reserved" : "available") + R"(","revision":2})";
         upsertRow(db, "bikes", bike, bikePayload);
         event(db, bike, bikePayload);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void raw(benchmark::State& state, const RawWrite& write) {
+// One round of each side writes as many rows of each type, checked once per
+// write before the timing.
+bool writesDiffer(benchmark::State& state, const std::function<void(Fixture&)>& ours, const RawWrite& write,
+                  bool creation) {
     Fixture& f = fixture();
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
-    for (auto _ : state) writeRaw(db, ++f.next, write);
+    const std::string oursRows = nurv::bench::rowsAWriteWrote(db, [&] { ours(f); });
+    const std::string rawRows = nurv::bench::rowsAWriteWrote(db, [&] { writeRaw(db, f, write, creation); });
+    sqlite3_close(db);
+    return nurv::bench::sidesDiffer(state, "rows written (cache by type | added to cache, outbox, meta)", oursRows,
+                                    rawRows);
+}
+
+void raw(benchmark::State& state, const RawWrite& write, bool creation = false) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) writeRaw(db, f, write, creation);
     sqlite3_close(db);
 }
 
-void paymentRaw(benchmark::State& state) { raw(state, RawWrite{0, 0, "reserved"}); }
-void cancellationRaw(benchmark::State& state) { raw(state, RawWrite{0, 2, "cancelled"}); }
-void deletionRaw(benchmark::State& state) { raw(state, RawWrite{2, 2, "deleted"}); }
+constexpr RawWrite kPaymentWrite{0, 0, "reserved"};
+constexpr RawWrite kCancellationWrite{0, 2, "cancelled"};
+// A deletion frees the booking's first bike; its second is the next
+// booking's too and stays reserved.
+constexpr RawWrite kDeletionWrite{2, 1, "deleted"};
 // A new booking: the booking, two items and two reserved bikes.
-void creationRaw(benchmark::State& state) { raw(state, RawWrite{2, 2, "reserved"}); }
+constexpr RawWrite kCreationWrite{2, 2, "reserved"};
+
+void paymentRaw(benchmark::State& state) {
+    if (!writesDiffer(state, payOne, kPaymentWrite, false)) raw(state, kPaymentWrite);
+}
+void cancellationRaw(benchmark::State& state) {
+    if (!writesDiffer(state, cancelOne, kCancellationWrite, false)) raw(state, kCancellationWrite);
+}
+void deletionRaw(benchmark::State& state) {
+    if (!writesDiffer(state, deleteOne, kDeletionWrite, false)) raw(state, kDeletionWrite);
+}
+void creationRaw(benchmark::State& state) {
+    if (!writesDiffer(state, createOne, kCreationWrite, true)) raw(state, kCreationWrite, true);
+}
 
 }  // namespace
 

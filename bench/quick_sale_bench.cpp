@@ -74,7 +74,7 @@ std::int64_t kopecks(double roubles) { return std::llround(roubles * 100); }
 SaleResult oursResult(nurv::QuickShopSaleState& sale) {
     const nurv::QuickSaleView view = nurv::buildQuickSaleView(sale);
     SaleResult result;
-    for (const nurv::PartStockRecord& part : view.shown) result.shown.push_back(part.id);
+    for (const nurv::PartStockRecord* part : view.shown) result.shown.push_back(part->id);
     result.toPayKopecks = kopecks(view.toPay);
     return result;
 }

@@ -3,15 +3,20 @@
 // administrative corrections and 6000 payment transactions of other
 // rentals. The looked-up rental has corrections at older revisions and its
 // payment transaction with the cash and card split. Beside it, plain sqlite3
-// reads of the same rows: the two filtered scans, the payload text read and
-// nothing decoded.
+// reads of the same rows on the derived parent column, as ours reads them,
+// each found row decoded only as far as the split needs (a correction's
+// revision, the rental's payment's splits, whether a reversal sits under
+// it). Before the timing both are checked to give the same
+// split; the bench fails otherwise.
 //
 // On the same cache, the extension's local quote as the dialog asks for it
 // on every change of the periods (one read transaction each, 1 to 12
 // periods in turn) for a running rental of two bikes priced at issue by the
 // hourly tariff. Beside it, plain sqlite3 reads of the rows the quote reads
 // in one transaction: the rental, its items by their parent column and their
-// bikes, each payload parsed once as any reader of them must.
+// bikes, each payload parsed once as any reader of them must. The plain
+// side does not price (the tariff's rules are the work measured); before
+// the timing both are checked to quote the same items on the same bikes.
 
 #include "cache/records/projections/inventory_category_registry.h"
 #include "cache/records/projections/tariff_definition.h"
@@ -33,7 +38,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,6 +195,23 @@ Fixture& fixture() {
     return instance;
 }
 
+// A split as "card 50000 cash 70000 " (kopecks, by method).
+std::string splitText(const std::vector<std::pair<std::string, double>>& splits) {
+    std::map<std::string, long long> kopecks;
+    for (const auto& [method, amount] : splits) kopecks[method] += std::llround(amount * 100);
+    std::string text;
+    for (const auto& [method, amount] : kopecks) text += method + " " + std::to_string(amount) + " ";
+    return text;
+}
+
+std::string oursSplit(Fixture& f) {
+    const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, kRevision, "mixed", lookedUpRental(), kPaid);
+    if (!splits) return "not confirmed";
+    std::vector<std::pair<std::string, double>> pairs;
+    for (const nurv::PaymentMethodAmount& split : *splits) pairs.emplace_back(split.payment_method, split.amount);
+    return splitText(pairs);
+}
+
 void allocationSplitOurs(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -198,11 +222,59 @@ void allocationSplitOurs(benchmark::State& state) {
     }
 }
 
-// Every payload text of the statement's rows, read and left undecoded.
-std::size_t readPayloads(sqlite3_stmt* stmt, int column) {
-    std::size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
-    return bytes;
+nurv::Json payloadOf(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return nurv::Json::parse(text, text + sqlite3_column_bytes(stmt, column), nullptr, false);
+}
+
+std::vector<std::pair<std::string, double>> splitsIn(const nurv::Json& splits) {
+    std::vector<std::pair<std::string, double>> pairs;
+    if (!splits.is_array()) return pairs;
+    for (const nurv::Json& split : splits)
+        pairs.emplace_back(split.value("payment_method", ""), split.value("amount", 0.0));
+    return pairs;
+}
+
+// The split the plain reads give, on the derived parent column's index as
+// ours reads (every row of the season is derived): a correction of the rental at
+// its revision, else its payment transaction's unless a reversal sits under
+// it.
+std::vector<std::pair<std::string, double>> plainSplit(sqlite3* db, const std::string& id) {
+    {
+        nurv::bench::RawStatement corrections(
+            db,
+            "SELECT payload_json FROM next_entity_cache INDEXED BY idx_next_timeline_parent WHERE entity_type = "
+            "'business_operations' AND operation <> 'delete' AND parent_id = ?1 AND instr(payload_json, "
+            "'rental_admin_correction') > 0 ORDER BY "
+            "changed_at DESC, cached_at DESC");
+        sqlite3_bind_text(corrections.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
+        while (sqlite3_step(corrections.stmt) == SQLITE_ROW) {
+            const nurv::Json result =
+                nurv::Json::parse(payloadOf(corrections.stmt, 0).value("result_json", ""), nullptr, false);
+            if (result.is_object() && result.value("rental_id", "") == id && result.value("revision", 0) == kRevision)
+                return splitsIn(result["payment_splits"]);
+        }
+    }
+    nurv::bench::RawStatement payments(db,
+                                       "SELECT entity_id, payload_json FROM next_entity_cache INDEXED BY "
+                                       "idx_next_timeline_parent WHERE entity_type = 'financial_transactions' AND "
+                                       "operation <> 'delete' AND parent_id = ?1");
+    nurv::bench::RawStatement reversals(db,
+                                        "SELECT 1 FROM next_entity_cache INDEXED BY idx_next_timeline_parent WHERE "
+                                        "entity_type = 'financial_transactions' AND operation <> 'delete' AND "
+                                        "parent_id = ?1");
+    sqlite3_bind_text(payments.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
+    std::vector<std::pair<std::string, double>> found;
+    while (sqlite3_step(payments.stmt) == SQLITE_ROW) {
+        const nurv::Json payment = payloadOf(payments.stmt, 1);
+        if (payment.value("source_id", "") != id || payment.value("command_kind", "") != "rental_payment") continue;
+        reversals.text(1, payments.column(0));
+        const bool reversed = sqlite3_step(reversals.stmt) == SQLITE_ROW;
+        sqlite3_reset(reversals.stmt);
+        if (!reversed)
+            found = splitsIn(nurv::Json::parse(payment.value("metadata_json", ""), nullptr, false)["payment_splits"]);
+    }
+    return found;
 }
 
 void allocationSplitRaw(benchmark::State& state) {
@@ -210,38 +282,25 @@ void allocationSplitRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     const std::string& id = lookedUpRental();
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        {
-            nurv::bench::RawStatement corrections(
-                db,
-                "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation "
-                "<> 'delete' AND instr(lower(payload_json), ?1) > 0 AND instr(payload_json, "
-                "'rental_admin_correction') > 0 ORDER BY changed_at DESC, cached_at DESC");
-            sqlite3_bind_text(corrections.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
-            bytes += readPayloads(corrections.stmt, 0);
+    if (!nurv::bench::sidesDiffer(state, "the accepted split", oursSplit(f), splitText(plainSplit(db, id)))) {
+        for (auto _ : state) {
+            const auto splits = plainSplit(db, id);
+            if (splits.size() != 2) std::abort();
+            benchmark::DoNotOptimize(splits);
         }
-        {
-            nurv::bench::RawStatement payments(
-                db,
-                "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' "
-                "AND operation <> 'delete' AND (instr(lower(payload_json), ?1) > 0 OR instr(payload_json, "
-                "'financial_correction_reversal') > 0)");
-            sqlite3_bind_text(payments.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
-            bytes += readPayloads(payments.stmt, 1);
-        }
-        if (bytes == 0) std::abort();
-        benchmark::DoNotOptimize(bytes);
     }
     sqlite3_close(db);
 }
 
-// Every payload text of the statement's rows parsed; the members counted.
-std::size_t parsePayloads(sqlite3_stmt* stmt, int column) {
+// Every payload text of the statement's rows parsed; the members counted,
+// each row's "id" and "bike_id" noted when asked.
+std::size_t parsePayloads(sqlite3_stmt* stmt, int column, std::string* quoted = nullptr) {
     std::size_t members = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        members += nurv::Json::parse(text, text + sqlite3_column_bytes(stmt, column)).size();
+        const nurv::Json payload = nurv::Json::parse(text, text + sqlite3_column_bytes(stmt, column));
+        members += payload.size();
+        if (quoted != nullptr) *quoted += payload.value("id", "") + " on " + payload.value("bike_id", "") + " ";
     }
     return members;
 }
@@ -260,14 +319,12 @@ void extensionQuoteOurs(benchmark::State& state) {
 }
 
 // The rows of one quote in one read transaction, each payload parsed: the
-// rental, its items by the parent column, their bikes.
-void extensionQuoteRaw(benchmark::State& state) {
-    Fixture& f = fixture();
-    sqlite3* db = nullptr;
-    sqlite3_open(f.path.c_str(), &db);
+// rental, its items by the parent column, their bikes; the items found and
+// their bikes noted as "item on bike ".
+std::size_t readQuoteRows(sqlite3* db, std::string* quoted) {
     const std::string& id = quotedRental();
-    for (auto _ : state) {
-        std::size_t bytes = 0;
+    std::size_t bytes = 0;
+    {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         {
             nurv::bench::RawStatement rental(db,
@@ -281,7 +338,7 @@ void extensionQuoteRaw(benchmark::State& state) {
                                             "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
                                             "'rental_items' AND operation <> 'delete' AND parent_id = ?1");
             sqlite3_bind_text(items.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
-            bytes += parsePayloads(items.stmt, 0);
+            bytes += parsePayloads(items.stmt, 0, quoted);
         }
         {
             nurv::bench::RawStatement bikes(db,
@@ -295,8 +352,25 @@ void extensionQuoteRaw(benchmark::State& state) {
             }
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        if (bytes == 0) std::abort();
-        benchmark::DoNotOptimize(bytes);
+    }
+    return bytes;
+}
+
+void extensionQuoteRaw(benchmark::State& state) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    std::string ours;
+    for (const nurv::RentalItemPriceLine& line : nurv::requestRentalExtension(*f.store, 1, quotedRental()).lines)
+        ours += line.item_id + " on " + line.bike_id + " ";
+    std::string quoted;
+    readQuoteRows(db, &quoted);
+    if (!nurv::bench::sidesDiffer(state, "the quoted items", ours, quoted)) {
+        for (auto _ : state) {
+            const std::size_t bytes = readQuoteRows(db, nullptr);
+            if (bytes == 0) std::abort();
+            benchmark::DoNotOptimize(bytes);
+        }
     }
     sqlite3_close(db);
 }

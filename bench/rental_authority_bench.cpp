@@ -2,6 +2,9 @@
 // work on the same bytes: an inventory snapshot of 5000 items against
 // Json::parse of its text, and a signed tariff schedule of 1024 entries
 // against Json::parse and one Ed25519 verification of its signed message.
+// Both sides start from the same text; before the timing they are checked
+// to read as many items (the last one's id) and entries, and to accept the
+// signature; the bench fails otherwise.
 
 #include "core/base/json.h"
 #include "core/json/canonical_json.h"
@@ -18,6 +21,7 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 namespace {
@@ -131,19 +135,61 @@ SignedScheduleBench signedSchedule() {
     return bench;
 }
 
+// The items a read found: their count and the last one's id.
+std::string itemsRead(std::size_t count, const std::string& lastId) {
+    return std::to_string(count) + " items, the last " + lastId;
+}
+
+bool inventoriesDiffer(benchmark::State& state, const std::string& text) {
+    const nurv::RentalInventorySnapshot ours = nurv::parseRentalInventorySnapshot(nurv::Json::parse(text));
+    const nurv::Json raw = nurv::Json::parse(text);
+    return nurv::bench::sidesDiffer(
+        state, "the snapshot read", itemsRead(ours.items.size(), ours.items.empty() ? "" : ours.items.back().id),
+        itemsRead(raw["items"].size(), raw["items"].empty() ? "" : raw["items"].back()["id"].get<std::string>()));
+}
+
 void inventoryOurs(benchmark::State& state) {
     const std::string text = inventoryText();
+    if (inventoriesDiffer(state, text)) return;
     for (auto _ : state) benchmark::DoNotOptimize(nurv::parseRentalInventorySnapshot(nurv::Json::parse(text)));
 }
 
 void inventoryRaw(benchmark::State& state) {
     const std::string text = inventoryText();
+    if (inventoriesDiffer(state, text)) return;
     for (auto _ : state) benchmark::DoNotOptimize(nurv::Json::parse(text));
+}
+
+const nurv::Instant& trustedScheduleTime() {
+    static const nurv::Instant trusted = *nurv::readCanonicalUtcTime("2026-05-01T10:00:00Z").instant;
+    return trusted;
+}
+
+// Ours accepts a schedule only with its signature good (else it throws).
+bool schedulesDiffer(benchmark::State& state, const SignedScheduleBench& bench) {
+    std::string ours;
+    try {
+        ours = std::to_string(nurv::parseTariffSchedule(bench.keyring, nurv::Json::parse(bench.text),
+                                                        kAuthorityBenchOrganization, kAuthorityBenchPoint,
+                                                        trustedScheduleTime())
+                                  .entries.size()) +
+               " entries, signed";
+    } catch (const std::exception& error) {
+        ours = error.what();
+    }
+    const nurv::Json raw = nurv::Json::parse(bench.text);
+    const bool signedWell = crypto_sign_verify_detached(
+                                bench.signature.data(), reinterpret_cast<const unsigned char*>(bench.message.data()),
+                                bench.message.size(), bench.keyring.begin()->second.data()) == 0;
+    return nurv::bench::sidesDiffer(
+        state, "the schedule read", ours,
+        std::to_string(raw["entries"].size()) + " entries, " + (signedWell ? "signed" : "not signed"));
 }
 
 void scheduleOurs(benchmark::State& state) {
     const SignedScheduleBench bench = signedSchedule();
-    const nurv::Instant trusted = *nurv::readCanonicalUtcTime("2026-05-01T10:00:00Z").instant;
+    if (schedulesDiffer(state, bench)) return;
+    const nurv::Instant& trusted = trustedScheduleTime();
     for (auto _ : state) {
         benchmark::DoNotOptimize(nurv::parseTariffSchedule(bench.keyring, nurv::Json::parse(bench.text),
                                                            kAuthorityBenchOrganization, kAuthorityBenchPoint, trusted));
@@ -153,6 +199,7 @@ void scheduleOurs(benchmark::State& state) {
 
 void scheduleRaw(benchmark::State& state) {
     const SignedScheduleBench bench = signedSchedule();
+    if (schedulesDiffer(state, bench)) return;
     const nurv::Ed25519PublicKey& key = bench.keyring.begin()->second;
     for (auto _ : state) {
         benchmark::DoNotOptimize(nurv::Json::parse(bench.text));

@@ -4,6 +4,11 @@
 // earlier refund), the partial close of one item and the reopen of a closed
 // rental of two items, beside plain sqlite3 calls writing the same rows in
 // one transaction.
+// Both sides start from the same state: each round of either side first
+// seeds the same rental (untimed) and then writes its rows by the ids ours
+// writes. Before the timing one round of each side is checked to write as
+// many rows of each type to the cache, the outbox and the meta table; the
+// bench fails otherwise.
 
 #include "core/database/main_database.h"
 #include "rentals/changes/partial/build_rental_partial_close_operation.h"
@@ -15,6 +20,7 @@
 #include "operation_bench_support.h"
 #include "ratio_reporter.h"
 #include "raw_entity_rows.h"
+#include "raw_statement.h"
 #include "season_cache.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,34 +215,53 @@ Fixture& fixture() {
     return instance;
 }
 
-template <typename Run>
-void ours(benchmark::State& state, int items, bool running, Run run) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int n = ++f.next;
-        f.seedRound(n, items, running);
-        state.ResumeTiming();
-        run(f, n);
-    }
+// A change of ours on round n's rental, and the round it starts from.
+struct Change {
+    int items = 3;
+    bool running = true;
+    std::function<void(Fixture&, int)> run;
+};
+
+const Change& closeChange() {
+    static const Change change{
+        3, true, [](Fixture& f, int n) { finished(nurv::buildRentalCloseOperation(f.store.get(), f.close(n))); }};
+    return change;
+}
+const Change& refundChange() {
+    static const Change change{
+        3, true, [](Fixture& f, int n) { finished(nurv::buildRentalRefundOperation(f.store.get(), f.refund(n))); }};
+    return change;
+}
+const Change& partialCloseChange() {
+    static const Change change{3, true, [](Fixture& f, int n) {
+                                   finished(nurv::buildRentalPartialCloseOperation(f.store.get(), f.partial(n)));
+                               }};
+    return change;
+}
+const Change& reopenChange() {
+    static const Change change{
+        2, false, [](Fixture& f, int n) { finished(nurv::buildRentalReopenOperation(f.store.get(), f.reopen(n))); }};
+    return change;
 }
 
-void rentalCloseOurs(benchmark::State& state) {
-    ours(state, 3, true,
-         [](Fixture& f, int n) { finished(nurv::buildRentalCloseOperation(f.store.get(), f.close(n))); });
+// Round n's rental seeded, untimed.
+int seededRound(benchmark::State& state, Fixture& f, const Change& change) {
+    state.PauseTiming();
+    const int n = ++f.next;
+    f.seedRound(n, change.items, change.running);
+    state.ResumeTiming();
+    return n;
 }
-void rentalRefundOurs(benchmark::State& state) {
-    ours(state, 3, true,
-         [](Fixture& f, int n) { finished(nurv::buildRentalRefundOperation(f.store.get(), f.refund(n))); });
+
+void ours(benchmark::State& state, const Change& change) {
+    Fixture& f = fixture();
+    for (auto _ : state) change.run(f, seededRound(state, f, change));
 }
-void rentalPartialCloseOurs(benchmark::State& state) {
-    ours(state, 3, true,
-         [](Fixture& f, int n) { finished(nurv::buildRentalPartialCloseOperation(f.store.get(), f.partial(n))); });
-}
-void rentalReopenOurs(benchmark::State& state) {
-    ours(state, 2, false,
-         [](Fixture& f, int n) { finished(nurv::buildRentalReopenOperation(f.store.get(), f.reopen(n))); });
-}
+
+void rentalCloseOurs(benchmark::State& state) { ours(state, closeChange()); }
+void rentalRefundOurs(benchmark::State& state) { ours(state, refundChange()); }
+void rentalPartialCloseOurs(benchmark::State& state) { ours(state, partialCloseChange()); }
+void rentalReopenOurs(benchmark::State& state) { ours(state, reopenChange()); }
 
 void upsertRow(sqlite3* db, const std::string& type, const std::string& id, const std::string& payload,
                const char* parent = nullptr) {
@@ -254,12 +280,12 @@ struct RawChange {
 };
 
 void writeRawChange(sqlite3* db, int n, const RawChange& change) {
-    const std::string rental = numbered("a4a4a4a4", n);
+    const std::string rental = numbered("d3d3d3d3", n);
     const std::string payload = R"({"id":")" + rental + R"(","status":"active","total_amount":1500.0})";
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (int i = 0; i < change.items; ++i) {
-        const std::string bike = numbered(Fixture::itemBikeHead(i), n + 1000000);
-        upsertRow(db, "rental_items", numbered(Fixture::itemHead(i), n + 1000000),
+        const std::string bike = numbered(Fixture::itemBikeHead(i), n);
+        upsertRow(db, "rental_items", numbered(Fixture::itemHead(i), n),
                   R"({"rental_id":")" + rental + R"(","price":500.0,"status":")" + change.itemStatus + R"("})",
                   rental.c_str());
         upsertRow(db, "bikes", bike,
@@ -279,19 +305,42 @@ void writeRawChange(sqlite3* db, int n, const RawChange& change) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void raw(benchmark::State& state, const RawChange& change) {
+// One round of each side from the same seeded rental writes as many rows of
+// each type, checked once per change before the timing.
+bool writesDiffer(benchmark::State& state, sqlite3* db, const Change& change, const RawChange& rawChange) {
+    Fixture& f = fixture();
+    int n = ++f.next;
+    f.seedRound(n, change.items, change.running);
+    const std::string oursRows = nurv::bench::rowsAWriteWrote(db, [&] { change.run(f, n); });
+    n = ++f.next;
+    f.seedRound(n, change.items, change.running);
+    const std::string rawRows = nurv::bench::rowsAWriteWrote(db, [&] { writeRawChange(db, n, rawChange); });
+    return nurv::bench::sidesDiffer(state, "rows written (cache by type | added to cache, outbox, meta)", oursRows,
+                                    rawRows);
+}
+
+void raw(benchmark::State& state, const Change& change, const RawChange& rawChange) {
     Fixture& f = fixture();
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
-    for (auto _ : state) writeRawChange(db, ++f.next, change);
+    if (!writesDiffer(state, db, change, rawChange))
+        for (auto _ : state) writeRawChange(db, seededRound(state, f, change), rawChange);
     sqlite3_close(db);
 }
 
-void rentalCloseRaw(benchmark::State& state) { raw(state, RawChange{3, "completed", "available", "completed"}); }
-void rentalRefundRaw(benchmark::State& state) { raw(state, RawChange{1, "completed", "available", nullptr, true}); }
-void rentalPartialCloseRaw(benchmark::State& state) { raw(state, RawChange{1, "completed", "available", "active"}); }
-void rentalReopenRaw(benchmark::State& state) { raw(state, RawChange{2, "active", "rented", "active"}); }
+void rentalCloseRaw(benchmark::State& state) {
+    raw(state, closeChange(), RawChange{3, "completed", "available", "completed"});
+}
+void rentalRefundRaw(benchmark::State& state) {
+    raw(state, refundChange(), RawChange{1, "completed", "available", "active", true});
+}
+void rentalPartialCloseRaw(benchmark::State& state) {
+    raw(state, partialCloseChange(), RawChange{1, "completed", "available", "active"});
+}
+void rentalReopenRaw(benchmark::State& state) {
+    raw(state, reopenChange(), RawChange{2, "active", "rented", "active"});
+}
 
 }  // namespace
 

@@ -5,6 +5,11 @@
 // parent, and the club card switch of a paid rental of two items with its
 // refund, beside plain sqlite3 calls reading the same rows (and, for the
 // switch, writing the same rows in one transaction).
+// Both sides start from the same rows. Before the timing the split is
+// checked to come out the same (the plain side sums the debit postings it
+// read by their account), and one switch of each side, each on a paid
+// rental seeded alike, to write as many rows of each type to the cache, the
+// outbox and the meta table; the bench fails otherwise.
 
 #include "core/base/json.h"
 #include "core/database/main_database.h"
@@ -15,6 +20,7 @@
 #include "operation_bench_support.h"
 #include "ratio_reporter.h"
 #include "raw_entity_rows.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,7 +28,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -188,13 +196,30 @@ Fixture& fixture() {
     return instance;
 }
 
+std::string acceptedRental(int round) { return numbered("d3d3d3d3", (round * 7919) % (kSeasonItems / 2)); }
+
+// A split as "cash 1200 card 800 " (kopecks, by method).
+std::string splitText(const std::map<std::string, long long>& kopecks) {
+    std::string text;
+    for (const auto& [method, amount] : kopecks) text += method + " " + std::to_string(amount) + " ";
+    return text;
+}
+
+std::string oursSplit(Fixture& f, const std::string& rental) {
+    const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, 1, "mixed", rental, 2000.0);
+    if (!splits) return "not confirmed";
+    std::map<std::string, long long> kopecks;
+    for (const nurv::PaymentMethodAmount& split : *splits)
+        kopecks[split.payment_method] += std::llround(split.amount * 100);
+    return splitText(kopecks);
+}
+
 // The accepted split of a season rental, by its postings.
 void acceptedCompositionOurs(benchmark::State& state) {
     Fixture& f = fixture();
     int round = 0;
     for (auto _ : state) {
-        const std::string rental = numbered("d3d3d3d3", (round++ * 7919) % (kSeasonItems / 2));
-        const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, 1, "mixed", rental, 2000.0);
+        const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, 1, "mixed", acceptedRental(round++), 2000.0);
         if (!splits || splits->size() != 2) throw std::runtime_error("split not confirmed");
         benchmark::DoNotOptimize(splits);
     }
@@ -203,60 +228,93 @@ void acceptedCompositionOurs(benchmark::State& state) {
 // The same reads with plain statements on the same derived parent column:
 // the rental's corrections, its transactions, their reversals and their
 // postings, each payload parsed once as any reader of them must.
+struct PlainCompositionReads {
+    nurv::bench::RawStatement corrections;
+    nurv::bench::RawStatement transactions;
+    nurv::bench::RawStatement reversals;
+    nurv::bench::RawStatement postings;
+
+    explicit PlainCompositionReads(sqlite3* db)
+        : corrections(db,
+                      "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
+                      "operation <> 'delete' AND parent_id = ? AND instr(payload_json, 'rental_admin_correction') > 0"),
+          transactions(db,
+                       "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
+                       "'financial_transactions' AND operation <> 'delete' AND parent_id = ?"),
+          reversals(db,
+                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                    "'financial_transactions' AND operation <> 'delete' AND parent_id = ?"),
+          postings(db,
+                   "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                   "'financial_postings' AND operation <> 'delete' AND parent_id = ?") {}
+
+    // The rental's debit postings, parsed.
+    std::vector<nurv::Json> read(const std::string& rental) {
+        // The first column's text of every row; the payload column's parsed.
+        const auto readAll = [](sqlite3_stmt* stmt, std::vector<std::string>* out, std::vector<nurv::Json>* parsed,
+                                int payloadColumn = 0) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                out->emplace_back(text == nullptr ? "" : text);
+                const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(stmt, payloadColumn));
+                const int bytes = sqlite3_column_bytes(stmt, payloadColumn);
+                parsed->push_back(nurv::Json::parse(payload, payload + bytes));
+            }
+            sqlite3_reset(stmt);
+        };
+        std::vector<std::string> rows;
+        std::vector<nurv::Json> others;
+        sqlite3_bind_text(corrections.stmt, 1, rental.c_str(), -1, SQLITE_TRANSIENT);
+        readAll(corrections.stmt, &rows, &others);
+        std::vector<std::string> ids;
+        sqlite3_bind_text(transactions.stmt, 1, rental.c_str(), -1, SQLITE_TRANSIENT);
+        readAll(transactions.stmt, &ids, &others, 1);
+        std::vector<std::string> reversed;
+        for (const std::string& id : ids) {
+            sqlite3_bind_text(reversals.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            readAll(reversals.stmt, &reversed, &others);
+        }
+        std::vector<nurv::Json> postingRows;
+        std::vector<std::string> postingTexts;
+        for (const std::string& id : ids) {
+            sqlite3_bind_text(postings.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            readAll(postings.stmt, &postingTexts, &postingRows);
+        }
+        if (!reversed.empty()) throw std::runtime_error("unexpected reversal");
+        if (postingRows.size() != 2 * ids.size() || ids.empty()) throw std::runtime_error("rows not found");
+        return postingRows;
+    }
+};
+
+// The plain side's split: the debit postings summed by their account.
+std::string plainSplit(const std::vector<nurv::Json>& postings) {
+    std::map<std::string, long long> kopecks;
+    for (const nurv::Json& posting : postings) {
+        const std::string account = posting.value("account_code", "");
+        const std::string method = account.rfind("asset.cash_drawer", 0) == 0 ? "cash" : "card";
+        kopecks[method] += std::llround(posting.value("amount", 0.0) * 100);
+    }
+    return splitText(kopecks);
+}
+
 void acceptedCompositionRaw(benchmark::State& state) {
     Fixture& f = fixture();
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
-    // The first column's text of every row; the payload column's parsed.
-    const auto readAll = [](sqlite3_stmt* stmt, std::vector<std::string>* out, int payloadColumn = 0) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            out->emplace_back(text == nullptr ? "" : text);
-            const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(stmt, payloadColumn));
-            const int bytes = sqlite3_column_bytes(stmt, payloadColumn);
-            benchmark::DoNotOptimize(nurv::Json::parse(payload, payload + bytes).size());
-        }
-        sqlite3_reset(stmt);
-    };
-    int round = 0;
     {
-        nurv::bench::RawStatement corrections(
-            db,
-            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
-            "'delete' AND parent_id = ? AND instr(payload_json, 'rental_admin_correction') > 0");
-        nurv::bench::RawStatement transactions(
-            db,
-            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
-            "'financial_transactions' AND operation <> 'delete' AND parent_id = ?");
-        nurv::bench::RawStatement reversals(db,
-                                            "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                            "'financial_transactions' AND operation <> 'delete' AND parent_id = ?");
-        nurv::bench::RawStatement postings(db,
-                                           "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                           "'financial_postings' AND operation <> 'delete' AND parent_id = ?");
-        for (auto _ : state) {
-            const std::string rental = numbered("d3d3d3d3", (round++ * 7919) % (kSeasonItems / 2));
-            std::vector<std::string> rows;
-            sqlite3_bind_text(corrections.stmt, 1, rental.c_str(), -1, SQLITE_TRANSIENT);
-            readAll(corrections.stmt, &rows);
-            std::vector<std::string> ids;
-            sqlite3_bind_text(transactions.stmt, 1, rental.c_str(), -1, SQLITE_TRANSIENT);
-            readAll(transactions.stmt, &ids, 1);
-            std::vector<std::string> reversed;
-            for (const std::string& id : ids) {
-                sqlite3_bind_text(reversals.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-                readAll(reversals.stmt, &reversed);
-            }
-            for (const std::string& id : ids) {
-                sqlite3_bind_text(postings.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-                readAll(postings.stmt, &rows);
-            }
-            if (!reversed.empty()) throw std::runtime_error("unexpected reversal");
-            if (rows.size() != 2 * ids.size() || ids.empty()) throw std::runtime_error("rows not found");
-            benchmark::DoNotOptimize(rows);
+        PlainCompositionReads reads(db);
+        const std::string first = acceptedRental(0);
+        if (!nurv::bench::sidesDiffer(state, "the accepted split", oursSplit(f, first),
+                                      plainSplit(reads.read(first)))) {
+            int round = 0;
+            for (auto _ : state) benchmark::DoNotOptimize(reads.read(acceptedRental(round++)));
         }
     }
     sqlite3_close(db);
+}
+
+void switchOurs(Fixture& f, int n) {
+    benchmark::DoNotOptimize(finished(nurv::buildRentalAmountCorrectionOperation(f.store.get(), f.clubCardOn(n))));
 }
 
 void clubCardSwitchOurs(benchmark::State& state) {
@@ -266,7 +324,7 @@ void clubCardSwitchOurs(benchmark::State& state) {
         const int n = ++f.next;
         f.seedSwitchRound(n);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(finished(nurv::buildRentalAmountCorrectionOperation(f.store.get(), f.clubCardOn(n))));
+        switchOurs(f, n);
     }
 }
 
@@ -285,11 +343,7 @@ void clubCardSwitchRaw(benchmark::State& state) {
         nurv::bench::RawStatement itemRows(db,
                                            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
                                            "'rental_items' AND parent_id = ? AND operation <> 'delete'");
-        for (auto _ : state) {
-            state.PauseTiming();
-            const int n = ++f.next;
-            f.seedSwitchRound(n);
-            state.ResumeTiming();
+        const auto write = [&](int n) {
             const std::string rental = numbered("e4e4e4e4", n);
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_bind_text(rentalRow.stmt, 1, rental.c_str(), -1, SQLITE_TRANSIENT);
@@ -317,6 +371,24 @@ void clubCardSwitchRaw(benchmark::State& state) {
             nurv::bench::upsertRawEntityRow(db, "business_operations", operation, payload, nullptr, kPoint, kAt);
             nurv::bench::insertRawOutboxRow(db, operation, payload, kAt);
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        };
+        // One switch of each side on a rental seeded alike writes as many
+        // rows of each type.
+        int n = ++f.next;
+        f.seedSwitchRound(n);
+        const std::string oursRows = nurv::bench::rowsAWriteWrote(db, [&] { switchOurs(f, n); });
+        n = ++f.next;
+        f.seedSwitchRound(n);
+        const std::string rawRows = nurv::bench::rowsAWriteWrote(db, [&] { write(n); });
+        if (!nurv::bench::sidesDiffer(state, "rows written (cache by type | added to cache, outbox, meta)", oursRows,
+                                      rawRows)) {
+            for (auto _ : state) {
+                state.PauseTiming();
+                n = ++f.next;
+                f.seedSwitchRound(n);
+                state.ResumeTiming();
+                write(n);
+            }
         }
     }
     sqlite3_close(db);

@@ -2,6 +2,12 @@
 // close on a season-sized cache (50000
 // rentals, 100000 items, 100000 cash rows, 100000 business operations),
 // beside plain sqlite3 calls writing the same rows in one transaction.
+// Both sides start from the same state: each round of either side first
+// seeds the same rows (untimed) and then writes the round's rental, its
+// items and bikes (a booking activation its booking too) by the ids ours
+// writes. Before the timing one round of each side is checked to write as
+// many rows of each type to the cache, the outbox and the meta table; the
+// bench fails otherwise.
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
@@ -17,6 +23,7 @@
 #include "operation_bench_support.h"
 #include "ratio_reporter.h"
 #include "raw_entity_rows.h"
+#include "raw_statement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -275,58 +283,26 @@ Fixture& fixture() {
     return instance;
 }
 
-void rentalCreateOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int n = ++f.next;
-        f.seedRound(n);
-        state.ResumeTiming();
-        finished(nurv::buildRentalCreateOperation(f.store.get(), f.create(n)));
-    }
+// One round of ours: its rows seeded (untimed), then the operation.
+void createRound(Fixture& f, int n) { finished(nurv::buildRentalCreateOperation(f.store.get(), f.create(n))); }
+void activateRound(Fixture& f, int n) { finished(nurv::buildBookingActivateOperation(f.store.get(), f.activate(n))); }
+void correctRound(Fixture& f, int n) {
+    finished(nurv::buildRentalAdminCorrectionOperation(f.store.get(), f.correct(n)));
 }
+void updateRound(Fixture& f, int n) { finished(nurv::buildRentalUpdateOperation(f.store.get(), f.update(n))); }
+void closeRound(Fixture& f, int n) { finished(nurv::buildRentalCloseOperation(f.store.get(), f.close(n))); }
 
-void bookingActivateOurs(benchmark::State& state) {
+using Seeding = void (Fixture::*)(int);
+using Round = std::function<void(Fixture&, int)>;
+
+void oursRounds(benchmark::State& state, Seeding seed, const Round& round) {
     Fixture& f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
         const int n = ++f.next;
-        f.seedRound(n);
+        (f.*seed)(n);
         state.ResumeTiming();
-        finished(nurv::buildBookingActivateOperation(f.store.get(), f.activate(n)));
-    }
-}
-
-void adminCorrectionOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int n = ++f.next;
-        f.seedCorrectionRound(n);
-        state.ResumeTiming();
-        finished(nurv::buildRentalAdminCorrectionOperation(f.store.get(), f.correct(n)));
-    }
-}
-
-void rentalUpdateOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int n = ++f.next;
-        f.seedRunningRound(n);
-        state.ResumeTiming();
-        finished(nurv::buildRentalUpdateOperation(f.store.get(), f.update(n)));
-    }
-}
-
-void rentalCloseOurs(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int n = ++f.next;
-        f.seedRunningRound(n);
-        state.ResumeTiming();
-        finished(nurv::buildRentalCloseOperation(f.store.get(), f.close(n)));
+        round(f, n);
     }
 }
 
@@ -339,18 +315,33 @@ void outboxRow(sqlite3* db, const std::string& id, const std::string& payload) {
     nurv::bench::insertRawOutboxRow(db, id, payload, kAt);
 }
 
-// The rows the operation writes (rental, items, bikes, cash, operation and
-// event), each written once with prepared statements and no checks.
-void writeRawRound(sqlite3* db, const char* head, int n, int items) {
-    const std::string rental = numbered(head, n);
-    const std::string payload = R"({"id":")" + rental + R"(","status":"active","total_amount":1000.0})";
+std::string rentalPayload(const std::string& rental, const char* status) {
+    return R"({"id":")" + rental + R"(","status":")" + status + R"(","total_amount":1000.0})";
+}
+
+// The rows a creation (two items) or a booking activation (one item, the
+// booking and its item) writes: rental, items, bikes, cash, operation and
+// event, each
+// written once with prepared statements and no checks.
+void writeRawCreation(sqlite3* db, int n, bool activation) {
+    const std::string rental = numbered(activation ? "a2a2a2a2" : "d1d1d1d1", n);
+    const std::string payload = rentalPayload(rental, "active");
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     upsertRow(db, "rentals", rental, payload, nullptr);
-    for (int i = 0; i < items; ++i) {
-        const std::string bike = numbered(i == 0 ? "e1e1e1e1" : "e2e2e2e2", n);
-        upsertRow(db, "rental_items", numbered(i == 0 ? "f1f1f1f1" : "f2f2f2f2", n),
-                  R"({"rental_id":")" + rental + R"(","price":500.0})", rental.c_str());
+    const std::vector<std::pair<std::string, std::string>> items =
+        activation
+            ? std::vector<std::pair<std::string, std::string>>{{numbered("f1f1f1f1", n), numbered("b3b3b3b3", n)}}
+            : std::vector<std::pair<std::string, std::string>>{{numbered("11111111", n), numbered("b1b1b1b1", n)},
+                                                               {numbered("12121212", n), numbered("b2b2b2b2", n)}};
+    for (const auto& [item, bike] : items) {
+        upsertRow(db, "rental_items", item, R"({"rental_id":")" + rental + R"(","price":500.0})", rental.c_str());
         upsertRow(db, "bikes", bike, R"({"id":")" + bike + R"(","status":"rented","revision":2})", nullptr);
+    }
+    if (activation) {
+        const std::string booking = numbered("b0b0b0b0", n);
+        upsertRow(db, "bookings", booking, R"({"id":")" + booking + R"(","status":"active","revision":2})", nullptr);
+        upsertRow(db, "booking_items", numbered("22222222", n),
+                  R"({"booking_id":")" + booking + R"(","status":"active","revision":2})", booking.c_str());
     }
     upsertRow(db, "cash_operations", numbered("fcfcfcfc", n), R"({"type":"income","amount":1000.0})", nullptr);
     upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
@@ -358,52 +349,34 @@ void writeRawRound(sqlite3* db, const char* head, int n, int items) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void rawRounds(benchmark::State& state, const char* head, int items) {
-    Fixture& f = fixture();
-    sqlite3* db = nullptr;
-    sqlite3_open(f.path.c_str(), &db);
-    sqlite3_busy_timeout(db, 5000);
-    for (auto _ : state) writeRawRound(db, head, ++f.next, items);
-    sqlite3_close(db);
-}
-
 // The rows a correction writes: rental, item, the old cash row marked
 // deleted, the new split row, operation and event.
 void writeRawCorrection(sqlite3* db, int n) {
-    const std::string rental = numbered("a3a3a3a3", n);
-    const std::string payload = R"({"id":")" + rental + R"(","status":"active","total_amount":1000.0})";
+    const std::string rental = numbered("d2d2d2d2", n);
+    const std::string payload = rentalPayload(rental, "active");
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     upsertRow(db, "rentals", rental, payload, nullptr);
-    upsertRow(db, "rental_items", numbered("f3f3f3f3", n), R"({"rental_id":")" + rental + R"(","price":1000.0})",
+    upsertRow(db, "rental_items", numbered("13131313", n), R"({"rental_id":")" + rental + R"(","price":1000.0})",
               rental.c_str());
-    upsertRow(db, "cash_operations", numbered("fdfdfdfd", n), R"({"type":"income","amount":1000.0})", rental.c_str());
+    upsertRow(db, "cash_operations", numbered("cbcbcbcb", n), R"({"type":"income","amount":1000.0,"deleted":true})",
+              rental.c_str());
     upsertRow(db, "cash_operations", numbered("fefefefe", n), R"({"type":"income","amount":1000.0})", rental.c_str());
     upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
     outboxRow(db, numbered("fbfbfbfb", n), payload);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void adminCorrectionRaw(benchmark::State& state) {
-    Fixture& f = fixture();
-    sqlite3* db = nullptr;
-    sqlite3_open(f.path.c_str(), &db);
-    sqlite3_busy_timeout(db, 5000);
-    for (auto _ : state) writeRawCorrection(db, ++f.next);
-    sqlite3_close(db);
-}
-
 // The rows an update or close of two items writes: rental, both items,
 // the bikes (a close only), operation and event.
 void writeRawChange(sqlite3* db, int n, bool close) {
-    const std::string rental = numbered("a4a4a4a4", n);
-    const std::string payload =
-        R"({"id":")" + rental + R"(","status":")" + (close ? "completed" : "active") + R"(","total_amount":1000.0})";
+    const std::string rental = numbered("d3d3d3d3", n);
+    const std::string payload = rentalPayload(rental, close ? "completed" : "active");
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const char* head : {"f4f4f4f4", "f5f5f5f5"}) {
+    for (const char* head : {"14141414", "15151515"}) {
         upsertRow(db, "rental_items", numbered(head, n), R"({"rental_id":")" + rental + R"(","price":500.0})",
                   rental.c_str());
         if (close) {
-            const std::string bike = numbered(head == std::string("f4f4f4f4") ? "e4e4e4e4" : "e5e5e5e5", n);
+            const std::string bike = numbered(head == std::string("14141414") ? "b5b5b5b5" : "b6b6b6b6", n);
             upsertRow(db, "bikes", bike, R"({"id":")" + bike + R"(","status":"available","revision":2})", nullptr);
         }
     }
@@ -413,20 +386,63 @@ void writeRawChange(sqlite3* db, int n, bool close) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void rawChanges(benchmark::State& state, bool close) {
+using RawRound = std::function<void(sqlite3*, int)>;
+
+// One round of each side from the same seeded rows writes as many rows of
+// each type, checked once per operation before the timing.
+bool writesDiffer(benchmark::State& state, Seeding seed, const Round& ours, const RawRound& raw) {
     Fixture& f = fixture();
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
-    for (auto _ : state) writeRawChange(db, ++f.next, close);
+    int n = ++f.next;
+    (f.*seed)(n);
+    const std::string oursRows = nurv::bench::rowsAWriteWrote(db, [&] { ours(f, n); });
+    n = ++f.next;
+    (f.*seed)(n);
+    const std::string rawRows = nurv::bench::rowsAWriteWrote(db, [&] { raw(db, n); });
+    sqlite3_close(db);
+    return nurv::bench::sidesDiffer(state, "rows written (cache by type | added to cache, outbox, meta)", oursRows,
+                                    rawRows);
+}
+
+void rawRounds(benchmark::State& state, Seeding seed, const Round& ours, const RawRound& raw) {
+    if (writesDiffer(state, seed, ours, raw)) return;
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        (f.*seed)(n);
+        state.ResumeTiming();
+        raw(db, n);
+    }
     sqlite3_close(db);
 }
 
-void rentalUpdateRaw(benchmark::State& state) { rawChanges(state, false); }
-void rentalCloseRaw(benchmark::State& state) { rawChanges(state, true); }
+void rentalCreateOurs(benchmark::State& state) { oursRounds(state, &Fixture::seedRound, createRound); }
+void bookingActivateOurs(benchmark::State& state) { oursRounds(state, &Fixture::seedRound, activateRound); }
+void adminCorrectionOurs(benchmark::State& state) { oursRounds(state, &Fixture::seedCorrectionRound, correctRound); }
+void rentalUpdateOurs(benchmark::State& state) { oursRounds(state, &Fixture::seedRunningRound, updateRound); }
+void rentalCloseOurs(benchmark::State& state) { oursRounds(state, &Fixture::seedRunningRound, closeRound); }
 
-void rentalCreateRaw(benchmark::State& state) { rawRounds(state, "a1a1a1a1", 2); }
-void bookingActivateRaw(benchmark::State& state) { rawRounds(state, "a2a2a2a2", 1); }
+void rentalCreateRaw(benchmark::State& state) {
+    rawRounds(state, &Fixture::seedRound, createRound, [](sqlite3* db, int n) { writeRawCreation(db, n, false); });
+}
+void bookingActivateRaw(benchmark::State& state) {
+    rawRounds(state, &Fixture::seedRound, activateRound, [](sqlite3* db, int n) { writeRawCreation(db, n, true); });
+}
+void adminCorrectionRaw(benchmark::State& state) {
+    rawRounds(state, &Fixture::seedCorrectionRound, correctRound, writeRawCorrection);
+}
+void rentalUpdateRaw(benchmark::State& state) {
+    rawRounds(state, &Fixture::seedRunningRound, updateRound, [](sqlite3* db, int n) { writeRawChange(db, n, false); });
+}
+void rentalCloseRaw(benchmark::State& state) {
+    rawRounds(state, &Fixture::seedRunningRound, closeRound, [](sqlite3* db, int n) { writeRawChange(db, n, true); });
+}
 
 }  // namespace
 

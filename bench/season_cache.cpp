@@ -184,4 +184,14 @@ void seedSeasonCache(EntityCacheStore& store) {
     });
 }
 
+void seedSeasonUserAccess(EntityCacheStore& store, const std::string& userId) {
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < kSeasonPoints; ++i) {
+            const std::string point = "p" + std::to_string(i);
+            store.upsertEntityCacheRow(db, "2026-04-01T09:00:00Z", userId + "-" + point, "user_accessible_points",
+                                       Json{{"user_id", userId}, {"point_id", point}}, std::nullopt);
+        }
+    });
+}
+
 }  // namespace nurv::bench

@@ -9,6 +9,8 @@
 
 #include "cache/store/entity_cache_store.h"
 
+#include <string>
+
 namespace nurv::bench {
 
 inline constexpr int kSeasonClients = 40000;
@@ -28,5 +30,11 @@ inline constexpr int kSeasonRepairLines = 2 * kSeasonRepairs;
 // the season's clients and the masters "e0".."e29"; their service lines
 // name the services "sv-0".."sv-149".
 void seedSeasonCache(EntityCacheStore& store);
+
+// The points the user may work at, as the server sends them: the
+// sign-in's workspace load reads the lists of the chosen point with them
+// (without them it reads every point's, and the sections read the point's
+// own lists again when they open).
+void seedSeasonUserAccess(EntityCacheStore& store, const std::string& userId);
 
 }  // namespace nurv::bench

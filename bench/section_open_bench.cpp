@@ -213,20 +213,6 @@ void seedRunningRentals(nurv::EntityCacheStore& store, int count) {
     });
 }
 
-// The points "u1" may work at, as the server sends them: the sign-in's
-// workspace load reads the lists of the chosen point "p0" with them (without
-// them it reads every point's, and the sections read the point's own lists
-// again when they open).
-void seedSeasonUserAccess(nurv::EntityCacheStore& store) {
-    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
-        for (int i = 0; i < nurv::bench::kSeasonPoints; ++i) {
-            const std::string point = "p" + std::to_string(i);
-            store.upsertEntityCacheRow(db, "2026-04-01T09:00:00Z", "u1-" + point, "user_accessible_points",
-                                       nurv::Json{{"user_id", "u1"}, {"point_id", point}}, std::nullopt);
-        }
-    });
-}
-
 constexpr int kBenchEmployees = 30;
 
 // The employees "e0".."e29", spread over the points, with their pay terms.
@@ -296,7 +282,7 @@ const QTemporaryDir& seededSeasonFolder() {
             nurv::bench::seedSeasonCache(seeding);
             seedSeasonBookings(seeding);
             seedSeasonEmployees(seeding);
-            seedSeasonUserAccess(seeding);
+            nurv::bench::seedSeasonUserAccess(seeding, "u1");
         }
         seedSeasonPayrollSnapshot(database);
         return dir;

@@ -16,6 +16,10 @@
 // file's mapping as the main connection does (its former settings); and for
 // the check's time "plain", the same integrity check of the table with
 // plain sqlite3 on a connection of default settings.
+// The sides' results are compared as far as they can be: each start must
+// end its check without a refusal and the plain check must read "ok", else
+// that child fails and the program exits 1. Ours may repair what it finds,
+// the plain check only reports, so nothing finer is compared.
 
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
@@ -155,11 +159,8 @@ Start startChild(const std::string& mode, const std::string& folder) {
     return {static_cast<double>(peak) / 1024.0, check, signIn};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return runChild(argv[2], argv[3]);
-
+// The five starts, each in a child, and their figures printed.
+void measureStarts() {
     QTemporaryDir season;
     {
         nurv::MainDatabase database(locationIn(season.path().toStdString()));
@@ -191,5 +192,17 @@ int main(int argc, char** argv) {
         "Sign-in submitted at the login window -> workspace's first lists: season ours %.0f ms, "
         "mapped check %.0f ms; empty folder ours %.0f ms\n",
         ours.signInMs, mapped.signInMs, oursEmpty.signInMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return runChild(argv[2], argv[3]);
+    try {
+        measureStarts();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
     return 0;
 }

@@ -9,9 +9,12 @@
 // load, and again after every section this bench can build has been opened
 // once (the work desk and the rental screens), the peak resident set
 // (VmHWM) is printed; the peak is started afresh after the seeding, whose
-// resident set is printed before. The two sides' results are not compared: the
-// plain side is the floor of the load's reads (the same rows read and
-// decoded), not made into the lists the load holds.
+// resident set is printed before. The season gives the user its points
+// (`user_accessible_points`), as a sign-in finds them, and the bench fails
+// when the load did not read the lists of its point. The two sides' results
+// are not compared: the plain side is the floor of the load's reads (the
+// rows of the types read and decoded), not made into the lists the load
+// holds; it reads every live row of those types, at every point.
 
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
@@ -73,6 +76,7 @@ struct SeasonWorkspace {
         {
             nurv::EntityCacheStore seeding(*database);
             nurv::bench::seedSeasonCache(seeding);
+            nurv::bench::seedSeasonUserAccess(seeding, "u1");
         }
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
@@ -95,6 +99,9 @@ struct SeasonWorkspace {
         point.name = "Точка 0";
         point.external_id = kPoint;
         runtime.state.selectedPoint = point;
+        // The points the administrator may work at, as the sign-in sets them.
+        for (int i = 0; i < nurv::bench::kSeasonPoints; ++i)
+            runtime.state.session.accessiblePointIds.insert("p" + std::to_string(i));
         runtime.state.setMounted(true);
 
         nurv::SectionScreenRegistry registry;
@@ -184,6 +191,11 @@ void workspaceLoadOurs(benchmark::State& state) {
     double whole = 0;
     for (auto _ : state) {
         const LoadTimes times = runLoadWatchingStalls(shell);
+        // As after a sign-in, the load read the lists of the chosen point.
+        if (shell.lists.workspace.rentalListPoint != std::optional<std::string>(kPoint)) {
+            state.SkipWithError("the workspace load read the lists of another point");
+            return;
+        }
         longestStall = std::max(longestStall, times.longestStall);
         firstScreen = std::max(firstScreen, times.firstScreen);
         whole = std::max(whole, times.whole);

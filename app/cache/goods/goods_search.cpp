@@ -58,9 +58,17 @@ std::vector<std::size_t> rankScoredGoods(std::optional<std::size_t> limit, const
     return rankSearchHitPositions(std::move(positions), limit);
 }
 
-std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std::string_view query,
-                                              std::optional<int> limit) {
-    if (limit && *limit < 1) return {};
+namespace {
+
+// A query's answer before any ranking: the positions an article typed
+// exactly or a query without words gives outright (in index order), else
+// every scored entry in index order.
+struct GoodsAnswer {
+    std::optional<std::vector<std::size_t>> outright;
+    std::vector<ScoredGoodsHit> scored;
+};
+
+GoodsAnswer answerGoodsQuery(const GoodsSearchIndex& index, std::string_view query) {
     const std::string stripped = stripArticlePrefix(query);
     const std::string compact = compactArticleKey(stripped);
     const bool article = isArticleQuery(query);
@@ -68,12 +76,12 @@ std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std
 
     if (article && !compact.empty()) {
         const auto found = index.byArticle.find(compact);
-        if (found != index.byArticle.end()) return firstPositions(found->second, limit);
+        if (found != index.byArticle.end()) return {found->second, {}};
     }
     if (!matcher.hasTokens() && !matcher.isIdentifierLike && compact.empty()) {
         std::vector<std::size_t> all(index.entries.size());
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-        return firstPositions(std::move(all), limit);
+        return {std::move(all), {}};
     }
 
     std::set<std::string> aliases;
@@ -103,9 +111,30 @@ std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std
             score = kGoodsAliasScore;
         if (score) hits.push_back({*score, i});
     }
+    return {std::nullopt, std::move(hits)};
+}
+
+}  // namespace
+
+std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std::string_view query,
+                                              std::optional<int> limit) {
+    if (limit && *limit < 1) return {};
+    GoodsAnswer answer = answerGoodsQuery(index, query);
+    if (answer.outright) return firstPositions(std::move(*answer.outright), limit);
     std::optional<std::size_t> kept;
     if (limit) kept = static_cast<std::size_t>(*limit);
-    return rankScoredGoods(kept, hits);
+    return rankScoredGoods(kept, answer.scored);
+}
+
+std::vector<std::size_t> searchGoodsPositionsInListOrder(const GoodsSearchIndex& index, std::string_view query) {
+    GoodsAnswer answer = answerGoodsQuery(index, query);
+    if (answer.outright) return std::move(*answer.outright);
+    std::vector<SearchHitPosition> hits;
+    hits.reserve(answer.scored.size());
+    for (const ScoredGoodsHit& hit : answer.scored) hits.push_back({hit.score, hit.index});
+    std::vector<std::size_t> positions;
+    for (const SearchHitPosition& hit : keptSearchHits(std::move(hits))) positions.push_back(hit.position);
+    return positions;
 }
 
 std::vector<const PartStockRecord*> searchGoods(const GoodsSearchIndex& index, std::string_view query,

@@ -42,6 +42,9 @@ std::vector<std::size_t> rankScoredGoods(std::optional<std::size_t> limit, const
 // nothing; an empty query lists every part in index order.
 std::vector<std::size_t> searchGoodsPositions(const GoodsSearchIndex& index, std::string_view query,
                                               std::optional<int> limit = std::nullopt);
+// The same positions in index order, unranked and uncut: for a caller that
+// shows the parts found in an order of its own.
+std::vector<std::size_t> searchGoodsPositionsInListOrder(const GoodsSearchIndex& index, std::string_view query);
 // The same parts.
 std::vector<const PartStockRecord*> searchGoods(const GoodsSearchIndex& index, std::string_view query,
                                                 std::optional<int> limit = std::nullopt);

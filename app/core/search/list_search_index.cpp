@@ -7,13 +7,18 @@
 
 namespace nurv {
 
-std::vector<std::size_t> rankSearchHitPositions(std::vector<SearchHitPosition> hits, std::optional<std::size_t> limit) {
-    std::vector<std::size_t> positions;
-    if (hits.empty()) return positions;
+std::vector<SearchHitPosition> keptSearchHits(std::vector<SearchHitPosition> hits) {
     int best = 0;
     for (const SearchHitPosition& hit : hits) best = std::max(best, hit.score);
     const int threshold = best >= 120 ? 70 : best >= 70 ? 50 : 0;
     std::erase_if(hits, [&](const SearchHitPosition& hit) { return hit.score < threshold; });
+    return hits;
+}
+
+std::vector<std::size_t> rankSearchHitPositions(std::vector<SearchHitPosition> hits, std::optional<std::size_t> limit) {
+    std::vector<std::size_t> positions;
+    if (hits.empty()) return positions;
+    hits = keptSearchHits(std::move(hits));
     std::sort(hits.begin(), hits.end(), [](const SearchHitPosition& a, const SearchHitPosition& b) {
         return a.score != b.score ? a.score > b.score : a.position < b.position;
     });

@@ -28,9 +28,11 @@ struct SearchHitPosition {
     std::size_t position = 0;
 };
 
-// The positions of the hits kept, best first (equal scores in list order):
-// when the best scores 120 or more, hits under 70 drop out; from 70 to 119,
-// hits under 50.
+// The hits kept, in their order: when the best scores 120 or more, hits
+// under 70 drop out; from 70 to 119, hits under 50.
+std::vector<SearchHitPosition> keptSearchHits(std::vector<SearchHitPosition> hits);
+
+// The positions of the hits kept, best first (equal scores in list order).
 std::vector<std::size_t> rankSearchHitPositions(std::vector<SearchHitPosition> hits,
                                                 std::optional<std::size_t> limit = std::nullopt);
 

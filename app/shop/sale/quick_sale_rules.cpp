@@ -6,7 +6,7 @@
 #include "session/workspace/staff_editor_form.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace nurv {
@@ -48,6 +48,26 @@ std::string saleEmployeeLabel(const EmployeeRecord& employee) {
     return name.empty() ? "Сотрудник #" + std::to_string(employee.id) : name;
 }
 
+namespace {
+
+// For each entry of the state's search index, where the goods with its
+// part's id stand among the available goods.
+void placeIndexEntriesAmongAvailable(QuickShopSaleState& state) {
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byId;
+    for (std::size_t at = 0; at < state.availableGoods.size(); ++at)
+        byId[state.availableGoods[at].id].push_back(static_cast<std::uint32_t>(at));
+    const std::vector<GoodsSearchEntry>& entries = state.searchIndex.entries;
+    state.availableOfEntryStart.assign(1, 0);
+    state.availableOfEntry.clear();
+    for (const GoodsSearchEntry& entry : entries) {
+        if (const auto found = byId.find(entry.part.id); found != byId.end())
+            state.availableOfEntry.insert(state.availableOfEntry.end(), found->second.begin(), found->second.end());
+        state.availableOfEntryStart.push_back(static_cast<std::uint32_t>(state.availableOfEntry.size()));
+    }
+}
+
+}  // namespace
+
 QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     QuickSaleView view;
     view.points = pointsInUserScope(state.scope);
@@ -60,22 +80,33 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
         std::stable_sort(state.availableGoods.begin(), state.availableGoods.end(),
                          [](const PartStockRecord& a, const PartStockRecord& b) { return a.name < b.name; });
         state.availableForPoint = pointId;
+        placeIndexEntriesAmongAvailable(state);
     }
+    // A search index given after the goods were worked out is placed anew.
+    if (state.availableOfEntryStart.size() != state.searchIndex.entries.size() + 1)
+        placeIndexEntriesAmongAvailable(state);
     const std::vector<PartStockRecord>& available = state.availableGoods;
     view.available = &available;
 
+    // The goods are by name already: those with a quantity go first, each
+    // group in its order, pointing into the state's list (no copies).
     const std::string query = trimText(state.searchText);
-    std::vector<PartStockRecord> matched;
-    if (query.empty()) {
-        matched = available;
-    } else {
-        std::set<std::int64_t> hits;
-        for (const PartStockRecord* part : searchGoods(state.searchIndex, query)) hits.insert(part->id);
-        for (const PartStockRecord& part : available) {
-            if (hits.contains(part.id)) matched.push_back(part);
+    std::vector<char> found(available.size(), query.empty() ? 1 : 0);
+    if (!query.empty()) {
+        for (const std::size_t entry : searchGoodsPositionsInListOrder(state.searchIndex, query)) {
+            for (std::uint32_t at = state.availableOfEntryStart[entry]; at < state.availableOfEntryStart[entry + 1];
+                 ++at)
+                found[state.availableOfEntry[at]] = 1;
         }
     }
-    view.shown = accessoryOfferOrder(std::move(matched), state.quantities);
+    std::vector<const PartStockRecord*> later;
+    for (std::size_t at = 0; at < available.size(); ++at) {
+        if (found[at] == 0) continue;
+        const PartStockRecord& part = available[at];
+        const auto quantity = state.quantities.find(part.id);
+        (quantity != state.quantities.end() && quantity->second > 0 ? view.shown : later).push_back(&part);
+    }
+    view.shown.insert(view.shown.end(), later.begin(), later.end());
 
     // Opened for one product: it stays in the sale while it is available.
     if (state.initialPart && state.givenCart.empty()) {
@@ -104,9 +135,9 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
 }
 
 QuickSaleProductTile buildQuickSaleProductTile(const std::shared_ptr<QuickShopSaleState>& state,
-                                               const std::vector<PartStockRecord>& shown, std::size_t index) {
+                                               const std::vector<const PartStockRecord*>& shown, std::size_t index) {
     QuickSaleProductTile tile;
-    tile.product = shown.at(index);
+    tile.product = *shown.at(index);
     tile.key = "quick-shop-sale-product:" + std::to_string(tile.product.id);
     const auto found = state->quantities.find(tile.product.id);
     tile.quantity = found == state->quantities.end() ? 0 : found->second;

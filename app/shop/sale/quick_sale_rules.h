@@ -48,8 +48,9 @@ struct QuickSaleView {
     // Not new bikes, in stock, priced, at the chosen point; by name (the
     // state's list, valid while the state lives and its point stays).
     const std::vector<PartStockRecord>* available = nullptr;
-    // The available goods the search finds, those with a quantity first.
-    std::vector<PartStockRecord> shown;
+    // The available goods the search finds, those with a quantity first
+    // (into `available`).
+    std::vector<const PartStockRecord*> shown;
     std::vector<QuickSaleLine> lines;
     double goodsTotal = 0;
     double accessoriesTotal = 0;
@@ -78,7 +79,7 @@ struct QuickSaleProductTile {
     std::function<void()> increase;
 };
 QuickSaleProductTile buildQuickSaleProductTile(const std::shared_ptr<QuickShopSaleState>& state,
-                                               const std::vector<PartStockRecord>& shown, std::size_t index);
+                                               const std::vector<const PartStockRecord*>& shown, std::size_t index);
 
 // The handlers of the dialog's controls; each redraws it.
 void chooseQuickSalePoint(QuickShopSaleState& state, std::int64_t pointId);

@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,11 @@ public:
     // the point changes (a keystroke of the search keeps them).
     std::vector<PartStockRecord> availableGoods;
     std::optional<std::optional<std::int64_t>> availableForPoint;
+    // With them, for each entry of the search index the positions in
+    // availableGoods of the goods with its part's id: entry i's are
+    // availableOfEntry[availableOfEntryStart[i]] up to the next entry's start.
+    std::vector<std::uint32_t> availableOfEntryStart;
+    std::vector<std::uint32_t> availableOfEntry;
 };
 
 // The confirmation: the lines the dialog shows, their total and the sum of

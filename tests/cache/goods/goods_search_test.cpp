@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -156,6 +157,12 @@ TEST(GoodsSearch, FindsWhatScoringEveryPartFinds) {
     for (const std::string& query : queries) {
         const std::vector<std::int64_t> plain = plainSearch(parts, query);
         EXPECT_EQ(ids(searchGoods(index, query)), plain) << query;
+        // Unranked, the same parts in the list's order (the ids follow it).
+        std::vector<std::int64_t> listed;
+        for (const std::size_t at : searchGoodsPositionsInListOrder(index, query)) listed.push_back(parts[at].id);
+        std::vector<std::int64_t> inListOrder = plain;
+        std::sort(inListOrder.begin(), inListOrder.end());
+        EXPECT_EQ(listed, inListOrder) << query;
         found += plain.empty() ? 0 : 1;
     }
     // The table holds hits as well as misses.

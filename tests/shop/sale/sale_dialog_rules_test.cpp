@@ -88,6 +88,11 @@ public:
         for (const PartStockRecord& part : parts) out.push_back(part.name);
         return out;
     }
+    static std::vector<std::string> names(const std::vector<const PartStockRecord*>& parts) {
+        std::vector<std::string> out;
+        for (const PartStockRecord* part : parts) out.push_back(part->name);
+        return out;
+    }
     static std::string lines(const std::vector<QuickSaleLine>& sale) {
         std::string out;
         for (const QuickSaleLine& line : sale) out += line.item.name + "×" + std::to_string(line.quantity) + " ";
@@ -190,7 +195,8 @@ TEST_F(SaleDialogRulesTest, TilesStepTheQuantityUpToTheStockAndRemoveAtZero) {
     std::shared_ptr<QuickShopSaleState> state = openQuickSale({});
     int redraws = 0;
     state->redraw = [&redraws] { ++redraws; };
-    std::vector<PartStockRecord> shown = buildQuickSaleView(*state).shown;
+    const QuickSaleView view = buildQuickSaleView(*state);
+    const std::vector<const PartStockRecord*>& shown = view.shown;
     ASSERT_EQ(names(shown)[0], "Звонок");
     QuickSaleProductTile tile = buildQuickSaleProductTile(state, shown, 0);
     EXPECT_EQ(tile.key, "quick-shop-sale-product:12");
