@@ -6,20 +6,31 @@
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
 #include "core/files/atomic_file.h"
+#include "core/text/qr_code_svg.h"
 #include "server_answers/client_document_answers.h"
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+
+#include <sodium.h>
+
+#ifndef NURV_ACCOUNT_SITE_ADDRESS
+#define NURV_ACCOUNT_SITE_ADDRESS "https://account.standin.local"
+#endif
 
 namespace nurv::standin {
 
 namespace {
 
 using serving::ServerResponse;
+
+constexpr std::int64_t kClubCardCodeSeconds = 600;
+constexpr int kClubCardCodeAttempts = 5;
 
 class ClientReads {
 public:
@@ -173,23 +184,39 @@ private:
 
     Json& cabinets() { return context_.state.section("club_card_access"); }
 
+    // A phone the cabinet has never seen has no access yet ("missing").
     ServerResponse clubCardStatus(const RouteCall& call) {
         const std::string phone = standinQueryValue(call.request, "phone");
         const Json* known = findMember(cabinets(), phone);
         return ServerResponse::json(
-            200, known != nullptr ? *known : Json{{"phone", phone}, {"status", "none"}, {"has_access", false}});
+            200, known != nullptr ? *known : Json{{"phone", phone}, {"status", "missing"}, {"has_access", false}});
     }
 
+    // An issue or a password reset hands out a new activation code that
+    // waits for the client: a one-time PIN and the QR of the cabinet's
+    // activation address, valid for ten minutes and five PIN attempts. The
+    // profile turns active only once the client activates it on the site.
     ServerResponse clubCardAction(const RouteCall& call, const std::string& action) {
         const Json body = standinRequestBody(call.request);
         const std::string phone = operationText(body, "phone");
         if (phone.empty()) return standinProblem(422, "Unprocessable Entity", "Не указан телефон клиента.");
-        const std::string status = action == "block" ? "blocked" : "active";
+        const bool newCode = action == "issue" || action == "reset-password";
+        const std::string status = action == "block" ? "blocked" : newCode ? "pending_activation" : "active";
+        const Instant now = context_.clock.now();
         Json entry{{"phone", phone},
                    {"status", status},
                    {"has_access", status == "active"},
                    {"client_id", operationMember(body, "client_id")},
-                   {"updated_at", context_.clock.now().toUtc().toIso8601()}};
+                   {"updated_at", now.toUtc().toIso8601()}};
+        if (newCode) {
+            const std::string pin = std::to_string(100000 + randombytes_uniform(900000));
+            entry["pin"] = pin;
+            entry["qr_svg"] = qrCodeToSvg(std::string(NURV_ACCOUNT_SITE_ADDRESS) +
+                                          "/club-card/activate#token=" + randomHexString(32));
+            entry["expires_at"] = now.millisSinceEpoch() / 1000 + kClubCardCodeSeconds;
+            entry["attempts_left"] = kClubCardCodeAttempts;
+            entry["expired"] = false;
+        }
         cabinets()[phone] = entry;
         context_.state.save();
         return ServerResponse::json(200, entry);

@@ -10,8 +10,11 @@
 #include "support/standin_seed_ids.h"
 #include "support/temp_dir.h"
 
+#include <QDateTime>
 #include <QHttpMultiPart>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -449,6 +452,41 @@ TEST_F(StandinPathsTest, APayoutAndAWithdrawalRequestAreAnswered) {
                                        partner);
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.body.at("detail").value("code", ""), "partner_requisites_required");
+}
+
+TEST_F(StandinPathsTest, AClubCardCodeIsIssuedForANewPhoneAndWaitsForTheClient) {
+    const std::map<std::string, std::string> bearer{{"Authorization", "Bearer " + token}};
+    const std::string status = "/api/integrations/club-card/access/status?phone=79165554433";
+    // A phone the cabinet has never seen has no access yet.
+    const StandinAnswer unknown = call("GET", status, std::nullopt, bearer);
+    ASSERT_EQ(unknown.status, 200) << unknown.body.dump();
+    EXPECT_EQ(unknown.body.value("status", ""), "missing");
+
+    const Json client{{"phone", "79165554433"}, {"full_name", "Белова Анна"}, {"source", "rental_admin"}};
+    const std::int64_t before = QDateTime::currentSecsSinceEpoch();
+    const StandinAnswer issued = call("POST", "/api/integrations/club-card/access/issue", client, bearer);
+    ASSERT_EQ(issued.status, 200) << issued.body.dump();
+    EXPECT_EQ(issued.body.value("status", ""), "pending_activation");
+    const std::string pin = issued.body.value("pin", "");
+    EXPECT_EQ(pin.size(), 6u) << pin;
+    EXPECT_TRUE(std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; })) << pin;
+    EXPECT_TRUE(issued.body.value("qr_svg", "").starts_with("<svg")) << issued.body.value("qr_svg", "");
+    EXPECT_GE(issued.body.value("expires_at", std::int64_t{0}), before + 600);
+    EXPECT_EQ(issued.body.value("attempts_left", 0), 5);
+    EXPECT_EQ(issued.body.value("expired", Json()), Json(false));
+    // The code waits for the client: the status gives it back unchanged.
+    EXPECT_EQ(call("GET", status, std::nullopt, bearer).body, issued.body);
+
+    // A new code replaces the old one; a block ends it.
+    const StandinAnswer again = call("POST", "/api/integrations/club-card/access/issue", client, bearer);
+    EXPECT_EQ(again.body.value("status", ""), "pending_activation");
+    EXPECT_NE(again.body.value("qr_svg", ""), issued.body.value("qr_svg", ""));
+    const StandinAnswer blocked =
+        call("POST", "/api/integrations/club-card/access/block",
+             Json{{"phone", "79165554433"}, {"reason", "Заблокировано сотрудником в админском приложении"}}, bearer);
+    EXPECT_EQ(blocked.body.value("status", ""), "blocked");
+    EXPECT_EQ(blocked.body.value("pin", ""), "");
+    EXPECT_EQ(call("GET", status, std::nullopt, bearer).body.value("status", ""), "blocked");
 }
 
 }  // namespace

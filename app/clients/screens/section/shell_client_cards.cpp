@@ -62,6 +62,11 @@ namespace nurv {
 
 namespace {
 
+// A card just asked for on a saved client has no access at the server yet:
+// the activation issues the client's code at once instead of reading the
+// status of a card the server has never seen.
+Json clubCardNotYetIssued() { return Json{{"status", "missing"}}; }
+
 constexpr char kSearchPreference[] = "clients.search";
 constexpr char kSortKeyPreference[] = "clients.sort.key";
 constexpr char kSortAscPreference[] = "clients.sort.asc";
@@ -284,7 +289,7 @@ QCoro::Task<void> ShellClientCards::startClientEditorSave() {
     refreshOpenClientDialog();
     if (!needsCard || !isShellMounted() || !runtime_.clubCardActivation) co_return;
     try {
-        std::optional<ClientRecord> updated = co_await runtime_.clubCardActivation(*needsCard, std::nullopt);
+        std::optional<ClientRecord> updated = co_await runtime_.clubCardActivation(*needsCard, clubCardNotYetIssued());
         if (updated) selectClientAndLoadPhotos(*updated);
     } catch (const std::exception& error) {
         appendDebugLog("club_card:profile_setup_deferred client_id=" +
@@ -623,7 +628,7 @@ QCoro::Task<void> ShellClientCards::showClientCreationFailedDialog(std::string m
 
 QCoro::Task<std::optional<ClientRecord>> ShellClientCards::activateNewClientClubCard(ClientRecord client) {
     if (!runtime_.clubCardActivation) co_return std::nullopt;
-    co_return co_await runtime_.clubCardActivation(std::move(client), std::nullopt);
+    co_return co_await runtime_.clubCardActivation(std::move(client), clubCardNotYetIssued());
 }
 
 // --- ClientCardShell ---

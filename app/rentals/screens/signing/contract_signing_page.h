@@ -1,9 +1,10 @@
 #pragma once
 // The contract signing page of the customer display: one self-contained HTML
 // file (styles and the QR image inline) that reloads itself every 2 s, and
-// the QR code of the signing URL as an SVG image.
+// the QR code of the signing URL as an SVG image (core/text/qr_code_svg).
 
 #include "core/base/json.h"
+#include "core/text/qr_code_svg.h"
 
 #include <string>
 
@@ -16,8 +17,4 @@ inline constexpr const char* kContractSigningPageFileName = "rental_contract_sig
 // shown on this page.
 std::string renderContractSigningPage(const std::string& clientName, const std::string& clientPhone, const Json& state,
                                       bool closed);
-// The text as a QR code (byte mode, level M, smallest version) with a quiet
-// zone of 4 modules: viewBox 0 0 side side, one unit square per dark module.
-std::string qrCodeToSvg(const std::string& text);
-
 }  // namespace nurv
