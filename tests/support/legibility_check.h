@@ -16,7 +16,8 @@
 //     them in; a table's heading fits its section; a combo box keeps room
 //     for its arrow, and a control lies inside its shown parents as a text
 //     does; an item view's cell that does not elide shows its text whole, and a
-//     figure (a date, an amount, a phone) in a kit list's cell shows whole;
+//     figure (a date, an amount, a phone, a date with its time) and a chip
+//     in a kit list's cell show whole, and a kit table's heading its words;
 //   - the kit's controls: no combo box, push button, line or date field
 //     drawn without the application's style sheet;
 //   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
@@ -32,12 +33,14 @@
 //     it) and draws an edge of its own that stands out from its inside (a
 //     desktop without a window manager's frame gives it none);
 //   - a kit list in table form: its cells begin under their headings;
-//   - a scrolled part lies inside its parents;
+//   - scrolled parts: one lies inside its parents, and none that scrolls up
+//     and down lies inside another that does;
 // and the image itself has more than a few colours (not blank).
 
 #include "support/contrast_ratio.h"
 #include "support/image_colours.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/elided_text.h"
 #include "ui/fields/select_field.h"
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
@@ -61,6 +64,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -544,7 +548,7 @@ inline std::vector<QString> cutListWords(const DataListView* view) {
         const QRect rect = view->visualRect(model->index(row, 0));
         const DataListRow* shown = model->rowAt(row);
         if (shown == nullptr || !rect.intersects(port)) continue;
-        for (const DataListCutWord& word : dataListCutWords(*shown, rect, view->font()))
+        for (const DataListCutWord& word : dataListCutWords(*shown, rect, view->font(), view))
             cut.push_back(QStringLiteral("needs %1, has %2 \"%3\"").arg(word.needed).arg(word.room).arg(word.word));
     }
     return cut;
@@ -622,6 +626,28 @@ inline QString frameFault(const QImage& image) {
     return QString();
 }
 
+// The page's scroll area that `area` scrolls inside, both of them moving
+// their content up and down now (two scroll bars, and a wheel that moves one
+// or the other by where the pointer stands): `area` grows with the page (a
+// list kept to a height inside a form, and an item view, may scroll inside
+// a page; what is a page of its own may not).
+inline const QAbstractScrollArea* scrollingAreaAround(const QAbstractScrollArea* area) {
+    const auto* inner = qobject_cast<const QScrollArea*>(area);
+    if (inner == nullptr || inner->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
+        inner->verticalScrollBar()->maximum() <= 0)
+        return nullptr;
+    for (const QWidget* up = area; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+        if (up->maximumHeight() < QWIDGETSIZE_MAX) return nullptr;
+        if (const auto* outer = qobject_cast<const QScrollArea*>(up->parentWidget());
+            outer != nullptr && up == outer->viewport())
+            return outer->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                           outer->verticalScrollBar()->maximum() > 0
+                       ? outer
+                       : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace legibility
 
 // The findings of the window (see above); `image` is `window` rendered at
@@ -673,6 +699,14 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (anyButton != nullptr && !anyButton->icon().isNull() &&
             isStandardStyleIcon(anyButton->icon(), anyButton->iconSize(), anyButton->style()))
             found.push_back({name, QStringLiteral("icon"), QStringLiteral("a standard style icon \"%1\"").arg(named)});
+        // A kit list's rows draw the application's icons too.
+        if (const auto* rows = qobject_cast<const DataListView*>(widget); rows != nullptr && rows->listModel())
+            for (int row = 0; row < std::min(rows->listModel()->rowCount(), 200); ++row)
+                if (const DataListRow* shown = rows->listModel()->rowAt(row);
+                    shown != nullptr && !shown->leading.isNull() &&
+                    isStandardStyleIcon(shown->leading, QSize(18, 18), rows->style()))
+                    found.push_back({name, QStringLiteral("icon"),
+                                     QStringLiteral("a standard style icon in row \"%1\"").arg(shown->key)});
         if (anyButton != nullptr)
             if (const QString faint = faintIcon(*anyButton, image, inWindow(widget, window, widget->rect()));
                 !faint.isEmpty())
@@ -699,10 +733,14 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             }
         };
         // A scrolled part lies inside its parents too: one wider than its
-        // dialog cuts its content's lines at the dialog's edge, one lower
-        // than its page hides its last rows past the window's foot.
-        if (qobject_cast<const QAbstractScrollArea*>(widget) != nullptr)
+        // dialog cuts its content's lines at the dialog's edge. One inside
+        // another that scrolls the same way gives a wheel two things to move
+        // and a page two scroll bars.
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget)) {
             insideParents(QStringLiteral("(scrolled part)"));
+            if (const QAbstractScrollArea* outer = scrollingAreaAround(area))
+                found.push_back({name, QStringLiteral("nested"), QStringLiteral("scrolls inside ") + nameOf(outer)});
+        }
         // Nothing cut in a control.
         if (const std::optional<ControlText> control = controlText(widget)) {
             const QFontMetrics metrics(control->font);
@@ -738,6 +776,12 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                 found.push_back({name, QStringLiteral("cut"), "heading " + heading});
         else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
             for (const QString& cell : cutCells(view)) found.push_back({name, QStringLiteral("cut"), "cell " + cell});
+        // A kit table's heading shows its words whole (its column is as
+        // wide as its longest word needs).
+        if (const auto* heading = qobject_cast<const ElidedWordsLabel*>(widget);
+            heading != nullptr && heading->objectName() == QLatin1String("windows_table_header_title") &&
+            heading->text() != heading->fullText())
+            found.push_back({name, QStringLiteral("cut"), "heading " + heading->fullText()});
         const QString text = textOf(widget);
         if (text.trimmed().isEmpty()) continue;
         // Nothing cut.

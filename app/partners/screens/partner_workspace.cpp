@@ -15,6 +15,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/date_range_dialog.h"
+#include "ui/kit/page_scroll_area.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -211,6 +212,7 @@ void PartnerWorkspace::refresh() {
     QScrollArea* scroll = partnerScrollArea(QStringLiteral("partner-workspace-scroll"));
     column->addWidget(scroll, 1);
     setPartnerScrollContent(scroll, mainPanel());
+    scrollWithEnclosingPage(scroll);
     // A kept page the new content no longer shows goes.
     if (kept_ && kept_->parentWidget() == nullptr) {
         kept_->deleteLater();

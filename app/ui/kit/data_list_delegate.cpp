@@ -1,7 +1,9 @@
 #include "ui/kit/data_list_delegate.h"
 
 #include "ui/kit/data_list_model.h"
+#include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/theme_restyle.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -148,24 +150,70 @@ void paintDots(QPainter* p, const QRect& box, const QColor& color) {
 
 }  // namespace
 
-std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect) {
+DataListRow rowInActiveTheme(const DataListRow& row) {
+    DataListRow made = row;
+    const bool from = row.builtDark;
+    made.builtDark = currentAppColors().isDark;
+    const auto fill = [from](std::optional<QColor>& color) {
+        if (color) color = colorOfActiveTheme(*color, from, false);
+    };
+    fill(made.background);
+    fill(made.selectedBackground);
+    fill(made.accent);
+    for (DataListCell& cell : made.cells)
+        if (cell.content.color) cell.content.color = colorOfActiveTheme(*cell.content.color, from, true);
+    made.leading = iconOfActiveTheme(row.leading, from, QSize(18, 18));
+    return made;
+}
+
+std::vector<int> dataListColumnShares(const DataListRow& row, const QWidget* view) {
+    std::vector<int> flexes;
+    for (const DataListCell& cell : row.cells) flexes.push_back(std::max(1, cell.flex));
+    const LayoutPanelScope* scope = view != nullptr && !row.tableKey.isEmpty() ? findLayoutPanelScope(view) : nullptr;
+    if (scope == nullptr) return flexes;
+    const std::string key = windowsTableStorageKey(row.tableKey.toStdString(), flexes);
+    for (std::size_t i = 0; i < flexes.size(); ++i)
+        if (scope->findPanelWidth(windowsTableColumnPanelId(key, static_cast<int>(i))))
+            return storedColumnWidths(*scope, key, flexes);
+    return flexes;
+}
+
+std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect, const QWidget* view) {
     std::vector<QRect> rects;
     if (!row.tableMode()) return rects;
     const QRect inner = rowRect.marginsRemoved(row.extraInsets);
     const int left = inner.left() + kTableLeadingBox;
     const int right = inner.right() + 1 - (row.contextActions.empty() ? 0 : kRowActionsBox);
-    const int width = std::max(0, right - left);
-    int totalFlex = 0;
-    for (const DataListCell& cell : row.cells) totalFlex += std::max(1, cell.flex);
-    int used = 0;
+    std::vector<int> minimums;
+    for (const DataListCell& cell : row.cells) minimums.push_back(cell.minimumWidth);
+    const std::vector<int> widths =
+        tableColumnPixelWidths(dataListColumnShares(row, view), minimums, std::max(0, right - left));
     int x = left;
-    for (const DataListCell& cell : row.cells) {
-        used += std::max(1, cell.flex);
-        const int end = left + static_cast<int>(std::lround(static_cast<double>(width) * used / totalFlex));
-        rects.emplace_back(x, inner.top(), end - x, inner.height());
-        x = end;
+    for (const int width : widths) {
+        rects.emplace_back(x, inner.top(), width, inner.height());
+        x += width;
     }
     return rects;
+}
+
+int dataListRowMinimumWidth(const DataListRow& row) {
+    if (!row.tableMode()) return 0;
+    int width = kTableLeadingBox + (row.contextActions.empty() ? 0 : kRowActionsBox) + row.extraInsets.left() +
+                row.extraInsets.right();
+    for (const DataListCell& cell : row.cells) width += std::max(0, cell.minimumWidth);
+    return width;
+}
+
+int dataListCellWidth(const CellContent& content, const QFont& base) {
+    if (content.chip) {
+        const QFontMetrics fm(sized(base, 12, true));
+        return std::min(kRowValueChipMaxWidth, fm.horizontalAdvance(rowValueChipText(*content.chip)) + 24) +
+               2 * kCellPadding;
+    }
+    const bool twoLines = content.subtitle.has_value();
+    int width = QFontMetrics(sized(base, 14, twoLines)).horizontalAdvance(content.text);
+    if (twoLines) width = std::max(width, QFontMetrics(sized(base, 12, false)).horizontalAdvance(*content.subtitle));
+    return width + 2 * kCellPadding;
 }
 
 QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect) {
@@ -224,34 +272,49 @@ bool hasDigit(const QString& text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
 }
 
-// The figures of the content its box cannot hold (a chip's text as one).
+// A text that is a figure as a whole: digits and signs, no letter (a date
+// with its time, an amount with its sign, a phone number).
+bool isFigure(const QString& text) {
+    return hasDigit(text) && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+// The figures of the content its box cannot hold: a chip's text (a status
+// or a sum, one word or a few: cut it no longer tells), a figure its lines
+// do not hold whole (a date and time cut after the date), and a word with a
+// digit wider than the box.
 void collectCutWords(const CellContent& content, const QRect& box, const QFont& base, int maxLines, int cell,
                      std::vector<DataListCutWord>& cut) {
     if (content.chip) {
         const QString text = rowValueChipText(*content.chip);
         const QFontMetrics fm(sized(base, 12, true));
         const int room = std::min(kRowValueChipMaxWidth, box.width()) - 16;
-        if (const int needed = fm.horizontalAdvance(text); hasDigit(text) && needed > room)
+        // The widest chip is cut by its own bound, as every list draws it.
+        if (const int needed = fm.horizontalAdvance(text); needed > room && box.width() < kRowValueChipMaxWidth)
             cut.push_back({cell, text, needed, room});
         return;
     }
     const CellLines lines = cellLines(content, box, base, maxLines);
-    const auto words = [&](const QString& text, const QFont& font) {
+    const auto words = [&](const QString& text, const QFont& font, const QStringList& shown) {
         const QFontMetrics fm(font);
+        if (isFigure(text.simplified()) && linesCut(shown, text)) {
+            cut.push_back({cell, text.simplified(), fm.horizontalAdvance(text.simplified()), box.width()});
+            return;
+        }
         for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
             if (const int needed = fm.horizontalAdvance(word); hasDigit(word) && needed > box.width())
                 cut.push_back({cell, word, needed, box.width()});
     };
-    words(content.text, lines.titleFont);
-    if (content.subtitle) words(*content.subtitle, lines.subtitleFont);
+    words(content.text, lines.titleFont, lines.title);
+    if (content.subtitle) words(*content.subtitle, lines.subtitleFont, lines.subtitle);
 }
 
 }  // namespace
 
-std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRect& rowRect, const QFont& base) {
+std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRect& rowRect, const QFont& base,
+                                              const QWidget* view) {
     std::vector<DataListCutWord> cut;
     if (row.tableMode()) {
-        const std::vector<QRect> cells = dataListCellRects(row, rowRect);
+        const std::vector<QRect> cells = dataListCellRects(row, rowRect, view);
         for (std::size_t i = 0; i < cells.size(); ++i)
             collectCutWords(row.cells[i].content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), base,
                             row.cells[i].maxLines, static_cast<int>(i), cut);
@@ -267,6 +330,12 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const DataListRow* row = rowOf(index);
     if (row == nullptr) return;
     const AppColors& c = currentAppColors();
+    // A row built before the theme switched is drawn in the new colours.
+    std::optional<DataListRow> retinted;
+    if (row->builtDark != c.isDark) {
+        retinted = rowInActiveTheme(*row);
+        row = &*retinted;
+    }
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
@@ -286,7 +355,7 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
     const QRect actions = dataListActionsRect(*row, r);
     if (row->tableMode()) {
-        const std::vector<QRect> cells = dataListCellRects(*row, r);
+        const std::vector<QRect> cells = dataListCellRects(*row, r, option.widget);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const DataListCell& cell = row->cells[i];
             paintContent(p, cell.content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), cell.alignment,
@@ -320,7 +389,9 @@ int dataListRowHeight(const DataListRow& row, bool standardDensity) {
 QSize DataListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const DataListRow* row = rowOf(index);
     if (row == nullptr) return QStyledItemDelegate::sizeHint(option, index);
-    return {option.rect.width(), dataListRowHeight(*row, standardDensity_)};
+    // A table narrower than its columns' minimums is as wide as they are,
+    // and the list scrolls it sideways.
+    return {std::max(option.rect.width(), dataListRowMinimumWidth(*row)), dataListRowHeight(*row, standardDensity_)};
 }
 
 bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -331,7 +402,7 @@ bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
     QString hint;
     QRect area;
     if (row->tableMode()) {
-        const std::vector<QRect> cells = dataListCellRects(*row, option.rect);
+        const std::vector<QRect> cells = dataListCellRects(*row, option.rect, view);
         for (std::size_t i = 0; i < cells.size() && area.isNull(); ++i) {
             if (!cells[i].contains(event->pos())) continue;
             const DataListCell& cell = row->cells[i];

@@ -12,9 +12,21 @@
 
 namespace nurv {
 
-// The cell rectangles of a table row inside `rowRect` (raw flexes; the
-// shared column-width store replaces them later).
-std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect);
+// The shares of a table row's columns: the widths a person gave its table's
+// columns in the layout scope around `view` (none stored: its cells' flexes).
+std::vector<int> dataListColumnShares(const DataListRow& row, const QWidget* view);
+// The cell rectangles of a table row inside `rowRect`: the columns' shares
+// (see above) and their minimum widths.
+std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect, const QWidget* view = nullptr);
+// The narrowest a table row shows its cells at their minimum widths (its
+// leading and actions boxes and insets included); 0 for a list row.
+int dataListRowMinimumWidth(const DataListRow& row);
+// The width a cell needs to show the content whole on one line, padding
+// included (a chip as it is drawn).
+int dataListCellWidth(const CellContent& content, const QFont& base);
+// The row with the colours and icon of the theme it was built in turned into
+// their counterparts in the active theme (drawn so after a switch).
+DataListRow rowInActiveTheme(const DataListRow& row);
 // The height the delegate gives the row: its maximum, plus its extra insets.
 int dataListRowHeight(const DataListRow& row, bool standardDensity);
 // The actions box of a row with context actions, else an empty rectangle.
@@ -35,7 +47,8 @@ struct DataListCutWord {
     int needed = 0;
     int room = 0;
 };
-std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRect& rowRect, const QFont& base);
+std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRect& rowRect, const QFont& base,
+                                              const QWidget* view = nullptr);
 
 class DataListDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "ui/kit/row_context_action.h"
 #include "ui/kit/row_value_chip.h"
+#include "ui/theme/app_colors.h"
 
 #include <QColor>
 #include <QIcon>
@@ -40,6 +41,9 @@ struct DataListCell {
     // takes before it is cut with an ellipsis, as far as the row's height
     // holds them.
     int maxLines = 1;
+    // The narrowest the column goes, in pixels (0: no bound); a table whose
+    // columns' minimums the row cannot hold scrolls sideways.
+    int minimumWidth = 0;
 };
 
 struct DataListRow {
@@ -58,6 +62,9 @@ struct DataListRow {
     std::vector<DataListCell> cells;
     QString tableKey;
     std::optional<RowValueChip> trailing;
+    // The theme its colours and icon were given in: a row built before a
+    // switch of the theme is drawn in the new one's counterparts.
+    bool builtDark = currentAppColors().isDark;
     std::function<void()> onTap;
     std::function<void()> onDoubleTap;
     std::vector<RowContextAction> contextActions;

@@ -31,7 +31,7 @@ void DataListView::setStandardDensity(bool standard) {
 QRect DataListView::cellRect(int row, int cell) const {
     const DataListRow* r = model_->rowAt(row);
     if (r == nullptr) return {};
-    const std::vector<QRect> cells = dataListCellRects(*r, visualRect(model_->index(row)));
+    const std::vector<QRect> cells = dataListCellRects(*r, visualRect(model_->index(row)), this);
     if (cell < 0 || cell >= static_cast<int>(cells.size())) return {};
     return cells[static_cast<std::size_t>(cell)];
 }

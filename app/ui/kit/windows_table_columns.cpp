@@ -53,6 +53,48 @@ std::vector<int> defaultColumnWidths(const std::vector<int>& flexes) {
     return widths;
 }
 
+std::vector<int> tableColumnPixelWidths(const std::vector<int>& shares, const std::vector<int>& minimums, int width) {
+    const std::size_t count = shares.size();
+    const auto minimumOf = [&](std::size_t i) { return i < minimums.size() ? std::max(0, minimums[i]) : 0; };
+    std::vector<double> exact(count, 0.0);
+    std::vector<bool> held(count, false);
+    // Columns whose share falls below their minimum are held there, and the
+    // rest shared anew, until every share holds its column.
+    for (bool changed = true; changed;) {
+        changed = false;
+        double room = width;
+        long long total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (held[i])
+                room -= minimumOf(i);
+            else
+                total += std::max(1, shares[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (held[i]) {
+                exact[i] = minimumOf(i);
+                continue;
+            }
+            exact[i] = total > 0 ? std::max(0.0, room) * std::max(1, shares[i]) / static_cast<double>(total) : 0.0;
+            if (exact[i] < minimumOf(i)) {
+                held[i] = true;
+                changed = true;
+            }
+        }
+    }
+    // Whole pixels, each edge rounded where its exact edge lies.
+    std::vector<int> widths;
+    double edge = 0.0;
+    long long shown = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        edge += exact[i];
+        const long long end = std::max(shown, static_cast<long long>(std::lround(edge)));
+        widths.push_back(std::max(minimumOf(i), static_cast<int>(end - shown)));
+        shown += widths.back();
+    }
+    return widths;
+}
+
 std::vector<int> storedColumnWidths(const LayoutPanelScope& scope, const std::string& storageKey,
                                     const std::vector<int>& flexes) {
     std::vector<int> widths = defaultColumnWidths(flexes);

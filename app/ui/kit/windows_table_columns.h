@@ -34,6 +34,11 @@ std::vector<int> storedColumnWidths(const LayoutPanelScope& scope, const std::st
 // stay within 100..10000.
 void resizeWindowsTableColumn(LayoutPanelScope& scope, int index, const std::string& storageKey,
                               const std::vector<int>& flexes, double availableWidth, double dx);
+// The columns' widths in pixels for `width`: each its share of the width
+// and none narrower than its minimum (0: none), the room the ones held at
+// their minimum take coming from the others by their shares. Together wider
+// than `width` where the minimums are (the table then scrolls sideways).
+std::vector<int> tableColumnPixelWidths(const std::vector<int>& shares, const std::vector<int>& minimums, int width);
 // Stores 10000 (no stored width) for every column.
 void resetWindowsTableColumns(LayoutPanelScope& scope, const std::string& storageKey, int columnCount);
 

@@ -7,11 +7,14 @@
 #include "ui/theme/app_colors.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace nurv {
 
@@ -25,7 +28,78 @@ Qt::Alignment horizontalOf(Qt::Alignment alignment) {
 
 QString colorCss(const QColor& color) { return QStringLiteral("color: %1;").arg(color.name()); }
 
+constexpr int kHeadingMargin = 6;
+constexpr int kHeadingSpacing = 4;
+constexpr int kHeadingPixels = 13;
+constexpr int kArrowPixels = 14;
+
+QFont headingFont(bool sorted) {
+    QFont font;
+    font.setPixelSize(kHeadingPixels);
+    font.setWeight(sorted ? QFont::ExtraBold : QFont::DemiBold);
+    return font;
+}
+
 }  // namespace
+
+// The header's cells side by side at the widths the rows' cells take: the
+// columns' shares of the band and their minimum widths.
+class CellsBand : public QWidget {
+public:
+    void place(std::vector<QWidget*> cells, std::vector<int> shares, std::vector<int> minimums) {
+        cells_ = std::move(cells);
+        shares_ = std::move(shares);
+        minimums_ = std::move(minimums);
+        updateGeometry();
+        placeCells();
+    }
+    const std::vector<int>& shares() const { return shares_; }
+    void setShares(std::vector<int> shares) {
+        shares_ = std::move(shares);
+        placeCells();
+    }
+    QSize minimumSizeHint() const override {
+        int width = 0;
+        for (const int minimum : minimums_) width += std::max(0, minimum);
+        return {width, 0};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeCells();
+    }
+
+private:
+    void placeCells() {
+        const std::vector<int> widths = tableColumnPixelWidths(shares_, minimums_, width());
+        int x = 0;
+        for (std::size_t i = 0; i < cells_.size() && i < widths.size(); ++i) {
+            cells_[i]->setGeometry(x, 0, widths[i], height());
+            x += widths[i];
+        }
+    }
+
+    std::vector<QWidget*> cells_;
+    std::vector<int> shares_;
+    std::vector<int> minimums_;
+};
+
+int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable) {
+    const QFontMetrics metrics(headingFont(false));
+    int word = 0;
+    for (const QString& part : column.title.split(u' ', Qt::SkipEmptyParts))
+        word = std::max(word, metrics.horizontalAdvance(part));
+    // The sorted heading's heavier face, and the label's own rounding.
+    word = word * 21 / 20 + 2;
+    if (sortable) {
+        QFont arrow;
+        arrow.setPixelSize(kArrowPixels);
+        word += kHeadingSpacing + QFontMetrics(arrow).horizontalAdvance(QStringLiteral("↕"));
+    }
+    return word + 2 * kHeadingMargin;
+}
 
 WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
                                                const WindowsTableHeaderOptions& header, QWidget* parent)
@@ -37,8 +111,8 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
     onSort_ = header.onSort;
     const Qt::Alignment horizontal = horizontalOf(column.alignment);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 0, 6, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(kHeadingMargin, 0, kHeadingMargin, 0);
+    row->setSpacing(kHeadingSpacing);
     if (horizontal != Qt::AlignLeft) row->addStretch(1);
     // Two lines at most; a word wider than the column is cut with an
     // ellipsis (the whole title in its tooltip), never broken in two.
@@ -46,10 +120,10 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
     title->setObjectName(QStringLiteral("windows_table_header_title"));
     title->setAlignment(horizontal | Qt::AlignVCenter);
     QFont font = title->font();
-    font.setPixelSize(13);
+    font.setPixelSize(kHeadingPixels);
     font.setWeight(sorted_ ? QFont::ExtraBold : QFont::DemiBold);
     title->setFont(font);
-    title->setMaximumHeight(static_cast<int>(13 * 1.2 * 2) + 2);
+    title->setMaximumHeight(static_cast<int>(kHeadingPixels * 1.2 * 2) + 2);
     title->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.text));
     row->addWidget(title, 0);
     if (sortable_) {
@@ -57,7 +131,7 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
             new QLabel(sorted_ ? (header.ascending ? QStringLiteral("↑") : QStringLiteral("↓")) : QStringLiteral("↕"));
         arrow->setObjectName(QStringLiteral("windows_table_sort_icon"));
         QFont arrowFont = arrow->font();
-        arrowFont.setPixelSize(14);
+        arrowFont.setPixelSize(kArrowPixels);
         arrow->setFont(arrowFont);
         arrow->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.textMuted));
         row->addWidget(arrow, 0);
@@ -110,7 +184,7 @@ std::vector<int> WindowsTableHeader::flexes() const {
 
 std::vector<int> WindowsTableHeader::shownWidths() const {
     std::vector<int> widths;
-    for (std::size_t i = 0; i < cells_.size(); ++i) widths.push_back(row_->stretch(row_->indexOf(cells_[i])));
+    if (band_ != nullptr) widths = band_->shares();
     return widths;
 }
 
@@ -126,10 +200,15 @@ void WindowsTableHeader::showEvent(QShowEvent* event) {
 }
 
 void WindowsTableHeader::refresh() {
-    // Only the stretches change: the handle being dragged stays alive.
+    // Only the widths change: the handle being dragged stays alive.
     LayoutPanelScope* scope = findLayoutPanelScope(this);
+    if (band_ == nullptr) return;
     const std::vector<int> widths = scope != nullptr ? storedColumnWidths(*scope, storageKey_, flexes()) : flexes();
-    for (std::size_t i = 0; i < cells_.size(); ++i) row_->setStretch(row_->indexOf(cells_[i]), std::max(1, widths[i]));
+    std::vector<int> shares;
+    for (const int width : widths) shares.push_back(std::max(1, width));
+    band_->setShares(std::move(shares));
+    // The rows under the header read the same stored widths: drawn anew.
+    window()->update();
 }
 
 void WindowsTableHeader::buildWindowsTableHeader() {
@@ -139,6 +218,7 @@ void WindowsTableHeader::buildWindowsTableHeader() {
         delete item;
     }
     cells_.clear();
+    band_ = nullptr;
 
     LayoutPanelScope* scope = findLayoutPanelScope(this);
     const bool editing = scope != nullptr && scope->isEditing();
@@ -166,15 +246,19 @@ void WindowsTableHeader::buildWindowsTableHeader() {
     row_->addWidget(leading, 0);
 
     const std::vector<int> widths = scope != nullptr ? storedColumnWidths(*scope, storageKey_, flexes()) : flexes();
+    band_ = new CellsBand;
+    std::vector<int> minimums;
     for (std::size_t i = 0; i < options_.columns.size(); ++i) {
-        auto* cell = new WindowsTableHeaderCell(options_.columns[i], options_);
+        auto* cell = new WindowsTableHeaderCell(options_.columns[i], options_, band_);
         cell->setObjectName(QStringLiteral("windows_table_header_cell_") + key + QStringLiteral("_") +
                             QString::number(i));
-        cell->setMinimumWidth(0);
-        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row_->addWidget(cell, std::max(1, widths[i]));
         cells_.push_back(cell);
+        minimums.push_back(options_.columns[i].minimumWidth);
     }
+    std::vector<int> shares;
+    for (const int width : widths) shares.push_back(std::max(1, width));
+    band_->place(cells_, std::move(shares), std::move(minimums));
+    row_->addWidget(band_, 1);
     if (options_.actionsColumn) {
         auto* actions = new QWidget;
         actions->setFixedWidth(kRowActionsBox);

@@ -24,7 +24,14 @@ struct WindowsTableColumn {
     int flex = 1;
     std::optional<QString> sortKey;  // none: not sortable
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // The narrowest the column goes, in pixels, as its rows' cells (0: no
+    // bound); a header narrower than the minimums is as wide as they are.
+    int minimumWidth = 0;
 };
+
+// The width a heading needs to show its longest word whole beside its sort
+// arrow (a longer title takes two lines).
+int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable);
 
 struct WindowsTableHeaderOptions {
     std::vector<WindowsTableColumn> columns;
@@ -86,6 +93,7 @@ private:
     WindowsTableHeaderOptions options_;
     std::string storageKey_;
     QHBoxLayout* row_ = nullptr;
+    class CellsBand* band_ = nullptr;
     std::vector<QWidget*> cells_;
     bool built_ = false;
     // Whether the band was laid out with the layout editor's handles.

@@ -318,7 +318,31 @@ void restyleTree(QWidget* root, const ThemeColorMap& map) {
     for (QWidget* child : root->findChildren<QWidget*>()) restyleOne(child, map);
 }
 
+// The map from one set into the other, made once a direction.
+const ThemeColorMap& mapFrom(bool fromDark) {
+    static const ThemeColorMap fromLight(lightAppColors(), darkAppColors());
+    static const ThemeColorMap fromDarkSet(darkAppColors(), lightAppColors());
+    return fromDark ? fromDarkSet : fromLight;
+}
+
 }  // namespace
+
+QColor colorOfActiveTheme(const QColor& color, bool fromDark, bool text) {
+    if (!color.isValid() || fromDark == currentAppColors().isDark) return color;
+    const std::optional<QRgb> to = mapFrom(fromDark).find(color.rgb(), text ? ColorUse::text : ColorUse::fill);
+    if (!to) return color;
+    QColor made = QColor::fromRgb(*to);
+    made.setAlpha(color.alpha());
+    return made;
+}
+
+QIcon iconOfActiveTheme(const QIcon& icon, bool fromDark, const QSize& size) {
+    if (icon.isNull() || fromDark == currentAppColors().isDark) return icon;
+    const QPixmap pixmap = icon.pixmap(size);
+    const std::optional<QRgb> ink = pixmap.isNull() ? std::nullopt : monochromeIconInk(pixmap.toImage());
+    const std::optional<QRgb> to = ink ? mapFrom(fromDark).findNear(*ink, ColorUse::text) : std::nullopt;
+    return to ? QIcon(retinted(pixmap, *to)) : icon;
+}
 
 QString translateThemeColors(const QString& sheet, const AppColors& from, const AppColors& to) {
     return translateWith(sheet, ThemeColorMap(from, to), ColorUse::fill);

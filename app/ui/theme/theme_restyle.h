@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class QIcon;
+class QSize;
 class QWidget;
 
 namespace nurv {
@@ -17,6 +19,15 @@ namespace nurv {
 // The sheet with the colours of `from` turned into those of `to`; other
 // text and colours are kept.
 QString translateThemeColors(const QString& sheet, const AppColors& from, const AppColors& to);
+
+// For what keeps the colours of the theme it was made in outside sheets and
+// palettes (a list's built rows): a colour of the light (`fromDark` false) or
+// dark set as the same role's colour in the active set, as a text's or a
+// fill's; unchanged when the sets are one or no role has it.
+QColor colorOfActiveTheme(const QColor& color, bool fromDark, bool text);
+// An icon drawn in one colour of that set, in its counterpart of the active
+// set (at `size`); unchanged when the sets are one.
+QIcon iconOfActiveTheme(const QIcon& icon, bool fromDark, const QSize& size);
 
 // The widget and its descendants. A theme host (a widget that carries the
 // theme's sheet, `applyAppTheme`) keeps its sheet: it is applied anew.

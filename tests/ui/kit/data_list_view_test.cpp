@@ -100,6 +100,27 @@ protected:
     std::vector<QString> chosen;
 };
 
+// Rows keep the colours they were built with; a switch of the theme draws
+// them in the new theme's counterparts, as the widgets around them.
+TEST_F(DataListViewTest, ARowBuiltBeforeAThemeSwitchIsDrawnInTheNewTheme) {
+    std::vector<DataListRow> rows = tableRows();
+    rows[0].background = currentAppColors().successTint;
+    rows[0].accent = currentAppColors().success;
+    view->listModel()->setRows(rows);
+    QApplication::processEvents();
+    const auto drawn = [this](int x) {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect row = view->visualRect(view->listModel()->index(0));
+        return image.pixelColor(row.left() + x, row.top() + 3).rgb() & 0xFFFFFFu;
+    };
+    EXPECT_EQ(drawn(300), lightAppColors().successTint.rgb() & 0xFFFFFFu);
+    setAppDarkMode(true);
+    EXPECT_EQ(drawn(300), darkAppColors().successTint.rgb() & 0xFFFFFFu);
+    EXPECT_EQ(drawn(1), darkAppColors().success.rgb() & 0xFFFFFFu);
+    setAppDarkMode(false);
+    EXPECT_EQ(drawn(300), lightAppColors().successTint.rgb() & 0xFFFFFFu);
+}
+
 TEST_F(DataListViewTest, RowAndCellKeysAreModelRoles) {
     view->listModel()->setRows(tableRows());
     const QModelIndex second = view->listModel()->index(1);

@@ -1,5 +1,6 @@
 #include "ui/kit/windows_table_header.h"
 
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
@@ -122,6 +123,25 @@ TEST(WindowsTableColumns, ResetStores10000ForEveryColumn) {
     EXPECT_EQ(storedColumnWidths(scope, "k", {2, 1, 1}), defaultColumnWidths({2, 1, 1}));
 }
 
+TEST(WindowsTableColumns, PixelWidthsKeepEachColumnAtItsMinimum) {
+    struct Case {
+        std::vector<int> shares;
+        std::vector<int> minimums;
+        int width;
+        std::vector<int> widths;
+    };
+    const std::vector<Case> cases = {
+        {{2, 1, 1}, {}, 400, {200, 100, 100}},             // no minimums: the shares
+        {{1, 1, 1}, {}, 100, {33, 34, 33}},                // edges rounded where they lie
+        {{4, 1, 1}, {0, 120, 0}, 600, {384, 120, 96}},     // one held, the others share the rest
+        {{4, 1, 1}, {0, 120, 110}, 600, {370, 120, 110}},  // holding one pushes another below its own
+        {{1, 1}, {300, 300}, 400, {300, 300}},             // wider than the room: scrolls
+        {{1, 1, 1}, {0, 0, 500}, 400, {0, 0, 500}},        // one minimum takes it all
+        {{3, 1}, {100, 100}, 800, {600, 200}},             // room enough: minimums change nothing
+    };
+    for (const Case& c : cases) EXPECT_EQ(tableColumnPixelWidths(c.shares, c.minimums, c.width), c.widths) << c.width;
+}
+
 WindowsTableHeaderOptions clientColumns(std::function<void(const QString&)> onSort = {}) {
     WindowsTableHeaderOptions options;
     options.columns = {{"ФИО", 5, QString("name")},
@@ -213,6 +233,42 @@ TEST(WindowsTableHeaderView, OutsideAScopeShowsRawFlexesAndNoEditing) {
     HeaderFixture g(scope, clientColumns());
     EXPECT_EQ(g.header->shownWidths(), defaultColumnWidths({5, 2, 1, 2, 2}));
     EXPECT_EQ(g.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), nullptr);
+}
+
+// The rows of a table lie under its headings after a person moved a border,
+// and where the columns' minimums are wider than the window, header and rows
+// are both as wide as the minimums.
+TEST(WindowsTableHeaderView, TheRowsFollowTheWidthsAPersonGaveAndTheColumnsMinimums) {
+    auto scope = std::make_shared<MapLayoutScope>(true);
+    WindowsTableHeaderOptions options = clientColumns();
+    options.tableKey = "clients";
+    HeaderFixture f(scope, options);
+    auto* rows = new QWidget(f.root.get());
+    DataListRow row;
+    row.tableKey = QStringLiteral("clients");
+    for (const int flex : {5, 2, 1, 2, 2}) row.cells.push_back({{QStringLiteral("x")}, flex});
+    row.contextActions = {{QStringLiteral("details"), QStringLiteral("Открыть детали")}};
+    const auto headingsAndCells = [&] {
+        std::vector<std::pair<int, int>> xs;
+        const std::vector<QRect> cells = dataListCellRects(row, QRect(0, 0, f.header->width(), 64), rows);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const auto* heading =
+                f.header->findChild<QWidget*>(QStringLiteral("windows_table_header_cell_clients_%1").arg(i));
+            xs.emplace_back(heading != nullptr ? heading->mapTo(f.header, QPoint(0, 0)).x() : -1, cells[i].x());
+        }
+        return xs;
+    };
+    dragBy(f.header->findChild<QWidget*>("resize_windows_table_clients_0"), -150);
+    ASSERT_EQ(scope->widths.count("clients_c0"), 1u);
+    for (const auto& [heading, cell] : headingsAndCells()) EXPECT_EQ(heading, cell);
+
+    options.columns[1].minimumWidth = 700;
+    options.columns[3].minimumWidth = 500;
+    HeaderFixture narrow(nullptr, options);
+    row.cells[1].minimumWidth = 700;
+    row.cells[3].minimumWidth = 500;
+    EXPECT_EQ(narrow.header->minimumSizeHint().width(), dataListRowMinimumWidth(row));
+    EXPECT_GE(dataListRowMinimumWidth(row), 54 + 1200 + 56);
 }
 
 // The frame builds its scope anew around the kept screen when the layout

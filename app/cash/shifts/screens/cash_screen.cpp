@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +83,9 @@ QLabel* textLabel(const QString& text, const QString& name, const QColor& color,
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     return label;
 }
+
+// The icon turned half a circle (the arrow down into the till, up out of it).
+QIcon upsideDown(const QIcon& icon, int size) { return QIcon(icon.pixmap(size).transformed(QTransform().rotate(180))); }
 
 QIcon journalIcon(CashJournalIcon icon, const QStyle* style) {
     switch (icon) {
@@ -188,7 +192,11 @@ DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, 
     row.key = qs(shift.local_shift_id.value_or(std::to_string(shift.id)));
     row.tableKey = QStringLiteral("cash_shifts");
     row.height = kCashRowHeight;
-    row.leading = standard(cells.active ? QStyle::SP_MediaPlay : QStyle::SP_DialogApplyButton);
+    const AppColors& colors = currentAppColors();
+    row.leading = icons.get(cells.active ? -2 : -3, [active = cells.active, &colors] {
+        return active ? tintedIcon(appClockIcon(), colors.primary, 18)
+                      : tintedIcon(appDoneIcon(), colors.textMuted, 18);
+    });
     row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.title), qs(cells.subtitle)), 5});
     row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.cashTitle), qs(cells.cashSubtitle)), 3});
     DataListCell status;
@@ -273,8 +281,8 @@ public:
         title_->setText(content.title + QStringLiteral(" · ") + QString::number(content.count));
         const bool empty = content.count == 0;
         if (empty && (empty_ == nullptr || emptyTitle_ != content.emptyTitle || emptyHint_ != content.emptyHint)) {
-            auto* placeholder = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_FileDialogListView),
-                                                          content.emptyTitle, content.emptyHint);
+            auto* placeholder = new EmptyStatePlaceholder(
+                tintedIcon(appDocumentIcon(), currentAppColors().textMuted, 34), content.emptyTitle, content.emptyHint);
             placeholder->setObjectName(name_ + QStringLiteral("_empty"));
             if (empty_ != nullptr) {
                 column_->replaceWidget(empty_, placeholder);
@@ -369,8 +377,8 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     content.header = std::move(header);
     content.headerName = name + QStringLiteral("_header");
     content.headerKey = table.sortKey + (table.ascending ? "|asc" : "|desc");
-    const QIcon leading = tintedIcon(style->standardIcon(table.incomeTable ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp),
-                                     table.incomeTable ? colors.success : colors.danger, 20);
+    const QIcon leading = table.incomeTable ? tintedIcon(appDownloadIcon(), colors.success, 20)
+                                            : upsideDown(tintedIcon(appDownloadIcon(), colors.danger, 20), 20);
     auto catalog = std::make_shared<const PaymentMethodCatalog>();
     auto icons = std::make_shared<IconCache>();
     content.build = [rowOf = std::move(table.rowOf), incomeTable = table.incomeTable, rights = table.rights, leading,
@@ -746,9 +754,9 @@ void CashScreen::buildBody() {
     column->addStretch(1);
     body_ = body;
     bodySlot_->layout()->addWidget(body);
-    auto* empty =
-        new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Касса не загружена"),
-                                  QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
+    auto* empty = new EmptyStatePlaceholder(tintedIcon(appInfoIcon(), currentAppColors().textMuted, 34),
+                                            QStringLiteral("Касса не загружена"),
+                                            QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
     empty->setObjectName(QStringLiteral("cash_screen_empty"));
     bodySlot_->layout()->addWidget(empty);
     empty_ = empty;

@@ -22,10 +22,10 @@ constexpr int kContractButtonSize = 26;
 constexpr int kContractButtonInset = 8;
 constexpr int kCellPadding = 8;  // the list's own cell padding
 
-std::vector<QRect> cellsOf(const QModelIndex& index, const QRect& rowRect) {
+std::vector<QRect> cellsOf(const QModelIndex& index, const QRect& rowRect, const QWidget* view) {
     const auto* model = qobject_cast<const DataListModel*>(index.model());
     const DataListRow* row = model != nullptr ? model->rowAt(index.row()) : nullptr;
-    return row != nullptr ? dataListCellRects(*row, rowRect) : std::vector<QRect>{};
+    return row != nullptr ? dataListCellRects(*row, rowRect, view) : std::vector<QRect>{};
 }
 
 // The status chip of an occupied bike's row in its own light colours, over
@@ -63,7 +63,7 @@ void RentalListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     view_.listDelegate()->paint(painter, option, index);
     const RentalRowExtras extras = extras_(index.row());
     if (!extras.tableRow) return;
-    const std::vector<QRect> cells = cellsOf(index, option.rect);
+    const std::vector<QRect> cells = cellsOf(index, option.rect, option.widget);
     if (cells.size() <= kRentalStatusCell) return;
     const AppColors& colors = currentAppColors();
     painter->save();
@@ -96,7 +96,7 @@ QSize RentalListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 bool RentalListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && extras_(index.row()).contract != RentalContractButton::none) {
-        const std::vector<QRect> cells = cellsOf(index, option.rect);
+        const std::vector<QRect> cells = cellsOf(index, option.rect, view);
         if (cells.size() > kRentalStatusCell) {
             const QRect button = rentalContractButtonRect(cells[kRentalStatusCell]);
             if (button.contains(event->pos())) {

@@ -12,6 +12,7 @@
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/segmented_choice.h"
+#include "ui/kit/page_scroll_area.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -230,6 +231,7 @@ void RentalManagementWorkspace::rebuild() {
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
                               .arg(currentAppColors().pageBackground.name()));
     scroll->setWidget(tab);
+    scrollWithEnclosingPage(scroll);
     body->addWidget(scroll, 1);
     column_->addWidget(content_);
 }

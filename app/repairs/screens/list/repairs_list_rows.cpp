@@ -4,9 +4,11 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "repairs/screens/list/repair_row_actions.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 
@@ -65,6 +67,44 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
     return content;
 }
 
+// The narrowest each column goes, from what it shows: a heading's longest
+// word, a phone, a date with its time, a five-figure amount and the widest
+// of the default payment and status chips.
+std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
+    const QFont base;
+    const auto text = [&](const QString& shown) { return dataListCellWidth(repairTextContent(shown), base); };
+    const auto chips = [&](const std::vector<std::string>& labels) {
+        int widest = 0;
+        for (const std::string& label : labels)
+            widest = std::max(widest, dataListCellWidth(repairChipContent(repairRowText(label), "unpaid"), base));
+        return widest;
+    };
+    const PaymentMethodCatalog catalog = defaultPaymentMethodCatalog();
+    std::vector<std::string> payments = {"Не оплачено"};
+    for (const auto& [code, label] : catalog.labels) payments.push_back(label);
+    const int moment = text(QStringLiteral("00.00 00:00"));
+    const int amount = std::max(text(QStringLiteral("00 000 ₽")),
+                                dataListCellWidth(cellTitleSubtitle(QStringLiteral("00 000 ₽")), base));
+    const std::vector<int> content = {
+        dataListCellWidth(cellTitleSubtitle(QStringLiteral("Клиент"), QStringLiteral("+70000000000")), base),
+        0,
+        0,
+        0,
+        0,
+        moment,
+        moment,
+        amount,
+        amount,
+        amount,
+        chips(payments),
+        chips({"в работе", "готов", "выдан", "отменён"})};
+    std::vector<int> minimums;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        minimums.push_back(std::max(windowsTableHeadingWidth(columns[i], columns[i].sortKey.has_value()),
+                                    i < content.size() ? content[i] : 0));
+    return minimums;
+}
+
 }  // namespace
 
 std::vector<WindowsTableColumn> repairTableColumns() {
@@ -87,7 +127,11 @@ std::vector<WindowsTableColumn> repairTableColumns() {
     std::vector<int> flexes;
     for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
     const std::vector<int> widths = defaultColumnWidths(flexes);
-    for (std::size_t i = 0; i < columns.size(); ++i) columns[i].flex = widths[i];
+    const std::vector<int> minimums = repairColumnMinimums(columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        columns[i].flex = widths[i];
+        columns[i].minimumWidth = minimums[i];
+    }
     return columns;
 }
 
@@ -156,7 +200,10 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
 
     // Each cell as wide as its heading.
     static const std::vector<WindowsTableColumn> headings = repairTableColumns();
-    for (std::size_t i = 0; i < row.cells.size() && i < headings.size(); ++i) row.cells[i].flex = headings[i].flex;
+    for (std::size_t i = 0; i < row.cells.size() && i < headings.size(); ++i) {
+        row.cells[i].flex = headings[i].flex;
+        row.cells[i].minimumWidth = headings[i].minimumWidth;
+    }
 
     // The handlers read the config of the moment, kept alive while they run.
     row.onTap = [current, repair] {

@@ -8,6 +8,7 @@
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/section_toolbar.h"
+#include "ui/kit/table_header_frame.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_action_item.h"
@@ -98,6 +99,10 @@ RepairsListScreen::RepairsListScreen(UiPreferenceStore& store, Clock& clock, con
     list_ = new DataListView;
     list_->setObjectName(QStringLiteral("repairs_list"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A window narrower than the columns' minimums scrolls the table sideways.
+    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    headerFrame_ = new TableHeaderFrame(list_);
+    headerSlot_->addWidget(headerFrame_);
     listLayout->addWidget(list_, 1);
     pageLoading_ = new QWidget;
     pageLoading_->setObjectName(QStringLiteral("repairs_page_loading"));
@@ -295,10 +300,6 @@ void RepairsListScreen::refresh() {
     newRepair_->setVisible(static_cast<bool>(config.startNewRepair));
 
     if (header_ == nullptr || headerKey_ != state_.sortKey || headerAscending_ != state_.ascending) {
-        if (header_ != nullptr) {
-            headerSlot_->removeWidget(header_);
-            header_->deleteLater();
-        }
         headerKey_ = state_.sortKey;
         headerAscending_ = state_.ascending;
         WindowsTableHeaderOptions header;
@@ -311,7 +312,7 @@ void RepairsListScreen::refresh() {
         };
         header_ = new WindowsTableHeader(header);
         header_->setObjectName(QStringLiteral("repairs_table_header"));
-        headerSlot_->addWidget(header_);
+        headerFrame_->showHeader(header_);
     }
 
     rows_.clear();

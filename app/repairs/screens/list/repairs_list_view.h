@@ -27,6 +27,7 @@ namespace nurv {
 struct DataListRow;
 class DataListView;
 class ListFilterDropdown;
+class TableHeaderFrame;
 class ToolbarActionItem;
 
 class RepairsListScreen : public QWidget {
@@ -73,6 +74,7 @@ private:
     std::string headerKey_;
     bool headerAscending_ = true;
     QVBoxLayout* headerSlot_ = nullptr;
+    TableHeaderFrame* headerFrame_ = nullptr;
     QStackedWidget* body_ = nullptr;
     DataListView* list_ = nullptr;
     QWidget* pageLoading_ = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/catalog/catalog_category_editor.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/fields/select_field.h"
+#include "ui/kit/page_scroll_area.h"
 #include "ui/theme/app_colors.h"
 
 #include <QAction>
@@ -465,6 +466,7 @@ QWidget* SettingsScreen::buildContent(SettingsSection section) {
     scroll->setObjectName(QStringLiteral("settings_section_content_") + sectionKey(section));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAlignment(Qt::AlignTop);
+    scrollWithEnclosingPage(scroll);
     return scroll;
 }
 

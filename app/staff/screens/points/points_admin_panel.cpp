@@ -20,13 +20,11 @@
 #include "ui/theme/app_theme.h"
 #include "ui/toolbar/toolbar_action_item.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -34,7 +32,9 @@ namespace {
 
 constexpr const char* kPointsLoadingMark = "…";
 
-QIcon pointsStyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
+// The application's own icons in the muted text colour (a desktop's icons
+// look unlike the rest of the window).
+QIcon pointsIcon(const QIcon& icon, int size = 18) { return tintedIcon(icon, currentAppColors().textMuted, size); }
 
 QString countText(std::size_t count, bool loading) {
     return loading ? QString::fromUtf8(kPointsLoadingMark) : QString::number(count);
@@ -78,9 +78,8 @@ PointCard::PointCard(bool titled, QWidget* parent) : QWidget(parent) {
         column->addWidget(title);
     }
     body_ = new QStackedWidget;
-    auto* empty =
-        new EmptyStatePlaceholder(pointsStyleIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Точка не выбрана"),
-                                  QStringLiteral("Выберите строку слева."));
+    auto* empty = new EmptyStatePlaceholder(pointsIcon(appInfoIcon(), 34), QStringLiteral("Точка не выбрана"),
+                                            QStringLiteral("Выберите строку слева."));
     empty->setObjectName(QStringLiteral("point-card-empty"));
     body_->addWidget(empty);
     auto* details = new QWidget;
@@ -177,10 +176,9 @@ PointsAdminPanel::PointsAdminPanel(PointsAdminPanelInputs inputs, QWidget* paren
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->addWidget(toolbar);
     listBody_ = new QStackedWidget;
-    auto* empty =
-        new EmptyStatePlaceholder(pointsStyleIcon(QStyle::SP_DirIcon), QStringLiteral("Точки еще не загружены"),
-                                  QStringLiteral("Нажмите «Загрузить» в верхней панели или выполните "
-                                                 "синхронизацию."));
+    auto* empty = new EmptyStatePlaceholder(pointsIcon(appInfoIcon(), 34), QStringLiteral("Точки еще не загружены"),
+                                            QStringLiteral("Нажмите «Загрузить» в верхней панели или выполните "
+                                                           "синхронизацию."));
     empty->setObjectName(QStringLiteral("points-empty"));
     listBody_->addWidget(empty);
     auto* table = new QWidget;
@@ -271,7 +269,9 @@ void PointsAdminPanel::refresh() {
         row.key = QStringLiteral("point-row-%1").arg(point.id);
         row.tableKey = QStringLiteral("admin-points-list");
         row.selected = current;
-        row.leading = pointsStyleIcon(current ? QStyle::SP_DialogApplyButton : QStyle::SP_DirHomeIcon);
+        // The point worked at is marked; a tap on another switches to it.
+        row.leading =
+            current ? tintedIcon(appDoneIcon(), currentAppColors().primary, 18) : pointsIcon(appArrowRightIcon());
         row.cells = {DataListCell{cellTitleSubtitle(toQString(point.name)), 5},
                      DataListCell{{countText(counts[i].inventory, loading)}, 2},
                      DataListCell{{countText(counts[i].activeRentals, loading)}, 2},
@@ -369,7 +369,7 @@ QCoro::Task<bool> confirmPointRetirement(QPointer<QWidget> context, std::string 
     setAppButtonIcon(yes, appTrashIcon(), AppButtonLook::danger);
     auto* dialog = new BrandedDialog(BrandedDialogParts{toQString(title),
                                                         QString(),
-                                                        pointsStyleIcon(QStyle::SP_MessageBoxWarning),
+                                                        tintedIcon(appWarningIcon(), currentAppColors().danger, 34),
                                                         message,
                                                         {no, yes},
                                                         currentAppColors().danger},

@@ -154,7 +154,8 @@ protected:
     const Login login;
 
     void checkShown(const QString& where) {
-        for (int turn = 0; turn < 3; ++turn) spinPending();
+        // A list that grows with its page settles on the turn after the page.
+        for (int turn = 0; turn < 4; ++turn) spinPending();
         host->repaint();
         const QImage image = host->grab().toImage();
         EXPECT_TRUE(saveScreenshot(image, QStringLiteral("legibility_") + where));
