@@ -510,6 +510,11 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
     const auto settleEvents = [] {
         for (int turn = 0; turn < 5; ++turn) spinPending();
     };
+    // The same until the entry's doing shows (at most 30 s): a request it
+    // sends crosses the loopback, which a loaded machine holds back.
+    const auto settleUntilChanged = [&](const std::string& before) {
+        static_cast<void>(spinForAtMost([&] { return footprint() != before; }, std::chrono::seconds(30)));
+    };
     // A widget of that name on screen, in any top-level window.
     const auto shownNamed = [](const QString& name) -> QWidget* {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -557,7 +562,7 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
         ASSERT_TRUE(runUntil([&] { return shownRentals() != nullptr; }));
         const std::string before = footprint();
         shownRentals()->list()->listModel()->rowAt(row)->onContextAction(action.id);
-        settleEvents();
+        settleUntilChanged(before);
         EXPECT_NE(footprint(), before);
         settleAfter();
     }
@@ -591,7 +596,7 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
         }
         const std::string before = footprint();
         QTest::mouseClick(button, Qt::LeftButton);
-        settleEvents();
+        settleUntilChanged(before);
         EXPECT_NE(footprint(), before);
         settleAfter();
     }
