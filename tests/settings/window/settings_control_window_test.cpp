@@ -90,9 +90,12 @@ TEST_F(SettingsControlWindowTest, TheReasonKeepsEveryKeyTypedFastAndThePageStays
     ASSERT_TRUE(runUntil([this] { return panelStatus() == "Есть несохранённые изменения."; })) << panelStatus();
     auto* reason = shown<QLineEdit>(QStringLiteral("nurv_settings_reason"));
     ASSERT_NE(reason, nullptr);
+    // The page that scrolls (a list inside it grows with it instead).
     QScrollArea* page = nullptr;
     for (QWidget* up = reason->parentWidget(); up != nullptr && page == nullptr; up = up->parentWidget())
-        page = qobject_cast<QScrollArea*>(up);
+        if (auto* area = qobject_cast<QScrollArea*>(up);
+            area != nullptr && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            page = area;
     ASSERT_NE(page, nullptr);
     page->ensureWidgetVisible(reason);
     spinPending();

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -107,19 +106,10 @@ TariffEditorDialog::TariffEditorDialog(TariffEditorInputs inputs, QWidget* paren
     : QDialog(parent), inputs_(std::move(inputs)), state_(tariffFormInitialValues(inputs_)) {
     QVBoxLayout* outer = frameDialog(this, QStringLiteral("rental_tariff_editor"),
                                      inputs_.edit ? QStringLiteral("Изменить тариф") : QStringLiteral("Создать тариф"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    // The viewport shows the dialog's own surface; the form keeps clear of
-    // the scroll bar (its price fields end with their «₽»).
-    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     column_ = new QVBoxLayout(holder);
-    column_->setContentsMargins(0, 0, 14, 0);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll, 1);
+    column_->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(makeTariffFormScroll(holder), 1);
     addButtons(outer, this, QStringLiteral("Сохранить тариф"), QStringLiteral("save_rental_tariff"),
                QStringLiteral("cancel_rental_tariff"), [this] { save(); });
     resize(620, 640);

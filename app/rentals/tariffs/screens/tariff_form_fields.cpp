@@ -7,7 +7,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nurv {
 
@@ -98,6 +101,22 @@ TariffFormTexts TariffFormFields::read(TariffFormTexts texts) const {
     texts.extensionPrice = extension_->text().toStdString();
     texts.extensionClubPrice = extensionClub_->text().toStdString();
     return texts;
+}
+
+QScrollArea* makeTariffFormScroll(QWidget* form) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
+    if (QLayout* layout = form->layout()) {
+        QMargins margins = layout->contentsMargins();
+        margins.setRight(std::max(margins.right(), 14));
+        layout->setContentsMargins(margins);
+    }
+    scroll->setWidget(form);
+    return scroll;
 }
 
 }  // namespace nurv

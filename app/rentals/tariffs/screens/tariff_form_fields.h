@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,10 @@ private:
 QWidget* makeSuffixedField(const QString& caption, QWidget* field, const QString& suffix);
 // The red error line of the dialogs, hidden while empty.
 QLabel* makeDialogErrorLine(const QString& objectName);
+// The scrolled part of a tariff dialog: the form on the dialog's own surface
+// (no band of another colour behind it), kept clear of the scroll bar (its
+// fields end with their units).
+QScrollArea* makeTariffFormScroll(QWidget* form);
 void showDialogError(QLabel* line, const std::string& text);
 
 }  // namespace nurv

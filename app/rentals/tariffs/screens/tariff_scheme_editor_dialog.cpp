@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -115,11 +114,7 @@ TariffSchemeEditorDialog::TariffSchemeEditorDialog(std::optional<TariffDefinitio
                                 QStringLiteral("tariff-show-on-site-note")));
     error_ = makeDialogErrorLine(QStringLiteral("tariff-editor-error"));
     column->addWidget(error_);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(makeTariffFormScroll(body), 1);
 
     auto* actions = new QHBoxLayout;
     if (tariff_) {

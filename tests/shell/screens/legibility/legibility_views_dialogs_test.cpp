@@ -7,11 +7,14 @@
 #include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
 #include "cash/shifts/screens/dialogs/encashment_dialog.h"
 #include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
+#include "rentals/operations/category_registry_fixture.h"
+#include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/app_theme.h"
 #include "ui/theme/dialog_edge.h"
 
 #include "support/async_test.h"
@@ -202,6 +205,25 @@ TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
 
 // The question after a cash refund: its text, narrower than the dialog,
 // shows all its lines.
+// The tariff's form lies on the dialog's own surface in both themes, its
+// units clear of the scroll bar, in a dialog lower than the form.
+TEST(LegibilityViewsDialogsTest, TheTariffDialogReadsInBothThemes) {
+    const std::string findings = findingsOfDialog(
+        [](QWidget* window) {
+            // Opened over the application's content, whose theme it takes.
+            applyActiveTheme(window);
+            auto dialog = std::make_unique<TariffSchemeEditorDialog>(
+                categoryTariff("ct_adult_hourly", 60, 30000, 27000, 60, 25000, 22500), true, window);
+            return std::unique_ptr<QDialog>(std::move(dialog));
+        },
+        QStringLiteral("tariff_dialog"), {},
+        [](QDialog& dialog) {
+            dialog.resize(560, 420);
+            spinPending();
+        });
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
 TEST(LegibilityViewsDialogsTest, TheRefundReceiptQuestionShowsItsWholeText) {
     std::string findings;
     for (const bool unknown : {false, true})
