@@ -63,8 +63,17 @@ std::vector<std::string>& clubCardStarts() {
     static std::vector<std::string> starts;
     return starts;
 }
-QCoro::Task<std::optional<ClientRecord>> recordClubCardStart(ClientRecord client, std::optional<Json>) {
+// The access state each start was given ("-" for none).
+std::vector<std::string>& clubCardGivenStates() {
+    static std::vector<std::string> states;
+    return states;
+}
+void recordGivenClubCardState(const std::optional<Json>& given) {
+    clubCardGivenStates().push_back(given ? given->dump() : std::string("-"));
+}
+QCoro::Task<std::optional<ClientRecord>> recordClubCardStart(ClientRecord client, std::optional<Json> given) {
     clubCardStarts().push_back(client.last_name);
+    recordGivenClubCardState(given);
     co_return std::nullopt;
 }
 
@@ -705,6 +714,7 @@ TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDelete
 // and the flag reaches the save, which starts the club card flow.
 TEST_F(ClientsSectionWindowTest, TheNewClientsClubCardSwitchRepricesTheSelectedBike) {
     clubCardStarts().clear();
+    clubCardGivenStates().clear();
     view->runtime().clubCardActivation = recordClubCardStart;
     ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
     ASSERT_TRUE(view->runtime().rentalPriceForClubCard) << "the rental section prices the switch";
@@ -756,6 +766,9 @@ TEST_F(ClientsSectionWindowTest, TheNewClientsClubCardSwitchRepricesTheSelectedB
     click(inCard<QPushButton>(QStringLiteral("client-card-create")));
     ASSERT_TRUE(runUntil([] { return clubCardStarts().size() == 1; })) << view->state().statusMessage();
     EXPECT_EQ(clubCardStarts().front(), "Смирнова");
+    // A card just asked for has no access at the server yet: its code is
+    // issued at once.
+    EXPECT_EQ(clubCardGivenStates(), std::vector<std::string>{R"({"status":"missing"})"});
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.phone') FROM next_entity_cache WHERE entity_type='clients' "
                    "AND json_extract(payload_json,'$.full_name')='Смирнова Ольга'"),
               std::vector<std::string>{"+79161234567"});
@@ -1141,8 +1154,9 @@ std::shared_ptr<QPromise<void>>& clubCardAnswer() {
     static std::shared_ptr<QPromise<void>> answer;
     return answer;
 }
-QCoro::Task<std::optional<ClientRecord>> failClubCardStart(ClientRecord client, std::optional<Json>) {
+QCoro::Task<std::optional<ClientRecord>> failClubCardStart(ClientRecord client, std::optional<Json> given) {
     clubCardStarts().push_back(client.last_name);
+    recordGivenClubCardState(given);
     const std::shared_ptr<QPromise<void>> answer = clubCardAnswer();
     QFuture<void> answered = answer->future();
     co_await answered;
@@ -1151,6 +1165,7 @@ QCoro::Task<std::optional<ClientRecord>> failClubCardStart(ClientRecord client, 
 
 TEST_F(ClientsSectionWindowTest, ANewClientWithTheClubCardTickedGetsTheActivationAfterTheSave) {
     clubCardStarts().clear();
+    clubCardGivenStates().clear();
     clubCardAnswer() = std::make_shared<QPromise<void>>();
     clubCardAnswer()->start();
     view->runtime().clubCardActivation = failClubCardStart;
@@ -1182,6 +1197,7 @@ TEST_F(ClientsSectionWindowTest, ANewClientWithTheClubCardTickedGetsTheActivatio
     click(form->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
     ASSERT_TRUE(runUntil([] { return clubCardStarts().size() == 1; })) << view->state().statusMessage();
     EXPECT_EQ(clubCardStarts().front(), "Орлова");
+    EXPECT_EQ(clubCardGivenStates(), std::vector<std::string>{R"({"status":"missing"})"});
     const std::vector<std::string> created = rows(
         "SELECT json_extract(payload_json,'$.id') FROM next_entity_cache WHERE entity_type='clients' AND "
         "json_extract(payload_json,'$.full_name')='Орлова Анна'");

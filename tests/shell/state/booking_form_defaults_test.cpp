@@ -37,6 +37,8 @@ TEST(BookingFormDefaultsTest, TheProposedStartIsTheWholeHourAnHourFromNow) {
         {{2026, 3, 5, 9, 49, 0, 0}, {2026, 3, 5, 10, 0, 0, 0}},
         {{2026, 3, 5, 10, 0, 0, 0}, {2026, 3, 5, 11, 0, 0, 0}},
         {{2026, 3, 5, 10, 59, 59, 999999}, {2026, 3, 5, 11, 0, 0, 0}},
+        // Late in the evening too: the hour an hour ahead, whatever the point's hours.
+        {{2026, 3, 5, 22, 10, 0, 0}, {2026, 3, 5, 23, 0, 0, 0}},
         {{2026, 3, 5, 23, 30, 0, 0}, {2026, 3, 6, 0, 0, 0, 0}},
         {{2026, 12, 31, 23, 30, 0, 0}, {2027, 1, 1, 0, 0, 0, 0}},
     };

@@ -17,26 +17,6 @@ class StandinClubCardTest : public StandinDayStepsTest {
 protected:
     void moreDayServices() override { installClientLoyaltyScreens(*view); }
 
-    // The booking form's «Добавить клиента» with the club card ticked.
-    void addClientWithClubCard(NewBookingDialog* form) {
-        click(form->findChild<QWidget*>(QStringLiteral("new-booking-add-client")));
-        auto* chooser = shownAs<QDialog>(QStringLiteral("referral-source-chooser"));
-        ASSERT_NE(chooser, nullptr) << view->state().statusMessage();
-        for (QPushButton* chip : chooser->findChildren<QPushButton*>())
-            if (chip->text() == QStringLiteral("Яндекс")) click(chip);
-        click(chooser->findChild<QPushButton*>(QStringLiteral("referral-source-continue")));
-        auto* client = shownAs<QDialog>(QStringLiteral("new-client-form"));
-        ASSERT_NE(client, nullptr);
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")), QStringLiteral("Белова"));
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")), QStringLiteral("Анна"));
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-phone")), QStringLiteral("8 916 555-44-33"));
-        auto* card = client->findChild<QCheckBox*>(QStringLiteral("new-client-club-card"));
-        ASSERT_NE(card, nullptr);
-        // On the box itself (the row is wider than the box and its words).
-        QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(8, card->height() / 2));
-        ASSERT_TRUE(card->isChecked());
-        click(client->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
-    }
     // The stand-in's club card entries (one per phone).
     Json standinCabinets() const { return standinState().value("club_card_access", Json::object()); }
 };
@@ -49,7 +29,7 @@ TEST_F(StandinClubCardTest, ANewClientsCardShowsTheCodeTheStandinHasJustIssued) 
     click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_new")));
     auto* form = shownAs<NewBookingDialog>(QStringLiteral("new-booking-form"));
     ASSERT_NE(form, nullptr) << view->state().statusMessage();
-    ASSERT_NO_FATAL_FAILURE(addClientWithClubCard(form));
+    ASSERT_NO_FATAL_FAILURE(addClientFromTheForm(form, true));
 
     // The dialog shows the issued code as soon as the stand-in answers.
     QLabel* pin = nullptr;

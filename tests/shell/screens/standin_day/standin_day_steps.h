@@ -523,8 +523,9 @@ protected:
         auto* screen = frame->findChild<BookingsScreen*>(QStringLiteral("bookings_screen"));
         return screen != nullptr && screen->isVisible() ? screen : nullptr;
     }
-    // "Добавить клиента" of the booking form: "Яндекс", then the new client.
-    void createClientFromTheForm(NewBookingDialog* form) {
+    // "Добавить клиента" of the booking form: "Яндекс", then the new client
+    // Белова Анна, with the club card ticked when asked, added.
+    void addClientFromTheForm(NewBookingDialog* form, bool clubCard) {
         click(form->findChild<QWidget*>(QStringLiteral("new-booking-add-client")));
         auto* chooser = shownAs<QDialog>(QStringLiteral("referral-source-chooser"));
         ASSERT_NE(chooser, nullptr) << view->state().statusMessage();
@@ -538,7 +539,17 @@ protected:
         typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")), QStringLiteral("Белова"));
         typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")), QStringLiteral("Анна"));
         typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-phone")), QStringLiteral("8 916 555-44-33"));
+        if (clubCard) {
+            auto* card = client->findChild<QCheckBox*>(QStringLiteral("new-client-club-card"));
+            ASSERT_NE(card, nullptr);
+            // On the box itself (the row is wider than the box and its words).
+            QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(8, card->height() / 2));
+            ASSERT_TRUE(card->isChecked());
+        }
         click(client->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
+    }
+    void createClientFromTheForm(NewBookingDialog* form) {
+        ASSERT_NO_FATAL_FAILURE(addClientFromTheForm(form, false));
         ASSERT_TRUE(
             runWhileServed([] { return shownWidget<QDialog>(QStringLiteral("new-client-form")) == nullptr; }, 200));
         ASSERT_TRUE(runWhileServed([&] { return form->state().client.has_value(); }, 200))
