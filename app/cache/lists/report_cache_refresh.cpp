@@ -38,9 +38,12 @@ ReportSnapshot withReportOperatorName(ReportCacheShell& shell, ReportSnapshot sn
     return snapshot;
 }
 
-QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheListReader& reader, const Clock& clock,
-                                     EntityQueryMemo* memo, bool notify) {
-    if (!shell.usesNextBackend()) co_return;
+namespace {
+
+// One run; true when the report's period or point changed while it ran and
+// no newer run was started: nobody else loads the report of the new scope.
+QCoro::Task<bool> refreshReportCacheOnce(ReportCacheShell& shell, const EntityCacheListReader& reader,
+                                         const Clock& clock, EntityQueryMemo* memo, bool notify) {
     ReportCacheState& state = shell.reportCache();
     const std::int64_t generation = ++state.reportLoadGeneration;
     state.periodReportLoadTried = true;
@@ -48,13 +51,14 @@ QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheL
     const std::optional<Instant> from = state.periodFrom;
     const std::optional<Instant> to = state.periodTo;
     const auto current = [&] { return isCurrentPointScopeRequest(shell, from, to, generation, point); };
+    const auto scopeMovedOn = [&] { return shell.reportCache().reportLoadGeneration == generation; };
 
     std::exception_ptr failure;
     try {
         std::optional<EntityQueryMemo> ownMemo;
         if (memo == nullptr) {
             shell.applyRejectedServerStateForScope();
-            if (!current()) co_return;
+            if (!current()) co_return scopeMovedOn();
             ownMemo.emplace(reader.newMemo());
             memo = &*ownMemo;
         }
@@ -65,7 +69,7 @@ QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheL
         if (!(from && to && onLocalDay(*from, today) && onLocalDay(*to, today))) {
             todays = withReportOperatorName(shell, co_await shell.buildReportSnapshot(today, today, point, *memo));
         }
-        if (!current()) co_return;
+        if (!current()) co_return scopeMovedOn();
         state.periodReport = std::move(period);
         state.todayEveningReport = std::move(todays);
         state.todayReportStale = false;
@@ -73,9 +77,21 @@ QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheL
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
+    if (!failure) co_return false;
     if (current()) state.todayReportStale = true;
     shell.appendDebugLog("next report cache refresh skipped: " + exceptionText(failure));
+    co_return false;
+}
+
+}  // namespace
+
+QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheListReader& reader, const Clock& clock,
+                                     EntityQueryMemo* memo, bool notify) {
+    if (!shell.usesNextBackend()) co_return;
+    // A run whose scope moved on runs again for the new one, a few times at
+    // most: else the section would say that the load failed.
+    for (int run = 0; run < kReportRunsForAMovingScope; ++run)
+        if (!co_await refreshReportCacheOnce(shell, reader, clock, memo, notify)) co_return;
 }
 
 }  // namespace nurv

@@ -62,10 +62,16 @@ bool isCurrentPointScopeRequest(ReportCacheShell& shell, const std::optional<Ins
 // The snapshot with the shell's operator name, unchanged without one.
 ReportSnapshot withReportOperatorName(ReportCacheShell& shell, ReportSnapshot snapshot);
 
+// How many times a report load runs while its period or point keeps
+// changing under it.
+inline constexpr int kReportRunsForAMovingScope = 4;
+
 // Rebuilds both reports on the current backend (nothing on the legacy one).
 // Without a memo it first reconciles rejected events and reads through a
-// memo of its own. A failure is logged, marks the reports stale when the run
-// is still current, and never propagates.
+// memo of its own. A run overtaken by a newer one stores nothing; one whose
+// period or point changed meanwhile runs again for the new ones. A failure is
+// logged, marks the reports stale when the run is still current, and never
+// propagates.
 QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheListReader& reader, const Clock& clock,
                                      EntityQueryMemo* memo = nullptr, bool notify = false);
 

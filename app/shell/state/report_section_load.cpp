@@ -21,7 +21,9 @@ struct ReportLoadStart {
     std::optional<Instant> to;
 };
 
-QCoro::Task<void> applyReportLoad(ReportSectionLoad load) {
+// One load; true when the report's period or point changed while it ran
+// and no newer load was started.
+QCoro::Task<bool> applyReportLoadOnce(ReportSectionLoad load) {
     ReportCacheState& started = load.reports->reportCache();
     ReportLoadStart start;
     start.generation = ++started.reportLoadGeneration;
@@ -32,7 +34,8 @@ QCoro::Task<void> applyReportLoad(ReportSectionLoad load) {
     started.periodReportLoadTried = true;
     QCoro::Task<ReportSnapshot> reading = load.currentReport();
     ReportSnapshot report = co_await std::move(reading);
-    if (!isCurrentPointScopeRequest(*load.reports, start.from, start.to, start.generation, start.point)) co_return;
+    if (!isCurrentPointScopeRequest(*load.reports, start.from, start.to, start.generation, start.point))
+        co_return load.reports->reportCache().reportLoadGeneration == start.generation;
     ReportCacheState& cache = load.reports->reportCache();
     const Instant today = startOfToday(*load.clock);
     const bool isToday = start.from && start.to && sameLocalDay(*start.from, today) && sameLocalDay(*start.to, today);
@@ -40,6 +43,12 @@ QCoro::Task<void> applyReportLoad(ReportSectionLoad load) {
     cache.periodReport = std::move(report);
     cache.todayReportStale = !isToday;
     load.shell->postStatus(kReportLoadedNotice);
+    co_return false;
+}
+
+QCoro::Task<void> applyReportLoad(ReportSectionLoad load) {
+    for (int run = 0; run < kReportRunsForAMovingScope; ++run)
+        if (!co_await applyReportLoadOnce(load)) co_return;
 }
 
 }  // namespace

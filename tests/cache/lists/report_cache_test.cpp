@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cache_fixture.h"
@@ -147,32 +148,67 @@ TEST_F(ReportCacheRefreshTest, AnotherPeriodBuildsTodaysReportApart) {
     EXPECT_EQ(shell.viewRebuilds, 0);
 }
 
-TEST_F(ReportCacheRefreshTest, ARunOvertakenByAChangeStoresNothing) {
+TEST_F(ReportCacheRefreshTest, ARunOvertakenByANewerOneStoresNothing) {
     ReportSnapshot previous;
     previous.period_title = "прежний";
+    shell.reports.periodReport = previous;
+    shell.duringBuild = [&] { ++shell.reports.reportLoadGeneration; };
+    refresh(true, true);
+    EXPECT_EQ(shell.reports.periodReport, previous);
+    EXPECT_FALSE(shell.reports.todayEveningReport);
+    EXPECT_FALSE(shell.reports.todayReportStale);
+    EXPECT_EQ(shell.viewRebuilds, 0);
+    EXPECT_EQ(shell.builds.size(), 1u) << "the newer run loads the report";
+    EXPECT_TRUE(shell.logLines.empty());
+}
+
+// A run whose period or point changed while it ran, with no newer run
+// started (the section restoring its period while the sign-in's run is out),
+// runs again for the new scope: else the section would say the load failed.
+TEST_F(ReportCacheRefreshTest, ARunWhoseScopeChangedMeanwhileLoadsTheNewScope) {
+    const std::optional<Instant> newEnd = Instant::parseIso8601("2026-03-05T00:00:00Z");
     struct Case {
         const char* name;
         std::function<void(ReportShell&)> change;
+        std::string pointName;
     };
     const std::vector<Case> cases = {
-        {"period", [](ReportShell& s) { s.reports.periodTo = Instant::parseIso8601("2026-03-05T00:00:00Z"); }},
+        {"period", [&](ReportShell& s) { s.reports.periodTo = newEnd; }, "Все точки"},
         {"point",
          [](ReportShell& s) {
              s.reportPoint = RentalPoint{0, "Парк", std::string("pt-park")};
-         }},
-        {"newer run", [](ReportShell& s) { ++s.reports.reportLoadGeneration; }},
+         },
+         "Парк"},
     };
     for (const Case& c : cases) {
         shell.reports = ReportCacheState{};
+        shell.reports.periodTo = *Instant::parseIso8601("2026-03-10T00:00:00Z");
         shell.reportPoint.reset();
-        shell.reports.periodReport = previous;
-        shell.duringBuild = [&] { c.change(shell); };
+        shell.builds.clear();
+        shell.viewRebuilds = 0;
+        bool changed = false;
+        shell.duringBuild = [&] {
+            if (!std::exchange(changed, true)) c.change(shell);
+        };
         refresh(true, true);
-        EXPECT_EQ(shell.reports.periodReport, previous) << c.name;
-        EXPECT_FALSE(shell.reports.todayEveningReport) << c.name;
-        EXPECT_FALSE(shell.reports.todayReportStale) << c.name;
-        EXPECT_EQ(shell.viewRebuilds, 0) << c.name;
+        ASSERT_TRUE(shell.reports.periodReport) << c.name;
+        EXPECT_EQ(shell.reports.periodReport->date_to, shell.reports.periodTo) << c.name;
+        EXPECT_EQ(shell.reports.periodReport->point_name, c.pointName) << c.name;
+        EXPECT_EQ(shell.reports.reportLoadGeneration, 2) << c.name;
+        EXPECT_EQ(shell.viewRebuilds, 1) << c.name;
     }
+
+    // A scope that changes under every run is given up after a few runs.
+    shell.reports = ReportCacheState{};
+    shell.builds.clear();
+    int moves = 0;
+    shell.duringBuild = [&] {
+        shell.reports.periodTo =
+            Instant::parseIso8601("2026-03-01T00:00:00Z").value() + std::chrono::hours(24 * ++moves);
+    };
+    refresh(true, true);
+    EXPECT_FALSE(shell.reports.periodReport);
+    EXPECT_EQ(shell.reports.reportLoadGeneration, kReportRunsForAMovingScope);
     EXPECT_TRUE(shell.logLines.empty());
 }
 

@@ -1,7 +1,8 @@
 // Opening the reports section loads the period's report once: today's
 // period sets both reports and clears the refresh flag, another day (or a
-// missing end) keeps the flag, a period changed during the load wins, and a
-// busy shell loads nothing and leaves the load it runs current.
+// missing end) keeps the flag, a period changed during the load is loaded in
+// its turn, and a busy shell loads nothing and leaves the load it runs
+// current.
 
 #include "shell/state/report_section_load.h"
 
@@ -83,20 +84,29 @@ TEST_F(ReportSectionLoadTest, TodayOtherDayAndMissingEnd) {
     }
 }
 
-TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadWins) {
-    cache().periodFrom = startOfToday(clock);
-    cache().periodTo = startOfToday(clock);
-    Completion<void> release;
-    int calls = 0;
-    StartedTask<void> load(loadReportsOnSectionOpen(loadOf([&] { return reportWhenReleased(release, &calls); })));
-    ASSERT_EQ(calls, 1);
-    cache().periodFrom = startOfToday(clock) - std::chrono::hours(24 * 7);
-    release.setValue();
-    ASSERT_TRUE(spinUntil([&] { return load.done(); }));
-    EXPECT_FALSE(cache().periodReport.has_value());
-    EXPECT_FALSE(cache().todayEveningReport.has_value());
-    EXPECT_TRUE(cache().todayReportStale);
-    EXPECT_NE(runtime->state.statusMessage(), kReportLoadedNotice);
+// A period changed during the load, with no newer load started, is loaded
+// in its turn; a newer load started meanwhile is left to store its own.
+TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadIsLoadedInItsTurn) {
+    const std::optional<Instant> weekAgo = startOfToday(clock) - std::chrono::hours(24 * 7);
+    for (const bool newerLoad : {false, true}) {
+        cache() = ReportCacheState{};
+        cache().periodFrom = startOfToday(clock);
+        cache().periodTo = startOfToday(clock);
+        Completion<void> release;
+        int calls = 0;
+        StartedTask<void> load(loadReportsOnSectionOpen(loadOf([&] { return reportWhenReleased(release, &calls); })));
+        ASSERT_EQ(calls, 1);
+        cache().periodFrom = weekAgo;
+        if (newerLoad) ++cache().reportLoadGeneration;
+        release.setValue();
+        ASSERT_TRUE(spinUntil([&] { return load.done(); }));
+        EXPECT_EQ(calls, newerLoad ? 1 : 2) << newerLoad;
+        EXPECT_EQ(cache().periodReport.has_value(), !newerLoad) << newerLoad;
+        EXPECT_FALSE(cache().todayEveningReport.has_value()) << newerLoad;
+        EXPECT_TRUE(cache().todayReportStale) << newerLoad;
+        EXPECT_EQ(runtime->state.statusMessage() == kReportLoadedNotice, !newerLoad) << newerLoad;
+        EXPECT_EQ(cache().periodFrom, weekAgo);
+    }
 }
 
 // A busy shell loads nothing, and the load that keeps it busy (the
