@@ -7,6 +7,7 @@
 #include "ui/callbacks/screen_handlers.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/style_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/kit/data_list_view.h"
@@ -20,7 +21,6 @@
 #include "ui/theme/app_theme.h"
 #include "ui/toolbar/toolbar_action_item.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,8 +33,6 @@ namespace nurv {
 namespace {
 
 constexpr const char* kPointsLoadingMark = "…";
-
-QIcon pointsStyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
 
 QString countText(std::size_t count, bool loading) {
     return loading ? QString::fromUtf8(kPointsLoadingMark) : QString::number(count);
@@ -79,7 +77,7 @@ PointCard::PointCard(bool titled, QWidget* parent) : QWidget(parent) {
     }
     body_ = new QStackedWidget;
     auto* empty =
-        new EmptyStatePlaceholder(pointsStyleIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Точка не выбрана"),
+        new EmptyStatePlaceholder(appStyleIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Точка не выбрана"),
                                   QStringLiteral("Выберите строку слева."));
     empty->setObjectName(QStringLiteral("point-card-empty"));
     body_->addWidget(empty);
@@ -177,10 +175,9 @@ PointsAdminPanel::PointsAdminPanel(PointsAdminPanelInputs inputs, QWidget* paren
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->addWidget(toolbar);
     listBody_ = new QStackedWidget;
-    auto* empty =
-        new EmptyStatePlaceholder(pointsStyleIcon(QStyle::SP_DirIcon), QStringLiteral("Точки еще не загружены"),
-                                  QStringLiteral("Нажмите «Загрузить» в верхней панели или выполните "
-                                                 "синхронизацию."));
+    auto* empty = new EmptyStatePlaceholder(appStyleIcon(QStyle::SP_DirIcon), QStringLiteral("Точки еще не загружены"),
+                                            QStringLiteral("Нажмите «Загрузить» в верхней панели или выполните "
+                                                           "синхронизацию."));
     empty->setObjectName(QStringLiteral("points-empty"));
     listBody_->addWidget(empty);
     auto* table = new QWidget;
@@ -271,7 +268,7 @@ void PointsAdminPanel::refresh() {
         row.key = QStringLiteral("point-row-%1").arg(point.id);
         row.tableKey = QStringLiteral("admin-points-list");
         row.selected = current;
-        row.leading = pointsStyleIcon(current ? QStyle::SP_DialogApplyButton : QStyle::SP_DirHomeIcon);
+        row.leading = appStyleIcon(current ? QStyle::SP_DialogApplyButton : QStyle::SP_DirHomeIcon);
         row.cells = {DataListCell{cellTitleSubtitle(toQString(point.name)), 5},
                      DataListCell{{countText(counts[i].inventory, loading)}, 2},
                      DataListCell{{countText(counts[i].activeRentals, loading)}, 2},
@@ -369,7 +366,7 @@ QCoro::Task<bool> confirmPointRetirement(QPointer<QWidget> context, std::string 
     setAppButtonIcon(yes, appTrashIcon(), AppButtonLook::danger);
     auto* dialog = new BrandedDialog(BrandedDialogParts{toQString(title),
                                                         QString(),
-                                                        pointsStyleIcon(QStyle::SP_MessageBoxWarning),
+                                                        appStyleIcon(QStyle::SP_MessageBoxWarning),
                                                         message,
                                                         {no, yes},
                                                         currentAppColors().danger},
