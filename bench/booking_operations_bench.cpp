@@ -35,8 +35,9 @@ const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
 const char* const kAt = "2026-06-01T10:00:00.000Z";
 constexpr int kBookings = 20000;
 constexpr int kBikes = 5000;
-// Free bikes outside the season's bookings, two for each creation.
-constexpr int kFreeBikes = 2000;
+// Free bikes outside the season's bookings, two for each creation of either
+// side (a run of three repetitions makes about 1 800).
+constexpr int kFreeBikes = 8000;
 
 std::string numbered(const char* head, int n) { return nurv::bench::numberedId(head, n); }
 std::string bookingId(int n) { return numbered("b0b0b0b0", n); }
