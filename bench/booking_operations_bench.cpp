@@ -1,10 +1,11 @@
 // The bookings section's writes on a season's bookings (20000 bookings with
-// 30000 items over 5000 bikes): a payment, a cancellation and a deletion of
+// 30000 items, each item on a bike of its own): a payment, a cancellation and a deletion of
 // a booking of two bikes, and the creation of one over two free bikes,
 // beside plain sqlite3 calls writing the same rows in one transaction.
 // Both sides start from the same state: each round takes the season's next
 // booking of two bikes (a creation the next two free bikes), so the plain
-// side changes the rows ours changes. Before the timing one round of each
+// side changes the rows ours changes (no other booking holds its bikes, so
+// a cancellation or deletion frees both on either side). Before the timing one round of each
 // side is checked to write as many rows of each type to the cache, the
 // outbox and the meta table; the bench fails otherwise.
 
@@ -34,9 +35,10 @@ const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
 const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
 const char* const kAt = "2026-06-01T10:00:00.000Z";
 constexpr int kBookings = 20000;
-constexpr int kBikes = 5000;
-// Free bikes outside the season's bookings, two for each creation.
-constexpr int kFreeBikes = 2000;
+constexpr int kBikes = 2 * kBookings;
+// Free bikes outside the season's bookings, two for each creation of either
+// side (a run of three repetitions makes about 1 800).
+constexpr int kFreeBikes = 8000;
 
 std::string numbered(const char* head, int n) { return nurv::bench::numberedId(head, n); }
 std::string bookingId(int n) { return numbered("b0b0b0b0", n); }
@@ -96,7 +98,7 @@ struct Fixture {
                 for (int i = 0; i < items; ++i) {
                     const std::string item = numbered(i == 0 ? "b2b2b2b2" : "b3b3b3b3", n);
                     seed(*db, "booking_items", item,
-                         {{"id", item}, {"booking_id", booking}, {"bike_id", bikeId(n + i)}, {"revision", 1}});
+                         {{"id", item}, {"booking_id", booking}, {"bike_id", bikeId(2 * n + i)}, {"revision", 1}});
                 }
             }
         });
@@ -202,7 +204,7 @@ void writeRaw(sqlite3* db, Fixture& f, const RawWrite& write, bool creation) {
         event(db, item, itemPayload);
     }
     for (int i = 0; i < write.bikes; ++i) {
-        const std::string bike = creation ? freeBikeId(2 * n + i) : bikeId(n + i);
+        const std::string bike = creation ? freeBikeId(2 * n + i) : bikeId(2 * n + i);
         const std::string bikePayload =
             R"({"id":")" + bike + R"(","status":")" + (creation ? "reserved" : "available") + R"(","revision":2})";
         upsertRow(db, "bikes", bike, bikePayload);
@@ -237,9 +239,7 @@ void raw(benchmark::State& state, const RawWrite& write, bool creation = false) 
 
 constexpr RawWrite kPaymentWrite{0, 0, "reserved"};
 constexpr RawWrite kCancellationWrite{0, 2, "cancelled"};
-// A deletion frees the booking's first bike; its second is the next
-// booking's too and stays reserved.
-constexpr RawWrite kDeletionWrite{2, 1, "deleted"};
+constexpr RawWrite kDeletionWrite{2, 2, "deleted"};
 // A new booking: the booking, two items and two reserved bikes.
 constexpr RawWrite kCreationWrite{2, 2, "reserved"};
 

@@ -1,8 +1,8 @@
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 
+#include "ui/controls/style_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -44,7 +44,7 @@ QWidget* cashDialogColumn(QVBoxLayout*& layout, int minimumWidth) {
     return content;
 }
 
-QIcon cashStandardIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
+QIcon cashStandardIcon(QStyle::StandardPixmap pixmap) { return appStyleIcon(pixmap); }
 
 namespace {
 
