@@ -158,7 +158,7 @@ TEST_F(ReportCacheRefreshTest, ARunOvertakenByANewerOneStoresNothing) {
     EXPECT_FALSE(shell.reports.todayEveningReport);
     EXPECT_FALSE(shell.reports.todayReportStale);
     EXPECT_EQ(shell.viewRebuilds, 0);
-    EXPECT_EQ(shell.builds.size(), 1u) << "the newer run loads the report";
+    EXPECT_EQ(shell.builds.size(), 2u) << "one run, the period's and today's: the newer run loads the report";
     EXPECT_TRUE(shell.logLines.empty());
 }
 
