@@ -94,6 +94,7 @@ TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadIsLoadedInItsTurn) {
         cache().periodTo = startOfToday(clock);
         Completion<void> release;
         int calls = 0;
+        const std::int64_t notices = runtime->state.statusChangeCount();
         StartedTask<void> load(loadReportsOnSectionOpen(loadOf([&] { return reportWhenReleased(release, &calls); })));
         ASSERT_EQ(calls, 1);
         cache().periodFrom = weekAgo;
@@ -104,7 +105,8 @@ TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadIsLoadedInItsTurn) {
         EXPECT_EQ(cache().periodReport.has_value(), !newerLoad) << newerLoad;
         EXPECT_FALSE(cache().todayEveningReport.has_value()) << newerLoad;
         EXPECT_TRUE(cache().todayReportStale) << newerLoad;
-        EXPECT_EQ(runtime->state.statusMessage() == kReportLoadedNotice, !newerLoad) << newerLoad;
+        EXPECT_EQ(runtime->state.statusChangeCount() > notices, !newerLoad) << newerLoad;
+        if (!newerLoad) EXPECT_EQ(runtime->state.statusMessage(), kReportLoadedNotice);
         EXPECT_EQ(cache().periodFrom, weekAgo);
     }
 }
