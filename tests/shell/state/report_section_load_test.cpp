@@ -106,7 +106,9 @@ TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadIsLoadedInItsTurn) {
         EXPECT_FALSE(cache().todayEveningReport.has_value()) << newerLoad;
         EXPECT_TRUE(cache().todayReportStale) << newerLoad;
         EXPECT_EQ(runtime->state.statusChangeCount() > notices, !newerLoad) << newerLoad;
-        if (!newerLoad) EXPECT_EQ(runtime->state.statusMessage(), kReportLoadedNotice);
+        if (!newerLoad) {
+            EXPECT_EQ(runtime->state.statusMessage(), kReportLoadedNotice);
+        }
         EXPECT_EQ(cache().periodFrom, weekAgo);
     }
 }
