@@ -137,6 +137,10 @@ QCoro::Task<std::optional<std::string>> choosePaymentMethod(QPointer<QWidget> co
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("payment-method-cancel"), AppButtonLook::text, dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(cancel);
+    // Its fixed width keeps it from sizing itself when shown: the question's
+    // lines at that width, in their styled font, set its height.
+    dialog->ensurePolished();
+    dialog->resize(dialog->width(), dialog->heightForWidth(dialog->width()));
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
