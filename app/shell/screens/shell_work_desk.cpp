@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/workspace_point.h"
+#include "rentals/operations/scope/point_open_shifts.h"
 #include "session/access/quick_actions.h"
 #include "session/access/section_access.h"
 #include "session/records/role_words.h"
@@ -37,6 +38,10 @@ WorkDeskInputs shellWorkDeskInputs(AppShellRuntime& runtime, std::string* identi
     if (inputs.showRentals && runtime.services.listReader.isSet())
         inputs.rentals = listCachedOpenRentalsWithItems(runtime.services.listReader.get());
     inputs.repairs = shell.repairs;
+    // The open cash shifts of every point, as the money operations find them.
+    if (runtime.services.entityCache.isSet())
+        inputs.shifts = openCashShiftsOf(shell.backend, shell.legacyLists.shifts, runtime.services.entityCache.get(),
+                                         shell.points, std::nullopt);
     if (runtime.services.entityCache.isSet()) inputs.tasks = runtime.dashboardTasks().listDashboardTasks(std::nullopt);
     inputs.online = shell.apiStatus == ApiConnectionStatus::online;
     inputs.lastSync = shell.signIn.lastSuccessfulSyncAt;

@@ -153,6 +153,8 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
         << ::testing::PrintToString(lines);
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
     ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
+    ASSERT_TRUE(view->state().selectedPoint.has_value());
+    showHomeDeskFigures(view->state().selectedPoint->name);
 
     // The evening count 100,50 ₽ short: recorded as a discrepancy, which
     // holds the shift on both sides; a second close is refused.

@@ -3,7 +3,8 @@
 // with the reports and the analytics mounted: the day's money summed from the
 // stand-in's own cash rows, and the checks that the cash section, its shift
 // card, the closed shift and the evening report show those sums to the
-// kopeck, and the analytics of the day the report's figures.
+// kopeck, and the analytics of the day, its P&L, the workbook's sheets and
+// the PDF the report's figures.
 
 #include "analytics/screens/section/analytics_section.h"
 #include "analytics/workbook/financial_overview_totals.h"
@@ -12,8 +13,11 @@
 #include "core/text/money_format.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/export/analytics_pdf.h"
+#include "reports/export/financial_workbook.h"
+#include "reports/export/xlsx_package.h"
 #include "reports/screens/cards/evening_report_card.h"
 #include "reports/screens/reports_screen_figures.h"
+#include "shell/home/work_desk_panel.h"
 #include "shell/state/workspace_point_switch.h"
 
 #include "standin_analytics_wiring.h"
@@ -327,6 +331,7 @@ protected:
         const std::optional<RentalPoint> first = superAdministratorOnTheFirstPoint();
         EXPECT_TRUE(first.has_value());
         if (!first || HasFatalFailure()) return nullptr;
+        showHomeDeskFigures(first->name);
         openSectionOf(AppSection::analytics);
         if (HasFatalFailure()) return nullptr;
         const QDate today =
@@ -374,7 +379,15 @@ protected:
                 {"Итог за период", net},
                 {"Чистая прибыль", net},
                 {"Движение наличных за период", kopecksText(day.cashIn - day.cashOut)},
-                {"Ожидается", kopecksText(standinShiftsExpectedOfTheDay())}};
+                {"Ожидается", kopecksText(standinShiftsExpectedOfTheDay())},
+                {"Открытых смен", std::to_string(standinOpenShiftsOfTheFirstPoint())}};
+    }
+    // The shifts the stand-in holds open at the first point.
+    std::size_t standinOpenShiftsOfTheFirstPoint() const {
+        std::size_t open = 0;
+        for (const Json& row : standinRows("cash_shifts", "point_id", seedId(SeedKind::point, 1)))
+            if (row.value("operation", "upsert") != "delete" && row.at("payload").value("status", "") == "open") ++open;
+        return open;
     }
     // The cash the day's shifts at the first point expect: a closed one what
     // it recorded, an open one its opening with its cash rows. The seed's
@@ -438,9 +451,62 @@ protected:
         if (workbook) {
             const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);
             showDayFigure("Аналитика, P&L", "Выручка", kopecksText(totals.totalRevenue));
+            showWorkbookSheetFigures(*workbook, shown.point_name);
         }
         const Json rows = analyticsPdfRows({}, shown, workbook.get());
         if (rows.size() > 1) showDayFigure("PDF", "Выручка", analyticsPdfMoneyText(rows.at(1).at(1).get<double>()));
+    }
+    // The home desk as the shell builds it: the card of the points, the
+    // point's open shifts as its row reads them («Открытых смен: N · names»,
+    // or none).
+    void showHomeDeskFigures(const std::string& pointName) {
+        EXPECT_TRUE(runWhileServed([this] { return !view->state().busy; }, 100));
+        std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+        auto* card = desk->findChild<QFrame*>(QStringLiteral("work_desk_card_points"));
+        QString row = QStringLiteral("(нет строки)");
+        if (card != nullptr) {
+            const QList<QLabel*> labels = card->findChildren<QLabel*>();
+            for (qsizetype i = 0; i + 1 < labels.size(); ++i)
+                if (labels[i]->text() == QString::fromStdString(pointName)) row = labels[i + 1]->text();
+        }
+        const QString head = QStringLiteral("Открытых смен: ");
+        const QString count = row.startsWith(head) ? row.mid(head.size()).section(QStringLiteral(" · "), 0, 0)
+                              : row.startsWith(QStringLiteral("В локальных данных нет открытой смены"))
+                                  ? QStringLiteral("0")
+                                  : row;
+        expectedNow = expectedDayFigures();
+        showDayFigure("Главная, «Доступные точки» · " + pointName, "Открытых смен", count.toStdString());
+    }
+    // The workbook file's sheets: «Сводка» summed over its months and the
+    // point's row of «По точкам», as the cells read.
+    void showWorkbookSheetFigures(const FinancialWorkbookData& workbook, const std::string& pointName) {
+        const std::vector<XlsxSheet> sheets = financialWorkbookSheets(buildFinancialWorkbookPayload(workbook));
+        const auto cellKopecks = [](const XlsxCell& cell) {
+            return cell.value.is_number() ? std::llround(cell.value.get<double>() * 100) : 0;
+        };
+        const auto columnOf = [](const XlsxSheet& sheet, const char* header) {
+            const auto at = std::find(sheet.headers.begin(), sheet.headers.end(), header);
+            return static_cast<std::size_t>(at - sheet.headers.begin());
+        };
+        for (const XlsxSheet& sheet : sheets) {
+            if (sheet.name != "Сводка" && sheet.name != "По точкам") continue;
+            for (const auto& [header, figure] :
+                 {std::pair{"Выручка", "Выручка"}, std::pair{"Опер. расходы", "Расходы"}}) {
+                const std::size_t column = columnOf(sheet, header);
+                long long total = 0;
+                bool found = false;
+                for (const std::vector<XlsxCell>& row : sheet.rows) {
+                    if (column >= row.size()) continue;
+                    if (sheet.name == "По точкам" && row.front().value != Json(pointName)) continue;
+                    total += cellKopecks(row[column]);
+                    found = true;
+                }
+                const std::string named =
+                    header == std::string(figure) ? std::string() : std::string(" («") + header + "»)";
+                showDayFigure("Книга, " + sheet.name + named, figure,
+                              found ? kopecksText(total) : std::string("(нет строки)"));
+            }
+        }
     }
     // Every figure shown of the day against the table expected of the day
     // when it was shown: each is named in the output, and each that differs
