@@ -1,6 +1,6 @@
 #include "analytics/projection/analytics_source_reads.h"
 
-#include "analytics/reports/report_money_figures.h"
+#include "cache/records/cash_row_tests.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/entity_row_projection.h"
 #include "core/base/text.h"

@@ -1,7 +1,7 @@
 #include "analytics/projection/incremental_projection.h"
 
 #include "analytics/projection/contribution_rules.h"
-#include "analytics/reports/report_money_figures.h"
+#include "cache/records/cash_row_tests.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/database/analytics_projection_state.h"

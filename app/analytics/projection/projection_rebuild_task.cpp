@@ -1,6 +1,6 @@
 #include "analytics/projection/projection_rebuild_task.h"
 #include "analytics/projection/worker_payload_map.h"
-#include "analytics/reports/report_money_figures.h"
+#include "cache/records/cash_row_tests.h"
 
 #include "analytics/workers/persistent_worker_runtime.h"
 #include "core/async/async_time.h"

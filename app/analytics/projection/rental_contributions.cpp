@@ -1,6 +1,5 @@
 #include "analytics/projection/analytics_source_reads.h"
 #include "analytics/projection/contribution_rules.h"
-#include "analytics/reports/report_money_figures.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/record_predicates.h"
 #include "core/base/errors.h"

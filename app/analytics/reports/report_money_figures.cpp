@@ -54,28 +54,6 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
     return sum.money();
 }
 
-bool isRentalMoneyEntityType(const std::optional<std::string>& type) {
-    const std::string kind = toLowerText(trimText(type.value_or("")));
-    return kind.rfind("rental", 0) == 0 && kind.find("deposit") == std::string::npos;
-}
-
-std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
-    std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
-    const std::vector<CashOperationRecord>& linkedExpenses) {
-    MoneySum net;
-    for (const CashIncomeRecord& income : linkedIncomes) {
-        if (!isDepositOperation(income)) net += income.amount;
-    }
-    std::vector<CashOperationRecord> givenBack;
-    for (const CashOperationRecord& expense : linkedExpenses) {
-        if (isRentalDepositExpense(expense)) continue;
-        net -= expense.amount;
-        givenBack.push_back(expense);
-    }
-    if (std::llabs(net.kopecks() - priceKopecks) > 1) givenBack.clear();
-    return givenBack;
-}
-
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
                                                                   const std::vector<CashIncomeRecord>& incomes,
                                                                   const std::vector<CashOperationRecord>& expenses) {

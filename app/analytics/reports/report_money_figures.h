@@ -50,18 +50,6 @@ double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::st
 double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type);
 double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
 double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
-// A cash row's entity type that links it to a rental's money: a rental's own
-// rows and its corrections' ("rental", "rentals", "rental_refund",
-// "rental_financial_split", ...), a deposit's left out.
-bool isRentalMoneyEntityType(const std::optional<std::string>& type);
-// The money one paid rental gave back that its price already holds: its
-// linked expenses (a deposit's return left out) when its linked incomes (no
-// deposit) less them come to its price, as a correction leaves it; else none.
-// The cash section counts those incomes whole and the refund and split as
-// expenses, so the rental's revenue holds them beside the price.
-std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
-    std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
-    const std::vector<CashOperationRecord>& linkedExpenses);
 // The same over paid rentals, the rows linked by their group key.
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
                                                                   const std::vector<CashIncomeRecord>& incomes,

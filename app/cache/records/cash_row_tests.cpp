@@ -1,7 +1,10 @@
 #include "cache/records/cash_row_tests.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/words/cash_category_words.h"
+
+#include <cstdlib>
 
 namespace nurv {
 
@@ -79,6 +82,28 @@ bool isManualIncome(const CashIncomeRecord& income) {
     const std::string type = incomeEntityType(income);
     const std::string key = recordText(income.category, income.comment);
     return !isRentalOrRepairIncome(type, key) && !isDepositIncome(type, key);
+}
+
+bool isRentalMoneyEntityType(const std::optional<std::string>& type) {
+    const std::string kind = toLowerText(trimText(type.value_or("")));
+    return kind.rfind("rental", 0) == 0 && kind.find("deposit") == std::string::npos;
+}
+
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
+    std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
+    const std::vector<CashOperationRecord>& linkedExpenses) {
+    MoneySum net;
+    for (const CashIncomeRecord& income : linkedIncomes) {
+        if (!isDepositOperation(income)) net += income.amount;
+    }
+    std::vector<CashOperationRecord> givenBack;
+    for (const CashOperationRecord& expense : linkedExpenses) {
+        if (isRentalDepositExpense(expense)) continue;
+        net -= expense.amount;
+        givenBack.push_back(expense);
+    }
+    if (std::llabs(net.kopecks() - priceKopecks) > 1) givenBack.clear();
+    return givenBack;
 }
 
 }  // namespace nurv

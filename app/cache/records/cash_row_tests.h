@@ -7,6 +7,11 @@
 #include "cache/records/expense_record.h"
 #include "cache/records/income_record.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace nurv {
 
 // The category alone holds an advance or debt word.
@@ -31,5 +36,18 @@ bool isPartSale(const CashIncomeRecord& income);
 bool isRentalOrRepairIncome(const CashIncomeRecord& income);
 // Booked by hand: neither rental or repair income nor a deposit.
 bool isManualIncome(const CashIncomeRecord& income);
+
+// A cash row's entity type that links it to a rental's money: a rental's own
+// rows and its corrections' ("rental", "rentals", "rental_refund",
+// "rental_financial_split", ...), a deposit's left out.
+bool isRentalMoneyEntityType(const std::optional<std::string>& type);
+// The money one paid rental gave back that its price already holds: its
+// linked expenses (a deposit's return left out) when its linked incomes (no
+// deposit) less them come to its price, as a correction leaves it; else none.
+// The cash section counts those incomes whole and the refund and split as
+// expenses, so the rental's revenue holds them beside the price.
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
+    std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
+    const std::vector<CashOperationRecord>& linkedExpenses);
 
 }  // namespace nurv
