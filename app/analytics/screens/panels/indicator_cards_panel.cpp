@@ -1,6 +1,7 @@
 #include "analytics/screens/panels/indicator_cards_panel.h"
 
 #include "analytics/screens/cards/analytics_cards.h"
+#include "analytics/section/revenue_composition.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "navigation/frame/editable_block_group.h"
@@ -9,6 +10,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nurv {
@@ -45,14 +47,17 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
                                                        {QStringLiteral("Итого"), total, totalColor}})));
     }
     const std::vector<QColor> chart = analyticsChartColors();
+    // The lines' colours in their order; the income no source names is muted.
+    const std::vector<QColor> compositionColors = {chart[0], chart[1], chart[2],       chart[4],
+                                                   chart[5], chart[3], c.textSecondary};
+    std::vector<ChartItem> composition;
+    for (const RevenueCompositionLine& line : revenueCompositionLines(s)) {
+        composition.push_back({QString::fromStdString(line.name), kopecksToMoney(line.kopecks),
+                               compositionColors[std::min(composition.size(), compositionColors.size() - 1)]});
+    }
     add("revenue", "Состав выручки",
         new AnalyticsSectionCard(QStringLiteral("Состав выручки"),
-                                 barsOrNote({{QStringLiteral("Прокат"), s.rental_revenue, chart[0]},
-                                             {QStringLiteral("Ремонт: услуги"), s.repair_service_paid, chart[1]},
-                                             {QStringLiteral("Ремонт: запчасти"), s.repair_parts_paid, chart[2]},
-                                             {QStringLiteral("Продажи"), s.part_sales, chart[4]},
-                                             {QStringLiteral("Велосипеды"), s.shop_bike_sales, chart[5]}},
-                                            QStringLiteral("Выручки за период нет"))));
+                                 barsOrNote(std::move(composition), QStringLiteral("Выручки за период нет"))));
     add("payments", "Оплаты",
         new AnalyticsSectionCard(QStringLiteral("Оплаты"),
                                  barsOrNote({{QStringLiteral("Наличные"), s.cash_income_total, chart[1]},
