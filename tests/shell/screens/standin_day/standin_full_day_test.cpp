@@ -9,6 +9,10 @@
 // card, the closed shift and the report show the figures summed here from the
 // stand-in's rows of the day.
 
+#include "core/text/typed_decimal.h"
+
+#include <set>
+
 #include "standin_full_day_fixture.h"
 
 namespace nurv::testing {
@@ -84,6 +88,70 @@ protected:
         ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
         ASSERT_NO_FATAL_FAILURE(syncEverything());
     }
+    // «Состав выручки» as the analytics card shows it: each line's name and
+    // amount, in order.
+    static std::vector<std::pair<std::string, std::string>> shownRevenueComposition() {
+        QWidget* card = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            for (QWidget* widget : top->findChildren<QWidget*>())
+                if (widget->property("card").toString() == QStringLiteral("revenue") && widget->isVisible())
+                    card = widget;
+        }
+        std::vector<std::pair<std::string, std::string>> lines;
+        if (card == nullptr) return lines;
+        const QList<QLabel*> labels = card->findChildren<QLabel*>();
+        for (qsizetype i = 1; i < labels.size(); ++i)
+            if (labels[i]->objectName() == QStringLiteral("analytics_value_bar_amount"))
+                lines.emplace_back(labels[i - 1]->text().toStdString(), labels[i]->text().toStdString());
+        return lines;
+    }
+    // The composition's lines against the day's rows on the stand-in: a
+    // rental's money, a paid repair's, the shop's sales, and what is left
+    // (incomes of nothing else, money taken on a repair not paid); the card
+    // leaves out a line of 0 ₽, read here as 0.
+    void showTheRevenueComposition() {
+        const std::vector<Json> rows = standinCashRowsOfTheDay();
+        const StandinDayMoney day = sum(rows);
+        long long rentals = 0;
+        long long repairs = 0;
+        std::set<std::string> paidRepairs;
+        for (const Json& row : rows) {
+            if (row.value("type", "") != "income" || isDeposit(row)) continue;
+            const std::string type = entityTypeOf(row);
+            if (type.rfind("rental", 0) == 0) rentals += kopecksOf(row, "amount");
+            if (type.rfind("repair", 0) == 0 && isPaidRepairOnTheStandin(textOf(row, "entity_id"))) {
+                repairs += kopecksOf(row, "amount");
+                paidRepairs.insert(textOf(row, "entity_id"));
+            }
+        }
+        // A paid repair's parts are its part lines; the rest is its work.
+        long long parts = 0;
+        for (const std::string& repair : paidRepairs)
+            for (const Json& line : standinRows("repair_parts", "repair_id", repair))
+                if (line.value("operation", "upsert") != "delete")
+                    parts += kopecksOf(line.at("payload"), "price") * line.at("payload").value("qty", 1LL);
+        const long long other = day.manualIncome - day.partSales - day.shopBikeSales + day.heldRepairIncome;
+        expectedNow = expectedDayFigures();
+        const std::vector<std::pair<std::string, long long>> expected = {
+            {"Прокат", rentals},        {"Ремонт: услуги", repairs - parts}, {"Ремонт: запчасти", parts},
+            {"Продажи", day.partSales}, {"Велосипеды", day.shopBikeSales},   {"Залоги удержано", 0},
+            {"Прочие доходы", other},   {"сумма строк", day.income}};
+        for (const auto& [name, kopecks] : expected) expectedNow["Состав выручки · " + name] = kopecksText(kopecks);
+        std::map<std::string, long long> shown;
+        for (const auto& [name, amount] : shownRevenueComposition()) {
+            const std::optional<std::int64_t> kopecks = readTypedKopecks(amount);
+            EXPECT_TRUE(kopecks.has_value()) << name << ": " << amount;
+            shown[name] = kopecks.value_or(0);
+        }
+        long long total = 0;
+        for (const char* name : {"Прокат", "Ремонт: услуги", "Ремонт: запчасти", "Продажи", "Велосипеды",
+                                 "Залоги удержано", "Прочие доходы"})
+            total += shown[name];
+        shown["сумма строк"] = total;
+        for (const auto& [name, kopecks] : expected)
+            showDayFigure("Аналитика, «Состав выручки»", "Состав выручки · " + name, kopecksText(shown[name]));
+    }
 };
 
 TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheShiftCardAndTheReport) {
@@ -118,6 +186,7 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_full_day_cash"));
     ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsOfTheDay(report));
+    showTheRevenueComposition();
     checkEveryShownFigureOfTheDay();
 }
 
