@@ -125,11 +125,12 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
     auto stack = std::make_shared<NativeWebRtcStack>();
     installRemoteWebRtcStack(stack);
     Clock& clock = Clock::system();
-    ApiClient api(BackendConfig(), [] { return givenText("controller-side-installation"); }, clock);
+    const ApiClient::InstallationIdProvider installation = [] { return givenText("controller-side-installation"); };
+    ApiClient api(BackendConfig(), installation, clock);
     ApiRequestOptions login;
     login.body = Json{{"login", "super"}, {"password", "velo-super"}};
-    const std::string token = testing::runTask(api.requestApiJson("POST", "/api/auth/login", login))
-                                  .value("access_token", std::string());
+    const std::string token =
+        testing::runTask(api.requestApiJson("POST", "/api/auth/login", login)).value("access_token", std::string());
     ASSERT_FALSE(token.empty());
     const std::vector<SupportDevice> devices = testing::runTask(fetchSupportDevices(api, token));
     ASSERT_EQ(devices.size(), 1u);
@@ -183,8 +184,8 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
     screen.input().pointerDown(1, Qt::LeftButton, at, geometry);
     screen.input().pointerUp(1, at, geometry);
     for (const char letter : std::string(kTypedSearch)) {
-        screen.input().key(RemoteKeyEventFacts{true, false, Qt::Key_A + (std::toupper(letter) - 'A'), {},
-                                               std::string(1, letter)});
+        screen.input().key(
+            RemoteKeyEventFacts{true, false, Qt::Key_A + (std::toupper(letter) - 'A'), {}, std::string(1, letter)});
     }
 
     bool endAsked = false;
@@ -211,7 +212,8 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
     EXPECT_TRUE(shownFailures.empty()) << shownFailures.front();
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::userFinished) << session->statusText();
     EXPECT_FALSE(presenter->live);
-    RemoteSupportAdminCalls calls(api, [token] { return givenText(token); }, clock);
+    RemoteSupportAdminCalls calls(
+        api, [token] { return givenText(token); }, clock);
     const RemoteSupportSessionDetail detail =
         testing::runTask(calls.fetchRemoteSessionDetail(session->sessionId(), std::nullopt));
     EXPECT_EQ(detail.session.status, "ended");
@@ -223,9 +225,8 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
 // Until `done`, or the bound, the host or the controller has ended.
 bool waitWhileBothRun(const std::function<bool()>& done, const HostRun& host, const QProcess& controller) {
     const QDeadlineTimer bound(kEventBound);
-    return testing::spinUntilOrEnded(done, [&] {
-        return bound.hasExpired() || !host.running() || controller.state() == QProcess::NotRunning;
-    });
+    return testing::spinUntilOrEnded(
+        done, [&] { return bound.hasExpired() || !host.running() || controller.state() == QProcess::NotRunning; });
 }
 
 // The cashier, who has answered the tour offer of a first sign-in before,
@@ -264,11 +265,11 @@ TEST(RealControllerSessionTest, TheSuperAdministratorsRemoteScreenDrivesTheRealH
         environment.remove(QString::fromLatin1(name));
     controller.setProcessEnvironment(environment);
     controller.setProcessChannelMode(QProcess::SeparateChannels);
-    controller.start(network.launcher(),
-                     network.launcherArguments(QCoreApplication::applicationFilePath(),
-                                               {QStringLiteral("--gtest_also_run_disabled_tests"),
-                                                QStringLiteral("--gtest_brief=1"),
-                                                QStringLiteral("--gtest_filter=") + QString::fromLatin1(kControllerSide)}));
+    controller.start(
+        network.launcher(),
+        network.launcherArguments(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_brief=1"),
+                                   QStringLiteral("--gtest_filter=") + QString::fromLatin1(kControllerSide)}));
     ASSERT_TRUE(testing::waitUntilStarted(controller));
     QByteArray said;
     const auto sideActive = [&] {
@@ -278,7 +279,7 @@ TEST(RealControllerSessionTest, TheSuperAdministratorsRemoteScreenDrivesTheRealH
     const auto sideFailure = [&] {
         return said.toStdString() + controller.readAllStandardError().toStdString() + host.debugLog().toStdString();
     };
-    EXPECT_TRUE(waitWhileBothRun(sideActive, host, controller)) << sideFailure();
+    ASSERT_TRUE(waitWhileBothRun(sideActive, host, controller)) << sideFailure();
     std::string searched;
     const auto stored = [&] {
         searched = storedRentalsSearch(host);
