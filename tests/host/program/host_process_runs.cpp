@@ -14,6 +14,13 @@ QString processTestBuildDir() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" NURV_BUILD_DIR_FROM_TEST));
 }
 
+::testing::AssertionResult StandinNetworkAndDisplay::start() {
+    standin.runInside(network, 9);
+    if (!standin.start()) return ::testing::AssertionFailure() << standin.failureText();
+    if (xvfb.display().isEmpty()) return ::testing::AssertionFailure() << "Xvfb is installed by scripts/setup";
+    return ::testing::AssertionSuccess();
+}
+
 QString newScope() { return QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // xdotool on `display`; true when it ended well.

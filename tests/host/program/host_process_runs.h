@@ -10,6 +10,7 @@
 #include "support/private_network.h"
 #include "support/remote_control_messages.h"
 #include "support/standin_process.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 #include <QByteArray>
@@ -134,6 +135,19 @@ private:
     QTemporaryDir config_;
     QProcess process_;
     QByteArray output_;
+};
+
+// The stand-in inside a network of the test's own, on the address the test
+// build has compiled in (127.0.0.1:9), and an X display for the host.
+struct StandinNetworkAndDisplay {
+    testing::PrivateNetwork network;
+    QTemporaryDir standinData;
+    testing::StandinProcess standin{standinData.path().toStdString()};
+    testing::XvfbServer xvfb{QStringLiteral("1280x800x24")};
+
+    // Starts the stand-in once the network is ready (a network of its own
+    // needs root: the case skips without it).
+    ::testing::AssertionResult start();
 };
 
 // A scope of the instance names no other start uses.

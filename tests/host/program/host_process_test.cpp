@@ -118,15 +118,13 @@ TEST(HostProcessTest, CaptureProbeOnADisplayEndsWithZeroAndWritesNothing) {
 // the stand-in listens on the address the test build has compiled in
 // (127.0.0.1:9); the cashier signs in by typing into the host's window.
 TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
-    const testing::PrivateNetwork network;
-    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
-    const QTemporaryDir standinData;
-    testing::StandinProcess standin(standinData.path().toStdString());
-    standin.runInside(network, 9);
-    ASSERT_TRUE(standin.start()) << standin.failureText();
+    StandinNetworkAndDisplay world;
+    if (!world.network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    ASSERT_TRUE(world.start());
+    const testing::PrivateNetwork& network = world.network;
+    const testing::StandinProcess& standin = world.standin;
+    const testing::XvfbServer& xvfb = world.xvfb;
     HostCopies copies;
-    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
     HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network);
     EXPECT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
 }
@@ -204,15 +202,13 @@ std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
 // The display has no window manager: only the program itself gives its
 // window the focus back once the consent dialog has closed.
 TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
-    const testing::PrivateNetwork network;
-    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
-    const QTemporaryDir standinData;
-    testing::StandinProcess standin(standinData.path().toStdString());
-    standin.runInside(network, 9);
-    ASSERT_TRUE(standin.start()) << standin.failureText();
+    StandinNetworkAndDisplay world;
+    if (!world.network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    ASSERT_TRUE(world.start());
+    const testing::PrivateNetwork& network = world.network;
+    const testing::StandinProcess& standin = world.standin;
+    const testing::XvfbServer& xvfb = world.xvfb;
     HostCopies copies;
-    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
     HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network,
                  {QStringLiteral("KARISTO_REMOTE_DESKTOP_UNATTENDED=1")}, "kassir");
     ASSERT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));

@@ -10,7 +10,7 @@
 #include "host_process_runs.h"
 
 #include "core/async/await_ignoring_failures.h"
-#include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/net/api_client.h"
 #include "core/net/backend_config.h"
 #include "support/async_test.h"
@@ -54,22 +54,14 @@ constexpr auto kEventBound = 120s;
 
 constexpr const char* kControllerSide = "RealControllerSessionTest.DISABLED_TheSuperAdministratorsSide";
 constexpr const char* kTypedSearch = "Petrov";
+// The host's main window, as the controller's video shows it.
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 720;
 // The controller's mark once its session is active with the window's frames.
 constexpr const char* kActiveMark = "controller-active";
 
 QCoro::Task<std::string> givenText(std::string text) { co_return text; }
 QCoro::Task<void> nothingMore() { co_return; }
-
-// The text of a failure the opening showed.
-std::string failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "(unknown failure)";
-    }
-}
 
 // The remote screen's layer as the window shows it: its first frame starts
 // the screen; its removal disposes of it. The state stays readable here.
@@ -113,7 +105,7 @@ std::size_t coloursOf(const RemoteVideoFrame& frame, std::size_t enough) {
 bool hasWindowFrame(const RemoteScreenViewerState& screen) {
     const std::shared_ptr<RemoteVideoRenderer>& renderer = screen.renderer();
     const std::optional<RemoteVideoFrame> frame = renderer ? renderer->latestFrame() : std::nullopt;
-    return frame && frame->width == 1280 && frame->height == 720 && frame->pixels;
+    return frame && frame->width == kWindowWidth && frame->height == kWindowHeight && frame->pixels;
 }
 
 // The super-administrator's side, started by the case below inside its
@@ -150,7 +142,7 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
     };
     services.accessToken = [token] { return givenText(token); };
     services.showOperationError = [&shownFailures](std::string title, std::exception_ptr error) {
-        shownFailures.push_back(title + ": " + failureText(error));
+        shownFailures.push_back(title + ": " + exceptionText(error));
         return nothingMore();
     };
     services.presenter = [presenter]() -> RemoteScreenPresenter* { return presenter.get(); };
@@ -177,9 +169,10 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
     std::fflush(stdout);
 
     // A click and a text on the screen, which shows the window at its size.
-    const RemoteScreenGeometry geometry{{1280, 720}, {1280, 720}};
+    const RemoteScreenSize shown{kWindowWidth, kWindowHeight};
+    const RemoteScreenGeometry geometry{shown, shown};
     const NormalizedPoint field = rentalsSearchField();
-    const RemoteScreenPoint at{field.x() * 1280, field.y() * 720};
+    const RemoteScreenPoint at{field.x() * kWindowWidth, field.y() * kWindowHeight};
     screen.input().pointerMove(at, geometry);
     screen.input().pointerDown(1, Qt::LeftButton, at, geometry);
     screen.input().pointerUp(1, at, geometry);
@@ -237,15 +230,13 @@ bool waitWhileBothRun(const std::function<bool()>& done, const HostRun& host, co
 // the session runs), and its end ends the session on both sides and on the
 // server while the host runs on.
 TEST(RealControllerSessionTest, TheSuperAdministratorsRemoteScreenDrivesTheRealHostsWindow) {
-    const testing::PrivateNetwork network;
-    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
-    const QTemporaryDir standinData;
-    testing::StandinProcess standin(standinData.path().toStdString());
-    standin.runInside(network, 9);
-    ASSERT_TRUE(standin.start()) << standin.failureText();
+    StandinNetworkAndDisplay world;
+    if (!world.network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    ASSERT_TRUE(world.start());
+    const testing::PrivateNetwork& network = world.network;
+    const testing::StandinProcess& standin = world.standin;
+    const testing::XvfbServer& xvfb = world.xvfb;
     HostCopies copies;
-    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
     HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network, {}, "kassir");
     ASSERT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
     // The point computer is a support device once its heartbeat came.
@@ -274,7 +265,8 @@ TEST(RealControllerSessionTest, TheSuperAdministratorsRemoteScreenDrivesTheRealH
     QByteArray said;
     const auto sideActive = [&] {
         said += controller.readAllStandardOutput();
-        return said.contains(QByteArray(kActiveMark) + " 1280x720\n");
+        return said.contains(QByteArray(kActiveMark) + ' ' + QByteArray::number(kWindowWidth) + 'x' +
+                             QByteArray::number(kWindowHeight) + '\n');
     };
     const auto sideFailure = [&] {
         return said.toStdString() + controller.readAllStandardError().toStdString() + host.debugLog().toStdString();
