@@ -9,7 +9,6 @@
 
 #include "host_process_runs.h"
 
-#include "core/async/await_ignoring_failures.h"
 #include "core/base/exception_text.h"
 #include "core/net/api_client.h"
 #include "core/net/backend_config.h"
@@ -30,7 +29,6 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -140,7 +138,8 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
         account.role = "super_admin";
         return account;
     };
-    services.accessToken = [token] { return givenText(token); };
+    const std::function<QCoro::Task<std::string>()> superToken = [token] { return givenText(token); };
+    services.accessToken = superToken;
     services.showOperationError = [&shownFailures](std::string title, std::exception_ptr error) {
         shownFailures.push_back(title + ": " + exceptionText(error));
         return nothingMore();
@@ -205,8 +204,7 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
     EXPECT_TRUE(shownFailures.empty()) << shownFailures.front();
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::userFinished) << session->statusText();
     EXPECT_FALSE(presenter->live);
-    RemoteSupportAdminCalls calls(
-        api, [token] { return givenText(token); }, clock);
+    RemoteSupportAdminCalls calls(api, superToken, clock);
     const RemoteSupportSessionDetail detail =
         testing::runTask(calls.fetchRemoteSessionDetail(session->sessionId(), std::nullopt));
     EXPECT_EQ(detail.session.status, "ended");
