@@ -1,8 +1,8 @@
 // The built host run as separate processes, as a person starts it twice.
 
+#include "host_process_runs.h"
+
 #include "core/base/json.h"
-#include "core/files/app_data_directory.h"
-#include "core/files/json_file_store.h"
 #include "support/async_test.h"
 #include "support/child_process.h"
 #include "support/private_network.h"
@@ -13,17 +13,9 @@
 #include "x_clipboard.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,120 +24,6 @@
 
 namespace nurv::host {
 namespace {
-
-QString processTestBuildDir() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" NURV_BUILD_DIR_FROM_TEST));
-}
-
-// A folder with the built host under the given file names and the
-// application module's data folder beside them.
-class HostCopies {
-public:
-    HostCopies() : folder_(QDir(processTestBuildDir()).filePath(QStringLiteral("host-copies-XXXXXX"))) {
-        const QString built = QDir(processTestBuildDir()).filePath(QStringLiteral("NURV_Demo"));
-        for (const char* name : {"NURV_Demo", "NURV", "karisto_vantle"}) {
-            const QString copy = QDir(folder_.path()).filePath(QString::fromLatin1(name));
-            // A hard link keeps the file name the program sees; a copy when
-            // linking is not possible.
-            if (::link(built.toLocal8Bit().constData(), copy.toLocal8Bit().constData()) != 0) QFile::copy(built, copy);
-        }
-        QFile::link(QDir(processTestBuildDir()).filePath(QStringLiteral("data")),
-                    QDir(folder_.path()).filePath(QStringLiteral("data")));
-    }
-    QString path(const char* name) const { return QDir(folder_.path()).filePath(QString::fromLatin1(name)); }
-
-private:
-    QTemporaryDir folder_;
-};
-
-// One start of the host with its own data and configuration folders.
-class HostRun {
-public:
-    // Offscreen without an X display, or on the X display given.
-    // Inside `network` when one is given. `returningLogin` has signed in on
-    // this computer before and answered the tour offer of a first sign-in.
-    HostRun(const QString& executable, const QStringList& arguments, const std::optional<QString>& scope,
-            const std::optional<QByteArray>& display = std::nullopt, const testing::PrivateNetwork* network = nullptr,
-            const QStringList& extraEnvironment = {}, const std::optional<std::string>& returningLogin = std::nullopt) {
-        if (returningLogin) writeTourAnswered(*returningLogin);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                           display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        if (display) environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(*display));
-        environment.insert(QStringLiteral("APPDATA"), data_.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
-        environment.insert(QStringLiteral("NURV_FIRST_FRAME_MARK"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("KARISTO_INSTANCE_SCOPE"));
-        if (scope) environment.insert(QStringLiteral("KARISTO_INSTANCE_SCOPE"), *scope);
-        for (const QString& entry : extraEnvironment)
-            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        if (network != nullptr)
-            process_.start(network->launcher(), network->launcherArguments(executable, arguments));
-        else
-            process_.start(executable, arguments);
-    }
-    ~HostRun() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            testing::waitUntilEnded(process_);
-        }
-    }
-
-    // Until `mark` is on the standard output, or the host has ended.
-    bool waitForMark(const QByteArray& mark) {
-        while (true) {
-            const bool ended = process_.state() == QProcess::NotRunning;
-            output_ += process_.readAllStandardOutput();
-            if (output_.contains(mark + '\n')) return true;
-            if (ended) return false;
-            process_.waitForReadyRead(-1);
-        }
-    }
-    bool seen(const QByteArray& mark) {
-        output_ += process_.readAllStandardOutput();
-        return output_.contains(mark + '\n');
-    }
-    // The exit code once it has ended; none when it did not start.
-    std::optional<int> exitCodeAtItsEnd() {
-        if (!testing::waitUntilEnded(process_)) return std::nullopt;
-        return process_.exitCode();
-    }
-    bool running() const { return process_.state() == QProcess::Running; }
-    qint64 processId() const { return process_.processId(); }
-    QByteArray errors() { return process_.readAllStandardError(); }
-    // The demo's main database in this run's data folder; it may not be there yet.
-    std::filesystem::path mainDatabase() const {
-        return mainDatabaseFilePath(std::filesystem::path(data_.path().toStdString()) / kDemoDataFolderName);
-    }
-    // The application's debug log in this run's data folder, for a failure's message.
-    QByteArray debugLog() const {
-        QDirIterator files(data_.path(), {QStringLiteral("karisto_debug.log")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        if (!files.hasNext()) return "(no debug log)";
-        QFile log(files.next());
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("(debug log unreadable)");
-    }
-
-private:
-    void writeTourAnswered(const std::string& login) const {
-        const QDir folder(QDir(data_.path()).filePath(QString::fromUtf8(kDemoDataFolderName)));
-        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
-        QFile guide(folder.filePath(QString::fromUtf8(kGuideStateFileName)));
-        ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
-        const Json state{{"learner", login}, {"enabled", true}, {"greeted", true}, {"done", Json::array()}};
-        guide.write(QByteArray::fromStdString(state.dump()));
-    }
-
-    QTemporaryDir data_;
-    QTemporaryDir config_;
-    QProcess process_;
-    QByteArray output_;
-};
-
-QString newScope() { return QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 TEST(HostProcessTest, SecondStartShowsTheFirstWindowAndEndsWithZero) {
     HostCopies copies;
@@ -236,55 +114,17 @@ TEST(HostProcessTest, CaptureProbeOnADisplayEndsWithZeroAndWritesNothing) {
     EXPECT_FALSE(probe.seen("first-frame"));
 }
 
-// xdotool on `display`; true when it ended well.
-bool xdotool(const QByteArray& display, const QStringList& arguments) {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    return testing::waitUntilEnded(tool) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-// Types `login` and `password` into the host's sign-in form and waits until
-// the stand-in has been asked to sign in.
-::testing::AssertionResult signInByTyping(const QByteArray& display, HostRun& host,
-                                          const testing::StandinProcess& standin, const QString& login,
-                                          const QString& password) {
-    // The application module paints its form after the host's first frame.
-    if (!host.waitForMark("sign-in-form")) return ::testing::AssertionFailure() << host.errors().toStdString();
-    const QString pid = QString::number(host.processId());
-    if (!xdotool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--pid"), pid, QStringLiteral("windowfocus")}))
-        return ::testing::AssertionFailure() << "no window to type into (xdotool is installed by scripts/setup)";
-    // Enter is pressed as its key: a typed line feed is no Return to Qt.
-    for (const QString& text : {login, password}) {
-        if (!xdotool(display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}) ||
-            !xdotool(display, {QStringLiteral("key"), QStringLiteral("Return")}))
-            return ::testing::AssertionFailure() << "xdotool could not type";
-    }
-    const auto signedIn = [&standin] {
-        const std::vector<std::string> log = standin.requestLog();
-        return std::find(log.begin(), log.end(), "POST /api/auth/login") != log.end();
-    };
-    // Until the stand-in has it, or the host has ended.
-    if (testing::spinUntilOrEnded(signedIn, [&] { return !host.running(); })) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no sign-in reached the stand-in: " << host.errors().toStdString();
-}
-
 // The built host and the stand-in share a network of the test's own, where
 // the stand-in listens on the address the test build has compiled in
 // (127.0.0.1:9); the cashier signs in by typing into the host's window.
 TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
-    const testing::PrivateNetwork network;
-    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
-    const QTemporaryDir standinData;
-    testing::StandinProcess standin(standinData.path().toStdString());
-    standin.runInside(network, 9);
-    ASSERT_TRUE(standin.start()) << standin.failureText();
+    StandinNetworkAndDisplay world;
+    if (!world.network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    ASSERT_TRUE(world.start());
+    const testing::PrivateNetwork& network = world.network;
+    const testing::StandinProcess& standin = world.standin;
+    const testing::XvfbServer& xvfb = world.xvfb;
     HostCopies copies;
-    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
     HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network);
     EXPECT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
 }
@@ -362,35 +202,21 @@ std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
 // The display has no window manager: only the program itself gives its
 // window the focus back once the consent dialog has closed.
 TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
-    const testing::PrivateNetwork network;
-    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
-    const QTemporaryDir standinData;
-    testing::StandinProcess standin(standinData.path().toStdString());
-    standin.runInside(network, 9);
-    ASSERT_TRUE(standin.start()) << standin.failureText();
+    StandinNetworkAndDisplay world;
+    if (!world.network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    ASSERT_TRUE(world.start());
+    const testing::PrivateNetwork& network = world.network;
+    const testing::StandinProcess& standin = world.standin;
+    const testing::XvfbServer& xvfb = world.xvfb;
     HostCopies copies;
-    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
     HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network,
                  {QStringLiteral("KARISTO_REMOTE_DESKTOP_UNATTENDED=1")}, "kassir");
     ASSERT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
 
-    // The consent dialog is a window of its own: Enter presses its default
-    // «Разрешить» (xdotool matches any one criterion unless told --all).
     QProcess consent;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb.display()));
-    consent.setProcessEnvironment(environment);
-    const auto allow = [&] {
-        consent.start(QStringLiteral("xdotool"),
-                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
-                       QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(host.processId()),
-                       QStringLiteral("--name"), QStringLiteral("Разрешить удалённую поддержку"),
-                       QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Return")});
-    };
-    // A full click into the rentals list's search field (where the window of
-    // 1280 x 720 shows it), then a text.
-    const NormalizedPoint searchField(0.67, 0.375);
+    const auto allow = [&] { allowOnceTheConsentShows(consent, xvfb.display(), host); };
+    // A full click into the rentals list's search field, then a text.
+    const NormalizedPoint searchField = rentalsSearchField();
     const std::vector<RemoteInputCommand> clickAndText = {
         RemotePointerInput(RemotePointerAction::move, searchField),
         RemotePointerInput(RemotePointerAction::down, searchField, RemotePointerButton::primary),
@@ -412,13 +238,9 @@ TEST(HostProcessTest, TheRealHostSharesItsWindowAndItsDesktopWithAControllerThro
     EXPECT_EQ(audited, 4) << window.dump();
     if (consent.state() != QProcess::NotRunning) consent.kill();
     testing::waitUntilEnded(consent);
-    // The rentals list keeps its search in the cashier's preferences.
     std::string searched;
     const auto stored = [&] {
-        if (!std::filesystem::exists(host.mainDatabase())) return false;
-        const std::vector<std::string> rows = testing::sqlite3Lines(
-            host.mainDatabase(), "SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.rental.search'");
-        searched = rows.empty() ? std::string() : rows.front();
+        searched = storedRentalsSearch(host);
         return searched == "Petrov";
     };
     EXPECT_TRUE(testing::spinUntilOrEnded(stored, [&] { return !host.running(); }))
