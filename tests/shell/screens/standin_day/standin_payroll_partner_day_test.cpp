@@ -396,17 +396,19 @@ protected:
         const Instant from = shown->state()->periodFrom;
         const Instant to = partnersPeriodEnd(*shown->state());
         long long opening = 0, closing = 0, lines = 0;
+        std::vector<std::string> changes;
         for (const StandinPartnerEntry& entry : standinPartnerEntries()) {
             const std::optional<Instant> at = Instant::parseIso8601(entry.at);
-            const bool before = at && *at < from;
-            if (at && !(*at < to)) continue;
-            if (!at) continue;
+            if (!at || !(*at < to)) continue;
             closing += entry.partnerKopecks;
-            if (before)
+            if (*at < from) {
                 opening += entry.partnerKopecks;
-            else
-                ++lines;
+                continue;
+            }
+            ++lines;
+            changes.push_back(kopecksText(entry.partnerKopecks));
         }
+        std::sort(changes.begin(), changes.end());
         QPushButton* open = nullptr;
         for (QPushButton* button : shown->findChildren<QPushButton*>(QStringLiteral("partner-action-journal")))
             if (button->isVisible()) open = button;
@@ -430,14 +432,28 @@ protected:
                 return shownLines >= lines;
             },
             100);
+        // What each line changes the balance by.
+        const std::string changeHead = "Изменение сальдо партнёра: ";
+        std::vector<std::string> shownChanges;
+        for (QLabel* label : journal->findChildren<QLabel*>())
+            if (label->text().toStdString().starts_with(changeHead))
+                shownChanges.push_back(after(label->text().toStdString(), changeHead));
+        std::sort(shownChanges.begin(), shownChanges.end());
+        const auto joined = [](const std::vector<std::string>& texts) {
+            std::string text;
+            for (const std::string& one : texts) text += (text.empty() ? "" : "; ") + one;
+            return text;
+        };
         expectedNow = {{"Сальдо на начало периода", kopecksText(opening)},
                        {"Сальдо на конец периода", kopecksText(closing)},
-                       {"Операций", std::to_string(lines)}};
+                       {"Операций", std::to_string(lines)},
+                       {"Изменения сальдо по строкам", joined(changes)}};
         showDayFigure(place, "Сальдо на начало периода",
                       after(labelIn("settlements-balance-0"), "Сальдо на начало периода: "));
         showDayFigure(place, "Сальдо на конец периода",
                       after(labelIn("settlements-balance-1"), "Сальдо на конец периода: "));
         showDayFigure(place, "Операций", std::to_string(shownLines));
+        showDayFigure(place, "Изменения сальдо по строкам", joined(shownChanges));
         saveShots(QStringLiteral("standin_partner_journal"));
         if (auto* dialog = qobject_cast<QDialog*>(journal->window())) dialog->reject();
         spinPending();
@@ -516,6 +532,9 @@ TEST_F(StandinPayrollPartnerDayTest, PayrollTheScheduleAndThePartnersMoneyAgreeW
         if (textOf(row, "entity_type") == "payroll_advance" && textOf(row, "payment_method") == "cash")
             advanced += moneyKopecks(row, "amount");
     EXPECT_EQ(advanced, 150050);
+    // The cash section, its shift card and the reports count it as the day's.
+    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
+    ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
 
     ASSERT_NO_FATAL_FAILURE(showPayrollFigures(kCashierName));
     ASSERT_NO_FATAL_FAILURE(showScheduleFigures({kAdministratorName, kCashierName}));
