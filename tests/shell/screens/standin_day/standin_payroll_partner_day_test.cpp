@@ -84,7 +84,8 @@ protected:
         const Json state = standinState();
         if (!state.contains("entities") || !state["entities"].contains(table)) return live;
         for (const auto& [id, entity] : state["entities"][table].items())
-            if (entity.value("operation", "upsert") != "delete") live.push_back(entity.value("payload", Json::object()));
+            if (entity.value("operation", "upsert") != "delete")
+                live.push_back(entity.value("payload", Json::object()));
         return live;
     }
     std::string employeeIdOf(const std::string& name) const {
@@ -184,8 +185,7 @@ protected:
                 found = nullptr;
                 if (view->state().busy) return false;
                 for (const PayrollRowLine* line : host->findChildren<PayrollRowLine*>())
-                    if (line->isVisible() && !line->cells().empty() && line->cells().front().text == name)
-                        found = line;
+                    if (line->isVisible() && !line->cells().empty() && line->cells().front().text == name) found = line;
                 // The earlier months' debts come after the month itself.
                 return found != nullptr && found->cell(QStringLiteral("debts")) != nullptr &&
                        shownWidget<QWidget>(QStringLiteral("payroll-server-snapshot-loading")) == nullptr;
@@ -273,7 +273,8 @@ protected:
             },
             600))
             << shownWindows();
-        const QDate today = QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);
+        const QDate today =
+            QDate::fromString(QString::fromStdString(formatDateYmd(clock.now().toLocal())), Qt::ISODate);
         expectedNow = {{"Активные", std::to_string(standinOpenShiftsOfTheMonth())}};
         showDayFigure("График " + monthOf(clock.now()), "Активные", tiles->valueText(1).toStdString());
         const std::vector<EmployeeRecord>& rowsShown = grid->inputs().employees;
@@ -281,7 +282,8 @@ protected:
             std::string shown = "(нет строки)";
             for (std::size_t row = 0; row < rowsShown.size(); ++row)
                 if (rowsShown[row].name == name)
-                    shown = cellWord(scheduleCellState(grid->shiftAt(static_cast<int>(row), today.day()), today, today));
+                    shown =
+                        cellWord(scheduleCellState(grid->shiftAt(static_cast<int>(row), today.day()), today, today));
             const std::string figure = "Ячейка " + formatDateYmd(clock.now().toLocal());
             expectedNow = {{figure, standinCellOf(employeeIdOf(name))}};
             showDayFigure("График · " + name, figure, shown);
@@ -313,13 +315,13 @@ protected:
                 textOf(rental->second, "payment_status") != "paid")
                 continue;
             const Json bikeShare = bike->second.value("partner_share_bps", Json());
-            const long long share = bikeShare.is_number() ? bikeShare.get<long long>()
-                                                          : partner.value("share_bps", 0LL);
+            const long long share =
+                bikeShare.is_number() ? bikeShare.get<long long>() : partner.value("share_bps", 0LL);
             const long long paid = moneyKopecks(item, "price");
             std::string at;
-            for (const std::string& time : {textOf(item, "returned_at"), textOf(item, "actual_end_time"),
-                                            textOf(rental->second, "actual_end_time"),
-                                            textOf(rental->second, "start_time")})
+            for (const std::string& time :
+                 {textOf(item, "returned_at"), textOf(item, "actual_end_time"),
+                  textOf(rental->second, "actual_end_time"), textOf(rental->second, "start_time")})
                 if (at.empty()) at = time;
             entries.push_back({at, static_cast<long long>(std::llround(static_cast<double>(paid * share) / 10000.0)),
                                paid, textOf(rental->second, "start_time")});
@@ -492,9 +494,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             typeInto(shownAs<QPlainTextEdit>(QStringLiteral("payout-comment")), QStringLiteral("Выплата за сезон")));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("payout-confirm")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("partner-payout-dialog")) == nullptr; }))
-            << shownWindows();
+        ASSERT_TRUE(runWhileServed([] {
+            return shownWidget<QWidget>(QStringLiteral("partner-payout-dialog")) == nullptr;
+        })) << shownWindows();
         const Json payouts = standinState().value("partner_payouts", Json::object());
         ASSERT_EQ(payouts.size(), before + 1);
         // Made today, by the desk's clock.
