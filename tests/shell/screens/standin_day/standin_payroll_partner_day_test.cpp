@@ -8,14 +8,12 @@
 // own rows give.
 
 #include "core/base/russian_count.h"
-#include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/panels/partner_stats_blocks.h"
 #include "partners/screens/partner_section.h"
 #include "partners/screens/partner_settlements_journal.h"
 #include "partners/screens/partner_statistics_page.h"
 #include "partners/screens/partner_workspace.h"
 #include "partners/states/partners_page_state.h"
-#include "shell/state/shell_partner_route.h"
 #include "staff/schedule/schedule_rules.h"
 #include "staff/screens/payroll/payroll_row_list.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
@@ -25,6 +23,7 @@
 #include "ui/kit/metric_tile_group.h"
 
 #include "standin_admin_steps.h"
+#include "standin_partner_wiring.h"
 
 namespace nurv::testing {
 namespace {
@@ -44,23 +43,12 @@ protected:
         partners = std::make_shared<PartnerSectionClient>();
         registerPartnerSectionScreens(in.sectionScreens, partners);
     }
-    // Payroll over the cash section's services, the partner client over the
-    // shell's routes and the partner's cabinet, as the application makes them.
+    // Payroll over the cash section's services, the partner client and the
+    // partner's cabinet, as the application makes them.
     void moreDayServices() override {
         StandinFullDayTest::moreDayServices();
         installPayrollServices(cash, view.get());
-        AppShellRuntime* runtime = &view->runtime();
-        partners->client = std::make_shared<PartnerRentalsApiClient>(
-            [runtime](std::string method, std::string path, std::optional<Json> body) {
-                return partnerRouteRequest(runtime, std::move(method), std::move(path), std::move(body));
-            },
-            database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, standin.baseUrl(),
-            [runtime] { return shellPartnerLoginScope(*runtime); });
-        std::shared_ptr<PartnerSectionClient> slot = partners;
-        runtime->partnerRequest = [slot](std::string method, std::string path, std::optional<Json> body) {
-            return slot->client->send(std::move(method), std::move(path), std::move(body));
-        };
-        installPartnerCabinet(*view, partners);
+        installStandinPartnerClient(*view, partners, database.get(), standin.baseUrl());
     }
     void TearDown() override {
         StandinAdminStepsTest::TearDown();
