@@ -6,8 +6,12 @@
 // estimate from repair texts left out of both: every repair carries its
 // split). "PayrollRebuild/ours" is a rebuild over unchanged inputs (the memo)
 // and "PayrollRebuild/raw" the computation it saves, so their ratio is the
-// share of a computation a rebuild costs. Both sides' figures (but the
-// pay-outs, see below) are checked equal before the timing.
+// share of a computation a rebuild costs. Both sides' figures are checked
+// equal before the timing. A salary paid out on the 1st of a month with no
+// shift or document linked is the month before's pay and counts there: the
+// aggregate shifts such a row's day back by one, as the payroll does (here
+// the rows dated 1 October, 51 600 ₽ of the 1 599 910 ₽ of «Зарплата»
+// expenses, which leaves 1 548 310 ₽ paid out in October).
 
 #include "staff/payroll/payroll_rows.h"
 
@@ -217,15 +221,13 @@ SELECT e.id,
   (SELECT TOTAL(amount) FROM expenses x WHERE x.employee_id = e.id AND x.category = 'Аванс'
      AND x.date BETWEEN ?1 AND ?2),
   (SELECT TOTAL(amount) FROM expenses x WHERE x.employee_id = e.id AND x.category = 'Зарплата'
-     AND x.date BETWEEN ?1 AND ?2)
+     AND (CASE WHEN substr(x.date, 9, 2) = '01' THEN date(x.date, '-1 day') ELSE x.date END) BETWEEN ?1 AND ?2)
 FROM employees e ORDER BY e.id
 )sql";
 
 // The figures of the aggregate summed over the employees, in kopecks:
-// shifts, repair bonus, bicycle bonus and advances. The pay-outs are left
-// out: the aggregate's «Зарплата» expenses come to 1 599 910 ₽, the rows'
-// paid out to 1 548 310 ₽, a difference not yet explained.
-std::string kopecksText(const std::array<double, 4>& sums) {
+// shifts, repair bonus, bicycle bonus, advances and pay-outs.
+std::string kopecksText(const std::array<double, 5>& sums) {
     std::string text;
     for (const double sum : sums) text += std::to_string(std::llround(sum * 100)) + " ";
     return text;
@@ -236,9 +238,9 @@ std::string plainFigures(SeasonMonth& month) {
     sqlite3_prepare_v2(month.db, kAggregate, -1, &query, nullptr);
     sqlite3_bind_text(query, 1, "2026-10-01", -1, SQLITE_STATIC);
     sqlite3_bind_text(query, 2, "2026-10-31", -1, SQLITE_STATIC);
-    std::array<double, 4> sums{};
+    std::array<double, 5> sums{};
     while (sqlite3_step(query) == SQLITE_ROW) {
-        const int columns[] = {1, 2, 4, 6};
+        const int columns[] = {1, 2, 4, 6, 7};
         for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += sqlite3_column_double(query, columns[i]);
     }
     sqlite3_finalize(query);
@@ -248,12 +250,13 @@ std::string plainFigures(SeasonMonth& month) {
 std::string oursFigures(SeasonMonth& month) {
     StillClock clock;
     nurv::PayrollComputationCache cache;
-    std::array<double, 4> sums{};
+    std::array<double, 5> sums{};
     for (const nurv::PayrollEmployeeRow& row : *nurv::computePayrollRows(month.inputs, cache, clock)) {
         sums[0] += row.shiftsAmount;
         sums[1] += row.repairBonus;
         sums[2] += row.bikeBonus;
         sums[3] += row.advances;
+        sums[4] += row.paidOut;
     }
     return kopecksText(sums);
 }

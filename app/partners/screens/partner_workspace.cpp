@@ -147,6 +147,12 @@ void PartnerWorkspace::reload() { run(loadPartnersPage(state_)); }
 
 void PartnerWorkspace::refresh() {
     ++refreshCount_;
+    // A finished load of the page (after a payout, say) loads the kept
+    // statistics again: its tiles hold the partner's balance.
+    if (!state_->busy && keptLoad_ != state_->loadCounter) {
+        if (auto* stats = dynamic_cast<PartnerStatisticsPage*>(kept_.data())) stats->reload();
+        keptLoad_ = state_->loadCounter;
+    }
     PartnerWorkspaceInputs inputs = partnerWorkspaceInputsOf(*state_);
     if (content_ != nullptr && shownInputs_ == inputs) {
         // The same content would be built: the shown one stays, its toggle
@@ -321,6 +327,7 @@ QWidget* PartnerWorkspace::statisticsPage(const std::string& key, std::optional<
         if (state_->capabilities.fleetStatistics) details = [this, partnerId] { openFleetStatistics(partnerId); };
         auto stats = makeStatisticsPageState(state_->client, partnerId, own, state_->clock,
                                              partnerRangeDialogOver(QPointer<QWidget>(this)));
+        keptLoad_ = state_->loadCounter;
         return new PartnerStatisticsPage(stats, details);
     });
 }

@@ -90,6 +90,8 @@ private:
     // its key stays.
     QPointer<QWidget> kept_;
     std::string keptKey_;
+    // The page's load the kept statistics were last loaded for.
+    std::int64_t keptLoad_ = -1;
 };
 
 // The date range dialog of the partner screens over the context.

@@ -125,6 +125,7 @@ QCoro::Task<void> openPartnerPayoutForm(PartnerPayoutOpening opening) {
                                       [client, actor, partnerId](Json body) {
                                           return submitForPageActor(client, actor, partnerId, std::move(body));
                                       });
+    form->clock = opening.clock;
     const bool confirmed = co_await opening.showForm(form);
     if (confirmed && opening.pageMounted() && opening.loadCounter() == counter)
         co_await opening.reloadKeepingPartner(partnerId);

@@ -83,6 +83,8 @@ struct PartnerPayoutOpening {
     std::string pageActorId;
     PartnerProfile partner;
     std::vector<PartnerPayoutPoint> points;
+    // The page's clock: the payout's time.
+    const Clock* clock = &Clock::system();
     std::function<bool()> pageMounted;
     std::function<std::int64_t()> loadCounter;
     // Shows the form as a dialog that a tap outside does not close; its

@@ -327,6 +327,7 @@ QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state) {
     opening.pageActorId = state->actorId;
     opening.partner = *state->selected;
     opening.points = state->shellPoints;
+    opening.clock = state->clock;
     std::weak_ptr<PartnersPageState> weak = state;
     opening.pageMounted = [weak] {
         const auto page = weak.lock();

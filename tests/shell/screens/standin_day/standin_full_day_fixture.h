@@ -408,8 +408,24 @@ protected:
             }
             const StandinDayMoney money = sum(standinCashRowsOf(shift.value("id", "")));
             expected += kopecksOf(shift, "opening_cash_amount") + money.cashIn - money.cashOut;
+            // The drawer's own operations of no shift (a salary advance)
+            // made while the shift is open move its cash too.
+            const StandinDayMoney drawer = sum(standinUnshiftedCashRowsSince(*opened));
+            expected += drawer.cashIn - drawer.cashOut;
         }
         return expected;
+    }
+    // The first point's live cash rows of no shift made since `since`.
+    std::vector<Json> standinUnshiftedCashRowsSince(const Instant& since) const {
+        std::vector<Json> found;
+        for (const Json& row : standinRows("cash_operations", "point_id", seedId(SeedKind::point, 1))) {
+            const Json& payload = row.at("payload");
+            const std::optional<Instant> made = Instant::parseIso8601(textOf(payload, "created_at"));
+            if (row.value("operation", "upsert") != "delete" && textOf(payload, "shift_id").empty() && made &&
+                !(*made < since))
+                found.push_back(payload);
+        }
+        return found;
     }
     void showDayFigure(std::string place, std::string figure, std::string shown) {
         const auto wanted = expectedNow.find(figure);
@@ -431,6 +447,10 @@ protected:
         for (const char* figure : {"Выручка", "Расходы", "Инкассация", "Чистая прибыль"}) {
             const std::string head = std::string("- ") + figure + ": ";
             const std::size_t at = text.find(head);
+            // The text names an encashment only when there was one.
+            if (at == std::string::npos && figure == std::string("Инкассация") &&
+                expectedNow["Инкассация"] == kopecksText(0))
+                continue;
             showDayFigure("Вечерний отчёт, текст" + when, figure,
                           at == std::string::npos
                               ? std::string("(нет строки)")

@@ -3,12 +3,10 @@
 // bikes at «Сосновый бор»: their number and what the clients paid, as the
 // stand-in's rentals of that point sum them, and his bikes.
 
-#include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/panels/partner_stats_blocks.h"
-#include "partners/screens/partner_section.h"
-#include "shell/state/shell_partner_route.h"
 
 #include "standin_day_fixture.h"
+#include "standin_partner_wiring.h"
 
 #include <QRegularExpression>
 
@@ -21,21 +19,7 @@ protected:
         section = std::make_shared<PartnerSectionClient>();
         registerPartnerSectionScreens(in.sectionScreens, section);
     }
-    // The partner client over the shell's routes, as the application makes it.
-    void moreDayServices() override {
-        AppShellRuntime* runtime = &view->runtime();
-        section->client = std::make_shared<PartnerRentalsApiClient>(
-            [runtime](std::string method, std::string path, std::optional<Json> body) {
-                return partnerRouteRequest(runtime, std::move(method), std::move(path), std::move(body));
-            },
-            database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, standin.baseUrl(),
-            [runtime] { return shellPartnerLoginScope(*runtime); });
-        std::shared_ptr<PartnerSectionClient> slot = section;
-        runtime->partnerRequest = [slot](std::string method, std::string path, std::optional<Json> body) {
-            return slot->client->send(std::move(method), std::move(path), std::move(body));
-        };
-        installPartnerCabinet(*view, section);
-    }
+    void moreDayServices() override { installStandinPartnerClient(*view, section, database.get(), standin.baseUrl()); }
     void TearDown() override {
         StandinDayTest::TearDown();
         section.reset();
