@@ -84,6 +84,31 @@ bool limitedToSuperAdministrator(const Json& body, bool create) {
     return word != "employee" && word != "manager";
 }
 
+bool grantedIn(const Json& row, const char* key) {
+    const Json* value = findMember(row, key);
+    return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
+// The user's rights text with the sections of the given rights rows as they
+// grant: the sign-in, refresh and account answers carry this text, so it
+// follows a change of the rows.
+std::string rightsTextWithRows(const Json& user, const Json& rows) {
+    Json rights = Json::object();
+    if (const Json* text = findMember(user, "permissions"); text != nullptr && text->is_string())
+        rights = Json::parse(text->get<std::string>(), nullptr, false);
+    if (!rights.is_object()) rights = Json::object();
+    for (const Json& row : rows) {
+        if (!row.is_object()) continue;
+        const std::string section = textOf(row, "section");
+        if (section.empty()) continue;
+        rights[section] = Json{{"access", grantedIn(row, "can_access")},
+                               {"create", grantedIn(row, "can_create")},
+                               {"edit", grantedIn(row, "can_edit")},
+                               {"delete", grantedIn(row, "can_delete")}};
+    }
+    return rights.dump();
+}
+
 // Applies the body's account fields. The account's own keys first: a new
 // key moves the others, so the user object is taken afterwards.
 void applyAccountBody(Json& account, const Json& body) {
@@ -97,6 +122,8 @@ void applyAccountBody(Json& account, const Json& body) {
         account["point_ids"] = *points;
     Json user = account.value("user", Json::object());
     if (!login.empty()) user["login"] = login;
+    if (const Json* rows = findMember(body, "permissions"); rows != nullptr && rows->is_array())
+        user["permissions"] = rightsTextWithRows(user, *rows);
     if (findMember(body, "full_name") != nullptr) user["full_name"] = textOf(body, "full_name");
     if (findMember(body, "is_active") != nullptr) user["is_active"] = body.value("is_active", true);
     if (findMember(body, "role") != nullptr) user["role"] = textOf(body, "role");

@@ -17,6 +17,7 @@
 #include "standin_row_menu_steps.h"
 #include "standin_status_rename.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -86,6 +87,33 @@ protected:
 
 class StandinLateArrivalRowsTest : public StandinSignedRowMenusTest {};
 
+// The super-administrator takes the rentals' edit and delete off the
+// administrator's rights rows on the server, so that every later answer
+// (a refresh's, the account's) tells what the pulled row tells.
+StandinAnswer takeRentalEditFromTheAdministrator(const std::string& baseUrl) {
+    const StandinAnswer login =
+        callStandin(baseUrl, "POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}});
+    const std::map<std::string, std::string> headers{
+        {"Authorization", "Bearer " + login.body.value("access_token", "")}};
+    const StandinAnswer users = callStandin(baseUrl, "GET", "/api/users", std::nullopt, headers);
+    if (users.status != 200) return users;
+    Json rows = Json::array();
+    for (const Json& item : users.body.value("items", Json::array())) {
+        if (item.value("user", Json::object()).value("id", "") != "u-admin") continue;
+        for (Json row : item.value("permissions", Json::array())) {
+            row.erase("id");
+            row.erase("user_id");
+            if (row.value("section", "") == "rental") {
+                row["can_edit"] = false;
+                row["can_delete"] = false;
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    if (rows.empty()) return StandinAnswer{0, Json{{"detail", "the administrator has no rights rows"}}, {}};
+    return callStandin(baseUrl, "PATCH", "/api/users/u-admin", Json{{"permissions", rows}}, headers);
+}
+
 TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsIt) {
     const LatePlace& c = GetParam();
     host->resize(1400, 940);
@@ -116,7 +144,8 @@ TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsI
 }
 
 // The administrator's rights change on the server while his closed rentals
-// are shown: the pull brings his new rights row (the rental section without
+// are shown (there first, so that a later answer cannot give them back): the
+// pull brings his new rights row (the rental section without
 // edit) and its pass applies it; the shown row no longer offers the reopen.
 TEST_F(StandinLateArrivalRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsThem) {
     host->resize(1400, 940);
@@ -127,6 +156,8 @@ TEST_F(StandinLateArrivalRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsTh
     QPointer<QWidget> screen = rentalsScreen();
     ASSERT_FALSE(screen.isNull());
 
+    const StandinAnswer changed = takeRentalEditFromTheAdministrator(standin.baseUrl());
+    ASSERT_EQ(changed.status, 200) << changed.body.dump();
     const std::string changedAt = (clock.now() + std::chrono::minutes(1)).toUtc().toIso8601();
     database->open()->execute(
         "INSERT OR REPLACE INTO next_entity_cache (entity_type, entity_id, payload_json, operation, changed_at, "
@@ -144,6 +175,7 @@ TEST_F(StandinLateArrivalRowsTest, ARowBuiltBeforeTheLoginsRightsChangeFollowsTh
     ASSERT_TRUE(view->state().loginRecord().has_value());
     ASSERT_FALSE(rawSectionPermission(&*view->state().loginRecord(), "rental").value_or(SectionPermission{}).edit);
     EXPECT_EQ(rentalsScreen(), screen.data()) << "the screen on display was built anew";
+    passOnClock(clock, std::chrono::minutes(20));
     const Menu after = shownRentalMenu(false);
     EXPECT_EQ(offerOf(after, "reopen"), Offer::disabled) << menuText(after);
 }
