@@ -120,22 +120,29 @@ KeptRentalCash::Rows KeptRentalCash::rowsOf(EntityCacheStore& store, const Renta
     const bool gone = ids.size() != rentals_.size() + added.size();
     if (changed.empty() && added.empty() && !gone) return shared_;
 
+    // Cash rows of other rentals changed, and no listed rental's rows came
+    // or went: the list stays the same object.
+    bool touched = false;
     for (auto row = rows_.begin(); row != rows_.end();) {
-        row = ids.count(row->second.rental) == 0 ? rows_.erase(row) : std::next(row);
+        const bool listed = ids.count(row->second.rental) > 0;
+        touched = touched || !listed;
+        row = listed ? std::next(row) : rows_.erase(row);
     }
-    for (const std::string& id : changed) rows_.erase(id);
+    for (const std::string& id : changed) touched = rows_.erase(id) > 0 || touched;
     rowsReadAgain_ += changed.size();
     const auto take = [&](const std::vector<CachedEntityRecord>& read) {
         for (const CachedEntityRecord& row : read) {
             std::string rental = linkedRentalOf(row);
-            if (ids.count(rental) > 0) rows_[row.entity_id] = Kept{orderOf(row), rentalCashEntryOf(row), rental};
+            if (ids.count(rental) == 0) continue;
+            rows_[row.entity_id] = Kept{orderOf(row), rentalCashEntryOf(row), rental};
+            touched = true;
         }
     };
     take(loadCachedEntitiesByIds(store, kCashType, changed));
     take(loadCachedChildRows(store, kCashType, added));
     rentals_ = std::move(ids);
     EntityCacheChangeLog::trim(store, position_);
-    return published();
+    return touched ? published() : shared_;
 }
 
 KeptRentalCash::Rows KeptRentalCash::readWhole(EntityCacheStore& store, std::set<std::string> rentals) {

@@ -70,8 +70,14 @@ TEST_F(KeptRentalCashTest, TheKeptRowsAreThePlainReadOfTheListedRentals) {
         std::function<void()> apply;
         std::vector<std::string> listed;
         bool whole;
+        bool sameObject = false;  // no listed rental's rows came or went
     };
     const std::vector<Change> changes = {
+        {"a row of an unlisted rental",
+         [&] { put("co-c1", "rent-c", "rental", "Прокат", "2026-05-01T09:30:00Z"); },
+         {"rent-a", "rent-b"},
+         false,
+         true},
         {"a new row of a listed rental",
          [&] { put("co-a3", "rent-a", "rental", "Прокат", "2026-05-01T12:00:00Z"); },
          {"rent-a", "rent-b"},
@@ -118,6 +124,7 @@ TEST_F(KeptRentalCashTest, TheKeptRowsAreThePlainReadOfTheListedRentals) {
         const KeptRentalCash::Rows after = kept.rowsOf(*store, listed);
         EXPECT_EQ(idsOf(*after), idsOf(readRentalCashRows(*store, listed)));
         EXPECT_EQ(kept.wholeReads(), wholeReads + (change.whole ? 1 : 0));
+        EXPECT_EQ(after == before, change.sameObject);
         // Nothing changed since: the same object.
         kept.lookAtChanges(*store);
         EXPECT_EQ(kept.rowsOf(*store, listed), after);
