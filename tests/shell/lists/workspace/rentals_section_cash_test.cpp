@@ -11,6 +11,7 @@
 #include "cache/store/pulled_changes.h"
 #include "rentals/screens/list/rental_list_body.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "ui/theme/app_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ struct RowTexts {
     QString sum;
     QString surcharge;  // the line under the sum, empty for none
     QString methods;
+    std::optional<QColor> sumColor;
+    std::optional<QColor> surchargeColor;
 };
 
 class RentalsSectionCashTest : public AppShellServicesTest {
@@ -120,7 +123,8 @@ protected:
             const DataListRow* row = body.shownRow(i);
             if (row == nullptr) return std::nullopt;
             const CellContent& sum = row->cells.at(kSumColumn).content;
-            return RowTexts{sum.text, sum.subtitle.value_or(QString()), row->cells.at(kMethodsColumn).content.text};
+            return RowTexts{sum.text, sum.subtitle.value_or(QString()), row->cells.at(kMethodsColumn).content.text,
+                            sum.color, sum.subtitleColor};
         }
         return std::nullopt;
     }
@@ -154,6 +158,9 @@ TEST_F(RentalsSectionCashTest, ARowShowsTheCashOfItsOwnRentalOnly) {
         ASSERT_TRUE(surcharge);
         EXPECT_EQ(surcharge->surcharge, QStringLiteral("доплата 200\u00A0₽"));
         EXPECT_EQ(surcharge->methods, QStringLiteral("Наличные + Карта"));
+        // The surcharge line is in the warning colour, the sum as any other.
+        EXPECT_EQ(surcharge->surchargeColor, std::optional<QColor>(currentAppColors().warning));
+        EXPECT_EQ(surcharge->sumColor, std::nullopt);
 
         // The refund's method is among the row's; the deposit's is not, and
         // a refund is no surcharge.
