@@ -122,7 +122,7 @@ void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt:
     const int total =
         static_cast<int>(lines.title.size()) * tm.height() + 2 + static_cast<int>(lines.subtitle.size()) * sm.height();
     const int next = drawLines(p, lines.title, tm, box.left(), box.center().y() - total / 2, box.width(), h);
-    p->setPen(c.textMuted);
+    p->setPen(content.subtitleColor.value_or(c.textMuted));
     p->setFont(lines.subtitleFont);
     drawLines(p, lines.subtitle, sm, box.left(), next + 2, box.width(), h);
 }

@@ -25,6 +25,7 @@ struct CellContent {
     std::optional<QString> subtitle;  // set: the title/subtitle form
     std::optional<QColor> color;      // title or text colour; `text` when none
     std::optional<RowValueChip> chip;
+    std::optional<QColor> subtitleColor;  // the muted text colour when none
 };
 
 // The usual first column: the title ("-" when empty, bold) over an optional

@@ -1,5 +1,6 @@
 #include "rentals/operations/rules/rental_cash_index.h"
 
+#include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -15,7 +16,9 @@ void RentalCashIndex::update(const std::vector<CashOperationRecord>& operations)
     count_ = operations.size();
     byEntity_.clear();
     for (const CashOperationRecord& operation : operations) {
-        if (!isWordOf(lowerTrim(operation.entity_type.value_or(std::string())), {"rental", "rentals"})) continue;
+        // A rental's payments and its corrections' rows; a deposit's have a
+        // line of their own.
+        if (!isRentalMoneyEntityType(operation.entity_type)) continue;
         const std::string id = trimText(operation.entity_id.value_or(std::string()));
         if (!id.empty()) byEntity_[id].push_back(operation);
     }

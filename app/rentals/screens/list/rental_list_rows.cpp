@@ -177,8 +177,9 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     const double surcharge = rentalGroupSurchargeTotal(cash, group);
     CellContent sum = cellTitleSubtitle(total > 0 ? toQString(formatRublesExact(total)) : QStringLiteral("-"));
     if (isPositiveMoney(surcharge)) {
+        // The surcharge line is the one in the warning colour.
         sum.subtitle = QStringLiteral("доплата ") + toQString(formatRublesExact(surcharge));
-        sum.color = colors.warning;
+        sum.subtitleColor = colors.warning;
     }
     add(sum);
     std::string methods = rentalPaymentMethodsText(cash, group);

@@ -31,6 +31,8 @@ struct RentalsScreenConfig {
     std::shared_ptr<const std::vector<BookingRecord>> bookings;
     std::vector<InventoryItemRecord> bikes;
     std::vector<InventoryItemRecord> busyBikes;
+    // The cash rows linked to the listed rentals: their surcharge and
+    // payment methods texts.
     std::shared_ptr<const std::vector<CashOperationRecord>> cashEntries;
     std::optional<RentalRecord> selectedRental;
     bool hasMoreClosedRentals = false;

@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/kept_point_rentals.h"
+#include "cache/lists/kept_rental_cash.h"
 #include "cache/lists/workspace_lists_shell.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/section_record_callbacks.h"
@@ -41,11 +42,12 @@ private:
 }  // namespace
 
 RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals,
-                                          KeptPointRentals* kept) {
+                                          KeptPointRentals* kept, KeptRentalCash* cash) {
     AppShellState* shell = &runtime.state;
     RentalsScreenConfig config;
     const EntityCacheListReader& reader = runtime.services.listReader.get();
     EntityQueryMemo memo = reader.newMemo();
+    if (cash != nullptr) cash->lookAtChanges(reader.store());
     const WorkspaceLists& lists = shell->lists.workspace;
     AppShellRuntime* owner = &runtime;
     if (lists.rentalListPoint == nameOrCodeOfPoint(shell->selectedPoint)) {
@@ -65,7 +67,11 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
             std::make_shared<const RentalRecordList>(listCachedRentalsWithItems(reader, shell->selectedPoint, &memo));
     }
     config.bookings = std::make_shared<const std::vector<BookingRecord>>(shell->bookings);
-    config.cashEntries = std::make_shared<const std::vector<CashOperationRecord>>();
+    // The cash rows of the listed rentals give the rows their surcharge and
+    // payment methods texts.
+    config.cashEntries = cash != nullptr ? cash->rowsOf(reader.store(), *config.rentals)
+                                         : std::make_shared<const std::vector<CashOperationRecord>>(
+                                               readRentalCashRows(reader.store(), *config.rentals));
     config.bikes = reader.listCachedBikes(shell->selectedPoint, &memo);
     config.selectedRental = shell->selectedRental;
     config.busy = shell->busy;
@@ -177,8 +183,10 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
                                              const std::shared_ptr<const BookingSlotRoads>& bookingSlots) {
     AppShellRuntime* owner = &runtime;
     auto holder = std::make_shared<RentalRoadHolder>(runtime);
-    // The section's screens share one kept read of the cache's rentals.
+    // The section's screens share one kept read of the cache's rentals and
+    // of their cash rows.
     auto kept = std::make_shared<KeptPointRentals>();
+    auto cash = std::make_shared<KeptRentalCash>();
     runtime.quickActionRoad = [holder, owner](QuickActionId action) {
         if (action != QuickActionId::newRental || !owner->services.listReader.isSet()) return false;
         holder->road().startFromQuickAction(action);
@@ -198,7 +206,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         if (!owner->services.listReader.isSet()) return std::nullopt;
         return holder->road().recomputeRentalPriceForClubCard(std::move(client), clubCard);
     };
-    return [owner, holder, kept, changeFlows, bookingSlots](const WindowsSectionFrame&) -> QWidget* {
+    return [owner, holder, kept, cash, changeFlows, bookingSlots](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
         auto* view = new RentalsScreen(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
@@ -207,8 +215,8 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         // window, not over whatever window is active at the time.
         holder->road().setDialogContext(view);
         QPointer<RentalsScreen> context(view);
-        const auto configOf = [owner, holder, kept, context, changeFlows, bookingSlots] {
-            RentalsScreenConfig config = rentalsScreenConfigOf(*owner, {}, kept.get());
+        const auto configOf = [owner, holder, kept, cash, context, changeFlows, bookingSlots] {
+            RentalsScreenConfig config = rentalsScreenConfigOf(*owner, {}, kept.get(), cash.get());
             if (changeFlows) bindRentalChangeCallbacks(config, *owner, changeFlows(*owner));
             // The list takes the new selection at once (its highlight and
             // "Занятость" follow it), after the tap that chose it is handled.

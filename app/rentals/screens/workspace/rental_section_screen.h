@@ -24,6 +24,7 @@ namespace nurv {
 
 class AppShellRuntime;
 class KeptPointRentals;
+class KeptRentalCash;
 
 // The cache's rentals of one point, or of every point for none.
 using CachedRentalsRead = std::function<std::vector<RentalRecord>(const std::optional<RentalPoint>& point)>;
@@ -32,9 +33,10 @@ using CachedRentalsRead = std::function<std::vector<RentalRecord>(const std::opt
 // the shell's rental list, paged by its history, when a reload read it for
 // the shown point; else every rental of the point, read from the cache (by
 // readCachedRentals when given, else through `kept` when given: read again
-// only after a cache row changed).
+// only after a cache row changed). The cash entries are the cash rows
+// linked to the listed rentals, kept in `cash` when given, else read.
 RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals = {},
-                                          KeptPointRentals* kept = nullptr);
+                                          KeptPointRentals* kept = nullptr, KeptRentalCash* cash = nullptr);
 
 // The rental change flows of a runtime; an absent flow hides its entries of
 // the row menu.

@@ -115,6 +115,32 @@ TEST(RentalRowTexts, CashEntriesTakenOncePerKey) {
     EXPECT_DOUBLE_EQ(entries[1].amount, 5);
 }
 
+// A rental's money is its own rows and its corrections' (surcharge, refund,
+// split, transfer); a deposit's rows and another entity's are not.
+TEST(RentalRowTexts, TheIndexFilesTheRentalsMoneyRows) {
+    const RentalGroup group{{record(1, "A", "")}};
+    struct Row {
+        const char* entityType;
+        bool filed;
+    };
+    for (const Row& row : std::vector<Row>{{"rental", true},
+                                           {"RENTALS", true},
+                                           {"rental_admin_correction", true},
+                                           {"rental_refund", true},
+                                           {"rental_financial_split", true},
+                                           {"rental_financial_reclassification", true},
+                                           {"rental_deposit", false},
+                                           {"rental_deposit_return", false},
+                                           {"repairs", false},
+                                           {"", false}}) {
+        std::vector<CashOperationRecord> ops = {cash("g1", "card", 40)};
+        ops.front().entity_type = row.entityType;
+        RentalCashIndex index;
+        index.update(ops);
+        EXPECT_EQ(rentalGroupCashEntries(index, group).size(), row.filed ? 1U : 0U) << row.entityType;
+    }
+}
+
 TEST(RentalRowPredicates, OverdueUnpaidDepositsAnnulment) {
     RentalRecord r = record(1, "A", "");
     r.end_time = "2026-05-01T10:00:00";
