@@ -92,11 +92,15 @@ GoodsAnswer answerGoodsQuery(const GoodsSearchIndex& index, std::string_view que
     // others are not scored at all.
     const bool byWords = scoreText && matcher.hasTokens() && !matcher.isIdentifierLike;
     const std::vector<char> answering = byWords ? index.vocabulary.rowsAnsweringVariants(matcher) : std::vector<char>();
+    // Only the entries whose article holds every byte of the query are
+    // searched for it; none when the catalogue's articles lack one.
+    const std::uint64_t compactBits = textByteBits(compact);
+    const bool byArticle = !compact.empty() && (index.articleBits & compactBits) == compactBits;
     std::vector<ScoredGoodsHit> hits;
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
         const GoodsSearchEntry& entry = index.entries[i];
         std::optional<int> score;
-        if (!compact.empty() && !entry.compactArticle.empty()) {
+        if (byArticle && (entry.articleBits & compactBits) == compactBits && !entry.compactArticle.empty()) {
             if (entry.compactArticle == compact) {
                 score = kExactArticleScore;
             } else if (entry.compactArticle.find(compact) != std::string::npos) {

@@ -5,6 +5,12 @@
 
 namespace nurv {
 
+std::uint64_t textByteBits(std::string_view text) {
+    std::uint64_t bits = 0;
+    for (const char c : text) bits |= std::uint64_t{1} << (static_cast<unsigned char>(c) % 64);
+    return bits;
+}
+
 GoodsSearchIndex buildGoodsSearchIndex(const std::vector<PartStockRecord>& parts,
                                        const GoodsExtraSearchTexts& extraSearchTexts) {
     GoodsSearchIndex index;
@@ -15,7 +21,10 @@ GoodsSearchIndex buildGoodsSearchIndex(const std::vector<PartStockRecord>& parts
         if (extraSearchTexts) {
             for (std::optional<std::string>& text : extraSearchTexts(part)) texts.push_back(std::move(text));
         }
-        index.entries.push_back({part, compactArticleKey(part.sku), partKey(part), cache.preparedRow(texts)});
+        std::string article = compactArticleKey(part.sku);
+        const std::uint64_t bits = textByteBits(article);
+        index.entries.push_back({part, std::move(article), partKey(part), cache.preparedRow(texts), bits});
+        index.articleBits |= bits;
         index.vocabulary.addRow(index.entries.back().text.tokens);
     }
     for (std::size_t i = 0; i < index.entries.size(); ++i) {

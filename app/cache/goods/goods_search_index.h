@@ -9,19 +9,27 @@
 #include "core/search/search_vocabulary.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace nurv {
+
+// The bytes a text holds, each as bit (byte % 64): a text holding every
+// byte of another has all its bits, so one whose bits lack one of the
+// other's cannot contain it.
+std::uint64_t textByteBits(std::string_view text);
 
 struct GoodsSearchEntry {
     PartStockRecord part;
     std::string compactArticle;  // compactArticleKey of the article; may be empty
     std::string key;             // partKey
     PreparedSearchText text;
+    std::uint64_t articleBits = 0;  // textByteBits of compactArticle
 };
 
 struct GoodsSearchIndex {
@@ -31,6 +39,9 @@ struct GoodsSearchIndex {
     // Each non-empty compact article to the positions of the entries that
     // have it, in list order.
     std::unordered_map<std::string, std::vector<std::size_t>> byArticle;
+    // Every entry's articleBits together: a query lacking one of them is in
+    // no article.
+    std::uint64_t articleBits = 0;
 };
 
 // The additional search texts of a part (absent ones are skipped).

@@ -66,6 +66,18 @@ std::optional<int> bestWordListScore(const SearchQueryMatcher& matcher, std::siz
     return bestScore;
 }
 
+// A word score with the bonus of a row whose compact fields hold the compact
+// query (when it is long enough).
+inline std::optional<int> withCompactBonus(const SearchQueryMatcher& matcher, const QueryFacts& facts,
+                                           const PreparedSearchText& row, std::optional<int> score) {
+    if (!score || !facts.compactBonus) return score;
+    const bool contained = std::any_of(row.compactFields.begin(), row.compactFields.end(), [&](const auto& field) {
+        return field.find(matcher.compactQuery) != std::string::npos;
+    });
+    if (contained) *score += 40;
+    return score;
+}
+
 // scoreSearchMatch of a row of rowWords words (row.tokens or their numbers)
 // whose compact fields are row.compactFields.
 template <typename BestSimilarity>
@@ -92,15 +104,7 @@ std::optional<int> scoreRowWords(const SearchQueryMatcher& matcher, const QueryF
     }
     if (!facts.hasTokens) return 1;
     if (rowWords == 0) return std::nullopt;
-    std::optional<int> score = bestWordListScore(matcher, 0, variants, best);
-    if (!score) return std::nullopt;
-    if (facts.compactBonus) {
-        const bool contained = std::any_of(row.compactFields.begin(), row.compactFields.end(), [&](const auto& field) {
-            return field.find(matcher.compactQuery) != std::string::npos;
-        });
-        if (contained) *score += 40;
-    }
-    return score;
+    return withCompactBonus(matcher, facts, row, bestWordListScore(matcher, 0, variants, best));
 }
 
 }  // namespace nurv::search_detail

@@ -1,5 +1,7 @@
 #include "core/search/search_vocabulary.h"
 
+#include <algorithm>
+
 namespace nurv {
 
 void SearchVocabulary::addRow(const std::vector<SearchToken>& tokens) {
@@ -56,11 +58,40 @@ VocabularySearchScorer::VocabularySearchScorer(const SearchQueryMatcher& matcher
         wordSlots += search_detail::queryWordList(matcher, list).size();
     }
     similarities_.assign(wordSlots * vocabulary.words().size(), -1);
+    // With one word per variant a variant's score is that word's best
+    // similarity, so the best variant's is the best over variants and words.
+    bool anyWord = false;
+    oneWordVariants_ = !matcher.isIdentifierLike;
+    for (const std::vector<SearchToken>& variant : matcher.variants) {
+        oneWordVariants_ = oneWordVariants_ && variant.size() <= 1;
+        anyWord = anyWord || !variant.empty();
+    }
+    oneWordVariants_ = oneWordVariants_ && anyWord;
+    if (oneWordVariants_) bestOverVariants_.assign(vocabulary.words().size(), -1);
 }
 
 std::optional<int> VocabularySearchScorer::score(const PreparedSearchText& row,
                                                  std::span<const std::uint32_t> numbers) {
     const std::vector<SearchToken>& words = vocabulary_.words();
+    if (oneWordVariants_) {
+        if (numbers.empty()) return std::nullopt;
+        int best = 0;
+        for (const std::uint32_t number : numbers) {
+            int similarity = bestOverVariants_[number];
+            if (similarity < 0) {
+                similarity = 0;
+                for (const std::vector<SearchToken>& variant : matcher_.variants) {
+                    if (!variant.empty())
+                        similarity = std::max(similarity, tokenSimilarity(variant.front(), words[number]));
+                }
+                bestOverVariants_[number] = static_cast<std::int8_t>(similarity);
+            }
+            best = std::max(best, similarity);
+            if (best == 100) break;
+        }
+        if (best == 0) return std::nullopt;
+        return search_detail::withCompactBonus(matcher_, facts_, row, best);
+    }
     return search_detail::scoreRowWords(matcher_, facts_, row, numbers.size(), [&](std::size_t list, std::size_t q) {
         std::int8_t* known = similarities_.data() + (firstSlots_[list] + q) * words.size();
         const SearchToken* query = nullptr;

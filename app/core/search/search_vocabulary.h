@@ -66,6 +66,11 @@ private:
     std::vector<std::size_t> firstSlots_;
     // slot * words + word: the similarity, or -1 while not worked out.
     std::vector<std::int8_t> similarities_;
+    // A query of words whose variants are one word each (most keystrokes):
+    // a row scores its best word's best similarity over the variants, kept
+    // per word (-1 while not worked out).
+    bool oneWordVariants_ = false;
+    std::vector<std::int8_t> bestOverVariants_;
 };
 
 }  // namespace nurv

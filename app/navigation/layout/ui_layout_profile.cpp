@@ -226,9 +226,27 @@ void validateUiLayoutProfile(const UiLayoutProfile& profile) {
 }
 
 UiLayoutProfile defaultUiLayoutProfile(NurvLayoutTarget target) {
-    UiLayoutProfileParts parts;
-    parts.target = target;
-    return UiLayoutProfile(std::move(parts));
+    // Checked once per target: every section frame starts from one.
+    const auto made = [](NurvLayoutTarget of) {
+        UiLayoutProfileParts parts;
+        parts.target = of;
+        return UiLayoutProfile(std::move(parts));
+    };
+    switch (target) {
+        case NurvLayoutTarget::windows: {
+            static const UiLayoutProfile windows = made(NurvLayoutTarget::windows);
+            return windows;
+        }
+        case NurvLayoutTarget::androidPhone: {
+            static const UiLayoutProfile phone = made(NurvLayoutTarget::androidPhone);
+            return phone;
+        }
+        case NurvLayoutTarget::androidTablet: {
+            static const UiLayoutProfile tablet = made(NurvLayoutTarget::androidTablet);
+            return tablet;
+        }
+    }
+    return made(target);
 }
 
 UiLayoutProfile copyUiLayoutProfile(const UiLayoutProfile& profile, UiLayoutProfileChanges changes) {

@@ -38,7 +38,7 @@ QIcon quickActionIcon(QuickActionId id) {
         }
         return QStringLiteral("bolt");
     };
-    return QIcon(QStringLiteral(":/nurv/assets/") + asset(id) + QStringLiteral(".svg"));
+    return appAssetIcon(asset(id));
 }
 
 QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::function<void(const QString&)> choose,

@@ -1,68 +1,88 @@
 #include "ui/controls/app_icons.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 
 #include <cmath>
 #include <cstdlib>
 
 namespace nurv {
 
-QIcon appUpdateIcon() { return QIcon(QStringLiteral(":/nurv/assets/update.svg")); }
+QIcon appAssetIcon(const QString& name) {
+    // One icon per file: its drawing engine keeps the pixmaps it drew, so a
+    // screen built again draws none anew.
+    static QMutex guard;
+    static QHash<QString, QIcon> read;
+    const QMutexLocker lock(&guard);
+    const auto found = read.constFind(name);
+    if (found != read.constEnd()) return *found;
+    return *read.insert(name, QIcon(QStringLiteral(":/nurv/assets/") + name + QStringLiteral(".svg")));
+}
 
-QIcon appRefreshIcon() { return QIcon(QStringLiteral(":/nurv/assets/refresh.svg")); }
+QIcon appUpdateIcon() { return appAssetIcon(QStringLiteral("update")); }
 
-QIcon appDownloadIcon() { return QIcon(QStringLiteral(":/nurv/assets/download.svg")); }
+QIcon appRefreshIcon() { return appAssetIcon(QStringLiteral("refresh")); }
 
-QIcon appCardIcon() { return QIcon(QStringLiteral(":/nurv/assets/card.svg")); }
+QIcon appDownloadIcon() { return appAssetIcon(QStringLiteral("download")); }
 
-QIcon appSaveIcon() { return QIcon(QStringLiteral(":/nurv/assets/save.svg")); }
+QIcon appCardIcon() { return appAssetIcon(QStringLiteral("card")); }
 
-QIcon appLockIcon() { return QIcon(QStringLiteral(":/nurv/assets/lock.svg")); }
+QIcon appSaveIcon() { return appAssetIcon(QStringLiteral("save")); }
 
-QIcon appBoltIcon() { return QIcon(QStringLiteral(":/nurv/assets/bolt.svg")); }
+QIcon appLockIcon() { return appAssetIcon(QStringLiteral("lock")); }
 
-QIcon appDoneIcon() { return QIcon(QStringLiteral(":/nurv/assets/done.svg")); }
+QIcon appBoltIcon() { return appAssetIcon(QStringLiteral("bolt")); }
 
-QIcon appPlusIcon() { return QIcon(QStringLiteral(":/nurv/assets/plus.svg")); }
+QIcon appDoneIcon() { return appAssetIcon(QStringLiteral("done")); }
 
-QIcon appTrashIcon() { return QIcon(QStringLiteral(":/nurv/assets/trash.svg")); }
+QIcon appPlusIcon() { return appAssetIcon(QStringLiteral("plus")); }
 
-QIcon appSearchIcon() { return QIcon(QStringLiteral(":/nurv/assets/search.svg")); }
+QIcon appTrashIcon() { return appAssetIcon(QStringLiteral("trash")); }
 
-QIcon appInfoIcon() { return QIcon(QStringLiteral(":/nurv/assets/info.svg")); }
+QIcon appSearchIcon() { return appAssetIcon(QStringLiteral("search")); }
 
-QIcon appChevronLeftIcon() { return QIcon(QStringLiteral(":/nurv/assets/chevron_left.svg")); }
+QIcon appInfoIcon() { return appAssetIcon(QStringLiteral("info")); }
 
-QIcon appChevronRightIcon() { return QIcon(QStringLiteral(":/nurv/assets/chevron_right.svg")); }
+QIcon appChevronLeftIcon() { return appAssetIcon(QStringLiteral("chevron_left")); }
 
-QIcon appClockIcon() { return QIcon(QStringLiteral(":/nurv/assets/clock.svg")); }
+QIcon appChevronRightIcon() { return appAssetIcon(QStringLiteral("chevron_right")); }
 
-QIcon appEyeIcon() { return QIcon(QStringLiteral(":/nurv/assets/eye.svg")); }
+QIcon appClockIcon() { return appAssetIcon(QStringLiteral("clock")); }
 
-QIcon appCrossIcon() { return QIcon(QStringLiteral(":/nurv/assets/cross.svg")); }
+QIcon appEyeIcon() { return appAssetIcon(QStringLiteral("eye")); }
 
-QIcon appCalendarIcon() { return QIcon(QStringLiteral(":/nurv/assets/calendar.svg")); }
+QIcon appCrossIcon() { return appAssetIcon(QStringLiteral("cross")); }
 
-QIcon appSignInIcon() { return QIcon(QStringLiteral(":/nurv/assets/sign_in.svg")); }
+QIcon appCalendarIcon() { return appAssetIcon(QStringLiteral("calendar")); }
 
-QIcon appWarningIcon() { return QIcon(QStringLiteral(":/nurv/assets/warning.svg")); }
+QIcon appSignInIcon() { return appAssetIcon(QStringLiteral("sign_in")); }
 
-QIcon appBrokenImageIcon() { return QIcon(QStringLiteral(":/nurv/assets/broken_image.svg")); }
+QIcon appWarningIcon() { return appAssetIcon(QStringLiteral("warning")); }
 
-QIcon appArrowRightIcon() { return QIcon(QStringLiteral(":/nurv/assets/arrow_right.svg")); }
+QIcon appBrokenImageIcon() { return appAssetIcon(QStringLiteral("broken_image")); }
 
-QIcon appGroupAddIcon() { return QIcon(QStringLiteral(":/nurv/assets/group_add.svg")); }
+QIcon appArrowRightIcon() { return appAssetIcon(QStringLiteral("arrow_right")); }
 
-QIcon appReturnIcon() { return QIcon(QStringLiteral(":/nurv/assets/return.svg")); }
+QIcon appGroupAddIcon() { return appAssetIcon(QStringLiteral("group_add")); }
 
-QIcon appDocumentIcon() { return QIcon(QStringLiteral(":/nurv/assets/document.svg")); }
+QIcon appReturnIcon() { return appAssetIcon(QStringLiteral("return")); }
+
+QIcon appDocumentIcon() { return appAssetIcon(QStringLiteral("document")); }
 
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size) {
     if (icon.isNull() || size <= 0) return {};
     const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
     const int pixels = static_cast<int>(std::lround(size * ratio));
+    // The same icon in the same colour and size is drawn once while the
+    // pixmap cache keeps it.
+    const QString key =
+        QStringLiteral("nurv-tinted-%1-%2-%3-%4").arg(icon.cacheKey()).arg(color.rgba()).arg(pixels).arg(ratio);
+    if (QPixmap kept; QPixmapCache::find(key, &kept)) return QIcon(kept);
     QPixmap shape = icon.pixmap(QSize(pixels, pixels));
     if (shape.isNull()) return {};
     shape.setDevicePixelRatio(1.0);
@@ -74,6 +94,7 @@ QIcon tintedIcon(const QIcon& icon, const QColor& color, int size) {
     painter.fillRect(tinted.rect(), color);
     painter.end();
     tinted.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, tinted);
     return QIcon(tinted);
 }
 

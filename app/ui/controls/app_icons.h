@@ -13,6 +13,10 @@
 
 namespace nurv {
 
+// The drawn icon ":/nurv/assets/<name>.svg", read once and shared (the
+// named ones below are such icons).
+QIcon appAssetIcon(const QString& name);
+
 // The update icon (a circular arrow around a downward arrow).
 QIcon appUpdateIcon();
 // The refresh icon (a circular arrow).

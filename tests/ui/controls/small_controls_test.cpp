@@ -104,6 +104,36 @@ TEST(StyleIcons, AStyleIconIsReadOnceAndShared) {
     EXPECT_NE(appStyleIcon(QStyle::SP_DirIcon).cacheKey(), first.cacheKey());
 }
 
+TEST(AppIcons, AnAssetIconIsReadOnceAndItsTintDrawnOnce) {
+    const QIcon bolt = appBoltIcon();
+    ASSERT_FALSE(bolt.isNull());
+    EXPECT_EQ(appBoltIcon().cacheKey(), bolt.cacheKey());
+    EXPECT_EQ(appAssetIcon(QStringLiteral("bolt")).cacheKey(), bolt.cacheKey());
+    EXPECT_NE(appInfoIcon().cacheKey(), bolt.cacheKey());
+    // The tint drawn again is the one drawn first, in the colour asked for.
+    const QPixmap red = tintedIcon(bolt, QColor(Qt::red), 18).pixmap(18, 18);
+    EXPECT_EQ(tintedIcon(bolt, QColor(Qt::red), 18).pixmap(18, 18).cacheKey(), red.cacheKey());
+    const QPixmap blue = tintedIcon(bolt, QColor(Qt::blue), 18).pixmap(18, 18);
+    EXPECT_NE(blue.cacheKey(), red.cacheKey());
+    const QImage redImage = red.toImage();
+    const QImage blueImage = blue.toImage();
+    bool sawRed = false;
+    bool sawBlue = false;
+    for (int y = 0; y < redImage.height(); ++y) {
+        for (int x = 0; x < redImage.width(); ++x) {
+            const QColor r = redImage.pixelColor(x, y);
+            const QColor b = blueImage.pixelColor(x, y);
+            EXPECT_EQ(r.alpha(), b.alpha());
+            if (r.alpha() == 255) {
+                sawRed = sawRed || r.rgb() == QColor(Qt::red).rgb();
+                sawBlue = sawBlue || b.rgb() == QColor(Qt::blue).rgb();
+            }
+        }
+    }
+    EXPECT_TRUE(sawRed);
+    EXPECT_TRUE(sawBlue);
+}
+
 TEST(VersionChangeBadge, ShowsTheApplicationVersion) {
     VersionChangeBadge badge(QStringLiteral("3.1.0"));
     QStringList values;

@@ -30,8 +30,14 @@ bool isChildBike(std::string_view category, std::string_view name) {
     return false;
 }
 
-std::optional<std::string> bikeLetterSize(const QString& letters) {
-    // Longer sizes first, so that "XL" is not read as "L".
+struct LetterSize {
+    QRegularExpression token;
+    const char* range;
+};
+
+// Longer sizes first, so that "XL" is not read as "L". Compiled once: a
+// board paints the size of every bike in view.
+const std::array<LetterSize, 7>& letterSizes() {
     static const std::array<std::pair<const char*, const char*>, 7> sizes = {{{"XXL", "205+ см"},
                                                                               {"XL", "190-205 см"},
                                                                               {"XXS", "135-150 см"},
@@ -39,10 +45,21 @@ std::optional<std::string> bikeLetterSize(const QString& letters) {
                                                                               {"S", "160-175 см"},
                                                                               {"M", "170-185 см"},
                                                                               {"L", "180-195 см"}}};
-    for (const auto& [size, range] : sizes) {
-        const QRegularExpression token(QStringLiteral("(^|[^A-ZА-Я])") + QLatin1String(size) +
-                                       QStringLiteral("([^A-ZА-Я]|$)"));
-        if (token.match(letters).hasMatch()) return std::string(range);
+    static const std::array<LetterSize, 7> compiled = [] {
+        std::array<LetterSize, 7> out;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            out[i].token = QRegularExpression(QStringLiteral("(^|[^A-ZА-Я])") + QLatin1String(sizes[i].first) +
+                                              QStringLiteral("([^A-ZА-Я]|$)"));
+            out[i].range = sizes[i].second;
+        }
+        return out;
+    }();
+    return compiled;
+}
+
+std::optional<std::string> bikeLetterSize(const QString& letters) {
+    for (const LetterSize& size : letterSizes()) {
+        if (size.token.match(letters).hasMatch()) return std::string(size.range);
     }
     return std::nullopt;
 }

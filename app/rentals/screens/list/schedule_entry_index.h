@@ -1,8 +1,9 @@
 #pragma once
 // The index the schedule board looks a bike's rentals and bookings up in:
 // each entry with its position in the input, filed by bike id (entries that
-// have one), by name key (every entry) and, for entries without a bike id,
-// by name key again among the unmatched entries.
+// have one) and, for entries without a bike id, by name key among the
+// unmatched entries; every entry's position is filed by name key too (a
+// position, not a copy: a season's bookings are many).
 
 #include "core/base/text.h"
 
@@ -20,7 +21,7 @@ template <typename Entry>
 struct ScheduleEntryIndex {
     using Filed = std::vector<std::pair<Entry, std::size_t>>;
     std::map<std::int64_t, Filed> byBikeId;
-    std::map<std::string, Filed> byName;
+    std::map<std::string, std::vector<std::size_t>> byName;
     std::map<std::string, Filed> unmatchedByName;
 
     // By id first; by name only the entries that carry no id.
@@ -42,10 +43,10 @@ ScheduleEntryIndex<Entry> indexScheduleEntriesByBike(
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         const std::optional<std::int64_t> id = idOf(entry);
-        const std::string name = normalizedKey(nameOf(entry));
+        std::string name = normalizedKey(nameOf(entry));
         if (id) index.byBikeId[*id].emplace_back(entry, i);
-        index.byName[name].emplace_back(entry, i);
         if (!id) index.unmatchedByName[name].emplace_back(entry, i);
+        index.byName[std::move(name)].push_back(i);
     }
     return index;
 }
