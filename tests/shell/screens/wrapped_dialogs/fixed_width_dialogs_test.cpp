@@ -2,7 +2,7 @@
 // with its longest real texts over a 1600×1000 window: each word-wrapped
 // text is as high as its lines need at its width, and lies inside the
 // dialog, and the dialog is as high as its content needs at its width (up
-// to its limit).
+// to its limit). Each is written as the screenshot fixed_width_dialog_NAME.
 
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/receipt_settings_dialogs.h"
@@ -17,6 +17,7 @@
 #include "ui/dialogs/text_entry_dialog.h"
 
 #include "support/async_test.h"
+#include "support/screenshot_path.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -227,6 +228,8 @@ TEST(FixedWidthDialogsTest, EveryWrappedTextShowsWholeAtTheDialogsWidth) {
         EXPECT_TRUE(waitForWindowExposed(dialog)) << row.name;
         if (row.act) row.act(*dialog);
         for (int turn = 0; turn < 3; ++turn) spinPending();
+        QString shot = QStringLiteral("fixed_width_dialog_") + QString::fromLatin1(row.name);
+        EXPECT_TRUE(saveScreenshot(dialog->grab().toImage(), shot.replace(QLatin1Char(' '), QLatin1Char('_'))));
         if (const std::string cut = cutTexts(*dialog); !cut.empty()) report << "\n" << row.name << ":" << cut;
         dialog->done(QDialog::Rejected);
         spinPending();
