@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,15 @@ public:
     // Ends the process and every process of its group, only while the
     // process is still the recorded one; never fails.
     virtual void endBrowserProcessTree(const StartedProcess& process) = 0;
+    // Calls `ended` once, with how it ended (its exit code or signal, for
+    // the log), when the started process ends on its own; one ended by
+    // endBrowserProcessTree is not reported. By default nothing is watched.
+    virtual void watchBrowser(const StartedProcess& process, std::function<void(std::string)> ended) {
+        static_cast<void>(process);
+        static_cast<void>(ended);
+    }
+    // Why the last startBrowser gave none, for the log; empty when unknown.
+    virtual std::string lastStartFailure() { return {}; }
     virtual bool openUrlExternally(const std::string& uri) = 0;
     virtual std::filesystem::path temporaryFolder() = 0;
     virtual std::int64_t currentProcessId() = 0;

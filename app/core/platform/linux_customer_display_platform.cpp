@@ -3,15 +3,20 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -48,6 +53,52 @@ std::vector<std::string> browsersOnPath() {
     }
     return candidates;
 }
+
+// How a reaped child ended, for the log.
+std::string endOf(int status) {
+    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// Reaps the child once it has ended and reports how: woken by its process
+// descriptor, or where the system has none, by a poll every second.
+class BrowserWatch final : public QObject {
+public:
+    BrowserWatch(pid_t pid, std::function<void(std::string)> ended) : pid_(pid), ended_(std::move(ended)) {
+        const long descriptor = ::syscall(SYS_pidfd_open, pid, 0);
+        if (descriptor >= 0) {
+            descriptor_ = static_cast<int>(descriptor);
+            notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
+            connect(notifier_, &QSocketNotifier::activated, this, [this] { check(); });
+        } else {
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this] { check(); });
+            poll->start(1000);
+        }
+    }
+    ~BrowserWatch() override {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+
+private:
+    void check() {
+        if (done_) return;
+        int status = 0;
+        const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+        if (reaped == 0) return;
+        done_ = true;
+        if (notifier_ != nullptr) notifier_->setEnabled(false);
+        // Reaped elsewhere (ended by its group) is not an end of its own.
+        if (reaped == pid_ && ended_) ended_(endOf(status));
+    }
+
+    pid_t pid_;
+    std::function<void(std::string)> ended_;
+    int descriptor_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    bool done_ = false;
+};
 
 }  // namespace
 
@@ -118,22 +169,34 @@ std::optional<StartedProcess> LinuxCustomerDisplayPlatform::startBrowser(const s
     // group ends the whole tree.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    lastStartFailure_.clear();
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (failed != 0 || pid <= 0) return std::nullopt;
+    if (failed != 0 || pid <= 0) {
+        lastStartFailure_ = program + ": " + std::strerror(failed != 0 ? failed : EINVAL);
+        return std::nullopt;
+    }
     const std::optional<std::uint64_t> started = linuxProcessStartTime(pid);
     if (!started) {
         // Gone already (the program could not run): reap it.
         ::waitpid(pid, nullptr, WNOHANG);
+        lastStartFailure_ = program + ": ended before it could be recorded";
         return std::nullopt;
     }
     return StartedProcess{pid, *started};
 }
 
+void LinuxCustomerDisplayPlatform::watchBrowser(const StartedProcess& process, std::function<void(std::string)> ended) {
+    if (process.pid <= 0) return;
+    // The watch ends with the platform, or when the process is ended.
+    watches_[process.pid] = std::make_unique<BrowserWatch>(static_cast<pid_t>(process.pid), std::move(ended));
+}
+
 void LinuxCustomerDisplayPlatform::endBrowserProcessTree(const StartedProcess& process) {
     if (process.pid <= 0) return;
+    watches_.erase(process.pid);
     const auto pid = static_cast<pid_t>(process.pid);
     // Our unreaped child keeps its id, so the id cannot name another process
     // while it matches; a different start time means it is not ours.

@@ -140,7 +140,16 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
     appendUpdateLauncherLog(
         platform.temporaryFolder, clock.now(),
         "starting update handoff powershell=" + program + " setup=" + setup.string() + " target=" + version);
-    std::unique_ptr<LaunchedProcess> process = platform.launcher->start(program, arguments, environment, appFolder);
+    std::unique_ptr<LaunchedProcess> process;
+    try {
+        process = platform.launcher->start(program, arguments, environment, appFolder);
+    } catch (const std::exception& error) {
+        // The program and the system's reason are for the log; the person
+        // reads that the installer did not start and the app goes on.
+        appendUpdateLauncherLog(platform.temporaryFolder, clock.now(),
+                                std::string("update handoff did not start: ") + error.what());
+        throw StateError(kHandoffNotReadyText);
+    }
     appendUpdateLauncherLog(platform.temporaryFolder, clock.now(),
                             "started update handoff pid=" + std::to_string(process->processId()));
 

@@ -53,7 +53,8 @@ void appendUpdateLauncherLog(const std::filesystem::path& temporaryFolder, const
 // KR_SETUP_SHA256 the digest the script checks before running it) and waits
 // up to 120 × 250 ms for "ready for parent exit"; then exits with 0. Fails
 // with the EXE text, "Windows update target version is missing", the
-// checksum text, folder or file errors, or kHandoffNotReadyText.
+// checksum text, folder or file errors, or kHandoffNotReadyText (also when
+// the helper cannot start: its reason goes to the launcher log).
 QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& platform,
                                      std::filesystem::path installer, std::string targetVersion, std::string sha256);
 

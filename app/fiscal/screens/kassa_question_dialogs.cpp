@@ -1,6 +1,7 @@
 #include "fiscal/screens/kassa_question_dialogs.h"
 
 #include "core/async/async_completion.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
@@ -52,7 +53,6 @@ QDialog* openKassaQuestion(QWidget* parent, const std::string& key, const std::s
     auto* body = new QLabel(QString::fromStdString(text), dialog);
     body->setObjectName(QString::fromStdString(key + "-text"));
     body->setWordWrap(true);
-    body->setMinimumHeight(body->heightForWidth(kKassaQuestionWidth - 40));
     layout->addWidget(body);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
@@ -72,6 +72,7 @@ QDialog* openKassaQuestion(QWidget* parent, const std::string& key, const std::s
     QObject::connect(dialog, &QDialog::finished, dialog, [chosen, answered = std::move(answered)](int) {
         if (answered) answered(*chosen);
     });
+    fitDialogToWrappedText(dialog);
     dialog->open();
     return dialog;
 }

@@ -4,6 +4,7 @@
 #include "fiscal/card/terminal_payment_view.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "ui/controls/app_icons.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/spinning_icon.h"
 
@@ -113,9 +114,6 @@ void TerminalPaymentDialogView::apply(const TerminalPaymentView& view) {
     headline_->setText(QString::fromStdString(view.headline));
     details_->setVisible(view.details.has_value());
     details_->setText(QString::fromStdString(view.details.value_or("")));
-    // Wrapped text at the fixed width keeps its whole height.
-    details_->setMinimumHeight(details_->heightForWidth(kTerminalDialogWidth - 40));
-    headline_->setMinimumHeight(headline_->heightForWidth(kTerminalDialogWidth - 80));
     while (buttons_->count() > 1) {
         QLayoutItem* item = buttons_->takeAt(1);
         // A removed button disappears at once: it must not be drawn or
@@ -169,6 +167,7 @@ QCoro::Task<KassaCardResult> showCardPaymentDialog(QWidget* parent, Clock* clock
         closed.setValue(result);
         if (dialog) dialog->done(QDialog::Accepted);
     };
+    fitDialogToWrappedText(dialog);
     dialog->open();
     session->initTerminalPaymentDialog();
     co_return co_await closed;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/action_dialog.h"
 
 #include "ui/dialogs/dialog_run.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
@@ -173,9 +174,8 @@ void ActionDialog::rebuild() {
 }
 
 int ActionDialog::wantedHeight() const {
-    const int needed = layout_->hasHeightForWidth()
-                           ? std::max(sizeHint().height(), layout_->totalHeightForWidth(width()))
-                           : sizeHint().height();
+    const int needed =
+        layout_->hasHeightForWidth() ? std::max(sizeHint().height(), wrappedContentHeight(*this)) : sizeHint().height();
     return std::min(needed, maximumHeight());
 }
 

@@ -1,5 +1,7 @@
 #include "ui/dialogs/branded_dialog.h"
 
+#include "ui/dialogs/wrapped_text_fit.h"
+
 #include "ui/controls/app_icons.h"
 #include "ui/controls/product_logo.h"
 #include "ui/theme/app_colors.h"
@@ -192,13 +194,7 @@ void BrandedDialog::revealShownRefusals(bool scroll) {
     }
 }
 
-void BrandedDialog::growToContent() {
-    if (layout() == nullptr) return;
-    layout()->activate();
-    const int needed =
-        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
-    if (height() < needed) resize(width(), needed);
-}
+void BrandedDialog::growToContent() { growToWrappedContent(*this); }
 
 void BrandedDialog::setAccent(const QColor& accent) {
     accent_ = accent;

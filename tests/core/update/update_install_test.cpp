@@ -285,6 +285,22 @@ TEST_F(UpdateInstallTest, ScriptThatReportsAnErrorLeavesTheAppRunning) {
     EXPECT_NE(text.find("\r\n"), std::string::npos);
 }
 
+// The helper that cannot start: the person reads the hand-off's own text, the
+// launcher log gets the program and the system's reason.
+TEST_F(UpdateInstallTest, AHelperThatCannotStartIsToldInRussianAndItsReasonIsLogged) {
+    launcher.startFailure = "Не удалось запустить /bin/sh: Process failed to start: No such file or directory";
+    const UpdateManifest manifest = manifestFor("3.0.50", kInstaller);
+    StartedTask<void> task = install(manifest);
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    EXPECT_EQ(failureText(task), "Не удалось запустить установщик обновления. Приложение продолжит работу.");
+    EXPECT_TRUE(exits.empty());
+    std::ifstream log(tempPath("tmp") / "karisto_update_launcher.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" app update handoff did not start: Не удалось запустить /bin/sh: Process failed to start"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(UpdateInstallTest, SilentScriptIsGivenUpAfterOneHundredTwentyAttempts) {
     launcher.stateText.reset();
     const UpdateManifest manifest = manifestFor("3.0.50", kInstaller);

@@ -1,5 +1,7 @@
 #include "update_test_fakes.h"
 
+#include "core/base/errors.h"
+
 namespace nurv::testing {
 
 namespace {
@@ -21,6 +23,7 @@ std::unique_ptr<LaunchedProcess> RecordingLauncher::start(const std::string& pro
                                                           const std::map<std::string, std::string>& extraEnvironment,
                                                           const std::filesystem::path& workingFolder) {
     launches.push_back({program, arguments, extraEnvironment, workingFolder});
+    if (startFailure) throw AppError(*startFailure);
     if (stateText) writeFile(extraEnvironment.at("KR_STATE_PATH"), *stateText);
     return std::make_unique<RecordedProcess>(exitCode);
 }

@@ -115,7 +115,8 @@ struct RecordedLaunch {
 };
 
 // Records the start; `stateText` (when set) is written into the state file
-// as the script would.
+// as the script would; `startFailure` (when set) is raised as the process
+// launcher raises a program that cannot start.
 class RecordingLauncher : public ProcessLauncher {
 public:
     std::unique_ptr<LaunchedProcess> start(const std::string& program, const std::vector<std::string>& arguments,
@@ -125,6 +126,7 @@ public:
     std::vector<RecordedLaunch> launches;
     std::optional<std::string> stateText = "2026-01-01T03:00:00  ready for parent exit";
     int exitCode = 1;
+    std::optional<std::string> startFailure;
 };
 
 inline std::string sha256HexOf(const std::string& bytes) { return sha256HexOfText(bytes); }

@@ -119,6 +119,14 @@ ClubCardAccessPanel::ClubCardAccessPanel(ClubCardPanelInputs inputs, Clock& cloc
     redraw();
     tickClock();
     state_->start();
+    if (inputs_.watchCustomerDisplay) {
+        QPointer<ClubCardAccessPanel> self(this);
+        inputs_.watchCustomerDisplay([self](std::string notice) {
+            if (self.isNull()) return;
+            self->openingError_ = std::move(notice);
+            self->scheduleRedraw();
+        });
+    }
 }
 
 ClubCardAccessPanel::~ClubCardAccessPanel() { state_->dispose(); }

@@ -39,6 +39,9 @@ struct ClubCardPanelInputs {
     bool autoClose = false;
     // "На экран клиента" with a copy of the state; a failure is shown.
     std::function<QCoro::Task<void>(Json state)> openOnCustomerDisplay;
+    // Hands in where the notice goes when the page on the client's screen
+    // goes away on its own.
+    std::function<void(std::function<void(std::string)> lost)> watchCustomerDisplay;
     std::function<void(const Json& state)> stateChanged;
 };
 

@@ -72,6 +72,9 @@ ClubCardPanelInputs buildClubCardAccessPanel(ClubCardActivationHost* host, const
     inputs.resetPermitted = host->isSuperAdministrator();
     inputs.autoClose = request.autoClose;
     inputs.openOnCustomerDisplay = [page](Json state) { return showCustomerConfirmationPage(page, std::move(state)); };
+    inputs.watchCustomerDisplay = [page](std::function<void(std::string)> lost) {
+        page->watchDisplayLoss(std::move(lost));
+    };
     inputs.stateChanged = [page](const Json& state) { page->updateConfirmationPage(state); };
     return inputs;
 }

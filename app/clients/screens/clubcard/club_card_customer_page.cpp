@@ -26,6 +26,7 @@ bool ClubCardConfirmationPage::openConfirmationPageOnDisplay(const Json& state) 
     lastState_ = state;
     display->showCustomerPage(kClubCardPageFileName, renderClubCardConfirmationPage(clientName_, phone_, lastState_));
     display_ = display;
+    display_->watchPageLoss(lost_);
     return true;
 }
 
@@ -45,6 +46,7 @@ CustomerPageDisplay* ClubCardConfirmationPage::displayToPresent(const Json& stat
     if (display == nullptr) throw StateError("Монитор клиента не подключён.");
     lastState_ = state;
     display_ = display;
+    display_->watchPageLoss(lost_);
     return display;
 }
 
@@ -65,12 +67,18 @@ void ClubCardConfirmationPage::updateConfirmationPage(const Json& state) {
     }
 }
 
+void ClubCardConfirmationPage::watchDisplayLoss(std::function<void(std::string)> lost) {
+    lost_ = std::move(lost);
+    if (display_ != nullptr && !closed_) display_->watchPageLoss(lost_);
+}
+
 void ClubCardConfirmationPage::closeConfirmationPage() {
     if (closed_) return;
     closed_ = true;
     if (display_ == nullptr) return;
     display_->showCustomerPage(kClubCardPageFileName,
                                renderClubCardConfirmationPage(clientName_, phone_, lastState_, true));
+    display_->watchPageLoss({});
     display_->closeCustomerPage(kClubCardPageFileName);
     display_ = nullptr;
 }

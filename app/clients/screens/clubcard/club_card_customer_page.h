@@ -24,6 +24,9 @@ public:
     // the reason it could not be shown. By default the same as showing it.
     virtual QCoro::Task<void> presentCustomerPage(std::string fileName, std::string html);
     virtual void closeCustomerPage(const std::string& fileName) = 0;
+    // `lost` gets the notice for the employee when a shown page goes away
+    // on its own (its window's browser ended); empty stops telling.
+    virtual void watchPageLoss(std::function<void(std::string)> lost) { static_cast<void>(lost); }
 };
 
 inline constexpr const char* kClubCardPageFileName = "club_card_confirmation.html";
@@ -49,6 +52,8 @@ public:
     // The finished page once, then the display lets it go.
     void closeConfirmationPage();
     bool isOpen() const { return display_ != nullptr; }
+    // Where the notice goes when the shown page goes away on its own.
+    void watchDisplayLoss(std::function<void(std::string)> lost);
 
 private:
     std::function<CustomerPageDisplay*()> findDisplay_;
@@ -56,6 +61,7 @@ private:
     std::string phone_;
     Json lastState_;
     CustomerPageDisplay* display_ = nullptr;
+    std::function<void(std::string)> lost_;
     bool closed_ = false;
 };
 

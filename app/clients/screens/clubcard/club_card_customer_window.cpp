@@ -34,12 +34,21 @@ QCoro::Task<void> rewriteClubCardWindow(std::shared_ptr<CustomerWindow> window) 
 
 ClubCardCustomerWindow::ClubCardCustomerWindow(CustomerWindowOperations operations,
                                                std::function<void(const std::string&)> debugLog)
-    : page_(std::make_shared<std::string>()), debugLog_(std::move(debugLog)) {
+    : page_(std::make_shared<std::string>()),
+      debugLog_(std::move(debugLog)),
+      lost_(std::make_shared<std::function<void(std::string)>>()) {
+    operations.log = debugLog_;
     std::shared_ptr<std::string> page = page_;
     // The page arrives rendered; the window writes what it was handed last,
     // the finished page on closing included.
     CustomerPageRenderer renderer = [page](const std::string&, const std::string&, const Json&, bool) { return *page; };
     window_ = std::make_shared<CustomerWindow>(std::move(renderer), kClubCardPageFileName, std::move(operations));
+    window_->setBrowserEndedHandler([lost = lost_](const std::string&) {
+        if (*lost)
+            (*lost)(
+                "Окно на мониторе клиента закрылось: браузер завершил работу. Нажмите «На\u00a0экран\u00a0клиента», "
+                "чтобы открыть его снова.");
+    });
 }
 
 void ClubCardCustomerWindow::showCustomerPage(const std::string&, const std::string& html) {

@@ -5,6 +5,8 @@
 // failure goes to the debug log only); the employee's open puts it on the
 // client's screen also with one display and reports its failure; every later
 // page rewrites the window; closing ends the browser and retires the folder.
+// A browser that ends on its own is written to the debug log and told to
+// the employee with what to do.
 
 #include "clients/screens/clubcard/club_card_customer_page.h"
 #include "rentals/screens/customer_display/customer_window.h"
@@ -22,6 +24,7 @@ public:
     void showCustomerPage(const std::string& fileName, const std::string& html) override;
     QCoro::Task<void> presentCustomerPage(std::string fileName, std::string html) override;
     void closeCustomerPage(const std::string& fileName) override;
+    void watchPageLoss(std::function<void(std::string)> lost) override { *lost_ = std::move(lost); }
 
     const std::shared_ptr<CustomerWindow>& window() const { return window_; }
 
@@ -30,6 +33,7 @@ private:
     std::shared_ptr<std::string> page_;
     std::shared_ptr<CustomerWindow> window_;
     std::function<void(const std::string&)> debugLog_;
+    std::shared_ptr<std::function<void(std::string)>> lost_;
     bool autoOpenStarted_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
@@ -363,6 +364,7 @@ QCoro::Task<std::optional<Json>> openPromotionDialog(QPointer<QWidget> context, 
     if (context.isNull()) co_return std::nullopt;
     PromoCodeFormState form = campaign ? promoCodeFormFor(*campaign) : newPromoCodeForm(generateUuidV4());
     QPointer<PromotionDialog> dialog = new PromotionDialog(std::move(form), std::move(pickTime), context->window());
+    fitDialogToWrappedText(dialog);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog.isNull()) co_return std::nullopt;

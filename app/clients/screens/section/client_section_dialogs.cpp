@@ -8,6 +8,7 @@
 #include "core/text/russian_phone.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/kit/wrapped_label.h"
 #include "ui/theme/app_colors.h"
 
@@ -48,6 +49,7 @@ QLineEdit* dialogField(const QString& placeholder, const QString& name, QWidget*
 // The wait for the dialog's end; the result code, 0 when it is gone.
 QCoro::Task<int> finishedOf(QPointer<QDialog> dialog) {
     if (dialog.isNull()) co_return 0;
+    fitDialogToWrappedText(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     co_return result;

@@ -7,6 +7,7 @@
 #include "rentals/screens/selection/inventory_multi_picker_state.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -146,6 +147,7 @@ QCoro::Task<std::optional<InventoryItemRecord>> showIdentitySourceCardDialog(
     if (parent.isNull()) co_return std::nullopt;
     QPointer<IdentitySourceCardDialog> dialog =
         new IdentitySourceCardDialog(std::move(target), std::move(candidates), parent->window());
+    fitDialogToWrappedText(dialog);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog.isNull()) co_return std::nullopt;

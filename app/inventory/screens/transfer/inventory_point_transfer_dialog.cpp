@@ -4,6 +4,7 @@
 #include "inventory/screens/transfer/transfer_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -117,6 +118,7 @@ QCoro::Task<std::optional<InventoryPointTransferChoice>> showInventoryMoveDialog
     if (parent.isNull()) co_return std::nullopt;
     QPointer<InventoryPointTransferDialog> dialog =
         new InventoryPointTransferDialog(unit, source, std::move(targets), parent->window());
+    fitDialogToWrappedText(dialog);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog.isNull()) co_return std::nullopt;

@@ -49,6 +49,14 @@ QCoro::Task<std::optional<StartedProcess>> launchCustomerWindowBrowser(CustomerD
     throw StateError(kCustomerWindowOpenRefused);
 }
 
+// Why the browser did not start, when the platform knows (the page went to
+// the URL handler, or nowhere).
+void logBrowserStartFailure(const CustomerWindowOperations& operations) {
+    if (!operations.log || !operations.lastStartFailure) return;
+    if (const std::string why = operations.lastStartFailure(); !why.empty())
+        operations.log("customer display: the browser did not start, " + why);
+}
+
 }  // namespace
 
 std::optional<CustomerWindowGeometry> pickSecondaryDisplayGeometry(const CustomerDisplayScreens& screens) {
@@ -140,6 +148,10 @@ CustomerWindowOperations customerWindowOperationsOf(CustomerDisplayPlatform& pla
                                       std::optional<std::filesystem::path> profile) {
         return launchCustomerWindowBrowser(host, std::move(uri), std::move(geometry), std::move(profile));
     };
+    operations.lastStartFailure = [host] { return host->lastStartFailure(); };
+    operations.watchBrowserProcess = [host](StartedProcess process, std::function<void(std::string)> ended) {
+        host->watchBrowser(process, std::move(ended));
+    };
     operations.chooseCustomerWindowGeometry = [host] { return pickSecondaryDisplayGeometry(host->screens()); };
     operations.endBrowserProcessTree = [host](StartedProcess process) {
         if (process.pid > 0) host->endBrowserProcessTree(process);
@@ -164,6 +176,18 @@ void CustomerWindow::writeCustomerWindowPage(const Json& state) {
     std::filesystem::rename(temporary, *pageFile_);
 }
 
+void watchCustomerWindowBrowser(const std::shared_ptr<CustomerWindow>& window, StartedProcess process) {
+    std::weak_ptr<CustomerWindow> weak = window;
+    window->operations_.watchBrowserProcess(process, [weak, process](std::string how) {
+        const std::shared_ptr<CustomerWindow> shown = weak.lock();
+        if (!shown || shown->closed_ || shown->process_ != process) return;
+        shown->process_.reset();
+        shown->opened_ = false;
+        if (shown->operations_.log) shown->operations_.log("customer display: the browser ended on its own, " + how);
+        if (shown->browserEnded_) shown->browserEnded_(how);
+    });
+}
+
 QCoro::Task<void> runCustomerWindowOpen(std::shared_ptr<CustomerWindow> window,
                                         std::optional<CustomerWindowGeometry> geometry, Json state) {
     window->writeCustomerWindowPage(state);
@@ -174,11 +198,15 @@ QCoro::Task<void> runCustomerWindowOpen(std::shared_ptr<CustomerWindow> window,
         std::optional<StartedProcess> started =
             co_await window->operations_.launchBrowser(customerPageUri(*window->pageFile_), geometry, profile);
         window->process_ = started;
+        if (!started) logBrowserStartFailure(window->operations_);
         if (window->closed_ && started) {
             window->process_.reset();
             window->operations_.endBrowserProcessTree(*started);
+        } else if (started && window->operations_.watchBrowserProcess) {
+            watchCustomerWindowBrowser(window, *started);
         }
     } catch (...) {
+        logBrowserStartFailure(window->operations_);
         window->opened_ = false;
         throw;
     }

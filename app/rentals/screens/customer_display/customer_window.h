@@ -5,7 +5,9 @@
 // in the same folder. Every state change rewrites the file (by a rename, so
 // the page's 2 s reload never sees half a file); closing ends the browser,
 // leaves the closed page and deletes the folder 5 s later. A window is never
-// reopened.
+// reopened once closed; a browser that ends on its own while the window is
+// open leaves it not opened (the next open starts one again) and is told to
+// the owner.
 
 #include "core/async/async_completion.h"
 #include "core/base/clock.h"
@@ -43,6 +45,12 @@ struct CustomerWindowOperations {
         launchBrowser;
     std::function<std::optional<CustomerWindowGeometry>()> chooseCustomerWindowGeometry;
     std::function<void(StartedProcess)> endBrowserProcessTree;
+    // Watches a started browser: the callback gets how it ended on its own.
+    std::function<void(StartedProcess, std::function<void(std::string)>)> watchBrowserProcess;
+    // Why the last browser did not start (empty when unknown), and the log
+    // it and a browser's own end are written to; either may be empty.
+    std::function<std::string()> lastStartFailure;
+    std::function<void(const std::string&)> log;
     // The folder a work folder must lie in to be deleted.
     std::filesystem::path temporaryFolder;
     Clock* clock = &Clock::system();
@@ -74,6 +82,8 @@ public:
     const std::optional<StartedProcess>& process() const { return process_; }
     const std::optional<std::filesystem::path>& workFolder() const { return workFolder_; }
     const std::optional<std::filesystem::path>& pageFile() const { return pageFile_; }
+    // Told how the browser ended when it ends on its own while open.
+    void setBrowserEndedHandler(std::function<void(const std::string&)> ended) { browserEnded_ = std::move(ended); }
 
 private:
     friend QCoro::Task<void> openCustomerWindow(std::shared_ptr<CustomerWindow> window, std::string clientName,
@@ -89,6 +99,7 @@ private:
                                                                  std::string clientName, std::string clientPhone,
                                                                  Json state);
     friend void closeCustomerWindow(const std::shared_ptr<CustomerWindow>& window);
+    friend void watchCustomerWindowBrowser(const std::shared_ptr<CustomerWindow>& window, StartedProcess process);
 
     void writeCustomerWindowPage(const Json& state);
 
@@ -103,6 +114,7 @@ private:
     bool closed_ = false;
     std::string clientName_;
     std::string clientPhone_;
+    std::function<void(const std::string&)> browserEnded_;
 };
 
 // Shows the page, starting the browser on the first call; StateError "Окно
@@ -120,6 +132,8 @@ QCoro::Task<bool> openCustomerWindowOnSecondScreen(std::shared_ptr<CustomerWindo
                                                    std::string clientPhone, Json state);
 // Rewrites the page of an opened, not closed window that has a page file.
 QCoro::Task<void> updateCustomerWindow(std::shared_ptr<CustomerWindow> window, Json state);
+// Watches the started browser of an open window (see CustomerWindow).
+void watchCustomerWindowBrowser(const std::shared_ptr<CustomerWindow>& window, StartedProcess process);
 // Ends the browser and retires the folder; once; never fails.
 void closeCustomerWindow(const std::shared_ptr<CustomerWindow>& window);
 

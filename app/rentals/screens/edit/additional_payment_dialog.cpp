@@ -4,6 +4,7 @@
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
@@ -104,6 +105,7 @@ QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWi
                                AppButtonLook::text, dialog);
     QObject::connect(back, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(back);
+    fitDialogToWrappedText(dialog);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
@@ -137,10 +139,7 @@ QCoro::Task<std::optional<std::string>> choosePaymentMethod(QPointer<QWidget> co
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("payment-method-cancel"), AppButtonLook::text, dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(cancel);
-    // Its fixed width keeps it from sizing itself when shown: the question's
-    // lines at that width, in their styled font, set its height.
-    dialog->ensurePolished();
-    dialog->resize(dialog->width(), dialog->heightForWidth(dialog->width()));
+    fitDialogToWrappedText(dialog);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();

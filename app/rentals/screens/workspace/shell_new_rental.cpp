@@ -255,14 +255,19 @@ std::vector<EmployeeShiftRecord> ShellNewRental::loadedCashShifts() { return ope
 std::vector<BookingRecord> ShellNewRental::loadedBookings() { return runtime_.state.bookings; }
 
 // The signing dialog over the section's window; its customer window opens on
-// a second display of this machine.
+// a second display of this machine, and why its browser did not start or
+// ended goes to the debug log.
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellNewRental::showContractSigningDialog(
     RentalContractSigningDialog dialog) {
     const std::shared_ptr<CustomerDisplayPlatform> platform = runtimeCustomerDisplay(runtime_);
     Clock* clock = &runtime_.state.clock();
     dialog.clock = clock;
-    dialog.customerWindowFactory = [platform, clock] {
-        return createContractSigningWindow(customerWindowOperationsOf(*platform, *clock));
+    AppShellState* state = &runtime_.state;
+    dialog.customerWindowFactory = [platform, clock, state] {
+        // The dialog never hears of its customer window's failures; the log does.
+        CustomerWindowOperations operations = customerWindowOperationsOf(*platform, *clock);
+        operations.log = [state](const std::string& line) { state->appendDebugLog(line); };
+        return createContractSigningWindow(std::move(operations));
     };
     co_return co_await showRentalContractSigningDialog(QPointer<QWidget>(dialogContext()), std::move(dialog));
 }

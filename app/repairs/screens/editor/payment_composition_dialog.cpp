@@ -1,6 +1,7 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 
 #include "core/text/money_format.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -82,6 +83,7 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
         *result = check.composition;
         dialog->accept();
     });
+    fitDialogToWrappedText(dialog);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();

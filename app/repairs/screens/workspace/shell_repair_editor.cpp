@@ -42,6 +42,7 @@
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
 #include "ui/dialogs/text_entry_dialog.h"
+#include "ui/dialogs/wrapped_text_fit.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -122,6 +123,7 @@ QCoro::Task<std::optional<std::string>> shellRepairAskMethod(QPointer<QWidget> c
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     v->addWidget(cancel);
+    fitDialogToWrappedText(dialog);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();

@@ -38,7 +38,8 @@ namespace {
 PointNameDialog::Parts pointNameDialogParts(const QString& title, const QString& confirmLabel, const QString& note) {
     PointNameDialog::Parts parts;
     parts.content = new QWidget;
-    parts.content->setFixedWidth(480);
+    // The frame's room, not a width of its own: the note is measured at the
+    // width the frame gives it.
     auto* column = new QVBoxLayout(parts.content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

@@ -368,6 +368,50 @@ TEST(ClubCardOutcome, TheListsCopyWinsOnlyWithTheCard) {
     EXPECT_TRUE(clubCardOutcomeClient(flow, ClubCardActivationResult::continued, {}).has_card);
 }
 
+// The page on the client's screen gone on its own (its browser ended): the
+// dialog says so and what to do, and «На экран клиента» opens it again.
+TEST_F(ClubCardActivationTest, AClientScreenThatWentAwayIsToldAndOpensAgain) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        registerAppPalette(&window, dark);
+        std::function<void(std::string)> lost;
+        int opens = 0;
+        ClubCardPanelInputs inputs;
+        inputs.clientName = "Петров Иван";
+        inputs.clientPhone = "+79121234567";
+        inputs.initialState = pendingState(now());
+        inputs.openOnCustomerDisplay = [&opens](Json) -> QCoro::Task<void> {
+            ++opens;
+            co_return;
+        };
+        inputs.watchCustomerDisplay = [&lost](std::function<void(std::string)> told) { lost = std::move(told); };
+        ClubCardAccessPanel panel(std::move(inputs), clock, &window);
+        panel.show();
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&panel));
+        ASSERT_TRUE(lost);
+        const std::string notice =
+            "Окно на мониторе клиента закрылось: браузер завершил работу. Нажмите «На\u00a0экран\u00a0"
+            "клиента», чтобы открыть его снова.";
+        lost(notice);
+        testing::spinPending();
+        const auto* error = panel.findChild<QLabel*>(QStringLiteral("club-card-error"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->text().toStdString(), notice);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_TRUE(testing::saveScreenshot(panel, QStringLiteral("club_card_dialog_screen_lost_%1")
+                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        auto* again = panel.findChild<QPushButton*>(QStringLiteral("club-card-customer-display"));
+        ASSERT_NE(again, nullptr);
+        ASSERT_TRUE(again->isEnabled());
+        QTest::mouseClick(again, Qt::LeftButton);
+        ASSERT_TRUE(testing::spinUntil([&] { return opens == 1; }));
+        testing::spinPending();
+        EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("club-card-error")), nullptr);
+        panel.finish(ClubCardActivationResult::continued);
+    }
+    setAppDarkMode(false);
+}
+
 TEST_F(ClubCardActivationTest, Screenshots) {
     const std::int64_t at = now();
     const struct {
