@@ -11,6 +11,7 @@
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "core/text/money_share.h"
 #include "core/text/russian_phone.h"
 #include "core/words/cash_payload_words.h"
 #include "core/words/entity_types.h"
@@ -82,13 +83,22 @@ bool isPaidRepairWord(const std::string& word) {
     return word == "paid" || word == "оплачен" || word == "оплачено" || word == "оплачена";
 }
 
+// A repair's work and parts in kopecks, as its paid facts would give them.
+struct HeldRepairShares {
+    std::int64_t labour = 0;
+    std::int64_t parts = 0;
+    bool cancelled = false;
+};
+
 // The money taken on a repair not paid, and the refunds linked to one, count
 // on the day of their cash rows (as the cash section and the report count
-// them); a paid repair's price already holds them. Source type "repair",
-// fact "held_money", one per cash row.
-std::vector<AnalyticsContribution> heldRepairMoneyContributions(const RepairContributionSources& sources,
-                                                                const std::set<std::string>& paidRepairKeys,
-                                                                const CancellationToken* token) {
+// them); a paid repair's price already holds them. What was taken is work
+// and parts by the repair's own shares (all work when it is not known or has
+// no amount yet; neither on a cancelled one), as the report splits it.
+// Source type "repair", fact "held_money", one per cash row.
+std::vector<AnalyticsContribution> heldRepairMoneyContributions(
+    const RepairContributionSources& sources, const std::set<std::string>& paidRepairKeys,
+    const std::unordered_map<std::string, HeldRepairShares>& sharesByRepair, const CancellationToken* token) {
     std::vector<AnalyticsContribution> contributions;
     for (std::size_t i = 0; i < sources.repairMoneyRows.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
@@ -100,6 +110,16 @@ std::vector<AnalyticsContribution> heldRepairMoneyContributions(const RepairCont
             !paidRepairKeys.contains(trimText(row->income->entity_id.value_or("")))) {
             facts["manual_income_minor"] = row->amount;
             addPaymentTypeIncome(facts, row->label, row->amount, true);
+            const auto shares = sharesByRepair.find(trimText(row->income->entity_id.value_or("")));
+            if (shares == sharesByRepair.end() || !shares->second.cancelled) {
+                const std::int64_t parts =
+                    shares == sharesByRepair.end()
+                        ? 0
+                        : shareOfKopecks(row->amount, shares->second.parts,
+                                         addKopecks(shares->second.labour, shares->second.parts));
+                facts["repair_service_paid_minor"] = subtractKopecks(row->amount, parts);
+                facts["repair_parts_paid_minor"] = parts;
+            }
         } else if (row->expense && isRepairMoneyOperation(*row->expense)) {
             const std::string repair = trimText(row->expense->entity_id.value_or(""));
             if (repair.empty() || paidRepairKeys.contains(repair)) continue;
@@ -343,7 +363,7 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
 
 std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
                                                        const CancellationToken* token) {
-    if (sources.repairs.empty()) return heldRepairMoneyContributions(sources, {}, token);
+    if (sources.repairs.empty()) return heldRepairMoneyContributions(sources, {}, {}, token);
     std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> servicesByRepair;
     std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> partsByRepair;
     for (std::size_t i = 0; i < sources.repairServices.size(); ++i) {
@@ -390,15 +410,21 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
     std::vector<RepairRecord> records;
     records.reserve(views.size());
     std::set<std::string> paidRepairKeys;
+    std::unordered_map<std::string, HeldRepairShares> sharesByRepair;
     for (const RepairAnalyticsView& view : views) {
         records.push_back(view.repair);
-        if (!isPaidRepairWord(toLowerText(trimText(view.repair.payment_status)))) continue;
         const std::string local = trimText(view.repair.local_repair_id.value_or(""));
+        if (!local.empty())
+            sharesByRepair[local] = {std::max<std::int64_t>(0, view.labourMinor),
+                                     std::max<std::int64_t>(0, view.partsMinor),
+                                     view.repair.status == "cancelled" || view.repair.status == "canceled"};
+        if (!isPaidRepairWord(toLowerText(trimText(view.repair.payment_status)))) continue;
         if (!local.empty()) paidRepairKeys.insert(local);
     }
     const std::vector<RepairRecord> kept = collapseDuplicateRepairRecords(std::move(records));
 
-    std::vector<AnalyticsContribution> contributions = heldRepairMoneyContributions(sources, paidRepairKeys, token);
+    std::vector<AnalyticsContribution> contributions =
+        heldRepairMoneyContributions(sources, paidRepairKeys, sharesByRepair, token);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
         const RepairRecord& record = kept[i];

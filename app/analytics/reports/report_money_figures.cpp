@@ -2,8 +2,10 @@
 
 #include "cache/legacy/legacy_report_rules.h"
 #include "cache/records/cash_row_tests.h"
+#include "cache/records/record_predicates.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/money_share.h"
 #include "core/words/payment_type.h"
 #include "core/words/word_key.h"
 
@@ -224,6 +226,36 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
     split.parts = partsTotal.money();
     split.service = labour.kopecks() > 0 ? labour.money() : std::max(0.0, (priceTotal -= partsTotal).money());
     return split;
+}
+
+RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
+                                        const std::vector<RepairRecord>& repairs,
+                                        const std::vector<PartStockRecord>& parts) {
+    const std::map<std::int64_t, double> prices = partPricesById(parts, true);
+    std::map<std::string, const RepairRecord*> byKey;
+    for (const RepairRecord& repair : repairs) {
+        if (repair.id > 0) byKey.emplace(std::to_string(repair.id), &repair);
+        const std::string local = trimText(repair.local_repair_id.value_or(""));
+        if (!local.empty()) byKey.emplace(local, &repair);
+    }
+    std::int64_t work = 0;
+    std::int64_t partsTaken = 0;
+    for (const CashIncomeRecord& income : heldIncomes) {
+        const std::int64_t amount = moneyToKopecks(income.amount);
+        const auto found = byKey.find(trimText(income.entity_id.value_or("")));
+        // A cancelled repair did no work and fitted no parts.
+        if (found != byKey.end() && isCancelledStatus(found->second->status)) continue;
+        std::int64_t partsShare = 0;
+        if (found != byKey.end()) {
+            const RepairRevenueSplit shares = repairShares(*found->second, prices);
+            const std::int64_t partsK = std::max<std::int64_t>(0, moneyToKopecks(shares.parts));
+            partsShare = shareOfKopecks(amount, partsK,
+                                        addKopecks(partsK, std::max<std::int64_t>(0, moneyToKopecks(shares.service))));
+        }
+        partsTaken = addKopecks(partsTaken, partsShare);
+        work = addKopecks(work, subtractKopecks(amount, partsShare));
+    }
+    return {kopecksToMoney(work), kopecksToMoney(partsTaken)};
 }
 
 bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,

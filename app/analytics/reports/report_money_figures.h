@@ -68,6 +68,13 @@ double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, 
 RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices);
 RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidRepairs,
                                           const std::vector<PartStockRecord>& parts);
+// The money taken on repairs not paid (their prepayments), split into work
+// and parts by each repair's own shares of its amount, to the kopeck; what
+// is taken on a repair not found or with no amount yet is work, on a
+// cancelled one neither.
+RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
+                                        const std::vector<RepairRecord>& repairs,
+                                        const std::vector<PartStockRecord>& parts);
 
 bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,
                        const std::vector<EmployeeRecord>& employees);

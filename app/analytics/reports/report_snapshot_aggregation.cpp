@@ -552,8 +552,11 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
     snapshot.repair_paid = repairPaid;
     snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
-    snapshot.repair_service_paid = repairSplit.service;
-    snapshot.repair_parts_paid = repairSplit.parts;
+    // What was taken for work and for parts: the paid repairs' shares and
+    // the prepayments held on repairs not paid.
+    const RepairRevenueSplit heldSplit = splitHeldRepairMoney(heldRepairIncomes, repairs, parts);
+    snapshot.repair_service_paid = sumMoney({repairSplit.service, heldSplit.service});
+    snapshot.repair_parts_paid = sumMoney({repairSplit.parts, heldSplit.parts});
     snapshot.part_sales = sumRecords(keepRecords(manualIncomes, isPartSale), amountOf);
     snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());

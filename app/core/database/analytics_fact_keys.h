@@ -42,7 +42,7 @@ inline constexpr std::array<std::string_view, 29> analyticsDailyFactKeys = {
 };
 
 // The projection version of the current contribution rules.
-inline constexpr int kAnalyticsProjectionVersion = 2;
+inline constexpr int kAnalyticsProjectionVersion = 3;
 
 // True for a name of the list.
 bool isAnalyticsDailyFactKey(std::string_view name);

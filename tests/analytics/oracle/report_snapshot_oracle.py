@@ -10,6 +10,7 @@ first argument on the request; every figure must agree within 1e-9.
 """
 
 import json
+import math
 import re
 import subprocess
 import sys
@@ -65,7 +66,7 @@ REPAIRS = [
      "", "", None, ""],
     [2, 2000, 0, 0, False, "Карта", "paid", "done", "2025-03-15T09:00:00", "2025-03-15T11:15:00", None, None,
      "Ольга Кузнецова", "31,31;32", None, ""],
-    [3, 1200, 0, 0, False, "Наличные", "unpaid", "in_progress", "2025-03-20T10:00:00", None, None, 21, "", "",
+    [3, 1200, 0, 0, False, "Наличные", "unpaid", "in_progress", "2025-03-20T10:00:00", None, None, 21, "", "32",
      None, ""],
     [4, 500, 0, 0, False, "Наличные", "paid", "cancelled", "2025-03-21T10:00:00", "2025-03-21T11:00:00", None,
      21, "", "", None, ""],
@@ -263,8 +264,6 @@ def expected_figures():
         labour = r[2] if r[4] and r[2] > 0 else max(0.0, r[1] - parts)
         return labour, parts
 
-    f["repair_service_paid"] = sum(shares(r)[0] for r in paid_repairs)
-    f["repair_parts_paid"] = sum(shares(r)[1] for r in paid_repairs)
 
     period_incomes = [i for i in INCOMES if in_period(i[1])]
     kinds = {i[0]: INCOME_KIND[i[2]] for i in INCOMES}
@@ -281,6 +280,30 @@ def expected_figures():
     repair_money = ("repair_refund", "repair_prepayment")
     held = [i for i in period_incomes if i[10] in repair_money and (i[11] or "").strip() not in paid_repair_keys]
     f["income_total"] = rental_revenue + repair_paid + sum(i[3] for i in held) + sum(i[3] for i in manual) + forfeited
+    # What was taken for work and parts: the paid repairs' shares, and each
+    # prepayment held on a repair not paid by that repair's own shares.
+    by_key = {}
+    for r in REPAIRS:
+        if r[0] > 0:
+            by_key.setdefault(str(r[0]), r)
+        if r[14] and r[14].strip():
+            by_key.setdefault(r[14].strip(), r)
+    held_work = held_parts = 0
+    for i in held:
+        amount = round(i[3] * 100)
+        part = 0
+        r = by_key.get((i[11] or "").strip())
+        if r is not None and r[7] in ("cancelled", "canceled"):
+            continue
+        if r is not None:
+            labour, parts = shares(r)
+            whole = round(max(0.0, parts) * 100) + round(max(0.0, labour) * 100)
+            if whole > 0:
+                part = math.floor(amount * round(max(0.0, parts) * 100) / whole + 0.5)
+        held_parts += part
+        held_work += amount - part
+    f["repair_service_paid"] = sum(shares(r)[0] for r in paid_repairs) + held_work / 100
+    f["repair_parts_paid"] = sum(shares(r)[1] for r in paid_repairs) + held_parts / 100
 
     paid_groups = []
     for r in paid:

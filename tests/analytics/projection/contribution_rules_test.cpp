@@ -243,13 +243,17 @@ TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
                     {"entity_type", type},  {"entity_id", repair}};
     };
     RepairContributionSources sources;
-    sources.repairs = {sourceRow("paid", repairPayload()),
-                       sourceRow("waiting", repairPayload({{"payment_status", "partial"}, {"bike_description", "W"}}))};
+    sources.repairs = {
+        sourceRow("paid", repairPayload()),
+        sourceRow("waiting", repairPayload({{"payment_status", "partial"}, {"bike_description", "W"}})),
+        sourceRow("dropped",
+                  repairPayload({{"payment_status", "partial"}, {"status", "cancelled"}, {"bike_description", "D"}}))};
     sources.repairMoneyRows = {sourceRow("m1", money("repair_prepayment", "income", "waiting", 500.5)),
                                sourceRow("m2", money("repair_prepayment", "income", "paid", 400)),
                                sourceRow("m3", money("repair_refund", "expense", "gone", 300)),
                                sourceRow("m4", money("repair_refund", "expense", "paid", 200)),
-                               sourceRow("m5", money("repair_refund", "expense", "", 100))};
+                               sourceRow("m5", money("repair_refund", "expense", "", 100)),
+                               sourceRow("m6", money("repair_prepayment", "income", "dropped", 100))};
     std::map<std::string, Facts> held;
     for (const AnalyticsContribution& contribution : repairContributions(sources)) {
         if (contribution.factKey != "held_money") continue;
@@ -257,12 +261,21 @@ TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
         EXPECT_EQ(contribution.pointId, "p2");
         held[contribution.sourceId] = contribution.facts;
     }
+    // What was taken on the waiting repair is its work and parts by its
+    // shares (10 and 5 of 15); the cancelled repair's is neither.
     EXPECT_EQ(held,
-              (std::map<std::string, Facts>{{"m1", {{"manual_income_minor", 50050}, {"cash_income_minor", 50050}}},
-                                            {"m3", {{"expense_minor", 30000}, {"cash_expense_minor", 30000}}}}));
-    // Without any repair the money is held all the same.
+              (std::map<std::string, Facts>{{"m1",
+                                             {{"manual_income_minor", 50050},
+                                              {"cash_income_minor", 50050},
+                                              {"repair_service_paid_minor", 33367},
+                                              {"repair_parts_paid_minor", 16683}}},
+                                            {"m3", {{"expense_minor", 30000}, {"cash_expense_minor", 30000}}},
+                                            {"m6", {{"manual_income_minor", 10000}, {"cash_income_minor", 10000}}}}));
+    // Without any repair the money is held all the same, all of it work.
     sources.repairs.clear();
-    EXPECT_EQ(repairContributions(sources).size(), 4u);
+    const std::vector<AnalyticsContribution> alone = repairContributions(sources);
+    EXPECT_EQ(alone.size(), 5u);
+    EXPECT_EQ(alone.front().facts.at("repair_service_paid_minor"), 50050);
     // The cash rule counts no repair money of its own.
     for (const AnalyticsSourceRow& row : sources.repairMoneyRows)
         EXPECT_TRUE(cashOperationContributions(row, {}).empty()) << row.payload.dump();

@@ -5,6 +5,7 @@
 #include "analytics/reports/report_snapshot_aggregation.h"
 #include "analytics/reports/report_money_figures.h"
 #include "analytics/reports/report_staff_pay.h"
+#include "core/text/money_format.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,59 @@ TEST_F(ReportAggregationTest, APrepaymentOnARepairNotPaidCountsAsTheCashSectionC
     EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1500 + 500 + 300);
     EXPECT_DOUBLE_EQ(snapshot.expense_total, 300);
     EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 300);
+    // The work taken: the paid repair's price and the prepayment on the
+    // waiting one (neither has parts); the cancelled repair's is no work.
+    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid, 1500 + 500);
+    EXPECT_DOUBLE_EQ(snapshot.repair_parts_paid, 0);
+}
+
+// A prepayment held on a repair not paid is split by that repair's own
+// shares of its amount, to the kopeck; one on a repair not found, or on a
+// repair with no amount yet, is work; one on a cancelled repair neither.
+TEST(HeldRepairMoneySplit, APrepaymentFollowsItsRepairsShares) {
+    RepairRecord explicitSplit;
+    explicitSplit.id = 7;
+    explicitSplit.local_repair_id = "r-7";
+    explicitSplit.price = 1500;
+    explicitSplit.amount_split_explicit = true;
+    explicitSplit.parts_amount = 500;
+    RepairRecord byIds;
+    byIds.id = 8;
+    byIds.price = 1000;
+    byIds.parts_ids = "5";
+    RepairRecord unpriced;
+    unpriced.local_repair_id = "r-9";
+    RepairRecord cancelled = byIds;
+    cancelled.id = 11;
+    cancelled.status = "cancelled";
+    PartStockRecord part;
+    part.id = 5;
+    part.selling_price = 250;
+    const auto held = [](double amount, const char* repair) {
+        CashIncomeRecord row;
+        row.amount = amount;
+        row.entity_type = "repair_prepayment";
+        row.entity_id = repair;
+        return row;
+    };
+    struct Case {
+        const char* name;
+        CashIncomeRecord income;
+        double work, parts;
+    };
+    for (const Case& c :
+         {Case{"explicit split, by the local id", held(300.50, "r-7"), 200.33, 100.17},
+          Case{"parts by ids, by the id", held(400, "8"), 300, 100}, Case{"no amount yet", held(200, "r-9"), 200, 0},
+          Case{"repair not found", held(99.99, "r-10"), 99.99, 0}, Case{"cancelled", held(150, "11"), 0, 0}}) {
+        const RepairRevenueSplit split =
+            splitHeldRepairMoney({c.income}, {explicitSplit, byIds, unpriced, cancelled}, {part});
+        EXPECT_EQ(moneyToKopecks(split.service), moneyToKopecks(c.work)) << c.name;
+        EXPECT_EQ(moneyToKopecks(split.parts), moneyToKopecks(c.parts)) << c.name;
+    }
+    const RepairRevenueSplit both =
+        splitHeldRepairMoney({held(300.50, "r-7"), held(400, "8")}, {explicitSplit, byIds, unpriced}, {part});
+    EXPECT_EQ(moneyToKopecks(both.service), 50033);
+    EXPECT_EQ(moneyToKopecks(both.parts), 20017);
 }
 
 // A paid rental corrected from 600 to 500 with the 100 given back in cash:

@@ -83,7 +83,7 @@ std::vector<RevenueDay> revenueDays() {
          50000,
          0,
          0,
-         {{"Прочие доходы", 50000}}},
+         {{"Ремонт: услуги", 50000}}},
         {"a shop sale",
          shop,
          {{"cash_operations", "c-s1",

@@ -1,5 +1,6 @@
 #include "core/text/money_format.h"
 #include "core/base/errors.h"
+#include "core/text/money_share.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,18 @@ TEST(MoneyFormatTest, KopecksSaturateAtTheirBoundAndSumsNeverOverflow) {
         EXPECT_EQ(subtractKopecks(c.a, c.b), c.difference) << c.a << " - " << c.b;
         EXPECT_EQ(multiplyKopecks(c.a, c.b), c.product) << c.a << " * " << c.b;
     }
+}
+
+// A share of an amount to the nearest kopeck, never beyond the amount.
+TEST(MoneyFormat, AShareOfKopecksRoundsToTheNearestKopeck) {
+    struct Case {
+        std::int64_t amount, part, whole, share;
+    };
+    for (const Case& c :
+         {Case{30050, 500, 1500, 10017}, Case{30050, 1000, 1500, 20033}, Case{100, 1, 2, 50}, Case{1, 1, 2, 1},
+          Case{-1, 1, 2, -1}, Case{500, 0, 1500, 0}, Case{500, 9000, 1500, 500}, Case{500, 100, 0, 0},
+          Case{kMaxMoneyKopecks, kMaxMoneyKopecks - 1, kMaxMoneyKopecks, kMaxMoneyKopecks - 1}})
+        EXPECT_EQ(shareOfKopecks(c.amount, c.part, c.whole), c.share) << c.amount << " " << c.part << "/" << c.whole;
 }
 
 TEST(MoneyFormatTest, RoundMoney2GivesPositiveZeroAndPassesNonFiniteValues) {

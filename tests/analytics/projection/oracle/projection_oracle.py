@@ -228,25 +228,32 @@ def client_facts(daily, cache):
         daily.add(day(client["created_at"]), client.get("registration_point_id", ""), facts)
 
 
-def repair_facts(daily, cache):
+def repair_shares(rid, repair, cache):
+    """A repair's lines' services and its labour and parts, in kopecks."""
     lines = live(cache, "repair_services")
     part_lines = live(cache, "repair_parts")
     catalogue = live(cache, "parts")
+    services = sum(int(line.get("qty", 1)) * kopecks(line.get("price")) for line in lines.values()
+                   if line.get("repair_id") == rid)
+    parts = 0
+    for line in part_lines.values():
+        if line.get("repair_id") == rid and line.get("part_id") in catalogue:
+            unit = kopecks(line.get("price")) or kopecks(catalogue[line["part_id"]].get("price"))
+            parts += int(line.get("qty", 1)) * unit
+    total = kopecks(repair.get("total_amount"))
+    has_lines = services > 0 or parts > 0
+    labour = total if not has_lines else (max(0, total - parts) if total > 0 else services)
+    parts = parts if has_lines else 0
+    if labour <= 0 and parts < total:
+        labour = total - parts
+    return services, labour, parts
+
+
+def repair_facts(daily, cache):
     chosen = {}
     for rid, repair in sorted(live(cache, "repairs").items()):
-        services = sum(int(line.get("qty", 1)) * kopecks(line.get("price")) for line in lines.values()
-                       if line.get("repair_id") == rid)
-        parts = 0
-        for line in part_lines.values():
-            if line.get("repair_id") == rid and line.get("part_id") in catalogue:
-                unit = kopecks(line.get("price")) or kopecks(catalogue[line["part_id"]].get("price"))
-                parts += int(line.get("qty", 1)) * unit
+        services, labour, parts = repair_shares(rid, repair, cache)
         total = kopecks(repair.get("total_amount"))
-        has_lines = services > 0 or parts > 0
-        labour = total if not has_lines else (max(0, total - parts) if total > 0 else services)
-        parts = parts if has_lines else 0
-        if labour <= 0 and parts < total:
-            labour = total - parts
         # Duplicates in the fixture are closed copies with the same bike and
         # lines; of two server rows alike in all else the larger id stays.
         closed = repair.get("closed_at")
@@ -279,7 +286,8 @@ REPAIR_MONEY = ("repair_prepayment", "repair_refund")
 
 def held_repair_money_facts(daily, cache):
     """A repair's prepayment or refund counts while its repair is not paid."""
-    paid = {rid for rid, repair in live(cache, "repairs").items() if repair.get("payment_status") == "paid"}
+    repairs = live(cache, "repairs")
+    paid = {rid for rid, repair in repairs.items() if repair.get("payment_status") == "paid"}
     for _, op in sorted(live(cache, "cash_operations").items()):
         amount = kopecks(op.get("amount"))
         repair = (op.get("entity_id") or "").strip()
@@ -289,6 +297,17 @@ def held_repair_money_facts(daily, cache):
         if op["type"] == "income":
             facts["manual_income_minor"] = amount
             add_income(facts, op.get("payment_method", ""), amount)
+            # Work and parts by the repair's shares; a cancelled repair's neither.
+            known = repairs.get(repair)
+            if known is None or known.get("status") not in ("cancelled", "canceled"):
+                part = 0
+                if known is not None:
+                    _, labour, parts = repair_shares(repair, known, cache)
+                    labour, parts = max(0, labour), max(0, parts)
+                    if labour + parts > 0:
+                        part = math.floor(amount * parts / (labour + parts) + 0.5)
+                facts["repair_service_paid_minor"] = amount - part
+                facts["repair_parts_paid_minor"] = part
         elif repair:
             facts["expense_minor"] = amount
             if op.get("payment_method", "") in ("", "cash"):

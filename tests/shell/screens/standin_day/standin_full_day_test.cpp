@@ -6,12 +6,10 @@
 // rental, an expense of "350,50" and an encashment (incomes are the
 // administrator's), and the shift closed, which shows the evening report.
 // Every money row is the same on both sides, and the cash section, its shift
-// card, the closed shift and the report show the figures summed here from the
-// stand-in's rows of the day.
+// card, the closed shift and the report (its repair figures among them) show
+// the figures summed here from the stand-in's rows of the day.
 
 #include "core/text/typed_decimal.h"
-
-#include <set>
 
 #include "standin_full_day_fixture.h"
 
@@ -107,35 +105,24 @@ protected:
         return lines;
     }
     // The composition's lines against the day's rows on the stand-in: a
-    // rental's money, a paid repair's, the shop's sales, and what is left
-    // (incomes of nothing else, money taken on a repair not paid); the card
+    // rental's money, what was taken for a repair's work and parts (a paid
+    // repair's and a prepayment's), the shop's sales, and what is left
+    // (incomes of nothing else, money taken on a cancelled repair); the card
     // leaves out a line of 0 ₽, read here as 0.
     void showTheRevenueComposition() {
         const std::vector<Json> rows = standinCashRowsOfTheDay();
         const StandinDayMoney day = sum(rows);
         long long rentals = 0;
-        long long repairs = 0;
-        std::set<std::string> paidRepairs;
-        for (const Json& row : rows) {
-            if (row.value("type", "") != "income" || isDeposit(row)) continue;
-            const std::string type = entityTypeOf(row);
-            if (type.rfind("rental", 0) == 0) rentals += kopecksOf(row, "amount");
-            if (type.rfind("repair", 0) == 0 && isPaidRepairOnTheStandin(textOf(row, "entity_id"))) {
-                repairs += kopecksOf(row, "amount");
-                paidRepairs.insert(textOf(row, "entity_id"));
-            }
-        }
-        // A paid repair's parts are its part lines; the rest is its work.
-        long long parts = 0;
-        for (const std::string& repair : paidRepairs)
-            for (const Json& line : standinRows("repair_parts", "repair_id", repair))
-                if (line.value("operation", "upsert") != "delete")
-                    parts += kopecksOf(line.at("payload"), "price") * line.at("payload").value("qty", 1LL);
-        const long long other = day.manualIncome - day.partSales - day.shopBikeSales + day.heldRepairIncome;
+        for (const Json& row : rows)
+            if (row.value("type", "") == "income" && !isDeposit(row) && entityTypeOf(row).rfind("rental", 0) == 0)
+                rentals += kopecksOf(row, "amount");
+        const DayRepairs repairs = standinRepairsOfTheDay();
+        const long long other =
+            day.manualIncome - day.partSales - day.shopBikeSales + day.heldRepairIncome - repairs.held;
         expectedNow = expectedDayFigures();
         const std::vector<std::pair<std::string, long long>> expected = {
-            {"Прокат", rentals},        {"Ремонт: услуги", repairs - parts}, {"Ремонт: запчасти", parts},
-            {"Продажи", day.partSales}, {"Велосипеды", day.shopBikeSales},   {"Залоги удержано", 0},
+            {"Прокат", rentals},        {"Ремонт: услуги", repairs.work},  {"Ремонт: запчасти", repairs.parts},
+            {"Продажи", day.partSales}, {"Велосипеды", day.shopBikeSales}, {"Залоги удержано", 0},
             {"Прочие доходы", other},   {"сумма строк", day.income}};
         for (const auto& [name, kopecks] : expected) expectedNow["Состав выручки · " + name] = kopecksText(kopecks);
         std::map<std::string, long long> shown;
@@ -151,6 +138,89 @@ protected:
         shown["сумма строк"] = total;
         for (const auto& [name, kopecks] : expected)
             showDayFigure("Аналитика, «Состав выручки»", "Состав выручки · " + name, kopecksText(shown[name]));
+    }
+    // The parts lines of a repair on the stand-in, in kopecks.
+    long long standinPartsOf(const std::string& repair) const {
+        long long parts = 0;
+        for (const Json& line : standinRows("repair_parts", "repair_id", repair))
+            if (line.value("operation", "upsert") != "delete")
+                parts += kopecksOf(line.at("payload"), "price") * line.at("payload").value("qty", 1LL);
+        return parts;
+    }
+    // The day's repairs at the first point on the stand-in: the amounts of
+    // those paid and of those not, and what was taken for work and for parts
+    // (a paid repair's parts are its part lines, the rest its work; a
+    // prepayment on a repair not paid goes by that repair's shares).
+    struct DayRepairs {
+        long long paid = 0;
+        long long unpaid = 0;
+        long long work = 0;
+        long long parts = 0;
+        long long held = 0;  // taken on repairs not paid, for work or parts
+    };
+    DayRepairs standinRepairsOfTheDay() const {
+        DayRepairs day;
+        const std::string today = formatDateYmd(clock.now().toLocal());
+        for (const Json& row : standinRows("repairs", "point_id", seedId(SeedKind::point, 1))) {
+            const Json& repair = row.at("payload");
+            const std::optional<Instant> created = Instant::parseIso8601(repair.value("created_at", ""));
+            if (row.value("operation", "upsert") == "delete" || repair.value("status", "") == "cancelled" || !created ||
+                formatDateYmd(created->toLocal()) != today)
+                continue;
+            const std::string id = repair.value("id", "");
+            const long long amount = kopecksOf(repair, "total_amount");
+            if (!isPaidRepairOnTheStandin(id)) {
+                day.unpaid += amount;
+                continue;
+            }
+            day.paid += amount;
+            day.parts += standinPartsOf(id);
+            day.work += amount - standinPartsOf(id);
+        }
+        for (const Json& row : standinCashRowsOfTheDay()) {
+            const std::string id = textOf(row, "entity_id");
+            if (row.value("type", "") != "income" || !isRepairMoney(row) || isPaidRepairOnTheStandin(id) ||
+                standinPayload("repairs", id).value("status", "") == "cancelled")
+                continue;
+            const long long amount = kopecksOf(row, "amount");
+            day.held += amount;
+            const long long whole = kopecksOf(standinPayload("repairs", id), "total_amount");
+            const long long parts =
+                whole > 0 ? std::llround(static_cast<double>(amount) * standinPartsOf(id) / whole) : 0;
+            day.parts += parts;
+            day.work += amount - parts;
+        }
+        return day;
+    }
+    // The report's repair figures: the reports' strip and «Сервис» block, the
+    // evening report's card and its text, against the stand-in's repairs.
+    void showTheReportsRepairFigures(const ReportSnapshot& report) {
+        const DayRepairs day = standinRepairsOfTheDay();
+        expectedNow = {{"Ремонты на сумму", kopecksText(day.paid + day.unpaid)},
+                       {"Оплаченные ремонты", kopecksText(day.paid)},
+                       {"Неоплаченные ремонты", kopecksText(day.unpaid)},
+                       {"Получено за услуги", kopecksText(day.work)},
+                       {"Получено за запчасти", kopecksText(day.parts)},
+                       {"Услуги ремонта", kopecksText(day.work)},
+                       {"Запчасти ремонта", kopecksText(day.parts)}};
+        for (const ReportBlockFigures& block : reportMetricBlocks(report))
+            for (const ReportFigure& figure : block.figures)
+                showDayFigure("Отчёты, показатели", figure.caption.toStdString(), figure.value.toStdString());
+        for (const ReportBlockFigures& block : reportSectionBlocks(report))
+            if (block.key == QStringLiteral("service"))
+                for (const ReportFigure& figure : block.figures)
+                    showDayFigure("Отчёты, Сервис", figure.caption.toStdString(), figure.value.toStdString());
+        for (const auto& [caption, value] : eveningReportCardRows(report))
+            showDayFigure("Вечерний отчёт, карточка", caption.toStdString(), value.toStdString());
+        const std::string text = buildEveningReportText(report, clock);
+        for (const char* figure : {"Услуги ремонта", "Запчасти ремонта"}) {
+            const std::string head = std::string("- ") + figure + ": ";
+            const std::size_t at = text.find(head);
+            showDayFigure("Вечерний отчёт, текст", figure,
+                          at == std::string::npos
+                              ? std::string("(нет строки)")
+                              : text.substr(at + head.size(), text.find('\n', at) - at - head.size()));
+        }
     }
 };
 
@@ -183,6 +253,7 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     const long long closing = checkTheClosedShift(shiftId);
     ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
     const ReportSnapshot report = eveningReport();
+    showTheReportsRepairFigures(report);
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_full_day_cash"));
     ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsOfTheDay(report));
