@@ -43,9 +43,9 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
     }
     if (r.payroll_advance_total > 0) add("Авансы", eveningMoney(r.payroll_advance_total));
     add("Прокат", eveningMoney(r.rental_revenue));
-    add("Ремонты на сумму", eveningMoney(sumMoney({r.repair_paid, r.repair_unpaid})));
-    add("Получено за услуги", eveningMoney(r.repair_service_paid));
-    add("Получено за запчасти", eveningMoney(r.repair_parts_paid));
+    add("Сервис", eveningMoney(sumMoney({r.repair_paid, r.repair_unpaid})));
+    add("Услуги", eveningMoney(r.repair_service_paid));
+    add("Запчасти", eveningMoney(r.repair_parts_paid));
     if (r.shop_bike_sales > 0) add("Велосипеды магазина", eveningMoney(r.shop_bike_sales));
     add("Работа", QStringLiteral("прокат %1 · ремонт %2").arg(r.active_rentals).arg(r.open_repairs));
     add("Очередь", QStringLiteral("операции %1").arg(reportQueueCount(r)));

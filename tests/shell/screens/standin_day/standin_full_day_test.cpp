@@ -196,11 +196,12 @@ protected:
     // evening report's card and its text, against the stand-in's repairs.
     void showTheReportsRepairFigures(const ReportSnapshot& report) {
         const DayRepairs day = standinRepairsOfTheDay();
-        expectedNow = {{"Ремонты на сумму", kopecksText(day.paid + day.unpaid)},
-                       {"Оплаченные ремонты", kopecksText(day.paid)},
-                       {"Неоплаченные ремонты", kopecksText(day.unpaid)},
-                       {"Получено за услуги", kopecksText(day.work)},
-                       {"Получено за запчасти", kopecksText(day.parts)},
+        expectedNow = {{"Сервис", kopecksText(day.paid + day.unpaid)},
+                       {"Всего сервис", kopecksText(day.paid + day.unpaid)},
+                       {"Оплачено", kopecksText(day.paid)},
+                       {"Не оплачено", kopecksText(day.unpaid)},
+                       {"Услуги", kopecksText(day.work)},
+                       {"Запчасти", kopecksText(day.parts)},
                        {"Услуги ремонта", kopecksText(day.work)},
                        {"Запчасти ремонта", kopecksText(day.parts)}};
         for (const ReportBlockFigures& block : reportMetricBlocks(report))
