@@ -11,7 +11,8 @@
 // the newest.
 // The top bar end to end, as the shell calls it: 40000 client entities and
 // the shell's list of running rentals, beside the local search alone; the
-// keystroke must fit in one 16 ms frame.
+// keystroke must fit in one 16 ms frame. Its first keystroke, on a service
+// that has not searched yet (as after a sign-in), is timed on its own.
 // The two sides' results are not compared: the searches match each word of
 // the query in any order among a row's search fields (digits against the
 // normalised phone) and rank what they find, while LIKE keeps the rows
@@ -244,8 +245,15 @@ struct SeededTopBar {
             running.push_back(std::move(item));
         }
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
-        service =
-            std::make_unique<nurv::LocalSearchService>(std::make_unique<nurv::MainDatabase>(location), *preferences);
+        service = freshService();
+    }
+
+    // A search service that has not searched yet, as after a sign-in.
+    std::unique_ptr<nurv::LocalSearchService> freshService() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        return std::make_unique<nurv::LocalSearchService>(std::make_unique<nurv::MainDatabase>(location), *preferences);
     }
 };
 
@@ -387,6 +395,21 @@ void topBarOurs(benchmark::State& state, std::string query) {
     }
 }
 
+// The first keystroke of a service that has not searched yet: it prepares
+// the clients' texts before it searches.
+void topBarFirstOurs(benchmark::State& state, std::string query) {
+    SeededTopBar& topBar = seededTopBar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<nurv::LocalSearchService> fresh = topBar.freshService();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runToEnd(nurv::searchTopBar(topBar.running, fresh.get(), query)));
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The local search alone over the same data.
 void topBarSearchAlone(benchmark::State& state, std::string query) {
     SeededTopBar& topBar = seededTopBar();
@@ -422,6 +445,9 @@ void registerKeystrokes() {
         benchmark::RegisterBenchmark(("SearchTopBar40000" + typed + "/raw").c_str(), topBarSearchAlone, keystroke)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark((std::string("SearchTopBar40000FirstKeystroke '") + kKeystrokes[1] + "'").c_str(),
+                                 topBarFirstOurs, kKeystrokes[1])
+        ->Unit(benchmark::kMillisecond);
     const std::string afterWrite = std::string("SearchWorkspace50000AfterWrite '") + kKeystrokes[2] + "'";
     benchmark::RegisterBenchmark((afterWrite + "/ours").c_str(), workspaceAfterWriteOurs, kKeystrokes[2])
         ->Unit(benchmark::kMillisecond);
