@@ -1,6 +1,7 @@
 // The partner rentals paths of the stand-in: partners with their revisions,
 // contacts, requisites and change history, payouts (one per operation id,
-// paying a withdrawal request when it names one), partners' withdrawal
+// paying a withdrawal request when it names one, each one cash expense of
+// the chosen point's open shift), partners' withdrawal
 // requests with the operator's refusal, readiness, settlements, the fleet
 // lists and the partner rentals switch. A partner's revenue is the paid
 // price of the finished rental items of its bikes, its share accrued at the
