@@ -1,12 +1,14 @@
 // The partner rentals paths of the stand-in: partners with their revisions,
 // contacts, requisites and change history, payouts (one per operation id,
-// paying a withdrawal request when it names one), partners' withdrawal
+// paying a withdrawal request when it names one, each one cash expense of
+// the chosen point's open shift), partners' withdrawal
 // requests with the operator's refusal, readiness, settlements, the fleet
 // lists and the partner rentals switch. A partner's revenue is the paid
 // price of the finished rental items of its bikes, its share accrued at the
 // bike's terms; a payout or a withdrawal request is held against what is
 // accrued and not yet paid out.
 
+#include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
 #include "server_answers/partner_answers.h"
@@ -354,12 +356,41 @@ private:
                                   "Сумма больше остатка к выплате партнёру.");
         if (amount > balance.outstanding() - balance.reserved + 0.004)
             return partnerRefusal(409, "partner_payout_reserved", "Часть остатка ждёт по заявкам партнёра.");
+        const std::optional<StoredEntity> shift = openShiftOf(context_.state, operationText(body, "point_id"));
+        if (!shift)
+            return partnerRefusal(409, "partner_payout_shift_required",
+                                  "Для выплаты нужна открытая смена на этой точке.");
         const Json receipt = serving::partnerPayoutReceiptAnswer(body, partnerId, generateUuidV4(), generateUuidV4());
+        writePayoutCashRow(call, body, receipt, shift->id);
         payoutsById()[operationId] = Json{{"body", body}, {"receipt", receipt}};
         if (request != nullptr) (*request)["state"] = "paid";
         remember(partnerId, "payout", body);
         context_.state.save();
         return ServerResponse::json(200, receipt);
+    }
+
+    // The money that left the point's cash: one expense of the point's open
+    // shift under the receipt's cash operation id, reaching the desks
+    // through the feed as every cash row does.
+    void writePayoutCashRow(const RouteCall& call, const Json& body, const Json& receipt, const std::string& shiftId) {
+        const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
+        const Json payload{{"point_id", operationText(body, "point_id")},
+                           {"shift_id", shiftId},
+                           {"employee_id", user.is_object() ? operationText(user, "employee_id") : std::string()},
+                           {"occurred_at", operationText(body, "occurred_at")}};
+        OperationRun run{context_.state, payload, operationText(body, "operation_id"),
+                         OperationActor{operationText(user, "id"), standinCallerRole(call), std::string()},
+                         context_.clock.now()};
+        const std::string method = toLowerText(operationText(body, "payment_method"));
+        const Json line{{"id", operationText(receipt, "cash_operation_id")},
+                        {"type", "expense"},
+                        {"category", "Выплата партнёру"},
+                        {"amount", roundKopecks(operationAmount(body, "amount"))},
+                        {"payment_method", method.empty() ? std::string("cash") : method},
+                        {"comment", operationMember(body, "comment")},
+                        {"entity_type", "partner_payout"},
+                        {"entity_id", operationText(receipt, "id")}};
+        writeCashLines(run, Json::array({line}));
     }
 
     std::vector<Json> payoutsOf(const std::string& partnerId) {

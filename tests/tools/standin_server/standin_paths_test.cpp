@@ -413,14 +413,29 @@ TEST_F(StandinPathsTest, APayoutAndAWithdrawalRequestAreAnswered) {
                       {"shift_id", nullptr},
                       {"withdrawal_request_id", request.at("operation_id")}};
     const std::string path = "/api/partner-rentals/partners/" + partnerId + "/payouts";
+    // The money leaves a point's cash in its open shift: the second point has none.
+    Json elsewhere = payout;
+    elsewhere["operation_id"] = "7b7b7b7b-0000-4000-8000-000000000009";
+    elsewhere["point_id"] = seedId(SeedKind::point, 2);
+    const StandinAnswer noShift = call("POST", path, elsewhere, admin);
+    EXPECT_EQ(noShift.status, 409);
+    EXPECT_EQ(noShift.body.at("detail").value("code", ""), "partner_payout_shift_required") << noShift.body.dump();
+    const auto till = [&] {
+        return call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 1), std::nullopt, admin)
+            .body.value("current_amount", Json(0.0))
+            .get<double>();
+    };
+    const double tillBefore = till();
     const StandinAnswer paid = call("POST", path, payout, admin);
     ASSERT_EQ(paid.status, 200) << paid.body.dump();
+    EXPECT_EQ(std::llround((tillBefore - till()) * 100), 70000);
     EXPECT_EQ(paid.body.value("state", ""), "applied");
     EXPECT_EQ(paid.body.value("partner_id", ""), partnerId);
     EXPECT_EQ(paid.body.value("amount", ""), "700.00");
     EXPECT_FALSE(paid.body.value("cash_operation_id", "").empty());
     // The same operation again gets the same receipt; a changed body is refused.
     EXPECT_EQ(call("POST", path, payout, admin).body, paid.body);
+    EXPECT_EQ(std::llround((tillBefore - till()) * 100), 70000) << "a repeated payout leaves the cash once";
     Json changed = payout;
     changed["amount"] = "800.00";
     const StandinAnswer reused = call("POST", path, changed, admin);

@@ -1,8 +1,9 @@
 // The administrator's day at the first point through the window, its money
 // for people: a salary advance in cash to the cashier from the day's shift,
 // then payroll's figures of the cashier for the month and the work
-// schedule's of the day; a partner payout by the super administrator, then
-// the partner's tiles and his settlements journal, at the super
+// schedule's of the day; a partner payout by the super administrator from
+// the point's cash, then the till, the cash section and the shift card with
+// its expense, the partner's tiles and his settlements journal, at the super
 // administrator's desk and in the partner's own cabinet. Each figure is
 // named in the output and compared, to the kopeck, with what the stand-in's
 // own rows give.
@@ -500,6 +501,57 @@ protected:
         }));
     }
 
+    // The stand-in's cash rows of the partner's payouts.
+    std::vector<Json> standinPayoutCashRows() const {
+        std::vector<Json> found;
+        for (const Json& row : standinLive("cash_operations"))
+            if (textOf(row, "entity_type") == "partner_payout") found.push_back(row);
+        return found;
+    }
+    // After the payout: the point's open shift holds its one cash expense,
+    // linked to the payout's receipt; the desk's till, the cash section's
+    // expenses and its shift card count it as the stand-in's rows do.
+    void checkThePayoutLeftTheTill(const std::string& shiftId, long long kopecks) {
+        const std::vector<Json> rows = standinPayoutCashRows();
+        ASSERT_EQ(rows.size(), 1u) << "the payout's cash rows at the stand-in";
+        const Json& row = rows.front();
+        const Json payouts = standinState().value("partner_payouts", Json::object());
+        ASSERT_EQ(payouts.size(), 1u);
+        const Json receipt = payouts.begin()->value("receipt", Json::object());
+        EXPECT_EQ(textOf(row, "id"), textOf(receipt, "cash_operation_id")) << row.dump();
+        EXPECT_EQ(textOf(row, "entity_id"), textOf(receipt, "id")) << row.dump();
+        EXPECT_EQ(textOf(row, "shift_id"), shiftId) << row.dump();
+        EXPECT_EQ(textOf(row, "point_id"), seedId(SeedKind::point, 1)) << row.dump();
+        EXPECT_EQ(textOf(row, "type"), "expense") << row.dump();
+        EXPECT_EQ(textOf(row, "payment_method"), "cash") << row.dump();
+        EXPECT_EQ(kopecksOf(row, "amount"), kopecks) << row.dump();
+
+        // The desk queued nothing: a sync pulls the server's row.
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
+        ASSERT_NO_FATAL_FAILURE(manualSync());
+        ASSERT_TRUE(runWhileServed([this] {
+            return !view->runtime().sync.syncFields().manualSyncInProgress && !view->state().busy &&
+                   !view->state().syncRunning;
+        }));
+        EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows after the payout";
+        ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
+        // The expense list shows the payout's row.
+        const CashScreen* screen = cashScreen();
+        ASSERT_NE(screen, nullptr);
+        std::string listed = "(нет строки)";
+        for (const CashOperationRecord* expense : screen->view().expenses)
+            if (expense->entity_type.value_or("") == "partner_payout")
+                listed = expense->category + " · " + kopecksText(std::llround(expense->amount * 100));
+        expectedNow = {{"Строка выплаты партнёру", textOf(row, "category") + " · " + kopecksText(kopecks)},
+                       {"В кассе", kopecksText(standinDrawerKopecks())}};
+        showDayFigure("Касса · Заречье", "Строка выплаты партнёру", listed);
+        const QString till = rublesOf(standinDrawerKopecks());
+        EXPECT_TRUE(runWhileServed([&] { return drawerText() == till; }, 300))
+            << drawerText().toStdString() << " vs " << till.toStdString();
+        showDayFigure("Касса · Заречье", "В кассе", drawerText().toStdString());
+        saveShots(QStringLiteral("standin_partner_payout_cash"));
+    }
+
     std::shared_ptr<PartnerSectionClient> partners;
 };
 
@@ -533,10 +585,15 @@ TEST_F(StandinPayrollPartnerDayTest, PayrollTheScheduleAndThePartnersMoneyAgreeW
     // The super administrator pays the partner 1 000,50 ₽ at his desk.
     ASSERT_TRUE(superAdministratorOnTheFirstPoint().has_value());
     const long long paidBefore = standinPayoutsTotal();
+    const long long tillBefore = standinDrawerKopecks();
     ASSERT_NO_FATAL_FAILURE(payThePartner(QStringLiteral("1000,50")));
     EXPECT_EQ(standinPayoutsTotal(), paidBefore + 100050);
     ASSERT_NO_FATAL_FAILURE(showPartnerTiles("Партнёры · ИП Кузнецов П. С."));
     ASSERT_NO_FATAL_FAILURE(showPartnerJournal("Партнёры · Журнал расчётов"));
+    // The money left the point's cash as one expense of the open shift.
+    ASSERT_NO_FATAL_FAILURE(checkThePayoutLeftTheTill(shiftId, 100050));
+    EXPECT_EQ(standinDrawerKopecks(), tillBefore - 100050) << "the till after the payout";
+    ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
 
     // The partner in his own cabinet.
     restartOnFreshDataFolder();
