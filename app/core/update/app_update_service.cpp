@@ -1,5 +1,6 @@
 #include "core/update/app_update_service.h"
 #include "core/errors/person_error_text.h"
+#include "core/update/update_person_error_text.h"
 
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
@@ -43,7 +44,8 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
     if (!shell_.viewMounted()) co_return;
     shell_.busyFlag() = false;
     if (failure) {
-        shell_.showStatusText(personErrorText(failure));
+        log("app_update:check_failed " + exceptionText(failure));
+        shell_.showStatusText(updatePersonErrorText(failure));
         co_return;
     }
     if (!isUpdateAvailable(*manifest)) {
@@ -60,7 +62,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
+        if (failure && shell_.viewMounted()) shell_.showStatusText(updatePersonErrorText(failure));
         co_return;
     }
     const std::optional<bool> answer = co_await shell_.presentUpdateOffer(*manifest);
@@ -71,7 +73,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
+        if (failure && shell_.viewMounted()) shell_.showStatusText(updatePersonErrorText(failure));
         co_return;
     }
     shell_.showStatusText("Обновление отложено");

@@ -1,5 +1,6 @@
 #include "core/errors/person_error_text.h"
 #include "core/update/app_update_service.h"
+#include "core/update/update_person_error_text.h"
 
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
@@ -90,7 +91,7 @@ QCoro::Task<void> AppUpdateService::installUpdate(UpdateManifest manifest, bool 
     }
     if (failure) {
         log("app_update:error " + exceptionText(failure));
-        report(personErrorText(failure));
+        report(updatePersonErrorText(failure));
         finish();
         std::rethrow_exception(failure);
     }

@@ -20,11 +20,13 @@
 #include "ui_screenshots.h"
 
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 #include "support/async_test.h"
@@ -542,6 +544,46 @@ TEST_F(RentalsListViewTest, EveryColumnTitleReadsWholeAtWorkspaceWidths) {
             EXPECT_NEAR(headerLeft, cellLeft, 2) << i;
         }
     }
+}
+
+// A payment cell too narrow for its methods shows them whole in its hover
+// hint, through the list's own tooltip path.
+TEST_F(RentalsListViewTest, ACutPaymentCellShowsItsWholeTextAsItsHoverHint) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    auto records = std::make_shared<std::vector<RentalRecord>>(cachedRentals()->copied());
+    const QString methods = QStringLiteral("Наличные + Карта + Перевод + Бонусы + Баланс клиента");
+    for (RentalRecord& r : *records) {
+        if (r.client_name == "Иванов Пётр") r.payment_type = methods.toStdString();
+    }
+    c.rentals = std::make_shared<const RentalRecordList>(*records);
+    open(c);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    view->resize(1600, 560);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    constexpr int paymentCell = 7;
+    const auto hintAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent event(QEvent::ToolTip, at, view->list()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->list()->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    int cutRow = -1;
+    int fittingRow = -1;
+    for (int row = 0; row < view->list()->listModel()->rowCount(); ++row) {
+        if (cellTexts(row).size() <= paymentCell) continue;
+        if (cellTexts(row)[1] == u"Иванов Пётр")
+            cutRow = row;
+        else if (fittingRow < 0)
+            fittingRow = row;
+    }
+    ASSERT_GE(cutRow, 0);
+    ASSERT_GE(fittingRow, 0);
+    // The fitting cell first: a hidden hint stays visible for a moment.
+    EXPECT_EQ(hintAt(view->list()->cellRect(fittingRow, paymentCell).center()), QString());
+    EXPECT_TRUE(hintAt(view->list()->cellRect(cutRow, paymentCell).center()).startsWith(methods + u'\n'));
+    QToolTip::hideText();
 }
 
 TEST_F(RentalsListViewTest, ScreenshotsLightAndDark) {
