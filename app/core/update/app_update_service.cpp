@@ -1,6 +1,5 @@
 #include "core/update/app_update_service.h"
 #include "core/errors/person_error_text.h"
-#include "core/update/update_person_error_text.h"
 
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
@@ -45,7 +44,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
     shell_.busyFlag() = false;
     if (failure) {
         log("app_update:check_failed " + exceptionText(failure));
-        shell_.showStatusText(updatePersonErrorText(failure));
+        shell_.showStatusText(personErrorText(failure));
         co_return;
     }
     if (!isUpdateAvailable(*manifest)) {
@@ -62,7 +61,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(updatePersonErrorText(failure));
+        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
         co_return;
     }
     const std::optional<bool> answer = co_await shell_.presentUpdateOffer(*manifest);
@@ -73,7 +72,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(updatePersonErrorText(failure));
+        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
         co_return;
     }
     shell_.showStatusText("Обновление отложено");

@@ -1,6 +1,5 @@
 #include "core/errors/person_error_text.h"
 #include "core/update/app_update_service.h"
-#include "core/update/update_person_error_text.h"
 
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
@@ -91,7 +90,7 @@ QCoro::Task<void> AppUpdateService::installUpdate(UpdateManifest manifest, bool 
     }
     if (failure) {
         log("app_update:error " + exceptionText(failure));
-        report(updatePersonErrorText(failure));
+        report(personErrorText(failure));
         finish();
         std::rethrow_exception(failure);
     }

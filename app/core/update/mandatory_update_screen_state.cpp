@@ -1,6 +1,5 @@
 #include "core/update/mandatory_update_screen_state.h"
 #include "core/errors/person_error_text.h"
-#include "core/update/update_person_error_text.h"
 
 #include "core/base/exception_text.h"
 
@@ -36,7 +35,7 @@ QCoro::Task<void> MandatoryUpdateScreenState::runAttempt(std::shared_ptr<Mandato
     if (!self->mounted_) co_return;
     self->installRunning_ = false;
     if (failure) {
-        self->installError_ = updatePersonErrorText(failure);
+        self->installError_ = personErrorText(failure);
         self->statusText_ = *self->installError_;
     }
     if (self->changed_) self->changed_();
