@@ -22,7 +22,9 @@
 //     are today's: it shows the rentals of its first page started today).
 //   RentalsSectionWholeRead: the same after a client of two of the point's
 //     rentals was renamed, which once made the section read every rental of
-//     the point again.
+//     the point again (raw: the client read again by its id, the point's
+//     rentals naming it found in the file, today's lines laid out from the
+//     shell's list with the new name).
 //   RentalsSectionRefresh: one rental of the point changed in the cache, the
 //     same screen refreshed and painted (raw: that rental read again by its
 //     id, its row set when the list shows it).
@@ -786,6 +788,65 @@ void rentalsSectionRaw(benchmark::State& state) {
     for (auto _ : state) paintPlainList(plainTodayRentalLines(*loaded));
 }
 
+// After changeOneClient: the client read again by its id, the point's
+// rentals that name it found in the file, and the list's lines of today
+// laid out from the shell's list with that client's new name on its rows.
+QStringList plainRenamedClientTodayLines(SeasonShell& season) {
+    const PlainDatabase plain(season.databaseFile());
+    const std::vector<nurv::Json> clients = plainPayloads(
+        plain.db,
+        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = 'cl-0' AND "
+        "operation <> 'delete'",
+        {});
+    const std::string name = clients.empty() ? std::string() : clients.front().value("full_name", std::string());
+    std::set<std::string> renamed;
+    for (const nurv::Json& rental : plainPayloads(plain.db,
+                                                  "SELECT '{}', entity_id FROM next_entity_cache WHERE entity_type = "
+                                                  "'rentals' AND point_id = ? AND operation <> 'delete' AND "
+                                                  "json_extract(payload_json, '$.client_id') = 'cl-0'",
+                                                  {kPoint}))
+        renamed.insert(rental.value("entity_id", std::string()));
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    QStringList lines;
+    for (const nurv::RentalRecord& rental : season.shell->runtime().state.lists.workspace.rentalList) {
+        const std::string start = rental.start_time.value_or(std::string());
+        if (!start.starts_with(today)) continue;
+        const bool named = rental.group_id && renamed.contains(nurv::trimText(*rental.group_id));
+        lines << QString::fromStdString((named ? name : rental.client_name) + "  " + start + "  " +
+                                        rental.inventory_name);
+    }
+    return lines;
+}
+
+// The same client renamed before each round; checked first to lay out as
+// many rows as ours shows after such a change.
+void rentalsSectionWholeReadRaw(benchmark::State& state) {
+    SeasonShell* loaded = loadedSeasonShell(state);
+    if (loaded == nullptr) return;
+    nurv::EntityCacheStore& store = loaded->shell->runtime().services.entityCache.get();
+    int round = 1000;
+    {
+        changeOneClient(store, ++round);
+        std::unique_ptr<QWidget> screen(loaded->buildSection(nurv::AppSection::rental));
+        if (!screen) {
+            state.SkipWithError("the rentals section built no screen");
+            return;
+        }
+        paintFirstFrame(*screen);
+        if (const std::string difference = rowsDifference(shownRows(*screen), plainRenamedClientTodayLines(*loaded));
+            !difference.empty()) {
+            state.SkipWithError(difference.c_str());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeOneClient(store, ++round);
+        state.ResumeTiming();
+        paintPlainList(plainRenamedClientTodayLines(*loaded));
+    }
+}
+
 // Writes a new amount into one rental of the point.
 void changeOneRental(nurv::EntityCacheStore& store, int round) {
     store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
@@ -1375,7 +1436,7 @@ BENCHMARK(everySectionOnce)->Name("EverySectionOnce")->Unit(benchmark::kMillisec
 BENCHMARK(rentalsSectionOurs)->Name("RentalsSection/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRaw)->Name("RentalsSection/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionWholeReadOurs)->Name("RentalsSectionWholeRead/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(rentalsSectionRaw)->Name("RentalsSectionWholeRead/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(rentalsSectionWholeReadRaw)->Name("RentalsSectionWholeRead/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshOurs)->Name("RentalsSectionRefresh/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshRaw)->Name("RentalsSectionRefresh/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(homeWorkDeskOurs, none, 0)->Name("HomeWorkDesk/ours")->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <unordered_map>
 
 namespace nurv {
 namespace {
@@ -23,12 +24,8 @@ namespace {
 std::string textOf(const std::optional<std::string>& text) { return trimText(text.value_or(std::string())); }
 
 std::optional<Instant> momentOf(const std::optional<std::string>& text) {
-    if (textOf(text).empty()) return std::nullopt;
+    if (!text || isBlank(*text)) return std::nullopt;
     return parseDateTextLocal(text);
-}
-
-Instant momentOrEpoch(const std::optional<std::string>& text) {
-    return momentOf(text).value_or(Instant::fromMicrosSinceEpoch(0, false));
 }
 
 std::string clientKey(const RentalRecord& record) {
@@ -37,9 +34,13 @@ std::string clientKey(const RentalRecord& record) {
     return normalizedKey(record.client_name);
 }
 
+// The first non-blank of the close, planned end, start and creation texts,
+// each looked at once and the chosen one parsed once.
 Instant groupOrderMoment(const RentalRecord& record) {
     for (const auto* text : {&record.closed_at, &record.end_time, &record.start_time, &record.created_at}) {
-        if (!textOf(*text).empty()) return momentOrEpoch(*text);
+        if (text->has_value() && !isBlank(**text)) {
+            return parseDateTextLocal(*text).value_or(Instant::fromMicrosSinceEpoch(0, false));
+        }
     }
     return Instant::fromMicrosSinceEpoch(0, false);
 }
@@ -139,8 +140,13 @@ std::vector<Instant> groupOrderMoments(const std::vector<RentalGroup>& groups) {
 
 template <class Records>
 std::vector<RentalGroup> groupInFirstOrder(const Records& rentals, std::vector<std::size_t>* groupOfRecord) {
+    // Most rentals hold one record: room for one group per record, and the
+    // keys looked up by hash.
     std::vector<RentalGroup> groups;
-    std::map<std::string, std::size_t> positions;
+    groups.reserve(rentals.size());
+    std::unordered_map<std::string, std::size_t> positions;
+    positions.reserve(rentals.size());
+    if (groupOfRecord != nullptr) groupOfRecord->reserve(rentals.size());
     for (const RentalRecord& record : rentals) {
         const auto [it, added] = positions.emplace(rentalGroupingKey(record), groups.size());
         if (added) groups.emplace_back();
