@@ -376,8 +376,8 @@ void RentalsScreen::refresh() {
     if (!listMode) {
         body_->setCurrentIndex(boardPage);
         static const std::vector<BookingRecord> noBookings;
-        boardHandOver_ =
-            openRentalBoardView(shownGroups(), config().bikes, config().bookings ? *config().bookings : noBookings);
+        boardHandOver_ = std::make_shared<const RentalBoardHandOver>(
+            openRentalBoardView(shownGroups(), config().bikes, config().bookings ? *config().bookings : noBookings));
         showBoard();
     } else if (rentals.empty() && config().busyBikes.empty()) {
         body_->setCurrentIndex(emptyPage);
@@ -534,7 +534,7 @@ void RentalsScreen::showBoard() {
         boardHost_->layout()->addWidget(board_);
     }
     RentalScheduleBoardInputs inputs;
-    inputs.handOver = std::make_shared<const RentalBoardHandOver>(*boardHandOver_);
+    inputs.handOver = boardHandOver_;
     inputs.rentals = config().rentals;
     inputs.bookings = config().bookings;
     inputs.busy = config().busy;

@@ -17,6 +17,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
     DataListView* list() const { return list_; }
     // In board mode: what the schedule board shows (its host is
     // "rental_board_host").
-    const std::optional<RentalBoardHandOver>& boardHandOver() const { return boardHandOver_; }
+    const std::shared_ptr<const RentalBoardHandOver>& boardHandOver() const { return boardHandOver_; }
     // The schedule board, once board mode has been shown.
     RentalScheduleBoard* board() const { return board_; }
     // The shell's requests to show the overdue or the active rentals.
@@ -91,7 +92,8 @@ private:
     const RentalsScreenConfig& config() const { return listBody_.config(); }
 
     RentalListBody listBody_;
-    std::optional<RentalBoardHandOver> boardHandOver_;
+    // Shared with the board: built once per refresh, never copied.
+    std::shared_ptr<const RentalBoardHandOver> boardHandOver_;
     RentalScheduleBoard* board_ = nullptr;
     QWidget* boardHost_ = nullptr;
     PagedScrollList paging_;

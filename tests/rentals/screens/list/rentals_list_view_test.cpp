@@ -2,6 +2,7 @@
 
 #include "rentals/screens/list/rental_list_delegate.h"
 #include "rentals/screens/list/rental_list_rows.h"
+#include "rentals/screens/list/rental_schedule_board.h"
 #include "ui/kit/windows_table_header.h"
 
 #include "cache/lists/cached_rental_lists.h"
@@ -429,6 +430,25 @@ TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
     EXPECT_EQ(bodyPage(), QStringLiteral("rental_board_host"));
     ASSERT_TRUE(view->boardHandOver());
     EXPECT_EQ(view->boardHandOver()->records.size(), 1u);  // the overdue rental of the given filter
+}
+
+// The board is handed the view's own hand-over, built once for the opening
+// with the stored board view, and keeps it as the clock ticks: the bookings
+// and rentals it indexes are not copied again.
+TEST_F(RentalsListViewTest, TheBoardShowsTheHandOverTheViewBuilt) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    preferences->saveUserViewPreferences({{"rental.view", "board"}});
+    open(c, {}, /*offersBoard=*/true);
+    ASSERT_NE(view->board(), nullptr);
+    const RentalBoardHandOver* built = view->boardHandOver().get();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(view->board()->inputs().handOver.get(), built);
+    clock.advance(kRentalBoardTick);
+    EXPECT_EQ(view->board()->inputs().now, clock.now().toLocal());  // the tick handed the board its state
+    EXPECT_EQ(view->board()->inputs().handOver.get(), built);
+    EXPECT_EQ(view->boardHandOver().get(), built);
 }
 
 // Until the schedule board is built the view picker offers the list alone,
