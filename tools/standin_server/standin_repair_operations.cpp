@@ -3,6 +3,7 @@
 // with refund, warranty, corrections; and the bike card's details.
 
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "standin_operation_support.h"
 
 namespace nurv::standin {
@@ -120,10 +121,20 @@ Json repairReopen(OperationRun& run) {
     const StoredEntity repair = requireRepair(run);
     requireRole(run, {"admin", "super_admin"}, "repair_reopen_forbidden",
                 "Вернуть ремонт в работу может только администратор.");
-    if (!isClosedRepair(repair)) throw StandinRefusal("repair_reopen_forbidden", "Ремонт не закрыт.");
-    const std::string status = operationText(run.payload, "status");
+    // Only a finished repair returns to work, and only into work: a cancelled
+    // one is never resumed. The reopen is kept as the desk keeps it, so that
+    // the pulled row still asks for a reason at the next status change.
+    const std::string stored = toLowerText(operationText(repair.payload, "status"));
+    if (!isClosedRepair(repair) || stored == "cancelled" || stored == "canceled")
+        throw StandinRefusal("repair_reopen_forbidden",
+                             "Вернуть в работу можно только выданный или завершённый ремонт.");
+    const std::int64_t reopened = toIntLenient(operationMember(repair.payload, "reopen_count"));
     return repairResult(mergeEntity(run, "repairs", repair.id,
-                                    Json{{"status", status.empty() ? "in_progress" : status}, {"closed_at", nullptr}}));
+                                    Json{{"status", "in_progress"},
+                                         {"issued_at", nullptr},
+                                         {"closed_at", nullptr},
+                                         {"reopened_at", operationMember(run.payload, "occurred_at")},
+                                         {"reopen_count", reopened + 1}}));
 }
 
 double paidBy(const Json& lines) {
@@ -171,7 +182,8 @@ Json repairIssue(OperationRun& run) {
     }
     Json patch = operationFields(run.payload, {"payment_method", "payment_status"});
     patch["status"] = "issued";
-    patch["closed_at"] = operationMember(run.payload, "occurred_at");
+    for (const char* key : {"issued_at", "closed_at", "completed_at"})
+        patch[key] = operationMember(run.payload, "occurred_at");
     patch["paid_amount"] = operationAmount(repair.payload, "paid_amount") + paidBy(lines);
     return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }

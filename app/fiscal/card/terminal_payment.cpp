@@ -34,6 +34,8 @@ std::set<std::string>& outsideTerminalKeys() {
     return keys;
 }
 
+void clearExternalCardOperations() { outsideTerminalKeys().clear(); }
+
 bool isKassaPaidState(const std::string& state) {
     return state == "paid" || state == "printing" || state == "done" || state == "receipt_failed" ||
            state == "receipt_dismissed";

@@ -69,6 +69,8 @@ struct TerminalPaymentDialogState {
 // server sends to a terminal outside the register; lives as long as the
 // process.
 std::set<std::string>& outsideTerminalKeys();
+// Forgets them all: the next login asks the register afresh.
+void clearExternalCardOperations();
 
 // True for the states in which the money is taken: paid and the receipt
 // states after it.

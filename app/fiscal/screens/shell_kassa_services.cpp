@@ -6,6 +6,7 @@
 #include "fiscal/api/kassa_requests.h"
 #include "fiscal/api/kassa_shift_request.h"
 #include "fiscal/card/card_refund_flow.h"
+#include "fiscal/card/terminal_payment.h"
 #include "fiscal/receipts/kassa_subject_payments.h"
 #include "fiscal/sale/kassa_cash_payment.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
@@ -302,6 +303,7 @@ std::shared_ptr<ShellKassaServices> shellKassaServicesOf(const AppShellRuntime* 
 std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runtime, QWidget* window) {
     auto services = std::make_shared<ShellKassaServices>(runtime, window);
     installedKassaServices()[&runtime] = services;
+    runtime.session.clearExternalCardOperations = [] { clearExternalCardOperations(); };
     setRentalRegisterPortFactory(&runtime, [services]() -> std::unique_ptr<RentalRegisterPort> {
         return std::make_unique<ShellRentalRegisterPort>(services);
     });

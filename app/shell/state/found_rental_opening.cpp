@@ -14,20 +14,26 @@ std::vector<RentalRecord> foundRentalRows(const std::vector<RentalRecord>& runni
     const std::string wanted = trimText(identifier);
     std::vector<RentalRecord> rows;
     if (wanted.empty()) return rows;
-    for (const RentalRecord& row : running)
-        if (rentalGroupIdentifier(row) == wanted) rows.push_back(row);
+    for (const RentalRecord& row : running) {
+        const std::string id = rentalGroupIdentifier(row);
+        if (id.empty()) throw StateError("Прокат не имеет UUID нового API");
+        if (id == wanted) rows.push_back(row);
+    }
     return rows;
 }
 
 QCoro::Task<void> openFoundRental(AppShellRuntime* runtime, std::string identifier) {
     AppShellState* shell = &runtime->state;
-    std::vector<RentalRecord> rows = foundRentalRows(shell->lists.workspace.runningRentals, identifier);
-    if (rows.empty()) {
-        if (shell->mounted()) {
-            co_await shell->showOperationError(
-                kFoundRecordNotOpenedTitle,
-                std::make_exception_ptr(StateError("Прокат больше не найден в локальных данных.")));
-        }
+    std::vector<RentalRecord> rows;
+    std::exception_ptr failure;
+    try {
+        rows = foundRentalRows(shell->lists.workspace.runningRentals, identifier);
+        if (rows.empty()) throw StateError("Прокат больше не найден в локальных данных.");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (shell->mounted()) co_await shell->showOperationError(kFoundRecordNotOpenedTitle, failure);
         co_return;
     }
     co_await openSection(shell, AppSection::rental);

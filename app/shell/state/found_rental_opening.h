@@ -16,11 +16,14 @@ namespace nurv {
 class AppShellRuntime;
 
 // The running items whose rental identifier (the trimmed group id) is
-// `identifier`, in list order; none for an empty identifier.
+// `identifier`, in list order; none for an empty identifier. A running item
+// without an identifier fails every opening with "Прокат не имеет UUID
+// нового API", since the group it belongs to cannot be told.
 std::vector<RentalRecord> foundRentalRows(const std::vector<RentalRecord>& running, const std::string& identifier);
 
 // A rental gone from the running list fails with "Прокат больше не найден в
-// локальных данных." under "Результат поиска не открыт"; otherwise the
+// локальных данных." under "Результат поиска не открыт" (as does an item
+// without an identifier, with its own words); otherwise the
 // section opens and the runtime's rental group road shows the card.
 QCoro::Task<void> openFoundRental(AppShellRuntime* runtime, std::string identifier);
 

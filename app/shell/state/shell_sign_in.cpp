@@ -109,6 +109,7 @@ SignOutShell ShellSignIn::signOutShell() {
         // No signed settings are in force without a user.
         applySignedSettingsValues(*shell, std::nullopt, sharedTariffShadowPricing());
         self->signedRefresh_.runtimeBasis.reset();
+        if (self->clearExternalCardOperations) self->clearExternalCardOperations();
         if (self->preferences) resetLayoutStateAfterSignOut(shell->workspace, *self->preferences);
         shell->actorUserId.reset();
         shell->sessionEmployeeText.clear();

@@ -68,6 +68,9 @@ public:
     std::function<QCoro::Task<bool>()> confirmLeave;
     // The sign-out step of remote support; none: nothing to wind down.
     std::function<QCoro::Task<void>()> signOutRemoteCleanup;
+    // At sign-out: forgets the register operations remembered as paid on a
+    // card terminal outside the register; none: nothing remembered.
+    std::function<void()> clearExternalCardOperations;
     // The start-up check of the entity cache, which runs beside the login
     // window: a login's exchange with the server runs during it, its writes
     // (the stored session) and the workspace, which reads the cache, wait

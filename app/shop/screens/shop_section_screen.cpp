@@ -27,6 +27,16 @@
 
 namespace nurv {
 
+std::optional<std::set<std::string>> shopSalesPointsInScope(const ShellPointScope& scope) {
+    if (userHasAllPointsAccess(scope)) return std::nullopt;
+    std::set<std::string> ids;
+    for (const RentalPoint& point : pointsInUserScope(scope)) {
+        std::string key = toLowerText(trimText(point.external_id.value_or("")));
+        if (!key.empty()) ids.insert(std::move(key));
+    }
+    return ids;
+}
+
 namespace {
 
 // The page reads the shell's lists where the shell keeps them (the runtime
@@ -48,14 +58,15 @@ ShopScreenInputs shopInputsOf(AppShellRuntime& runtime) {
     return inputs;
 }
 
-// The sales of the workspace's point (all points without one) in the period.
+// The sales of the user's points in the period.
 QCoro::Task<std::vector<ShopSaleHistoryEntry>> loadShopSalesOfPeriod(std::weak_ptr<ShellShopSaleHost> weakHost,
-                                                                     std::string pointKey, Instant from, Instant to) {
+                                                                     std::optional<std::set<std::string>> pointIds,
+                                                                     Instant from, Instant to) {
     std::vector<ShopSaleHistoryEntry> entries;
     const std::shared_ptr<ShellShopSaleHost> host = weakHost.lock();
     if (!host || host->operations() == nullptr) co_return entries;
     ShopSalesJournalFilter filter;
-    filter.pointId = std::move(pointKey);
+    filter.pointIds = std::move(pointIds);
     filter.from = from;
     filter.to = to;
     entries = shopSalesHistoryOf(loadShopSalesJournal(*host->operations(), filter));
@@ -166,9 +177,7 @@ ShopScreenServices shopServicesOf(AppShellRuntime& runtime, std::shared_ptr<QPoi
         };
     }
     services.historyLoader = [host, owner](Instant from, Instant to) {
-        const std::optional<RentalPoint>& point = owner->state.selectedPoint;
-        std::string key = point ? toLowerText(trimText(point->external_id.value_or(""))) : std::string();
-        return loadShopSalesOfPeriod(host, std::move(key), from, to);
+        return loadShopSalesOfPeriod(host, shopSalesPointsInScope(owner->state.pointScope()), from, to);
     };
     services.correctSale = [owner](ShopSaleJournalEntry sale, ShopSaleCorrectionResult result) {
         return correctSaleThroughCash(owner, std::move(sale), std::move(result));

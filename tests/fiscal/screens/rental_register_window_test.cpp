@@ -220,6 +220,15 @@ TEST_F(RentalRegisterWindowTest, TheRegisterEntriesFollowThePointsRegisterAndThe
     EXPECT_TRUE(kassa->calls().empty());
 }
 
+// A register remembered as taking cards on a terminal outside it is
+// forgotten at sign-out: the next login asks the register afresh.
+TEST_F(RentalRegisterWindowTest, TheTerminalsRememberedOutsideTheRegisterAreForgottenAtSignOut) {
+    signIn();
+    outsideTerminalKeys().insert("pt_5a1d0000000040008000000000000001|SN-window");
+    settleOnClock(clock, view->runtime().session.signOut());
+    EXPECT_TRUE(outsideTerminalKeys().empty());
+}
+
 TEST_F(RentalRegisterWindowTest, PrintingAgainListsTheRentalsPaymentsAsksAndPrintsTheMissingReceipt) {
     signIn();
     bindRegister(kPointRegisterKey);

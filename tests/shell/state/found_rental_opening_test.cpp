@@ -6,6 +6,7 @@
 #include "shell/state/found_rental_opening.h"
 
 #include "core/base/enum_text.h"
+#include "core/base/errors.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,7 @@ std::vector<std::int64_t> idsOf(const std::vector<RentalRecord>& rows) {
 }  // namespace
 
 TEST(FoundRentalRows, TakeTheItemsOfTheIdentifiedRentalOnly) {
-    const std::vector<RentalRecord> running = {runningItem(1, "r-1"), runningItem(2, " r-2 "), runningItem(3, "r-1"),
-                                               runningItem(4, std::nullopt), runningItem(5, "")};
+    const std::vector<RentalRecord> running = {runningItem(1, "r-1"), runningItem(2, " r-2 "), runningItem(3, "r-1")};
     const struct {
         const char* identifier;
         std::vector<std::int64_t> ids;
@@ -49,6 +49,23 @@ TEST(FoundRentalRows, TakeTheItemsOfTheIdentifiedRentalOnly) {
         {"r-1", {1, 3}}, {" r-1 ", {1, 3}}, {"r-2", {2}}, {"r-3", {}}, {"", {}}, {"  ", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(idsOf(foundRentalRows(running, c.identifier)), c.ids) << c.identifier;
+}
+
+// One running item without its rental's identifier refuses every rental
+// result, its own rental's too: which group it belongs to cannot be told.
+TEST(FoundRentalRows, AnItemWithoutItsRentalsIdentifierRefusesEveryResult) {
+    for (const std::optional<std::string>& missing : {std::optional<std::string>(), std::optional<std::string>(" ")}) {
+        const std::vector<RentalRecord> running = {runningItem(1, "r-1"), runningItem(2, missing),
+                                                   runningItem(3, "r-2")};
+        for (const char* identifier : {"r-1", "r-2"}) {
+            try {
+                foundRentalRows(running, identifier);
+                ADD_FAILURE() << identifier << " opened";
+            } catch (const StateError& error) {
+                EXPECT_STREQ(error.what(), "Прокат не имеет UUID нового API");
+            }
+        }
+    }
 }
 
 class FoundRentalOpeningTest : public ::testing::Test {
@@ -98,6 +115,14 @@ TEST_F(FoundRentalOpeningTest, OpensTheSectionThenTheGroupCardOrReportsAGoneRent
         EXPECT_EQ(steps, c.steps) << c.identifier;
         EXPECT_EQ(runtime.state.selectedSection, c.section) << c.identifier;
     }
+}
+
+TEST_F(FoundRentalOpeningTest, AnItemWithoutItsRentalsIdentifierIsToldAndOpensNothing) {
+    runtime.state.lists.workspace.runningRentals.push_back(runningItem(4, std::nullopt));
+    runtime.state.selectedSection = AppSection::home;
+    settleOnClock(clock, openFoundRental(&runtime, "r-1"));
+    EXPECT_EQ(steps, std::vector<std::string>{"dialog:Результат поиска не открыт: Прокат не имеет UUID нового API"});
+    EXPECT_EQ(runtime.state.selectedSection, AppSection::home);
 }
 
 TEST_F(FoundRentalOpeningTest, AnUnmountedShellOpensNoCard) {

@@ -814,5 +814,51 @@ TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
     EXPECT_FALSE(state->entity("clients", "cl-other"));
 }
 
+// A return to work keeps what the desk keeps of it (the issue's dates gone,
+// the moment and the count of reopens), so that the pulled row still asks
+// for a reason at the next status change; a cancelled repair is never resumed.
+TEST_F(StandinOperationsTest, AReopenedRepairKeepsItsReopenAsTheDeskDoes) {
+    const std::string repair = seedId(SeedKind::repair, 5);
+    ASSERT_EQ(payloadOf("repairs", repair).at("status"), "issued");
+    const auto reopen = [&](const std::string& at) {
+        return submit("repair_reopen",
+                      {{"repair_id", repair},
+                       {"expected_revision", state->entity("repairs", repair)->revision},
+                       {"reason", "Скрипит снова"},
+                       {"occurred_at", at}},
+                      kAdministrator);
+    };
+    EXPECT_EQ(codeOf(submit("repair_reopen", {{"repair_id", repair}, {"reason", "x"}})), "repair_reopen_forbidden");
+
+    ASSERT_EQ(reopen("2026-12-17T10:30:00Z").at("outcome"), "applied");
+    Json row = payloadOf("repairs", repair);
+    EXPECT_EQ(row.at("status"), "in_progress");
+    EXPECT_TRUE(row.at("issued_at").is_null()) << row.dump();
+    EXPECT_TRUE(row.at("closed_at").is_null()) << row.dump();
+    EXPECT_EQ(row.at("reopened_at"), "2026-12-17T10:30:00Z");
+    EXPECT_EQ(row.at("reopen_count"), 1);
+    EXPECT_EQ(codeOf(reopen("2026-12-17T10:31:00Z")), "repair_reopen_forbidden") << "a repair in work is not reopened";
+
+    const Json issued = submit("repair_issue", {{"repair_id", repair},
+                                                {"expected_revision", state->entity("repairs", repair)->revision},
+                                                {"shift_id", shift},
+                                                {"occurred_at", "2026-12-17T11:00:00Z"}});
+    ASSERT_EQ(issued.at("outcome"), "applied") << issued.dump();
+    EXPECT_EQ(payloadOf("repairs", repair).at("issued_at"), "2026-12-17T11:00:00Z");
+    ASSERT_EQ(reopen("2026-12-17T12:00:00Z").at("outcome"), "applied");
+    row = payloadOf("repairs", repair);
+    EXPECT_EQ(row.at("reopen_count"), 2);
+    EXPECT_EQ(row.at("reopened_at"), "2026-12-17T12:00:00Z");
+
+    const std::string cancelled = "rep-cancelled";
+    state->writeEntity("repairs", cancelled, Json{{"id", cancelled}, {"status", "cancelled"}, {"point_id", point}},
+                       "upsert", standinNow());
+    const std::int64_t cursor = state->cursor();
+    EXPECT_EQ(codeOf(submit("repair_reopen", {{"repair_id", cancelled}, {"reason", "x"}}, kAdministrator)),
+              "repair_reopen_forbidden");
+    EXPECT_EQ(state->cursor(), cursor);
+    EXPECT_EQ(payloadOf("repairs", cancelled).at("status"), "cancelled");
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -313,7 +313,9 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(BusinessOperationStore& s
 }
 
 std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const ShopSalesJournalFilter& filter) {
-    const std::string pointFilter = toLowerText(trimText(filter.pointId));
+    const auto pointPasses = [&filter](const std::string& pointId) {
+        return !filter.pointIds || filter.pointIds->count(pointId) != 0;
+    };
     std::optional<Instant> from = filter.from ? std::optional<Instant>(localDayStart(*filter.from)) : std::nullopt;
     std::optional<Instant> to = filter.to ? std::optional<Instant>(localDayEnd(*filter.to)) : std::nullopt;
     if (filter.from && filter.to && *from > *to) {
@@ -358,7 +360,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         std::string pointId = takeKey(view.pointId);
         if (pointId.empty()) pointId = columnKey(row, 1);
         const std::optional<Instant> at = localTimeOf(view.occurredAt);
-        if ((!pointFilter.empty() && pointId != pointFilter) || !at || !inPeriod(*at, from, to)) {
+        if (!pointPasses(pointId) || !at || !inPeriod(*at, from, to)) {
             saleIds.insert(leftOutIds.emplace_back(std::move(id)));
             return;
         }
@@ -515,7 +517,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         if (!at || !inPeriod(*at, from, to)) continue;
         std::string pointId = journalKey(payload, "point_id");
         if (pointId.empty()) pointId = journalKey(row, "point_id");
-        if (!pointFilter.empty() && pointId != pointFilter) continue;
+        if (!pointPasses(pointId)) continue;
         const double amount = journalAmount(firstOf(payload, {"final_amount", "amount"}));
         if (!isPositiveMoney(amount)) continue;
         std::string rowId = journalText(payload, "id");

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,9 @@ struct HistoricalCashSaleGroup {
 ShopSaleJournalEntry journalEntryFromLegacyGroup(const HistoricalCashSaleGroup& group);
 
 struct ShopSalesJournalFilter {
-    // The point's server id; empty: all points.
-    std::string pointId;
+    // The points' server ids, lower-cased; none: every point. An empty set
+    // lets no sale through (a user with no point in scope).
+    std::optional<std::set<std::string>> pointIds;
     // Local calendar days, both included; swapped when given backwards.
     std::optional<Instant> from;
     std::optional<Instant> to;

@@ -5,6 +5,7 @@
 
 #include "cash/shifts/corrections/shop_sale_correction.h"
 #include "cash/shifts/corrections/shop_sales_journal.h"
+#include "core/base/text.h"
 #include "core/words/cash_category_words.h"
 
 #include <gtest/gtest.h>
@@ -387,8 +388,14 @@ TEST_F(ShopSaleCorrectionTest, TheJournalFollowsCorrectionsStatusAndLegacyRows) 
     period.to = Instant::parseIso8601("2025-12-01T08:00:00");
     EXPECT_EQ(loadShopSalesJournal(*operations, period).size(), 1u);
     ShopSalesJournalFilter other;
-    other.pointId = "a0a0a0a0-0000-4000-8000-000000000009";
+    other.pointIds = std::set<std::string>{"a0a0a0a0-0000-4000-8000-000000000009"};
     EXPECT_TRUE(loadShopSalesJournal(*operations, other).empty());
+    ShopSalesJournalFilter both;
+    both.pointIds = std::set<std::string>{"a0a0a0a0-0000-4000-8000-000000000009", toLowerText(kIntentPoint)};
+    EXPECT_EQ(loadShopSalesJournal(*operations, both).size(), 1u);
+    ShopSalesJournalFilter none;
+    none.pointIds = std::set<std::string>{};
+    EXPECT_TRUE(loadShopSalesJournal(*operations, none).empty()) << "no point in scope lets no sale through";
 }
 
 TEST(ShopSalesJournalReadersTest, LinesAndEntriesAreReadLeniently) {

@@ -429,5 +429,55 @@ TEST_F(ShopSectionWindowTest, AClientAddedAfterTheOpenIsNamedInTheHistoryOnTheRe
               QStringLiteral("Продажа магазина"));
 }
 
+// The history shows the sales of every point the user may see, whatever
+// point the workspace has picked, and no other point's.
+TEST(ShopSalesPointsInScopeTest, TheHistoryFollowsAccessNotThePickedPoint) {
+    const auto point = [](std::int64_t id, const char* external) {
+        RentalPoint p;
+        p.id = id;
+        p.name = "Точка " + std::to_string(id);
+        p.external_id = std::string(external);
+        return p;
+    };
+    const RentalPoint north = point(1, " AAAA0001-0000-4000-8000-000000000001 ");
+    const RentalPoint south = point(2, "aaaa0002-0000-4000-8000-000000000002");
+    const auto scopeOf = [&](const char* role, BackendKind backend, bool scopeAll, std::set<std::string> accessible,
+                             std::optional<RentalPoint> picked) {
+        ShellPointScope scope;
+        scope.backend = backend;
+        LoginRecord login;
+        login.role = role;
+        scope.login = login;
+        scope.points = {north, south};
+        scope.selectedPoint = std::move(picked);
+        scope.accessiblePointIds = std::move(accessible);
+        scope.device.bound = true;
+        scope.device.scopeAll = scopeAll;
+        return scope;
+    };
+    const std::set<std::string> both{"aaaa0001-0000-4000-8000-000000000001", "aaaa0002-0000-4000-8000-000000000002"};
+    const std::set<std::string> northOnly{"aaaa0001-0000-4000-8000-000000000001"};
+    struct Case {
+        const char* name;
+        ShellPointScope scope;
+        std::optional<std::set<std::string>> expected;
+    };
+    const Case cases[] = {
+        {"an administrator of every point who picked one", scopeOf("admin", BackendKind::next, true, both, south),
+         std::nullopt},
+        {"an administrator on the legacy backend", scopeOf("admin", BackendKind::legacy, false, {}, north),
+         std::nullopt},
+        {"a cashier of one point with none picked", scopeOf("employee", BackendKind::next, false, northOnly, {}),
+         northOnly},
+        {"a cashier of one point who picked another", scopeOf("employee", BackendKind::next, false, northOnly, south),
+         northOnly},
+        {"an administrator of a desk bound to one point", scopeOf("admin", BackendKind::next, false, both, north),
+         both},
+        {"a user with no point in scope", scopeOf("employee", BackendKind::next, false, {}, north),
+         std::set<std::string>{}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shopSalesPointsInScope(c.scope), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace nurv::testing
