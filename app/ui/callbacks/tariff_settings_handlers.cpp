@@ -94,34 +94,4 @@ void editSingleTariffAction(const std::vector<TariffDefinition>& tariffs, const 
     handOnCheckedSet(std::move(next), onChange, showNotice);
 }
 
-QCoro::Task<void> runRegistryAction(std::function<QCoro::Task<void>()> action,
-                                    std::function<void(const std::string&)> showNotice,
-                                    std::function<bool()> isMounted) {
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && showNotice && (!isMounted || isMounted())) showNotice(describeServerRejection(failure));
-}
-
-QCoro::Task<void> refreshInventoryCategoryRegistryView(CategoryRegistryViewStore& store) {
-    if (store.busy()) co_return;
-    store.setBusy(true);
-    store.advanceRevision();
-    store.notifyListeners();
-    const std::string text = store.searchText();
-    std::exception_ptr failure;
-    try {
-        const std::optional<Json> registry = co_await store.fetchInventoryCategoryRegistry();
-        if (registry && !text.empty()) store.applyInventoryCategoryRegistry(*registry, text);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    store.setBusy(false);
-    store.notifyListeners();
-    if (failure) std::rethrow_exception(failure);
-}
-
 }  // namespace nurv

@@ -62,30 +62,4 @@ void editSingleTariffAction(const std::vector<TariffDefinition>& tariffs, const 
                             const std::function<void(std::vector<TariffDefinition>)>& onChange,
                             const std::function<void(const std::string&)>& showNotice);
 
-// Runs a registry refresh or reload of the panel; a failure is shown as its
-// readable text while the panel is mounted.
-QCoro::Task<void> runRegistryAction(std::function<QCoro::Task<void>()> action,
-                                    std::function<void(const std::string&)> showNotice,
-                                    std::function<bool()> isMounted);
-
-// The category registry view of the panel.
-class CategoryRegistryViewStore {
-public:
-    virtual ~CategoryRegistryViewStore() = default;
-    virtual bool busy() const = 0;
-    virtual void setBusy(bool busy) = 0;
-    virtual void advanceRevision() = 0;
-    virtual void notifyListeners() = 0;
-    virtual std::string searchText() const = 0;
-    // None when the server has no registry for us.
-    virtual QCoro::Task<std::optional<Json>> fetchInventoryCategoryRegistry() = 0;
-    virtual void applyInventoryCategoryRegistry(const Json& registry, const std::string& searchText) = 0;
-};
-
-// Unless a refresh runs already: busy, a new revision and a notice to the
-// listeners; the registry fetched and, with a search text, applied; busy
-// cleared and the listeners told again in every case, a failure passed on
-// after that.
-QCoro::Task<void> refreshInventoryCategoryRegistryView(CategoryRegistryViewStore& store);
-
 }  // namespace nurv

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include "support/async_test.h"
 
 #include <gtest/gtest.h>
 
@@ -118,73 +117,6 @@ TEST(TariffSettingsHandlers, SingleTariffEditReplacesTheSameId) {
         single, single[0], [&](const TariffDefinition&) { return tariff("ct_hour", false); }, onChange, notice);
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(notices, (std::vector<std::string>{kLastActiveTariffText}));
-}
-
-QCoro::Task<void> failingReload() {
-    throw std::runtime_error("Реестр категорий недоступен");
-    co_return;
-}
-QCoro::Task<void> fineReload() { co_return; }
-
-TEST(TariffSettingsHandlers, RegistryActionFailuresBecomeNotices) {
-    std::vector<std::string> notices;
-    bool mounted = true;
-    auto notice = [&](const std::string& text) { notices.push_back(text); };
-    testing::runTask(runRegistryAction(fineReload, notice, [&] { return mounted; }));
-    EXPECT_TRUE(notices.empty());
-    testing::runTask(runRegistryAction(failingReload, notice, [&] { return mounted; }));
-    EXPECT_EQ(notices, (std::vector<std::string>{"Реестр категорий недоступен"}));
-    mounted = false;
-    testing::runTask(runRegistryAction(failingReload, notice, [&] { return mounted; }));
-    EXPECT_EQ(notices.size(), 1u);
-}
-
-class FakeRegistryView : public CategoryRegistryViewStore {
-public:
-    bool busy() const override { return busy_; }
-    void setBusy(bool busy) override {
-        busy_ = busy;
-        log.push_back(busy ? "busy" : "idle");
-    }
-    void advanceRevision() override { ++revision; }
-    void notifyListeners() override { log.emplace_back("notify"); }
-    std::string searchText() const override { return text; }
-    QCoro::Task<std::optional<Json>> fetchInventoryCategoryRegistry() override {
-        log.emplace_back("fetch");
-        if (fail) throw std::runtime_error("нет связи");
-        co_return std::optional<Json>(answer);
-    }
-    void applyInventoryCategoryRegistry(const Json&, const std::string& t) override { log.push_back("apply " + t); }
-
-    bool busy_ = false;
-    bool fail = false;
-    int revision = 0;
-    std::string text;
-    std::optional<Json> answer = Json::object();
-    std::vector<std::string> log;
-};
-
-TEST(TariffSettingsHandlers, RegistryViewRefresh) {
-    FakeRegistryView view;
-    testing::runTask(refreshInventoryCategoryRegistryView(view));  // no search text: not applied
-    view.text = "самокат";
-    testing::runTask(refreshInventoryCategoryRegistryView(view));
-    view.answer.reset();
-    testing::runTask(refreshInventoryCategoryRegistryView(view));
-    EXPECT_EQ(view.log, (std::vector<std::string>{"busy", "notify", "fetch", "idle", "notify",                   //
-                                                  "busy", "notify", "fetch", "apply самокат", "idle", "notify",  //
-                                                  "busy", "notify", "fetch", "idle", "notify"}));
-    EXPECT_EQ(view.revision, 3);
-
-    view.log.clear();
-    view.fail = true;
-    EXPECT_THROW(testing::runTask(refreshInventoryCategoryRegistryView(view)), std::runtime_error);
-    EXPECT_EQ(view.log, (std::vector<std::string>{"busy", "notify", "fetch", "idle", "notify"}));
-
-    view.log.clear();
-    view.busy_ = true;  // a refresh runs already
-    testing::runTask(refreshInventoryCategoryRegistryView(view));
-    EXPECT_TRUE(view.log.empty());
 }
 
 }  // namespace
