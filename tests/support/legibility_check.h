@@ -4,7 +4,8 @@
 //   - contrast: the 1st and 99th percentile luminance of the pixels of its
 //     text's box differ by 4.5:1 (3:1 for text of 18 px and more and for
 //     a disabled control's);
-//   - nothing cut: a label or button that neither elides nor wraps is at
+//   - nothing cut: a button's label cut with «…» is cut; a label or button
+//     that neither elides nor wraps is at
 //     least as wide and high as its text needs, a word-wrapped label (a
 //     table's heading among them) at least as wide as its longest word (a
 //     narrower one breaks inside the word), and lies inside its shown
@@ -787,6 +788,12 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         // Nothing cut.
         const QFontMetrics metrics(widget->font());
         const auto* label = qobject_cast<const QLabel*>(widget);
+        // A button's label cut with «…» (the whole words in its hint) is
+        // cut, though the cut text fits the room it was cut to.
+        if (label != nullptr && qobject_cast<const QAbstractButton*>(label->parentWidget()) != nullptr &&
+            text.contains(QChar(0x2026)) && !label->toolTip().isEmpty() && !label->toolTip().contains(QChar(0x2026)))
+            found.push_back({name, QStringLiteral("cut"),
+                             QStringLiteral("button label \"%1\" of \"%2\"").arg(text, label->toolTip())});
         const bool wraps = label != nullptr && label->wordWrap();
         const bool elides = widget->property("elides").toBool();
         if (wraps && !elides) {

@@ -12,6 +12,24 @@
 
 namespace nurv {
 
+QString toolbarLabelLines(const QString& label, const QFontMetrics& metrics, int maxWidth) {
+    if (metrics.horizontalAdvance(label) <= maxWidth) return label;
+    // Words onto the first line while they fit; the rest on the second,
+    // cut only when even that does not fit.
+    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    qsizetype next = 0;
+    for (; next < words.size(); ++next) {
+        const QString longer = first.isEmpty() ? words[next] : first + QLatin1Char(' ') + words[next];
+        if (!first.isEmpty() && metrics.horizontalAdvance(longer) > maxWidth) break;
+        first = longer;
+    }
+    first = metrics.elidedText(first, Qt::ElideRight, maxWidth);
+    if (next >= words.size()) return first;
+    const QString rest = words.mid(next).join(QLatin1Char(' '));
+    return first + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, maxWidth);
+}
+
 ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* parent)
     : QPushButton(parent), options_(options) {
     setToolbarItemKind(this, ToolbarItemKind::button, options.label);
@@ -45,7 +63,7 @@ ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* 
     f.setPixelSize(14);
     f.setBold(true);
     label_->setFont(f);
-    label_->setText(QFontMetrics(f).elidedText(options.label, Qt::ElideRight, maxWidth));
+    label_->setText(toolbarLabelLines(options.label, QFontMetrics(f), maxWidth));
     label_->setMaximumWidth(maxWidth);
     label_->setToolTip(options.label);
     row->addWidget(label_);

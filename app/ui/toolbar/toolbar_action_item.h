@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QLabel;
 
 namespace nurv {
@@ -17,6 +18,11 @@ class SpinningIcon;
 
 inline constexpr int kToolbarLabelMaxWidth = 142;
 inline constexpr int kToolbarPrimaryLabelMaxWidth = 260;
+
+// The label as the button shows it, at most `maxWidth` wide: on one line
+// when it fits, else its words on two lines (both fit the 46 px button),
+// cut with an ellipsis only where two lines do not hold it.
+QString toolbarLabelLines(const QString& label, const QFontMetrics& metrics, int maxWidth);
 
 struct ToolbarActionItemOptions {
     QString label;

@@ -12,6 +12,7 @@
 #include "ui_screenshots.h"
 
 #include "support/fake_clock.h"
+#include "support/legibility_check.h"
 #include "support/stepped_animation_driver.h"
 #include "support/text_contrast.h"
 
@@ -174,6 +175,49 @@ TEST_F(ToolbarControlsTest, ActionItemsDisabledBusyAndCut) {
     EXPECT_EQ(primary->labelView()->maximumWidth(), 260);
     EXPECT_GT(primary->labelView()->text().size(), plain->labelView()->text().size());
     EXPECT_EQ(plain->property("toolbarItemKind").toString(), QStringLiteral("button"));
+}
+
+// A label longer than its room shows its words on two lines, cut only
+// where two lines do not hold it; the look check finds a button's label cut
+// with «…», which a one-line cut would pass (the cut text fits its room).
+TEST_F(ToolbarControlsTest, ALongLabelWrapsToTwoLinesAndTheLookCheckFindsACutOne) {
+    QFont font;
+    font.setPixelSize(14);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const struct {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"История", "История"},
+        {"Открыть пользователя", "Открыть\nпользователя"},
+        {"Удалить пользователя", "Удалить\nпользователя"},
+        {"Переместить на другую точку", "Переместить на\nдругую точку"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = toolbarLabelLines(QString::fromUtf8(c.label), metrics, kToolbarLabelMaxWidth);
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.label;
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            EXPECT_LE(metrics.horizontalAdvance(line), kToolbarLabelMaxWidth) << c.label;
+    }
+
+    auto* whole = place(new ToolbarActionItem({QStringLiteral("Открыть пользователя"), [] {}}), {10, 10});
+    whole->resize(whole->sizeHint());
+    auto* cut = place(new QPushButton, {10, 80});
+    auto* cutLabel = new QLabel(metrics.elidedText(QStringLiteral("Удалить пользователя"), Qt::ElideRight, 142), cut);
+    cutLabel->setObjectName(QStringLiteral("cut-toolbar-label"));
+    cutLabel->setFont(font);
+    cutLabel->setToolTip(QStringLiteral("Удалить пользователя"));
+    cutLabel->adjustSize();
+    cut->resize(cutLabel->width() + 28, 46);
+    cutLabel->move(14, 12);
+    cutLabel->show();
+    QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    std::vector<QString> cutNames;
+    for (const testing::LegibilityFinding& finding : testing::legibilityFindings(*window, image))
+        if (finding.kind == QLatin1String("cut")) cutNames.push_back(finding.widget);
+    EXPECT_EQ(cutNames, std::vector<QString>{QStringLiteral("cut-toolbar-label")});
 }
 
 // The icon of a filled primary item, turning while busy or still, is drawn
