@@ -1,6 +1,7 @@
 // The stand-in's catalogue engine: the register settings (the register of
 // each point, the receipt lines of each kind of payment, the shared cashier),
-// the payment methods, the points' hours and site details, the menu and the
+// the payment methods, the points' hours and site details, the answers to
+// «Откуда узнали», the menu and the
 // status words and the rental categories, each a signed catalogue document
 // with its revisions. A
 // publication replaces the records over the revision its author saw; a
@@ -44,8 +45,9 @@ constexpr const char* kCatalogsPart = "catalogs";
 // Operation ids of publications the stand-in remembers per kind, for
 // answering a repeat.
 constexpr std::size_t kRememberedOperations = 64;
-const std::vector<std::string> kCatalogKinds = {"kassa",         "receipt_line", "kassa_cashier", "payment_method",
-                                                "point_profile", "menu",         "status",        "rental_category"};
+const std::vector<std::string> kCatalogKinds = {"kassa",         "receipt_line", "kassa_cashier",  "payment_method",
+                                                "point_profile", "menu",         "status",         "rental_category",
+                                                "referral_source"};
 constexpr const char* kRentalCategoryKind = "rental_category";
 
 ServerResponse catalogRefusal(int status, const std::string& code, const std::string& message) {
@@ -252,6 +254,18 @@ private:
             records.push_back(line("rl_booking", "Предоплата брони", "Предоплата проката велосипеда", 4, 1));
             records.push_back(line("rl_repair", "Ремонт", "Ремонт велосипеда", 3, 4));
             records.push_back(line("rl_sale", "Продажа", "Товар", 1, 4));
+        } else if (kind == "referral_source") {
+            // The organisation's answers to «Откуда узнали»; the last takes
+            // the client's own words.
+            for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
+                     {"rs_2gis", "2ГИС"},
+                     {"rs_yandex", "Яндекс"},
+                     {"rs_internet", "Интернет"},
+                     {"rs_vk", "ВК"},
+                     {"rs_word", "Сарафан"},
+                     {"rs_passing", "Проходили мимо"}})
+                records.push_back(record(id, title, true, Json::object()));
+            records.push_back(record("rs_own", "Свой вариант ответа", true, Json{{"free_text", true}}));
         } else if (kind == "payment_method") {
             for (const auto& [method, title] : std::vector<std::pair<const char*, const char*>>{
                      {"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}})

@@ -211,6 +211,27 @@ Json registryCategory(const std::string& base, const std::map<std::string, std::
 // changes the registry, a change of the registry is the catalogue's next
 // revision, «Вернуть» of the journal brings the old name back to both) and
 // «Договоры и правила» with the rental documents and contract rules.
+// «Откуда узнали» is one of the lists the stand-in keeps: the page opens
+// on its starting revision with the answers the new-client form offers.
+TEST_F(StandinMenuStatusCataloguesTest, TheReferralSourcesAreServedAsAListOfTheirOwn) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::superAdminCenter));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-referral_source")));
+    ASSERT_TRUE(runWhileServed([&] {
+        return labelText(QStringLiteral("nurv-catalog-header")) == QStringLiteral("Откуда узнали · Ревизия 0");
+    })) << labelText(QStringLiteral("nurv-catalog-header")).toStdString() << " "
+        << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
+    for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
+             {"rs_2gis", "2ГИС"}, {"rs_word", "Сарафан"}, {"rs_own", "Свой вариант ответа"}}) {
+        auto* field = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-title-") + QString::fromUtf8(id));
+        ASSERT_NE(field, nullptr) << id << shownWindows();
+        EXPECT_EQ(field->text(), QString::fromUtf8(title));
+    }
+}
+
 TEST_F(StandinMenuStatusCataloguesTest, TheRentalCategoriesAreTheRegistrysAndTheDocumentsAreBesideThem) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
