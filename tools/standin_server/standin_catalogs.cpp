@@ -45,9 +45,9 @@ constexpr const char* kCatalogsPart = "catalogs";
 // Operation ids of publications the stand-in remembers per kind, for
 // answering a repeat.
 constexpr std::size_t kRememberedOperations = 64;
-const std::vector<std::string> kCatalogKinds = {"kassa",         "receipt_line", "kassa_cashier",  "payment_method",
-                                                "point_profile", "menu",         "status",         "rental_category",
-                                                "referral_source"};
+const std::vector<std::string> kCatalogKinds = {"kassa",          "receipt_line",    "kassa_cashier",
+                                                "payment_method", "point_profile",   "menu",
+                                                "status",         "rental_category", "referral_source"};
 constexpr const char* kRentalCategoryKind = "rental_category";
 
 ServerResponse catalogRefusal(int status, const std::string& code, const std::string& message) {
@@ -257,13 +257,13 @@ private:
         } else if (kind == "referral_source") {
             // The organisation's answers to «Откуда узнали»; the last takes
             // the client's own words.
-            for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
-                     {"rs_2gis", "2ГИС"},
-                     {"rs_yandex", "Яндекс"},
-                     {"rs_internet", "Интернет"},
-                     {"rs_vk", "ВК"},
-                     {"rs_word", "Сарафан"},
-                     {"rs_passing", "Проходили мимо"}})
+            for (const auto& [id, title] :
+                 std::vector<std::pair<const char*, const char*>>{{"rs_2gis", "2ГИС"},
+                                                                  {"rs_yandex", "Яндекс"},
+                                                                  {"rs_internet", "Интернет"},
+                                                                  {"rs_vk", "ВК"},
+                                                                  {"rs_word", "Сарафан"},
+                                                                  {"rs_passing", "Проходили мимо"}})
                 records.push_back(record(id, title, true, Json::object()));
             records.push_back(record("rs_own", "Свой вариант ответа", true, Json{{"free_text", true}}));
         } else if (kind == "payment_method") {

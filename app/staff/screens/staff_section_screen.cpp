@@ -233,7 +233,7 @@ StaffListConfig usersConfig(StaffSection* section, QPointer<QWidget> view) {
             row.selected = *shownSelection && isSameAccountRecord(**shownSelection, u);
             row.selectedBackground = colors.primaryTint;
             row.leading = pending ? rentalGlyphIcon(RentalGlyph::clock, colors.warning)
-                                  : rentalGlyphIcon(RentalGlyph::eye, colors.primary);
+                                  : rentalGlyphIcon(RentalGlyph::accountCircle, colors.primary);
             row.title = login;
             row.subtitle = staffText(joinNonEmptyTexts({trimText(u.fullname), role, employee}, " · "));
             DataListCell loginCell;
@@ -271,9 +271,10 @@ StaffListConfig usersConfig(StaffSection* section, QPointer<QWidget> view) {
     const AppColors& colors = currentAppColors();
     config.actions = {
         {QStringLiteral("users_new"), QStringLiteral("Новый пользователь"),
-         rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, true, mayCreate, false,
+         rentalGlyphIcon(RentalGlyph::personAdd, colors.onPrimary), false, true, mayCreate, false,
          [ed] { static_cast<void>(ed->openNewUserEditor()); }},
-        {QStringLiteral("users_open"), QStringLiteral("Открыть пользователя"), QIcon(), false, false, mayEdit, true,
+        {QStringLiteral("users_open"), QStringLiteral("Открыть пользователя"),
+         rentalGlyphIcon(RentalGlyph::openInNew, colors.primary), false, false, mayEdit, true,
          [ed, shownSelection] {
              if (*shownSelection) static_cast<void>(ed->openUserEditor(**shownSelection));
          }},
@@ -327,7 +328,7 @@ StaffListDescription usersListDescription() {
     description.restore = restoreUsersListFilters;
     description.columns = {
         {QStringLiteral("Логин"), 4}, {QStringLiteral("Роль / сотрудник"), 2}, {QStringLiteral("Статус"), 2}};
-    description.emptyIcon = rentalGlyphIcon(RentalGlyph::eye, colors.textMuted, 40);
+    description.emptyIcon = rentalGlyphIcon(RentalGlyph::accountCircle, colors.textMuted, 40);
     description.emptyTitle = QStringLiteral("Пользователи еще не загружены");
     description.emptyHint = QStringLiteral("Загрузите базу или нажмите «Новый пользователь».");
     description.noMatchHint = QStringLiteral("Очистите поиск или фильтр по роли.");

@@ -122,6 +122,25 @@ void drawGlyph(QPainter& p, RentalGlyph glyph) {
             p.drawLine(QPointF(12, 5), QPointF(12, 19));
             p.drawLine(QPointF(5, 12), QPointF(19, 12));
             break;
+        case RentalGlyph::accountCircle: {
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawEllipse(QPointF(12, 10), 3, 3);
+            QPainterPath shoulders;
+            shoulders.moveTo(6.5, 18.5);
+            shoulders.cubicTo(8, 15, 16, 15, 17.5, 18.5);
+            p.drawPath(shoulders);
+            break;
+        }
+        case RentalGlyph::personAdd: {
+            p.drawEllipse(QPointF(10, 8.5), 3.5, 3.5);
+            QPainterPath body;
+            body.moveTo(3.5, 19.5);
+            body.cubicTo(4.5, 13.5, 15.5, 13.5, 16.5, 19.5);
+            p.drawPath(body);
+            p.drawLine(QPointF(19, 6), QPointF(19, 12));
+            p.drawLine(QPointF(16, 9), QPointF(22, 9));
+            break;
+        }
         case RentalGlyph::busyCalendar:
             p.drawRoundedRect(QRectF(4, 6, 16, 14), 2, 2);
             p.drawLine(QPointF(4, 10), QPointF(20, 10));

@@ -33,6 +33,8 @@ enum class RentalGlyph {
     busyCalendar,
     filterOff,
     history,
+    accountCircle,
+    personAdd,
 };
 
 QIcon rentalGlyphIcon(RentalGlyph glyph, const QColor& color, int size = 20);

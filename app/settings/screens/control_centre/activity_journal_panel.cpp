@@ -128,7 +128,7 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("activity-journal-search"));
     search_->setPlaceholderText(QStringLiteral("Поиск по всему журналу"));
-    search_->addAction(tintedIcon(appEyeIcon(), c.textSecondary, 16), QLineEdit::LeadingPosition);
+    search_->addAction(tintedIcon(appSearchIcon(), c.textSecondary, 16), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { applyActivityJournalSearch(text); });
     column->addWidget(search_);
 

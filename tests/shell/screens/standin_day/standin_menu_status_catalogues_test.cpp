@@ -222,8 +222,8 @@ TEST_F(StandinMenuStatusCataloguesTest, TheReferralSourcesAreServedAsAListOfThei
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-referral_source")));
     ASSERT_TRUE(runWhileServed([&] {
         return labelText(QStringLiteral("nurv-catalog-header")) == QStringLiteral("Откуда узнали · Ревизия 0");
-    })) << labelText(QStringLiteral("nurv-catalog-header")).toStdString() << " "
-        << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
+    })) << labelText(QStringLiteral("nurv-catalog-header")).toStdString()
+        << " " << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
     for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
              {"rs_2gis", "2ГИС"}, {"rs_word", "Сарафан"}, {"rs_own", "Свой вариант ответа"}}) {
         auto* field = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-title-") + QString::fromUtf8(id));
