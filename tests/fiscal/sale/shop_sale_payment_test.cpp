@@ -116,6 +116,32 @@ TEST_F(ShopSalePaymentTest, ACashSaleSendsOneCashPaymentAfterTheSave) {
     EXPECT_EQ(kassa.count("create"), 1U);
 }
 
+// A point without a register takes a card by hand: no terminal dialog, no
+// register request, and the sale is saved.
+TEST_F(ShopSalePaymentTest, ACardSaleAtAPointWithoutARegisterIsSavedWithoutTheRegister) {
+    ShopSalePayment unbound = sale("Карта");
+    unbound.binding.reset();
+    run(payShopSaleByCard(&shell, &shell, unbound));
+    testing::spinPending();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(shell.titles.empty());
+    EXPECT_TRUE(kassa.calls().empty());
+}
+
+// Bonuses that cover the whole total leave no line: nothing goes to the
+// register, by card or in cash, and the sale is saved.
+TEST_F(ShopSalePaymentTest, ASalePaidWhollyByBonusesMakesNoRegisterRequest) {
+    for (const char* method : {"Карта", "cash"}) {
+        ShopSalePayment bonuses = sale(method);
+        bonuses.parts = {{"goods", 0}, {"bonus", 0}};
+        run(payShopSaleByCard(&shell, &shell, bonuses));
+        testing::spinPending();
+    }
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(shell.titles.empty());
+    EXPECT_TRUE(kassa.calls().empty());
+}
+
 TEST_F(ShopSalePaymentTest, ACardSaleIsPaidThenSavedThenItsReceiptFollowed) {
     kassa.scriptDefault({KassaScriptStep{"paid"}});
     kassa.scriptReceipt({KassaScriptStep{"done"}});
