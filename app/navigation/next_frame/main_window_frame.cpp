@@ -195,6 +195,7 @@ MainWindowFrame::MainWindowFrame(MainWindowTopBar model, Clock& clock, QWidget* 
     root_->setSpacing(0);
     search_ = new TopBarSearchField(clock_, model_.search, model_.openSearchResult, this);
     notice_ = new TopBarStatusMessage(clock_, this);
+    account_ = new ShellAccountMenu(model_, width() < kTopBarVeryWideWidth, this);
     rebuild();
 }
 
@@ -221,6 +222,9 @@ void MainWindowFrame::rebuild() {
     // colours of a switched theme here.
     search_->setParent(this);
     notice_->setParent(this);
+    // The account button is kept too: a rebuild (a notice, a sync state)
+    // would otherwise close its open menu under the person's pointer.
+    account_->setParent(this);
     search_->applyPalette();
     notice_->applyPalette();
     delete sidebar_.data();
@@ -473,8 +477,10 @@ QWidget* MainWindowFrame::buildTopBar() {
         std::function<void()> press = model_.syncRunning ? std::function<void()>() : model_.runManualSync;
         fixed->addWidget(new ShellSyncButton(model_.syncRunning, palette.primaryStrong, std::move(press), fixedItems_));
     }
-    account_ = new ShellAccountMenu(model_, width() < kTopBarVeryWideWidth, fixedItems_);
+    account_->setParent(fixedItems_);
+    account_->setModel(model_);
     fixed->addWidget(account_);
+    account_->show();
     if (model_.windowButtons)
         if (QWidget* buttons = model_.windowButtons()) fixed->addWidget(buttons);
     row->addWidget(fixedItems_);

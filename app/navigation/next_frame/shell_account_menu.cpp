@@ -198,7 +198,10 @@ void ShellAccountMenu::setCompact(bool compact) {
 }
 
 void ShellAccountMenu::rebuildFace() {
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+    // The face is made anew; an open menu (a window of its own) stays open
+    // and keeps taking clicks.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != popup_) delete child;
     delete layout();
     const AppPalette& palette = appPaletteOf(parentWidget());
     setToolTip(toQString(model_.userCaption + " · " + model_.pointCaption));
@@ -234,7 +237,9 @@ void ShellAccountMenu::rebuildFace() {
         row->addWidget(avatarBox);
     }
     row->addWidget(frameLabel(QStringLiteral("⌄"), palette.textMuted, this));
-    for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget* child : findChildren<QWidget*>())
+        if (popup_.isNull() || (child != popup_ && !popup_->isAncestorOf(child)))
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedWidth(row->sizeHint().width());
 }
 

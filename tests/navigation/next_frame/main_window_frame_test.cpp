@@ -243,6 +243,41 @@ TEST(MainWindowFrame, SyncButtonFollowsTheRun) {
     EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-sync"), nullptr);
 }
 
+// The account menu stays open while the frame rebuilds around it (a notice,
+// a sync state, the queue's counters), and its choice acts on the frame's
+// newest inputs.
+TEST(MainWindowFrame, TheOpenAccountMenuLivesThroughARebuild) {
+    MainWindowFrameFrameFixture f;
+    auto frame = f.shown(1400);
+    auto* account = mainWindowFrameChild<ShellAccountMenu>(*frame, "nurv3-account");
+    ASSERT_NE(account, nullptr);
+    account->openMenu();
+    QApplication::processEvents();
+    const QPointer<QWidget> popup = account->popup();
+    ASSERT_FALSE(popup.isNull());
+    ASSERT_TRUE(popup->isVisible());
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+        f.model.statusMessage = "Синхронизация " + std::to_string(rebuild);
+        ++f.model.statusChangeCount;
+        f.model.queueCounters = SendQueueCounters{rebuild, 0};
+        f.model.syncRunning = rebuild % 2 == 1;
+        frame->setModel(f.model);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(mainWindowFrameChild<ShellAccountMenu>(*frame, "nurv3-account"), account);
+    ASSERT_FALSE(popup.isNull()) << "the open menu was closed by a rebuild";
+    EXPECT_TRUE(popup->isVisible());
+    // Its rows still take the click: the sign-out acts.
+    QAbstractButton* signOut = nullptr;
+    for (QAbstractButton* row : popup->findChildren<QAbstractButton*>())
+        if (row->property("menuValue").toString() == QLatin1String("logout")) signOut = row;
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_FALSE(signOut->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(f.calls, (Keys{"signout"}));
+}
+
 TEST(MainWindowFrame, StatusNoticeShowsANewCounterFor4Seconds) {
     MainWindowFrameFrameFixture f;
     f.model.statusMessage = "Запуск";
