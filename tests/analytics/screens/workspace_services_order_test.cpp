@@ -44,7 +44,8 @@ protected:
     void TearDown() override {
         // The requests the services started (the update check) end while
         // their clock and server are still there, not in a later case.
-        EXPECT_TRUE(spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }));
+        EXPECT_TRUE(spinForAtMost([] { return AppHttpClient::requestsInFlightInProcess() == 0; },
+                                  std::chrono::milliseconds(10000)));
         if (runtime) runtime->dispose();
         runtime.reset();
         cash.reset();
