@@ -44,6 +44,7 @@
 #include "shell/tours/guided_tour_overlay.h"
 #include "sync/screens/refresh_shortcut_handler.h"
 #include "ui/dialogs/mandatory_update_screen.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/dialogs/update_offer_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/window/window_control_buttons.h"
@@ -89,7 +90,7 @@ QCoro::Task<void> showMandatoryScreen(QPointer<QWidget> context, AppUpdateServic
     MandatoryInstallAction install = [updates, manifest](UpdateProgressListener listener) {
         return updates->installUpdate(manifest, true, std::move(listener));
     };
-    MandatoryUpdateScreen screen(manifest, std::move(install), context);
+    ScreenDialog<MandatoryUpdateScreen> screen(context.data(), manifest, std::move(install));
     screen.exec();
 }
 
@@ -414,7 +415,7 @@ void AppShell::showPasswordChangeDialog() {
         return changePasswordOfSession(&runtime->services.authSessions.get(), &runtime->services.mainApi.get(),
                                        std::move(withToken), std::move(current), std::move(next));
     };
-    PasswordChangeDialog dialog(std::move(submit), this);
+    ScreenDialog<PasswordChangeDialog> dialog(this, std::move(submit));
     if (dialog.exec() != QDialog::Accepted) return;
     shell.applyChange([&shell] { shell.postStatus(password_dialog::kChangedNotice); });
 }
