@@ -1,13 +1,21 @@
 #include "core/startup/application_startup.h"
 
 #include "core/database/main_database_open.h"
+#include "core/errors/person_error_text.h"
+#include "core/startup/demo_data_reset.h"
+#include "core/startup/startup_failure_text.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
 
+#include <cerrno>
+#include <fstream>
+
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/fake_http_server.h"
 #include "support/recording_window_manager.h"
+#include "support/store_faults.h"
 #include "support/temp_dir.h"
 
 namespace nurv {
@@ -182,6 +190,99 @@ TEST_F(ApplicationStartupTest, AFreeDatabaseShowsNoStartScreenAndNeverWaits) {
     runTask(runApplicationStartup(s, {}));
     EXPECT_TRUE(screens.empty());
     EXPECT_EQ(clock.pendingCalls(), 0U);
+}
+
+// A local store that cannot be used ends the start with the window's one
+// text: the cause and what to do, in Russian; the engine's or the system's
+// English text (and the folder's path) never reaches it.
+TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCauseInRussian) {
+    struct Case {
+        std::string name;
+        // Prepares the data folder `folder`; false skips the case.
+        std::function<bool(const std::filesystem::path& folder)> prepare;
+        std::string expected;
+    };
+    std::optional<testing::SmallDisk> disk;
+    const auto writeFile = [](const std::filesystem::path& file, const std::string& bytes) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    };
+    const std::vector<Case> cases = {
+        {"damaged",
+         [&](const std::filesystem::path& folder) {
+             writeFile(folder / "KaristoNext" / "karisto_next.db",
+                       std::string("SQLite format 3", 16) + std::string(4080, '\x7f') + std::string(8192, 'x'));
+             return true;
+         },
+         ""},
+        {"foreign",
+         [&](const std::filesystem::path& folder) {
+             writeFile(folder / "KaristoNext" / "karisto_next.db", std::string(8192, 'n'));
+             return true;
+         },
+         databaseFaultText(26)},
+        {"folder missing (a file in its place)",
+         [&](const std::filesystem::path& folder) {
+             writeFile(folder / "KaristoNext", "not a folder");
+             return true;
+         },
+         databaseFaultText(14)},
+        {"full disk",
+         [&](const std::filesystem::path& folder) {
+             disk.emplace(folder, 2);
+             if (!disk->mounted()) return false;
+             disk->fill();
+             return true;
+         },
+         *fileSystemFaultText(ENOSPC)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = tempDir() / "cases" / "nurv_demo_test_data";
+        std::filesystem::remove_all(tempDir() / "cases");
+        if (!c.prepare(folder)) {
+            std::cout << "skipped " << c.name << ": no right to mount a small disk here\n";
+            continue;
+        }
+        AppDataLocation caseLocation;
+        caseLocation.buildOverride = folder.string();
+        MainDatabase mainDatabase(caseLocation);
+        UiPreferenceStore mainPreferences(mainDatabase);
+        testing::FakeHttpServer server;
+        server.route("GET", "/health",
+                     testing::FakeResponse::json(200, {{"status", "ok"}, {"demo_epoch", "20260101-0123abcd"}}));
+        testing::FakeClock clock;
+        DemoEpochState epoch;
+        DemoResetSettings reset;
+        reset.demoEdition = true;
+        reset.folder = folder;
+        reset.baseUrl = server.baseUrl();
+        reset.clock = &clock;
+        reset.state = &epoch;
+        StartupServices s = services();
+        s.location = caseLocation;
+        s.preferences = &mainPreferences;
+        s.resetDemoDataOnNewEpoch = [reset] { return resetDemoDataOnNewEpoch(reset); };
+        std::exception_ptr failure;
+        try {
+            runTask(runApplicationStartup(s, {}));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ASSERT_TRUE(failure);
+        const std::string shown = startupFailureText(failure);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(shown == std::string(kStartupFailedText) + " " + databaseFaultText(11) ||
+                        shown == std::string(kStartupFailedText) + " " + databaseFaultText(26))
+                << shown;
+        } else {
+            EXPECT_EQ(shown, std::string(kStartupFailedText) + " " + c.expected);
+        }
+        EXPECT_EQ(shown.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ/"), std::string::npos)
+            << shown;
+        if (disk) disk->unmount();
+        disk.reset();
+    }
 }
 
 TEST_F(ApplicationStartupTest, BackgroundFailureIsSwallowedButWindowAndResetFailuresEndTheStart) {
