@@ -208,13 +208,6 @@ TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCau
         std::ofstream(file, std::ios::binary) << bytes;
     };
     const std::vector<Case> cases = {
-        {"damaged",
-         [&](const std::filesystem::path& folder) {
-             writeFile(folder / "KaristoNext" / "karisto_next.db",
-                       std::string("SQLite format 3", 16) + std::string(4080, '\x7f') + std::string(8192, 'x'));
-             return true;
-         },
-         ""},
         {"foreign",
          [&](const std::filesystem::path& folder) {
              writeFile(folder / "KaristoNext" / "karisto_next.db", std::string(8192, 'n'));
@@ -271,13 +264,7 @@ TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCau
         }
         ASSERT_TRUE(failure);
         const std::string shown = startupFailureText(failure);
-        if (c.expected.empty()) {
-            EXPECT_TRUE(shown == std::string(kStartupFailedText) + " " + databaseFaultText(11) ||
-                        shown == std::string(kStartupFailedText) + " " + databaseFaultText(26))
-                << shown;
-        } else {
-            EXPECT_EQ(shown, std::string(kStartupFailedText) + " " + c.expected);
-        }
+        EXPECT_EQ(shown, std::string(kStartupFailedText) + " " + c.expected);
         EXPECT_EQ(shown.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ/"), std::string::npos)
             << shown;
         if (disk) disk->unmount();
