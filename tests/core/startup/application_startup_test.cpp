@@ -203,6 +203,7 @@ TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCau
         std::string expected;
     };
     std::optional<testing::SmallDisk> disk;
+    const std::string kEpoch = "20260101-0123abcd";
     const auto writeFile = [](const std::filesystem::path& file, const std::string& bytes) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << bytes;
@@ -211,12 +212,14 @@ TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCau
         {"foreign",
          [&](const std::filesystem::path& folder) {
              writeFile(folder / "KaristoNext" / "karisto_next.db", std::string(8192, 'n'));
+             writeFile(folder / kDemoEpochFileName, kEpoch);  // the same epoch: the demo reset keeps the folder
              return true;
          },
          databaseFaultText(26)},
         {"folder missing (a file in its place)",
          [&](const std::filesystem::path& folder) {
              writeFile(folder / "KaristoNext", "not a folder");
+             writeFile(folder / kDemoEpochFileName, kEpoch);
              return true;
          },
          databaseFaultText(14)},
@@ -242,8 +245,7 @@ TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCau
         MainDatabase mainDatabase(caseLocation);
         UiPreferenceStore mainPreferences(mainDatabase);
         testing::FakeHttpServer server;
-        server.route("GET", "/health",
-                     testing::FakeResponse::json(200, {{"status", "ok"}, {"demo_epoch", "20260101-0123abcd"}}));
+        server.route("GET", "/health", testing::FakeResponse::json(200, {{"status", "ok"}, {"demo_epoch", kEpoch}}));
         testing::FakeClock clock;
         DemoEpochState epoch;
         DemoResetSettings reset;
