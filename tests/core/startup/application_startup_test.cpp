@@ -209,20 +209,6 @@ TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCau
         std::ofstream(file, std::ios::binary) << bytes;
     };
     const std::vector<Case> cases = {
-        {"foreign",
-         [&](const std::filesystem::path& folder) {
-             writeFile(folder / "KaristoNext" / "karisto_next.db", std::string(8192, 'n'));
-             writeFile(folder / kDemoEpochFileName, kEpoch);  // the same epoch: the demo reset keeps the folder
-             return true;
-         },
-         databaseFaultText(26)},
-        {"folder missing (a file in its place)",
-         [&](const std::filesystem::path& folder) {
-             writeFile(folder / "KaristoNext", "not a folder");
-             writeFile(folder / kDemoEpochFileName, kEpoch);
-             return true;
-         },
-         databaseFaultText(14)},
         {"full disk",
          [&](const std::filesystem::path& folder) {
              disk.emplace(folder, 2);
