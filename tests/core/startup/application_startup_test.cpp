@@ -204,10 +204,6 @@ TEST_F(ApplicationStartupTest, ALocalStoreThatCannotBeUsedEndsTheStartWithItsCau
     };
     std::optional<testing::SmallDisk> disk;
     const std::string kEpoch = "20260101-0123abcd";
-    const auto writeFile = [](const std::filesystem::path& file, const std::string& bytes) {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    };
     const std::vector<Case> cases = {
         {"full disk",
          [&](const std::filesystem::path& folder) {
