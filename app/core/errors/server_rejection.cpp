@@ -56,22 +56,23 @@ std::string describeServerRejection(const Json& error, const std::optional<std::
 }
 
 std::string describeServerRejection(const std::exception& error, const std::optional<std::string>& detail) {
+    // A failure of the local store or of the system's files is no refusal:
+    // it is told by its kind, its English text goes to the log only.
+    if (std::optional<std::string> local = localFaultText(error)) return *local;
     // what-for-code: the refusal's text is read for its reason code
     return describeServerRejection(Json(std::string(error.what())), detail);
 }
 
 std::string describeServerRejection(const std::exception_ptr& error, const std::optional<std::string>& detail) {
-    std::string text;
     if (error) {
         try {
             std::rethrow_exception(error);
-            // what-for-code: the refusal's text is read for its reason code
         } catch (const std::exception& failure) {
-            text = failure.what();
+            return describeServerRejection(failure, detail);
         } catch (...) {
         }
     }
-    return describeServerRejection(Json(std::move(text)), detail);
+    return describeServerRejection(Json(std::string()), detail);
 }
 
 }  // namespace nurv
