@@ -6,6 +6,7 @@
 #include "support/async_test.h"
 #include "support/input/app_window_input_injector.h"
 #include "support/input/unavailable_injector.h"
+#include "typed_key_cases.h"
 #include "ui/platform/qt_win32_window_api.h"
 
 #include <QApplication>
@@ -191,6 +192,33 @@ TEST_F(QtWindowInputTest, ADialogOpenedDuringTheSessionTakesClicksTextAndDoubleC
     ASSERT_TRUE(injector->inject(RemoteTextInput("z")).accepted);
     ASSERT_TRUE(testing::spinUntil([this] { return !content->events.empty(); }));
     EXPECT_EQ(content->events, std::vector<std::string>{"text z"});
+}
+
+// What reached the content as typed: texts as they are, the keys as marks.
+std::string typedArrivals(const std::vector<std::string>& events) {
+    std::string typed;
+    for (const std::string& event : events) {
+        if (event.rfind("text ", 0) == 0) typed += event.substr(5);
+        if (event == "key " + std::to_string(Qt::Key_Return)) typed += "⏎";
+        if (event == "key " + std::to_string(Qt::Key_Backspace)) typed += "⌫";
+        if (event == "key " + std::to_string(Qt::Key_Left)) typed += "←";
+    }
+    return typed;
+}
+
+TEST_F(QtWindowInputTest, TypedKeysArriveAsTheSuperAdministratorTypedThem) {
+    const std::shared_ptr<RemoteInputInjector> injector = bind();
+    for (const testing::TypedKeyCase& c : testing::typedKeyCases()) {
+        content->events.clear();
+        const std::vector<RemoteInputCommand> commands = testing::typedKeyCommands(c);
+        for (const RemoteInputCommand& command : commands) {
+            const InjectionResult result = injector->inject(command);
+            EXPECT_TRUE(result.accepted) << c.what << ": " << result.reason.value_or("");
+        }
+        // A key goes as its down and up; each character as one event.
+        testing::spinPending();
+        EXPECT_EQ(typedArrivals(content->events), c.arrives) << c.what;
+    }
 }
 
 TEST_F(QtWindowInputTest, InputAimedElsewhereIsRefusedAndNothingArrives) {
