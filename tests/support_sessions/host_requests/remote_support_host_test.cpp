@@ -182,6 +182,9 @@ TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesI
     EXPECT_EQ(host->currentSignalingClient(), nullptr);
     EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
     EXPECT_TRUE(session->isDisposed());
+    // What the session freed goes back to the system once it is shut down.
+    clock.runDue();
+    EXPECT_EQ(*freedReturns, 1);
 }
 
 // An ended session is quiet: past its server-check watchdog's 20 s, with
