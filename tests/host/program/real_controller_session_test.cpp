@@ -286,8 +286,9 @@ void runSuperAdministratorsSide(ControllerRoad road) {
     const QDeadlineTimer closeBound(kEventBound);
     ASSERT_TRUE(testing::spinUntilOrEnded([&] { return opening.done() && closing.done(); },
                                           [&] { return closeBound.hasExpired(); }));
-    if (road != ControllerRoad::windowClosed)
+    if (road != ControllerRoad::windowClosed) {
         EXPECT_EQ(session->endReason(), RemoteSessionEndReason::userFinished) << session->statusText();
+    }
     const QDeadlineTimer openingBound(kEventBound);
     ASSERT_TRUE(testing::spinUntilOrEnded([&] { return opening.done(); }, [&] { return openingBound.hasExpired(); }));
     EXPECT_EQ(opening.error(), nullptr);
