@@ -62,7 +62,7 @@ set(fuzz_sync_sources
   core/platform/sodium_data_protector.cpp sync/legacy/legacy_operation_secrets.cpp
   sync/legacy/legacy_operation_sender.cpp sync/outbox/client_photo_outbox_table.cpp
   sync/outbox/outbox_hold_rules.cpp
-  sync/outbox/outbox_identity.cpp sync/outbox/outbox_ordering_keys.cpp sync/outbox/outbox_payload_hash.cpp
+  sync/outbox/outbox_identity.cpp sync/outbox/outbox_lease_owner.cpp sync/outbox/outbox_payload_hash.cpp
   sync/outbox/outbox_repository.cpp
   sync/outbox/outbox_repository_answers.cpp sync/outbox/outbox_repository_claims.cpp
   sync/outbox/outbox_repository_client_key.cpp sync/outbox/outbox_repository_pruning.cpp
