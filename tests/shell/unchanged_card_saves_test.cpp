@@ -87,7 +87,7 @@ public:
     }
     std::string bikeRow() {
         return row(
-            "SELECT name || '|' || category || '|' || price || '|' || size || '|' || description FROM "
+            "SELECT name || '|' || category || '|' || price || '|' || size || '|' || point_id FROM "
             "inventory_cache WHERE id = 17");
     }
     void saveBikeUnchanged() {
@@ -150,6 +150,7 @@ TEST_F(UnchangedCardSavesTest, ACardSavedUnchangedKeepsItsStoredRow) {
         c.seed(*this);
         const std::string before = c.storedRow(*this);
         ASSERT_NE(before, "");
+        ASSERT_EQ(before.find("Error"), std::string::npos) << before;
         ASSERT_NO_FATAL_FAILURE(c.saveUnchanged(*this));
         EXPECT_EQ(c.storedRow(*this), before);
     }
