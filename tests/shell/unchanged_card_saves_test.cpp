@@ -10,6 +10,7 @@
 #include "core/text/typed_decimal.h"
 #include "inventory/fleet/inventory_card_form.h"
 #include "inventory/fleet/legacy_bike_writes.h"
+#include "repairs/operations/catalog/catalog_card_repository.h"
 #include "repairs/screens/services/service_card_save.h"
 #include "stock/catalog/part_card.h"
 
@@ -47,6 +48,7 @@ public:
     }
     void savePartUnchanged() {
         PartStockRecord part = parsePartStockRow(payloadOf("parts", kPart));
+        part.id = numericIdOfEntityId(kPart);
         part.local_ref = std::string(kPart);
         const RentalPoint point{1, "Центр", std::string(kPoint)};
         const PartCardInputs inputs = partCardInputsOf(part, point);
@@ -68,6 +70,7 @@ public:
     }
     void saveServiceUnchanged() {
         ServiceRecord service = parseServiceRow(payloadOf("services", kService));
+        service.id = numericIdOfEntityId(kService);
         service.local_ref = std::string(kService);
         saveServiceOnNext(*store, serviceCardFieldsOf(service));
     }
