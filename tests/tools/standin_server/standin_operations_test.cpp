@@ -517,7 +517,7 @@ TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
     for (const Json& row : tables.at("cash_operations"))
         if (row.value("entity_id", "") == "rep-new")
             live.insert(row.value("payment_method", "") + "|" + row.at("amount").dump());
-    EXPECT_EQ(live, (std::multiset<std::string>{"card|200", "cash|300"}));
+    EXPECT_EQ(live, (std::multiset<std::string>{"card|200.0", "cash|300.0"}));
     EXPECT_EQ(payloadOf("repairs", "rep-new").value("payment_method", ""), "mixed");
 }
 
