@@ -4,8 +4,10 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/money_format.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
+#include "standin_payroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,8 +304,31 @@ Json payrollAdvance(OperationRun& run) {
     return Json{{"operation_id", run.operationId}};
 }
 
+// A payout pays no more than the month's calculation still owes (a second
+// payout of a month paid in full is refused); the same operation again is
+// not counted against itself.
+void requireSalaryOwed(const OperationRun& run, const std::string& employeeId, const Json& splits) {
+    const std::optional<StoredEntity> employee = liveEntity(run.state, "employees", employeeId);
+    if (!employee) throw StandinRefusal("employee_not_found", "Сотрудник выплаты не найден на сервере.");
+    const std::string period = operationText(run.payload, "payroll_period");
+    const Json calculation = standinPayrollCalculation(run.state, employee->payload, period, run.now);
+    std::int64_t owed = std::llround(operationAmount(calculation, "remaining_amount") * 100.0);
+    if (const std::optional<StoredEntity> same = liveEntity(run.state, "salary_payouts", run.operationId))
+        owed += std::llround(operationAmount(same->payload, "requested_amount") * 100.0);
+    std::int64_t requested = 0;
+    for (const Json& split : splits) requested += std::llround(operationAmount(split, "amount") * 100.0);
+    if (!operationMember(run.payload, "requested_amount").is_null())
+        requested = std::llround(operationAmount(run.payload, "requested_amount") * 100.0);
+    if (requested <= owed) return;
+    throw StandinRefusal("salary_payout_exceeds_remaining",
+                         "Зарплата за " + period + " уже выплачена: к выплате осталось " +
+                             formatRublesExact(static_cast<double>(std::max<std::int64_t>(owed, 0)) / 100.0) +
+                             ". Обновите расчёт.");
+}
+
 // One month of an employee's salary paid: the server's payout ledger row and
-// one cash expense per payment split, under the ids the application derived.
+// one cash expense per payment split, under the ids the application derived;
+// the rows are filed as salary, not as an advance.
 Json salaryPayout(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "salary_payout_admin_required",
                 "Выплата зарплаты доступна только администратору.");
@@ -313,6 +338,7 @@ Json salaryPayout(OperationRun& run) {
         operationText(run.payload, "payroll_period").empty() || !splits.is_array() || splits.empty()) {
         throw StandinRefusal("payload_validation_error", "В выплате нет точки, сотрудника, месяца или сумм.");
     }
+    requireSalaryOwed(run, employeeId, splits);
     const std::string singleRowId = derivedCashRowId(run, "salary_payout:cash_operation");
     mergeEntity(run, "salary_payouts", run.operationId,
                 operationFields(run.payload,
@@ -325,7 +351,7 @@ Json salaryPayout(OperationRun& run) {
             splits.size() == 1 ? singleRowId : derivedCashRowId(run, "salary_payout:cash_operation:" + method);
         lines.push_back(Json{{"id", rowId},
                              {"type", "expense"},
-                             {"category", "Аванс"},
+                             {"category", "Зарплата"},
                              {"amount", operationAmount(split, "amount")},
                              {"payment_method", method},
                              {"comment", "Зарплата"},

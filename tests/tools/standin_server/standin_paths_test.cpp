@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/canonical_json.h"
+
 #include "support/standin_http.h"
 #include "support/standin_process.h"
 #include "support/standin_seed_ids.h"
@@ -134,6 +136,45 @@ TEST_F(StandinPathsTest, TheCashierDeletesOnlyWhatIsInItsFirstLife) {
     const StandinAnswer byPartner = preview("rental", seedId(SeedKind::rental, 102), partner);
     EXPECT_EQ(byPartner.status, 403);
     EXPECT_EQ(code(byPartner), "operational_delete_section_forbidden");
+}
+
+// A deletion's preview names every income that goes with the record, a
+// card payment as well as cash, to the kopeck; the drawer block counts the
+// cash only.
+TEST_F(StandinPathsTest, ADeletionPreviewNamesTheCardIncomeItRemoves) {
+    const std::map<std::string, std::string> cashier{{"Authorization", "Bearer " + token}};
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const auto preview = [&] {
+        const StandinAnswer answer =
+            call("POST", "/api/operational-deletions/preview",
+                 Json{{"kind", "rental"}, {"record_id", rental}, {"expected_revision", 1}}, cashier);
+        EXPECT_EQ(answer.status, 200) << answer.body.dump();
+        return answer.body;
+    };
+    const Json before = preview();
+    const Json row{{"id", "cash-card-102"},
+                   {"type", "income"},
+                   {"category", "Прокат"},
+                   {"amount", 1500.5},
+                   {"payment_method", "card"},
+                   {"entity_id", rental},
+                   {"point_id", seedId(SeedKind::point, 1)},
+                   {"shift_id", seedId(SeedKind::shift, 1)}};
+    const StandinAnswer pushed = call("POST", "/api/sync/push",
+                                      Json{{"events",
+                                            {{{"id", "ev-card"},
+                                              {"entity_type", "cash_operations"},
+                                              {"entity_id", "cash-card-102"},
+                                              {"operation", "upsert"},
+                                              {"payload", row},
+                                              {"payload_hash", canonicalJsonSha256(row)}}}}},
+                                      headers);
+    ASSERT_EQ(pushed.body.value("applied", Json::array()), Json::array({"ev-card"})) << pushed.body.dump();
+    const Json after = preview();
+    const auto kopecks = [](const Json& value) { return std::llround(value.get<double>() * 100.0); };
+    EXPECT_EQ(kopecks(after.at("cash_income_amount")) - kopecks(before.at("cash_income_amount")), 150050);
+    EXPECT_EQ(kopecks(after.at("drawer").at("cash_income_removed")),
+              kopecks(before.at("drawer").at("cash_income_removed")));
 }
 
 // The organisation's promotion settings start switched off; a switch at the
