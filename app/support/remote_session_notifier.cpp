@@ -308,8 +308,7 @@ QCoro::Task<void> RemoteSessionNotifier::expireOnServer() {
 }
 
 QCoro::Task<void> RemoteSessionNotifier::endByRemoteSide(RemoteSessionEndReason reason) {
-    return endRemoteSession(false, "Удалённая сторона завершила сеанс", reason, RemoteSessionPhase::ended,
-                            std::nullopt);
+    return endRemoteSession(false, kRemoteSideEndedStatus, reason, RemoteSessionPhase::ended, std::nullopt);
 }
 
 QCoro::Task<void> RemoteSessionNotifier::endHostSessionByUser(RemoteSessionEndReason reason) {

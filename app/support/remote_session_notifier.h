@@ -37,6 +37,8 @@ Instant capSessionExpiry(const Instant& serverExpiry, const Instant& now);
 
 inline constexpr const char* kServerCheckUnavailable = "Серверная проверка удалённого доступа недоступна";
 inline constexpr const char* kProtocolFailurePrefix = "Ошибка протокола удалённого сеанса: ";
+// The status of a session the other side ended.
+inline constexpr const char* kRemoteSideEndedStatus = "Удалённая сторона завершила сеанс";
 
 // Where a session writes the steps of its road for the application's log:
 // descriptions sent, candidates, connection states, phases. A line never

@@ -6,10 +6,13 @@
 #include "support/async_test.h"
 #include "support/input/app_window_input_injector.h"
 #include "support/input/unavailable_injector.h"
+#include "typed_key_cases.h"
 #include "ui/platform/qt_win32_window_api.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QTest>
@@ -129,17 +132,109 @@ TEST_F(QtWindowInputTest, TheHostsWindowIsFoundWithItsViewAndTheCommandsReachIts
     EXPECT_EQ(content->events, expected);
 }
 
+// Where the picture of the main window's view shows the middle of `widget`.
+NormalizedPoint pictureSpotOf(const QWidget* view, const QWidget* widget, int dx = 0) {
+    const QPoint local = view->mapFromGlobal(widget->mapToGlobal(widget->rect().center() + QPoint(dx, 0)));
+    return NormalizedPoint(static_cast<double>(local.x()) / (view->width() - 1),
+                           static_cast<double>(local.y()) / (view->height() - 1));
+}
+
+TEST_F(QtWindowInputTest, ADialogOpenedDuringTheSessionTakesClicksTextAndDoubleClicks) {
+    const std::shared_ptr<RemoteInputInjector> injector = bind();
+    ASSERT_TRUE(injector->isAvailable());
+    // A modal dialog of the application over the main window, as «Новый
+    // прокат» opens.
+    auto* dialog = new QDialog(main.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Новый прокат"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* first = new QLineEdit(dialog);
+    auto* second = new QLineEdit(dialog);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    dialog->setGeometry(QRect(main->geometry().topLeft() + QPoint(60, 60), QSize(260, 120)));
+    dialog->open();
+    ASSERT_TRUE(nurv::testing::waitForWindowActive(dialog));
+    first->setFocus();
+
+    // The input goes to the dialog: the click lands in the second field,
+    // the text follows it, the main window's content gets nothing.
+    ASSERT_TRUE(injector->isAvailable());
+    const NormalizedPoint field = pictureSpotOf(main->centralWidget(), second);
+    for (const RemoteInputCommand& command : std::vector<RemoteInputCommand>{
+             RemotePointerInput(RemotePointerAction::move, field, std::nullopt),
+             RemotePointerInput(RemotePointerAction::down, field, RemotePointerButton::primary),
+             RemotePointerInput(RemotePointerAction::up, field, RemotePointerButton::primary),
+             RemoteTextInput("Abc Петров"), RemoteKeyInput(RemoteKeyAction::down, RemoteAppKey::backspace),
+             RemoteKeyInput(RemoteKeyAction::up, RemoteAppKey::backspace)}) {
+        const InjectionResult result = injector->inject(command);
+        EXPECT_TRUE(result.accepted) << result.reason.value_or("");
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return second->text() == QStringLiteral("Abc Петро"); }))
+        << second->text().toStdString();
+    EXPECT_TRUE(first->text().isEmpty());
+
+    // A double click on the first word selects it, as the cashier's own would.
+    const NormalizedPoint word = pictureSpotOf(main->centralWidget(), second, -second->width() / 2 + 12);
+    for (int click = 0; click < 2; ++click) {
+        ASSERT_TRUE(injector->inject(RemotePointerInput(RemotePointerAction::down, word, RemotePointerButton::primary))
+                        .accepted);
+        ASSERT_TRUE(
+            injector->inject(RemotePointerInput(RemotePointerAction::up, word, RemotePointerButton::primary)).accepted);
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return second->hasSelectedText(); }));
+    EXPECT_EQ(second->selectedText(), QStringLiteral("Abc"));
+
+    // Closed, the main window takes the input again.
+    dialog->close();
+    main->activateWindow();
+    ASSERT_TRUE(nurv::testing::waitForWindowActive(main.get()));
+    ASSERT_TRUE(injector->inject(RemoteTextInput("z")).accepted);
+    ASSERT_TRUE(testing::spinUntil([this] { return !content->events.empty(); }));
+    EXPECT_EQ(content->events, std::vector<std::string>{"text z"});
+}
+
+// What reached the content as typed: texts as they are, the keys as marks.
+std::string typedArrivals(const std::vector<std::string>& events) {
+    std::string typed;
+    for (const std::string& event : events) {
+        if (event.rfind("text ", 0) == 0) typed += event.substr(5);
+        if (event == "key " + std::to_string(Qt::Key_Return)) typed += "⏎";
+        if (event == "key " + std::to_string(Qt::Key_Backspace)) typed += "⌫";
+        if (event == "key " + std::to_string(Qt::Key_Left)) typed += "←";
+    }
+    return typed;
+}
+
+TEST_F(QtWindowInputTest, TypedKeysArriveAsTheSuperAdministratorTypedThem) {
+    const std::shared_ptr<RemoteInputInjector> injector = bind();
+    for (const testing::TypedKeyCase& c : testing::typedKeyCases()) {
+        content->events.clear();
+        const std::vector<RemoteInputCommand> commands = testing::typedKeyCommands(c);
+        for (const RemoteInputCommand& command : commands) {
+            const InjectionResult result = injector->inject(command);
+            EXPECT_TRUE(result.accepted) << c.what << ": " << result.reason.value_or("");
+        }
+        // A key goes as its down and up; each character as one event.
+        testing::spinPending();
+        EXPECT_EQ(typedArrivals(content->events), c.arrives) << c.what;
+    }
+}
+
 TEST_F(QtWindowInputTest, InputAimedElsewhereIsRefusedAndNothingArrives) {
     const std::shared_ptr<RemoteInputInjector> injector = bind();
     ASSERT_TRUE(injector->isAvailable());
 
-    // Another window in front: nothing is posted.
+    // No window of the application in front (another program's is, as
+    // when the last active one of ours went): nothing is posted.
     QWidget other;
     other.setWindowTitle(QStringLiteral("Другое окно"));
     other.resize(200, 100);
     other.show();
     other.activateWindow();
     ASSERT_TRUE(nurv::testing::waitForWindowActive(&other));
+    other.hide();
+    ASSERT_TRUE(testing::spinUntil([] { return QApplication::activeWindow() == nullptr; }));
     const RemoteInputCommand click =
         RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
     EXPECT_FALSE(injector->isAvailable());

@@ -219,6 +219,106 @@ TEST_F(AppInjectorTest, InputAimedElsewhereIsRefusedAndNothingIsPosted) {
     }
 }
 
+TEST_F(AppInjectorTest, ADialogOfTheApplicationInFrontTakesTheInputAtThePointThePictureShows) {
+    // A dialog of the application at screen (110, 140): the view's client
+    // point (x, y) is its (x - 100, y - 100).
+    MemoryWindow dialog{0, {}, "QDialog", "Новый прокат", desktop->ownProcessId};
+    dialog.client = {0, 0, 600, 400};
+    dialog.screenOrigin = {110, 140};
+    desktop->windows[300] = dialog;
+    desktop->foreground = 300;
+    ASSERT_TRUE(injector->isAvailable());
+    struct Case {
+        RemoteInputCommand command;
+        PostedWindowMessage message;
+    };
+    // 0.25 of 1280 x 720 is view pixel (320, 180).
+    const std::vector<Case> cases = {
+        {pointer(RemotePointerAction::move, 0.25, 0.25), {300, WM_MOUSEMOVE, 0, (80 << 16) | 220}},
+        {pointer(RemotePointerAction::down, 0.25, 0.25, RemotePointerButton::primary),
+         {300, WM_LBUTTONDOWN, MK_LBUTTON, (80 << 16) | 220}},
+        {pointer(RemotePointerAction::up, 0.25, 0.25, RemotePointerButton::primary),
+         {300, WM_LBUTTONUP, 0, (80 << 16) | 220}},
+        // Left of the dialog: its own client point, negative.
+        {pointer(RemotePointerAction::move, 0.0, 0.0), {300, WM_MOUSEMOVE, 0, 0xFF9CFF9Cu}},
+        {RemoteWheelInput(NormalizedPoint(0.0, 0.0), 1), {300, WM_MOUSEWHEEL, 120u << 16, (40 << 16) | 10}},
+        {key(RemoteKeyAction::down, RemoteAppKey::tab), {300, WM_KEYDOWN, VK_TAB, 0x000F0001}},
+        {key(RemoteKeyAction::up, RemoteAppKey::tab), {300, WM_KEYUP, VK_TAB, 0xC00F0001}},
+        {RemoteTextInput("Ж"), {300, WM_CHAR, 0x0416, 1}},
+    };
+    for (const Case& c : cases) {
+        posted().clear();
+        const InjectionResult result = injector->inject(c.command);
+        EXPECT_TRUE(result.accepted) << result.reason.value_or("");
+        ASSERT_EQ(posted().size(), 1u);
+        EXPECT_EQ(posted()[0], c.message)
+            << std::hex << posted()[0].message << " " << posted()[0].wParam << " " << posted()[0].lParam;
+    }
+
+    // What the dialog holds is let go there, also once another program is
+    // in front; the main window in front again takes the input itself.
+    ASSERT_TRUE(
+        injector->inject(pointer(RemotePointerAction::down, 0.25, 0.25, RemotePointerButton::secondary)).accepted);
+    desktop->foreground = 100;
+    posted().clear();
+    ASSERT_TRUE(injector->inject(RemoteTextInput("a")).accepted);
+    EXPECT_EQ(posted(), (std::vector<PostedWindowMessage>{{101, WM_CHAR, u'a', 1}}));
+    ASSERT_TRUE(
+        injector->inject(pointer(RemotePointerAction::up, 0.25, 0.25, RemotePointerButton::secondary)).accepted);
+
+    // A window of another program, or a hidden or minimised one of ours,
+    // in front gets nothing.
+    for (const auto& change : std::vector<std::function<void()>>{[this] {
+                                                                     desktop->windows[300].processId = 9999;
+                                                                     desktop->foreground = 300;
+                                                                 },
+                                                                 [this] {
+                                                                     desktop->windows[300].visible = false;
+                                                                     desktop->foreground = 300;
+                                                                 },
+                                                                 [this] {
+                                                                     desktop->windows[300].iconic = true;
+                                                                     desktop->foreground = 300;
+                                                                 }}) {
+        desktop->windows[300] = dialog;
+        change();
+        posted().clear();
+        EXPECT_FALSE(injector->isAvailable());
+        EXPECT_EQ(injector->inject(RemoteTextInput("b")).reason, kAppWindowNotForeground);
+        EXPECT_TRUE(posted().empty());
+    }
+}
+
+TEST_F(AppInjectorTest, ASecondClickWithinTheDoubleClickTimeAndSpotIsOneDoubleClick) {
+    struct Click {
+        std::uint32_t afterMs;  // since the click before
+        double x;
+        RemotePointerButton button;
+        std::uint32_t down;  // the message of its down
+    };
+    const auto primary = RemotePointerButton::primary;
+    const auto secondary = RemotePointerButton::secondary;
+    // 0.5 of 1280 is pixel 640; 0.5008 is 641, 0.5016 is 642 (the edge of
+    // the spot), 0.5024 is 643.
+    const std::vector<Click> clicks = {
+        {0, 0.5, primary, WM_LBUTTONDOWN},         {300, 0.5, primary, WM_LBUTTONDBLCLK},
+        {100, 0.5, primary, WM_LBUTTONDOWN},       {500, 0.5016, primary, WM_LBUTTONDBLCLK},
+        {900, 0.5, primary, WM_LBUTTONDOWN},       {501, 0.5, primary, WM_LBUTTONDOWN},
+        {10, 0.5024, primary, WM_LBUTTONDOWN},     {10, 0.5024, secondary, WM_RBUTTONDOWN},
+        {10, 0.5024, secondary, WM_RBUTTONDBLCLK}, {10, 0.5024, primary, WM_LBUTTONDOWN},
+    };
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+        const Click& c = clicks[i];
+        desktop->tickCount += c.afterMs;
+        posted().clear();
+        ASSERT_TRUE(injector->inject(pointer(RemotePointerAction::down, c.x, 0.5, c.button)).accepted) << i;
+        ASSERT_TRUE(injector->inject(pointer(RemotePointerAction::up, c.x, 0.5, c.button)).accepted) << i;
+        ASSERT_EQ(posted().size(), 2u) << i;
+        EXPECT_EQ(posted()[0].message, c.down) << "click " << i;
+        EXPECT_EQ(posted()[1].message, buttonUpMessage(c.button)) << "click " << i;
+    }
+}
+
 TEST_F(AppInjectorTest, ReleaseLetsGoOfHeldInputEvenInTheBackgroundAndClosesForGood) {
     ASSERT_TRUE(injector->inject(pointer(RemotePointerAction::down, 0.5, 0.25, RemotePointerButton::primary)).accepted);
     ASSERT_TRUE(injector->inject(key(RemoteKeyAction::down, RemoteAppKey::arrowLeft)).accepted);

@@ -8,10 +8,15 @@
 #include "support/input/desktop_input_injector.h"
 #include "support/input/unavailable_injector.h"
 #include "support/xvfb_server.h"
+#include "typed_key_cases.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <QString>
 
 namespace nurv {
 namespace {
@@ -88,6 +93,80 @@ TEST_F(XTestDesktopInputTest, RecordsMoveAndPressTheDisplaysPointer) {
     EXPECT_TRUE(injector->inject(RemoteTextInput("aЯ😀")).accepted);
     injector->releaseHeldInput();
     EXPECT_EQ(pointerOf(display).mask & Button1Mask, 0u);
+}
+
+// A window of another program on the display that has the keyboard focus
+// and reads what it is typed, as the keyboard map of the moment gives it.
+class TypedTextReader {
+public:
+    explicit TypedTextReader(const QByteArray& display) : connection_(XOpenDisplay(display.constData())) {
+        if (connection_ == nullptr) return;
+        window_ = XCreateSimpleWindow(connection_, DefaultRootWindow(connection_), 0, 0, 200, 100, 0, 0, 0);
+        XSelectInput(connection_, window_, KeyPressMask | StructureNotifyMask);
+        XMapWindow(connection_, window_);
+        for (XEvent event; XNextEvent(connection_, &event) == 0 && event.type != MapNotify;) {
+        }
+        XSetInputFocus(connection_, window_, RevertToParent, CurrentTime);
+        XSync(connection_, False);
+    }
+    ~TypedTextReader() {
+        if (connection_ != nullptr) XCloseDisplay(connection_);
+    }
+    bool ready() const { return connection_ != nullptr; }
+
+    // What has been typed since the last reading: characters, and ⏎, ⌫, ←
+    // for those keys.
+    std::string typed() {
+        XSync(connection_, False);
+        std::string text;
+        while (XPending(connection_) > 0) {
+            XEvent event;
+            XNextEvent(connection_, &event);
+            if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+            if (event.type != KeyPress) continue;
+            KeySym symbol = NoSymbol;
+            char bytes[8];
+            XLookupString(&event.xkey, bytes, sizeof bytes, &symbol, nullptr);
+            text += nameOf(symbol);
+        }
+        return text;
+    }
+
+private:
+    static std::string nameOf(KeySym symbol) {
+        if (symbol == XK_Return) return "⏎";
+        if (symbol == XK_BackSpace) return "⌫";
+        if (symbol == XK_Left) return "←";
+        char32_t codePoint = 0;
+        if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff))
+            codePoint = static_cast<char32_t>(symbol);
+        else if ((symbol & 0xff000000) == 0x01000000)
+            codePoint = static_cast<char32_t>(symbol & 0x00ffffff);
+        else
+            return "<" + std::to_string(symbol) + ">";
+        return QString::fromUcs4(&codePoint, 1).toStdString();
+    }
+
+    Display* connection_ = nullptr;
+    Window window_ = 0;
+};
+
+TEST_F(XTestDesktopInputTest, TypedKeysArriveAsTheSuperAdministratorTypedThem) {
+    std::shared_ptr<RemoteInputInjector> injector;
+    ASSERT_TRUE(testing::turnUntilOrEnded(xvfb.process(), [&] {
+        injector = createDesktopInputInjector();
+        return injector->isAvailable();
+    }));
+    TypedTextReader reader(display);
+    ASSERT_TRUE(reader.ready());
+    for (const testing::TypedKeyCase& c : testing::typedKeyCases()) {
+        for (const RemoteInputCommand& command : testing::typedKeyCommands(c)) {
+            const InjectionResult result = injector->inject(command);
+            EXPECT_TRUE(result.accepted) << c.what << ": " << result.reason.value_or("");
+        }
+        EXPECT_EQ(reader.typed(), c.arrives) << c.what;
+    }
+    injector->releaseHeldInput();
 }
 
 TEST(XTestDesktopInputAbsentTest, WithoutADisplayNothingIsMade) {

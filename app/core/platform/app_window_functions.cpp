@@ -46,9 +46,16 @@ WindowHandle rootWindowOf(Win32WindowApi& api, WindowHandle window) {
     return root == 0 ? window : root;
 }
 
+WindowHandle foregroundWindowOfProcess(Win32WindowApi& api, std::uint32_t processId) {
+    const WindowHandle root = rootWindowOf(api, api.GetForegroundWindow());
+    if (root == 0 || processId == 0 || !api.IsWindow(root) || !api.IsWindowVisible(root) ||
+        !api.IsWindowEnabled(root) || api.IsIconic(root) || windowProcessId(api, root) != processId)
+        return 0;
+    return root;
+}
+
 bool isAppWindowForeground(Win32WindowApi& api, WindowHandle topLevel) {
-    const WindowHandle foreground = api.GetForegroundWindow();
-    return foreground != 0 && rootWindowOf(api, foreground) == topLevel;
+    return topLevel != 0 && foregroundWindowOfProcess(api, windowProcessId(api, topLevel)) != 0;
 }
 
 std::optional<BoundAppWindow> findBoundAppWindow(Win32WindowApi& api, std::uint32_t expectedProcessId,

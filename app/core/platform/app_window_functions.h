@@ -49,7 +49,13 @@ std::string readWindowClassName(Win32WindowApi& api, WindowHandle window);
 std::uint32_t windowProcessId(Win32WindowApi& api, WindowHandle window);
 std::uint32_t currentProcessId(Win32WindowApi& api);
 WindowHandle rootWindowOf(Win32WindowApi& api, WindowHandle window);
+// The active window belongs to the program of `topLevel`: the main window
+// itself, or one of the program's dialogs in front of it.
 bool isAppWindowForeground(Win32WindowApi& api, WindowHandle topLevel);
+// The top-level window of process `processId` that is in the foreground
+// (shown, enabled, not minimised); 0 when another program's window or none
+// is.
+WindowHandle foregroundWindowOfProcess(Win32WindowApi& api, std::uint32_t processId);
 // `expectedTitle` defaults to `expectedMainWindowTitle()`.
 std::optional<BoundAppWindow> findBoundAppWindow(Win32WindowApi& api, std::uint32_t expectedProcessId,
                                                  WindowHandle topLevel,

@@ -46,6 +46,8 @@ struct MemoryDesktop {
     std::optional<std::size_t> failPostsFrom;
     std::size_t postAttempts = 0;
     bool clientToScreenFails = false;
+    std::uint32_t doubleClickTime = 500;
+    std::uint32_t tickCount = 1000;  // moved by the test
 };
 
 class MemoryWin32WindowApi final : public Win32WindowApi {
@@ -68,6 +70,8 @@ public:
                               std::int64_t lParam) override;
     std::uint32_t MapVirtualKeyW(std::uint32_t code, std::uint32_t mode) override;
     std::uint32_t GetCurrentProcessId() override { return desktop_->ownProcessId; }
+    std::uint32_t GetDoubleClickTime() override { return desktop_->doubleClickTime; }
+    std::uint32_t GetTickCount() override { return desktop_->tickCount; }
 
 private:
     const MemoryWindow* find(WindowHandle window) const;

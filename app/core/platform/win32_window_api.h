@@ -37,10 +37,13 @@ inline constexpr std::uint32_t WM_CHAR = 0x0102;
 inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
 inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
+inline constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
 
 inline constexpr std::uint32_t MK_LBUTTON = 0x0001;
@@ -85,6 +88,11 @@ public:
                                       std::int64_t lParam) = 0;
     virtual std::uint32_t MapVirtualKeyW(std::uint32_t code, std::uint32_t mode) = 0;
     virtual std::uint32_t GetCurrentProcessId() = 0;
+    // The longest time between the two downs of a double click, and the
+    // milliseconds since the system started; together they tell a second
+    // click from a new one.
+    virtual std::uint32_t GetDoubleClickTime() = 0;
+    virtual std::uint32_t GetTickCount() = 0;
 };
 
 // The scan code of a standard keyboard for each permitted key's virtual

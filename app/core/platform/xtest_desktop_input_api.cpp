@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -82,11 +84,11 @@ public:
     explicit XTestDesktopInputApi(Display* display) : display_(display) {}
 
     ~XTestDesktopInputApi() override {
-        if (scratchKeycode_ != 0) {
-            KeySym nothing = NoSymbol;
-            XChangeKeyboardMapping(display_, scratchKeycode_, 1, &nothing, 1);
-            XSync(display_, False);
+        for (const int code : usedKeycodes_) {
+            KeySym nothing[kLevels] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(display_, code, kLevels, nothing, 1);
         }
+        XSync(display_, False);
         XCloseDisplay(display_);
     }
 
@@ -162,7 +164,12 @@ private:
     }
 
     // A character is typed at its down record on a spare key code that is
-    // given the character's key symbol; its up record has nothing to do.
+    // given the character's key symbol on both levels, so that neither the
+    // server's case rule for a lone letter (which makes "A" type "a") nor a
+    // held Shift or Caps Lock changes it; its up record has nothing to do.
+    // The spare codes take turns: a client reads the keyboard map when it
+    // handles the change, so a code changed again before then would type
+    // the later character for both.
     bool playUnit(char16_t unit, bool up) {
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (!up) pendingHigh_ = unit;
@@ -175,40 +182,54 @@ private:
             codePoint = 0x10000 + ((char32_t{*pendingHigh_} - 0xD800) << 10) + (char32_t{unit} - 0xDC00);
         }
         pendingHigh_.reset();
-        if (scratchKeycode_ == 0) scratchKeycode_ = findSpareKeycode();
-        if (scratchKeycode_ == 0) return false;
-        KeySym symbol = keySymOfCodePoint(codePoint);
-        XChangeKeyboardMapping(display_, scratchKeycode_, 1, &symbol, 1);
+        if (!sparesRead_) {
+            spareKeycodes_ = findSpareKeycodes();
+            sparesRead_ = true;
+        }
+        if (spareKeycodes_.empty()) return false;
+        const int code = spareKeycodes_[nextSpare_];
+        nextSpare_ = (nextSpare_ + 1) % spareKeycodes_.size();
+        usedKeycodes_.insert(code);
+        const KeySym symbol = keySymOfCodePoint(codePoint);
+        KeySym levels[kLevels] = {symbol, symbol};
+        XChangeKeyboardMapping(display_, code, kLevels, levels, 1);
         XSync(display_, False);
-        XTestFakeKeyEvent(display_, static_cast<unsigned int>(scratchKeycode_), True, CurrentTime);
-        XTestFakeKeyEvent(display_, static_cast<unsigned int>(scratchKeycode_), False, CurrentTime);
+        XTestFakeKeyEvent(display_, static_cast<unsigned int>(code), True, CurrentTime);
+        XTestFakeKeyEvent(display_, static_cast<unsigned int>(code), False, CurrentTime);
         XSync(display_, False);
         return true;
     }
 
-    int findSpareKeycode() {
+    // The key codes without any symbol, from the top down, at most
+    // kMaxSpareKeycodes of them.
+    std::vector<int> findSpareKeycodes() {
         int first = 0;
         int last = 0;
         XDisplayKeycodes(display_, &first, &last);
         int perCode = 0;
         KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode);
-        if (map == nullptr) return 0;
-        int spare = 0;
-        for (int code = last; code >= first && spare == 0; --code) {
+        if (map == nullptr) return {};
+        std::vector<int> spare;
+        for (int code = last; code >= first && spare.size() < kMaxSpareKeycodes; --code) {
             bool empty = true;
             for (int i = 0; i < perCode; ++i)
                 if (map[(code - first) * perCode + i] != NoSymbol) empty = false;
-            if (empty) spare = code;
+            if (empty) spare.push_back(code);
         }
         XFree(map);
         return spare;
     }
 
+    static constexpr int kLevels = 2;
+    static constexpr std::size_t kMaxSpareKeycodes = 32;
+
     Display* display_;
-    int scratchKeycode_ = 0;
+    std::vector<int> spareKeycodes_;
+    bool sparesRead_ = false;
+    std::size_t nextSpare_ = 0;
+    std::set<int> usedKeycodes_;
     std::optional<char16_t> pendingHigh_;
 };
-
 }  // namespace
 
 std::unique_ptr<DesktopInputApi> loadDesktopInputApi() {

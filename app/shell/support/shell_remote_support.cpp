@@ -5,6 +5,7 @@
 #include "core/startup/window_channel_handler.h"
 #include "session/scope/session_scope_guards.h"
 #include "shell/state/app_shell_runtime.h"
+#include "support/host_requests/remote_session_quit.h"
 #include "support/host_requests/unattended_desktop_opt_in.h"
 #include "support/remote_support_audit.h"
 
@@ -99,6 +100,8 @@ std::shared_ptr<RemoteSupportHost> startRemoteSupportPolling(AppShellRuntime& ru
         std::shared_ptr<RemoteSupportHost> made = state.remoteSupport;
         std::weak_ptr<RemoteSupportHost> weak = made;
         runtime.session.signOutRemoteCleanup = [weak] { return cleanUpOnSignOut(weak); };
+        // Closing the window ends the program: its live session ends first.
+        endLiveSessionOnQuit(weak);
         // The host's indicator window stops the session as the banner does.
         if (state.hostCalls != nullptr) {
             state.hostCalls->setStopCallback([weak] { return revokeOnHostStop(weak); });

@@ -23,6 +23,20 @@ std::string detailOrStatus(const RemoteScreenFacts& facts) {
 
 }  // namespace
 
+std::string remoteSideEndReasonText(RemoteSessionEndReason reason) {
+    switch (reason) {
+        case RemoteSessionEndReason::consentRevoked:
+            return "сотрудник остановил поддержку или закрыл NURV на компьютере точки";
+        case RemoteSessionEndReason::connectionFailed:
+            return "на компьютере точки сеанс остановлен из-за сбоя соединения или отклонённой команды";
+        case RemoteSessionEndReason::peerDisconnected:
+            return "компьютер точки больше не видит этот сеанс на сервере";
+        case RemoteSessionEndReason::userFinished:
+            break;
+    }
+    return "сеанс закрыт на компьютере точки";
+}
+
 bool isRemoteDesktopSession(const RemoteSupportSession& session) { return session.captureScope == "desktop"; }
 
 std::string remoteScreenTitle(const RemoteSupportSession& session) {
@@ -70,6 +84,9 @@ RemoteScreenBody remoteScreenBody(const RemoteScreenFacts& facts) {
             return message("Удалённый сеанс остановлен", detailOrStatus(facts));
         }
         if (facts.phase == RemoteSessionPhase::expired) return message("Срок сеанса истёк", detailOrStatus(facts));
+        // The point's end says why beside its one status text.
+        if (facts.statusText == kRemoteSideEndedStatus && facts.endReason && !facts.detailText)
+            return message("Сеанс завершён", facts.statusText + ": " + remoteSideEndReasonText(*facts.endReason));
         return message("Сеанс завершён", detailOrStatus(facts));
     }
     if (facts.hasController && !facts.starting) {

@@ -22,10 +22,16 @@ struct RemoteScreenFacts {
     RemoteSessionPhase phase = RemoteSessionPhase::idle;
     std::string statusText;
     std::optional<std::string> detailText;
+    // Why the session ended, once it has.
+    std::optional<RemoteSessionEndReason> endReason;
     bool videoUsable = false;
 };
 
 enum class RemoteScreenBodyKind { message, active };
+
+// Why the point computer ended a session, as its end reason tells the
+// super-administrator, in lower case to follow the status.
+std::string remoteSideEndReasonText(RemoteSessionEndReason reason);
 
 struct RemoteScreenBody {
     RemoteScreenBodyKind kind = RemoteScreenBodyKind::message;

@@ -226,6 +226,7 @@ RemoteScreenFacts RemoteScreenViewerState::facts() const {
         facts.phase = session.phase();
         facts.statusText = session.statusText();
         facts.detailText = session.detailText();
+        facts.endReason = session.endReason();
     }
     facts.videoUsable = videoUsableForInput();
     return facts;

@@ -1,5 +1,7 @@
 #include "support/host_requests/remote_host_platform.h"
 
+#include "core/platform/freed_memory.h"
+
 #include "support/capture/capture_streams.h"
 #include "support/capture/qt_screen_capture_sources.h"
 #include "support/capture/window_identity_calls.h"
@@ -38,6 +40,7 @@ RemoteHostPlatform hostRemoteSupportPlatform(AppWindowChannel* channel) {
     platform.capturePrimaryDesktopStream = [channel](std::string nonce) {
         return captureOver(channel, /*desktop=*/true, std::move(nonce));
     };
+    platform.returnFreedMemory = returnFreedHeapMemory;
     return platform;
 }
 

@@ -392,13 +392,19 @@ QCoro::Task<void> RemoteSupportHost::shutDownHostSession(std::shared_ptr<RemoteH
         }
     }
     session->endRemoteSupportOnDispose();
-    if (!client) co_return;
-    try {
-        co_await client->closeSignalingClient();
-    } catch (...) {
-        if (!disposed_)
-            shell_->appendDebugLog("remote support audit close failed: " + exceptionText(std::current_exception()));
+    if (client) {
+        try {
+            co_await client->closeSignalingClient();
+        } catch (...) {
+            if (!disposed_)
+                shell_->appendDebugLog("remote support audit close failed: " + exceptionText(std::current_exception()));
+        }
     }
+    // The session's peer, frames and buffers go with the last holds of it,
+    // on the loop's next turn at the latest.
+    if (disposed_ || !platform_.returnFreedMemory) co_return;
+    std::function<void()> giveBack = platform_.returnFreedMemory;
+    shell_->clock().callAfter(Duration::zero(), [giveBack] { giveBack(); });
 }
 
 QCoro::Task<void> RemoteSupportHost::signOutRemoteCleanup() {

@@ -50,6 +50,8 @@ struct RemoteHostPlatform {
     RemoteCaptureOperation capturePrimaryDesktopStream;
     // None: the WebRTC stack the host installed.
     std::shared_ptr<RemotePeerConnectionFactory> peerFactory;
+    // Gives back what an ended session freed, once it is shut down.
+    std::function<void()> returnFreedMemory;
 };
 
 // What the poll needs of the application shell.

@@ -6,11 +6,16 @@
 
 #include <QString>
 
+#include <cstdlib>
+
 namespace nurv {
 
 namespace {
 
 constexpr const char* kAppInputClosed = "remote application input session is closed";
+// How far the second down of a double click may lie from the first, as
+// the desktop's default double-click rectangle.
+constexpr int kDoubleClickSlopPixels = 2;
 
 InjectionResult appInputAccepted() { return {true, std::nullopt}; }
 InjectionResult appInputRefused(std::string reason) { return {false, std::move(reason)}; }
@@ -34,11 +39,36 @@ AppWindowInputInjector::AppWindowInputInjector(std::unique_ptr<Win32WindowApi> a
       view_(view),
       expectedTitle_(std::move(expectedTitle)) {}
 
-std::optional<BoundAppWindow> AppWindowInputInjector::currentTarget(bool requireForeground) const {
-    if (requireForeground && !isAppWindowForeground(*api_, topLevel_)) return std::nullopt;
+std::optional<AppWindowInputInjector::InputTarget> AppWindowInputInjector::targetIn(const BoundAppWindow& bound,
+                                                                                    WindowHandle window) const {
+    if (window == bound.topLevel || window == bound.view) return InputTarget{bound, bound.view, {}};
+    // A dialog of the application: the view's client point moves into its
+    // client area through the screen.
+    const std::optional<NativePoint> view = clientToScreenPoint(*api_, bound.view, 0, 0);
+    const std::optional<NativePoint> dialog = clientToScreenPoint(*api_, window, 0, 0);
+    if (!view || !dialog) return std::nullopt;
+    return InputTarget{bound, window, NativePoint{view->x - dialog->x, view->y - dialog->y}};
+}
+
+std::optional<AppWindowInputInjector::InputTarget> AppWindowInputInjector::currentTarget(bool requireForeground) const {
     std::optional<BoundAppWindow> match = findBoundAppWindow(*api_, processId_, topLevel_, expectedTitle_);
     if (!match || match->view != view_) return std::nullopt;
-    return match;
+    if (requireForeground) {
+        const WindowHandle active = foregroundWindowOfProcess(*api_, processId_);
+        if (active == 0) return std::nullopt;
+        return targetIn(*match, active);
+    }
+    // What is held was pressed in the window that got input last.
+    const bool lastStillOurs = lastWindow_ != 0 && api_->IsWindow(lastWindow_) &&
+                               rootWindowOf(*api_, lastWindow_) == lastWindow_ &&
+                               windowProcessId(*api_, lastWindow_) == processId_;
+    return targetIn(*match, lastStillOurs ? lastWindow_ : view_);
+}
+
+std::uint32_t AppWindowInputInjector::clientPoint(const InputTarget& target, const NormalizedPoint& position) const {
+    const int x = mapNormalizedToClient(target.bound.clientWidth, position.x());
+    const int y = mapNormalizedToClient(target.bound.clientHeight, position.y());
+    return packMessagePoint(x + target.offset.x, y + target.offset.y);
 }
 
 bool AppWindowInputInjector::isAvailable() const {
@@ -52,13 +82,15 @@ bool AppWindowInputInjector::isAvailable() const {
 
 bool AppWindowInputInjector::post(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
                                   std::uint32_t lParam) {
-    return api_->PostMessageW(window, message, wParam, static_cast<std::int64_t>(lParam)) != 0;
+    if (api_->PostMessageW(window, message, wParam, static_cast<std::int64_t>(lParam)) == 0) return false;
+    lastWindow_ = window;
+    return true;
 }
 
 InjectionResult AppWindowInputInjector::inject(const RemoteInputCommand& command) {
     if (closed_) return appInputRefused(kAppInputClosed);
     try {
-        const std::optional<BoundAppWindow> target = currentTarget(/*requireForeground=*/true);
+        const std::optional<InputTarget> target = currentTarget(/*requireForeground=*/true);
         if (!target) return appInputRefused(kAppWindowNotForeground);
         if (const auto* text = std::get_if<RemoteTextInput>(&command)) return applyText(*target, *text);
         if (const auto* key = std::get_if<RemoteKeyInput>(&command)) return applyKey(*target, *key);
@@ -71,17 +103,17 @@ InjectionResult AppWindowInputInjector::inject(const RemoteInputCommand& command
     }
 }
 
-InjectionResult AppWindowInputInjector::applyText(const BoundAppWindow& target, const RemoteTextInput& text) {
+InjectionResult AppWindowInputInjector::applyText(const InputTarget& target, const RemoteTextInput& text) {
     // Characters outside the basic plane go as their two surrogate units.
     const std::u16string units = QString::fromStdString(text.text()).toStdU16String();
     for (const char16_t unit : units) {
-        if (!post(target.view, WM_CHAR, unit, 1))
+        if (!post(target.window, WM_CHAR, unit, 1))
             return appInputRefused("the application window stopped accepting text");
     }
     return appInputAccepted();
 }
 
-InjectionResult AppWindowInputInjector::applyKey(const BoundAppWindow& target, const RemoteKeyInput& key) {
+InjectionResult AppWindowInputInjector::applyKey(const InputTarget& target, const RemoteKeyInput& key) {
     const bool up = key.action() == RemoteKeyAction::up;
     const bool held = heldKeys_.contains(key.key());
     if (!up && held) return appInputRefused("key is already down");
@@ -89,7 +121,7 @@ InjectionResult AppWindowInputInjector::applyKey(const BoundAppWindow& target, c
     const std::uint32_t virtualKey = virtualKeyOf(key.key());
     const std::uint32_t scanCode = api_->MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
     if (scanCode == 0) return appInputRefused("Windows could not map the permitted application key");
-    if (!post(target.view, up ? WM_KEYUP : WM_KEYDOWN, virtualKey, keyMessageData(scanCode, key.key(), up)))
+    if (!post(target.window, up ? WM_KEYUP : WM_KEYDOWN, virtualKey, keyMessageData(scanCode, key.key(), up)))
         return appInputRefused("the application window did not accept the key event");
     if (up)
         heldKeys_.erase(key.key());
@@ -98,44 +130,60 @@ InjectionResult AppWindowInputInjector::applyKey(const BoundAppWindow& target, c
     return appInputAccepted();
 }
 
-InjectionResult AppWindowInputInjector::applyWheel(const BoundAppWindow& target, const RemoteWheelInput& wheel) {
-    const int x = mapNormalizedToClient(target.clientWidth, wheel.position().x());
-    const int y = mapNormalizedToClient(target.clientHeight, wheel.position().y());
-    const std::optional<NativePoint> screen = clientToScreenPoint(*api_, target.view, x, y);
+InjectionResult AppWindowInputInjector::applyWheel(const InputTarget& target, const RemoteWheelInput& wheel) {
+    const int x = mapNormalizedToClient(target.bound.clientWidth, wheel.position().x());
+    const int y = mapNormalizedToClient(target.bound.clientHeight, wheel.position().y());
+    const std::optional<NativePoint> screen = clientToScreenPoint(*api_, target.bound.view, x, y);
     const auto fits = [](std::int32_t value) { return value >= -32768 && value <= 32767; };
     if (!screen || !fits(screen->x) || !fits(screen->y))
         return appInputRefused("wheel coordinates are outside the Windows message range");
     const auto delta = static_cast<std::uint16_t>(wheel.ticks() * WHEEL_DELTA);
     const std::uint64_t wParam = (std::uint64_t{delta} << 16) | (mouseKeyState(heldButtons_) & 0xFFFFu);
-    if (!post(target.view, WM_MOUSEWHEEL, wParam, packMessagePoint(screen->x, screen->y)))
+    if (!post(target.window, WM_MOUSEWHEEL, wParam, packMessagePoint(screen->x, screen->y)))
         return appInputRefused("the application window did not accept the wheel event");
     return appInputAccepted();
 }
 
-InjectionResult AppWindowInputInjector::applyPointer(const BoundAppWindow& target, const RemotePointerInput& pointer) {
-    const int x = mapNormalizedToClient(target.clientWidth, pointer.position().x());
-    const int y = mapNormalizedToClient(target.clientHeight, pointer.position().y());
-    const std::uint32_t point = packMessagePoint(x, y);
+bool AppWindowInputInjector::isSecondClick(RemotePointerButton button, WindowHandle window, int x, int y,
+                                           std::uint32_t tick) const {
+    if (!lastDown_ || lastDown_->button != button || lastDown_->window != window) return false;
+    const auto near = [](int a, int b) { return std::abs(a - b) <= kDoubleClickSlopPixels; };
+    return tick - lastDown_->tick <= api_->GetDoubleClickTime() && near(x, lastDown_->x) && near(y, lastDown_->y);
+}
+
+InjectionResult AppWindowInputInjector::applyPointer(const InputTarget& target, const RemotePointerInput& pointer) {
+    const std::uint32_t point = clientPoint(target, pointer.position());
     std::uint32_t message = WM_MOUSEMOVE;
     std::uint32_t state = mouseKeyState(heldButtons_);
     const std::optional<RemotePointerButton> button = pointer.button();
+    std::optional<LastDown> down;
     if (pointer.action() != RemotePointerAction::move) {
         if (!button) throw RemoteInputFormatError("pointer down and up require a button");
         const bool held = heldButtons_.contains(*button);
         if (pointer.action() == RemotePointerAction::down) {
             if (held) return appInputRefused("pointer button is already down");
-            message = buttonDownMessage(*button);
+            const int x = static_cast<std::int16_t>(point & 0xFFFFu);
+            const int y = static_cast<std::int16_t>(point >> 16);
+            const std::uint32_t tick = api_->GetTickCount();
+            // Like the desktop's own clicks: the second down of a double
+            // click is the double-click message, and a third starts anew.
+            const bool second = isSecondClick(*button, target.window, x, y, tick);
+            message = second ? buttonDoubleClickMessage(*button) : buttonDownMessage(*button);
             state |= buttonStateBit(*button);
+            if (!second) down = LastDown{*button, target.window, x, y, tick};
         } else {
             if (!held) return appInputRefused("pointer button is not down");
             message = buttonUpMessage(*button);
             state &= ~buttonStateBit(*button);
         }
     }
-    if (!post(target.view, message, state, point))
+    if (!post(target.window, message, state, point))
         return appInputRefused("the application window did not accept the pointer event");
     lastPointer_ = pointer.position();
-    if (pointer.action() == RemotePointerAction::down) heldButtons_.insert(*button);
+    if (pointer.action() == RemotePointerAction::down) {
+        heldButtons_.insert(*button);
+        lastDown_ = down;
+    }
     if (pointer.action() == RemotePointerAction::up) heldButtons_.erase(*button);
     return appInputAccepted();
 }
@@ -143,19 +191,17 @@ InjectionResult AppWindowInputInjector::applyPointer(const BoundAppWindow& targe
 void AppWindowInputInjector::releaseHeldInput() {
     if (closed_) return;
     try {
-        const std::optional<BoundAppWindow> target = currentTarget(/*requireForeground=*/false);
+        const std::optional<InputTarget> target = currentTarget(/*requireForeground=*/false);
         if (target) {
             if (lastPointer_) {
-                const std::uint32_t point =
-                    packMessagePoint(mapNormalizedToClient(target->clientWidth, lastPointer_->x()),
-                                     mapNormalizedToClient(target->clientHeight, lastPointer_->y()));
+                const std::uint32_t point = clientPoint(*target, *lastPointer_);
                 for (const RemotePointerButton button : heldButtons_)
-                    post(target->view, buttonUpMessage(button), 0, point);
+                    post(target->window, buttonUpMessage(button), 0, point);
             }
             for (const RemoteAppKey key : heldKeys_) {
                 const std::uint32_t virtualKey = virtualKeyOf(key);
                 const std::uint32_t scanCode = api_->MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
-                if (scanCode != 0) post(target->view, WM_KEYUP, virtualKey, keyMessageData(scanCode, key, true));
+                if (scanCode != 0) post(target->window, WM_KEYUP, virtualKey, keyMessageData(scanCode, key, true));
             }
         }
     } catch (...) {

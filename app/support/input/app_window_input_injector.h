@@ -1,9 +1,12 @@
 #pragma once
 // Input of an application-scope session: window messages posted to the
-// application's own view window, and only while its main window is in the
-// foreground. Every operation checks again that the same main window and
-// view window of this process still qualify; a window in the background,
-// or any other window, gets nothing.
+// application's active window, and only while that is one of its own: the
+// view window when the main window is in front, the dialog in front of it
+// otherwise (pointer points moved from the view's client area into the
+// dialog's). Every operation checks again that the same main window and
+// view window of this process still qualify; while another program's
+// window is in front, nothing gets anything. A second down of a button
+// within the double-click time near the first goes as a double click.
 
 #include "core/platform/app_window_functions.h"
 #include "support/input/input_geometry.h"
@@ -15,8 +18,8 @@
 
 namespace nurv {
 
-// The refusal of a command while the main window is not the foreground one
-// (or is gone).
+// The refusal of a command while no window of the application is the
+// foreground one (or the main window is gone).
 inline constexpr const char* kAppWindowNotForeground =
     "the bound Karisto window is not foreground or is no longer valid";
 
@@ -33,11 +36,34 @@ public:
     const HeldApplicationKeys& heldKeys() const { return heldKeys_; }
 
 private:
-    std::optional<BoundAppWindow> currentTarget(bool requireForeground) const;
-    InjectionResult applyText(const BoundAppWindow& target, const RemoteTextInput& text);
-    InjectionResult applyKey(const BoundAppWindow& target, const RemoteKeyInput& key);
-    InjectionResult applyWheel(const BoundAppWindow& target, const RemoteWheelInput& wheel);
-    InjectionResult applyPointer(const BoundAppWindow& target, const RemotePointerInput& pointer);
+    // Where input goes now: the bound windows with the current client size,
+    // the window that takes the messages, and how far that window's client
+    // area lies from the view's on the screen.
+    struct InputTarget {
+        BoundAppWindow bound;
+        WindowHandle window = 0;
+        NativePoint offset;
+    };
+    // The last down of a button, for telling a double click.
+    struct LastDown {
+        RemotePointerButton button;
+        WindowHandle window;
+        int x;
+        int y;
+        std::uint32_t tick;
+    };
+
+    // With the foreground requirement the active window of this process;
+    // without it the window that got input last, while it is still one.
+    std::optional<InputTarget> currentTarget(bool requireForeground) const;
+    std::optional<InputTarget> targetIn(const BoundAppWindow& bound, WindowHandle window) const;
+    std::uint32_t clientPoint(const InputTarget& target, const NormalizedPoint& position) const;
+    InjectionResult applyText(const InputTarget& target, const RemoteTextInput& text);
+    InjectionResult applyKey(const InputTarget& target, const RemoteKeyInput& key);
+    InjectionResult applyWheel(const InputTarget& target, const RemoteWheelInput& wheel);
+    InjectionResult applyPointer(const InputTarget& target, const RemotePointerInput& pointer);
+    // Whether a down of `button` at (x, y) completes a double click.
+    bool isSecondClick(RemotePointerButton button, WindowHandle window, int x, int y, std::uint32_t tick) const;
     bool post(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::uint32_t lParam);
 
     std::unique_ptr<Win32WindowApi> api_;
@@ -48,6 +74,8 @@ private:
     HeldPointerButtons heldButtons_;
     HeldApplicationKeys heldKeys_;
     std::optional<NormalizedPoint> lastPointer_;
+    WindowHandle lastWindow_ = 0;
+    std::optional<LastDown> lastDown_;
     bool closed_ = false;
 };
 

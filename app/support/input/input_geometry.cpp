@@ -112,6 +112,18 @@ std::uint32_t buttonUpMessage(RemotePointerButton button) {
     return 0;
 }
 
+std::uint32_t buttonDoubleClickMessage(RemotePointerButton button) {
+    switch (button) {
+        case RemotePointerButton::primary:
+            return WM_LBUTTONDBLCLK;
+        case RemotePointerButton::secondary:
+            return WM_RBUTTONDBLCLK;
+        case RemotePointerButton::middle:
+            return WM_MBUTTONDBLCLK;
+    }
+    return 0;
+}
+
 std::uint32_t buttonDownFlag(RemotePointerButton button) {
     switch (button) {
         case RemotePointerButton::primary:

@@ -30,6 +30,7 @@ bool isExtendedKey(RemoteAppKey key);
 std::uint32_t buttonStateBit(RemotePointerButton button);
 std::uint32_t buttonDownMessage(RemotePointerButton button);
 std::uint32_t buttonUpMessage(RemotePointerButton button);
+std::uint32_t buttonDoubleClickMessage(RemotePointerButton button);
 std::uint32_t buttonDownFlag(RemotePointerButton button);
 std::uint32_t buttonUpFlag(RemotePointerButton button);
 

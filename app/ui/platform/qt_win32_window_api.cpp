@@ -4,10 +4,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -90,6 +93,44 @@ Qt::Key qtKeyOf(std::uint64_t virtualKey) {
             return Qt::Key_Delete;
         default:
             return Qt::Key_unknown;
+    }
+}
+
+QEvent::Type mouseEventTypeOf(std::uint32_t message) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            return QEvent::MouseButtonPress;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            return QEvent::MouseButtonRelease;
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+            return QEvent::MouseButtonDblClick;
+        default:
+            return QEvent::MouseMove;
+    }
+}
+
+Qt::MouseButton mouseButtonOf(std::uint32_t message) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            return Qt::LeftButton;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+            return Qt::RightButton;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK:
+            return Qt::MiddleButton;
+        default:
+            return Qt::NoButton;
     }
 }
 
@@ -220,21 +261,17 @@ std::int32_t QtWin32WindowApi::PostMessageW(WindowHandle window, std::uint32_t m
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP: {
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK: {
             const QPoint client = unpackPoint(lParam);
             const QPointF position = inWindow(QPointF(client.x() / ratio, client.y() / ratio));
-            QEvent::Type type = QEvent::MouseMove;
-            Qt::MouseButton button = Qt::NoButton;
-            if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
-                type = QEvent::MouseButtonPress;
-            if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP)
-                type = QEvent::MouseButtonRelease;
-            if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) button = Qt::LeftButton;
-            if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) button = Qt::RightButton;
-            if (message == WM_MBUTTONDOWN || message == WM_MBUTTONUP) button = Qt::MiddleButton;
+            const QEvent::Type type = mouseEventTypeOf(message);
+            const Qt::MouseButton button = mouseButtonOf(message);
             const QPointF global = topLevel->mapToGlobal(position);
             const Qt::MouseButtons buttons = buttonsOfState(wParam);
             deliverLater(target, [=] {
@@ -293,6 +330,15 @@ std::uint32_t QtWin32WindowApi::MapVirtualKeyW(std::uint32_t code, std::uint32_t
 
 std::uint32_t QtWin32WindowApi::GetCurrentProcessId() {
     return static_cast<std::uint32_t>(QCoreApplication::applicationPid());
+}
+
+std::uint32_t QtWin32WindowApi::GetDoubleClickTime() {
+    return static_cast<std::uint32_t>(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+}
+
+std::uint32_t QtWin32WindowApi::GetTickCount() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 Win32WindowApiLoader qtWin32WindowApiLoader() {

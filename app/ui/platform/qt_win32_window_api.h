@@ -31,6 +31,8 @@ public:
                               std::int64_t lParam) override;
     std::uint32_t MapVirtualKeyW(std::uint32_t code, std::uint32_t mode) override;
     std::uint32_t GetCurrentProcessId() override;
+    std::uint32_t GetDoubleClickTime() override;
+    std::uint32_t GetTickCount() override;
 
     // A top-level window's handle is its native id (the one the window
     // channel reports); other widgets get a handle of this process's own.

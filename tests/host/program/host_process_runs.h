@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -165,6 +166,10 @@ bool xdotool(const QByteArray& display, const QStringList& arguments);
 // Where the host's window of 1280 x 720 shows the rentals list's search
 // field once the cashier has signed in.
 inline NormalizedPoint rentalsSearchField() { return NormalizedPoint(0.67, 0.375); }
+
+// Where that window shows the rentals list's «Новый прокат» button, in its
+// pixels.
+inline QPoint newRentalButton() { return QPoint(333, 269); }
 
 // The rentals list's search as the cashier's preferences keep it; empty
 // before there is one.

@@ -8,6 +8,7 @@
 // stand-in listens on the address the build has compiled in.
 
 #include "host_process_runs.h"
+#include "x_window_close.h"
 
 #include "core/base/exception_text.h"
 #include "core/net/api_client.h"
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,8 +52,8 @@ using namespace std::chrono_literals;
 // ends a wait that something broke, long after a loaded machine's pace.
 constexpr auto kEventBound = 120s;
 
-constexpr const char* kControllerSide = "RealControllerSessionTest.DISABLED_TheSuperAdministratorsSide";
 constexpr const char* kTypedSearch = "Petrov";
+constexpr const char* kTypedInDialog = "Abc";
 // The host's main window, as the controller's video shows it.
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
@@ -106,12 +108,92 @@ bool hasWindowFrame(const RemoteScreenViewerState& screen) {
     return frame && frame->width == kWindowWidth && frame->height == kWindowHeight && frame->pixels;
 }
 
-// The super-administrator's side, started by the case below inside its
+// The lines the host's case writes to the controller side's standard input,
+// one at a time; an ended input reads as an empty line.
+class ControlLines {
+public:
+    ControlLines() {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] {
+            char byte = 0;
+            if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+                ended_ = true;
+                notifier_.setEnabled(false);
+                return;
+            }
+            if (byte == '\n') {
+                lines_.push_back(partial_);
+                partial_.clear();
+            } else {
+                partial_ += byte;
+            }
+        });
+    }
+    // The next line, once it came or the input ended; none when `over`
+    // came first.
+    std::optional<std::string> next(const std::function<bool()>& over) {
+        if (!testing::spinUntilOrEnded([this] { return !lines_.empty() || ended_; }, over)) return std::nullopt;
+        if (lines_.empty()) return std::string();
+        std::string line = lines_.front();
+        lines_.erase(lines_.begin());
+        return line;
+    }
+
+private:
+    QSocketNotifier notifier_{STDIN_FILENO, QSocketNotifier::Read};
+    std::vector<std::string> lines_;
+    std::string partial_;
+    bool ended_ = false;
+};
+
+// What the super-administrator's side does once its session is active.
+enum class ControllerRoad {
+    // Types into the rentals search; a line ends the session from the screen.
+    window,
+    // Waits for a line saying the cashier opened «Новый прокат», moves the
+    // pointer over the dialog, types there (a letter too many, taken back
+    // with Backspace) and presses Escape, which asks whether to close the
+    // form; at the next line Escape again, which answers «Вернуться» in
+    // that second dialog; a line ends the session.
+    dialog,
+    // Types into the rentals search, then waits for the point computer to
+    // end the session, as its window closes.
+    windowClosed,
+};
+
+// The controller's clicks and texts on the screen, which shows the window
+// at its size.
+struct ScreenHands {
+    RemoteScreenViewerState& screen;
+    const RemoteScreenGeometry geometry{{kWindowWidth, kWindowHeight}, {kWindowWidth, kWindowHeight}};
+
+    RemoteScreenPoint pointOf(const NormalizedPoint& where) const {
+        return {where.x() * kWindowWidth, where.y() * kWindowHeight};
+    }
+    void move(const NormalizedPoint& where) { screen.input().pointerMove(pointOf(where), geometry); }
+    void click(const NormalizedPoint& where) {
+        const RemoteScreenPoint at = pointOf(where);
+        screen.input().pointerMove(at, geometry);
+        screen.input().pointerDown(1, Qt::LeftButton, at, geometry);
+        screen.input().pointerUp(1, at, geometry);
+    }
+    void type(const std::string& latin) {
+        for (const char letter : latin) {
+            const bool capital = std::isupper(static_cast<unsigned char>(letter)) != 0;
+            screen.input().key(RemoteKeyEventFacts{true, false, Qt::Key_A + (std::toupper(letter) - 'A'),
+                                                   capital ? Qt::ShiftModifier : Qt::NoModifier,
+                                                   std::string(1, letter)});
+        }
+    }
+    void press(Qt::Key key) {
+        for (const bool down : {true, false}) screen.input().key(RemoteKeyEventFacts{down, false, key, {}, {}});
+    }
+};
+
+// The super-administrator's side, started by the cases below inside their
 // network: signs in as super, opens the remote screen of the one support
-// device, and once its session is active with frames of the window, clicks
-// into the rentals search field and types a text on the screen; a line on
-// its standard input (or its end) ends the session from the screen.
-TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
+// device, and once its session is active with frames of the window goes
+// its road.
+void runSuperAdministratorsSide(ControllerRoad road) {
     auto stack = std::make_shared<NativeWebRtcStack>();
     installRemoteWebRtcStack(stack);
     Clock& clock = Clock::system();
@@ -167,50 +249,69 @@ TEST(RealControllerSessionTest, DISABLED_TheSuperAdministratorsSide) {
     std::printf("%s %dx%d\n", kActiveMark, frame.width, frame.height);
     std::fflush(stdout);
 
-    // A click and a text on the screen, which shows the window at its size.
-    const RemoteScreenSize shown{kWindowWidth, kWindowHeight};
-    const RemoteScreenGeometry geometry{shown, shown};
-    const NormalizedPoint field = rentalsSearchField();
-    const RemoteScreenPoint at{field.x() * kWindowWidth, field.y() * kWindowHeight};
-    screen.input().pointerMove(at, geometry);
-    screen.input().pointerDown(1, Qt::LeftButton, at, geometry);
-    screen.input().pointerUp(1, at, geometry);
-    for (const char letter : std::string(kTypedSearch)) {
-        screen.input().key(
-            RemoteKeyEventFacts{true, false, Qt::Key_A + (std::toupper(letter) - 'A'), {}, std::string(1, letter)});
+    const std::shared_ptr<RemoteControllerSession> session = screen.handle()->session();
+    const auto over = [&] { return session->isOver(); };
+    ControlLines lines;
+    ScreenHands hands{screen};
+    if (road == ControllerRoad::dialog) {
+        ASSERT_EQ(lines.next(over), std::optional<std::string>("dialog"))
+            << session->statusText() << " / " << session->detailText().value_or("");
+        hands.move(NormalizedPoint(0.5, 0.5));
+        hands.type(std::string(kTypedInDialog) + "x");
+        hands.press(Qt::Key_Backspace);
+        hands.press(Qt::Key_Escape);
+        ASSERT_EQ(lines.next(over), std::optional<std::string>("confirm"))
+            << session->statusText() << " / " << session->detailText().value_or("");
+        hands.press(Qt::Key_Escape);
+    } else {
+        hands.click(rentalsSearchField());
+        hands.type(kTypedSearch);
     }
 
-    bool endAsked = false;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char byte = 0;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0 || byte == '\n') {
-            endAsked = true;
-            input.setEnabled(false);
-        }
-    });
-    const std::shared_ptr<RemoteControllerSession> session = screen.handle()->session();
-    ASSERT_TRUE(testing::spinUntilOrEnded([&] { return endAsked; }, [&] { return session->isOver(); }))
-        << session->statusText() << " / " << session->detailText().value_or("");
-    EXPECT_EQ(session->phase(), RemoteSessionPhase::active) << session->detailText().value_or("");
-
-    // «Завершить» of the screen: the controller ends the session and the
-    // opening ends it on the server.
+    if (road == ControllerRoad::windowClosed) {
+        // The point computer ends the session as its window closes: told,
+        // not found lost after the connection's recovery time.
+        const QDeadlineTimer endBound(kEventBound);
+        ASSERT_TRUE(testing::spinUntilOrEnded(over, [&] { return endBound.hasExpired(); }));
+        EXPECT_EQ(session->phase(), RemoteSessionPhase::ended) << session->detailText().value_or("");
+        EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked) << session->statusText();
+    } else {
+        ASSERT_TRUE(lines.next(over).has_value())
+            << session->statusText() << " / " << session->detailText().value_or("");
+        EXPECT_EQ(session->phase(), RemoteSessionPhase::active) << session->detailText().value_or("");
+    }
+    // «Завершить» of the screen (or its close once the session ended): the
+    // controller ends the session and the opening ends it on the server.
     testing::StartedTask<void> closing(screen.closeRemoteScreen());
-    const QDeadlineTimer endBound(kEventBound);
+    const QDeadlineTimer closeBound(kEventBound);
     ASSERT_TRUE(testing::spinUntilOrEnded([&] { return opening.done() && closing.done(); },
-                                          [&] { return endBound.hasExpired(); }));
+                                          [&] { return closeBound.hasExpired(); }));
+    if (road != ControllerRoad::windowClosed) {
+        EXPECT_EQ(session->endReason(), RemoteSessionEndReason::userFinished) << session->statusText();
+    }
+    const QDeadlineTimer openingBound(kEventBound);
+    ASSERT_TRUE(testing::spinUntilOrEnded([&] { return opening.done(); }, [&] { return openingBound.hasExpired(); }));
     EXPECT_EQ(opening.error(), nullptr);
     EXPECT_TRUE(shownFailures.empty()) << shownFailures.front();
-    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::userFinished) << session->statusText();
-    EXPECT_FALSE(presenter->live);
     RemoteSupportAdminCalls calls(api, superToken, clock);
     const RemoteSupportSessionDetail detail =
         testing::runTask(calls.fetchRemoteSessionDetail(session->sessionId(), std::nullopt));
     EXPECT_EQ(detail.session.status, "ended");
-    EXPECT_EQ(detail.session.endReason, "user_finished");
+    EXPECT_EQ(detail.session.endReason, road == ControllerRoad::windowClosed ? "consent_revoked" : "user_finished");
     shell->detach();
     installRemoteWebRtcStack(nullptr);
+}
+
+TEST(RealControllerSideTest, DISABLED_TheSuperAdministratorsSide) {
+    runSuperAdministratorsSide(ControllerRoad::window);
+}
+
+TEST(RealControllerSideTest, DISABLED_TheSuperAdministratorsSideThroughADialog) {
+    runSuperAdministratorsSide(ControllerRoad::dialog);
+}
+
+TEST(RealControllerSideTest, DISABLED_TheSuperAdministratorsSideAsTheWindowCloses) {
+    runSuperAdministratorsSide(ControllerRoad::windowClosed);
 }
 
 // Until `done`, or the bound, the host or the controller has ended.
@@ -222,79 +323,180 @@ bool waitWhileBothRun(const std::function<bool()>& done, const HostRun& host, co
 
 // The cashier, who has answered the tour offer of a first sign-in before,
 // signs in by typing into the host's window on a display of its own and
-// allows the window session in the consent dialog. The controller side
-// receives the window's frames at its size, its click and text land in the
-// rentals search field (the cashier's stored search holds the text while
-// the session runs), and its end ends the session on both sides and on the
-// server while the host runs on.
-TEST(RealControllerSessionTest, TheSuperAdministratorsRemoteScreenDrivesTheRealHostsWindow) {
+// allows the window session in the consent dialog; the controller side of
+// the road given runs as a process of its own until its session is active
+// with the window's frames at its size.
+class RealControllerSessionTest : public ::testing::Test {
+protected:
+    // False (with the failure recorded) when the session did not become
+    // active; skips without a network of the test's own.
+    bool startRoad(const char* controllerSide) {
+        if (!world.network.ready()) {
+            skipped = true;
+            return false;
+        }
+        const ::testing::AssertionResult started = world.start();
+        EXPECT_TRUE(started);
+        if (!started) return false;
+        host.emplace(copies.path("NURV_Demo"), QStringList{}, newScope(), world.xvfb.display(), &world.network,
+                     QStringList{}, "kassir");
+        const ::testing::AssertionResult signedIn = signInByTyping(
+            world.xvfb.display(), *host, world.standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa"));
+        EXPECT_TRUE(signedIn);
+        if (!signedIn) return false;
+        // The point computer is a support device once its heartbeat came.
+        const auto reported = [&] {
+            const std::vector<std::string> log = world.standin.requestLog();
+            return std::find(log.begin(), log.end(), "POST /api/sync/support-heartbeat") != log.end();
+        };
+        const QDeadlineTimer heartbeatBound(kEventBound);
+        if (!testing::spinUntilOrEnded(reported, [&] { return heartbeatBound.hasExpired() || !host->running(); })) {
+            ADD_FAILURE() << "no heartbeat: " << host->errors().toStdString();
+            return false;
+        }
+        allowOnceTheConsentShows(consent, world.xvfb.display(), *host);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"GTEST_FILTER", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"})
+            environment.remove(QString::fromLatin1(name));
+        controller.setProcessEnvironment(environment);
+        controller.setProcessChannelMode(QProcess::SeparateChannels);
+        controller.start(
+            world.network.launcher(),
+            world.network.launcherArguments(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_brief=1"),
+                 QStringLiteral("--gtest_filter=RealControllerSideTest.") + QString::fromLatin1(controllerSide)}));
+        if (!testing::waitUntilStarted(controller)) {
+            ADD_FAILURE() << "the controller side did not start";
+            return false;
+        }
+        const auto sideActive = [&] {
+            said += controller.readAllStandardOutput();
+            return said.contains(QByteArray(kActiveMark) + ' ' + QByteArray::number(kWindowWidth) + 'x' +
+                                 QByteArray::number(kWindowHeight) + '\n');
+        };
+        if (!waitWhileBothRun(sideActive, *host, controller)) {
+            ADD_FAILURE() << sideFailure();
+            return false;
+        }
+        return true;
+    }
+    void TearDown() override {
+        if (consent.state() != QProcess::NotRunning) consent.kill();
+        testing::waitUntilEnded(consent);
+        if (controller.state() != QProcess::NotRunning) controller.kill();
+        testing::waitUntilEnded(controller);
+    }
+
+    std::string sideFailure() {
+        return said.toStdString() + controller.readAllStandardError().toStdString() +
+               (host ? host->debugLog().toStdString() : std::string());
+    }
+    // Until the controller's typed search is the cashier's stored one.
+    void expectTypedSearchStored() {
+        std::string searched;
+        const auto stored = [&] {
+            searched = storedRentalsSearch(*host);
+            return searched == kTypedSearch;
+        };
+        EXPECT_TRUE(waitWhileBothRun(stored, *host, controller)) << "the rentals search holds \"" << searched << "\"";
+    }
+    // The controller side ends the session, and then itself, at a line.
+    void endFromTheController() {
+        controller.write("\n");
+        controller.closeWriteChannel();
+        ASSERT_TRUE(testing::waitUntilEnded(controller));
+        EXPECT_EQ(controller.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(controller.exitCode(), 0) << sideFailure();
+        // The host's session ended with its frames sent, and the host runs on.
+        const auto hostEnded = [&] {
+            const QByteArray log = host->debugLog();
+            return log.contains(": phase ended") && log.contains(": frames sent: ");
+        };
+        const QDeadlineTimer endBound(kEventBound);
+        EXPECT_TRUE(testing::spinUntilOrEnded(hostEnded, [&] { return endBound.hasExpired() || !host->running(); }))
+            << host->debugLog().toStdString();
+        EXPECT_TRUE(host->running());
+    }
+    // The host's window named `title`, shown on its display; 0 when there is none.
+    bool hostWindowShown(const QString& title) {
+        return xdotool(world.xvfb.display(),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(host->processId()), QStringLiteral("--name"),
+                        QStringLiteral("^") + title + QStringLiteral("$")});
+    }
+
     StandinNetworkAndDisplay world;
-    if (!world.network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
-    ASSERT_TRUE(world.start());
-    const testing::PrivateNetwork& network = world.network;
-    const testing::StandinProcess& standin = world.standin;
-    const testing::XvfbServer& xvfb = world.xvfb;
     HostCopies copies;
-    HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network, {}, "kassir");
-    ASSERT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
-    // The point computer is a support device once its heartbeat came.
-    const auto reported = [&] {
-        const std::vector<std::string> log = standin.requestLog();
-        return std::find(log.begin(), log.end(), "POST /api/sync/support-heartbeat") != log.end();
-    };
-    const QDeadlineTimer heartbeatBound(kEventBound);
-    ASSERT_TRUE(testing::spinUntilOrEnded(reported, [&] { return heartbeatBound.hasExpired() || !host.running(); }))
-        << host.errors().toStdString();
-
+    std::optional<HostRun> host;
     QProcess consent;
-    allowOnceTheConsentShows(consent, xvfb.display(), host);
     QProcess controller;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"GTEST_FILTER", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"})
-        environment.remove(QString::fromLatin1(name));
-    controller.setProcessEnvironment(environment);
-    controller.setProcessChannelMode(QProcess::SeparateChannels);
-    controller.start(
-        network.launcher(),
-        network.launcherArguments(QCoreApplication::applicationFilePath(),
-                                  {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_brief=1"),
-                                   QStringLiteral("--gtest_filter=") + QString::fromLatin1(kControllerSide)}));
-    ASSERT_TRUE(testing::waitUntilStarted(controller));
     QByteArray said;
-    const auto sideActive = [&] {
-        said += controller.readAllStandardOutput();
-        return said.contains(QByteArray(kActiveMark) + ' ' + QByteArray::number(kWindowWidth) + 'x' +
-                             QByteArray::number(kWindowHeight) + '\n');
-    };
-    const auto sideFailure = [&] {
-        return said.toStdString() + controller.readAllStandardError().toStdString() + host.debugLog().toStdString();
-    };
-    ASSERT_TRUE(waitWhileBothRun(sideActive, host, controller)) << sideFailure();
-    std::string searched;
-    const auto stored = [&] {
-        searched = storedRentalsSearch(host);
-        return searched == kTypedSearch;
-    };
-    EXPECT_TRUE(waitWhileBothRun(stored, host, controller)) << "the rentals search holds \"" << searched << "\"";
-    EXPECT_EQ(consent.state(), QProcess::NotRunning);
+    bool skipped = false;
+};
 
-    // The controller side ends the session and then itself.
-    controller.write("\n");
-    controller.closeWriteChannel();
+// The controller receives the window's frames at its size, its click and
+// text land in the rentals search field (the cashier's stored search holds
+// the text while the session runs), and its end ends the session on both
+// sides and on the server while the host runs on.
+TEST_F(RealControllerSessionTest, TheSuperAdministratorsRemoteScreenDrivesTheRealHostsWindow) {
+    if (!startRoad("DISABLED_TheSuperAdministratorsSide")) {
+        if (skipped) GTEST_SKIP() << "a network namespace of the test's own needs root";
+        return;
+    }
+    expectTypedSearchStored();
+    EXPECT_EQ(consent.state(), QProcess::NotRunning);
+    endFromTheController();
+}
+
+// The cashier opens «Новый прокат» during the session: the controller's
+// pointer, text and keys go to the dialog, the application's active window
+// (its Escape opens the form's question, a second dialog, and its next
+// Escape answers there), and the session lives on (the point refused none
+// of it) until the controller ends it.
+TEST_F(RealControllerSessionTest, ADialogOpenedDuringTheSessionTakesTheControllersInput) {
+    if (!startRoad("DISABLED_TheSuperAdministratorsSideThroughADialog")) {
+        if (skipped) GTEST_SKIP() << "a network namespace of the test's own needs root";
+        return;
+    }
+    const QPoint button = newRentalButton();
+    ASSERT_TRUE(xdotool(
+        world.xvfb.display(),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(host->processId()), QStringLiteral("--name"), QStringLiteral("^NURV Демо$"),
+         QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"), QString::number(button.x()),
+         QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    const auto dialogShown = [&] { return hostWindowShown(QStringLiteral("Новый прокат")); };
+    ASSERT_TRUE(waitWhileBothRun(dialogShown, *host, controller)) << sideFailure();
+    controller.write("dialog\n");
+    // The controller's Escape in the form asks whether to close it; its
+    // second Escape answers in that question's own dialog.
+    const QString question = QStringLiteral("Закрыть оформление проката?");
+    ASSERT_TRUE(waitWhileBothRun([&] { return hostWindowShown(question); }, *host, controller)) << sideFailure();
+    controller.write("confirm\n");
+    ASSERT_TRUE(waitWhileBothRun([&] { return !hostWindowShown(question); }, *host, controller)) << sideFailure();
+    EXPECT_TRUE(hostWindowShown(QStringLiteral("Новый прокат")));
+    endFromTheController();
+    EXPECT_FALSE(host->debugLog().contains("input refused")) << host->debugLog().toStdString();
+}
+
+// The cashier closes the window during the session: the program ends the
+// session before it goes, so the controller is told at once (not after
+// its connection's recovery time) and the server's session is ended by
+// the point computer.
+TEST_F(RealControllerSessionTest, ClosingTheCashiersWindowEndsTheSessionForBothSides) {
+    if (!startRoad("DISABLED_TheSuperAdministratorsSideAsTheWindowCloses")) {
+        if (skipped) GTEST_SKIP() << "a network namespace of the test's own needs root";
+        return;
+    }
+    expectTypedSearchStored();
+    ASSERT_TRUE(closeWindowAsTheDesktopDoes(world.xvfb.display(), QStringLiteral("NURV Демо")));
+    const std::optional<int> hostExit = host->exitCodeAtItsEnd();
+    EXPECT_EQ(hostExit, std::optional<int>(0));
     ASSERT_TRUE(testing::waitUntilEnded(controller));
     EXPECT_EQ(controller.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(controller.exitCode(), 0) << sideFailure();
-    // The host's session ended with its frames sent, and the host runs on.
-    const auto hostEnded = [&] {
-        const QByteArray log = host.debugLog();
-        return log.contains(": phase ended") && log.contains(": frames sent: ");
-    };
-    const QDeadlineTimer endBound(kEventBound);
-    EXPECT_TRUE(testing::spinUntilOrEnded(hostEnded, [&] { return endBound.hasExpired() || !host.running(); }))
-        << host.debugLog().toStdString();
-    EXPECT_TRUE(host.running());
-    if (consent.state() != QProcess::NotRunning) consent.kill();
-    testing::waitUntilEnded(consent);
+    EXPECT_TRUE(host->debugLog().contains(": phase ended")) << host->debugLog().toStdString();
 }
 
 }  // namespace

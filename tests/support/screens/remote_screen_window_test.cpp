@@ -12,6 +12,8 @@
 #include "support/screens/remote_screen/remote_screen_viewer.h"
 #include "support/screens/remote_screen/remote_video_surface.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -236,6 +238,45 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
     EXPECT_EQ(ends.back().json(),
               (Json{{"request_id", "remote-dialog-close-sess1234567890abcdef"}, {"reason", "user_finished"}}));
     EXPECT_FALSE(view->state().remoteController->layerEntry.has_value());
+}
+
+// The point computer refuses a command and ends the session while the
+// super-administrator types on the video: the keys that follow stay with
+// the remote screen, and no control of his own window takes them.
+TEST_F(RemoteScreenWindowTest, KeysAfterThePointEndedTheSessionStayWithTheRemoteScreen) {
+    signIn();
+    opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
+    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }));
+    status = "active";
+    clock.runDue();
+    ASSERT_TRUE(settle([this] { return part("remote-support-active-indicator") != nullptr; })) << server.requestLog();
+    connection.renderer->showFrame(1280, 1024, 0xff2e7d32);
+    auto* video = part<RemoteVideoSurface>("remote-support-video-input");
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(settle([&] { return !video->pictureRect().isEmpty(); }));
+    QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, video->pictureRect().center().toPoint());
+    ASSERT_TRUE(video->hasFocus());
+
+    // Every button of the window outside the remote screen counts its clicks.
+    int clickedOutside = 0;
+    for (QAbstractButton* button : host->findChildren<QAbstractButton*>())
+        if (!viewer()->isAncestorOf(button))
+            QObject::connect(button, &QAbstractButton::clicked, [&clickedOutside] { ++clickedOutside; });
+    const bool darkBefore = appDarkMode().value();
+
+    // The point's hangup, as after its refusal of a command.
+    const std::shared_ptr<RemoteControllerSession> session = viewer()->state()->handle()->session();
+    runDetached(session->endByRemoteSide(RemoteSessionEndReason::peerDisconnected));
+    ASSERT_TRUE(advanceUntil([&] { return session->isOver() && part("remote-support-active-indicator") == nullptr; }));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(viewer()->isAncestorOf(focused)) << focused->objectName().toStdString();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    settle([] { return true; });
+    EXPECT_EQ(clickedOutside, 0);
+    EXPECT_EQ(appDarkMode().value(), darkBefore);
+    EXPECT_NE(viewer(), nullptr);
 }
 
 }  // namespace

@@ -109,6 +109,37 @@ TEST(RemoteScreenTextsTest, TheBodyFollowsTheFirstRuleThatApplies) {
               "На рабочем месте появится запрос. Трансляция и управление не начнутся без явного согласия сотрудника.");
 }
 
+TEST(RemoteScreenTextsTest, AnEndByThePointSaysWhyBesideItsStatus) {
+    RemoteScreenFacts ended = factsWith("active");
+    ended.hasController = true;
+    ended.phase = RemoteSessionPhase::ended;
+    ended.statusText = kRemoteSideEndedStatus;
+    struct Case {
+        RemoteSessionEndReason reason;
+        std::string text;
+    };
+    const std::string status = kRemoteSideEndedStatus;
+    for (const Case& c : std::vector<Case>{
+             {RemoteSessionEndReason::consentRevoked,
+              status + ": сотрудник остановил поддержку или закрыл NURV на компьютере точки"},
+             {RemoteSessionEndReason::connectionFailed,
+              status + ": на компьютере точки сеанс остановлен из-за сбоя соединения или отклонённой команды"},
+             {RemoteSessionEndReason::peerDisconnected,
+              status + ": компьютер точки больше не видит этот сеанс на сервере"},
+             {RemoteSessionEndReason::userFinished, status + ": сеанс закрыт на компьютере точки"}}) {
+        ended.endReason = c.reason;
+        const RemoteScreenBody body = remoteScreenBody(ended);
+        EXPECT_EQ(body.title, "Сеанс завершён");
+        EXPECT_EQ(body.text, c.text);
+    }
+    // An end of this side's own keeps its status; a detail stays as it was.
+    ended.statusText = "Сеанс завершён";
+    EXPECT_EQ(remoteScreenBody(ended).text, "Сеанс завершён");
+    ended.statusText = kRemoteSideEndedStatus;
+    ended.detailText = "Сервер завершил сеанс";
+    EXPECT_EQ(remoteScreenBody(ended).text, "Сервер завершил сеанс");
+}
+
 TEST(RemoteScreenTextsTest, WindowAndDesktopSessionsAreNamedForWhatTheyShare) {
     RemoteScreenFacts window = factsWith("active");
     RemoteScreenFacts desktop = window;

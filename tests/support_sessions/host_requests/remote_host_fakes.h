@@ -153,6 +153,7 @@ protected:
         platform.captureAppWindowStream = fixedCapture(RemoteCapture{1, 0, 1280, 720, nullptr}, nonces);
         platform.capturePrimaryDesktopStream = fixedCapture(RemoteCapture{1, 0, 1920, 1080, nullptr}, nonces);
         platform.peerFactory = peers;
+        platform.returnFreedMemory = [returns = freedReturns] { ++*returns; };
         server.route("GET", kRemoteSupportRequestsPath,
                      [this](const RecordedRequest&) { return FakeResponse::json(200, pollAnswer); });
         server.setFallback([this](const RecordedRequest& request) { return answerSessionCall(request); });
@@ -250,6 +251,7 @@ protected:
     std::shared_ptr<RecordingInjector> desktopInjector = std::make_shared<RecordingInjector>();
     std::shared_ptr<std::vector<std::string>> nonces = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<RecordingPeerFactory> peers = std::make_shared<RecordingPeerFactory>();
+    std::shared_ptr<int> freedReturns = std::make_shared<int>(0);
     std::shared_ptr<RemoteSupportHost> host;
     Json pollAnswer = Json{{"pending_requests", Json::array()}, {"active_session", nullptr}};
     std::string acceptedStatus = "active";

@@ -5,6 +5,8 @@
 
 #include "support/host_requests/remote_support_host.h"
 
+#include "support/host_requests/remote_session_quit.h"
+
 #include "core/base/text.h"
 #include "support/input/unavailable_injector.h"
 #include "support/remote_session_notifier.h"
@@ -180,6 +182,9 @@ TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesI
     EXPECT_EQ(host->currentSignalingClient(), nullptr);
     EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
     EXPECT_TRUE(session->isDisposed());
+    // What the session freed goes back to the system once it is shut down.
+    clock.runDue();
+    EXPECT_EQ(*freedReturns, 1);
 }
 
 // An ended session is quiet: past its server-check watchdog's 20 s, with
@@ -544,6 +549,32 @@ TEST_F(RemoteSupportHostTest, DisposalEndsALiveSessionAndClearsTheBanner) {
     passPacing();
     poll();
     EXPECT_EQ(shell->notices.size(), notices);
+}
+
+TEST_F(RemoteSupportHostTest, QuittingWithALiveSessionEndsItFirstAndTellsTheOtherSide) {
+    // Nothing to end: the program goes at once.
+    EXPECT_TRUE(endLiveSessionBeforeQuit(host));
+    EXPECT_TRUE(requestsTo("POST", "/end").empty());
+
+    shell->consent = {true};
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    poll();
+    const std::shared_ptr<RemoteHostSession> session = host->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_FALSE(session->isOver());
+    // The end is done before the call returns: the controller's hangup and
+    // the server's end have gone out, and the session is shut down.
+    EXPECT_TRUE(endLiveSessionBeforeQuit(host));
+    EXPECT_TRUE(session->isOver());
+    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
+    EXPECT_EQ(host->currentHostSession(), nullptr);
+    const std::vector<RecordedRequest> ends = requestsTo("POST", kFirstSession + "/end");
+    ASSERT_EQ(ends.size(), 1u) << server.requestLog();
+    EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
+    const std::vector<RecordedRequest> hangups = requestsTo("POST", "/signals");
+    ASSERT_EQ(hangups.size(), 1u) << server.requestLog();
+    EXPECT_EQ(hangups[0].json().value("signal_type", ""), "hangup");
+    EXPECT_TRUE(session->isDisposed());
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     surface_ = new QFrame(panel_);
     surface_->setObjectName(QStringLiteral("remote-support-dialog"));
     surface_->setAttribute(Qt::WA_StyledBackground, true);
+    // It holds the keyboard focus the video gives up.
+    surface_->setFocusPolicy(Qt::ClickFocus);
     panelLayout->addWidget(surface_);
     auto* column = new QVBoxLayout(surface_);
     column->setContentsMargins(20, 16, 20, 16);
@@ -292,7 +294,12 @@ void RemoteScreenViewer::refresh() {
     bar_->setVisible(minimized);
     const RemoteScreenBody body = remoteScreenBody(facts);
     message_->setVisible(!minimized && body.kind == RemoteScreenBodyKind::message);
-    active_->setVisible(!minimized && body.kind == RemoteScreenBodyKind::active);
+    const bool videoShown = !minimized && body.kind == RemoteScreenBodyKind::active;
+    // Keys typed for the remote screen stay with it when its video goes:
+    // hidden with the focus, the video would hand it to the next control
+    // of the window, which a space or Enter would then press.
+    if (!videoShown && video_->hasFocus()) surface_->setFocus(Qt::OtherFocusReason);
+    active_->setVisible(videoShown);
     surface_->layout()->setContentsMargins(minimized ? QMargins(10, 8, 6, 8) : QMargins(20, 16, 20, 16));
 
     title_->setText(qt(remoteScreenTitle(facts.session)));
