@@ -6,7 +6,7 @@
 #include "analytics/screens/section/analytics_section.h"
 #include "app_analytics_exports.h"
 #include "bookings/screens/booking_section.h"
-#include "cash/shifts/confirm/business_auto_confirmation.h"
+#include "sync/triggers/business_auto_confirmation.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"

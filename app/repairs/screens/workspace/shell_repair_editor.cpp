@@ -5,7 +5,7 @@
 #include "cache/lists/workspace_lists_shell.h"
 #include "cache/records/repair_order_open.h"
 #include "cache/records/shift_record.h"
-#include "cash/shifts/confirm/business_auto_confirmation.h"
+#include "sync/triggers/business_auto_confirmation.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
