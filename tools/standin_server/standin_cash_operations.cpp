@@ -94,8 +94,10 @@ Json cashShiftClose(OperationRun& run) {
     const std::string at = operationText(run.payload, "occurred_at");
     // A count that differs from the drawer is recorded and the shift stays
     // open until a super administrator has looked at the drawer.
+    // A count equal to the drawer is no discrepancy, whatever the desk
+    // believed the drawer held.
     const std::string decision = toLowerText(operationText(run.payload, "employee_decision"));
-    if (decision == "discrepancy") {
+    if (decision == "discrepancy" && std::abs(counted - drawer.currentAmount) >= 0.005) {
         return shiftResult(mergeEntity(run, "cash_shifts", shift.id,
                                        Json{{"close_discrepancy", Json{{"status", "pending_review"},
                                                                        {"expected_amount", drawer.currentAmount},
@@ -145,12 +147,15 @@ Json cashDrawerAdjustment(OperationRun& run) {
     if (pointId.empty()) throw StandinRefusal("payload_validation_error", "В корректировке нет точки.");
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
     const double difference = std::round(operationAmount(run.payload, "difference") * 100.0) / 100.0;
-    if (std::abs(difference) < 0.005)
-        throw StandinRefusal("payload_validation_error", "Некорректная сумма корректировки кассы.");
     const bool debt = operationText(run.payload, "mode") == "employee_debt";
     const std::string responsible = operationText(run.payload, "responsible_employee_id");
     const std::string at = operationText(run.payload, "occurred_at");
     const std::optional<StoredEntity> open = openShiftOf(run.state, pointId);
+    // No change settles a recorded discrepancy as the drawer stands; with
+    // nothing to settle it is no adjustment at all.
+    const bool asItStands = std::abs(difference) < 0.005;
+    if (asItStands && (debt || !open || !hasPendingDiscrepancy(*open)))
+        throw StandinRefusal("payload_validation_error", "Некорректная сумма корректировки кассы.");
     Json line{{"id", derivedCashRowId(run, "cash_drawer_adjustment")},
               {"shift_id", named  ? Json(named->id)
                            : open ? Json(open->id)
@@ -169,7 +174,7 @@ Json cashDrawerAdjustment(OperationRun& run) {
               {"entity_id", run.operationId},
               {"original_amount", drawer.currentAmount},
               {"final_amount", std::round((drawer.currentAmount + difference) * 100.0) / 100.0}};
-    writeCashLines(run, Json::array({line}));
+    if (!asItStands) writeCashLines(run, Json::array({line}));
     if (open && hasPendingDiscrepancy(*open)) {
         Json settled = operationMember(open->payload, "close_discrepancy", Json::object());
         settled["status"] = "resolved";
@@ -178,7 +183,7 @@ Json cashDrawerAdjustment(OperationRun& run) {
         mergeEntity(run, "cash_shifts", open->id, Json{{"close_discrepancy", settled}});
     }
     return Json{{"operation_id", run.operationId},
-                {"cash_operation_id", operationText(line, "id")},
+                {"cash_operation_id", asItStands ? Json() : Json(operationText(line, "id"))},
                 {"drawer", cashDrawerAnswer(run.state, pointId)}};
 }
 

@@ -1,6 +1,8 @@
 #include "core/errors/server_rejection.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/errors_http.h"
 #include "core/errors/person_error_text.h"
 #include "core/errors/rejection_message_builders.h"
 #include "core/errors/server_rejection_rules.h"
@@ -56,22 +58,26 @@ std::string describeServerRejection(const Json& error, const std::optional<std::
 }
 
 std::string describeServerRejection(const std::exception& error, const std::optional<std::string>& detail) {
+    // No answer at all (a deadline passed, no connection) is no refusal with
+    // a reason: its sentence, never the program's own words.
+    if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr ||
+        dynamic_cast<const HttpClientError*>(&error) != nullptr) {
+        return personErrorText(error);
+    }
     // what-for-code: the refusal's text is read for its reason code
     return describeServerRejection(Json(std::string(error.what())), detail);
 }
 
 std::string describeServerRejection(const std::exception_ptr& error, const std::optional<std::string>& detail) {
-    std::string text;
     if (error) {
         try {
             std::rethrow_exception(error);
-            // what-for-code: the refusal's text is read for its reason code
         } catch (const std::exception& failure) {
-            text = failure.what();
+            return describeServerRejection(failure, detail);
         } catch (...) {
         }
     }
-    return describeServerRejection(Json(std::move(text)), detail);
+    return describeServerRejection(Json(std::string()), detail);
 }
 
 }  // namespace nurv

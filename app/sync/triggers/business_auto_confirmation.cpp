@@ -1,4 +1,4 @@
-#include "cash/shifts/confirm/business_auto_confirmation.h"
+#include "sync/triggers/business_auto_confirmation.h"
 
 #include "core/errors/error_category_code.h"
 #include "core/text/redaction.h"

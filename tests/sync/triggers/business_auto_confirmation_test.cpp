@@ -1,4 +1,4 @@
-#include "cash/shifts/confirm/business_auto_confirmation.h"
+#include "sync/triggers/business_auto_confirmation.h"
 
 #include "core/base/errors.h"
 
