@@ -240,6 +240,11 @@ endfunction()
 # finding a case that disturbs the ones after it. A shard that hangs fails
 # after ten minutes instead of stalling CI.
 set(NURV_TEST_SHARDS 4 CACHE STRING "CTest tests per test executable; 0 gives one per test case")
+# With NURV_TEST_SHUFFLE each shard runs its cases in a shuffled order (gtest
+# prints the seed; NURV_TEST_SHUFFLE_SEED 0 takes a new one each run), so a
+# case that leaves state, timers or requests behind for the next one fails.
+option(NURV_TEST_SHUFFLE "Run each test shard's cases in a shuffled order" OFF)
+set(NURV_TEST_SHUFFLE_SEED 0 CACHE STRING "The shuffled order's seed (0: a new one each run)")
 function(nurv_register_test_shards name)
   cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
   if(NURV_TEST_SHARDS EQUAL 0)
@@ -257,6 +262,10 @@ function(nurv_register_test_shards name)
     set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       TIMEOUT 600)
+    if(NURV_TEST_SHUFFLE)
+      set_property(TEST ${test_name} APPEND PROPERTY ENVIRONMENT
+        "GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=${NURV_TEST_SHUFFLE_SEED}")
+    endif()
   endforeach()
   set_property(TARGET ${name} PROPERTY NURV_TEST_SHARD_COUNT ${shards})
 endfunction()

@@ -1,7 +1,9 @@
 # The readers the libFuzzer targets link, compiled here with the fuzz
 # instrumentation, rather than all of app_core and app_cache: those folders
 # include nothing beyond themselves, and the fuzz build stays a fraction of a
-# full build. Four libraries, so that the text and JSON targets are ready
+# full build. scripts/check-fuzz-sources (run by the test command) reads these
+# lists: a listed source whose included header's source, or whose library,
+# is not here fails it. Four libraries, so that the text and JSON targets are ready
 # before the database, cache, document and sync readers are compiled.
 function(nurv_add_fuzz_readers name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;SOURCES;DEPS" ${ARGN})
@@ -23,7 +25,7 @@ nurv_add_fuzz_readers(nurv_fuzz_readers
     ${CMAKE_SOURCE_DIR}/app/core/net/http_types.cpp ${CMAKE_SOURCE_DIR}/app/core/update/update_manifest.cpp
     ${CMAKE_SOURCE_DIR}/app/core/update/update_version.cpp ${CMAKE_SOURCE_DIR}/tests/support/fake_clock.cpp
     ${CMAKE_SOURCE_DIR}/app/support/remote_control_messages.cpp
-  DEPS Qt6::Core Qt6::Network nlohmann_json::nlohmann_json PkgConfig::SODIUM)
+  DEPS Qt6::Core Qt6::Network nlohmann_json::nlohmann_json PkgConfig::SODIUM PkgConfig::QRCODEGEN)
 target_include_directories(nurv_fuzz_readers PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tests
   ${CMAKE_CURRENT_SOURCE_DIR})
 if(NURV_BACKEND_BASE_URL)
@@ -60,7 +62,8 @@ set(fuzz_sync_sources
   core/platform/sodium_data_protector.cpp sync/legacy/legacy_operation_secrets.cpp
   sync/legacy/legacy_operation_sender.cpp sync/outbox/client_photo_outbox_table.cpp
   sync/outbox/outbox_hold_rules.cpp
-  sync/outbox/outbox_identity.cpp sync/outbox/outbox_payload_hash.cpp sync/outbox/outbox_repository.cpp
+  sync/outbox/outbox_identity.cpp sync/outbox/outbox_ordering_keys.cpp sync/outbox/outbox_payload_hash.cpp
+  sync/outbox/outbox_repository.cpp
   sync/outbox/outbox_repository_answers.cpp sync/outbox/outbox_repository_claims.cpp
   sync/outbox/outbox_repository_client_key.cpp sync/outbox/outbox_repository_pruning.cpp
   sync/outbox/outbox_repository_reconciliation.cpp

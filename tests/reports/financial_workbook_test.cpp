@@ -161,7 +161,10 @@ TEST(FinancialWorkbookSheets, EightSheetsWithFilteredListsAndCachedChecks) {
     EXPECT_EQ(sheets[5].rows.size(), 1u);
     EXPECT_EQ(sheets[6].rows.size(), 1u);
     EXPECT_EQ(sheets[7].rows.size(), 3u);
-    EXPECT_EQ(sheets[3].description.rfind("1 операций. Период: ", 0), 0u);
+    // Each sheet counts its rows in the form the count takes.
+    EXPECT_EQ(sheets[3].description.rfind("1 операция. Период: ", 0), 0u);
+    EXPECT_EQ(sheets[2].description.rfind("4 операции. Период: ", 0), 0u);
+    EXPECT_EQ(sheets[7].description.rfind("3 операции. Период: ", 0), 0u);
 
     const auto& march = sheets[0].rows[0];
     EXPECT_EQ(march[0].value, "Март 2025");

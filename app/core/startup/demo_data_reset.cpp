@@ -5,12 +5,8 @@
 #include "core/base/text.h"
 #include "core/files/atomic_file.h"
 #include "core/files/json_file_store.h"
+#include "core/net/app_http_client.h"
 #include "core/net/backend_config.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 
 #include <fstream>
 #include <iterator>
@@ -123,34 +119,27 @@ DemoResetSettings demoResetSettings(bool demoEdition, const AppDataLocation& loc
 }
 
 QCoro::Task<std::optional<std::string>> fetchServerDemoEpoch(std::string baseUrl, Clock* clock) {
-    // A manager of its own: the shared client's header watch and offline
-    // window do not apply to this question. Deleted later, since the reply
-    // may still be inside its own signal when this coroutine resumes.
-    auto* manager = new QNetworkAccessManager();
-    QNetworkReply* reply =
-        manager->get(QNetworkRequest(QUrl(toQString(withoutTrailingSlashes(std::move(baseUrl)) + "/health"))));
-    Completion<void> ended;
-    QObject::connect(reply, &QNetworkReply::finished, [ended]() mutable { ended.setValue(); });
-    std::optional<ScheduledCall> timeout;
-    timeout.emplace(*clock, kDemoHealthTimeout, [ended]() mutable { ended.setValue(); });
-    co_await ended;
-    timeout.reset();
-
-    std::optional<std::string> epoch;
-    if (reply->isFinished()) {
-        const QByteArray body = reply->readAll();
-        const std::string_view text(body.constData(), static_cast<std::size_t>(body.size()));
-        if (isValidUtf8(text)) {
-            if (const auto json = tryParseJson(text)) {
-                if (const auto value = memberString(*json, "demo_epoch"); value && isDemoEpoch(*value)) epoch = *value;
-            }
-        }
-    } else {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        reply->abort();
+    // A client of its own: the shared client's header watch and offline
+    // window do not apply to this question. Its byte limit stops an endless
+    // answer as soon as it is passed.
+    AppHttpClient client(*clock);
+    const AppHttpClientCloser closer{client};
+    HttpRequest request;
+    request.method = "GET";
+    request.url = withoutTrailingSlashes(std::move(baseUrl)) + "/health";
+    request.timeout = kDemoHealthTimeout;
+    request.responseByteLimit = kDemoHealthByteLimit;
+    std::optional<RawHttpResponse> answer;
+    try {
+        answer = co_await client.send(std::move(request));
+    } catch (const std::exception&) {
+        co_return std::nullopt;
     }
-    manager->deleteLater();
-    co_return epoch;
+    if (!isValidUtf8(answer->body)) co_return std::nullopt;
+    const auto json = tryParseJson(answer->body);
+    if (!json) co_return std::nullopt;
+    if (const auto value = memberString(*json, "demo_epoch"); value && isDemoEpoch(*value)) co_return *value;
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> resetDemoDataOnNewEpoch(DemoResetSettings settings) {

@@ -21,6 +21,8 @@ class BackendConfig;
 
 inline constexpr const char* kDemoEpochFileName = "demo_epoch.txt";
 inline constexpr Duration kDemoHealthTimeout = std::chrono::seconds(4);
+// The health answer is a few fields; anything longer is no demo server's.
+inline constexpr std::int64_t kDemoHealthByteLimit = 64 * 1024;
 
 struct DemoResetSettings {
     // Only the demo edition has a demo server; in every other edition the
@@ -65,7 +67,8 @@ void wipeFolderEntries(const std::filesystem::path& folder, const std::optional<
 
 // The epoch of the server's health answer: its body decoded as UTF-8 and
 // parsed as JSON, the text under "demo_epoch" when it is an epoch. Any
-// failure (network, time-out, any status, body) gives nothing.
+// failure (network, time-out, an answer past kDemoHealthByteLimit, body)
+// gives nothing.
 QCoro::Task<std::optional<std::string>> fetchServerDemoEpoch(std::string baseUrl, Clock* clock);
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "navigation/editor/editor_dialog_frame.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFontMetrics>
@@ -83,9 +84,10 @@ void CustomSectionEditor::submit() {
 
 std::optional<CustomSectionInput> showCustomSectionDialog(QWidget* parent,
                                                           const std::optional<CustomSectionInput>& current) {
-    CustomSectionEditor dialog(current, parent);
+    ScreenDialog<CustomSectionEditor> dialog(parent, current);
     dialog.exec();
-    return dialog.result();
+    if (!dialog.answered()) return std::nullopt;
+    return dialog->result();
 }
 
 }  // namespace nurv

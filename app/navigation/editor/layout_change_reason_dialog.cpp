@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "navigation/editor/editor_dialog_frame.h"
+#include "ui/dialogs/screen_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,9 +42,10 @@ void LayoutChangeReasonDialog::submit() {
 }
 
 std::optional<std::string> askLayoutChangeReason(QWidget* parent, const std::string& prefill) {
-    LayoutChangeReasonDialog dialog(prefill, parent);
+    ScreenDialog<LayoutChangeReasonDialog> dialog(parent, prefill);
     dialog.exec();
-    return dialog.result();
+    if (!dialog.answered()) return std::nullopt;
+    return dialog->result();
 }
 
 }  // namespace nurv

@@ -1,6 +1,7 @@
 #include "navigation/editor/layout_confirm_dialog.h"
 
 #include "navigation/editor/editor_dialog_frame.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
@@ -12,23 +13,23 @@ namespace nurv {
 
 bool confirmLayoutChange(QWidget* parent, const std::string& title, const std::string& text,
                          const std::string& confirmLabel) {
-    QDialog dialog(parent);
+    ScreenDialog<QDialog> dialog(parent);
     QVBoxLayout* column =
-        prepareEditorDialog(dialog, QStringLiteral("layout_confirm_dialog"), QString::fromStdString(title), 480);
+        prepareEditorDialog(*dialog, QStringLiteral("layout_confirm_dialog"), QString::fromStdString(title), 480);
     auto* body = new QLabel(QString::fromStdString(text));
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().textSecondary.name()));
     column->addWidget(body);
     bool confirmed = false;
     QPushButton* confirm =
-        addEditorDialogButtons(dialog, column, QStringLiteral("cancel_layout_confirm"),
+        addEditorDialogButtons(*dialog, column, QStringLiteral("cancel_layout_confirm"),
                                QString::fromStdString(confirmLabel), QStringLiteral("confirm_layout_action"));
-    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&] {
+    QObject::connect(confirm, &QPushButton::clicked, dialog.get(), [&] {
         confirmed = true;
-        dialog.accept();
+        dialog->accept();
     });
     dialog.exec();
-    return confirmed;
+    return dialog.answered() && confirmed;
 }
 
 bool confirmCustomSectionDelete(QWidget* parent, const std::string& title) {

@@ -1,6 +1,7 @@
 #include "navigation/editor/layout_reset_choice_dialog.h"
 
 #include "navigation/editor/editor_dialog_frame.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -49,9 +50,10 @@ LayoutResetChoiceDialog::LayoutResetChoiceDialog(QWidget* parent) : QDialog(pare
 }
 
 std::optional<LayoutResetScope> chooseLayoutResetScope(QWidget* parent) {
-    LayoutResetChoiceDialog dialog(parent);
+    ScreenDialog<LayoutResetChoiceDialog> dialog(parent);
     dialog.exec();
-    return dialog.result();
+    if (!dialog.answered()) return std::nullopt;
+    return dialog->result();
 }
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "navigation/editor/editor_dialog_frame.h"
+#include "ui/dialogs/screen_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,10 +30,10 @@ SectionTitleDialog::SectionTitleDialog(const std::string& currentTitle, QWidget*
 }
 
 std::optional<std::string> askSectionTitle(QWidget* parent, const std::string& currentTitle) {
-    SectionTitleDialog dialog(currentTitle, parent);
+    ScreenDialog<SectionTitleDialog> dialog(parent, currentTitle);
     dialog.exec();
-    if (!dialog.result() || dialog.result()->empty()) return std::nullopt;
-    return dialog.result();
+    if (!dialog.answered() || !dialog->result() || dialog->result()->empty()) return std::nullopt;
+    return dialog->result();
 }
 
 }  // namespace nurv

@@ -4,6 +4,7 @@
 #include "navigation/sections/workspace_sections.h"
 #include "session/access/section_access.h"
 #include "session/records/role_words.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
@@ -62,9 +63,9 @@ std::vector<SectionToolbarRow> toolbarPickerRows(const LoginRecord* login, Backe
 }
 
 std::optional<AppSection> pickToolbarSection(QWidget* parent, const std::vector<SectionToolbarRow>& rows) {
-    QDialog dialog(parent);
-    QVBoxLayout* column =
-        prepareEditorDialog(dialog, QStringLiteral("toolbar_section_picker"), QStringLiteral("Кнопки в разделах"), 500);
+    ScreenDialog<QDialog> dialog(parent);
+    QVBoxLayout* column = prepareEditorDialog(*dialog, QStringLiteral("toolbar_section_picker"),
+                                              QStringLiteral("Кнопки в разделах"), 500);
     const AppColors& c = currentAppColors();
     auto* hint =
         new QLabel(QStringLiteral("Выбери раздел. Крестик убирает кнопку, а «Добавить кнопку» возвращает "
@@ -89,9 +90,9 @@ std::optional<AppSection> pickToolbarSection(QWidget* parent, const std::vector<
                                              " background: %2; border: 1px solid %3; border-radius: 10px; }")
                                   .arg(c.text.name(), c.surfaceSubtle.name(), c.border.name()));
         const AppSection section = row.section;
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&chosen, &dialog, section] {
+        QObject::connect(button, &QPushButton::clicked, dialog.get(), [&chosen, &dialog, section] {
             chosen = section;
-            dialog.accept();
+            dialog->accept();
         });
         rowsColumn->addWidget(button);
     }
@@ -100,9 +101,10 @@ std::optional<AppSection> pickToolbarSection(QWidget* parent, const std::vector<
     column->addWidget(scroll);
     QPushButton* cancel =
         editorDialogButton(QStringLiteral("Отмена"), QStringLiteral("cancel_toolbar_section_picker"), false);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
     column->addWidget(cancel, 0, Qt::AlignRight);
     dialog.exec();
+    if (!dialog.answered()) return std::nullopt;
     return chosen;
 }
 

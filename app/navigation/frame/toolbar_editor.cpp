@@ -1,6 +1,7 @@
 #include "navigation/frame/toolbar_editor.h"
 
 #include "navigation/editor/editor_dialog_frame.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/kit/resize_strip.h"
 #include "ui/theme/app_colors.h"
 
@@ -27,8 +28,8 @@ constexpr int kHandleRoom = 14;   // border and drag strips around an element be
 }  // namespace
 
 std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std::vector<ToolbarEntry>& hidden) {
-    QDialog dialog(parent);
-    QVBoxLayout* column = prepareEditorDialog(dialog, QStringLiteral("restore_toolbar_button_dialog"),
+    ScreenDialog<QDialog> dialog(parent);
+    QVBoxLayout* column = prepareEditorDialog(*dialog, QStringLiteral("restore_toolbar_button_dialog"),
                                               QStringLiteral("Добавить кнопку"), 420);
     std::optional<std::string> chosen;
     const AppColors& c = currentAppColors();
@@ -40,17 +41,18 @@ std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std:
                                           " background: %2; border: 1px solid %3; border-radius: 10px; }")
                                .arg(c.text.name(), c.surfaceSubtle.name(), c.border.name()));
         const std::string id = entry.panelId;
-        QObject::connect(row, &QPushButton::clicked, &dialog, [&chosen, &dialog, id] {
+        QObject::connect(row, &QPushButton::clicked, dialog.get(), [&chosen, &dialog, id] {
             chosen = id;
-            dialog.accept();
+            dialog->accept();
         });
         column->addWidget(row);
     }
     QPushButton* cancel =
         editorDialogButton(QStringLiteral("Отмена"), QStringLiteral("cancel_restore_toolbar_button"), false);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
     column->addWidget(cancel, 0, Qt::AlignRight);
     dialog.exec();
+    if (!dialog.answered()) return std::nullopt;
     return chosen;
 }
 

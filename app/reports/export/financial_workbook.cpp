@@ -2,6 +2,7 @@
 
 #include "analytics/workbook/financial_classification.h"
 #include "core/async/background_worker_pool.h"
+#include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/records/financial_workbook_rows.h"
@@ -440,7 +441,7 @@ std::vector<XlsxSheet> financialWorkbookSheets(const Json& payload) {
         all.push_back(std::move(row));
     }
     const auto counted = [&d](const std::vector<std::vector<XlsxCell>>& rows, const char* tail) {
-        return std::to_string(rows.size()) + " операций. " + d + tail;
+        return russianCount(static_cast<long long>(rows.size()), "операция", "операции", "операций") + ". " + d + tail;
     };
     // The descriptions count the rows before the rows move into their sheets.
     std::string allText = counted(all, "");

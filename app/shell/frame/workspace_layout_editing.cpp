@@ -17,6 +17,7 @@
 #include "session/store/auth_session_store.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "ui/dialogs/screen_dialog.h"
 
 #include <algorithm>
 #include <exception>
@@ -138,12 +139,12 @@ WorkspaceLayoutEditorActions WorkspaceLayoutEditing::editorActions() {
         WorkspaceLayoutActions* layoutActions = actions();
         if (layoutActions == nullptr || !shell->workspace.layoutEditing || !layoutActions->hooks().isSuperAdmin())
             return;
-        MenuLayoutEditor editor(
-            shell->workspace.activeLayout, {}, [shell](const std::string& text) { shell->postStatus(text); },
-            anchor_ ? anchor_->window() : nullptr);
-        if (shell->backend == BackendKind::next) editor.leaveOut({appSectionKey(AppSection::home)});
+        ScreenDialog<MenuLayoutEditor> editor(anchor_.data(), shell->workspace.activeLayout, std::set<std::string>{},
+                                              [shell](const std::string& text) { shell->postStatus(text); });
+        if (shell->backend == BackendKind::next) editor->leaveOut({appSectionKey(AppSection::home)});
         editor.exec();
-        const std::optional<UiLayoutProfile> result = editor.result();
+        if (!editor.answered()) return;
+        const std::optional<UiLayoutProfile> result = editor->result();
         runGuarded([layoutActions, &result] { layoutActions->applyMenuEditorResult(result); });
     };
     bar.cancel = [this] {

@@ -6,6 +6,7 @@
 #include "shell/home/task_dialog_icons.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/fields/date_picker_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
@@ -88,22 +89,23 @@ QLabel* taskDialogsIconSquare(TaskGlyph glyph, const QColor& colour, const QStri
 
 std::optional<CalendarFields> pickCustomTaskDeadline(QWidget* parent, const TaskDeadlineDays& days,
                                                      const CalendarFields& current) {
-    const std::unique_ptr<QDialog> dayDialog(makeDatePickerDialog(
-        QStringLiteral("task_deadline_day_dialog"), QStringLiteral("Дата дедлайна"), taskDialogsDateOf(days.first),
-        taskDialogsDateOf(days.last), taskDialogsDateOf(current), parent));
-    if (dayDialog->exec() != QDialog::Accepted) return std::nullopt;
+    ScreenDialog<QDialog> dayDialog(
+        parent, std::unique_ptr<QDialog>(makeDatePickerDialog(
+                    QStringLiteral("task_deadline_day_dialog"), QStringLiteral("Дата дедлайна"),
+                    taskDialogsDateOf(days.first), taskDialogsDateOf(days.last), taskDialogsDateOf(current), parent)));
+    if (dayDialog.exec() != QDialog::Accepted) return std::nullopt;
     const QDate day = dayDialog->findChild<QCalendarWidget*>()->selectedDate();
 
-    QDialog timeDialog(parent);
-    timeDialog.setObjectName(QStringLiteral("task_deadline_time_dialog"));
-    timeDialog.setWindowTitle(QStringLiteral("Время дедлайна"));
-    applyActiveTheme(&timeDialog);
-    auto* timeColumn = new QVBoxLayout(&timeDialog);
-    auto* time = new QTimeEdit(QTime(current.hour, current.minute), &timeDialog);
+    ScreenDialog<QDialog> timeDialog(parent);
+    timeDialog->setObjectName(QStringLiteral("task_deadline_time_dialog"));
+    timeDialog->setWindowTitle(QStringLiteral("Время дедлайна"));
+    applyActiveTheme(timeDialog.get());
+    auto* timeColumn = new QVBoxLayout(timeDialog.get());
+    auto* time = new QTimeEdit(QTime(current.hour, current.minute), timeDialog.get());
     time->setObjectName(QStringLiteral("task_deadline_time"));
     time->setDisplayFormat(QStringLiteral("HH:mm"));
     timeColumn->addWidget(time);
-    timeColumn->addWidget(makePickerButtons(&timeDialog));
+    timeColumn->addWidget(makePickerButtons(timeDialog.get()));
     if (timeDialog.exec() != QDialog::Accepted) return std::nullopt;
     return CalendarFields{day.year(), day.month(), day.day(), time->time().hour(), time->time().minute(), 0, 0};
 }

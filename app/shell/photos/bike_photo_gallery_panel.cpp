@@ -6,6 +6,7 @@
 #include "core/photos/passport_face_preview.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
+#include "ui/dialogs/system_open_file_dialog.h"
 #include "ui/kit/wrapped_label.h"
 #include "ui/photos/broken_photo_icon.h"
 #include "ui/photos/client_photo_gallery_dialog.h"
@@ -13,7 +14,6 @@
 #include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -76,8 +76,8 @@ QCoro::Task<std::optional<T>> quietResult(Completion<std::optional<T>> load) {
 }
 
 QCoro::Task<std::vector<ChosenPhotoFile>> chooseImagesByDialog(QPointer<QWidget> parent) {
-    const QStringList paths = QFileDialog::getOpenFileNames(parent.data(), QStringLiteral("Фото велосипеда"), QString(),
-                                                            QStringLiteral("Изображения (*.jpg *.jpeg *.png *.webp)"));
+    const QStringList paths = chooseFilesToOpen(parent.data(), QStringLiteral("Фото велосипеда"),
+                                                QStringLiteral("Изображения (*.jpg *.jpeg *.png *.webp)"), true);
     std::vector<ChosenPhotoFile> files;
     for (const QString& path : paths)
         files.push_back({QFileInfo(path).fileName().toStdString(), std::nullopt, path.toStdString()});

@@ -45,6 +45,7 @@
 #include "sync/screens/refresh_shortcut_handler.h"
 #include "sync/status/send_queue_state.h"
 #include "ui/dialogs/mandatory_update_screen.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/dialogs/update_offer_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/window/window_control_buttons.h"
@@ -90,7 +91,7 @@ QCoro::Task<void> showMandatoryScreen(QPointer<QWidget> context, AppUpdateServic
     MandatoryInstallAction install = [updates, manifest](UpdateProgressListener listener) {
         return updates->installUpdate(manifest, true, std::move(listener));
     };
-    MandatoryUpdateScreen screen(manifest, std::move(install), context);
+    ScreenDialog<MandatoryUpdateScreen> screen(context.data(), manifest, std::move(install));
     screen.exec();
 }
 
@@ -415,7 +416,7 @@ void AppShell::showPasswordChangeDialog() {
         return changePasswordOfSession(&runtime->services.authSessions.get(), &runtime->services.mainApi.get(),
                                        std::move(withToken), std::move(current), std::move(next));
     };
-    PasswordChangeDialog dialog(std::move(submit), this);
+    ScreenDialog<PasswordChangeDialog> dialog(this, std::move(submit));
     if (dialog.exec() != QDialog::Accepted) return;
     shell.applyChange([&shell] { shell.postStatus(password_dialog::kChangedNotice); });
 }

@@ -1,5 +1,7 @@
 #include "ui/dialogs/system_save_file_dialog.h"
 
+#include "ui/dialogs/screen_dialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,14 +35,16 @@ std::optional<std::string> SystemSaveFileDialog::askSavePath(const std::string& 
                                                              const std::string& extension) {
     const QString ext = QString::fromStdString(extension);
     const QString filter = ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')');
-    QFileDialog dialog(window_, QString::fromStdString(title), saveDialogStartFolder(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(ext);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.selectFile(QString::fromStdString(proposedName));
+    ScreenDialog<QFileDialog> dialog(
+        window_.data(),
+        std::make_unique<QFileDialog>(nullptr, QString::fromStdString(title), saveDialogStartFolder(), filter));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(ext);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->selectFile(QString::fromStdString(proposedName));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
+    const QStringList files = dialog->selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
     rememberSaveFolder(files.front());
     return files.front().toStdString();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,11 +34,11 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
-        dialog_->reject();
+        if (!dialog_.isNull()) dialog_->reject();
     }
 
 private:
-    QDialog* dialog_;
+    QPointer<QDialog> dialog_;
 };
 
 }  // namespace
@@ -98,19 +99,26 @@ UpdateOfferDialog::UpdateOfferDialog(const UpdateManifest& manifest, QWidget* pa
 
 std::optional<bool> showUpdateOfferDialog(const UpdateManifest& manifest, QWidget* parent) {
     QWidget* window = parent != nullptr ? parent->window() : nullptr;
-    UpdateOfferDialog dialog(manifest, window);
-    std::unique_ptr<UpdateOfferBarrier> barrier;
+    // The window owns the dialog and its barrier: a window that goes while
+    // the offer waits takes both along and the offer ends unanswered.
+    const QPointer<UpdateOfferDialog> dialog = new UpdateOfferDialog(manifest, window);
+    QPointer<UpdateOfferBarrier> barrier;
     if (window != nullptr) {
-        barrier = std::make_unique<UpdateOfferBarrier>(window, &dialog);
+        barrier = new UpdateOfferBarrier(window, dialog.data());
         barrier->show();
         barrier->raise();
     }
     QEventLoop loop;
-    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    dialog.show();
+    QObject::connect(dialog.data(), &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(dialog.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->show();
     loop.exec();
-    if (dialog.result() == QDialog::Accepted) return true;
-    if (dialog.result() == UpdateOfferDialog::kLater) return false;
+    delete barrier.data();
+    if (dialog.isNull()) return std::nullopt;
+    const int result = dialog->result();
+    delete dialog.data();
+    if (result == QDialog::Accepted) return true;
+    if (result == UpdateOfferDialog::kLater) return false;
     return std::nullopt;
 }
 

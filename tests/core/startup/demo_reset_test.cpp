@@ -224,6 +224,25 @@ TEST_F(DemoResetTest, AnAnswerLaterThanFourSecondsCountsAsNone) {
     EXPECT_FALSE(state_.currentDemoEpoch());
 }
 
+// An answer that never ends is cut at the health answer's byte bound (plus
+// what the loopback connection buffers) and counts as none.
+TEST_F(DemoResetTest, AnEndlessAnswerIsCutAtItsBoundAndCountsAsNone) {
+    FakeHttpServer server;
+    server.route("GET", "/health", FakeResponse::endless(200, QByteArray(64 * 1024, ' ')));
+    fillFolder(std::nullopt);
+    const auto before = listing(folder());
+    const std::int64_t most = kDemoHealthByteLimit + 48 * 1024 * 1024;
+
+    Completion<void> done;
+    auto driver = completeFrom(resetDemoDataOnNewEpoch(settings(server.baseUrl())), done);
+    ASSERT_TRUE(testing::spinUntil([&] { return done.isDone() || server.endlessBytesSent() > most; }));
+    ASSERT_TRUE(done.isDone()) << "still reading after " << server.endlessBytesSent() << " bytes";
+    testing::runTask(done.wait());
+    EXPECT_LE(server.endlessBytesSent(), most);
+    EXPECT_EQ(listing(folder()), before);
+    EXPECT_FALSE(state_.currentDemoEpoch());
+}
+
 TEST_F(DemoResetTest, ForeignFoldersAndOtherEditionsAreNeverTouched) {
     FakeHttpServer server;
     server.route("GET", "/health", FakeResponse::json(200, {{"demo_epoch", kNewEpoch}}));

@@ -66,6 +66,9 @@ TEST(RepairEditorState, IdListsAndQuantitiesOfAStoredRepair) {
     EXPECT_EQ(countIdList("3,3, 5,x,-1"), (RepairQuantities{{3, 2}, {5, 1}}));
     EXPECT_EQ(countIdList(""), RepairQuantities{});
     EXPECT_EQ(countIdList(",0, ,7"), (RepairQuantities{{7, 1}}));
+    std::string repeated = "7";
+    for (int i = 0; i < 150; ++i) repeated += ",7";
+    EXPECT_EQ(countIdList(repeated), (RepairQuantities{{7, 99}})) << "a server's list counts up to the bound";
     EXPECT_EQ(normalizeMatchText("  2 Х  Камера\t26 "), "2 x камера 26");
 
     EditorFixture f;
@@ -83,6 +86,12 @@ TEST(RepairEditorState, IdListsAndQuantitiesOfAStoredRepair) {
         {"Камера 26 x 3, Ось", {{21, 3}, {22, 1}}},
         {"Ку, ку x 2", {}},
         {"камера 26*0", {{21, 1}}},
+        // A server's count passes the editor's bound.
+        {"Камера 26 x 99", {{21, 99}}},
+        {"Камера 26 x 100", {{21, 99}}},
+        {"Камера 26 x 999999999", {{21, 99}}},
+        {"Камера 26 x 00000000000000000000012", {{21, 12}}},
+        {"Камера 26 x 99999999999999999999999", {{21, 99}}},
         {"", {}},
     };
     for (const Row& row : rows) {

@@ -375,6 +375,52 @@ bool patternTakes(const std::string& pattern, const std::string& path) {
     return true;
 }
 
+using ServedRoute = std::pair<std::string, std::string>;  // method, pattern
+
+// The stand-in's route that takes a route the application sends: one of its
+// method (any, where the call names none) whose pattern takes the path. A
+// plain text without values that the call names no method for may be a
+// prefix the application checks or builds on: a route below it serves it.
+// A path with a value in it is served only by a pattern that takes it, never
+// by a neighbour that shares its stem.
+std::optional<ServedRoute> handlerFor(const ApplicationRoute& route, const std::vector<ServedRoute>& served) {
+    const auto taken = std::find_if(served.begin(), served.end(), [&route](const ServedRoute& pattern) {
+        return (route.method.empty() || pattern.first == route.method) && patternTakes(pattern.second, route.path);
+    });
+    if (taken != served.end()) return *taken;
+    if (!route.method.empty() || route.path.find("{}") != std::string::npos) return std::nullopt;
+    const std::string stem = route.path.substr(0, route.path.find("..."));
+    const auto below = std::find_if(served.begin(), served.end(),
+                                    [&stem](const ServedRoute& pattern) { return pattern.second.starts_with(stem); });
+    if (below != served.end()) return *below;
+    return std::nullopt;
+}
+
+// The matching against a small set of served routes: what each shape of a
+// sent route is served by, or that it is not.
+TEST(StandinRouteMatching, ARouteIsServedOnlyByAPatternThatTakesIt) {
+    const std::vector<ServedRoute> served = {
+        {"GET", "/api/partner-rentals/capabilities"}, {"GET", "/api/bikes/{}"}, {"POST", "/api/cash/drawer/{}/count"}};
+    struct Case {
+        ApplicationRoute route;
+        std::optional<ServedRoute> handler;
+    };
+    const std::vector<Case> cases = {
+        // A value after the stem is no capabilities request.
+        {{"", "/api/partner-rentals/{}", "a.cpp"}, std::nullopt},
+        {{"", "/api/bikes/{}/photos", "a.cpp"}, std::nullopt},
+        {{"POST", "/api/bikes/{}", "a.cpp"}, std::nullopt},
+        {{"GET", "/api/bikes/{}", "a.cpp"}, ServedRoute{"GET", "/api/bikes/{}"}},
+        {{"", "/api/bikes/{}", "a.cpp"}, ServedRoute{"GET", "/api/bikes/{}"}},
+        // A plain prefix the application builds on is served below it.
+        {{"", "/api/cash/drawer/", "a.cpp"}, ServedRoute{"POST", "/api/cash/drawer/{}/count"}},
+        {{"GET", "/api/cash/drawer/", "a.cpp"}, std::nullopt},
+        {{"", "/api/cash/shifts", "a.cpp"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(handlerFor(c.route, served), c.handler) << c.route.method << " " << c.route.path;
+}
+
 class StandinCoverageTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -472,25 +518,16 @@ TEST_F(StandinCoverageTest, EveryRouteTheApplicationSendsHasAHandler) {
     EXPECT_TRUE(sent("GET", "/api/v3/catalogs"));
     ASSERT_GE(routes.size(), 60u);
     standin::StandinState state = emptyState();
-    std::vector<std::pair<std::string, std::string>> served;
+    std::vector<ServedRoute> served;
     for (const std::string& route : standin::standinServedPaths(state, tempPath("requests.log"), Clock::system())) {
         const std::size_t space = route.find(' ');
         served.emplace_back(route.substr(0, space), route.substr(space + 1));
     }
     std::string listing;
     for (const ApplicationRoute& route : routes) {
-        auto handler = std::find_if(served.begin(), served.end(), [&route](const auto& pattern) {
-            return (route.method.empty() || pattern.first == route.method) && patternTakes(pattern.second, route.path);
-        });
-        // A text the call does not name a method for may be a prefix the
-        // application checks or builds on: it is served below it.
-        if (handler == served.end() && route.method.empty()) {
-            const std::string stem = route.path.substr(0, std::min(route.path.find("{}"), route.path.find("...")));
-            handler = std::find_if(served.begin(), served.end(),
-                                   [&stem](const auto& pattern) { return pattern.second.starts_with(stem); });
-        }
+        const std::optional<ServedRoute> handler = handlerFor(route, served);
         const std::string sentText = (route.method.empty() ? std::string("*") : route.method) + " " + route.path;
-        if (handler == served.end()) {
+        if (!handler) {
             ADD_FAILURE() << "the application sends " << sentText << " (" << route.file
                           << ") and the stand-in has no handler for it";
             listing += sentText + " -> (none)\n";

@@ -49,10 +49,10 @@
 #include "ui/deferred_image.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/dialog_run.h"
+#include "ui/dialogs/system_open_file_dialog.h"
 #include "ui/user_view_preference.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QTimer>
 
 #include <exception>
@@ -513,8 +513,8 @@ QCoro::Task<void> ShellClientCards::runExclusiveBusyAction(std::function<QCoro::
 }
 
 QCoro::Task<std::optional<std::string>> ShellClientCards::pickClientImageFile() {
-    const QString path = QFileDialog::getOpenFileName(dialogContext().data(), QStringLiteral("Фото клиента"), QString(),
-                                                      QStringLiteral("Изображения (*.jpg *.jpeg *.png)"));
+    const QString path = chooseFileToOpen(dialogContext().data(), QStringLiteral("Фото клиента"),
+                                          QStringLiteral("Изображения (*.jpg *.jpeg *.png)"));
     if (path.isEmpty()) co_return std::nullopt;
     co_return path.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "rentals/screens/payment_status_label.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -119,7 +120,7 @@ RentalGroupCard::RentalGroupCard(const std::vector<RentalRecord>& records, bool 
 
 bool showRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit, QWidget* parent) {
     if (records.empty()) return false;
-    RentalGroupCard card(records, canEdit, parent);
+    ScreenDialog<RentalGroupCard> card(parent, records, canEdit);
     return card.exec() == QDialog::Accepted;
 }
 

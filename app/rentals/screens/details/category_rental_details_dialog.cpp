@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/text.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -246,9 +247,9 @@ void CategoryRentalDetailsDialog::save() {
 
 std::optional<Json> showCategoryRentalDetails(CategoryRentalDetailsInput input, CategoryRentalDetailsEditors editors,
                                               QWidget* parent) {
-    CategoryRentalDetailsDialog dialog(std::move(input), std::move(editors), parent);
+    ScreenDialog<CategoryRentalDetailsDialog> dialog(parent, std::move(input), std::move(editors));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.answer();
+    return dialog->answer();
 }
 
 }  // namespace nurv

@@ -5,6 +5,7 @@
 #include "rentals/screens/form/rental_terms_texts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wheel_stepper.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/fields/date_picker_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -115,10 +116,11 @@ void DateTimeField::stepBy(std::int64_t minutes) {
 
 void DateTimeField::pickDateKeepingTime() {
     if (!enabled_ || !onChange_) return;
-    const std::unique_ptr<QDialog> picker(
-        makeDatePickerDialog(QStringLiteral("date-picker"), QStringLiteral("Выбор даты"), QDate(2020, 1, 1),
-                             QDate(2100, 1, 1), value_.toQDateTime().toLocalTime().date(), window()));
-    if (picker->exec() != QDialog::Accepted) return;
+    ScreenDialog<QDialog> picker(
+        this, std::unique_ptr<QDialog>(makeDatePickerDialog(QStringLiteral("date-picker"), QStringLiteral("Выбор даты"),
+                                                            QDate(2020, 1, 1), QDate(2100, 1, 1),
+                                                            value_.toQDateTime().toLocalTime().date(), window())));
+    if (picker.exec() != QDialog::Accepted) return;
     const QDate day = picker->findChild<QCalendarWidget*>()->selectedDate();
     onChange_(dateKeepingTime(value_, day.year(), day.month(), day.day()));
 }

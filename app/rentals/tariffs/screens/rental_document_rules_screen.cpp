@@ -5,6 +5,7 @@
 #include "rentals/tariffs/screens/contract_document_dialogs.h"
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -24,16 +25,16 @@ namespace nurv {
 namespace {
 
 QCoro::Task<bool> askDiscard(QPointer<QWidget> parent) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Отменить несохранённые изменения?"),
-                    QStringLiteral("Изменения договоров и правил ещё не опубликованы на сервере."),
-                    QMessageBox::NoButton, parent.data());
-    box.setObjectName(QStringLiteral("discard_rental_documents_question"));
-    QPushButton* stay = box.addButton(QStringLiteral("Остаться"), QMessageBox::RejectRole);
+    ScreenDialog<QMessageBox> box(
+        parent.data(), QMessageBox::Question, QStringLiteral("Отменить несохранённые изменения?"),
+        QStringLiteral("Изменения договоров и правил ещё не опубликованы на сервере."), QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("discard_rental_documents_question"));
+    QPushButton* stay = box->addButton(QStringLiteral("Остаться"), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("discard_rental_documents_stay"));
-    QPushButton* discard = box.addButton(QStringLiteral("Отменить изменения"), QMessageBox::AcceptRole);
+    QPushButton* discard = box->addButton(QStringLiteral("Отменить изменения"), QMessageBox::AcceptRole);
     discard->setObjectName(QStringLiteral("discard_rental_documents_confirm"));
     box.exec();
-    co_return box.clickedButton() == discard;
+    co_return box.answered() && box->clickedButton() == discard;
 }
 
 // An elevated card: the icon, then the title in bold over the text.
@@ -85,14 +86,14 @@ RentalDocumentDialogs defaultRentalDocumentDialogs() {
     RentalDocumentDialogs dialogs;
     dialogs.editRule = [](QWidget* parent, const IdTitleOption& option, const std::vector<Json>& profiles,
                           const std::optional<Json>& rule) -> std::optional<Json> {
-        CategoryDocumentRuleDialog dialog(option.id, option.title, profiles, rule, parent);
+        ScreenDialog<CategoryDocumentRuleDialog> dialog(parent, option.id, option.title, profiles, rule);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.result();
+        return dialog->result();
     };
     dialogs.editProfile = [](QWidget* parent, const std::optional<Json>& profile) -> std::optional<Json> {
-        ContractProfileEditor dialog(profile, parent);
+        ScreenDialog<ContractProfileEditor> dialog(parent, profile);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.result();
+        return dialog->result();
     };
     return dialogs;
 }
@@ -362,14 +363,16 @@ QWidget* RentalDocumentRulesScreen::buildBaseTab() {
 void RentalDocumentRulesScreen::openCategoryDocumentRuleDialog(const IdTitleOption& option, int index) {
     RentalDocumentRulesScreenState& state = model_->state;
     if (state.profiles.empty()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Сначала создай профиль договора"),
-                        QStringLiteral("Категория с договором должна ссылаться на профиль. Создай профиль, затем "
-                                       "вернись к настройке категории."),
-                        QMessageBox::NoButton, this);
-        box.setObjectName(QStringLiteral("rental_documents_profile_first"));
-        box.addButton(QStringLiteral("Понятно"), QMessageBox::AcceptRole)
+        ScreenDialog<QMessageBox> box(
+            this, QMessageBox::Information, QStringLiteral("Сначала создай профиль договора"),
+            QStringLiteral("Категория с договором должна ссылаться на профиль. Создай профиль, затем "
+                           "вернись к настройке категории."),
+            QMessageBox::NoButton);
+        box->setObjectName(QStringLiteral("rental_documents_profile_first"));
+        box->addButton(QStringLiteral("Понятно"), QMessageBox::AcceptRole)
             ->setObjectName(QStringLiteral("rental_documents_profile_first_ok"));
         box.exec();
+        if (!box.answered()) return;
         state.tab = 1;
         rebuild();
         return;
@@ -408,7 +411,7 @@ void RentalDocumentRulesScreen::openContractProfileEditor(std::optional<std::siz
 
 void RentalDocumentRulesScreen::openContractPreview() {
     const RentalDocumentRulesScreenState& state = model_->state;
-    ContractPreviewDialog dialog(state.baseTemplate, state.profiles, state.rules, merged(), this);
+    ScreenDialog<ContractPreviewDialog> dialog(this, state.baseTemplate, state.profiles, state.rules, merged());
     dialog.exec();
 }
 

@@ -12,6 +12,7 @@
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/segmented_choice.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/kit/page_scroll_area.h"
 #include "ui/theme/app_colors.h"
 
@@ -101,20 +102,20 @@ RentalManagementDialogs defaultRentalManagementDialogs() {
     };
     dialogs.newCategory = [](QWidget* parent, std::vector<InventoryCategory> mains,
                              std::optional<std::string> mainId) -> std::optional<NewCategoryResult> {
-        NewCategoryDialog dialog(std::move(mains), std::move(mainId), parent);
+        ScreenDialog<NewCategoryDialog> dialog(parent, std::move(mains), std::move(mainId));
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.result();
+        return dialog->result();
     };
     dialogs.renameCategory = [](QWidget* parent, const std::string& name) -> std::optional<std::string> {
-        RenameCategoryDialog dialog(name, parent);
+        ScreenDialog<RenameCategoryDialog> dialog(parent, name);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.name();
+        return dialog->name();
     };
     dialogs.configureEquipment = [](QWidget* parent,
                                     const InventoryCategory& category) -> std::optional<InventoryCategory> {
-        CategoryEquipmentDialog dialog(category, parent);
+        ScreenDialog<CategoryEquipmentDialog> dialog(parent, category);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.result();
+        return dialog->result();
     };
     return dialogs;
 }

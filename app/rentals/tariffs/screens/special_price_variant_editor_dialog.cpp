@@ -8,6 +8,7 @@
 #include "rentals/tariffs/screens/tariff_form_fields.h"
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
@@ -228,10 +229,10 @@ PriceVariantEditor specialPriceVariantEditor(QWidget* parent, TariffSchemeStep e
                const std::optional<CategoryPriceVariant>& variant, const std::vector<TariffDefinition>& tariffs,
                NurvRentalTariffAudience audience, const std::vector<CategoryUnit>& units,
                const std::map<std::string, std::string>& owners) -> std::optional<SpecialPriceVariantEditorResult> {
-        SpecialPriceVariantEditorDialog dialog(SpecialPriceVariantEditor{variant, tariffs, audience, units, owners},
-                                               editTariff, parent);
+        ScreenDialog<SpecialPriceVariantEditorDialog> dialog(
+            parent, SpecialPriceVariantEditor{variant, tariffs, audience, units, owners}, editTariff);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.answer();
+        return dialog->answer();
     };
 }
 

@@ -7,6 +7,7 @@
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/tariff_editor_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -48,13 +49,13 @@ QLabel* chip(const QString& text) {
 
 bool askReset(QWidget* parent, const std::string& title, const std::string& text, const std::string& cancel,
               const std::string& confirm, const std::string& key) {
-    QMessageBox box(QMessageBox::Question, qtText(title), qtText(text), QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("reset_rental_tariffs_question"));
-    box.addButton(qtText(cancel), QMessageBox::RejectRole);
-    QPushButton* yes = box.addButton(qtText(confirm), QMessageBox::AcceptRole);
+    ScreenDialog<QMessageBox> box(parent, QMessageBox::Question, qtText(title), qtText(text), QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("reset_rental_tariffs_question"));
+    box->addButton(qtText(cancel), QMessageBox::RejectRole);
+    QPushButton* yes = box->addButton(qtText(confirm), QMessageBox::AcceptRole);
     yes->setObjectName(qtText(key));
     box.exec();
-    return box.clickedButton() == yes;
+    return box.answered() && box->clickedButton() == yes;
 }
 
 QCoro::Task<void> saveCategoryWithNotice(std::function<QCoro::Task<void>(InventoryCategory)> save,

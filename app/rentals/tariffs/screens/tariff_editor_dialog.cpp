@@ -3,6 +3,7 @@
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/tariff_form_fields.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/forms/field_refusal_line.h"
 
 #include <QCheckBox>
@@ -279,15 +280,15 @@ ClubPriceDialog::ClubPriceDialog(const TariffDefinition& tariff, QWidget* parent
 }
 
 std::optional<TariffEditorResult> showTariffEditorDialog(QWidget* parent, TariffEditorInputs inputs) {
-    TariffEditorDialog dialog(std::move(inputs), parent);
+    ScreenDialog<TariffEditorDialog> dialog(parent, std::move(inputs));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.result();
+    return dialog->result();
 }
 
 std::optional<TariffDefinition> showClubPriceDialog(QWidget* parent, const TariffDefinition& tariff) {
-    ClubPriceDialog dialog(tariff, parent);
+    ScreenDialog<ClubPriceDialog> dialog(parent, tariff);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.result();
+    return dialog->result();
 }
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "rentals/tariffs/screens/tariff_form_fields.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -39,12 +40,13 @@ QLabel* noteLabel(const QString& text, const QString& objectName) {
 
 // "Удалить тариф?" with "Отмена" and "Удалить".
 bool askTariffRemoval(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Удалить тариф?"), text, QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("tariff-remove-confirm"));
-    box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    QPushButton* remove = box.addButton(QStringLiteral("Удалить"), QMessageBox::AcceptRole);
+    ScreenDialog<QMessageBox> box(parent, QMessageBox::Question, QStringLiteral("Удалить тариф?"), text,
+                                  QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("tariff-remove-confirm"));
+    box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    QPushButton* remove = box->addButton(QStringLiteral("Удалить"), QMessageBox::AcceptRole);
     box.exec();
-    return box.clickedButton() == remove;
+    return box.answered() && box->clickedButton() == remove;
 }
 
 }  // namespace
@@ -172,9 +174,9 @@ void TariffSchemeEditorDialog::remove() {
 
 std::optional<TariffDialogResult> editCategoryTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
                                                                    const std::optional<TariffDefinition>& tariff) {
-    TariffSchemeEditorDialog dialog(tariff, bookingOffered, parent);
+    ScreenDialog<TariffSchemeEditorDialog> dialog(parent, tariff, bookingOffered);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.answer();
+    return dialog->answer();
 }
 
 }  // namespace nurv

@@ -45,7 +45,8 @@ std::string repairEditorRegexEscape(const std::string& text) {
     return out;
 }
 
-// The count written next to the name ("name x 2" first, then "2 x name").
+// The count written next to the name ("name x 2" first, then "2 x name"),
+// at most kRepairEditorMaxCount: the text is the server's.
 std::int64_t repairEditorCountNear(const std::string& text, const std::string& name) {
     const std::string escaped = repairEditorRegexEscape(name);
     std::smatch match;
@@ -56,9 +57,10 @@ std::int64_t repairEditorCountNear(const std::string& text, const std::string& n
         digits = match[1].str();
     else if (std::regex_search(text, match, before))
         digits = match[1].str();
-    if (digits.empty() || digits.size() > 9) return 1;
-    const std::int64_t n = std::stoll(digits);
-    return n > 0 ? n : 1;
+    const std::size_t significant = digits.find_first_not_of('0');
+    if (significant == std::string::npos) return 1;
+    if (digits.size() - significant > 9) return kRepairEditorMaxCount;
+    return std::min<std::int64_t>(std::stoll(digits), kRepairEditorMaxCount);
 }
 
 template <typename Record>
@@ -94,7 +96,11 @@ RepairQuantities countIdList(const std::string& text) {
     while (start <= text.size()) {
         const std::size_t comma = text.find(',', start);
         const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (const std::optional<std::int64_t> id = repairEditorParsePositive(piece)) ++counts[*id];
+        if (const std::optional<std::int64_t> id = repairEditorParsePositive(piece)) {
+            // The list is the server's: a repeated id counts up to the bound.
+            std::int64_t& count = counts[*id];
+            count = std::min(count + 1, kRepairEditorMaxCount);
+        }
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

@@ -6,6 +6,7 @@
 #include "core/text/typed_decimal.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>
@@ -172,17 +173,17 @@ QLabel* issueValueRow(QFormLayout* form, const QString& caption, const QString& 
 
 // A calendar from 1 January 2020 to 1 January 2100 starting at the date.
 std::optional<Instant> pickBikeIssueDate(QWidget* parent, const Instant& date) {
-    QDialog picker(parent);
-    picker.setObjectName(QStringLiteral("bike-issue-date-picker"));
-    picker.setWindowTitle(QStringLiteral("Дата выдачи"));
-    auto* layout = new QVBoxLayout(&picker);
-    auto* calendar = new QCalendarWidget(&picker);
+    ScreenDialog<QDialog> picker(parent);
+    picker->setObjectName(QStringLiteral("bike-issue-date-picker"));
+    picker->setWindowTitle(QStringLiteral("Дата выдачи"));
+    auto* layout = new QVBoxLayout(picker.get());
+    auto* calendar = new QCalendarWidget(picker.get());
     calendar->setMinimumDate(QDate(2020, 1, 1));
     calendar->setMaximumDate(QDate(2100, 1, 1));
     const CalendarFields f = date.toLocal().fields();
     calendar->setSelectedDate(QDate(f.year, f.month, f.day));
     layout->addWidget(calendar);
-    QObject::connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
+    QObject::connect(calendar, &QCalendarWidget::activated, picker.get(), &QDialog::accept);
     if (picker.exec() != QDialog::Accepted) return std::nullopt;
     const QDate day = calendar->selectedDate();
     CalendarFields picked = f;

@@ -15,11 +15,11 @@
 #include "stock/screens/import/stock_import_preview_dialog.h"
 #include "sync/pull/workspace_sync_entries.h"
 #include "ui/dialogs/dialog_run.h"
+#include "ui/dialogs/system_open_file_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,9 +68,9 @@ QPushButton* filledButton(const QString& text, const QString& name, const QIcon&
 }
 
 QCoro::Task<std::optional<ChosenGaleonDocument>> choosePlatformDocument(QPointer<QWidget> context) {
-    const QString path = QFileDialog::getOpenFileName(
-        context.data(), QStringLiteral("Документ Галеона"), QString(),
-        QStringLiteral("Документы Галеона (*.xls *.xlsx *.csv *.pdf *.XLS *.XLSX *.CSV *.PDF)"));
+    const QString path =
+        chooseFileToOpen(context.data(), QStringLiteral("Документ Галеона"),
+                         QStringLiteral("Документы Галеона (*.xls *.xlsx *.csv *.pdf *.XLS *.XLSX *.CSV *.PDF)"));
     if (path.isEmpty()) co_return std::nullopt;
     co_return ChosenGaleonDocument{QFileInfo(path).fileName().toStdString(), path.toStdString()};
 }
