@@ -5,9 +5,12 @@
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace nurv {
@@ -21,7 +24,7 @@ constexpr auto kWindow = std::chrono::seconds(300);
 constexpr std::array<std::string_view, 4> kRejectedStatuses = {"rejected", "deadletter", "rejectedpendingreconcile",
                                                                "receiptidentitymismatch"};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kKindLabels = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 37> kKindLabels = {{
     {"stock_receipt", "приход товара"},
     {"stock_correction", "корректировка остатка"},
     {"stock_writeoff", "списание товара"},
@@ -37,7 +40,67 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kKindLab
     {"salary_payout", "выплата зарплаты"},
     {"salary_payout_payment_correction", "изменение способа выплаты зарплаты"},
     {"shop_sale", "продажа"},
+    {"shop_sale_correction", "исправление продажи"},
+    {"stock_transfer", "перемещение товара"},
+    {"inventory_transfer", "перемещение велосипеда"},
+    {"bike_details_update", "изменение велосипеда"},
+    {"booking_activate", "выдача брони"},
+    {"cash_shift_open", "открытие смены"},
+    {"cash_shift_close", "закрытие смены"},
+    {"cash_drawer_adjustment", "корректировка кассы"},
+    {"cash_operation_correction", "исправление кассовой операции"},
+    {"client_blacklist_change", "изменение чёрного списка"},
+    {"client_debt_create", "долг клиента"},
+    {"client_debt_payment", "оплата долга клиента"},
+    {"payroll_advance", "выдача аванса"},
+    {"payroll_advance_correction", "исправление аванса"},
+    {"rental_admin_correction", "исправление проката"},
+    {"rental_club_card_correction", "исправление клубной карты в прокате"},
+    {"rental_reopen", "возврат проката в действующие"},
+    {"repair_prepayment", "предоплата ремонта"},
+    {"repair_financial_correction", "исправление оплаты ремонта"},
+    {"repair_warranty_open", "открытие гарантийного ремонта"},
+    {"repair_cancel", "отмена ремонта"},
+    {"partial_rental_return", "частичный возврат проката"},
 }};
+
+// The records the desk changes as entity events, named for staff.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kEntityLabels = {{
+    {"clients", "карточка клиента"},
+    {"bikes", "велосипед"},
+    {"bookings", "бронь"},
+    {"employees", "сотрудник"},
+    {"rental_points", "точка проката"},
+    {"parts", "карточка товара"},
+    {"services", "услуга"},
+    {"dashboard_tasks", "задача"},
+    {"users", "пользователь"},
+    {"user_permissions", "права пользователя"},
+    {"cash_shifts", "смена"},
+    {"rentals", "прокат"},
+    {"client_blacklist", "чёрный список"},
+    {"business_operations", "операция"},
+}};
+
+std::optional<std::string_view> labelOf(const auto& table, const std::string& key) {
+    for (const auto& [name, label] : table) {
+        if (name == key) return label;
+    }
+    return std::nullopt;
+}
+
+// An income, expense or encashment with its amount: «инкассация 7 850 ₽».
+std::string cashRowLabel(const Json& payload) {
+    const std::string type = normalizedKey(memberText(payload, "type").value_or(""));
+    const std::string category = normalizedKey(memberText(payload, "category").value_or(""));
+    std::string label = type == "income" ? "доход" : "расход";
+    if (category == normalizedKey("Инкассация")) label = "инкассация";
+    const Json* amount = findMember(payload, "amount");
+    if (amount != nullptr && amount->is_number() && std::isfinite(amount->get<double>())) {
+        label += " " + formatRublesExact(amount->get<double>());
+    }
+    return label;
+}
 
 constexpr std::array<std::string_view, 3> kSourceTags = {"background", "manual", "business_auto_confirmation"};
 
@@ -50,12 +113,12 @@ bool isRejectedStatus(const std::string& status) {
 
 std::string rejectedOperationLabel(const OutboxEventRecord& event) {
     if (const Json* kind = findMember(event.payload, "kind")) {
-        const std::string key = trimText(jsonTextForm(*kind));
-        for (const auto& [name, label] : kKindLabels) {
-            if (name == key) return std::string(label);
-        }
+        if (const auto label = labelOf(kKindLabels, trimText(jsonTextForm(*kind)))) return std::string(*label);
     }
-    return event.entity_type;
+    const std::string type = normalizedKey(event.entity_type);
+    if (type == "cash_operations") return cashRowLabel(event.payload);
+    if (const auto label = labelOf(kEntityLabels, type)) return std::string(*label);
+    return "изменение данных";
 }
 
 void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,

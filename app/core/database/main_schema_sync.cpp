@@ -30,6 +30,7 @@ const MainSchemaTable kNextOutboxEventsTable = {
         {"next_attempt_at", "TEXT", true},
         {"failure_class", "TEXT", true},
         {"submit_transport", "TEXT", true},
+        {"lease_owner", "TEXT", true},
     },
     {},
     {

@@ -84,7 +84,7 @@ void ensureOutboxTables(SqliteDatabase& db) {
     backfillOutboxSubmitTransport(db);
     addColumnsIfMissing(db, kNextOutboxEventsTable,
                         {"lease_expires_at", "retry_count", "recovery_cycle_count", "recovery_last_error",
-                         "next_attempt_at", "failure_class"});
+                         "next_attempt_at", "failure_class", "lease_owner"});
     backfillOutboxLocalSequence(db);
     createTable(db, kNextReconciliationTasksTable);
     addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});

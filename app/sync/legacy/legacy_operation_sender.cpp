@@ -48,6 +48,13 @@ Json legacyOperationJson(const OutboxJournalEntry& operation) {
 
 }  // namespace
 
+std::string legacySendMessage(int applied, int refused, int unconfirmed) {
+    if (refused > 0) return "Часть операций отклонена";
+    if (unconfirmed > 0 && applied == 0) return "Сервер не подтвердил операции, они будут отправлены снова";
+    if (unconfirmed > 0) return "Сервер подтвердил не все операции, остальные будут отправлены снова";
+    return "Синхронизация применена";
+}
+
 std::optional<std::string> validateLegacyOperation(const OutboxJournalEntry& operation) {
     if (lowerTrimmed(operation.operation_type) != "client.upsert" && lowerTrimmed(operation.table_name) != "clients") {
         return std::nullopt;
@@ -83,8 +90,11 @@ std::vector<OutboxJournalEntry> claimPendingLegacyOperations(MainDatabase& datab
     SqliteDatabase& db = *database.open();
     std::vector<OutboxJournalEntry> claimed;
     db.transaction([&] {
-        // Rows a send left claimed when it never finished go back first.
-        db.execute("UPDATE outbox_operations SET status = 'Pending' WHERE status = 'Sending'");
+        // Rows a send left claimed when it never finished go back first, as
+        // sent: they may have reached the server.
+        db.execute(
+            "UPDATE outbox_operations SET status = 'Pending', attempt_count = attempt_count + 1 WHERE status = "
+            "'Sending'");
         claimed = listPendingLegacyOperations(database);
         for (const OutboxJournalEntry& operation : claimed) {
             db.execute("UPDATE outbox_operations SET status = 'Sending' WHERE id = ? AND status = 'Pending'",
@@ -94,9 +104,11 @@ std::vector<OutboxJournalEntry> claimPendingLegacyOperations(MainDatabase& datab
     return claimed;
 }
 
-void releaseClaimedLegacyOperation(MainDatabase& database, const std::string& id) {
-    database.open()->execute("UPDATE outbox_operations SET status = 'Pending' WHERE id = ? AND status = 'Sending'",
-                             {id});
+void releaseClaimedLegacyOperation(MainDatabase& database, const Clock& clock, const std::string& id) {
+    database.open()->execute(
+        "UPDATE outbox_operations SET status = 'Pending', updated_at = ?, attempt_count = attempt_count + 1, "
+        "last_error = ? WHERE id = ? AND status = 'Sending'",
+        {outboxTimeText(clock.now()), kLegacyResultMissingText, id});
 }
 
 void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, const std::string& id,
@@ -208,9 +220,10 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
             ++result.failed;
         }
     }
-    // An operation the answer left out is sent again.
-    for (const auto& [id, operation] : byId) releaseClaimedLegacyOperation(database_, id);
-    result.message = result.failed > 0 ? "Часть операций отклонена" : "Синхронизация применена";
+    // An operation the answer left out is sent again, as sent: its later
+    // edits go as operations of their own.
+    for (const auto& [id, operation] : byId) releaseClaimedLegacyOperation(database_, clock_, id);
+    result.message = legacySendMessage(result.applied, result.failed, static_cast<int>(byId.size()));
     co_return result;
 }
 

@@ -27,6 +27,8 @@ inline constexpr const char* kInventoryBusyError = "inventory_busy";
 inline constexpr const char* kInventoryBusyText =
     "Велосипед уже занят на сервере. Обновите данные и выберите другой велосипед.";
 inline constexpr const char* kServerRejectedOperationText = "server rejected operation";
+inline constexpr const char* kLegacyResultMissingText =
+    "Сервер не сообщил результат операции, она будет отправлена снова";
 inline constexpr const char* kLegacySecretUnreadableText =
     "Пароль учётной записи не удалось прочитать на этом компьютере. Создайте пользователя заново.";
 
@@ -47,10 +49,16 @@ std::vector<OutboxJournalEntry> listPendingLegacyOperations(MainDatabase& databa
 // Marks the 50 oldest Pending operations 'Sending' in one transaction and
 // answers them: an edit made while they are on the wire finds no pending
 // operation to fold into and queues a new one. Rows an unfinished send left
-// 'Sending' are Pending again first (one sender works on a database).
+// 'Sending' are Pending again first, with their attempt counted (one sender
+// works on a database).
 std::vector<OutboxJournalEntry> claimPendingLegacyOperations(MainDatabase& database);
-// A claimed operation back to Pending, unchanged otherwise.
-void releaseClaimedLegacyOperation(MainDatabase& database, const std::string& id);
+// A claimed operation the answer left out back to Pending, as sent: its
+// attempt counts, so that a later edit is an operation of its own rather
+// than folded into one the server may have applied.
+void releaseClaimedLegacyOperation(MainDatabase& database, const Clock& clock, const std::string& id);
+// What a send tells: a refusal first, then whether the server confirmed
+// none or only some of the operations, else "Синхронизация применена".
+std::string legacySendMessage(int applied, int refused, int unconfirmed);
 void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, const std::string& id,
                                 const Json& response);
 // Failed when final, else back to Pending; the stored response is kept

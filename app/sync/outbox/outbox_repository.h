@@ -20,6 +20,7 @@
 namespace nurv {
 
 class MainDatabase;
+class OutboxLeaseOwners;
 class SqliteDatabase;
 
 struct OutboxReleaseOptions {
@@ -78,10 +79,10 @@ public:
     std::optional<std::string> resolveClientIdByNumericKey(std::int64_t key);
 
     // Claims up to `limit` due events for sending, in local order, under a
-    // 120 s lease, at most one of each entity (a later one waits for the next
-    // claim); an event waits while an earlier one sharing a point of order
-    // with it (outbox_ordering_keys.h) is not due, in flight or holding;
-    // expired leases are taken back first. Never-sent business
+    // 120 s lease in this process's name: the front of the queue up to the
+    // first event that must wait (outbox_hold_rules.h), at most one of each
+    // entity (a later one waits for the next claim); the leases of a process
+    // that is gone and expired leases are taken back first. Never-sent business
     // operations without a transport take `newBusinessSubmitTransport`
     // ("legacy_sync" or "operations_v1"; anything else is refused before the
     // database is touched).
@@ -137,6 +138,14 @@ public:
     // outbox time text.
     void recoverExpiredOutboxLeases(SqliteDatabase& executor, const std::string& now);
     void recoverExpiredReceiptProbes(SqliteDatabase& executor, const std::string& now);
+    // The sends and probes whose lease owner's process has ended go back at
+    // once, as their lease had run out now, a first send due at once: a
+    // start resumes delivery in its first push. A live owner's are kept.
+    void recoverLeasesOfEndedOwners(SqliteDatabase& executor, const std::string& now);
+
+    // The lease owners (outbox_lease_owner.h); by default this process's in
+    // the database's folder.
+    void setLeaseOwners(std::shared_ptr<OutboxLeaseOwners> owners) { leaseOwners_ = std::move(owners); }
 
     // A rejected or conflicting Sending event becomes
     // RejectedPendingReconcile and opens its reconciliation task; false (and
@@ -191,7 +200,10 @@ private:
     // The main database's connection, with the outbox schema prepared once
     // per connection (the schema pass reads and back-fills whole tables).
     std::shared_ptr<SqliteDatabase> openWithSchema();
-    bool isHeldByEarlierEvent(SqliteDatabase& executor, const OutboxEventRecord& event);
+    // The earliest local sequence of a holding row or of an event with an
+    // open reconciliation task.
+    static std::optional<std::int64_t> earliestHoldingSequence(SqliteDatabase& executor);
+    OutboxLeaseOwners& leaseOwners();
 
     MainDatabase& database_;
     ActorUserIdProvider actorUserIdProvider_;
@@ -199,6 +211,7 @@ private:
     std::weak_ptr<SqliteDatabase> schemaPreparedFor_;
     // While writeAnswerMarks runs: the time its marks are stamped with.
     std::optional<std::string> answerMarksTime_;
+    std::shared_ptr<OutboxLeaseOwners> leaseOwners_;
 };
 
 }  // namespace nurv

@@ -7,7 +7,7 @@
 #include "sync/outbox/named_argument_error.h"
 #include "sync/outbox/outbox_hold_rules.h"
 #include "sync/outbox/outbox_identity.h"
-#include "sync/outbox/outbox_ordering_keys.h"
+#include "sync/outbox/outbox_lease_owner.h"
 #include "sync/outbox/outbox_payload_hash.h"
 #include "sync/outbox/outbox_repository.h"
 #include "sync/outbox/outbox_retry_delay.h"
@@ -26,19 +26,16 @@ constexpr std::int64_t kFirstSendAttemptCap = 7;
 
 Instant parseOutboxTime(const std::string& text) { return *Instant::parseIso8601(text); }
 
-// An integer column that may be absent from the row (the task rows carry
-// no status columns).
-std::int64_t integerColumn(const Json& row, std::string_view name) {
-    const Json* value = findMember(row, name);
-    return value != nullptr ? coerceToIntegerOrZero(*value) : 0;
+// The earliest local sequence of the rows the query names, if any.
+std::optional<std::int64_t> earliestSequence(SqliteDatabase& executor, const std::string& sql,
+                                             const SqlParams& params) {
+    const Json value = executor.queryValue(sql, params);
+    if (value.is_null()) return std::nullopt;
+    return coerceToIntegerOrZero(value);
 }
 
-OutboxHoldingRow holdingRowFrom(const Json& row) {
-    OutboxHoldingRow holding{memberText(row, "event_id").value_or(""),  memberText(row, "entity_type").value_or(""),
-                             memberText(row, "entity_id").value_or(""), memberText(row, "status").value_or(""),
-                             integerColumn(row, "local_sequence"),      integerColumn(row, "recovery_cycle_count")};
-    holding.ordering_keys = outboxOrderingKeys(holding.entity_type, holding.entity_id, outboxEventFromRow(row).payload);
-    return holding;
+bool isBefore(const std::optional<std::int64_t>& earlier, std::int64_t sequence) {
+    return earlier && *earlier < sequence;
 }
 
 }  // namespace
@@ -78,6 +75,42 @@ void OutboxRepository::recoverExpiredOutboxLeases(SqliteDatabase& executor, cons
     }
 }
 
+OutboxLeaseOwners& OutboxRepository::leaseOwners() {
+    if (!leaseOwners_) {
+        leaseOwners_ = processOutboxLeaseOwners(database_.expectedFilePath().parent_path() / "outbox_lease_owners");
+    }
+    return *leaseOwners_;
+}
+
+void OutboxRepository::recoverLeasesOfEndedOwners(SqliteDatabase& executor, const std::string& now) {
+    OutboxLeaseOwners& owners = leaseOwners();
+    const std::string self = owners.self();
+    std::vector<std::string> ended;
+    executor.forEachRow(
+        "SELECT DISTINCT lease_owner FROM next_outbox_events WHERE status IN ('Sending', 'ReceiptProbeInFlight') AND "
+        "lease_owner IS NOT NULL AND lease_owner <> ?",
+        {self}, [&](const Json& row) {
+            const std::string owner = memberText(row, "lease_owner").value_or("");
+            if (!owner.empty() && !owners.isAlive(owner)) ended.push_back(owner);
+        });
+    for (const std::string& owner : ended) {
+        // First sends come back due at once; exact retries and probes end as
+        // their expiry ends them (recoverExpiredOutboxLeases, ...Probes).
+        executor.execute(
+            "UPDATE next_outbox_events SET status = 'Pending', updated_at = ?, attempt_count = MIN(attempt_count, ?), "
+            "lease_expires_at = NULL, lease_owner = NULL, next_attempt_at = NULL, failure_class = "
+            "'send_lease_expired', "
+            "last_error = 'sending process ended; retrying immutable event' WHERE status = 'Sending' AND "
+            "recovery_cycle_count = 0 AND lease_owner = ?",
+            {now, kFirstSendAttemptCap, owner});
+        executor.execute(
+            "UPDATE next_outbox_events SET lease_expires_at = ? WHERE status IN ('Sending', 'ReceiptProbeInFlight') "
+            "AND "
+            "lease_owner = ?",
+            {now, owner});
+    }
+}
+
 void OutboxRepository::recoverExpiredReceiptProbes(SqliteDatabase& executor, const std::string& now) {
     executor.execute(
         "UPDATE next_outbox_events SET status = 'DeadLetter', updated_at = ?, lease_expires_at = NULL, "
@@ -86,33 +119,21 @@ void OutboxRepository::recoverExpiredReceiptProbes(SqliteDatabase& executor, con
         {now, now});
 }
 
-bool OutboxRepository::isHeldByEarlierEvent(SqliteDatabase& executor, const OutboxEventRecord& event) {
-    bool held = false;
-    const std::vector<std::string> keys = outboxOrderingKeys(event);
-    executor.forEachRow(
-        "SELECT event_id, entity_type, entity_id, status, local_sequence, recovery_cycle_count, payload_json FROM "
-        "next_outbox_events WHERE local_sequence < ? AND (status IN ('DeadLetter', 'ReceiptProbeInFlight', "
+std::optional<std::int64_t> OutboxRepository::earliestHoldingSequence(SqliteDatabase& executor) {
+    const std::optional<std::int64_t> row = earliestSequence(
+        executor,
+        "SELECT MIN(local_sequence) FROM next_outbox_events WHERE status IN ('DeadLetter', 'ReceiptProbeInFlight', "
         "'RejectedPendingReconcile', 'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch') OR (status = 'Sending' AND "
-        "recovery_cycle_count > 0)) ORDER BY local_sequence ASC",
-        {event.local_sequence}, [&](const Json& row) {
-            if (held) return;
-            const OutboxHoldingRow earlier = holdingRowFrom(row);
-            if (isOutboxEventRelated(event, keys, earlier) && holdsLaterEvent(earlier, event)) held = true;
-        });
-    if (held) return true;
-    executor.forEachRow(
-        "SELECT t.event_id, t.entity_type, t.entity_id, o.local_sequence, o.payload_json FROM "
-        "next_reconciliation_tasks t JOIN "
-        "next_outbox_events o ON o.event_id = t.event_id WHERE t.state IN ('PendingSnapshot', 'SnapshotInFlight', "
-        "'Blocked') AND o.local_sequence < ? ORDER BY o.local_sequence ASC",
-        {event.local_sequence}, [&](const Json& row) {
-            if (held) return;
-            OutboxHoldingRow earlier = holdingRowFrom(row);
-            earlier.status = std::string(outbox::kRejectedPendingReconcile);
-            earlier.recovery_cycle_count = 0;
-            if (isOutboxEventRelated(event, keys, earlier) && holdsLaterEvent(earlier, event)) held = true;
-        });
-    return held;
+        "recovery_cycle_count > 0)",
+        {});
+    const std::optional<std::int64_t> task = earliestSequence(
+        executor,
+        "SELECT MIN(o.local_sequence) FROM next_reconciliation_tasks t JOIN next_outbox_events o ON o.event_id = "
+        "t.event_id WHERE t.state IN ('PendingSnapshot', 'SnapshotInFlight', 'Blocked')",
+        {});
+    if (!row) return task;
+    if (!task) return row;
+    return std::min(*row, *task);
 }
 
 std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSchedule, int limit,
@@ -125,25 +146,29 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
     const std::string now = outboxTimeText(nowInstant);
     const std::string leaseEnd = outboxTimeText(nowInstant + kLease);
     const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    const std::string owner = leaseOwners().self();
     return db->transaction([&] {
+        recoverLeasesOfEndedOwners(*db, now);
         recoverExpiredOutboxLeases(*db, now);
         recoverExpiredReceiptProbes(*db, now);
-        // A first send in flight, and every candidate left behind, holds the
-        // later events that share a point of order with it: after a failure
-        // each event has its own retry time, and a later one must not
-        // overtake an earlier one it depends on.
-        WaitingOutboxEvents waiting;
-        db->forEachRow(
-            "SELECT * FROM next_outbox_events WHERE status = 'Sending' AND recovery_cycle_count = 0 ORDER BY "
-            "local_sequence ASC",
-            {}, [&](const Json& row) { waiting.add(outboxEventFromRow(row)); });
+        // The local order, whole: the claim takes the due events from the
+        // front of the queue and stops at the first one that must wait (not
+        // due, a second event of an entity already claimed, behind an
+        // earlier first send in flight or an earlier holding event), since
+        // everything after it waits too.
+        const std::optional<std::int64_t> inFlightFrom = earliestSequence(
+            *db,
+            "SELECT MIN(local_sequence) FROM next_outbox_events WHERE status = 'Sending' AND recovery_cycle_count = 0",
+            {});
+        const std::optional<std::int64_t> holdingFrom = earliestHoldingSequence(*db);
 
         std::vector<OutboxEventRecord> claimed;
         // Candidates are read a page at a time in local order, so that a batch
         // reads only as far as it claims; a claimed row leaves the candidates.
         const std::int64_t pageSize = std::max(limit, 1) * 2;
         Json afterSequence;  // null before the first page; local_sequence is unique
-        for (bool more = true; more && static_cast<int>(claimed.size()) < limit;) {
+        bool blocked = false;
+        for (bool more = true; more && !blocked && static_cast<int>(claimed.size()) < limit;) {
             std::vector<Json> candidates;
             db->forEachRow(
                 "SELECT * FROM next_outbox_events WHERE status IN ('Pending', 'ReceiptVerifiedAbsent') AND (?1 IS "
@@ -159,10 +184,12 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
                 // Two events of one entity never travel in one claim: when
                 // the server failed the earlier one and applied the later,
                 // the retry of the earlier would overwrite the newer edit.
-                if (notDue || waiting.holds(event) || isHeldByEarlierEvent(*db, event) ||
+                const bool held =
+                    event.entity_type != outbox::kReadOrPull && isBefore(holdingFrom, event.local_sequence);
+                if (notDue || held || isBefore(inFlightFrom, event.local_sequence) ||
                     hasEarlierEventOfEntity(claimed, event)) {
-                    waiting.add(event);
-                    continue;
+                    blocked = true;
+                    break;
                 }
                 const std::string expected = event.status;
                 const std::int64_t attempts = event.recovery_cycle_count == 0
@@ -183,11 +210,11 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
                 std::string sql =
                     "UPDATE next_outbox_events SET status = 'Sending', updated_at = ?, attempt_count = ?, retry_count "
                     "= "
-                    "?, first_sent_at = ?, lease_expires_at = ?, next_attempt_at = NULL, last_error = NULL, "
-                    "submit_transport = ?";
+                    "?, first_sent_at = ?, lease_expires_at = ?, lease_owner = ?, next_attempt_at = NULL, last_error = "
+                    "NULL, submit_transport = ?";
                 sql += outboxIdentityWhere();
-                SqlParams params =
-                    withOutboxIdentity({now, attempts, retries, firstSent, leaseEnd, transport}, event, expected);
+                SqlParams params = withOutboxIdentity({now, attempts, retries, firstSent, leaseEnd, owner, transport},
+                                                      event, expected);
                 if (storedTransport) {
                     sql += " AND submit_transport = ?";
                     params.push_back(*storedTransport);
@@ -195,8 +222,8 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
                     sql += " AND submit_transport IS NULL";
                 }
                 if (db->execute(sql, params) != 1) {
-                    waiting.add(event);
-                    continue;
+                    blocked = true;
+                    break;
                 }
                 event.status = std::string(outbox::kSending);
                 event.updated_at = parseOutboxTime(now);
@@ -347,7 +374,9 @@ std::vector<OutboxEventRecord> OutboxRepository::claimReceiptProbeBatch(
     const std::string now = outboxTimeText(nowInstant);
     const std::string leaseEnd = outboxTimeText(nowInstant + kLease);
     const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    const std::string owner = leaseOwners().self();
     return db->transaction([&] {
+        recoverLeasesOfEndedOwners(*db, now);
         recoverExpiredReceiptProbes(*db, now);
         std::vector<Json> rows;
         const auto collect = [&](const Json& row) { rows.push_back(row); };
@@ -381,9 +410,9 @@ std::vector<OutboxEventRecord> OutboxRepository::claimReceiptProbeBatch(
             }
             const int changed = db->execute(
                 "UPDATE next_outbox_events SET status = 'ReceiptProbeInFlight', updated_at = ?, lease_expires_at = ?, "
-                "next_attempt_at = NULL, recovery_cycle_count = recovery_cycle_count + 1" +
+                "lease_owner = ?, next_attempt_at = NULL, recovery_cycle_count = recovery_cycle_count + 1" +
                     std::string(outboxIdentityWhere()),
-                withOutboxIdentity({now, leaseEnd}, event, expected));
+                withOutboxIdentity({now, leaseEnd, owner}, event, expected));
             if (changed != 1) continue;
             event.status = std::string(outbox::kReceiptProbeInFlight);
             event.updated_at = parseOutboxTime(now);

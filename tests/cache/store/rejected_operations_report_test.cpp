@@ -161,15 +161,28 @@ TEST_F(RejectedOperationsReportTest, EveryKnownKindHasItsRussianLabel) {
     }
 }
 
-TEST_F(RejectedOperationsReportTest, UnknownKindsAreLabelledWithTheEntityType) {
+// A refusal names the operation in staff's words, never an entity type:
+// a cash row by what it was and its amount, another record by its noun,
+// anything else as a change of data.
+TEST_F(RejectedOperationsReportTest, EveryRefusalIsNamedInStaffsWords) {
     const struct {
         Json payload;
         const char* type;
-        const char* label;
+        std::string label;
     } cases[] = {
-        {{{"kind", "repair_cancel"}}, "business_operations", "business_operations"},
-        {Json::object(), "clients", "clients"},
-        {{{"kind", "Rental_Close"}}, " rentals ", " rentals "},
+        {{{"kind", "repair_cancel"}}, "business_operations", "отмена ремонта"},
+        {{{"kind", "something_new"}}, "business_operations", "операция"},
+        {Json::object(), "clients", "карточка клиента"},
+        {{{"kind", "Rental_Close"}}, " rentals ", "прокат"},
+        {{{"type", "expense"}, {"category", "Инкассация"}, {"amount", 7850}},
+         "cash_operations",
+         "инкассация 7 850 ₽"},
+        {{{"type", "expense"}, {"category", "Хозтовары"}, {"amount", 120.5}},
+         "cash_operations",
+         "расход 120,50 ₽"},
+        {{{"type", "income"}, {"amount", 1000}}, "cash_operations", "доход 1 000 ₽"},
+        {{{"type", "income"}, {"amount", "много"}}, "cash_operations", "доход"},
+        {Json::object(), "new_table_v2", "изменение данных"},
         {{{"kind", " repair_issue "}}, "x", "закрытие ремонта"},
         {{{"kind", "salary_payout_payment_correction"}}, "x", "изменение способа выплаты зарплаты"},
     };

@@ -269,6 +269,47 @@ TEST_F(LegacyQueueTest, AnEditWhileItsRowIsOnTheWireGoesAsANewOperation) {
     EXPECT_EQ(second[0]["payload"], (Json{{"id", 7}, {"quantity", 4}, {"e4", true}}));
 }
 
+// The no-show: the answer leaves the operation's result out. It may
+// have been applied, so it keeps its attempt and goes again unchanged; the
+// next edit goes as an operation of its own; and the send is not told as
+// applied.
+TEST_F(LegacyQueueTest, AnOperationTheAnswerLeavesOutIsTakenForSentAndTheSendForUnconfirmed) {
+    editPart(db(), clock, 7, 3);
+    server.route("POST", kOperationsPath, FakeResponse::json(200, Json{{"results", Json::array()}}));
+    const LegacySyncResult first = runTask(sender->sendLegacyOperations("dev"));
+    EXPECT_EQ(first.applied, 0);
+    EXPECT_EQ(first.message, "Сервер не подтвердил операции, они будут отправлены снова");
+    EXPECT_EQ(sqlite3("SELECT status || ':' || attempt_count || ':' || last_error FROM outbox_operations"),
+              std::vector<std::string>{"Pending:1:" + std::string(kLegacyResultMissingText)});
+
+    editPart(db(), clock, 7, 4);
+    EXPECT_EQ(sqlite3("SELECT json_extract(payload_json, '$.quantity') FROM outbox_operations ORDER BY rowid"),
+              (std::vector<std::string>{"3", "4"}));
+    server.route("POST", kOperationsPath, [&](const nurv::testing::RecordedRequest& request) {
+        const Json body = Json::parse(request.body);
+        return FakeResponse::json(200, okFor({body["operations"][0]["operation_id"].get<std::string>()}));
+    });
+    const LegacySyncResult second = runTask(sender->sendLegacyOperations("dev"));
+    EXPECT_EQ(second.applied, 1);
+    EXPECT_EQ(second.message, "Сервер подтвердил не все операции, остальные будут отправлены снова");
+    const Json resent = Json::parse(server.requests().at(1).body)["operations"];
+    ASSERT_EQ(resent.size(), 2u);
+    EXPECT_EQ(resent[0]["payload"], (Json{{"id", 7}, {"quantity", 3}, {"e3", true}})) << "sent again unchanged";
+}
+
+// A send a crash cut off left its rows claimed: the next claim takes them
+// back as sent.
+TEST_F(LegacyQueueTest, RowsAnUnfinishedSendLeftClaimedComeBackAsSent) {
+    editPart(db(), clock, 7, 3);
+    ASSERT_EQ(claimPendingLegacyOperations(*database).size(), 1u);
+    EXPECT_EQ(claimPendingLegacyOperations(*database).size(), 1u);
+    EXPECT_EQ(sqlite3("SELECT status || ':' || attempt_count FROM outbox_operations"),
+              std::vector<std::string>{"Sending:1"});
+    db().execute("UPDATE outbox_operations SET status = 'Pending' WHERE status = 'Sending'");
+    editPart(db(), clock, 7, 4);
+    EXPECT_EQ(sqlite3("SELECT COUNT(*) FROM outbox_operations"), std::vector<std::string>{"2"});
+}
+
 TEST_F(LegacyQueueTest, AnAnswerNamingOtherOperationsSettlesOnlyTheBatchOnce) {
     const std::string sent = queue(0, "table.patch", "notes", Json{{"a", 1}});
     server.route("POST", kOperationsPath, [&](const nurv::testing::RecordedRequest&) {

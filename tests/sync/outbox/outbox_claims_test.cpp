@@ -150,15 +150,18 @@ TEST_F(OutboxClaimsTest, AnExpiredFirstSendLeaseGoesBackWithItsRetryDelay) {
     EXPECT_EQ(status("e1"), "Pending");
 }
 
-TEST_F(OutboxClaimsTest, AnEventNotYetDueHoldsItsEntityButNoOther) {
+TEST_F(OutboxClaimsTest, AnEventNotYetDueHoldsEveryLaterEvent) {
     enqueue("clients", "c1", "e1", {{"a", 1}});
     setColumn("e1", "first_sent_at", "2026-01-01T00:00:00.000Z");  // not merged into
     enqueue("clients", "c1", "e2", {{"a", 2}});
     enqueue("clients", "c2", "e3", {{"a", 3}});
     setColumn("e1", "next_attempt_at", nowPlus(10s));
-    EXPECT_EQ(claimIds(), std::vector<std::string>{"e3"});
-    // Forced, e1 goes; e2 of the same entity waits for the next claim.
+    EXPECT_TRUE(claimIds().empty()) << "another entity waits too";
+    // Forced, e1 goes; e2 of the same entity, and so e3, waits for the next
+    // claim.
     EXPECT_EQ(claimIds(true), std::vector<std::string>{"e1"});
+    ASSERT_TRUE(outbox->markSendingApplied(record("e1"), std::nullopt));
+    EXPECT_EQ(claimIds(), (std::vector<std::string>{"e2", "e3"}));
 }
 
 TEST_F(OutboxClaimsTest, TwoEventsOfOneEntityNeverTravelInOneClaim) {
@@ -168,13 +171,12 @@ TEST_F(OutboxClaimsTest, TwoEventsOfOneEntityNeverTravelInOneClaim) {
     enqueue("business_operations", "op1", "e4", {{"kind", "k"}}, 1, {false, "upsert"});
     enqueue("business_operations", "op1", "e5", {{"kind", "k"}}, 1, {false, "upsert"});
     enqueue("business_operations", "op2", "e6", {{"offline_predecessor_event_ids", {"e3"}}}, 1, {false, "upsert"});
+    // The claim ends before the second event of an entity, and everything
+    // after it waits with it.
     const std::vector<OutboxEventRecord> first = outbox->claimOutboxBatch(true, 50, "legacy_sync");
-    std::vector<std::string> ids;
-    for (const OutboxEventRecord& event : first) ids.push_back(event.event_id);
-    // A listed predecessor may travel ahead in the same claim; an earlier
-    // event of the same entity may not.
-    EXPECT_EQ(ids, (std::vector<std::string>{"e1", "e3", "e4", "e6"}));
-    EXPECT_TRUE(claimIds(true).empty()) << "the earlier events are on their way";
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].event_id, "e1");
+    EXPECT_TRUE(claimIds(true).empty()) << "the earlier event is on its way";
 
     // The server failed e1 as retryable: even a forced claim takes it alone,
     // so that the later edit e2 cannot reach the server first.
@@ -182,8 +184,13 @@ TEST_F(OutboxClaimsTest, TwoEventsOfOneEntityNeverTravelInOneClaim) {
     EXPECT_EQ(claimIds(true), std::vector<std::string>{"e1"});
     EXPECT_EQ(status("e2"), "Pending");
     ASSERT_TRUE(outbox->markSendingApplied(record("e1"), std::nullopt));
-    ASSERT_TRUE(outbox->markSendingApplied(first[2], std::nullopt));
-    EXPECT_EQ(claimIds(true), (std::vector<std::string>{"e2", "e5"}));
+    // A listed predecessor travels ahead in the same claim.
+    const std::vector<OutboxEventRecord> second = outbox->claimOutboxBatch(true, 50, "legacy_sync");
+    std::vector<std::string> ids;
+    for (const OutboxEventRecord& event : second) ids.push_back(event.event_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"e2", "e3", "e4"}));
+    for (const OutboxEventRecord& event : second) ASSERT_TRUE(outbox->markSendingApplied(event, std::nullopt));
+    EXPECT_EQ(claimIds(true), (std::vector<std::string>{"e5", "e6"}));
 }
 
 // One answer's marks share the moment the batch began, in one transaction;
@@ -215,13 +222,14 @@ TEST_F(OutboxClaimsTest, OneAnswersMarksShareOneTimeAndOneTransaction) {
 TEST_F(OutboxClaimsTest, ClaimsFollowTheLocalOrderAndTheLimit) {
     for (int i = 1; i <= 5; ++i) enqueue("bikes", "b" + std::to_string(i), "e" + std::to_string(i), {{"i", i}});
     EXPECT_EQ(claimIds(false, 2), (std::vector<std::string>{"e1", "e2"}));
+    EXPECT_TRUE(claimIds(false, 10).empty()) << "the earlier events are on their way";
+    for (const char* id : {"e1", "e2"}) ASSERT_TRUE(outbox->markSendingApplied(record(id), std::nullopt));
     EXPECT_EQ(claimIds(false, 10), (std::vector<std::string>{"e3", "e4", "e5"}));
 }
 
-TEST_F(OutboxClaimsTest, HeldCandidatesSpanningSeveralReadPagesDoNotHideLaterEvents) {
-    // Candidates are read a few at a time: a limit of 2 reads pages of 4, so
-    // the ten waiting events of c1 fill more than two pages before the free
-    // ones.
+TEST_F(OutboxClaimsTest, AClaimReadsPagesInOrderAndStopsAtTheFirstEventThatWaits) {
+    // Candidates are read a few at a time: a limit of 2 reads pages of 4;
+    // the ten events of c1 fill more than two pages before the others.
     enqueue("clients", "c1", "e0", {{"a", 0}});
     setColumn("e0", "first_sent_at", "2026-01-01T00:00:00.000Z");  // not merged into
     setColumn("e0", "next_attempt_at", nowPlus(10s));
@@ -232,8 +240,22 @@ TEST_F(OutboxClaimsTest, HeldCandidatesSpanningSeveralReadPagesDoNotHideLaterEve
     enqueue("bikes", "b1", "f1", {{"i", 1}});
     enqueue("bikes", "b2", "f2", {{"i", 2}});
     enqueue("bikes", "b3", "f3", {{"i", 3}});
-    EXPECT_EQ(claimIds(false, 2), (std::vector<std::string>{"f1", "f2"}));
-    EXPECT_EQ(claimIds(false, 2), std::vector<std::string>{"f3"});
+    EXPECT_TRUE(claimIds(false, 2).empty());
+    clock.advance(10s);
+    EXPECT_EQ(claimIds(false, 2), std::vector<std::string>{"e0"});
+    // One event of c1 a claim, the next one once it is applied; the last
+    // one travels with the first of the others.
+    for (int i = 0; i <= 10; ++i) {
+        const std::string id = i == 0 ? "e0" : "h" + std::to_string(i);
+        if (i > 0 && i < 10) {
+            EXPECT_EQ(claimIds(false, 2), std::vector<std::string>{id});
+        } else if (i == 10) {
+            EXPECT_EQ(claimIds(false, 2), (std::vector<std::string>{"h10", "f1"}));
+            ASSERT_TRUE(outbox->markSendingApplied(record("f1"), std::nullopt));
+        }
+        ASSERT_TRUE(outbox->markSendingApplied(record(id), std::nullopt));
+    }
+    EXPECT_EQ(claimIds(false, 2), (std::vector<std::string>{"f2", "f3"}));
 }
 
 TEST_F(OutboxClaimsTest, ABusinessOperationWaitsBehindAListedPredecessorInAnyCase) {
@@ -242,31 +264,40 @@ TEST_F(OutboxClaimsTest, ABusinessOperationWaitsBehindAListedPredecessorInAnyCas
     enqueue("business_operations", "op1", "e2", {{"offline_predecessor_event_ids", {" ab-1 "}}}, 1, {false, "upsert"});
     enqueue("business_operations", "op2", "e3", {{"offline_predecessor_event_ids", "ab-1"}}, 1, {false, "upsert"});
     enqueue("bikes", "b1", "e4", {{"a", 1}});
-    // The list names the dead letter (letter case and blanks aside); a
-    // value that is no list names nothing.
-    EXPECT_EQ(claimIds(), (std::vector<std::string>{"e3", "e4"}));
+    // The dead letter holds every later event, named or not.
+    EXPECT_TRUE(claimIds().empty());
     setColumn("AB-1", "status", "Applied");
-    EXPECT_EQ(claimIds(), std::vector<std::string>{"e2"});
+    EXPECT_EQ(claimIds(), (std::vector<std::string>{"e2", "e3", "e4"}));
 }
 
-TEST_F(OutboxClaimsTest, ABusinessOperationIsNotHeldByAnUnrelatedHoldingEvent) {
-    enqueue("clients", "c1", "x1", {{"a", 1}});
-    setColumn("x1", "status", "DeadLetter");
-    enqueue("business_operations", "op1", "e2", {{"kind", "k"}}, 1, {false, "upsert"});
-    enqueue("clients", "c1", "e3", {{"a", 2}});
-    // The dead letter holds the later event of its own entity only.
-    EXPECT_EQ(claimIds(), std::vector<std::string>{"e2"});
+TEST_F(OutboxClaimsTest, EveryHoldingStatusHoldsEveryLaterEventButNotAnEarlierOne) {
+    for (const char* holding : {"DeadLetter", "ReceiptProbeInFlight", "RejectedPendingReconcile",
+                                "ReceiptVerifiedAbsent", "ReceiptIdentityMismatch", "Sending"}) {
+        SCOPED_TRACE(holding);
+        db().execute("DELETE FROM next_outbox_events");
+        enqueue("bikes", "b0", "e0", {{"a", 0}});
+        enqueue("clients", "c1", "x1", {{"a", 1}});
+        setColumn("x1", "status", holding);
+        setColumn("x1", "recovery_cycle_count", 1);  // a Sending row is an exact retry
+        enqueue("business_operations", "op1", "e2", {{"kind", "k"}}, 1, {false, "upsert"});
+        enqueue("cash_operations", "r1", "e3", {{"type", "expense"}});
+        const std::vector<std::string> expected = std::string(holding) == "ReceiptVerifiedAbsent"
+                                                      ? std::vector<std::string>{"e0", "x1"}
+                                                      : std::vector<std::string>{"e0"};
+        EXPECT_EQ(claimIds(), expected);
+    }
 }
 
-TEST_F(OutboxClaimsTest, OpenReconciliationTasksHoldLaterEventsOfTheirEntity) {
+TEST_F(OutboxClaimsTest, OpenReconciliationTasksHoldEveryLaterEvent) {
     enqueue("clients", "c1", "x1", {{"a", 1}});
     setColumn("x1", "status", "Rejected");
     setColumn("x1", "first_sent_at", "2026-01-01T00:00:00.000Z");
     enqueue("clients", "c1", "e2", {{"a", 2}}, 1, {false, "upsert"});
+    enqueue("cash_operations", "r1", "e3", {{"type", "income"}});
     addTask("x1", "Blocked");
     EXPECT_TRUE(claimIds().empty());
     db().execute("UPDATE next_reconciliation_tasks SET state = 'Resolved'");
-    EXPECT_EQ(claimIds(), std::vector<std::string>{"e2"});
+    EXPECT_EQ(claimIds(), (std::vector<std::string>{"e2", "e3"}));
 }
 
 TEST_F(OutboxClaimsTest, AReadOrPullEventIgnoresHoldingStatusesButNotAFirstSendInFlight) {

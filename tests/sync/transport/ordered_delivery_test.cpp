@@ -6,7 +6,6 @@
 // transaction); the server is the in-process model of ledger_model_server.h.
 
 #include "cache/store/rejected_operations_report.h"
-#include "sync/outbox/outbox_ordering_keys.h"
 #include "sync/outbox/outbox_retry_delay.h"
 #include "sync/outbox/outbox_time.h"
 #include "sync/pull/authoritative_snapshot.h"
@@ -56,54 +55,6 @@ Json transferPayload(const std::string& id, const std::string& source, const std
             {"lines", {{{"source_part_id", source}, {"destination_part_id", target}, {"quantity", quantity}}}}};
 }
 
-// --- the points of order ---
-
-TEST(OutboxOrderingKeysTest, OperationsOnTheSameStockDrawerRentalClientOrShiftShareAPointOfOrder) {
-    const auto keys = [](const Json& payload) {
-        return outboxOrderingKeys("business_operations", payload.value("id", ""), payload);
-    };
-    const auto entity = [](const std::string& type, const std::string& id) {
-        return outboxOrderingKeys(type, id, Json::object());
-    };
-    const auto elsewhere = [](Json payload) {
-        payload["point_id"] = "P9";
-        return payload;
-    };
-    struct Case {
-        const char* name;
-        std::vector<std::string> earlier;
-        std::vector<std::string> later;
-        bool shared;
-    };
-    const std::vector<Case> cases = {
-        {"receipt and write-off of a part", keys(stockPayload("r", "stock_receipt", "A", 4)),
-         keys(stockPayload("w", "stock_writeoff", "A", 7)), true},
-        {"a transfer and a write-off at its target point", keys(transferPayload("t", "A", "Z", 1)),
-         keys({{"id", "w"}, {"kind", "stock_writeoff"}, {"point_id", "P2"}, {"lines", {{{"part_id", "Q"}}}}}), true},
-        {"a transfer names both parts", keys(transferPayload("t", "A", "Z", 1)),
-         keys(elsewhere(stockPayload("w", "stock_writeoff", "Z", 1))), true},
-        {"an income and an encashment of one drawer", keys(cashPayload("i", "cash_income", 100)),
-         keys(cashPayload("e", "cash_encashment", -100)), true},
-        {"a sale and a write-off of its part at another point", keys(salePayload("s", "A", 1, 100)),
-         keys(elsewhere(stockPayload("w", "stock_writeoff", "A", 1))), true},
-        {"two operations of one rental at two points",
-         keys({{"id", "a"}, {"kind", "rental_update"}, {"point_id", "P1"}, {"rental_id", " R1 "}}),
-         keys({{"id", "b"}, {"kind", "rental_close"}, {"point_id", "P9"}, {"rental_id", "r1"}}), true},
-        {"a client's card before an operation naming the client", entity("clients", "C1"),
-         keys({{"id", "b"}, {"kind", "rental_create"}, {"client_id", "C1"}}), true},
-        {"a shift's sale at another point", keys(salePayload("s", "A", 1, 100)),
-         keys({{"id", "c"}, {"kind", "cash_shift_close"}, {"point_id", "P9"}, {"shift_id", "S1"}}), true},
-        {"other parts at other points", keys(stockPayload("r", "stock_receipt", "A", 4)),
-         keys(elsewhere(stockPayload("w", "stock_writeoff", "B", 1))), false},
-        {"two entities", entity("clients", "C1"), entity("clients", "C2"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(sharesOrderingKey(c.earlier, c.later), c.shared);
-        EXPECT_EQ(sharesOrderingKey(c.later, c.earlier), c.shared);
-    }
-}
-
 // --- the claims ---
 
 class OrderedClaimsTest : public testing::OutboxDatabaseTest {};
@@ -144,9 +95,7 @@ TEST_F(OrderedClaimsTest, AFailedBatchGoesBackWithOneRetryTimeTheLatestOfItsOwn)
     for (int i = 1; i <= 4; ++i) enqueue("clients", "c" + std::to_string(i), "e" + std::to_string(i), {{"i", i}});
     std::vector<OutboxEventRecord> claimed = outbox->claimOutboxBatch(true, 10, "legacy_sync");
     ASSERT_EQ(claimed.size(), 4u);
-    ASSERT_TRUE(outbox->releaseOutboxClaimAfterFailure(claimed[2], "busy", "server_retryable"));
-    claimed = outbox->claimOutboxBatch(true, 10, "legacy_sync");
-    ASSERT_EQ(claimed.size(), 1u) << "the others are still on their way";
+    setColumn("e3", "retry_count", 2);  // on its second retry
     const std::vector<OutboxEventRecord> firstBatch = {record("e1"), record("e2"), record("e3"), record("e4")};
     EXPECT_EQ(outbox->releaseOutboxBatchAfterFailure(firstBatch, "HTTP 500", "server_retryable"), 4);
 
@@ -159,16 +108,72 @@ TEST_F(OrderedClaimsTest, AFailedBatchGoesBackWithOneRetryTimeTheLatestOfItsOwn)
     EXPECT_EQ(column("e1", "failure_class"), "server_retryable");
 }
 
-TEST_F(OrderedClaimsTest, AnOperationWaitsBehindAHoldingOneOfItsStockButNotOneOfOtherStock) {
+// Whatever their kinds and points, a later event waits while an earlier one
+// holds (sent, its fate unknown), and goes once it is settled.
+TEST_F(OrderedClaimsTest, AnEventOfAnyKindOrPointWaitsBehindAHoldingOne) {
     enqueue("business_operations", "r1", "e1", stockPayload("r1", "stock_receipt", "A", 4), 1, {false, "upsert"});
-    setColumn("e1", "status", "DeadLetter");  // sent, its fate unknown
+    setColumn("e1", "status", "DeadLetter");
     Json otherPoint = stockPayload("w2", "stock_writeoff", "B", 1);
     otherPoint["point_id"] = "P9";
-    enqueue("business_operations", "w1", "e2", stockPayload("w1", "stock_writeoff", "A", 5), 1, {false, "upsert"});
-    enqueue("business_operations", "w2", "e3", otherPoint, 1, {false, "upsert"});
-    EXPECT_EQ(outbox->claimOutboxBatch(false, 10, "operations_v1").size(), 1u);
+    enqueue("business_operations", "w2", "e2", otherPoint, 1, {false, "upsert"});
+    enqueue("clients", "c1", "e3", {{"name", "Анна"}});
+    EXPECT_TRUE(outbox->claimOutboxBatch(false, 10, "operations_v1").empty());
     EXPECT_EQ(status("e2"), "Pending");
-    EXPECT_EQ(status("e3"), "Sending");
+    setColumn("e1", "status", "Applied");
+    EXPECT_EQ(outbox->claimOutboxBatch(false, 10, "operations_v1").size(), 2u);
+}
+
+// The pair as the desk queues it: a used bike's sale (a business
+// operation of the point) whose delivery failed, then an encashment, which
+// the cash writers queue as a cash_operations row. The encashment is never
+// claimed before the sale, and the pairs of every other kind the desk queues
+// behave the same: the earlier one waits for its retry, the later one
+// waits behind it.
+TEST_F(OrderedClaimsTest, NoKindOvertakesAnEarlierEventOfAnotherKindWaitingForItsRetry) {
+    const Json sale = {{"id", "sale"},
+                       {"kind", "shop_sale"},
+                       {"point_id", "P1"},
+                       {"inventory_sale", {{"bike_id", "B7"}}},
+                       {"cash_entries", {{{"id", "sale-cash"}, {"amount", 30000}}}}};
+    const Json encashment = {{"id", "cash-1"},   {"type", "expense"}, {"category", "Инкассация"},
+                             {"amount", 7850},   {"point_id", "P1"},  {"payment_method", "cash"},
+                             {"shift_id", "S1"}, {"created_at", "x"}};
+    struct Kind {
+        std::string type;
+        std::string id;
+        Json payload;
+    };
+    const std::vector<Kind> kinds = {
+        {"business_operations", "sale", sale},
+        {"cash_operations", "cash-1", encashment},
+        {"business_operations", "shift", {{"id", "shift"}, {"kind", "cash_shift_open"}, {"point_id", "P1"}}},
+        {"clients", "c1", {{"id", "c1"}, {"name", "Анна"}}},
+        {"bikes", "B7", {{"id", "B7"}, {"status", "sold"}}},
+        {"bookings", "k1", {{"id", "k1"}, {"status", "no_show"}}},
+    };
+    int pair = 0;
+    for (const Kind& earlier : kinds) {
+        for (const Kind& later : kinds) {
+            if (&earlier == &later) continue;
+            SCOPED_TRACE(earlier.type + "/" + earlier.id + " then " + later.type + "/" + later.id);
+            const std::string first = "first-" + std::to_string(pair);
+            const std::string second = "second-" + std::to_string(pair);
+            ++pair;
+            enqueue(earlier.type, earlier.id + first, first, earlier.payload, 1, {false, "upsert"});
+            ASSERT_EQ(outbox->claimOutboxBatch(false, 10, "operations_v1").size(), 1u);
+            ASSERT_TRUE(outbox->releaseOutboxClaimAfterFailure(record(first), "HTTP 500", "server_retryable"));
+            enqueue(later.type, later.id + second, second, later.payload, 1, {false, "upsert"});
+            EXPECT_TRUE(outbox->claimOutboxBatch(false, 10, "operations_v1").empty());
+            EXPECT_EQ(status(second), "Pending");
+            clock.advance(10min);
+            std::vector<std::string> order;
+            for (const OutboxEventRecord& event : outbox->claimOutboxBatch(false, 10, "operations_v1")) {
+                order.push_back(event.event_id);
+                ASSERT_TRUE(outbox->markSendingApplied(event, std::nullopt));
+            }
+            EXPECT_EQ(order, (std::vector<std::string>{first, second}));
+        }
+    }
 }
 
 // --- delivery through both transports ---

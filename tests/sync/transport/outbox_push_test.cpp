@@ -81,10 +81,7 @@ protected:
 };
 
 TEST_F(OutboxPushTest, MixedEventsEndWithTheirStatusesAndTheDocumentedResult) {
-    enqueue("business_operations", "op-odo", "e1",
-            {{"id", "op-odo"}, {"kind", "rental.close"}, {"odometer_readings", {{{"bike_id", "b1"}, {"km", 12}}}}}, 1,
-            {false, "upsert"});
-    for (int i = 2; i <= 20; ++i) {
+    for (int i = 1; i <= 20; ++i) {
         const std::string id = "op-" + std::to_string(i);
         enqueue("business_operations", id, "e" + std::to_string(i), {{"id", id}, {"kind", "rental.create"}}, 1,
                 {false, "upsert"});
@@ -102,18 +99,15 @@ TEST_F(OutboxPushTest, MixedEventsEndWithTheirStatusesAndTheDocumentedResult) {
     const PushResult result = settle(pusher->pushOutboxEvents(parameters));
 
     PushResult expected;
-    expected.sent = 19 + 80;
-    expected.applied = 19 + 78;
-    expected.failed = 2;    // the conflict and the retry
-    expected.heldBack = 1;  // the odometer operation: not rejected by the server
+    expected.sent = 20 + 80;
+    expected.applied = 20 + 78;
+    expected.failed = 2;  // the conflict and the retry
     expected.reconciled = true;
     EXPECT_EQ(result, expected);
     EXPECT_TRUE(cashDrawerDirty) << "a reconciliation touches the drawer";
 
-    EXPECT_EQ(statusCounts(), (std::map<std::string, std::int64_t>{{"Applied", 97}, {"Pending", 22}, {"Rejected", 1}}));
-    EXPECT_EQ(status("e1"), "Pending");
-    EXPECT_EQ(column("e1", "attempt_count"), 0) << "the held odometer operation counts no attempt";
-    EXPECT_EQ(status("e2"), "Applied") << "the rest of its batch went";
+    EXPECT_EQ(statusCounts(), (std::map<std::string, std::int64_t>{{"Applied", 98}, {"Pending", 21}, {"Rejected", 1}}));
+    EXPECT_EQ(status("e2"), "Applied");
     EXPECT_EQ(column("e2", "submit_transport"), "operations_v1");
     EXPECT_EQ(status("e30"), "Rejected");
     EXPECT_EQ(status("e40"), "Pending");
@@ -127,11 +121,12 @@ TEST_F(OutboxPushTest, MixedEventsEndWithTheirStatusesAndTheDocumentedResult) {
         }
         return Json();
     }();
-    EXPECT_EQ(submitted["commands"].size(), 19u);
+    EXPECT_EQ(submitted["commands"].size(), 20u);
     for (const RecordedRequest& request : server.requests()) EXPECT_FALSE(request.hasHeader("authorization"));
 }
 
-TEST_F(OutboxPushTest, AHeldOdometerOperationHoldsItsRelatedEventsInTheLaterRunsOfTheClaim) {
+TEST_F(OutboxPushTest, AHeldOdometerOperationHoldsEveryLaterEventInTheLaterRunsOfTheClaim) {
+    enqueue("business_operations", "op-0", "e0", {{"id", "op-0"}, {"kind", "rental.create"}}, 1, {false, "upsert"});
     enqueue("business_operations", "op-odo", "e1",
             {{"id", "op-odo"}, {"kind", "rental.close"}, {"odometer_readings", {{{"bike_id", "b1"}, {"km", 12}}}}}, 1,
             {false, "upsert"});
@@ -147,22 +142,24 @@ TEST_F(OutboxPushTest, AHeldOdometerOperationHoldsItsRelatedEventsInTheLaterRuns
     parameters.refreshDrawer = false;
     const PushResult result = settle(pusher->pushOutboxEvents(parameters));
 
-    // One claim, two runs: e1 by legacy_sync, then e2 and e3 by operations_v1.
-    EXPECT_EQ(result.heldBack, 2);
+    // One claim, three runs: e0 by operations_v1, e1 by legacy_sync, then
+    // e2 and e3 by operations_v1; the held odometer operation holds both,
+    // and counts no attempt.
+    EXPECT_EQ(result.heldBack, 3);
     EXPECT_EQ(result.failed, 0) << "nothing was rejected by the server";
     EXPECT_EQ(result.sent, 1);
     EXPECT_EQ(result.applied, 1);
-    for (const char* id : {"e1", "e2"}) {
+    EXPECT_EQ(status("e0"), "Applied");
+    for (const char* id : {"e1", "e2", "e3"}) {
         EXPECT_EQ(status(id), "Pending") << id;
         EXPECT_EQ(column(id, "attempt_count"), 0) << id;
     }
-    EXPECT_EQ(status("e3"), "Applied");
     EXPECT_EQ(server.requestCount("/api/sync/push"), 0u);
     ASSERT_EQ(server.requestCount("/api/operations/v1/commands/submit"), 1u);
     for (const RecordedRequest& request : server.requests()) {
         if (request.path != "/api/operations/v1/commands/submit") continue;
         ASSERT_EQ(request.json()["commands"].size(), 1u);
-        EXPECT_EQ(request.json()["commands"][0]["event_id"], "e3");
+        EXPECT_EQ(request.json()["commands"][0]["event_id"], "e0");
     }
 }
 
