@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QString>
 
-
 #include <gtest/gtest.h>
 
 namespace nurv {
