@@ -11,7 +11,8 @@ namespace nurv {
 
 // The direction of a cached cash operation by its payload's type (trimmed,
 // lower-cased): "income" for income, in, rental_deposit_receive; "expense"
-// for expense, out, rental_deposit_return; nothing otherwise.
+// for expense, out, rental_deposit_return; nothing otherwise, and nothing
+// for a row whose status is cancelled or void: it moved no money.
 std::optional<std::string> cashDirectionOfPayload(const Json& payload);
 
 // The payload's payment_type_display, trimmed, when not empty, else its
