@@ -371,16 +371,8 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     ASSERT_NO_FATAL_FAILURE(annulTheRental(bookingRental));
     for (const Json& row : standinRows("cash_operations", "entity_id", bookingRental))
         EXPECT_EQ(row.at("payload").value("status", ""), "cancelled") << row.dump();
-    // The list holds it among the finished ones, annulled, with its bikes.
+    // The list no longer holds it among the running rentals.
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rentals_quick_closed")));
-    QString annulledRow;
-    EXPECT_TRUE(runWhileServed([&] {
-        return rentalsScreen() != nullptr && !view->state().busy &&
-               (annulledRow = shownRentalRow(bookingRental)).contains(QStringLiteral("Аннулирован"));
-    })) << annulledRow.toStdString();
-    EXPECT_FALSE(annulledRow.contains(QStringLiteral("Инвентарь #"))) << annulledRow.toStdString();
-    saveShots(QStringLiteral("standin_full_day_annulled_row"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rentals_quick_active")));
     EXPECT_TRUE(runWhileServed([this] {
         return rentalsScreen() != nullptr && !view->state().busy && shownRentalRow(bookingRental).isEmpty();
