@@ -490,6 +490,10 @@ private:
         if (operationText(operationMember(rental->payload, "annulment", Json::object()), "status") == "annulled") {
             blockers.push_back(Json{{"code", "rental_annulled"}, {"message", "Прокат уже аннулирован."}});
         }
+        // Each payment still standing is reversed by one operation.
+        std::size_t reversals = 0;
+        for (const StoredEntity& row : cashRowsOf(rental->id))
+            if (toLowerText(operationText(row.payload, "status")) != "cancelled") ++reversals;
         return ServerResponse::json(200, Json{{"version", "rental_annulment.v1"},
                                               {"record_id", rental->id},
                                               {"revision", rental->revision},
@@ -497,6 +501,9 @@ private:
                                               {"preview_token", previewToken("annulment", *rental)},
                                               {"blockers", blockers},
                                               {"warnings", Json::array()},
+                                              {"total_amount", operationMember(rental->payload, "total_amount", 0)},
+                                              {"paid_amount", operationMember(rental->payload, "paid_amount", 0)},
+                                              {"financial_reversals_count", reversals},
                                               {"cash_income_amount", incomeRemoved(rental->id)},
                                               {"drawer", drawer}});
     }
