@@ -21,7 +21,7 @@ namespace {
 using C = Nurv3ShellConnection;
 
 class SendQueueChipTest : public TempDirTest {
-protected:
+public:
     void SetUp() override {
         TempDirTest::SetUp();
         database = std::make_unique<MainDatabase>(dataLocationIn(tempDir()));
