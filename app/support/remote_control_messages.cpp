@@ -63,14 +63,6 @@ Json parseControlJson(std::string_view text, bool& duplicate) {
     return Json::parse(text.begin(), text.end(), noteKeys, false);
 }
 
-// Whether a text command's raw text holds a C0 control character; the
-// sanitiser would drop it and deliver what was around it joined.
-bool holdsC0Control(const RemoteInputCommand& command, const Json& raw) {
-    if (!std::holds_alternative<RemoteTextInput>(command)) return false;
-    const std::string& text = raw.at("text").get_ref<const std::string&>();
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
 void requireCommandKeys(const Json& object, const std::vector<std::string>& expected) {
     if (std::optional<std::string> problem = keySetProblem(object, expected, "command")) inputError(*problem);
 }
@@ -100,10 +92,29 @@ std::string wordOf(E value) {
     return std::string(enumValueName(value));
 }
 
+bool isPrivateUse(char32_t c) {
+    return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
+}
+
 bool isDroppedCodePoint(char32_t c) {
     return c < 32 || (c >= 127 && c <= 159) || c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
-           (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFD || (c >= 0xE0000 && c <= 0xE007F);
+           (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFD || (c >= 0xE0000 && c <= 0xE007F) || isPrivateUse(c);
+}
+
+// Whether a text command's raw text holds a character that cannot be typed
+// (a C0 or C1 control, DEL, a format or bidi control, a line or paragraph
+// separator, a byte order mark, a private-use character): the sanitiser
+// would drop it and deliver what was around it joined.
+bool holdsUntypableCharacter(const RemoteInputCommand& command, const Json& raw) {
+    if (!std::holds_alternative<RemoteTextInput>(command)) return false;
+    const std::string& text = raw.at("text").get_ref<const std::string&>();
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8CodePoint point = decodeUtf8At(text, pos);
+        if (!point.valid || isDroppedCodePoint(point.codePoint)) return true;
+        pos += point.length;
+    }
+    return false;
 }
 
 // The member that names a command's kind (a control command, not a
@@ -330,7 +341,7 @@ RemoteInputCommand ControlChannelDecoder::decodeControlMessage(std::string_view 
         // what-for-code: the protocol's refusal, read by the remote side
         protocolError(std::string("invalid control command: ") + error.what());
     }
-    if (holdsC0Control(*command, envelope.at("command"))) {
+    if (holdsUntypableCharacter(*command, envelope.at("command"))) {
         protocolError("invalid control command: text holds control characters");
     }
 

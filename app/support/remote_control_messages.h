@@ -135,8 +135,9 @@ struct RemoteActionRecord {
 // Checks both ids (RemoteProtocolError) and builds the record with count 1.
 RemoteActionRecord makeRemoteActionRecord(std::string sessionId, std::string requestId, RemoteActionType type);
 
-// The kept characters of a text command (possibly empty): control and
-// invisible format characters are dropped, at most 128 code points kept.
+// The kept characters of a text command (possibly empty): control,
+// invisible format and private-use characters are dropped, at most 128 code
+// points kept. The decoder refuses a text that holds any of them.
 std::string sanitizeRemoteText(std::string_view text);
 
 // A decoded JSON value as a command, or RemoteInputFormatError.

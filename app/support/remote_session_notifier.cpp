@@ -439,6 +439,11 @@ QCoro::Task<void> RemoteHostSession::applyControlMessage(RemoteDataChannelMessag
             throw RemoteProtocolError("application input rejected after durable audit: " +
                                       result.reason.value_or("unknown"));
         }
+    } catch (const RemoteProtocolError& error) {
+        // Why the session ends, for the log (an injection's refusal is
+        // logged above).
+        if (!refusedInputReason_) logSessionStep(std::string("control message refused: ") + error.what());
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

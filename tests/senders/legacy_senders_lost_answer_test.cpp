@@ -268,6 +268,48 @@ TEST_F(LegacySendersTest, EveryWriterLeavesTheServerWithTheLastChange) {
     }
 }
 
+// A client made here, its create applied and the answer lost, then edited:
+// the edit names the client by the local id its create carried, never by
+// the desk's temporary row id, so a server that upserts clients by id
+// changes the one client it made. The editor's roads: by the row's id, and
+// with the id in the map.
+TEST_F(LegacySendersTest, AClientEditAfterItsCreatesAnswerWasLostChangesTheOneClientTheServerMade) {
+    legacy.upsertClientsById();
+    LegacyClientWriter clients(*database, clock);
+    const auto rowId = [this] {
+        return db().queryValue("SELECT id FROM clients WHERE local_client_id = 'cl-1'").get<std::int64_t>();
+    };
+    const std::vector<std::function<void()>> edits = {
+        [&] {
+            clients.queueLegacyClientUpdate(rowId(), kDevice, Json{{"phone", "+79161112233"}, {"last_name", "Петров"}});
+        },
+        [&] {
+            clients.saveLegacyClient(kDevice,
+                                     Json{{"id", rowId()}, {"phone", "+79161112233"}, {"last_name", "Петров"}});
+        },
+    };
+    for (std::size_t edit = 0; edit < edits.size(); ++edit) {
+        SCOPED_TRACE(edit);
+        db().execute("DELETE FROM outbox_operations");
+        db().execute("DELETE FROM clients");
+        server.clearRequests();
+        sendLostThenDelivered(
+            [&] {
+                clients.saveLegacyClient(
+                    kDevice, Json{{"local_client_id", "cl-1"}, {"phone", "+79161112233"}, {"last_name", "Иванов"}});
+            },
+            edits[edit]);
+        EXPECT_EQ(legacy.rowCount("clients"), 1u);
+        EXPECT_EQ(legacy.row("clients", "ref:cl-1").value("last_name", Json()), "Петров");
+        for (const testing::RecordedRequest& request : server.requests()) {
+            for (const Json& operation : request.json().value("operations", Json::array())) {
+                const Json id = operation.value("payload", Json::object()).value("id", Json());
+                EXPECT_FALSE(id.is_number_integer() && id.get<std::int64_t>() <= 0) << operation.dump();
+            }
+        }
+    }
+}
+
 // A row made here whose create went out unanswered cannot be taken back
 // here: its deletion is refused as it is, and nothing of it is lost.
 TEST_F(LegacySendersTest, ARowWhoseCreateWentOutUnansweredIsNotDeletedSilently) {

@@ -38,6 +38,9 @@ public:
     }
 
     void loseAnswers(int count) { lose_ = count; }
+    // From now on a client.upsert that carries an id is kept under that id,
+    // whatever its value, as a server that upserts clients by id does.
+    void upsertClientsById() { clientsById_ = true; }
     // The row as the server holds it (null when it holds none).
     Json row(const std::string& table, const std::string& key) const {
         const auto rows = rows_.find(table);
@@ -51,7 +54,7 @@ public:
     }
     std::size_t appliedCount() const { return applied_.size(); }
 
-    static std::string createKey(const std::string& type, const Json& payload) {
+    std::string createKey(const std::string& type, const Json& payload) const {
         const auto text = [&payload](const char* key) {
             const Json value = payload.value(key, Json());
             return value.is_string() ? value.get<std::string>() : value.is_null() ? std::string() : value.dump();
@@ -61,7 +64,7 @@ public:
         if (type == "rental.create") return "ref:" + text("group_id") + "/" + text("inventory_id");
         if (type == "client.upsert") {
             const Json id = payload.value("id", Json());
-            if (id.is_number_integer() && id.get<std::int64_t>() > 0) return text("id");
+            if (id.is_number_integer() && (clientsById_ || id.get<std::int64_t>() > 0)) return text("id");
             return "ref:" + text("local_client_id");
         }
         return "ref:" + text("local_ref");
@@ -88,6 +91,7 @@ private:
     std::set<std::string> applied_;
     std::map<std::string, std::map<std::string, Json>> rows_;
     int lose_ = 0;
+    bool clientsById_ = false;
 };
 
 }  // namespace nurv::testing

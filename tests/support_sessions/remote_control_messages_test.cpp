@@ -84,7 +84,21 @@ TEST(RemoteControlMessagesTest, EnvelopeChecksInOrder) {
          "invalid control command: text holds control characters"},
         {message(1, R"({"kind":"text","text":"\u0007"})"),
          "invalid control command: text does not contain any permitted printable characters"},
-        {message(1, R"({"kind":"text","text":"привет\u007f"})"), "accepted"},
+        // So is every other character that cannot be typed: DEL, a C1
+        // control, a bidi override, a line separator, a byte order mark, a
+        // private-use character.
+        {message(1, R"({"kind":"text","text":"привет\u007f"})"),
+         "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"a\u0085b"})"), "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"abc\u202Efdp.exe"})"),
+         "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"one\u2028two"})"),
+         "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"\ufeffok"})"), "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"ok\ue000"})"), "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"ok\udb80\udc00"})"),
+         "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"привет, мир! €"})"), "accepted"},
     };
     for (const Case& c : cases) {
         FakeClock clock;

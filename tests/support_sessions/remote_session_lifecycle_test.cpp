@@ -344,6 +344,27 @@ TEST_F(RemoteSessionLifecycleTest, ARefusedInjectionFailsTheSessionAfterTheAudit
     EXPECT_NE(std::find(log.begin(), log.end(), expected), log.end()) << ::testing::PrintToString(log);
 }
 
+// A text holding a character that cannot be typed (here a bidi override;
+// the decoder's table has the others) is refused as a whole, never typed
+// without it, and the log says why.
+TEST_F(RemoteSessionLifecycleTest, ATextWithAnUntypableCharacterFailsTheSessionUnappliedAndLogsWhy) {
+    auto host = startedHost();
+    std::vector<std::string> log;
+    host->setSessionLog([&log](const std::string& line) { log.push_back(line); });
+    bringUp(*host);
+    const std::string message = R"({"v":1,"session_id":")" + kTestSessionId +
+                                R"(","seq":1,"command":{"kind":"text","text":"abc\u202Efdp.exe"}})";
+    runTask(host->handleControlChannelMessage(RemoteDataChannelMessage{false, message}));
+    spinPending();
+    EXPECT_TRUE(ops->recorded.empty());
+    EXPECT_TRUE(injector->injected.empty());
+    EXPECT_EQ(host->phase(), RemoteSessionPhase::failed);
+    EXPECT_EQ(host->detailText(), "Получена недопустимая команда управления");
+    const std::string expected = "remote session " + kTestSessionId +
+                                 ": control message refused: invalid control command: text holds control characters";
+    EXPECT_NE(std::find(log.begin(), log.end(), expected), log.end()) << ::testing::PrintToString(log);
+}
+
 TEST_F(RemoteSessionLifecycleTest, TheControllerSendsOnlyWhileActive) {
     auto controller = std::make_shared<RemoteControllerSession>(kTestSessionId, ops, clock.now() + 2h, clock);
     const RemoteInputCommand move = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.5, 0.25));

@@ -4,6 +4,7 @@
 // renewal on a 401 answer).
 
 #include "remote_support_fixture.h"
+#include "support/secret_spellings.h"
 
 namespace nurv::testing {
 namespace {
@@ -192,6 +193,42 @@ TEST_F(RemoteSignalingClientTest, TheSessionsTurnCredentialsNeverReachAnErrorTex
         FAIL() << "the refusal was not raised";
     } catch (const ApiHttpError& error) {
         EXPECT_EQ(error.body(), "{\"detail\":\"bad <redacted> <redacted>\"} <redacted>");
+    }
+}
+
+// Each spelling of the credential at two levels of nesting, inside a JSON
+// text the server quotes in its answer, stays out of the thrown texts of
+// the signal poll and of a sent signal.
+TEST_F(RemoteSignalingClientTest, TheTurnCredentialInEverySpellingAtTwoLevelsReachesNoThrownText) {
+    const std::string base = "/api/sync/remote-support/sessions/" + kTestSessionId;
+    const std::string credential = "turn-pass/+9é";
+    server.route("GET", base + "/ice-config",
+                 FakeResponse::json(200, Json{{"ice_servers",
+                                               {Json{{"urls", {"turn:turn.test:3478"}},
+                                                     {"username", "turn-user-77"},
+                                                     {"credential", credential}}}}}));
+    auto client = deviceClient();
+    runTask(client->getSessionResource("/ice-config"));
+    const RemoteSignal ice =
+        buildRemoteSignal(kTestSessionId, "request-0001", RemoteSignalKind::ice,
+                          Json{{"candidate", "candidate:1"}, {"sdp_mid", "0"}, {"sdp_mline_index", 0}});
+    const std::vector<std::string> spellings = testing::spellingsAtTwoLevels(credential);
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const std::string echo = R"({"detail":"bad {\"credential\":\")" + spelling + R"(\"}"})";
+        server.route("POST", base + "/signals", FakeResponse::text(400, echo, "application/json"));
+        server.route("GET", base + "/signals", FakeResponse::text(500, echo, "application/json"));
+        std::vector<std::string> texts;
+        StartedTask<void> sent(client->sendSignal(ice));
+        settle(sent);
+        texts.push_back(outcomeText(sent));
+        StartedTask<SignalPollResult> polled(client->pollSignals(kTestSessionId, 0));
+        settle(polled);
+        texts.push_back(outcomeText(polled));
+        for (const std::string& text : texts) {
+            EXPECT_NE(text.find("<redacted>"), std::string::npos) << text;
+            for (const std::string& form : spellings) EXPECT_EQ(text.find(form), std::string::npos) << text;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // letters, transient failures counted on the batch, and the batch numbers.
 
 #include "remote_support_fixture.h"
+#include "support/secret_spellings.h"
 
 namespace nurv::testing {
 namespace {
@@ -101,6 +102,9 @@ TEST_F(RemoteSupportAuditTest, TheTwentyFifthActionWhoseUploadFailsIsCountedOnce
     EXPECT_EQ(sql("SELECT COUNT(*) FROM remote_support_audit_outbox"), std::vector<std::string>{"0"});
 }
 
+// Each spelling of the credential at two levels of nesting, in the thrown
+// texts of the twenty-fifth action's upload and of the flush, and in what
+// the outbox and its dead letters store.
 TEST_F(RemoteSupportAuditTest, AnEchoedTurnCredentialIsStoredNowhereInClear) {
     const std::string username = "turn-user-7Q";
     const std::string credential = "Tu/rn+Cred-55";
@@ -110,37 +114,51 @@ TEST_F(RemoteSupportAuditTest, AnEchoedTurnCredentialIsStoredNowhereInClear) {
             200,
             Json{{"ice_servers",
                   {Json{{"urls", {"turn:127.0.0.1:3478"}}, {"username", username}, {"credential", credential}}}}}));
-    // A server that echoes the session's TURN secrets in every spelling.
-    const std::string echo = R"({"detail":"bad turn-user-7Q \u0054u\/rn+Cred-55 )" + std::string("54752f726e2b") +
-                             R"(437265642d3535 )" + kTestDeviceKey + R"("})";
     auto client = deviceClient();
     runTask(client->getSessionResource("/ice-config"));
-    for (int i = 0; i < 24; ++i) runTask(client->recordAction(pointerAction()));
-    // The twenty-fifth action's upload fails, then the server refuses the
-    // batch for good: the texts go to last_error and to the dead letters.
-    for (const int status : {500, 422}) {
-        server.route("POST", actionsPath, FakeResponse::text(status, echo, "application/json"));
-        StartedTask<void> record(status == 500 ? client->recordAction(pointerAction()) : client->flushAudit());
-        settle(record);
-        ASSERT_TRUE(record.done());
-        const std::string text = outcomeText(record);
-        EXPECT_NE(text, "succeeded");
-        for (const std::string& secret : {username, credential, std::string("Cred-55"), kTestDeviceKey})
-            EXPECT_EQ(text.find(secret), std::string::npos) << text;
-        EXPECT_EQ(text.find("437265642d3535"), std::string::npos) << text;
+    std::vector<std::string> forbidden = testing::spellingsAtTwoLevels(credential);
+    forbidden.insert(forbidden.end(),
+                     {username, std::string("Cred-55"), std::string("437265642d3535"), kTestDeviceKey});
+    // A server that echoes the session's TURN secrets: in hexadecimal, and
+    // the credential in each spelling, inside a JSON text quoted in a string.
+    std::vector<std::string> echoes{R"({"detail":"bad turn-user-7Q \u0054u\/rn+Cred-55 )" +
+                                    std::string("54752f726e2b") + R"(437265642d3535 )" + kTestDeviceKey + R"("})"};
+    for (const std::string& spelling : testing::spellingsAtTwoLevels(credential))
+        echoes.push_back(R"({"detail":"bad {\"credential\":\")" + spelling + R"(\"}"})");
+    for (const std::string& echo : echoes) {
+        SCOPED_TRACE(echo);
+        for (int i = 0; i < 24; ++i) runTask(client->recordAction(pointerAction()));
+        // The twenty-fifth action's upload fails, then the server refuses
+        // the batch for good: the texts go to last_error and to the dead
+        // letters.
+        for (const int status : {500, 422}) {
+            server.route("POST", actionsPath, FakeResponse::text(status, echo, "application/json"));
+            StartedTask<void> record(status == 500 ? client->recordAction(pointerAction()) : client->flushAudit());
+            settle(record);
+            ASSERT_TRUE(record.done());
+            const std::string text = outcomeText(record);
+            EXPECT_NE(text, "succeeded");
+            for (const std::string& secret : forbidden) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+            if (status == 500) {
+                const std::vector<std::string> pending =
+                    sql("SELECT COALESCE(last_error, '') FROM remote_support_audit_outbox");
+                ASSERT_FALSE(pending.empty());
+                for (const std::string& line : pending)
+                    for (const std::string& secret : forbidden) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+            }
+        }
+        const std::vector<std::string> stored =
+            sql("SELECT COALESCE(last_error, '') FROM remote_support_audit_outbox UNION ALL "
+                "SELECT COALESCE(original_last_error, '') || ' ' || quarantine_error FROM "
+                "remote_support_audit_dead_letter");
+        ASSERT_FALSE(stored.empty());
+        bool echoed = false;
+        for (const std::string& line : stored) {
+            echoed = echoed || line.find("bad") != std::string::npos;
+            for (const std::string& secret : forbidden) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+        EXPECT_TRUE(echoed);
     }
-    const std::vector<std::string> stored = sql(
-        "SELECT COALESCE(last_error, '') FROM remote_support_audit_outbox UNION ALL "
-        "SELECT COALESCE(original_last_error, '') || ' ' || quarantine_error FROM remote_support_audit_dead_letter");
-    ASSERT_FALSE(stored.empty());
-    bool echoed = false;
-    for (const std::string& line : stored) {
-        echoed = echoed || line.find("bad") != std::string::npos;
-        for (const std::string& secret :
-             {username, std::string("Cred-55"), std::string("437265642d3535"), kTestDeviceKey})
-            EXPECT_EQ(line.find(secret), std::string::npos) << line;
-    }
-    EXPECT_TRUE(echoed);
 }
 
 TEST_F(RemoteSupportAuditTest, BatchRequestIdsKeepLettersAndDigitsOfTheSessionId) {

@@ -7,6 +7,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "core/json/value_coercion.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/russian_phone.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -40,6 +41,25 @@ constexpr std::array<const char*, 10> kLegacyClientWriterTextColumns = {
     "last_name", "first_name", "middle_name",     "phone",           "phone_normalized",
     "passport",  "address",    "referral_source", "local_client_id", "local_state"};
 
+// The map naming its client as the server can find it: by the number the
+// server gave it, else by the local id its create carried. A desk's
+// temporary (negative) row id means nothing to a server that upserts by id
+// (it would make a second client): it never goes out, the row's local id
+// goes in its place.
+Json serverNamedClientMap(SqliteDatabase& tx, Json map) {
+    if (!map.is_object() || !map.contains("id")) return map;
+    const std::optional<std::int64_t> id = tryCoerceToInteger(map.at("id"));
+    if (id && *id > 0) return map;
+    map.erase("id");
+    if (id && *id < 0 && trimText(legacyClientWriterText(map, "local_client_id")).empty()) {
+        if (const auto row = tx.queryOne("SELECT local_client_id FROM clients WHERE id = ?", {*id})) {
+            const std::string localId = trimText(legacyClientWriterText(*row, "local_client_id"));
+            if (!localId.empty()) map["local_client_id"] = localId;
+        }
+    }
+    return map;
+}
+
 }  // namespace
 
 LegacyClientWriter::LegacyClientWriter(MainDatabase& database, const Clock& clock)
@@ -49,8 +69,9 @@ std::int64_t LegacyClientWriter::saveLegacyClient(const std::string& deviceId, c
     const std::shared_ptr<SqliteDatabase> db = database_.open();
     return db->transaction(
         [&] {
-            queueClientUpsert(*db, deviceId, clientMap);
-            return writeLegacyClientRow(*db, clientMap);
+            const Json named = serverNamedClientMap(*db, clientMap);
+            queueClientUpsert(*db, deviceId, named);
+            return writeLegacyClientRow(*db, named);
         },
         TransactionMode::immediate);
 }
@@ -77,7 +98,7 @@ bool LegacyClientWriter::mergePendingClientUpsert(SqliteDatabase& tx, const Json
         const bool samePhone = !phone.empty() && legacyClientWriterPhone(payload) == phone;
         if (!sameId && !samePhone) continue;
         for (const auto& [key, value] : clientMap.items()) payload[key] = value;
-        foldIntoLegacyOperation(tx, clock_, row, payload);
+        foldIntoLegacyOperation(tx, clock_, row, serverNamedClientMap(tx, payload));
         return true;
     }
     return false;

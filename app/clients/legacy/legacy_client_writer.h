@@ -23,7 +23,8 @@ public:
     LegacyClientWriter(MainDatabase& database, const Clock& clock);
 
     // Queues (or merges) the map's client.upsert, then writes the row; one
-    // transaction. Returns the row id.
+    // transaction. Returns the row id. A desk's temporary (negative) id in
+    // the map goes out as the row's local_client_id, never as an id.
     std::int64_t saveLegacyClient(const std::string& deviceId, const Json& clientMap);
     // The same with `id` set to the number of a client the server knows.
     std::int64_t queueLegacyClientUpdate(std::int64_t id, const std::string& deviceId, Json clientMap);

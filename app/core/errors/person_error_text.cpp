@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 namespace nurv {
 
@@ -86,6 +87,37 @@ std::string databaseFaultText(int primaryCode) {
     return std::string(what) + std::string(kept) + std::string(todo);
 }
 
+std::optional<std::string> fileSystemFaultText(int errorCode) {
+    switch (errorCode) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return "На диске не хватает места для файлов программы. Освободите место на диске и повторите.";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "Нет права записать файл в папку данных программы или диск открыт только для чтения. Проверьте "
+                   "права на папку данных программы и повторите.";
+        case EIO:
+        case ENOENT:
+        case ENOTDIR:
+        case EISDIR:
+        case ENAMETOOLONG:
+            return "Не удалось прочитать или записать файл программы. Проверьте диск и папку данных программы и "
+                   "повторите; если ошибка повторится, обратитесь к администратору.";
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> localFaultText(const std::exception& error) {
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&error))
+        return databaseFaultText(database->primaryCode());
+    if (const auto* system = dynamic_cast<const OperatingSystemError*>(&error))
+        return fileSystemFaultText(system->code());
+    return std::nullopt;
+}
+
 std::string httpStatusSentence(int status) {
     switch (status) {
         case 400:
@@ -144,8 +176,7 @@ std::string personErrorText(const std::exception& error) {
     if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr) return std::string(kTimeoutSentence);
     if (dynamic_cast<const HttpClientError*>(&error) != nullptr) return std::string(kNoConnectionSentence);
     if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
-    if (const auto* database = dynamic_cast<const DatabaseError*>(&error))
-        return databaseFaultText(database->primaryCode());
+    if (std::optional<std::string> local = localFaultText(error)) return *local;
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }

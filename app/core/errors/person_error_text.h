@@ -20,6 +20,18 @@ class ApiHttpError;
 // statement go only to the debug log.
 std::string databaseFaultText(int primaryCode);
 
+// What a failed call into the operating system on the program's files
+// means for a person, by its error code (disk full; no right to write or a
+// read-only disk; a failing disk or a missing folder): what happened and
+// what to do; nothing for a code of no file fault. The system's text and
+// the file's path go only to the debug log.
+std::optional<std::string> fileSystemFaultText(int errorCode);
+
+// databaseFaultText of a failed local database call, fileSystemFaultText of
+// a failed call into the system on the program's files; nothing for any
+// other failure.
+std::optional<std::string> localFaultText(const std::exception& error);
+
 // A Russian sentence for a non-2xx HTTP status (no number, no server text).
 std::string httpStatusSentence(int status);
 
@@ -37,8 +49,9 @@ std::string personApiErrorText(const ApiHttpError& error);
 std::string personErrorText(std::string_view text);
 
 // The text of a caught failure: a server refusal as personApiErrorText, a
-// time-out, a failed connection, an answer past its byte limit or a local
-// database failure (databaseFaultText) as a Russian sentence, any other failure
+// time-out, a failed connection, an answer past its byte limit, a local
+// database failure (databaseFaultText) or a failed call into the operating
+// system (fileSystemFaultText) as a Russian sentence, any other failure
 // as personErrorText of its what(). A null pointer or an unknown exception
 // gives a general Russian sentence.
 std::string personErrorText(const std::exception_ptr& error);

@@ -58,6 +58,9 @@ std::string describeServerRejection(const Json& error, const std::optional<std::
 }
 
 std::string describeServerRejection(const std::exception& error, const std::optional<std::string>& detail) {
+    // A failure of the local store or of the system's files is no refusal:
+    // it is told by its kind, its English text goes to the log only.
+    if (std::optional<std::string> local = localFaultText(error)) return *local;
     // No answer at all (a deadline passed, no connection) is no refusal with
     // a reason: its sentence, never the program's own words.
     if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr ||

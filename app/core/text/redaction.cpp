@@ -472,22 +472,185 @@ std::optional<std::size_t> echoEndAt(std::string_view text, std::size_t start, c
     return reached.back();
 }
 
-std::string redactEchoes(std::string_view text, const EchoPattern& pattern) {
-    if (pattern.units.empty()) return std::string(text);
+// A stretch of the original text that spells a secret.
+struct SpelledRange {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// Adds the stretches of `text` that spell the pattern, longest from each
+// start, one after the other.
+void findEchoes(std::string_view text, const EchoPattern& pattern, std::vector<SpelledRange>& found) {
+    if (pattern.units.empty()) return;
     const char first = pattern.units.front().raw.front();
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         if (text[pos] == first || text[pos] == '\\' || text[pos] == '%' || text[pos] == '+') {
             if (const std::optional<std::size_t> end = echoEndAt(text, pos, pattern)) {
-                out.append(text, copied, pos - copied);
-                out += redactedMarker;
-                copied = pos = *end;
+                found.push_back({pos, *end});
+                pos = *end;
                 continue;
             }
         }
         ++pos;
+    }
+}
+
+// --- Secrets nested deeper ---
+//
+// A JSON text quoted inside another JSON string (or URL-encoded, or both)
+// escapes each escape once more: a level that the one-level spellings above
+// do not reach. The text is decoded a level at a time, its JSON escapes or
+// its %XX bytes (wherever they stand; each way on its own, so that a
+// secret's own "%20" or "\u0041" stays as it is on the other way), and each
+// level is searched; every byte of a level knows the stretch of the
+// original text it came from, and that stretch is what is redacted.
+
+struct EchoLevel {
+    std::string text;
+    std::vector<std::size_t> from;   // per byte: where its spelling starts in the original
+    std::vector<std::size_t> until;  // per byte: where it ends there
+};
+
+// Enough for any nesting a server builds: a deeper chain of escapes is no
+// echo.
+constexpr std::size_t kMostEchoLevels = 64;
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t shortEscapeValue(char c) {
+    switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            return static_cast<char32_t>(c);
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+    }
+}
+
+// The escape at `pos` decoded: its character and its length; nothing when
+// no escape stands there (or a lone surrogate).
+std::optional<std::pair<char32_t, std::size_t>> escapeAt(std::string_view text, std::size_t pos, bool percent) {
+    if (percent) {
+        if (text[pos] != '%') return std::nullopt;
+        if (pos + 3 > text.size()) return std::nullopt;
+        const std::optional<unsigned> high = hexDigitOf(text[pos + 1]);
+        const std::optional<unsigned> low = hexDigitOf(text[pos + 2]);
+        if (!high || !low) return std::nullopt;
+        return std::pair<char32_t, std::size_t>{static_cast<char32_t>(*high << 4 | *low), 3};
+    }
+    if (text[pos] != '\\' || pos + 1 >= text.size()) return std::nullopt;
+    if (const char32_t value = shortEscapeValue(text[pos + 1]); value != 0) return std::pair{value, std::size_t{2}};
+    const std::optional<unsigned> first = unicodeEscapeAt(text, pos);
+    if (!first) return std::nullopt;
+    if (*first < 0xD800 || *first > 0xDFFF) return std::pair{static_cast<char32_t>(*first), std::size_t{6}};
+    const std::optional<unsigned> second = pos + 6 < text.size() ? unicodeEscapeAt(text, pos + 6) : std::nullopt;
+    if (*first > 0xDBFF || !second || *second < 0xDC00 || *second > 0xDFFF) return std::nullopt;
+    return std::pair{static_cast<char32_t>(0x10000 + ((*first - 0xD800) << 10) + (*second - 0xDC00)), std::size_t{12}};
+}
+
+// The level below `level`: every JSON escape (or every %XX byte) decoded,
+// everything else as it stands; nothing when none was found.
+std::optional<EchoLevel> decodedLevel(const EchoLevel& level, bool percent) {
+    const std::string_view text = level.text;
+    EchoLevel next;
+    bool decoded = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t length = 1;
+        const std::size_t before = next.text.size();
+        if (const auto escape = text[pos] == (percent ? '%' : '\\') ? escapeAt(text, pos, percent) : std::nullopt) {
+            // A %XX byte is one byte of a character; an escape a whole one.
+            if (percent) {
+                next.text += static_cast<char>(escape->first);
+            } else {
+                appendUtf8(next.text, escape->first);
+            }
+            length = escape->second;
+            decoded = true;
+        } else {
+            next.text += text[pos];
+        }
+        for (std::size_t i = before; i < next.text.size(); ++i) {
+            next.from.push_back(level.from[pos]);
+            next.until.push_back(level.until[pos + length - 1]);
+        }
+        pos += length;
+    }
+    if (!decoded) return std::nullopt;
+    return next;
+}
+
+// The original text as redaction gives it: each stretch that spells a
+// secret at any level of nesting replaced by one marker.
+std::string redactSpelledRanges(std::string_view text, const std::vector<EchoPattern>& patterns) {
+    EchoLevel level;
+    level.text = std::string(text);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        level.from.push_back(i);
+        level.until.push_back(i + 1);
+    }
+    std::vector<SpelledRange> ranges;
+    std::vector<SpelledRange> found;
+    // The levels still to search, and the texts already met on another way.
+    std::vector<EchoLevel> open{std::move(level)};
+    std::vector<std::string> seen;
+    for (std::size_t searched = 0; !open.empty() && searched < kMostEchoLevels; ++searched) {
+        EchoLevel current = std::move(open.front());
+        open.erase(open.begin());
+        for (const EchoPattern& pattern : patterns) {
+            found.clear();
+            findEchoes(current.text, pattern, found);
+            for (const SpelledRange& range : found)
+                ranges.push_back({current.from[range.start], current.until[range.end - 1]});
+        }
+        for (const bool percent : {false, true}) {
+            std::optional<EchoLevel> next = decodedLevel(current, percent);
+            if (!next || std::find(seen.begin(), seen.end(), next->text) != seen.end()) continue;
+            seen.push_back(next->text);
+            open.push_back(std::move(*next));
+        }
+    }
+    if (ranges.empty()) return std::string(text);
+    std::sort(ranges.begin(), ranges.end(), [](const SpelledRange& a, const SpelledRange& b) {
+        return a.start < b.start || (a.start == b.start && a.end > b.end);
+    });
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < ranges.size();) {
+        std::size_t end = ranges[i].end;
+        std::size_t j = i + 1;
+        while (j < ranges.size() && ranges[j].start < end) end = std::max(end, ranges[j++].end);
+        out.append(text, copied, ranges[i].start - copied);
+        out += redactedMarker;
+        copied = end;
+        i = j;
     }
     out.append(text, copied, std::string_view::npos);
     return out;
@@ -554,7 +717,8 @@ std::string redactSecretValues(std::string_view input, const std::vector<std::st
         // forms and its bytes in hexadecimal (each also in every JSON and
         // URL spelling).
         std::vector<std::string> forms{secret, jsonStringEscaped(secret, false), jsonStringEscaped(secret, true)};
-        for (std::string& form : base64Spellings(secret)) forms.push_back(std::move(form));
+        for (std::size_t escaped = 0; escaped < 3; ++escaped)
+            for (std::string& form : base64Spellings(forms[escaped])) forms.push_back(std::move(form));
         for (std::string& form : hexSpellings(secret)) forms.push_back(std::move(form));
         for (const std::string& form : forms) {
             EchoPattern pattern = echoPatternOf(form);
@@ -563,12 +727,7 @@ std::string redactSecretValues(std::string_view input, const std::vector<std::st
             if (!known) patterns.push_back(std::move(pattern));
         }
     }
-    // Longer values first, so that a secret inside another is not left half.
-    std::stable_sort(patterns.begin(), patterns.end(),
-                     [](const EchoPattern& a, const EchoPattern& b) { return a.text.size() > b.text.size(); });
-    std::string text(input);
-    for (const EchoPattern& pattern : patterns) text = redactEchoes(text, pattern);
-    return text;
+    return redactSpelledRanges(input, patterns);
 }
 
 }  // namespace nurv

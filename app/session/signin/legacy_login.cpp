@@ -104,6 +104,9 @@ QCoro::Task<LegacyLoginResult> RememberedLoginStore::loginLegacyBackend(std::str
         // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
         text = error.what();
     } catch (const std::exception& error) {
+        // The local store could not keep the login (read-only, full, locked,
+        // damaged): no local login stands in, the failure is told by its kind.
+        if (localFaultText(error)) throw;
         // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
         text = error.what();
     } catch (...) {

@@ -28,7 +28,12 @@ struct LoginFailure {
     bool http = false;
     int status = 0;
     std::string body;
-    std::string text;
+    // A refusal's text form, which the sign-in's person mapper reads (the
+    // log keeps it whole).
+    std::string refusal;
+    // Any other failure's own text: the cause an offline login that found
+    // no local login carries for the log (the person reads a fixed sentence).
+    std::string cause;
 };
 
 LoginFailure describe(const std::exception_ptr& failure) {
@@ -40,12 +45,12 @@ LoginFailure describe(const std::exception_ptr& failure) {
         described.status = error.status();
         described.body = error.body();
         // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
-        described.text = error.what();
+        described.refusal = error.what();
     } catch (const std::exception& error) {
-        // what-for-code: the sign-in's person mapper tells it in Russian; the log keeps it
-        described.text = error.what();
+        // what-for-log: the sign-in logs the cause and shows a fixed sentence
+        described.cause = error.what();
     } catch (...) {
-        described.text = personErrorText(std::current_exception());
+        described.cause = personErrorText(std::current_exception());
     }
     return described;
 }
@@ -138,13 +143,23 @@ QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginWithServer(std::string 
         throw StateError(kOrganizationSuspendedText);
     }
     if (isTransientNetworkError(failure)) {
-        co_return co_await loginOffline(trimmedLogin, trimmedPassword, described.text, std::move(beforeWrites));
+        co_return co_await loginOffline(trimmedLogin, trimmedPassword, described.cause, std::move(beforeWrites));
     }
     if (described.http) {
         throw StateError("Сервер отклонил вход (код " + std::to_string(described.status) +
-                         "). Офлайн-вход не использован: " + described.text);
+                         "). Офлайн-вход не использован: " + described.refusal);
     }
-    throw StateError("Безопасный вход не выполнен. Офлайн-вход не использован: " + described.text);
+    // The local store could not keep the session (read-only, full, locked,
+    // damaged): that failure goes on as it is and is told by its kind.
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            if (localFaultText(error)) throw;
+        } catch (...) {
+        }
+    }
+    throw StateError("Безопасный вход не выполнен. Офлайн-вход не использован: " + personErrorText(failure));
 }
 
 QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginOffline(std::string login, std::string password,

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/secret_spellings.h"
+
 namespace nurv {
 namespace {
 
@@ -167,6 +169,27 @@ TEST(RedactionTest, KnownValuesAreReplacedUrlEncodedAndInBase64) {
     for (const Case& c : cases) {
         EXPECT_EQ(redactSecretValues(c.text, {c.secret}), c.expected) << c.text;
     }
+}
+
+// Every spelling of a secret at two levels of nesting (and a third, a body
+// quoted inside a string inside a string) is redacted where it stands,
+// and the text around it stays.
+TEST(RedactionTest, KnownValuesAreReplacedAtEveryLevelOfNesting) {
+    using testing::jsonInside;
+    using testing::spellingsAtTwoLevels;
+    const std::vector<std::string> secrets = {"turn-pass/+9", "Zq\"pw1\\Kv", "Ключ/é🚲", "a b+c%20/\\u0041"};
+    for (const std::string& secret : secrets) {
+        for (const std::string& spelling : spellingsAtTwoLevels(secret)) {
+            for (const std::string& echoed : {spelling, jsonInside(jsonInside(spelling, false), false)}) {
+                const std::string text = "before " + echoed + " after";
+                EXPECT_EQ(redactSecretValues(text, {secret}), "before <redacted> after")
+                    << secret << " spelled " << echoed;
+            }
+        }
+    }
+    // A near miss at the second level stays: another character escaped twice.
+    EXPECT_EQ(redactSecretValues(R"(a\u002Fb a\\/c)", {"a/b"}), R"(<redacted> a\\/c)");
+    EXPECT_EQ(redactSecretValues(R"(a\u002Eb)", {"a/b"}), R"(a\u002Eb)");
 }
 
 TEST(ApiErrorMappingTest, FailuresAreSortedByKind) {

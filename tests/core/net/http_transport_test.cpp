@@ -109,6 +109,74 @@ TEST_F(HttpTransportTest, ByteLimitRefusesADeclaredLengthAndAllowsTheExactSize) 
     EXPECT_EQ(runTask(client.send(fit)).body.size(), 1000u);
 }
 
+std::uint32_t crc32Of(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// `plain` compressed as the answer's Content-Encoding spells it.
+QByteArray compressedAs(const std::string& encoding, const QByteArray& plain) {
+    const QByteArray zlib = qCompress(plain, 9).mid(4);  // a zlib stream, its length prefix taken off
+    if (encoding == "deflate") return zlib;
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    gzip += zlib.mid(2, zlib.size() - 6);  // the raw deflate data
+    const std::uint32_t crc = crc32Of(plain);
+    const auto size = static_cast<std::uint32_t>(plain.size());
+    for (int shift = 0; shift < 32; shift += 8) gzip += static_cast<char>((crc >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8) gzip += static_cast<char>((size >> shift) & 0xFF);
+    return gzip;
+}
+
+// A compressed answer is bounded by what it unpacks to, and refused as soon
+// as that passes the bound: on the loop's turns, the clock standing, long
+// before the request's time-out. One that fits is unpacked whole.
+TEST_F(HttpTransportTest, ACompressedAnswerPastTheBoundIsRefusedAtOnceForEveryMethod) {
+    QByteArray noise;
+    for (int i = 0; i < 1024 * 1024; ++i) noise += static_cast<char>((i * 2654435761u) >> 24);
+    const QByteArray zeros(1024 * 1024, ' ');
+    for (const std::string encoding : {"gzip", "deflate"}) {
+        for (const QByteArray* plain : std::vector<const QByteArray*>{&noise, &zeros}) {
+            for (const std::string method : {"GET", "PUT", "POST"}) {
+                SCOPED_TRACE(encoding + " " + method + " " + std::to_string(plain->size()));
+                FakeHttpServer packed(&clock);
+                const QByteArray body = compressedAs(encoding, *plain);
+                packed.route(method, "/packed",
+                             FakeResponse::text(200, body.toStdString(), "application/json")
+                                 .withHeader("Content-Encoding", encoding));
+                packed.route(method, "/unended",
+                             FakeResponse::streamed(200, body.left(body.size() - 8))
+                                 .withHeader("Content-Encoding", encoding)
+                                 .withHeader("Content-Type", "application/json"));
+                for (const std::string path : {"/packed", "/unended"}) {
+                    SCOPED_TRACE(path);
+                    HttpRequest request = get(packed.baseUrl() + path);
+                    request.method = method;
+                    if (method != "GET") request.body = R"({"keys":{}})";
+                    request.responseByteLimit = 16384;
+                    request.timeout = 20s;
+                    StartedTask<RawHttpResponse> task(client.send(request));
+                    ASSERT_TRUE(spinUntil([&] { return task.done(); })) << "waits for its time-out";
+                    EXPECT_TRUE(failedWith<ResponseTooLargeError>(task));
+                }
+            }
+        }
+    }
+    FakeHttpServer packed(&clock);
+    const QByteArray fits(16384, 'a');
+    packed.route("PUT", "/packed",
+                 FakeResponse::text(200, compressedAs("gzip", fits).toStdString(), "application/json")
+                     .withHeader("Content-Encoding", "gzip"));
+    HttpRequest request = get(packed.baseUrl() + "/packed");
+    request.method = "PUT";
+    request.body = "{}";
+    request.responseByteLimit = 16384;
+    EXPECT_EQ(runTask(client.send(request)).body, fits.toStdString());
+}
+
 TEST_F(HttpTransportTest, CredentialsAreRefusedBeforeSendingOverPlainHttp) {
     struct Case {
         HttpHeaders headers;

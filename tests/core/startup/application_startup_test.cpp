@@ -1,13 +1,21 @@
 #include "core/startup/application_startup.h"
 
 #include "core/database/main_database_open.h"
+#include "core/errors/person_error_text.h"
+#include "core/startup/demo_data_reset.h"
+#include "core/startup/startup_failure_text.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
 
+#include <cerrno>
+#include <fstream>
+
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/fake_http_server.h"
 #include "support/recording_window_manager.h"
+#include "support/store_faults.h"
 #include "support/temp_dir.h"
 
 namespace nurv {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/async_test.h"
+#include "support/secret_spellings.h"
 
 namespace nurv {
 namespace {
@@ -31,12 +32,15 @@ QCoro::Task<KassaConnectionCheck> passedCheck() { co_return readKassaConnectionC
 
 TEST(KassaConnectFormTest, AnEnteredKeyIsRedactedInEveryEscapingOfTheFailure) {
     const std::string key = "sk/live\"Zq9";
-    const std::vector<std::string> echoes{
+    std::vector<std::string> echoes{
         "ключ sk/live\"Zq9 отклонён",
         R"(body {"api_key":"sk\/live\"Zq9"})",
         R"(body {"api_key":"sk/live\"Zq9"})",
         R"(body {"api_key":"\u0073k\/live\u0022Zq9"})",
     };
+    // Every spelling at two levels: a body quoted inside the server's own.
+    for (const std::string& spelling : testing::spellingsAtTwoLevels(key))
+        echoes.push_back(R"(body {"detail":"{\"api_key\":\")" + spelling + R"(\"}"})");
     for (const std::string& echo : echoes) {
         SCOPED_TRACE(echo);
         KassaOrganizationFormState state;
@@ -60,6 +64,8 @@ TEST(KassaConnectFormTest, AnEnteredKeyIsRedactedInEveryEscapingOfTheFailure) {
         EXPECT_FALSE(testing::runTask(form->saveAndCheckKassaConnection()).has_value());
         const std::string error = form->state().error.value_or("");
         EXPECT_EQ(error.rfind("Не сохранено: ", 0), 0u) << error;
+        for (const std::string& spelling : testing::spellingsAtTwoLevels(key))
+            EXPECT_EQ(error.find(spelling), std::string::npos) << error;
         EXPECT_EQ(error.find("Zq9"), std::string::npos) << error;
         EXPECT_NE(error.find("<redacted>"), std::string::npos) << error;
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "session_store_fixture.h"
+#include "support/secret_spellings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,62 +93,6 @@ TEST_F(SecretEchoTest, DeviceKeyEchoedByTheRegistrationStaysOutOfTheLogLine) {
 
 // --- every spelling of an echoed secret ---
 
-// The inside of a JSON string that holds `value`, as the JSON writer gives
-// it: quotes and backslashes escaped; with `asciiOnly` every other
-// character as a lower-case \u escape.
-std::string jsonInside(const std::string& value, bool asciiOnly) {
-    const std::string quoted = Json(value).dump(-1, ' ', asciiOnly);
-    return quoted.substr(1, quoted.size() - 2);
-}
-
-std::string upperHexEscapes(std::string text) {
-    for (std::size_t at = text.find("\\u"); at != std::string::npos; at = text.find("\\u", at + 2)) {
-        for (std::size_t i = at + 2; i < at + 6 && i < text.size(); ++i) {
-            text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-        }
-    }
-    return text;
-}
-
-std::string escapedSlashes(const std::string& text) {
-    std::string out;
-    for (const char c : text) out += c == '/' ? std::string("\\/") : std::string(1, c);
-    return out;
-}
-
-// Every UTF-16 unit as an upper-case \u escape, ASCII letters too.
-std::string allUnicodeEscapes(const std::string& value) {
-    std::string out;
-    for (const QChar unit : QString::fromStdString(value)) {
-        out += "\\u" + QString("%1").arg(unit.unicode(), 4, 16, QLatin1Char('0')).toUpper().toStdString();
-    }
-    return out;
-}
-
-// The value as a form field carries it: unreserved characters raw, every
-// other byte %XX, a space "+" (or %20 when `plus` is off).
-std::string urlEncoded(const std::string& value, bool upper, bool plus) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += c;
-        } else if (c == ' ' && plus) {
-            out += '+';
-        } else {
-            out += '%';
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        }
-    }
-    return out;
-}
-
-std::string base64Of(const std::string& bytes, QByteArray::Base64Options options = QByteArray::Base64Encoding) {
-    return QByteArray::fromStdString(bytes).toBase64(options).toStdString();
-}
-
 // A login body of which the password is a part, base64-encoded whole.
 const std::string kBodyBefore = R"({"login":"anna","password":")";
 std::string encodedBodyWith(const std::string& secret) { return base64Of(kBodyBefore + secret + "\"}"); }
@@ -160,19 +105,11 @@ std::string secretPartOfEncodedBody(const std::string& secret) {
 }
 
 // The texts inside the quotes of an echoed "input" member.
+// Each spelling at two levels of nesting, and the encoded body.
 std::vector<std::string> echoSpellings(const std::string& secret) {
-    const std::string escaped = jsonInside(secret, false);
-    const std::string ascii = jsonInside(secret, true);
-    return {escaped,
-            ascii,
-            upperHexEscapes(ascii),
-            escapedSlashes(escaped),
-            allUnicodeEscapes(secret),
-            urlEncoded(secret, true, true),
-            urlEncoded(secret, false, false),
-            base64Of(secret),
-            base64Of(secret, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
-            encodedBodyWith(secret)};
+    std::vector<std::string> spellings = spellingsAtTwoLevels(secret);
+    spellings.push_back(encodedBodyWith(secret));
+    return spellings;
 }
 
 // What must never be read: the secret, each of its spellings and the part
