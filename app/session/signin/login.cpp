@@ -143,7 +143,9 @@ QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginWithServer(std::string 
         throw StateError(kOrganizationSuspendedText);
     }
     if (isTransientNetworkError(failure)) {
-        co_return co_await loginOffline(trimmedLogin, trimmedPassword, described.cause, std::move(beforeWrites));
+        // A transient refusal (a 503) carries its text as a refusal.
+        std::string cause = described.http ? described.refusal : described.cause;
+        co_return co_await loginOffline(trimmedLogin, trimmedPassword, std::move(cause), std::move(beforeWrites));
     }
     if (described.http) {
         throw StateError("Сервер отклонил вход (код " + std::to_string(described.status) +

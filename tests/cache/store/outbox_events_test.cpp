@@ -182,7 +182,7 @@ TEST_F(OutboxEventsTest, EmptyFileGetsTablesMarkerAndSequenceRow) {
     EXPECT_EQ(
         db().queryValue("SELECT value FROM next_outbox_schema_meta WHERE key = 'submit_transport_v1_initialized'"),
         "1");
-    EXPECT_EQ(db().tableColumns("next_outbox_events").size(), 22u);
+    EXPECT_EQ(db().tableColumns("next_outbox_events").size(), 23u);
 }
 
 }  // namespace

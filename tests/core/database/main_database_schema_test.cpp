@@ -135,7 +135,7 @@ const std::map<std::string, std::vector<std::string>> kAddedColumns = {
       "parent_id", "timeline_projection_version", "lifecycle_projection_version", "rental_point_id"}},
     {"next_outbox_events",
      {"submit_transport", "local_sequence", "first_sent_at", "lease_expires_at", "retry_count", "recovery_cycle_count",
-      "recovery_last_error", "next_attempt_at", "failure_class"}},
+      "recovery_last_error", "next_attempt_at", "failure_class", "lease_owner"}},
     {"next_reconciliation_tasks", {"next_attempt_at"}},
 };
 

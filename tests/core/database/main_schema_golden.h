@@ -432,7 +432,8 @@ CREATE TABLE next_outbox_events (
   lease_expires_at TEXT,
   next_attempt_at TEXT,
   failure_class TEXT,
-  submit_transport TEXT
+  submit_transport TEXT,
+  lease_owner TEXT
 );
 
 CREATE INDEX idx_next_outbox_status_sequence ON next_outbox_events (status, local_sequence);

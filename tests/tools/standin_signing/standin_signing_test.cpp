@@ -575,7 +575,7 @@ TEST_F(StandinSigningProcessTest, TheCataloguesAreSignedPublishedByRevisionAndRo
     std::set<std::string> kinds;
     for (const Json& item : list.body.at("catalogs")) kinds.insert(item.at("kind").get<std::string>());
     EXPECT_EQ(kinds, (std::set<std::string>{"kassa", "kassa_cashier", "menu", "payment_method", "point_profile",
-                                            "receipt_line", "rental_category", "status"}));
+                                            "receipt_line", "referral_source", "rental_category", "status"}));
     for (const std::string& kind : kinds) {
         SCOPED_TRACE(kind);
         const StandinAnswer answer = call("GET", "/api/v3/catalogs/" + kind);

@@ -300,8 +300,10 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         }
         std::vector<RestatedSplitPart> split;
         for (const Json& part : command.splits) {
+            // A part paid from the client's balance has no cash row (null).
+            const Json* row = findMember(part, "cash_operation_id");
             split.push_back({part.at("payment_method").get<std::string>(), part.at("amount").get<double>(),
-                             part.value("cash_operation_id", std::string())});
+                             row != nullptr && row->is_string() ? row->get<std::string>() : std::string()});
         }
         const RestatedPayments restated =
             restatePaymentsKeepingOtherShifts(held, command.shiftId.value_or(std::string()), split);
