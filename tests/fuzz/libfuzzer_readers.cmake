@@ -78,7 +78,7 @@ set(fuzz_sync_sources
   sync/transport/odometer_support_error.cpp sync/transport/operation_capabilities.cpp
   sync/transport/operation_command_result.cpp sync/transport/operations_v1_submit.cpp sync/transport/outbox_push.cpp
   sync/transport/receipt_probe_answer.cpp sync/transport/receipt_probes.cpp sync/transport/server_response_text.cpp
-  sync/triggers/sync_triggers.cpp sync/triggers/sync_triggers_manual.cpp sync/triggers/sync_triggers_support.cpp
+  sync/triggers/business_auto_confirmation.cpp sync/triggers/sync_triggers.cpp sync/triggers/sync_triggers_manual.cpp sync/triggers/sync_triggers_support.cpp
   sync/journal/local_change_labels.cpp sync/journal/local_change_reason.cpp sync/journal/local_change_texts.cpp
   sync/journal/outbox_journal_entry.cpp cache/legacy/snapshot/legacy_cache_tables.cpp
   cache/legacy/snapshot/pending_legacy_rows.cpp cache/lists/cash_correction_note.cpp

@@ -1,0 +1,163 @@
+// Every edit card that fills its fields from a stored record, opened on a
+// record with kopecks in its prices and odd minutes, then saved unchanged
+// as its screen saves it (the same readers of the fields): the stored row
+// keeps every value the card shows. A card that rounded a price for its
+// field would rewrite the price nobody touched.
+
+#include "cache/legacy/snapshot/legacy_cache_rows.h"
+#include "cache/records/server_rows/server_repair_rows.h"
+#include "core/base/text.h"
+#include "core/text/typed_decimal.h"
+#include "inventory/fleet/inventory_card_form.h"
+#include "inventory/fleet/legacy_bike_writes.h"
+#include "repairs/operations/catalog/catalog_card_repository.h"
+#include "repairs/screens/services/service_card_save.h"
+#include "stock/catalog/part_card.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "operations_fixture.h"
+#include "support/sqlite3_cli.h"
+
+namespace nurv {
+namespace {
+
+constexpr const char* kPoint = "0a0a0a0a-0000-4000-8000-000000000001";
+constexpr const char* kPart = "2a2a2a2a-0000-4000-8000-00000000000a";
+constexpr const char* kService = "1a1a1a1a-0000-4000-8000-00000000000a";
+
+class UnchangedCardSavesTest : public testing::OperationsDatabaseTest {
+public:
+    using OperationsDatabaseTest::db;
+    using OperationsDatabaseTest::seedRow;
+    std::string row(const std::string& sql) { return testing::sqlite3Output(file(), sql); }
+
+    // The part card: the stored row read as the parts list reads it, the
+    // card filled from it and saved as «Сохранить» reads its fields.
+    std::string partRow() {
+        return row(
+            "SELECT json_extract(payload_json,'$.name') || '|' || json_extract(payload_json,'$.sku') || '|' || "
+            "json_extract(payload_json,'$.category') || '|' || json_extract(payload_json,'$.purchase_price') "
+            "|| '|' || json_extract(payload_json,'$.price') || '|' || json_extract(payload_json,'$.qty') || "
+            "'|' || json_extract(payload_json,'$.description') FROM next_entity_cache WHERE entity_id = '" +
+            std::string(kPart) + "'");
+    }
+    void savePartUnchanged() {
+        PartStockRecord part = parsePartStockRow(payloadOf("parts", kPart));
+        part.id = numericIdOfEntityId(kPart);
+        part.local_ref = std::string(kPart);
+        const RentalPoint point{1, "Центр", std::string(kPoint)};
+        const PartCardInputs inputs = partCardInputsOf(part, point);
+        const std::optional<double> purchase = readTypedMoney(inputs.purchasePrice);
+        const std::optional<double> selling = readTypedMoney(inputs.sellingPrice);
+        ASSERT_TRUE(purchase && selling) << inputs.purchasePrice << " " << inputs.sellingPrice;
+        CatalogCardRepository cards(*store);
+        savePartCardOnNext(cards, trimText(inputs.category), trimText(inputs.name), point, part.quantity, part,
+                           *purchase, *selling, trimText(inputs.article), trimText(inputs.description));
+    }
+
+    std::string serviceRow() {
+        return row(
+            "SELECT json_extract(payload_json,'$.name') || '|' || json_extract(payload_json,'$.category') || "
+            "'|' || json_extract(payload_json,'$.price') || '|' || "
+            "json_extract(payload_json,'$.labor_minutes') || '|' || "
+            "json_extract(payload_json,'$.description') FROM next_entity_cache WHERE entity_id = '" +
+            std::string(kService) + "'");
+    }
+    void saveServiceUnchanged() {
+        ServiceRecord service = parseServiceRow(payloadOf("services", kService));
+        service.id = numericIdOfEntityId(kService);
+        service.local_ref = std::string(kService);
+        saveServiceOnNext(*store, serviceCardFieldsOf(service));
+    }
+
+    // The bike card of the legacy backend, its price in the local row.
+    InventoryItemRecord legacyBike() const {
+        InventoryItemRecord item;
+        item.id = 17;
+        item.name = "Stels Navigator";
+        item.category = "adult";
+        item.price = 12500.5;
+        item.size = "L";
+        item.description = "Рама 19";
+        item.point_id = 1;
+        item.point_name = "Центр";
+        return item;
+    }
+    std::string bikeRow() {
+        return row(
+            "SELECT name || '|' || category || '|' || price || '|' || size || '|' || point_id FROM "
+            "inventory_cache WHERE id = 17");
+    }
+    void saveBikeUnchanged() {
+        InventoryCardForm form;
+        const RentalPoint point{1, "Центр", std::string(kPoint)};
+        selectInventoryItemForEdit(form, legacyBike(), {nullptr, "1", std::nullopt}, point);
+        LegacyFleetWrites writes{*database, clock, "dev-1"};
+        NewBikeInput fields = newInventoryItemFromForm(form);
+        fields.point = point;
+        saveBikeLegacy(writes, *form.editedItem, fields, form.price);
+    }
+};
+
+TEST_F(UnchangedCardSavesTest, ACardSavedUnchangedKeepsItsStoredRow) {
+    struct Case {
+        const char* card;
+        std::function<void(UnchangedCardSavesTest&)> seed;
+        std::function<void(UnchangedCardSavesTest&)> saveUnchanged;
+        std::function<std::string(UnchangedCardSavesTest&)> storedRow;
+    };
+    const std::vector<Case> cases = {
+        {"part card, prices 149,60 and 299,90",
+         [](auto& t) {
+             t.seedRow("parts", kPart,
+                       Json{{"id", kPart},
+                            {"name", "Цепь KMC"},
+                            {"sku", "X11"},
+                            {"category", "Трансмиссия"},
+                            {"purchase_price", 149.6},
+                            {"price", 299.9},
+                            {"qty", 5},
+                            {"point_id", kPoint},
+                            {"description", "11 скоростей"}},
+                       4);
+         },
+         [](auto& t) { t.savePartUnchanged(); }, [](auto& t) { return t.partRow(); }},
+        {"service card, 350,50 for 47 minutes",
+         [](auto& t) {
+             t.seedRow("services", kService,
+                       Json{{"id", kService},
+                            {"name", "Настройка переключателя"},
+                            {"category", "Трансмиссия"},
+                            {"price", 350.5},
+                            {"labor_minutes", 47},
+                            {"description", "Задний и передний"}},
+                       3);
+         },
+         [](auto& t) { t.saveServiceUnchanged(); }, [](auto& t) { return t.serviceRow(); }},
+        {"bike card, 12 500,50",
+         [](auto& t) {
+             insertLegacyCacheRow(t.db(), LegacyCacheTable::inventory, legacyInventoryCacheRow(t.legacyBike()),
+                                  "2026-05-01T00:00:00Z");
+         },
+         [](auto& t) { t.saveBikeUnchanged(); }, [](auto& t) { return t.bikeRow(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        TearDown();
+        SetUp();
+        c.seed(*this);
+        const std::string before = c.storedRow(*this);
+        ASSERT_NE(before, "");
+        ASSERT_EQ(before.find("Error"), std::string::npos) << before;
+        ASSERT_NO_FATAL_FAILURE(c.saveUnchanged(*this));
+        EXPECT_EQ(c.storedRow(*this), before);
+    }
+}
+
+}  // namespace
+}  // namespace nurv

@@ -17,10 +17,18 @@ double kopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 }  // namespace
 
-std::optional<double> drawerCashMovement(const Json& row) {
+namespace {
+
+bool isCashMethodRow(const Json& row) {
     std::string method = toLowerText(operationText(row, "payment_method"));
     if (method.empty()) method = toLowerText(operationText(row, "method"));
-    if (!method.empty() && method != "cash" && method != "наличные") return std::nullopt;
+    return method.empty() || method == "cash" || method == "наличные";
+}
+
+}  // namespace
+
+std::optional<double> drawerCashMovement(const Json& row) {
+    if (!isCashMethodRow(row)) return std::nullopt;
     const std::string status = toLowerText(operationText(row, "status"));
     if (status == "cancelled" || status == "canceled" || status == "deleted") return std::nullopt;
     const double amount = operationAmount(row, "amount");
@@ -42,13 +50,16 @@ CashDrawerReading readCashDrawer(const StandinState& state, const std::string& p
     if (rows != nullptr) {
         for (const auto& [id, row] : rows->items()) {
             const std::int64_t sequence = row.value("sequence", std::int64_t{0});
-            if (sequence <= base || row.value("operation", std::string()) == "delete") continue;
+            if (sequence <= base) continue;
             const Json& payload = row.at("payload");
             if (operationText(payload, "point_id") != pointId) continue;
-            if (const std::optional<double> movement = drawerCashMovement(payload)) {
-                amount += *movement;
-                reading.version = std::max(reading.version, sequence);
-            }
+            if (!isCashMethodRow(payload)) continue;
+            // A deleted or cancelled cash row is a change of the drawer too:
+            // its sequence counts, so the version never goes back when cash
+            // goes away.
+            reading.version = std::max(reading.version, sequence);
+            if (row.value("operation", std::string()) == "delete") continue;
+            if (const std::optional<double> movement = drawerCashMovement(payload)) amount += *movement;
         }
     }
     reading.currentAmount = kopecks(amount);

@@ -4,8 +4,10 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/money_format.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
+#include "standin_payroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,8 +94,10 @@ Json cashShiftClose(OperationRun& run) {
     const std::string at = operationText(run.payload, "occurred_at");
     // A count that differs from the drawer is recorded and the shift stays
     // open until a super administrator has looked at the drawer.
+    // A count equal to the drawer is no discrepancy, whatever the desk
+    // believed the drawer held.
     const std::string decision = toLowerText(operationText(run.payload, "employee_decision"));
-    if (decision == "discrepancy") {
+    if (decision == "discrepancy" && std::abs(counted - drawer.currentAmount) >= 0.005) {
         return shiftResult(mergeEntity(run, "cash_shifts", shift.id,
                                        Json{{"close_discrepancy", Json{{"status", "pending_review"},
                                                                        {"expected_amount", drawer.currentAmount},
@@ -143,12 +147,15 @@ Json cashDrawerAdjustment(OperationRun& run) {
     if (pointId.empty()) throw StandinRefusal("payload_validation_error", "В корректировке нет точки.");
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
     const double difference = std::round(operationAmount(run.payload, "difference") * 100.0) / 100.0;
-    if (std::abs(difference) < 0.005)
-        throw StandinRefusal("payload_validation_error", "Некорректная сумма корректировки кассы.");
     const bool debt = operationText(run.payload, "mode") == "employee_debt";
     const std::string responsible = operationText(run.payload, "responsible_employee_id");
     const std::string at = operationText(run.payload, "occurred_at");
     const std::optional<StoredEntity> open = openShiftOf(run.state, pointId);
+    // No change settles a recorded discrepancy as the drawer stands; with
+    // nothing to settle it is no adjustment at all.
+    const bool asItStands = std::abs(difference) < 0.005;
+    if (asItStands && (debt || !open || !hasPendingDiscrepancy(*open)))
+        throw StandinRefusal("payload_validation_error", "Некорректная сумма корректировки кассы.");
     Json line{{"id", derivedCashRowId(run, "cash_drawer_adjustment")},
               {"shift_id", named  ? Json(named->id)
                            : open ? Json(open->id)
@@ -167,7 +174,7 @@ Json cashDrawerAdjustment(OperationRun& run) {
               {"entity_id", run.operationId},
               {"original_amount", drawer.currentAmount},
               {"final_amount", std::round((drawer.currentAmount + difference) * 100.0) / 100.0}};
-    writeCashLines(run, Json::array({line}));
+    if (!asItStands) writeCashLines(run, Json::array({line}));
     if (open && hasPendingDiscrepancy(*open)) {
         Json settled = operationMember(open->payload, "close_discrepancy", Json::object());
         settled["status"] = "resolved";
@@ -176,7 +183,7 @@ Json cashDrawerAdjustment(OperationRun& run) {
         mergeEntity(run, "cash_shifts", open->id, Json{{"close_discrepancy", settled}});
     }
     return Json{{"operation_id", run.operationId},
-                {"cash_operation_id", operationText(line, "id")},
+                {"cash_operation_id", asItStands ? Json() : Json(operationText(line, "id"))},
                 {"drawer", cashDrawerAnswer(run.state, pointId)}};
 }
 
@@ -302,8 +309,31 @@ Json payrollAdvance(OperationRun& run) {
     return Json{{"operation_id", run.operationId}};
 }
 
+// A payout pays no more than the month's calculation still owes (a second
+// payout of a month paid in full is refused); the same operation again is
+// not counted against itself.
+void requireSalaryOwed(const OperationRun& run, const std::string& employeeId, const Json& splits) {
+    const std::optional<StoredEntity> employee = liveEntity(run.state, "employees", employeeId);
+    if (!employee) throw StandinRefusal("employee_not_found", "Сотрудник выплаты не найден на сервере.");
+    const std::string period = operationText(run.payload, "payroll_period");
+    const Json calculation = standinPayrollCalculation(run.state, employee->payload, period, run.now);
+    std::int64_t owed = std::llround(operationAmount(calculation, "remaining_amount") * 100.0);
+    if (const std::optional<StoredEntity> same = liveEntity(run.state, "salary_payouts", run.operationId))
+        owed += std::llround(operationAmount(same->payload, "requested_amount") * 100.0);
+    std::int64_t requested = 0;
+    for (const Json& split : splits) requested += std::llround(operationAmount(split, "amount") * 100.0);
+    if (!operationMember(run.payload, "requested_amount").is_null())
+        requested = std::llround(operationAmount(run.payload, "requested_amount") * 100.0);
+    if (requested <= owed) return;
+    throw StandinRefusal("salary_payout_exceeds_remaining",
+                         "Зарплата за " + period + " уже выплачена: к выплате осталось " +
+                             formatRublesExact(static_cast<double>(std::max<std::int64_t>(owed, 0)) / 100.0) +
+                             ". Обновите расчёт.");
+}
+
 // One month of an employee's salary paid: the server's payout ledger row and
-// one cash expense per payment split, under the ids the application derived.
+// one cash expense per payment split, under the ids the application derived;
+// the rows are filed as salary, not as an advance.
 Json salaryPayout(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "salary_payout_admin_required",
                 "Выплата зарплаты доступна только администратору.");
@@ -313,6 +343,7 @@ Json salaryPayout(OperationRun& run) {
         operationText(run.payload, "payroll_period").empty() || !splits.is_array() || splits.empty()) {
         throw StandinRefusal("payload_validation_error", "В выплате нет точки, сотрудника, месяца или сумм.");
     }
+    requireSalaryOwed(run, employeeId, splits);
     const std::string singleRowId = derivedCashRowId(run, "salary_payout:cash_operation");
     mergeEntity(run, "salary_payouts", run.operationId,
                 operationFields(run.payload,
@@ -325,7 +356,7 @@ Json salaryPayout(OperationRun& run) {
             splits.size() == 1 ? singleRowId : derivedCashRowId(run, "salary_payout:cash_operation:" + method);
         lines.push_back(Json{{"id", rowId},
                              {"type", "expense"},
-                             {"category", "Аванс"},
+                             {"category", "Зарплата"},
                              {"amount", operationAmount(split, "amount")},
                              {"payment_method", method},
                              {"comment", "Зарплата"},

@@ -18,10 +18,12 @@ namespace nurv::standin {
 
 // The account whose device or session sent the operation; an empty role
 // (an operation applied without a signed-in sender) passes the role checks.
+// `permissions` is the rights text the stand-in serves for the account.
 struct OperationActor {
     std::string userId;
     std::string role;
     std::string employeeId;
+    std::string permissions;
 };
 
 // A refused operation: `code` is the reason the application matches, the

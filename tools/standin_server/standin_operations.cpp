@@ -5,6 +5,7 @@
 #include "server_answers/server_answers.h"
 #include "standin_activity_audit.h"
 #include "standin_cash_drawer.h"
+#include "standin_operation_rights.h"
 #include "standin_operation_support.h"
 #include "standin_state.h"
 
@@ -57,6 +58,7 @@ Json applyBusinessOperation(StandinState& state, const std::string& kind, const 
         throw StandinRefusal("unsupported_operation", "Стенд сервера не выполняет операцию «" + kind + "».");
     }
     if (!payload.is_object()) throw StandinRefusal("payload_validation_error", "Операция не объект JSON.");
+    requireOperationKindRight(state, actor, kind, payload);
     // A refusal halfway leaves no half-applied operation behind.
     const Json before = state.document();
     try {
@@ -182,6 +184,8 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationAct
             } catch (const std::invalid_argument& refused) {
                 outcome.errors.push_back(serving::pushProblem(eventId, refusalCode(refused), refused.what(), false));
             }
+        } else if (const std::optional<StandinRefusal> denied = pushedEventRefusal(state, actor, type, id, operation)) {
+            outcome.errors.push_back(serving::pushProblem(eventId, denied->code(), denied->what(), false));
         } else if (const std::optional<std::string> missing = missingShiftOf(state, type, id, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, "active_shift_required", *missing, false));
         } else if (const std::optional<std::string> above = encashmentAboveDrawer(state, type, id, payload)) {

@@ -3,9 +3,9 @@
 // paying a withdrawal request when it names one, each one cash expense of
 // the chosen point's open shift), partners' withdrawal
 // requests with the operator's refusal, readiness, settlements, the fleet
-// lists and the partner rentals switch. A partner's revenue is the paid
-// price of the finished rental items of its bikes, its share accrued at the
-// bike's terms; a payout or a withdrawal request is held against what is
+// lists and the partner rentals switch. A partner's revenue is the rent the
+// clients paid for the finished rental items of its bikes, after discounts
+// and refunds, its share accrued at the bike's terms; a payout or a withdrawal request is held against what is
 // accrued and not yet paid out.
 
 #include "core/base/text.h"
@@ -65,15 +65,59 @@ Json pageOf(const std::vector<Json>& items, const RouteCall& call) {
 
 double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
 
+// The rent money of one rental from its cash rows: what the client paid for
+// the rent (its incomes, a deposit aside) and what was given back of it.
+struct RentalRentMoney {
+    double gross = 0;     // the items' prices
+    double paid = 0;      // paid for them, at most the prices (a discount paid less)
+    double refunded = 0;  // refunds of the rental
+    std::string refundedAt;
+};
+
+std::map<std::string, RentalRentMoney> rentMoneyByRental(const Json& tables) {
+    std::map<std::string, RentalRentMoney> money;
+    std::map<std::string, double> income;
+    for (const Json& item : tables.value("rental_items", Json::array()))
+        money[operationText(item, "rental_id")].gross += operationAmount(item, "price");
+    for (const Json& row : tables.value("cash_operations", Json::array())) {
+        const std::string status = toLowerText(operationText(row, "status"));
+        if (status == "cancelled" || status == "canceled" || status == "deleted") continue;
+        const std::string entityType = operationText(row, "entity_type");
+        if (entityType == "rental_deposit") continue;
+        std::string rentalId = operationText(row, "rental_id");
+        if (rentalId.empty()) rentalId = operationText(row, "entity_id");
+        const auto found = money.find(rentalId);
+        if (found == money.end()) continue;
+        const double amount = std::abs(operationAmount(row, "amount"));
+        const std::string type = toLowerText(operationText(row, "type"));
+        if (type == "income") {
+            income[rentalId] += amount;
+        } else if (type == "expense" && entityType == "rental_refund") {
+            found->second.refunded += amount;
+            found->second.refundedAt = std::max(found->second.refundedAt, operationText(row, "occurred_at"));
+        }
+    }
+    for (auto& [id, rental] : money) {
+        // A rental without cash rows was paid its price.
+        const auto paid = income.find(id);
+        rental.paid = paid == income.end() ? rental.gross : std::min(rental.gross, paid->second);
+        rental.refunded = std::min(rental.refunded, rental.paid);
+    }
+    return money;
+}
+
 // One finished rental of a partner's bike.
 struct PartnerRentalLine {
     std::string bikeId;
     std::string rentalId;
     std::string month;  // "YYYY-MM" of the start
     std::optional<Instant> start;
-    std::string finishedAt;  // when the bike came back: the moment of the accrual
-    double paid = 0;
-    double accrued = 0;
+    std::string finishedAt;    // when the bike came back: the moment of the accrual
+    double paid = 0;           // the rent the client kept paid: after discounts and refunds
+    double accrued = 0;        // the partner's share of it
+    double refunded = 0;       // what was given back of the item's rent
+    double refundAccrual = 0;  // the share that refund took off (negative)
+    std::string refundedAt;    // when the last refund was given
     double shareBps = 0;
     Json termsVersion;
     std::int64_t minutes = 0;
@@ -137,7 +181,8 @@ private:
         std::vector<PartnerRentalLine> lines;
         const Json* partner = findMember(partners(), partnerId);
         if (partner == nullptr) return lines;
-        const Json tables = context_.state.liveTables({"bikes", "rentals", "rental_items"});
+        const Json tables = context_.state.liveTables({"bikes", "rentals", "rental_items", "cash_operations"});
+        const std::map<std::string, RentalRentMoney> money = rentMoneyByRental(tables);
         std::map<std::string, Json> bikes, rentals;
         for (const Json& bike : tables.value("bikes", Json::array())) bikes[operationText(bike, "id")] = bike;
         for (const Json& rental : tables.value("rentals", Json::array())) rentals[operationText(rental, "id")] = rental;
@@ -156,8 +201,27 @@ private:
             line.bikeId = bike->first;
             line.rentalId = rental->first;
             line.month = operationText(rental->second, "start_time").substr(0, 7);
-            line.paid = roundKopecks(operationAmount(item, "price"));
-            line.accrued = roundKopecks(line.paid * share / 10000.0);
+            // The item's part of what the rental kept: its price's share of
+            // the paid rent, less its share of the refunds.
+            // Counted in kopecks.
+            const RentalRentMoney& rent = money.at(rental->first);
+            const std::int64_t gross = std::llround(rent.gross * 100.0);
+            const double price = static_cast<double>(std::llround(operationAmount(item, "price") * 100.0));
+            const auto partOf = [&](double rentalAmount) -> std::int64_t {
+                return gross > 0 ? std::llround(static_cast<double>(std::llround(rentalAmount * 100.0)) * price /
+                                                static_cast<double>(gross))
+                                 : 0;
+            };
+            const auto shareOf = [share](std::int64_t kopecks) -> std::int64_t {
+                return std::llround(static_cast<double>(kopecks) * share / 10000.0);
+            };
+            const std::int64_t paid = partOf(rent.paid);
+            const std::int64_t refunded = std::min(paid, partOf(rent.refunded));
+            line.refunded = static_cast<double>(refunded) / 100.0;
+            line.refundedAt = rent.refundedAt;
+            line.paid = static_cast<double>(paid - refunded) / 100.0;
+            line.accrued = static_cast<double>(shareOf(paid - refunded)) / 100.0;
+            line.refundAccrual = static_cast<double>(shareOf(paid - refunded) - shareOf(paid)) / 100.0;
             line.shareBps = share;
             line.termsVersion = operationMember(bike->second, "partner_terms_version");
             const std::optional<Instant> start = Instant::parseIso8601(operationText(rental->second, "start_time"));
@@ -459,15 +523,29 @@ private:
     std::vector<SettlementEntry> settlementEntries(const std::string& partnerId) {
         std::vector<SettlementEntry> entries;
         for (const PartnerRentalLine& line : rentalLines(partnerId)) {
+            const double paid = roundKopecks(line.paid + line.refunded);
+            const double accrued = roundKopecks(line.accrued - line.refundAccrual);
             Json item{{"kind", "rental_payment"},
                       {"occurred_at", line.finishedAt},
                       {"rental_id", line.rentalId},
                       {"bike_id", line.bikeId},
-                      {"amount", formatMoneyTwoDecimals(line.paid)},
-                      {"partner_amount", formatMoneyTwoDecimals(line.accrued)},
+                      {"amount", formatMoneyTwoDecimals(paid)},
+                      {"partner_amount", formatMoneyTwoDecimals(accrued)},
                       {"share_bps", static_cast<std::int64_t>(std::llround(line.shareBps))},
                       {"terms_version", line.termsVersion}};
-            entries.push_back({line.finishedAt, line.accrued, std::move(item)});
+            entries.push_back({line.finishedAt, accrued, std::move(item)});
+            // A refund takes its share off again, as a line of its own.
+            if (line.refunded <= 0) continue;
+            const std::string at = line.refundedAt.empty() ? line.finishedAt : line.refundedAt;
+            Json refund{{"kind", "rental_refund"},
+                        {"occurred_at", at},
+                        {"rental_id", line.rentalId},
+                        {"bike_id", line.bikeId},
+                        {"amount", formatMoneyTwoDecimals(-line.refunded)},
+                        {"partner_amount", formatMoneyTwoDecimals(line.refundAccrual)},
+                        {"share_bps", static_cast<std::int64_t>(std::llround(line.shareBps))},
+                        {"terms_version", line.termsVersion}};
+            entries.push_back({at, line.refundAccrual, std::move(refund)});
         }
         for (const Json& payout : payoutsOf(partnerId)) {
             const double amount = roundKopecks(operationAmount(payout, "amount"));

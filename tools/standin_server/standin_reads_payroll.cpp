@@ -8,6 +8,7 @@
 #include "server_answers/payroll_answers.h"
 #include "server_answers/server_answers.h"
 #include "standin_operation_support.h"
+#include "standin_payroll.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
@@ -35,6 +36,56 @@ Json tableOf(const StandinState& state, const std::string& type) {
     const Json tables = state.liveTables({type});
     return tables.value(type, Json::array());
 }
+
+}  // namespace
+
+Json standinPayrollCalculation(const StandinState& state, const Json& employee, const std::string& period,
+                               const Instant& now) {
+    const std::string id = operationText(employee, "id");
+    serving::PayrollFigures figures;
+    figures.employeeId = id;
+    figures.period = period;
+    for (const Json& shift : tableOf(state, "cash_shifts")) {
+        if (!isWorkedShift(shift, now) || !inPeriod(shift, "opened_at", period)) continue;
+        const Json participants = operationMember(shift, "participants", Json::array());
+        const bool worked = operationText(shift, "employee_id") == id ||
+                            (participants.is_array() &&
+                             std::find(participants.begin(), participants.end(), Json(id)) != participants.end());
+        if (worked) ++figures.shiftDays;
+    }
+    const double rate = operationAmount(employee, "salary_per_shift", kStandinShiftRate);
+    figures.shiftsAmount = static_cast<double>(figures.shiftDays) * (rate > 0 ? rate : kStandinShiftRate);
+    for (const Json& advance : tableOf(state, "payroll_advances")) {
+        if (operationText(advance, "recipient_employee_id") == id && inPeriod(advance, "occurred_at", period))
+            figures.advances += operationAmount(advance, "amount");
+    }
+    for (const Json& penalty : tableOf(state, "payroll_penalties")) {
+        if (operationText(penalty, "employee_id") == id && inPeriod(penalty, "occurred_at", period))
+            figures.penalties += operationAmount(penalty, "amount");
+    }
+    for (const Json& payout : tableOf(state, "salary_payouts")) {
+        if (operationText(payout, "employee_id") == id && operationText(payout, "payroll_period") == period)
+            figures.payouts += operationAmount(payout, "requested_amount");
+    }
+    // The employee's bike sales: 10 % of used-bike and 5 % of new-bike
+    // sale incomes, known by the words of their category and comment.
+    for (const Json& row : tableOf(state, "cash_operations")) {
+        if (toLowerText(operationText(row, "type")) != "income" || operationText(row, "employee_id") != id) continue;
+        const std::string day =
+            operationText(row, "date").empty() ? operationText(row, "occurred_at") : operationText(row, "date");
+        if (!day.starts_with(period)) continue;
+        const std::string key = cashRecordWordKey(operationText(row, "category"), operationText(row, "comment"));
+        if (isUsedBikeSaleKey(key)) {
+            figures.usedBikeSales += operationAmount(row, "amount");
+        } else if (isNewBikeSaleKey(key)) {
+            figures.newBikeSales += operationAmount(row, "amount");
+        }
+    }
+    figures.bicycleBonus = figures.usedBikeSales * 10 / 100 + figures.newBikeSales * 5 / 100;
+    return serving::payrollCalculationAnswer(figures);
+}
+
+namespace {
 
 class PayrollReads {
 public:
@@ -71,53 +122,6 @@ private:
         return std::regex_match(period, pattern);
     }
 
-    Json calculationOf(const Json& employee, const std::string& period) const {
-        const StandinState& state = context_.state;
-        const std::string id = operationText(employee, "id");
-        serving::PayrollFigures figures;
-        figures.employeeId = id;
-        figures.period = period;
-        for (const Json& shift : tableOf(state, "cash_shifts")) {
-            if (!isWorkedShift(shift, context_.clock.now()) || !inPeriod(shift, "opened_at", period)) continue;
-            const Json participants = operationMember(shift, "participants", Json::array());
-            const bool worked = operationText(shift, "employee_id") == id ||
-                                (participants.is_array() &&
-                                 std::find(participants.begin(), participants.end(), Json(id)) != participants.end());
-            if (worked) ++figures.shiftDays;
-        }
-        const double rate = operationAmount(employee, "salary_per_shift", kStandinShiftRate);
-        figures.shiftsAmount = static_cast<double>(figures.shiftDays) * (rate > 0 ? rate : kStandinShiftRate);
-        for (const Json& advance : tableOf(state, "payroll_advances")) {
-            if (operationText(advance, "recipient_employee_id") == id && inPeriod(advance, "occurred_at", period))
-                figures.advances += operationAmount(advance, "amount");
-        }
-        for (const Json& penalty : tableOf(state, "payroll_penalties")) {
-            if (operationText(penalty, "employee_id") == id && inPeriod(penalty, "occurred_at", period))
-                figures.penalties += operationAmount(penalty, "amount");
-        }
-        for (const Json& payout : tableOf(state, "salary_payouts")) {
-            if (operationText(payout, "employee_id") == id && operationText(payout, "payroll_period") == period)
-                figures.payouts += operationAmount(payout, "requested_amount");
-        }
-        // The employee's bike sales: 10 % of used-bike and 5 % of new-bike
-        // sale incomes, known by the words of their category and comment.
-        for (const Json& row : tableOf(state, "cash_operations")) {
-            if (toLowerText(operationText(row, "type")) != "income" || operationText(row, "employee_id") != id)
-                continue;
-            const std::string day =
-                operationText(row, "date").empty() ? operationText(row, "occurred_at") : operationText(row, "date");
-            if (!day.starts_with(period)) continue;
-            const std::string key = cashRecordWordKey(operationText(row, "category"), operationText(row, "comment"));
-            if (isUsedBikeSaleKey(key)) {
-                figures.usedBikeSales += operationAmount(row, "amount");
-            } else if (isNewBikeSaleKey(key)) {
-                figures.newBikeSales += operationAmount(row, "amount");
-            }
-        }
-        figures.bicycleBonus = figures.usedBikeSales * 10 / 100 + figures.newBikeSales * 5 / 100;
-        return serving::payrollCalculationAnswer(figures);
-    }
-
     ServerResponse calculation(const RouteCall& call) const {
         const std::string period = standinQueryValue(call.request, "period");
         const std::string employeeId = standinQueryValue(call.request, "employee_id");
@@ -126,7 +130,8 @@ private:
         if (!employee) return standinProblem(404, "Not Found", "Сотрудник не найден на сервере.");
         if (!isStandinAdministrator(call) && ownEmployee(call) != employeeId)
             return standinProblem(403, "Forbidden", "Нет доступа к расчёту этого сотрудника.");
-        return ServerResponse::json(200, calculationOf(employee->payload, period));
+        return ServerResponse::json(
+            200, standinPayrollCalculation(context_.state, employee->payload, period, context_.clock.now()));
     }
 
     ServerResponse calculations(const RouteCall& call) const {
@@ -138,7 +143,7 @@ private:
         for (const Json& employee : tableOf(context_.state, "employees")) {
             if (!employee.value("is_active", true)) continue;
             if (!all && operationText(employee, "id") != own) continue;
-            items.push_back(calculationOf(employee, period));
+            items.push_back(standinPayrollCalculation(context_.state, employee, period, context_.clock.now()));
         }
         return ServerResponse::json(
             200, serving::payrollSnapshotAnswer(period, all ? "all_active_employees" : "own_employee", items));

@@ -9,6 +9,7 @@
 #include "navigation/next_frame/section_record_callbacks.h"
 #include "server_answers/rental_contract_answers.h"
 #include "standin_cash_drawer.h"
+#include "standin_operation_rights.h"
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 
@@ -277,6 +278,21 @@ private:
         return rows;
     }
 
+    // The income a deletion takes away with the record, whatever its
+    // payment method, to the kopeck (a deposit is its own block).
+    double incomeRemoved(const std::string& recordId) const {
+        std::int64_t kopecks = 0;
+        for (const StoredEntity& row : cashRowsOf(recordId)) {
+            const std::string status = toLowerText(operationText(row.payload, "status"));
+            if (toLowerText(operationText(row.payload, "type")) != "income" || status == "cancelled" ||
+                status == "canceled" || status == "deleted" ||
+                operationText(row.payload, "entity_type") == "rental_deposit")
+                continue;
+            kopecks += std::llround(std::abs(operationAmount(row.payload, "amount")) * 100.0);
+        }
+        return static_cast<double>(kopecks) / 100.0;
+    }
+
     static std::string previewToken(const std::string& kind, const StoredEntity& record) {
         return sha256HexOfText(kind + ":" + record.id + ":" + std::to_string(record.revision));
     }
@@ -338,15 +354,19 @@ private:
         return isPlainlyOpenRental(items);
     }
 
-    // The refusal of a deletion the caller may not make: a partner has no
-    // rental or repair section; an employee deletes only what is in its first
-    // life.
+    // The refusal of a deletion the caller may not make: one without the
+    // view right of the section (a partner has none); an employee deletes
+    // only what is in its first life.
     std::optional<ServerResponse> deletionRefusal(const RouteCall& call, const std::string& kind,
                                                   const StoredEntity& record) const {
-        if (isStandinAdministrator(call)) return std::nullopt;
-        if (standinCallerRole(call) == "partner") {
+        const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
+        const OperationActor actor{"", standinCallerRole(call), "", operationText(user, "permissions")};
+        try {
+            requireSectionRight(actor, {kind, SectionRight::access});
+        } catch (const StandinRefusal&) {
             return refusal(403, "operational_delete_section_forbidden", "Нет доступа к этому разделу.");
         }
+        if (isStandinAdministrator(call)) return std::nullopt;
         if (!inFirstLife(kind, record)) {
             return refusal(
                 403, "operational_delete_lifecycle_admin_required",
@@ -364,8 +384,9 @@ private:
         if (body.value("expected_revision", std::int64_t{0}) != record->revision) {
             return refusal(409, "operational_record_revision_conflict", "Запись изменилась: обновите данные.");
         }
-        double income = 0.0;
-        const Json drawer = drawerEffect(*record, income);
+        double cashIncome = 0.0;
+        const Json drawer = drawerEffect(*record, cashIncome);
+        const double income = incomeRemoved(record->id);
         return ServerResponse::json(
             200, Json{{"preview_token", previewToken(kind, *record)},
                       {"kind", kind},
@@ -469,6 +490,10 @@ private:
         if (operationText(operationMember(rental->payload, "annulment", Json::object()), "status") == "annulled") {
             blockers.push_back(Json{{"code", "rental_annulled"}, {"message", "Прокат уже аннулирован."}});
         }
+        // Each payment still standing is reversed by one operation.
+        std::size_t reversals = 0;
+        for (const StoredEntity& row : cashRowsOf(rental->id))
+            if (toLowerText(operationText(row.payload, "status")) != "cancelled") ++reversals;
         return ServerResponse::json(200, Json{{"version", "rental_annulment.v1"},
                                               {"record_id", rental->id},
                                               {"revision", rental->revision},
@@ -476,7 +501,10 @@ private:
                                               {"preview_token", previewToken("annulment", *rental)},
                                               {"blockers", blockers},
                                               {"warnings", Json::array()},
-                                              {"cash_income_amount", income},
+                                              {"total_amount", operationMember(rental->payload, "total_amount", 0)},
+                                              {"paid_amount", operationMember(rental->payload, "paid_amount", 0)},
+                                              {"financial_reversals_count", reversals},
+                                              {"cash_income_amount", incomeRemoved(rental->id)},
                                               {"drawer", drawer}});
     }
 

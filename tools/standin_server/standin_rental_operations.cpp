@@ -4,6 +4,7 @@
 
 #include "core/base/text.h"
 #include "standin_operation_support.h"
+#include "standin_restated_payments.h"
 
 #include <cmath>
 #include <map>
@@ -318,32 +319,7 @@ bool isRentalPaymentRow(const Json& row) {
     return direction.empty() || direction == "income" || (direction == "expense" && type == "rental_financial_split");
 }
 
-// What a payment row adds to the rental's paid money.
-double signedPayment(const Json& row) {
-    const double amount = operationAmount(row, "amount");
-    return toLowerText(operationText(row, "type")) == "expense" ? -amount : amount;
-}
-
-using Composition = std::map<std::string, double>;
-
-// How the rental's paid amount splits over methods by its payment rows,
-// else its stored method as one line.
-Composition paidComposition(const StandinState& state, const StoredEntity& rental) {
-    Composition composition;
-    for (const StoredEntity& row : childrenOf(state, "cash_operations", "entity_id", rental.id)) {
-        if (isRentalPaymentRow(row.payload))
-            composition[toLowerText(operationText(row.payload, "payment_method"))] += signedPayment(row.payload);
-    }
-    const double paid = operationAmount(rental.payload, "paid_amount");
-    const std::string method = toLowerText(operationText(rental.payload, "payment_method"));
-    if (composition.empty() && paid > kMoneyPresent && !method.empty() && method != "mixed") composition[method] = paid;
-    return composition;
-}
-
-double amountOf(const Composition& composition, const std::string& method) {
-    const auto found = composition.find(method);
-    return found == composition.end() ? 0.0 : found->second;
-}
+using Composition = PaidComposition;
 
 bool compositionChanged(const Composition& current, const Composition& next) {
     if (current.size() != next.size()) return true;
@@ -351,33 +327,6 @@ bool compositionChanged(const Composition& current, const Composition& next) {
         if (!next.contains(method) || std::fabs(next.at(method) - amount) > kMoneyPresent) return true;
     }
     return false;
-}
-
-// The method whose split takes back the adjustment's move: the adjustment's
-// own when the new split has it, else the new split's method that was paid
-// before, then the larger, then the later code.
-std::optional<std::string> compensationMethod(const std::string& adjustment, const Composition& current,
-                                              const Composition& next, double delta) {
-    if (next.empty() || !(std::fabs(delta) > kMoneyPresent) || adjustment.empty()) return std::nullopt;
-    if (next.contains(adjustment)) return adjustment;
-    std::optional<std::string> candidate;
-    for (const auto& [method, amount] : next) {
-        if (!candidate) {
-            candidate = method;
-            continue;
-        }
-        const bool laterPaid = amountOf(current, method) > kMoneyPresent;
-        const bool candidatePaid = amountOf(current, *candidate) > kMoneyPresent;
-        if (laterPaid != candidatePaid) {
-            if (laterPaid) candidate = method;
-            continue;
-        }
-        const double candidateAmount = next.at(*candidate);
-        if (amount - candidateAmount > kMoneyPresent ||
-            (std::fabs(amount - candidateAmount) <= kMoneyPresent && method > *candidate))
-            candidate = method;
-    }
-    return candidate;
 }
 
 // A money row of a rental's correction: the rental, its client and the paid
@@ -410,7 +359,7 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
     const double final = operationAmount(run.payload, "paid_amount", original);
     const double delta = roundKopecks(final - original);
     const bool moved = std::fabs(delta) > kMoneyPresent;
-    const Composition current = paidComposition(run.state, rental);
+    const Composition current = paidComposition(run.state, rental, isRentalPaymentRow);
     Composition next;
     if (splits.is_array()) {
         for (const Json& split : splits)
@@ -419,35 +368,14 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
     const std::string adjustment = toLowerText(operationText(run.payload, "adjustment_payment_method"));
     Json lines = Json::array();
     if (compositionChanged(current, next) || moved) {
-        const std::string shift = operationText(run.payload, "shift_id");
-        Composition kept;
-        if (!next.empty() && !current.empty()) {
-            for (const StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", rental.id)) {
-                if (!isRentalPaymentRow(row.payload)) continue;
-                const std::string rowShift = operationText(row.payload, "shift_id");
-                if (!rowShift.empty() && rowShift != shift) {
-                    kept[toLowerText(operationText(row.payload, "payment_method"))] += signedPayment(row.payload);
-                    continue;
-                }
-                run.state.writeEntity("cash_operations", row.id, row.payload, "delete", run.now);
-            }
-        }
-        const bool keeps = !kept.empty();
-        const auto split = [&](const std::string& id, const std::string& method, double amount) {
-            if (keeps && std::fabs(amount) <= kMoneyPresent) return;
-            lines.push_back(correctionCashRow(run, rental, id, amount < 0, "Распределение оплаты проката",
-                                              "rental_financial_split", method, std::fabs(amount), original, final));
-        };
-        for (const Json& line : splits) {
-            const std::string method = toLowerText(operationText(line, "payment_method"));
-            if (method == "client_balance") continue;
-            split(operationText(line, "cash_operation_id"), method, operationAmount(line, "amount") - kept[method]);
-            kept.erase(method);
-        }
-        for (const auto& [method, amount] : kept) {
-            if (method != "client_balance")
-                split(derivedCashRowId(run, "rental_admin_correction:kept_payment_reversal:" + method), method,
-                      -amount);
+        for (const RestatedPaymentLine& line :
+             restateKeepingOtherShifts(run, rental.id, isRentalPaymentRow, !next.empty() && !current.empty())) {
+            const std::string id =
+                line.reversal ? derivedCashRowId(run, "rental_admin_correction:kept_payment_reversal:" + line.method)
+                              : line.cashRowId;
+            lines.push_back(correctionCashRow(run, rental, id, line.amount < 0, "Распределение оплаты проката",
+                                              "rental_financial_split", line.method, std::fabs(line.amount), original,
+                                              final));
         }
     }
     const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");

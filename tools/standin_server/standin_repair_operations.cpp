@@ -5,6 +5,9 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "standin_operation_support.h"
+#include "standin_restated_payments.h"
+
+#include <cmath>
 
 namespace nurv::standin {
 
@@ -243,48 +246,101 @@ Json repairMoneyCorrection(OperationRun& run) {
     return repairResult(mergeEntity(run, "repairs", repair.id, operationFields(run.payload, {"payment_method"})));
 }
 
-// A repair's payment rows that a new split of the paid amount replaces (the
-// held prepayment is part of that amount).
+// A repair's payment that a new split of the paid amount restates (the held
+// prepayment is part of that amount; a split may give back part of a
+// payment an earlier shift holds).
 bool isReplacedRepairPaymentRow(const Json& payload) {
     std::string type = toLowerText(operationText(payload, "type"));
-    if (!type.empty() && type != "income") return false;
     const std::string entityType = operationText(payload, "entity_type");
+    if (type == "expense") return entityType == "repair_financial_split";
+    if (!type.empty() && type != "income") return false;
     return entityType == "repair_issue_payment" || entityType == "repair_aggregate_payment" ||
            entityType == "repair_financial_split" || entityType == "repair_prepayment";
 }
 
-// A correction of an issued repair's money: the new totals and, with a new
-// split of the paid amount, the repair's payment rows replaced by one row per
-// method under the ids the desk derived, as the desk applies it itself.
+double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+// A correction of an issued repair's money, as the desk applies it itself:
+// the new totals; with a new split of the paid amount, the repair's payment
+// rows restated under the ids the desk derived (a row of another shift
+// stays, its shift's till counted it); the refund or surcharge row under
+// the id the desk gave it and, when the new split holds the paid change,
+// its move back.
 Json repairFinancialCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "repair_payment_correction_admin_required",
                 "Исправлять оплату ремонта может только администратор.");
     const StoredEntity repair = requireRepair(run);
     Json patch = withRepairRowKeys(operationFields(run.payload, {"total_amount", "paid_amount", "work_description",
                                                                  "master_id", "bike_name", "problem_description"}));
+    const double storedPaid = operationAmount(repair.payload, "paid_amount");
+    const double storedTotal = operationAmount(repair.payload, "total_amount");
+    const double total = operationAmount(run.payload, "total_amount", storedTotal);
+    const Json* paidGiven = findMember(run.payload, "paid_amount");
+    double newPaid = paidGiven != nullptr ? operationAmount(run.payload, "paid_amount") : storedPaid;
+    if (paidGiven == nullptr && total < storedPaid - kPaidMoneyPresent) {
+        newPaid = total;
+    } else if (paidGiven == nullptr && storedPaid > kPaidMoneyPresent && std::fabs(storedPaid - storedTotal) < 0.005 &&
+               total > storedTotal + kPaidMoneyPresent) {
+        newPaid = total;
+    }
+    const double paidChange = toKopeckAmount(newPaid - storedPaid);
+    const std::string adjustment = toLowerText(operationText(run.payload, "adjustment_payment_method"));
+    const PaidComposition current = paidComposition(run.state, repair, isReplacedRepairPaymentRow);
     const Json splits = operationMember(run.payload, "payment_splits", Json());
-    if (splits.is_array() && !splits.empty()) {
-        for (const StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", repair.id)) {
-            if (isReplacedRepairPaymentRow(row.payload))
-                run.state.writeEntity("cash_operations", row.id, row.payload, "delete", run.now);
-        }
+    PaidComposition next;
+    Json lines = Json::array();
+    const auto cashLine = [&](const std::string& id, bool expense, const char* category, const char* entityType,
+                              const std::string& method, double amount, double original, double final) {
+        lines.push_back(Json{{"id", id},
+                             {"type", expense ? "expense" : "income"},
+                             {"category", category},
+                             {"entity_type", entityType},
+                             {"entity_id", repair.id},
+                             {"amount", toKopeckAmount(amount)},
+                             {"payment_method", method},
+                             {"comment", operationMember(run.payload, "reason", "")},
+                             {"client_id", operationMember(repair.payload, "client_id")},
+                             {"original_amount", original},
+                             {"final_amount", final}});
+    };
+    if (splits.is_array()) {
         std::string method;
         for (const Json& split : splits) {
             const std::string splitMethod = operationText(split, "payment_method");
+            next[toLowerText(splitMethod)] += operationAmount(split, "amount");
             method = method.empty() || method == splitMethod ? splitMethod : std::string("mixed");
-            const std::string id = operationText(split, "cash_operation_id");
-            if (id.empty()) continue;
-            writeCashLines(run, Json::array({Json{{"id", id},
-                                                  {"type", "income"},
-                                                  {"category", "Распределение оплаты ремонта"},
-                                                  {"entity_type", "repair_financial_split"},
-                                                  {"entity_id", repair.id},
-                                                  {"amount", operationMember(split, "amount")},
-                                                  {"payment_method", splitMethod},
-                                                  {"client_id", operationMember(repair.payload, "client_id")}}}));
         }
-        patch["payment_method"] = method;
+        for (const RestatedPaymentLine& line : restateKeepingOtherShifts(run, repair.id, isReplacedRepairPaymentRow,
+                                                                         !splits.empty() && !current.empty())) {
+            const std::string id =
+                line.reversal
+                    ? derivedCashRowId(run, "repair_financial_correction:kept_payment_reversal:" + line.method)
+                    : line.cashRowId;
+            cashLine(id, line.amount < 0, "Распределение оплаты ремонта", "repair_financial_split", line.method,
+                     std::fabs(line.amount), storedPaid, newPaid);
+        }
+        if (!method.empty()) patch["payment_method"] = method;
     }
+    const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");
+    if (std::fabs(paidChange) > kPaidMoneyPresent && !adjustment.empty() && adjustment != "client_balance" &&
+        !adjustmentId.empty()) {
+        const bool refund = paidChange < 0;
+        cashLine(adjustmentId, refund,
+                 refund ? "Возврат при корректировке ремонта" : "Доплата при корректировке ремонта",
+                 refund ? "repair_refund" : "repair_financial_correction", adjustment, std::fabs(paidChange),
+                 storedTotal, total);
+    }
+    const std::optional<std::string> compensation = compensationMethod(adjustment, current, next, paidChange);
+    if (compensation && *compensation != "client_balance") {
+        cashLine(derivedCashRowId(run, "repair-financial-adjustment-compensation-cash"), paidChange > 0,
+                 "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification", *compensation,
+                 std::fabs(paidChange), storedPaid, newPaid);
+    }
+    writeCashLines(run, lines);
+    patch["paid_amount"] = toKopeckAmount(newPaid);
+    patch["payment_status"] = newPaid <= kPaidMoneyPresent                     ? "unpaid"
+                              : std::fabs(newPaid - total) > kPaidMoneyPresent ? "partial"
+                                                                               : "paid";
     return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 

@@ -1,0 +1,89 @@
+#include "standin_restated_payments.h"
+
+#include "core/base/text.h"
+
+#include <cmath>
+
+namespace nurv::standin {
+
+namespace {
+
+double compositionAmount(const PaidComposition& composition, const std::string& method) {
+    const auto found = composition.find(method);
+    return found == composition.end() ? 0.0 : found->second;
+}
+
+}  // namespace
+
+double signedPayment(const Json& row) {
+    const double amount = operationAmount(row, "amount");
+    return toLowerText(operationText(row, "type")) == "expense" ? -amount : amount;
+}
+
+PaidComposition paidComposition(const StandinState& state, const StoredEntity& order,
+                                const std::function<bool(const Json&)>& isPaymentRow) {
+    PaidComposition composition;
+    for (const StoredEntity& row : childrenOf(state, "cash_operations", "entity_id", order.id)) {
+        if (isPaymentRow(row.payload))
+            composition[toLowerText(operationText(row.payload, "payment_method"))] += signedPayment(row.payload);
+    }
+    const double paid = operationAmount(order.payload, "paid_amount");
+    const std::string method = toLowerText(operationText(order.payload, "payment_method"));
+    if (composition.empty() && paid > kPaidMoneyPresent && !method.empty() && method != "mixed")
+        composition[method] = paid;
+    return composition;
+}
+
+std::optional<std::string> compensationMethod(const std::string& adjustment, const PaidComposition& current,
+                                              const PaidComposition& next, double delta) {
+    if (next.empty() || !(std::fabs(delta) > kPaidMoneyPresent) || adjustment.empty()) return std::nullopt;
+    if (next.contains(adjustment)) return adjustment;
+    std::optional<std::string> candidate;
+    for (const auto& [method, amount] : next) {
+        if (!candidate) {
+            candidate = method;
+            continue;
+        }
+        const bool laterPaid = compositionAmount(current, method) > kPaidMoneyPresent;
+        const bool candidatePaid = compositionAmount(current, *candidate) > kPaidMoneyPresent;
+        if (laterPaid != candidatePaid) {
+            if (laterPaid) candidate = method;
+            continue;
+        }
+        const double candidateAmount = next.at(*candidate);
+        if (amount - candidateAmount > kPaidMoneyPresent ||
+            (std::fabs(amount - candidateAmount) <= kPaidMoneyPresent && method > *candidate))
+            candidate = method;
+    }
+    return candidate;
+}
+
+std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, const std::string& orderId,
+                                                           const std::function<bool(const Json&)>& isPaymentRow,
+                                                           bool replaceRows) {
+    std::vector<StoredEntity> rows;
+    std::vector<HeldPaymentRow> held;
+    if (replaceRows) {
+        for (StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", orderId)) {
+            if (!isPaymentRow(row.payload)) continue;
+            held.push_back({operationText(row.payload, "shift_id"), operationText(row.payload, "payment_method"),
+                            signedPayment(row.payload)});
+            rows.push_back(std::move(row));
+        }
+    }
+    std::vector<RestatedSplitPart> split;
+    const Json parts = operationMember(run.payload, "payment_splits", Json::array());
+    for (const Json& part : parts.is_array() ? parts : Json::array()) {
+        split.push_back({operationText(part, "payment_method"), operationAmount(part, "amount"),
+                         operationText(part, "cash_operation_id")});
+    }
+    const RestatedPayments restated =
+        restatePaymentsKeepingOtherShifts(held, operationText(run.payload, "shift_id"), split);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (restated.replaced[i])
+            run.state.writeEntity("cash_operations", rows[i].id, rows[i].payload, "delete", run.now);
+    }
+    return restated.lines;
+}
+
+}  // namespace nurv::standin

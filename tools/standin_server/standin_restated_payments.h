@@ -1,0 +1,47 @@
+#pragma once
+// The money of a rental's or a repair's correction at the stand-in, by the
+// rules the desk applies: the order's paid composition, the method that
+// takes back an adjustment's move, and the new split of the payment
+// (core/records/kept_shift_payments.h: the order's payment rows of another
+// shift stay, the others are deleted, the correction's shift gets the
+// difference).
+
+#include "core/records/kept_shift_payments.h"
+#include "standin_operation_support.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv::standin {
+
+// Money below this is none (the stand-in keeps amounts as doubles).
+inline constexpr double kPaidMoneyPresent = 0.004;
+
+// method -> paid money.
+using PaidComposition = std::map<std::string, double>;
+
+// What a payment row adds to the order's paid money (an expense gives back).
+double signedPayment(const Json& row);
+
+// How the order's paid amount splits over methods by its payment rows,
+// else its stored method as one line.
+PaidComposition paidComposition(const StandinState& state, const StoredEntity& order,
+                                const std::function<bool(const Json&)>& isPaymentRow);
+
+// The method whose split takes back an adjustment's move of `delta`: the
+// adjustment's own when the new split has it, else the new split's method
+// that was paid before, then the larger, then the later code.
+std::optional<std::string> compensationMethod(const std::string& adjustment, const PaidComposition& current,
+                                              const PaidComposition& next, double delta);
+
+// The lines of the operation's "payment_splits" against the payment rows
+// (`isPaymentRow`) of the order `orderId`; with `replaceRows` false no row
+// is read or deleted and the split stands as it is.
+std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, const std::string& orderId,
+                                                           const std::function<bool(const Json&)>& isPaymentRow,
+                                                           bool replaceRows);
+
+}  // namespace nurv::standin

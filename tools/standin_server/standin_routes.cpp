@@ -280,7 +280,7 @@ private:
 
     static OperationActor actorOf(const RouteCall& call) {
         const serving::ServerUser user = serverUserOf(call.account.is_object() ? call.account : Json::object());
-        return OperationActor{user.id, user.role, user.employeeId.value_or(std::string())};
+        return OperationActor{user.id, user.role, user.employeeId.value_or(std::string()), user.permissions};
     }
 
     ServerResponse login(const ServerRequest& request) {

@@ -163,7 +163,8 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         rental = &*read;
     }
     const Json& payload = rental->payload;
-    if (isDeletedSourceRow(payload)) return {};
+    // An annulled rental counts in no figure: its payments are cancelled.
+    if (isDeletedSourceRow(payload) || isAnnulmentInEffect(rentalRuleField(payload, "annulment"))) return {};
 
     std::vector<const AnalyticsSourceRow*> items = lookups.liveItems(rentalId);
     // One item order on both paths (the database reads newest first, the

@@ -3,6 +3,7 @@
 #include "cache/legacy/legacy_report_rules.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/record_predicates.h"
+#include "cache/records/values/analytics_source_rows.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/money_share.h"
@@ -85,12 +86,46 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vec
     return held;
 }
 
-double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type) {
-    MoneySum sum;
+std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMethod,
+                               const std::vector<const CashIncomeRecord*>& rows, std::string_view type) {
+    MoneySum rowsTotal;
+    for (const CashIncomeRecord* row : rows) rowsTotal += row->amount;
+    const auto rowsOfType = [&](const std::vector<std::int64_t>& shares) {
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < rows.size() && i < shares.size(); ++i)
+            if (classifyPaymentType(rows[i]->payment_type) == type) sum += shares[i];
+        return sum;
+    };
+    std::vector<std::int64_t> amounts;
+    amounts.reserve(rows.size());
+    for (const CashIncomeRecord* row : rows) amounts.push_back(moneyToKopecks(row->amount));
+    if (rowsTotal.kopecks() > 0 && std::llabs(rowsTotal.kopecks() - totalKopecks) <= 1) return rowsOfType(amounts);
+    const std::string own = classifyPaymentType(ownMethod);
+    if (own == "cash" || own == "card" || own == "transfer" || own == "online" || own == "bonus")
+        return own == type ? totalKopecks : std::int64_t{0};
+    if (rowsTotal.kopecks() <= 0) return 0;
+    return rowsOfType(allocateByLargestRemainder(totalKopecks, amounts));
+}
+
+double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
+                               const std::vector<CashIncomeRecord>& incomes) {
+    std::map<std::string, std::vector<const CashIncomeRecord*>> rowsByRepair;
+    for (const CashIncomeRecord& income : incomes)
+        if (normalizedKey(income.entity_type.value_or("")).rfind("repair", 0) == 0)
+            rowsByRepair[trimText(income.entity_id.value_or(""))].push_back(&income);
+    static const std::vector<const CashIncomeRecord*> kNoRows;
+    const auto rowsOf = [&](const std::string& key) -> const std::vector<const CashIncomeRecord*>& {
+        const auto found = key.empty() ? rowsByRepair.end() : rowsByRepair.find(key);
+        return found == rowsByRepair.end() ? kNoRows : found->second;
+    };
+    std::int64_t sum = 0;
     for (const RepairRecord& repair : repairs) {
-        if (classifyPaymentType(repair.payment_type) == type) sum += repair.price;
+        const std::vector<const CashIncomeRecord*>& local = rowsOf(trimText(repair.local_repair_id.value_or("")));
+        const std::vector<const CashIncomeRecord*>& rows =
+            !local.empty() ? local : rowsOf(repair.id > 0 ? std::to_string(repair.id) : std::string());
+        sum += paidKopecksOfType(moneyToKopecks(repair.price), repair.payment_type, rows, type);
     }
-    return sum.money();
+    return kopecksToMoney(sum);
 }
 
 double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
@@ -120,22 +155,14 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
     std::map<std::string, std::vector<const CashIncomeRecord*>> incomesByRental;
     for (const CashIncomeRecord& income : linkedIncomes)
         incomesByRental[trimText(income.entity_id.value_or(""))].push_back(&income);
-    MoneySum sum;
+    static const std::vector<const CashIncomeRecord*> kNoRows;
+    std::int64_t sum = 0;
     for (const Group& group : groups) {
         const auto linked = incomesByRental.find(group.key);
-        if (linked != incomesByRental.end() && !linked->second.empty()) {
-            MoneySum linkedTotal;
-            for (const CashIncomeRecord* income : linked->second) linkedTotal += income->amount;
-            if (linkedTotal.kopecks() > 0 && std::llabs(linkedTotal.kopecks() - group.total.kopecks()) <= 1) {
-                for (const CashIncomeRecord* income : linked->second) {
-                    if (classifyPaymentType(income->payment_type) == type) sum += income->amount;
-                }
-                continue;
-            }
-        }
-        if (classifyPaymentType(group.paymentType) == type) sum += group.total;
+        sum += paidKopecksOfType(group.total.kopecks(), group.paymentType,
+                                 linked == incomesByRental.end() ? kNoRows : linked->second, type);
     }
-    return sum.money();
+    return kopecksToMoney(sum);
 }
 
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period) {
@@ -256,6 +283,34 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
         work = addKopecks(work, subtractKopecks(amount, partsShare));
     }
     return {kopecksToMoney(work), kopecksToMoney(partsTaken)};
+}
+
+ShiftCashSpan shiftCashSpan(const std::vector<EmployeeShiftRecord>& periodShifts) {
+    // By their start: a shift's opening, else its day.
+    const auto startOf = [](const EmployeeShiftRecord& shift) {
+        const std::optional<std::string> date = shift.date;
+        return moneyFigureMoment(shift.started_at ? shift.started_at : date);
+    };
+    std::map<std::string, std::vector<const EmployeeShiftRecord*>> byPoint;
+    for (const EmployeeShiftRecord& shift : periodShifts) {
+        const std::string id = trimText(shift.point_id.value_or(""));
+        byPoint[id.empty() ? "name:" + toLowerText(trimText(shift.point_name)) : id].push_back(&shift);
+    }
+    MoneySum start, expected, end;
+    for (auto& [point, shifts] : byPoint) {
+        std::stable_sort(shifts.begin(), shifts.end(), [&](const EmployeeShiftRecord* a, const EmployeeShiftRecord* b) {
+            return startOf(*a).value_or(Instant::fromMicrosSinceEpoch(0, false)) <
+                   startOf(*b).value_or(Instant::fromMicrosSinceEpoch(0, false));
+        });
+        start += shifts.front()->cash_start;
+        expected += shifts.back()->cash_expected;
+        for (auto it = shifts.rbegin(); it != shifts.rend(); ++it) {
+            if (isStatusActive(**it)) continue;
+            end += (*it)->cash_end;
+            break;
+        }
+    }
+    return {start.money(), expected.money(), end.money()};
 }
 
 bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,

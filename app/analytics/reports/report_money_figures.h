@@ -15,6 +15,7 @@
 #include "cache/records/part_stock_record.h"
 #include "cache/records/rental_record.h"
 #include "cache/records/repair_record.h"
+#include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 
 #include <cstdint>
@@ -47,7 +48,16 @@ struct RepairRevenueSplit {
 std::string reportRentalGroupKey(const RentalRecord& rental);
 
 double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type);
-double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type);
+// What one rental or repair of `totalKopecks` took in the payment type: by
+// its own income rows when they add up to it (to a kopeck); else all of it
+// under its own method when that is one type; else (paid by several methods,
+// "mixed") its total shared out over its rows' types by their amounts.
+std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMethod,
+                               const std::vector<const CashIncomeRecord*>& rows, std::string_view type);
+// The paid repairs' prices in the type, each by paidKopecksOfType over the
+// incomes linked to it (a repair's entity type, its local id or its id).
+double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
+                               const std::vector<CashIncomeRecord>& incomes);
 double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
 double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
 // The same over paid rentals, the rows linked by their group key.
@@ -75,6 +85,17 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
 RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
                                         const std::vector<RepairRecord>& repairs,
                                         const std::vector<PartStockRecord>& parts);
+
+// The drawer's cash over the period's shifts: at each point the first
+// shift's opening, the last one's expected cash and the last closed one's
+// count (shifts follow each other at a drawer: their amounts do not add),
+// summed over the points. A shift's point is its point id, else its name.
+struct ShiftCashSpan {
+    double start = 0;
+    double expected = 0;
+    double end = 0;
+};
+ShiftCashSpan shiftCashSpan(const std::vector<EmployeeShiftRecord>& periodShifts);
 
 bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,
                        const std::vector<EmployeeRecord>& employees);

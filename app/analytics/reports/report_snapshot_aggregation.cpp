@@ -513,8 +513,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes),
                          expenseAmountForType(givenBackOnRentals, type),
-                         paidRepairAmountForType(paidPeriodRepairs, type), incomeAmountForType(heldRepairIncomes, type),
-                         forfeitedDepositAmountForType(deposits, type)});
+                         paidRepairAmountForType(paidPeriodRepairs, type, incomes),
+                         incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
 
@@ -578,10 +578,10 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.transfer_income_total = incomeFor("transfer");
     snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus");
     snapshot.active_shifts = countRecords(shifts, isStatusActive);
-    snapshot.shift_cash_start = sumRecords(periodShifts, [](const EmployeeShiftRecord& s) { return s.cash_start; });
-    snapshot.shift_cash_expected =
-        sumRecords(periodShifts, [](const EmployeeShiftRecord& s) { return s.cash_expected; });
-    snapshot.shift_cash_end = sumRecords(periodShifts, [](const EmployeeShiftRecord& s) { return s.cash_end; });
+    const ShiftCashSpan shiftCash = shiftCashSpan(periodShifts);
+    snapshot.shift_cash_start = shiftCash.start;
+    snapshot.shift_cash_expected = shiftCash.expected;
+    snapshot.shift_cash_end = shiftCash.end;
     snapshot.shift_salary_accrued = staffPay;
     snapshot.pending_operations = request.pending_operations;
     snapshot.failed_operations = request.failed_operations;

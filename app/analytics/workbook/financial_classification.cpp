@@ -264,7 +264,9 @@ FinancialOperationRow classifyWorkbookOperation(CashWorkbookSourceRow source, Lo
     if (financialClass == FinancialClass::ownerWithdrawal && signedAmount > 0) {
         reasons.emplace_back("Изъятие владельца записано как поступление — проверить направление");
     }
-    if (source.deleted) reasons.emplace_back("Удалённая запись сохранена только для аудита");
+    if (source.deleted)
+        reasons.emplace_back(source.cancelled ? "Отменённая оплата сохранена только для аудита"
+                                              : "Удалённая запись сохранена только для аудита");
     if (row.backdated_days > 1) {
         reasons.push_back("Внесено задним числом: " + std::to_string(row.backdated_days) + " дн.");
     }

@@ -8,6 +8,7 @@
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/words/cash_payload_words.h"
 #include "core/words/word_key.h"
 
 #include <QString>
@@ -215,6 +216,8 @@ CashWorkbookSourceRow readCachedCashColumns(const CachedCashColumns& cached, con
     row.deleted = isDeletionWordText(cached.operation) || !trimmedText(member(payload, "deleted_at")).empty() ||
                   parseBoolLenient(member(payload, "deleted")) || parseBoolLenient(member(payload, "is_deleted")) ||
                   isDeletionWordText(member(payload, "status"));
+    row.cancelled = !row.deleted && isCancelledCashPayload(payload);
+    row.deleted = row.deleted || row.cancelled;
     row.revision = toIntLenient(isPresent(payload, "revision") ? member(payload, "revision") : cached.revision, 1);
     return row;
 }

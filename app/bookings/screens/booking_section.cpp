@@ -476,9 +476,13 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         in.tariffWord = choice.tariffKind;
         in.login = road.loginRecord();
         in.booking = booking;
+        // The rest after a prepayment is a surcharge; a booking paid wholly at
+        // its issue has none, and the rentals list shows no surcharge for it.
         if (isPositiveMoney(promo.due))
-            in.cashEntries.push_back({std::nullopt, promo.due, normalizePaymentMethodCode(choice.paymentMethod),
-                                      "Прокат", "Доплата при выдаче брони"});
+            in.cashEntries.push_back(
+                {std::nullopt, promo.due, normalizePaymentMethodCode(choice.paymentMethod), "Прокат",
+                 moneyToKopecks(promo.due) < moneyToKopecks(promo.total) ? "Доплата при выдаче брони"
+                                                                         : "Оплата при выдаче брони"});
         in.total = promo.total;
         in.employee = *employee;
         in.occurredAt = promo.occurredAt;

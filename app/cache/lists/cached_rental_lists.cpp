@@ -75,7 +75,7 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
     CachedRowsByParent itemsByRental;
     itemsByRental.reserve(items.size());
     for (CachedEntityRecord& item : items) {
-        if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
+        if (isLiveRow(item)) itemsByRental.add("rental_id", std::move(item));
     }
     itemsByRental.group();
     std::vector<RentalRecord> records;
@@ -116,7 +116,8 @@ using CachedRowsRead = void (*)(EntityCacheStore&, std::string_view, EntityQuery
                                 const std::optional<std::string>&, const std::function<void(CachedEntityRecord&&)>&,
                                 CachedColumns);
 
-// The live, active rental items by their rental, with room for `count` rows.
+// The live rental items by their rental (appendRentalRecords leaves out the
+// cancelled ones of a rental not annulled), with room for `count` rows.
 CachedRowsByParent liveItemsByRental(const EntityCacheListReader& reader, EntityQueryMemo* memo, std::size_t count,
                                      CachedRowsRead read) {
     CachedRowsByParent itemsByRental;
@@ -124,7 +125,7 @@ CachedRowsByParent liveItemsByRental(const EntityCacheListReader& reader, Entity
     read(
         reader.store(), "rental_items", memo, std::nullopt,
         [&](CachedEntityRecord&& item) {
-            if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
+            if (isLiveRow(item)) itemsByRental.add("rental_id", std::move(item));
         },
         CachedColumns::payload);
     itemsByRental.group();

@@ -121,6 +121,20 @@ std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db
     return parseStoredCashDrawerSnapshot(parsed ? *parsed : Json::object(), pointId);
 }
 
+void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, double delta) {
+    const std::string key = std::string(kCashDrawerSnapshotKeyPrefix) + pointId;
+    const Json stored = db.queryValue("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {key});
+    // A move beyond any till is no reading to apply (and kopecks stay in range).
+    constexpr double kLargestMove = 1e11;
+    if (stored.is_null() || !std::isfinite(delta) || std::fabs(delta) > kLargestMove) return;
+    std::optional<Json> value = tryParseJson(jsonTextForm(stored));
+    if (!value || !parseStoredCashDrawerSnapshot(*value, pointId)) return;
+    const long long kopecks =
+        std::llround(decimalCommaAmount(value->value("current_amount", Json())) * 100.0) + std::llround(delta * 100.0);
+    (*value)["current_amount"] = static_cast<double>(kopecks) / 100.0;
+    db.execute("UPDATE app_meta SET value = ? WHERE key = ?", {value->dump(), key});
+}
+
 void requireSnapshotOpenShiftCached(SqliteDatabase& db, const CashDrawerSnapshot& snapshot) {
     if (!snapshot.open_shift_id) return;
     const std::vector<std::string> types = entityTypeWithAliases("cash_shifts");

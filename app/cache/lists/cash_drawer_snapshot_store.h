@@ -38,6 +38,12 @@ bool isNewerCashDrawerSnapshot(const CashDrawerSnapshot& candidate, const CashDr
 // The stored snapshot of the point, none without a row (or of another point).
 std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db, const std::string& pointId);
 
+// The cash a confirmed change moved (a deletion's, negative when taken out)
+// applied to the point's stored drawer at once, at the drawer's version: the
+// server's next reading, of a newer version, replaces it. Nothing without a
+// stored drawer of the point.
+void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, double delta);
+
 // When the snapshot names an open shift, that live cash shift must be cached
 // for the snapshot's point and not come from the work schedule; else the
 // state error kOpenShiftNotCachedMessage.

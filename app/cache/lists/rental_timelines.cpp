@@ -7,7 +7,9 @@
 #include "cache/records/projections/rental_projection.h"
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
+#include "core/words/record_status_words.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -86,6 +88,16 @@ std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListRe
 
 void appendRentalRecords(const CachedEntityRecord& rental, std::span<const CachedEntityRecord> items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out) {
+    // A cancelled item is no longer the rental's, unless the whole rental is
+    // annulled: its records keep their bikes.
+    std::vector<CachedEntityRecord> kept;
+    const Json* annulment = findMember(rental.payload, "annulment");
+    if ((annulment == nullptr || !isAnnulmentInEffect(*annulment)) &&
+        !std::all_of(items.begin(), items.end(), isNotCancelledRow)) {
+        for (const CachedEntityRecord& item : items)
+            if (isNotCancelledRow(item)) kept.push_back(item);
+        items = kept;
+    }
     const std::vector<double> prices = items.empty() ? std::vector<double>() : allocateRentalItemPrices(rental, items);
     appendRentalItemRecords(out, rental, items, prices, lookups.points, lookups.clients, lookups.bikes,
                             categoryLabel());
@@ -121,7 +133,7 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
 
     CachedRowsByParent byRental;
     for (const CachedEntityRecord* item : items) {
-        if (isLiveActiveRow(*item)) byRental.add("rental_id", CachedEntityRecord(*item));
+        if (isLiveRow(*item)) byRental.add("rental_id", CachedEntityRecord(*item));
     }
     byRental.group();
 

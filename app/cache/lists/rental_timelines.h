@@ -40,16 +40,17 @@ RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQuery
 // The same maps, with a memo built once for the whole pass and shared.
 std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 
-// One record per live, not cancelled item of every live rental, in item
-// order (one record without item for a rental without such items). Items of
+// One record per live, not cancelled item of every live rental (every live
+// item of an annulled one), in item order (one record without item for a
+// rental without such items). Items of
 // the rentals that are not keys of `prefetched` are read in one child read.
 std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
                                                       const std::vector<CachedEntityRecord>& rows,
                                                       const RentalLookups& lookups,
                                                       const PrefetchedRentalItems& prefetched = {});
 
-// The records of one rental from its live items (already filtered), with the
-// rental's total split over them.
+// The records of one rental from its live items, the cancelled ones left out
+// unless the rental is annulled, with the rental's total split over them.
 void appendRentalRecords(const CachedEntityRecord& rental, std::span<const CachedEntityRecord> items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out);
 

@@ -1,5 +1,6 @@
 #include "cache/records/record_predicates.h"
 
+#include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/words/cash_payload_words.h"
@@ -121,7 +122,7 @@ bool isRepairMoneyIncome(const CashIncomeRecord& income) {
 }
 
 bool isRentalIncome(const CashIncomeRecord& income) {
-    return normalizedKey(income.entity_type.value_or("")) == "rentals" && !isBlank(income.entity_id.value_or(""));
+    return isRentalMoneyEntityType(income.entity_type) && !isBlank(income.entity_id.value_or(""));
 }
 
 bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds) {

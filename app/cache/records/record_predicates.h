@@ -58,7 +58,9 @@ bool isCashPaymentType(const CashOperationRecord& operation);
 // A repair refund or prepayment by its entity type.
 bool isRepairMoneyOperation(const CashOperationRecord& operation);
 bool isRepairMoneyIncome(const CashIncomeRecord& income);
-// Linked to a rental: entity_type "rentals" with a non-blank entity_id.
+// Linked to a rental with a non-blank entity_id: one of the rental's own
+// money rows as the rentals list files them (isRentalMoneyEntityType: its
+// payments and its corrections' rows, "rental" or "rentals", no deposit).
 bool isRentalIncome(const CashIncomeRecord& income);
 // The trimmed entity_id is one of the listed rental ids (exact, case kept).
 bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds);

@@ -1,6 +1,8 @@
 #include "core/errors/server_rejection.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/errors_http.h"
 #include "core/errors/person_error_text.h"
 #include "core/errors/rejection_message_builders.h"
 #include "core/errors/server_rejection_rules.h"
@@ -59,6 +61,12 @@ std::string describeServerRejection(const std::exception& error, const std::opti
     // A failure of the local store or of the system's files is no refusal:
     // it is told by its kind, its English text goes to the log only.
     if (std::optional<std::string> local = localFaultText(error)) return *local;
+    // No answer at all (a deadline passed, no connection) is no refusal with
+    // a reason: its sentence, never the program's own words.
+    if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr ||
+        dynamic_cast<const HttpClientError*>(&error) != nullptr) {
+        return personErrorText(error);
+    }
     // what-for-code: the refusal's text is read for its reason code
     return describeServerRejection(Json(std::string(error.what())), detail);
 }

@@ -37,6 +37,9 @@ struct CashWorkbookSourceRow {
     Instant period_at;
     std::string period_basis;  // "Дата операции" or "Структурированный период: " and a payload key
     bool deleted = false;
+    // A cancelled payment (an annulled rental's): kept for the audit as a
+    // deleted row is, with no money of its own.
+    bool cancelled = false;
     std::int64_t revision = 1;
 
     double amount() const { return static_cast<double>(amount_minor) / 100.0; }

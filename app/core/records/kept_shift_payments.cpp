@@ -1,0 +1,45 @@
+#include "core/records/kept_shift_payments.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+
+#include <cstdint>
+#include <map>
+
+namespace nurv {
+
+RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPaymentRow>& rows,
+                                                   const std::string& correctionShiftId,
+                                                   const std::vector<RestatedSplitPart>& split) {
+    const std::string shift = toLowerText(trimText(correctionShiftId));
+    RestatedPayments result;
+    std::map<std::string, std::int64_t> kept;  // method -> kopecks
+    for (const HeldPaymentRow& row : rows) {
+        const std::string rowShift = toLowerText(trimText(row.shiftId));
+        const bool keep = !rowShift.empty() && rowShift != shift;
+        result.replaced.push_back(!keep);
+        if (keep) {
+            std::int64_t& held = kept[toLowerText(trimText(row.method))];
+            held = addKopecks(held, moneyToKopecks(row.signedAmount));
+        }
+    }
+    const bool keeps = !kept.empty();
+    const auto line = [&](const std::string& id, const std::string& method, std::int64_t kopecks, bool reversal) {
+        if (keeps && kopecks == 0) return;
+        result.lines.push_back({id, method, kopecksToMoney(kopecks), reversal});
+    };
+    for (const RestatedSplitPart& part : split) {
+        const std::string method = toLowerText(trimText(part.method));
+        if (method == "client_balance") continue;
+        const auto found = kept.find(method);
+        const std::int64_t held = found == kept.end() ? 0 : found->second;
+        line(part.cashRowId, method, subtractKopecks(moneyToKopecks(part.amount), held), false);
+        if (found != kept.end()) kept.erase(found);
+    }
+    for (const auto& [method, held] : kept) {
+        if (method != "client_balance") line(std::string(), method, -held, true);
+    }
+    return result;
+}
+
+}  // namespace nurv

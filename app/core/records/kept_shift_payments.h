@@ -1,0 +1,51 @@
+#pragma once
+// The one rule of a correction that restates how an order was paid: a
+// payment row of another shift stays in it (that shift's till counted it),
+// the rows of no shift or of the correction's own are replaced, and the
+// correction's shift gets only the difference between the new split and
+// what the kept rows hold per method. The desk and the stand-in both apply
+// it, so their tills agree. Pure.
+
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// A payment row of the order: its shift (empty: none), its method and what
+// it adds to the paid money (negative for money it gave back).
+struct HeldPaymentRow {
+    std::string shiftId;
+    std::string method;
+    double signedAmount = 0;
+};
+
+// A part of the new split: its method, amount and cash row id.
+struct RestatedSplitPart {
+    std::string method;
+    double amount = 0;
+    std::string cashRowId;
+};
+
+// A row the correction's shift gets (its method in lower case): under the
+// split's id, or, for a kept method the split no longer names (reversal),
+// under an id the caller derives from the method. A negative amount is
+// money given back.
+struct RestatedPaymentLine {
+    std::string cashRowId;
+    std::string method;
+    double amount = 0;
+    bool reversal = false;
+};
+
+struct RestatedPayments {
+    std::vector<bool> replaced;  // per row given: marked deleted
+    std::vector<RestatedPaymentLine> lines;
+};
+
+// Client balance parts carry no cash row: they are skipped. Without a kept
+// row every split part is written as it stands (a zero one too).
+RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPaymentRow>& rows,
+                                                   const std::string& correctionShiftId,
+                                                   const std::vector<RestatedSplitPart>& split);
+
+}  // namespace nurv

@@ -19,7 +19,12 @@ std::string payloadFieldText(const Json& payload, std::string_view key) {
 
 }  // namespace
 
+bool isCancelledCashPayload(const Json& payload) {
+    return isStatusWordIn(voidedRowStatuses, normalizedKey(payloadFieldText(payload, "status")));
+}
+
 std::optional<std::string> cashDirectionOfPayload(const Json& payload) {
+    if (isCancelledCashPayload(payload)) return std::nullopt;
     const std::string type = toLowerText(payloadFieldText(payload, "type"));
     if (type == "income" || type == "in" || type == "rental_deposit_receive") return "income";
     if (type == "expense" || type == "out" || type == "rental_deposit_return") return "expense";

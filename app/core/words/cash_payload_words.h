@@ -9,9 +9,14 @@
 
 namespace nurv {
 
+// The row's status is cancelled or void (trimmed, any case): a payment the
+// server cancelled (an annulled rental's), which moved no money.
+bool isCancelledCashPayload(const Json& payload);
+
 // The direction of a cached cash operation by its payload's type (trimmed,
 // lower-cased): "income" for income, in, rental_deposit_receive; "expense"
-// for expense, out, rental_deposit_return; nothing otherwise.
+// for expense, out, rental_deposit_return; nothing otherwise, and nothing
+// for a cancelled row (isCancelledCashPayload).
 std::optional<std::string> cashDirectionOfPayload(const Json& payload);
 
 // The payload's payment_type_display, trimmed, when not empty, else its

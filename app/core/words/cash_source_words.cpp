@@ -8,13 +8,15 @@
 namespace nurv {
 
 std::string cashSourceTypeWord(std::string_view code) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 29> kWords = {{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 31> kWords = {{
         {"rental", "Прокат"},
         {"rentals", "Прокат"},
         {"rental_payment", "Оплата проката"},
         {"rental_deposit", "Залог за прокат"},
         {"rental_refund", "Возврат по прокату"},
         {"rental_financial_split", "Распределение оплаты проката"},
+        {"rental_financial_reclassification", "Перенос оплаты проката"},
+        {"rental_admin_correction", "Корректировка проката"},
         {"booking_prepayment", "Предоплата брони"},
         {"repair", "Ремонт"},
         {"repairs", "Ремонт"},

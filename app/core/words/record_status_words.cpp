@@ -31,6 +31,11 @@ bool isCancelledOrDeletedWord(std::string_view text) {
            containsWord(word, "отмен") || containsWord(word, "удал");
 }
 
+bool isAnnulmentInEffect(const Json& annulment) {
+    const Json* status = annulment.is_object() ? findMember(annulment, "status") : nullptr;
+    return status != nullptr && status->is_string() && status->get_ref<const std::string&>() == "annulled";
+}
+
 bool isDailyTariffWord(std::string_view word) { return isOneOfWords(word, {"daily", "day", "сутки"}); }
 
 bool isNightTariffWord(std::string_view word) { return isOneOfWords(word, {"night", "ночь", "ночной"}); }

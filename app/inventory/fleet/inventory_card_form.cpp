@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "rentals/operations/pricing/rental_price_for_client.h"
+#include "rentals/operations/rules/rental_money.h"
 
 #include <QString>
 
@@ -25,7 +26,7 @@ InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const
     form.editedItem = item;
     form.name = item.name;
     form.category = inventoryCategoryForForm(item.category);
-    form.price = wholeNumber(item.price);
+    form.price = formatEditAmount(item.price);  // to the kopeck: an unchanged save keeps it
     try {
         const double price =
             rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard);

@@ -456,7 +456,8 @@ QWidget* MainWindowFrame::buildTopBar() {
     regionRow->addWidget(search_);
     std::optional<ShellQueueCounts> counts;
     if (model_.queueCounters)
-        counts = ShellQueueCounts{model_.queueCounters->unsentChanges, model_.queueCounters->rejectedChanges};
+        counts = ShellQueueCounts{model_.queueCounters->unsentChanges, model_.queueCounters->rejectedChanges,
+                                  model_.queueCounters->sendingChanges};
     auto* connection = new ConnectionStatusChip(model_.connection, counts, region_);
     // While the server refuses the session the chip leads to the sign-in.
     if (model_.connection == Nurv3ShellConnection::signInRequired && model_.signOut)

@@ -40,11 +40,12 @@ struct PointMenuEntry {
     bool operator==(const PointMenuEntry&) const = default;
 };
 
-// Pending outbox events plus pending client photos, and dead letters (0 on
-// the legacy backend).
+// Outbox events and client photos waiting to be sent, dead letters (0 on
+// the legacy backend) and events out to the server now.
 struct SendQueueCounters {
     long long unsentChanges = 0;
     long long rejectedChanges = 0;
+    long long sendingChanges = 0;
 
     bool operator==(const SendQueueCounters&) const = default;
 };

@@ -43,6 +43,7 @@
 #include "shell/state/workspace_reload.h"
 #include "shell/tours/guided_tour_overlay.h"
 #include "sync/screens/refresh_shortcut_handler.h"
+#include "sync/status/send_queue_state.h"
 #include "ui/dialogs/mandatory_update_screen.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/dialogs/update_offer_dialog.h"
@@ -135,20 +136,20 @@ QCoro::Task<void> signOutAfterQueueQuestion(AppShellRuntime* runtime, QPointer<Q
     co_await runtime->session.signOut(force);
 }
 
+// The chip's counts read from the queue itself on the next backend: a count
+// kept beside it lags behind what was just stored or sent.
 SendQueueCounters queueCountersOf(AppShellRuntime& runtime) {
     SendQueueCounters counters;
     counters.unsentChanges = runtime.state.pendingOperationsCount;
-    if (!runtime.services.syncTransport.isSet()) return counters;
+    if (!runtime.services.syncTransport.isSet() || runtime.state.backend != BackendKind::next) return counters;
     try {
         const std::shared_ptr<SqliteDatabase> db = runtime.services.syncTransport.get().database().open();
-        const Json count =
-            db->queryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'next_outbox_events'");
-        if (count.is_number_integer() && count.get<long long>() > 0) {
-            const Json rejected = db->queryValue("SELECT COUNT(*) FROM next_outbox_events WHERE status = 'DeadLetter'");
-            if (rejected.is_number_integer()) counters.rejectedChanges = rejected.get<long long>();
-        }
+        const SendQueueState queue = readSendQueueState(*db);
+        counters.unsentChanges = queue.waiting;
+        counters.sendingChanges = queue.inFlight;
+        counters.rejectedChanges = queue.refused;
     } catch (const std::exception& error) {
-        // The counters are a hint: a failed read shows none rejected.
+        // The counters are a hint: a failed read shows the kept count.
         runtime.state.appendDebugLog(std::string("shell:queue_counters_error ") + error.what());
     }
     return counters;

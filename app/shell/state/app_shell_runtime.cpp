@@ -144,7 +144,15 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     AppShellServiceInputs serviceInputs = std::move(inputs.services);
     serviceInputs.runServices = &sync;
     AppShellState* shell = &state;
-    serviceInputs.setSyncRunningFlag = [shell](bool running) { shell->syncRunning = running; };
+    // A run's start and end redraw the frame: its sync button and the
+    // chip, which reads the queue the run moves.
+    serviceInputs.setSyncRunningFlag = [shell](bool running) {
+        if (!shell->mounted()) {
+            shell->syncRunning = running;
+            return;
+        }
+        shell->applyChange([shell, running] { shell->syncRunning = running; });
+    };
     serviceInputs.drawerRefreshNeeded = &state.refreshState.drawerRefreshNeeded;
     if (!serviceInputs.actorUserId) serviceInputs.actorUserId = [shell] { return shell->currentUserIdText(); };
     serviceInputs.candidateRules =
@@ -193,6 +201,7 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     }
     if (!start.workspaceTick.autoSyncFlush)
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
+    state.afterGuardedAction = [this] { sendStoredOperationsSoon(); };
     // One settings client for the window, over the keyring the rule runtime
     // verifies with.
     signedSettings_ =
@@ -257,6 +266,9 @@ void AppShellRuntime::loadStoredCategories() {
 void AppShellRuntime::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    state.afterGuardedAction = nullptr;
+    sendSoon_.cancel();
+    self_.reset();
     state.setMounted(false);
     // A workspace load paused between its slices ends now, while the
     // shell is whole.
@@ -334,6 +346,20 @@ bool AppShellRuntime::canRunRefreshKey() {
 }
 
 void AppShellRuntime::startManualSync() { static_cast<void>(triggers.runManualSync()); }
+
+void AppShellRuntime::sendStoredOperationsSoon() {
+    if (disposed_ || sendSoon_.active()) return;
+    sendSoon_ = ScheduledCall(state.clock(), Duration::zero(), [this] {
+        if (!disposed_) static_cast<void>(triggers.sendStoredOperationsNow());
+    });
+}
+
+std::function<void()> AppShellRuntime::storedOperationListener() {
+    std::weak_ptr<AppShellRuntime*> shell = self_;
+    return [shell] {
+        if (const std::shared_ptr<AppShellRuntime*> alive = shell.lock()) (*alive)->sendStoredOperationsSoon();
+    };
+}
 
 bool AppShellRuntime::handleRefreshKey() {
     if (!canRunRefreshKey()) return false;

@@ -254,6 +254,13 @@ public:
     // Unmounts the state and cancels every timer; safe without initialisation.
     void dispose();
 
+    // What was just stored goes out on the loop's next turn (once for many
+    // stores of one turn), not at the next flush; the listener a business
+    // operation store of this shell calls after each staging. Neither does
+    // anything once the shell is disposed.
+    void sendStoredOperationsSoon();
+    std::function<void()> storedOperationListener();
+
     // F5: a manual sync when the shell is mounted, a user is signed in,
     // no pull after login runs and nothing lies above the shell's view;
     // false lets the key pass.
@@ -324,6 +331,10 @@ private:
     // The signed-in administrator hook this shell registered.
     std::uint64_t administratorHook_ = 0;
     bool disposed_ = false;
+    ScheduledCall sendSoon_;
+    // Held while the shell lives: a store's listener reaches the shell only
+    // through it.
+    std::shared_ptr<AppShellRuntime*> self_ = std::make_shared<AppShellRuntime*>(this);
 };
 
 }  // namespace nurv

@@ -115,6 +115,9 @@ public:
     ShellListState lists;
     // Runs the change and redraws the shell's view.
     std::function<void(const std::function<void()>& change)> requestRebuild;
+    // Runs once each exclusive busy action has ended (the runtime sends
+    // what it stored).
+    std::function<void()> afterGuardedAction;
     ErrorDialogPresenter showErrorDialog;
 
     // --- status line ---

@@ -33,6 +33,8 @@ QCoro::Task<void> AppShellState::runExclusiveBusyAction(std::function<QCoro::Tas
     if (mounted()) {
         rebuild([this] { busy = false; });
     }
+    // What the action stored is sent now, not at the next flush.
+    if (afterGuardedAction) afterGuardedAction();
     if (reportFailure) std::rethrow_exception(reportFailure);
 }
 

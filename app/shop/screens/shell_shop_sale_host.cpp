@@ -1,6 +1,5 @@
 #include "shop/screens/shell_shop_sale_host.h"
 
-#include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "core/base/errors.h"
 #include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
@@ -12,6 +11,7 @@
 #include "shop/screens/quick_shop_sale_dialog.h"
 #include "shop/screens/saved_sale_dialogs.h"
 #include "stock/catalog/part_card.h"
+#include "sync/triggers/business_auto_confirmation.h"
 
 #include <QTimer>
 

@@ -198,6 +198,11 @@ QCoro::Task<UserRecord> saveUserOnServer(NextUserServices services, StaffEditorF
         inputs.employeePointIds = employeePointIdsOf(employee->payload);
     }
     Json body = buildUserRequestBody(inputs);
+    // Only rights the request carried are checked in the answer: a partner's
+    // or a super-administrator's account carries none, an administrator
+    // sends none.
+    const Json* sentRights = findMember(body, "permissions");
+    const bool rightsSent = sentRights != nullptr && sentRights->is_array() && !sentRights->empty();
     Json answer;
     if (inputs.create) {
         answer = co_await services.users->createUserOnServer(std::move(body));
@@ -207,7 +212,7 @@ QCoro::Task<UserRecord> saveUserOnServer(NextUserServices services, StaffEditorF
     }
     services.users->upsertServerUserItem(answer);
     const UserRecord saved = userRecordFromResponse(answer);
-    if (!isSuperAdminRoleWord(form.accountRole) &&
+    if (rightsSent && !isSuperAdminRoleWord(form.accountRole) &&
         !sameSectionRights(requested, rightsMatrixFromPermissions(saved.permissions)))
         throw StateError(kRightsNotConfirmedText);
     co_return saved;

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "rentals/operations/rules/rental_money.h"
 #include "stock/lines/stock_lines.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ namespace nurv {
 namespace {
 
 constexpr const char* kPartCardEntityType = "parts";
-
-std::string wholeRoubles(double amount) {
-    return std::to_string(static_cast<long long>(std::llround(std::isfinite(amount) ? amount : 0)));
-}
 
 // The part's stock (partStockValue) as a whole number, 0 when none.
 std::int64_t cachedPartQuantity(const Json& payload) { return parseLooseInteger(partStockValue(payload)); }
@@ -35,8 +32,9 @@ PartCardInputs partCardInputsOf(const PartStockRecord& part, std::optional<Renta
     inputs.category = partDisplayCategory(part);
     inputs.description = part.description;
     inputs.quantity = std::to_string(part.quantity);
-    inputs.purchasePrice = wholeRoubles(part.purchase_price);
-    inputs.sellingPrice = wholeRoubles(part.selling_price);
+    // The stored prices to the kopeck: a save of the card unchanged keeps them.
+    inputs.purchasePrice = formatEditAmount(part.purchase_price);
+    inputs.sellingPrice = formatEditAmount(part.selling_price);
     inputs.selectedPoint = std::move(point);
     return inputs;
 }

@@ -5,6 +5,7 @@
 #include "core/text/redaction.h"
 #include "sync/pull/failure_text.h"
 #include "sync/runs/sync_phase_failure_log.h"
+#include "sync/triggers/business_auto_confirmation.h"
 
 #include <exception>
 
@@ -94,6 +95,19 @@ QCoro::Task<void> SyncTriggers::autoSyncFlush() {
         failure = std::current_exception();
     }
     if (failure) services_.appendDebugLog(redactSecretText("auto sync flush skipped: " + failureText(failure)));
+}
+
+QCoro::Task<void> SyncTriggers::sendStoredOperationsNow() {
+    if (services_.backendKind() != BackendKind::next) co_return;
+    const std::optional<std::string> role = services_.signedInRole();
+    if (!role || normalizedKey(*role) == "partner") co_return;
+    std::int64_t pending = 0;
+    try {
+        pending = services_.countPendingOutboxEvents();
+    } catch (...) {
+        co_return;  // counting failed: the next flush sends it
+    }
+    if (pending > 0) co_await runBusinessAutoConfirmation(services_, "queued");
 }
 
 QCoro::Task<void> SyncTriggers::runBackgroundSyncTick() {

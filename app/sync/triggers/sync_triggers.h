@@ -34,6 +34,11 @@ public:
 
     // The 45 s timer's body; never fails.
     QCoro::Task<void> autoSyncFlush();
+    // After a person's action: in the next generation, what the outbox holds
+    // undelivered goes out at once in one "business_auto_confirmation" run
+    // (merged with a run already waiting), not at the next flush; never
+    // fails.
+    QCoro::Task<void> sendStoredOperationsNow();
     // One background sync step; never fails.
     QCoro::Task<void> runBackgroundSyncTick();
     // The sync button and F5 (B false), and screens confirming a saved

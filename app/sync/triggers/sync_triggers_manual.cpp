@@ -107,11 +107,12 @@ QCoro::Task<void> SyncTriggers::runNextManualSync(bool businessConfirmation) {
     if (failure) {
         services_.syncFields().lastSyncErrorCode = errorCategoryCode(failure);
         services_.appendDebugLog(redactSecretText("next:manual scheduler error=" + failureText(failure) + "\n"));
-        // The business confirmation's own 5 s wait is no lost connection.
-        if (!businessConfirmation && (isSessionRefusal(failure) || isConnectionFailure(failure))) {
-            // Said plainly in the status line: nothing is lost, the changes wait.
+        if (isSessionRefusal(failure) || isConnectionFailure(failure)) {
+            // Nothing is lost, the changes wait. A business confirmation's
+            // caller tells what became of its change (its 5 s wait ending
+            // included); a manual sync says it in the status line.
             noteSessionRefusal(failure, false);
-            if (services_.workspace().mounted) {
+            if (!businessConfirmation && services_.workspace().mounted) {
                 services_.showStatusNotice(manualSyncSummaryText(SyncNoticeCounts{}, failure));
             }
         } else {

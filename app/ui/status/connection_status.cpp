@@ -9,7 +9,12 @@ namespace {
 
 constexpr double kWideBar = 1400;
 
-long long pendingOf(const std::optional<ShellQueueCounts>& counts) { return counts ? counts->pending : 0; }
+long long pendingOf(const std::optional<ShellQueueCounts>& counts) { return counts ? counts->undelivered() : 0; }
+
+// Online with nothing undelivered but deliveries that stopped.
+bool onlyStopped(const std::optional<ShellQueueCounts>& counts) {
+    return counts && counts->undelivered() == 0 && counts->deadLetters > 0;
+}
 
 }  // namespace
 
@@ -26,6 +31,8 @@ std::string describeConnectionStatus(Nurv3ShellConnection connection, const std:
     switch (connection) {
         case Nurv3ShellConnection::online:
             if (!counts) return "На связи";
+            if (onlyStopped(counts))
+                return "Не отправлено · " + formatActionCount(counts->deadLetters) + " · нужна проверка";
             if (p == 0) return "Всё отправлено";
             return "Отправляем · " + formatActionCount(p);
         case Nurv3ShellConnection::offline:
@@ -47,6 +54,8 @@ std::string describeConnectionTooltip(Nurv3ShellConnection connection, const std
     if (connection == Nurv3ShellConnection::signInRequired) {
         return "Сервер не принял вход: выйдите и войдите снова, а изменения пока сохранены на компьютере.";
     }
+    if (connection == Nurv3ShellConnection::online && onlyStopped(counts))
+        return describeAttentionTooltip(counts->deadLetters);
     return describeConnectionStatus(connection, counts);
 }
 
@@ -59,10 +68,12 @@ std::string attentionChipText(long long deadLetters, double barWidth) {
     return barWidth >= kWideBar ? describeAttentionCount(deadLetters) : std::to_string(deadLetters);
 }
 
-StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, long long pending, const AppPalette& palette) {
+StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts,
+                                       const AppPalette& palette) {
     switch (connection) {
         case Nurv3ShellConnection::online:
-            if (pending == 0) return {palette.success, palette.successTint};
+            if (onlyStopped(counts)) return {palette.warning, palette.warningTint};
+            if (pendingOf(counts) == 0) return {palette.success, palette.successTint};
             return {palette.primaryStrong, palette.primaryTint};
         case Nurv3ShellConnection::offline:
         case Nurv3ShellConnection::signInRequired:

@@ -15,8 +15,12 @@ namespace nurv {
 struct AppPalette;
 
 struct ShellQueueCounts {
-    long long pending = 0;      // stored locally, not yet delivered
+    long long pending = 0;      // stored locally, waiting to be sent
     long long deadLetters = 0;  // delivery stopped; needs an administrator
+    long long inFlight = 0;     // out to the server, its answer not yet read
+
+    // Waiting or out to the server: not yet delivered.
+    long long undelivered() const { return pending + inFlight; }
 };
 
 // "1 действие", "3 действия", "5 действий".
@@ -36,7 +40,9 @@ struct StatusColorPair {
     QColor soft;   // the chip's fill
 };
 
-// Success only when online with nothing pending; a refused session warns.
-StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, long long pending, const AppPalette& palette);
+// Success only when online with nothing undelivered or stopped; stopped
+// deliveries alone, like a refused session, warn.
+StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts,
+                                       const AppPalette& palette);
 
 }  // namespace nurv

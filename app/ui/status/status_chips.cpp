@@ -32,7 +32,7 @@ ConnectionStatusChip::ConnectionStatusChip(Nurv3ShellConnection connection, std:
                                            QWidget* parent)
     : QWidget(parent),
       connection_(connection),
-      pending_(counts ? counts->pending : 0),
+      counts_(counts),
       text_(toQString(describeConnectionStatus(connection, counts))) {
     setObjectName(QStringLiteral("nurv3-connection"));
     setToolTip(toQString(describeConnectionTooltip(connection, counts)));
@@ -63,7 +63,7 @@ QFont ConnectionStatusChip::shownTextFont() const { return chipFont(font(), true
 QString ConnectionStatusChip::shownText() const { return shownTextBox().width() > 0 ? text_ : QString(); }
 
 void ConnectionStatusChip::paintEvent(QPaintEvent*) {
-    const StatusColorPair colors = connectionStatusColors(connection_, pending_, appPaletteOf(this));
+    const StatusColorPair colors = connectionStatusColors(connection_, counts_, appPaletteOf(this));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill(0, (height() - kChipHeight) / 2.0, width(), kChipHeight);

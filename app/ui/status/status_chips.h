@@ -36,7 +36,7 @@ protected:
 private:
     std::function<void()> action_;
     Nurv3ShellConnection connection_;
-    long long pending_;
+    std::optional<ShellQueueCounts> counts_;
     QString text_;
 };
 

@@ -132,6 +132,143 @@ TEST_F(ReportSnapshotRunTest, AnOpenShiftExpectsTheCashTheCashSectionCountsForIt
     EXPECT_DOUBLE_EQ(snapshot.shift_cash_expected, 7550);
 }
 
+// Two shifts of a day at one drawer follow each other: the day's shifts
+// start with the first one's opening and expect what the last one expects;
+// the closed one's count is the fact. Their amounts do not add.
+TEST_F(ReportSnapshotRunTest, TheShiftsOfADayAtOneDrawerSpanItTheirAmountsDoNotAdd) {
+    const char* const pointId = "b1b1b1b1-0000-4000-8000-00000000000a";
+    putRow("rental_points", pointId, {{"name", "Заречье"}});
+    putRow("cash_shifts", "shift-a",
+           {{"status", "closed"},
+            {"point_id", pointId},
+            {"date", "2025-03-05"},
+            {"opened_at", "2025-03-05T04:30:00Z"},
+            {"closed_at", "2025-03-05T06:00:00Z"},
+            {"opening_cash_amount", 5000},
+            {"cash_expected", 7550},
+            {"closing_cash_amount", 7550},
+            {"employee_id", "7"}});
+    putRow("cash_shifts", "shift-b",
+           {{"status", "open"},
+            {"point_id", pointId},
+            {"date", "2025-03-05"},
+            {"opened_at", "2025-03-05T06:30:00Z"},
+            {"opening_cash_amount", 7550},
+            {"employee_id", "7"}});
+    putRow("cash_operations", "op-1",
+           {{"type", "expense"},
+            {"amount", 1450},
+            {"payment_method", "cash"},
+            {"point_id", pointId},
+            {"shift_id", "shift-b"},
+            {"category", "Хозтовары"},
+            {"date", "2025-03-05"},
+            {"created_at", "2025-03-05T07:00:00Z"}});
+    const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");
+    const RentalPoint point{1, "Заречье", std::string(pointId)};
+    const ReportSnapshot snapshot =
+        runTask(computeReportSnapshot(&service, day, day, point, nullptr, false, false, std::nullopt));
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_start, 5000);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_expected, 6100);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_end, 7550);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total - snapshot.cash_expense_total + snapshot.cash_movement_outside_revenue,
+                     -1450);
+}
+
+// The rentals and repairs of a point's day, each with its payment rows as
+// the desk caches them.
+class ReportSnapshotMoneyRoadsTest : public ReportSnapshotRunTest {
+protected:
+    static constexpr const char* kPoint = "b1b1b1b1-0000-4000-8000-00000000000a";
+    void SetUp() override {
+        ReportSnapshotRunTest::SetUp();
+        putRow("rental_points", kPoint, {{"name", "Заречье"}});
+        putRow("bikes", "bike-1", {{"name", "Stels 1"}, {"point_id", kPoint}, {"status", "rented"}});
+        putRow("bikes", "bike-2", {{"name", "Stels 2"}, {"point_id", kPoint}, {"status", "available"}});
+    }
+    void putRental(const std::string& id, double total, const char* method, Json more = {}) {
+        Json rental{{"point_id", kPoint},
+                    {"client_id", "c-1"},
+                    {"total_amount", total},
+                    {"paid_amount", total},
+                    {"payment_method", method},
+                    {"payment_status", "paid"},
+                    {"status", "active"},
+                    {"start_time", "2025-03-05T07:00:00Z"},
+                    {"planned_end_time", "2025-03-05T11:00:00Z"}};
+        if (more.is_object()) rental.update(more);
+        putRow("rentals", id, rental);
+    }
+    void putItem(const std::string& id, const std::string& rental, const std::string& bike, const char* status) {
+        putRow("rental_items", id, {{"rental_id", rental}, {"bike_id", bike}, {"status", status}});
+    }
+    void putPayment(const std::string& id, const char* entityType, const std::string& entity, double amount,
+                    const char* method, const char* status = "completed") {
+        putRow("cash_operations", id,
+               {{"type", "income"},
+                {"amount", amount},
+                {"payment_method", method},
+                {"point_id", kPoint},
+                {"entity_type", entityType},
+                {"entity_id", entity},
+                {"status", status},
+                {"category", "Прокат"},
+                {"date", "2025-03-05"},
+                {"created_at", "2025-03-05T07:00:00Z"}});
+    }
+    ReportSnapshot pointDay() {
+        const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");
+        const RentalPoint point{1, "Заречье", std::string(kPoint)};
+        return runTask(computeReportSnapshot(&service, day, day, point, nullptr, false, false, std::nullopt));
+    }
+};
+
+// An annulled rental runs no more and its cancelled payment moved no money:
+// neither is among the day's rentals, revenue or payments.
+TEST_F(ReportSnapshotMoneyRoadsTest, AnAnnulledRentalAndItsCancelledPaymentCountInNoFigure) {
+    putRental("r-kept", 1000, "cash");
+    putItem("i-kept", "r-kept", "bike-1", "active");
+    putPayment("p-kept", "rental", "r-kept", 1000, "cash");
+    putRental("r-annulled", 550, "card",
+              {{"annulment", {{"status", "annulled"}, {"annulled_at", "2025-03-05T08:00:00Z"}}}});
+    putItem("i-annulled", "r-annulled", "bike-2", "cancelled");
+    putPayment("p-annulled", "rental", "r-annulled", 550, "card", "cancelled");
+    const ReportSnapshot snapshot = pointDay();
+    EXPECT_EQ(snapshot.rental_count, 1);
+    EXPECT_EQ(snapshot.active_rentals, 1);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 1000);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 1000);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1000);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 0);
+}
+
+// A rental and a repair paid by two methods ("mixed") count in the
+// payments by their own rows: the methods add up to the revenue.
+TEST_F(ReportSnapshotMoneyRoadsTest, ARentalAndARepairPaidByTwoMethodsCountByTheirRows) {
+    putRental("r-mixed", 1200, "mixed");
+    putItem("i-mixed", "r-mixed", "bike-1", "active");
+    putPayment("p-cash", "rental", "r-mixed", 700, "cash");
+    putPayment("p-card", "rental", "r-mixed", 500, "card");
+    putRow("repairs", "rep-1",
+           {{"point_id", kPoint},
+            {"client_id", "c-1"},
+            {"total_amount", 950},
+            {"paid_amount", 950},
+            {"payment_method", "mixed"},
+            {"payment_status", "paid"},
+            {"status", "issued"},
+            {"created_at", "2025-03-05T07:30:00Z"},
+            {"closed_at", "2025-03-05T08:30:00Z"}});
+    putPayment("p-pre", "repair_prepayment", "rep-1", 350.5, "cash");
+    putPayment("p-rest-cash", "repair_issue_payment", "rep-1", 300, "cash");
+    putPayment("p-rest-card", "repair_issue_payment", "rep-1", 299.5, "card");
+    const ReportSnapshot snapshot = pointDay();
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 2150);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1350.5);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 799.5);
+    EXPECT_DOUBLE_EQ(snapshot.transfer_income_total, 0);
+}
+
 TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {
     eventsToStore = 1;
     const ReportSnapshot snapshot = runTask(run(std::nullopt));

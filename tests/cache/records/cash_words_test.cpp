@@ -201,6 +201,10 @@ TEST(CashWords, DirectionAndLabelOfCachedPayloads) {
     EXPECT_EQ(cashDirectionOfPayload(Json{{"type", "refund"}}), std::nullopt);
     EXPECT_EQ(cashDirectionOfPayload(Json::object()), std::nullopt);
     EXPECT_EQ(cashDirectionOfPayload(Json("income")), std::nullopt);
+    // A cancelled payment (an annulled rental's) moved no money.
+    for (const char* status : {"cancelled", " Canceled ", "void"})
+        EXPECT_EQ(cashDirectionOfPayload(Json{{"type", "income"}, {"status", status}}), std::nullopt) << status;
+    EXPECT_EQ(cashDirectionOfPayload(Json{{"type", "income"}, {"status", "completed"}}), "income");
     EXPECT_EQ(paymentLabelOfPayload(Json{{"payment_type_display", "  "}, {"payment_method", " card "}}), "card");
     EXPECT_EQ(paymentLabelOfPayload(Json{{"payment_type_display", " Карта "}, {"payment_method", "cash"}}), "Карта");
     EXPECT_EQ(paymentLabelOfPayload(Json::object()), "");

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/errors_http.h"
 #include "core/errors/server_rejection_rules.h"
 
 #include <gtest/gtest.h>
@@ -367,6 +368,16 @@ TEST(ServerRejectionTest, CaughtFailuresUseTheirText) {
     EXPECT_EQ(describeServerRejection(std::make_exception_ptr(std::runtime_error("плохо"))), "плохо");
     EXPECT_EQ(describeServerRejection(std::make_exception_ptr(42)), kUnknownRejectionText);
     EXPECT_EQ(describeServerRejection(std::exception_ptr()), kUnknownRejectionText);
+}
+
+// No answer at all reads as the person's sentence for it, never the
+// program's own English words (a business confirmation's 5 s wait).
+TEST(ServerRejectionTest, ADeadlineOrNoConnectionIsSaidInRussian) {
+    const DeadlineExceededError late("Business confirmation sync did not finish within 5 s");
+    EXPECT_EQ(describeServerRejection(late), "Сервер не ответил вовремя. Повторите попытку.");
+    EXPECT_EQ(describeServerRejection(std::make_exception_ptr(late)), "Сервер не ответил вовремя. Повторите попытку.");
+    EXPECT_EQ(describeServerRejection(std::make_exception_ptr(HttpClientError("Connection refused"))),
+              "Нет связи с сервером. Проверьте подключение и повторите попытку.");
 }
 
 }  // namespace

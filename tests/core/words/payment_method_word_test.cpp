@@ -53,6 +53,8 @@ TEST(CashSourceTypeWord, EverySourceTheProgramWritesReadsAsAWord) {
                              "repair_aggregate_payment",
                              "repair_financial_split",
                              "repair_financial_reclassification",
+                             "rental_financial_reclassification",
+                             "rental_admin_correction",
                              "salary_payout",
                              "salary_payment",
                              "payroll_payout",

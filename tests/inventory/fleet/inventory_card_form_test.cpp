@@ -72,7 +72,7 @@ TEST(InventoryCardForm, SelectingAnItemFillsTheFormEvenWithoutItsCategoryTariff)
     ASSERT_TRUE(form.editedItem);
     EXPECT_EQ(form.editedItem->id, 5);
     EXPECT_EQ(form.category, kMountainId);
-    EXPECT_EQ(form.price, "750");
+    EXPECT_EQ(form.price, "749.60");
     EXPECT_EQ(form.size, "L");
     EXPECT_EQ(form.description, "Для горных трасс");
     EXPECT_TRUE(form.hasChildSeat);

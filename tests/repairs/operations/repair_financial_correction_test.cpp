@@ -149,8 +149,16 @@ TEST_F(RepairFinancialCorrectionTest, LinesTotalsAndSplitsOfThePayload) {
     EXPECT_EQ(checked.payload.at("adjustment_cash_operation_id"), uuid5("repair_financial_correction:cash_adjustment"));
 }
 
+// The repair was paid in an earlier, closed shift, whose till counted the
+// 1000: its row stays there, and the correction writes only the difference,
+// so the cash the repair holds falls by the refund alone (1000 − 200 − 200
+// + 200).
 TEST_F(RepairFinancialCorrectionTest, PaidCashRepairCorrectedDownWithASplit) {
     seedIssuedPaidRepair();
+    constexpr const char* kClosedShift = "5eed0002-0000-4000-8000-000000000002";
+    Json paid = payloadOf("cash_operations", kIssuePayment);
+    paid["shift_id"] = kClosedShift;
+    seedRow("cash_operations", kIssuePayment, paid);
     RepairFinancialCorrectionInputs inputs = correctionTo(800);
     inputs.paidAmount = 800;
     inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
@@ -158,20 +166,19 @@ TEST_F(RepairFinancialCorrectionTest, PaidCashRepairCorrectedDownWithASplit) {
     inputs.adjustmentMethod = "cash";
     EXPECT_EQ(buildRepairFinancialCorrection(*store, inputs).operationId, kCorrectionOperation);
 
-    EXPECT_EQ(sqlite3Output(file(), std::string("SELECT operation FROM next_entity_cache WHERE entity_id = '") +
-                                        kIssuePayment + "'"),
-              "delete");
     const std::string split = uuid5("repair_financial_correction:payment_split:cash");
     const std::string refund = uuid5("repair_financial_correction:cash_adjustment");
     const std::string compensation = uuid5("repair-financial-adjustment-compensation-cash");
     const std::string rows = sqlite3Output(
         file(),
         "SELECT entity_id, json_extract(payload_json, '$.type'), json_extract(payload_json, '$.entity_type'), "
-        "json_extract(payload_json, '$.amount') FROM next_entity_cache WHERE entity_type = 'cash_operations' "
-        "AND operation <> 'delete' ORDER BY json_extract(payload_json, '$.entity_type'), "
-        "json_extract(payload_json, '$.type')");
-    EXPECT_EQ(rows, compensation + "|income|repair_financial_reclassification|200.0\n" + split +
-                        "|income|repair_financial_split|800.0\n" + refund + "|expense|repair_refund|200.0");
+        "json_extract(payload_json, '$.amount'), coalesce(json_extract(payload_json, '$.shift_id'), '-') FROM "
+        "next_entity_cache WHERE entity_type = 'cash_operations' AND operation <> 'delete' ORDER BY "
+        "json_extract(payload_json, '$.entity_type'), json_extract(payload_json, '$.type')");
+    EXPECT_EQ(rows, compensation + "|income|repair_financial_reclassification|200.0|-\n" + split +
+                        "|expense|repair_financial_split|200.0|-\n" + kIssuePayment +
+                        "|income|repair_issue_payment|1000|" + kClosedShift + "\n" + refund +
+                        "|expense|repair_refund|200.0|-");
     const Json repair = payloadOf("repairs", kRepairId);
     EXPECT_EQ(repair.at("paid_amount"), 800);
     EXPECT_EQ(repair.at("payment_status"), "paid");

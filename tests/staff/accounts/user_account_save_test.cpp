@@ -237,6 +237,23 @@ TEST_F(UserAccountServerTest, RightsTheServerDidNotKeepFailTheSaveButStayCached)
     EXPECT_EQ(cache->queryEntityCacheRows("users").size(), 1u);
 }
 
+// A partner's account carries no rights: the answer with the created
+// account is the success, whatever rights the form's matrix held.
+TEST_F(UserAccountServerTest, APartnerAccountWithoutRightsIsSavedWhenTheAnswerCarriesIt) {
+    server.route("POST", "/api/users", [](const RecordedRequest& request) { return answerFor(request); });
+    StaffEditorForm partner = newAccount();
+    partner.accountLogin = "velopark";
+    partner.accountRole = "partner";
+    partner.linkedEmployeeId.reset();
+    StartedTask<UserRecord> task(saveUserOnServer({users.get(), cache.get(), store.get()}, partner));
+    settle(task);
+    ASSERT_EQ(failureText(task), "");
+    EXPECT_EQ(Json::parse(server.requests().at(0).body)["permissions"], Json::array());
+    EXPECT_EQ(task.result().local_ref, "u-9");
+    EXPECT_EQ(task.result().role, "partner");
+    EXPECT_EQ(cache->queryEntityCacheRows("users").size(), 1u);
+}
+
 TEST_F(UserAccountServerTest, AnEmployeeMissingFromTheCacheStopsBeforeAnyRequest) {
     StaffEditorForm form = newAccount();
     form.linkedEmployeeId = 12345;

@@ -54,14 +54,19 @@ struct SnapshotScript {
     bool answer = true;
     bool fromCache = false;
     std::vector<std::string> asked;
+    double paidOut = 0;  // the server's payouts of the month, for each employee
 };
 
 QCoro::Task<PayrollCalculationsSnapshot> scriptedSnapshot(std::shared_ptr<SnapshotScript> script, std::string month,
                                                           bool) {
     script->asked.push_back(month);
     if (!script->answer) throw StateError("Нет связи с сервером и нет проверенного снимка за этот месяц.");
-    PayrollCalculationsSnapshot snapshot =
-        parsePayrollSnapshot(testing::snapshotJson(month, {kIvan, kOlga}), Instant(), script->fromCache);
+    Json answer = testing::snapshotJson(month, {kIvan, kOlga});
+    for (Json& item : answer["items"]) {
+        item["payouts_amount"] = script->paidOut;
+        item["remaining_amount"] = item["remaining_amount"].get<double>() - script->paidOut;
+    }
+    PayrollCalculationsSnapshot snapshot = parsePayrollSnapshot(answer, Instant(), script->fromCache);
     co_return snapshot;
 }
 
@@ -251,6 +256,39 @@ TEST_F(PayrollScreenTest, PendingViewUntilTheMonthsSnapshotThenTheRows) {
     settle();
     EXPECT_NE(child(view.get(), "payroll-server-snapshot-error"), nullptr);
     EXPECT_EQ(view->state().monthText, "01.11.2026");
+}
+
+// A salary paid from the card: once the payout is done the card reads the
+// server's month again, shows it paid and offers no second payout.
+TEST_F(PayrollScreenTest, APaidSalaryShowsPaidOnTheCardAtOnce) {
+    std::vector<std::string> paid;
+    const auto payingInputs = [this, &paid] {
+        PayrollScreen screen = inputs();
+        auto s = script;
+        screen.openSalaryPayout = [s, &paid](EmployeeRecord employee, double amount, Instant) -> QCoro::Task<void> {
+            paid.push_back(employee.name + " " + formatRublesExact(amount));
+            s->paidOut = 4000;  // the server applied the payout of both months
+            co_return;
+        };
+        return screen;
+    };
+    auto view = std::make_unique<PayrollScreenView>(payingInputs, clock);
+    registerAppPalette(view.get(), false);
+    view->resize(1400, 760);
+    view->show();
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(view.get()));
+    settle();
+    ASSERT_NE(child(view.get(), "payroll-card-pay"), nullptr);
+    const QString before = child<QPushButton>(view.get(), "payroll-card-pay")->text();
+    EXPECT_TRUE(before.startsWith(QStringLiteral("Выплатить зарплату"))) << before.toStdString();
+    const std::size_t asked = script->asked.size();
+    QTest::mouseClick(child(view.get(), "payroll-card-pay"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_GT(script->asked.size(), asked) << "the month is read again after the payout";
+    EXPECT_EQ(child<QPushButton>(view.get(), "payroll-card-pay")->text(), QStringLiteral("Проверить серверный расчёт"));
+    EXPECT_EQ(paid.front(), "Иван Петров " + formatRublesExact(8000)) << "the month and September's debt";
+    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "to-pay"), toQString(formatRublesExact(0)));
 }
 
 TEST_F(PayrollScreenTest, StoredSnapshotShowsTheStaleBannerAndFilterLeavesOneRow) {

@@ -57,6 +57,66 @@ TEST_F(SyncTriggersTest, InLegacyModeAnEmptyQueueSendsNothingAndAFullOneIsSent) 
     EXPECT_TRUE(shell.runs.empty()) << "the legacy generation never asks the coalescer";
 }
 
+// What a person's action stored goes out at once in one business
+// confirmation run, even in the quiet after the action that postpones the
+// flush; with nothing stored, in the legacy generation, for a partner or
+// with nobody signed in, nothing runs.
+TEST_F(SyncTriggersTest, AnActionsStoredOperationsAreSentAtOnceNotAtTheNextFlush) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::FakeTriggerShell&)> setUp;
+        bool runs;
+    };
+    const std::vector<Case> cases{
+        {"one stored", [](testing::FakeTriggerShell& s) { s.pendingEvents = 1; }, true},
+        {"busy and just ended",
+         [](testing::FakeTriggerShell& s) {
+             s.pendingEvents = 3;
+             s.workspaceState.lastGuardedActionEndedAt = s.fakeClock().now();
+         },
+         true},
+        {"nothing stored", [](testing::FakeTriggerShell& s) { s.pendingEvents = 0; }, false},
+        {"count fails",
+         [](testing::FakeTriggerShell& s) {
+             s.pendingEvents = 1;
+             s.countFails = true;
+         },
+         false},
+        {"legacy",
+         [](testing::FakeTriggerShell& s) {
+             s.pendingEvents = 1;
+             s.kind = BackendKind::legacy;
+         },
+         false},
+        {"partner",
+         [](testing::FakeTriggerShell& s) {
+             s.pendingEvents = 1;
+             s.role = " Partner ";
+         },
+         false},
+        {"signed out",
+         [](testing::FakeTriggerShell& s) {
+             s.pendingEvents = 1;
+             s.role.reset();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeTriggerShell fresh;
+        SyncTriggers own{fresh};
+        c.setUp(fresh);
+        testing::runTask(own.sendStoredOperationsNow());
+        if (!c.runs) {
+            EXPECT_TRUE(fresh.runs.empty());
+            continue;
+        }
+        ASSERT_EQ(fresh.runs.size(), 1u);
+        EXPECT_EQ(fresh.runs[0]->request, (SyncRunRequest{true, false, false, "business_auto_confirmation"}));
+        EXPECT_EQ(fresh.reports, std::vector<std::string>{"business_auto_confirmation:-1"});
+    }
+}
+
 TEST_F(SyncTriggersTest, AGuardedActionThatEndedLessThan15sAgoPostponesTheFlush) {
     struct Case {
         Duration endedAgo;
@@ -296,7 +356,9 @@ TEST_F(SyncTriggersTest, AManualSyncThatFailsOfflineOrRefusedSaysSoInOneSentence
     EXPECT_TRUE(shell.fields.sessionRefused);
 }
 
-TEST_F(SyncTriggersTest, ABusinessConfirmationWaitsAtMost5sAndReportsTheTimeOut) {
+// The wait ends after 5 s with no dialog of its own (it would read in
+// English): the screen that asked tells what became of its change.
+TEST_F(SyncTriggersTest, ABusinessConfirmationWaitsAtMost5sAndLeavesTheOutcomeToItsCaller) {
     shell.holdRuns = true;
     StartedTask<void> confirmation(triggers.runManualSync(true));
     testing::spinUntil([&] { return shell.runs.size() == 1; });
@@ -304,7 +366,8 @@ TEST_F(SyncTriggersTest, ABusinessConfirmationWaitsAtMost5sAndReportsTheTimeOut)
     clock().advance(5s);
     testing::spinUntil([&] { return confirmation.done(); });
     ASSERT_TRUE(confirmation.done());
-    EXPECT_EQ(shell.errors, std::vector<std::string>{"Синхронизация не завершена"});
+    EXPECT_TRUE(shell.errors.empty());
+    EXPECT_TRUE(shell.notices.empty());
     EXPECT_EQ(shell.fields.lastSyncErrorCode, "timeout");
     EXPECT_FALSE(shell.fields.manualSyncInProgress);
     ASSERT_FALSE(shell.log.empty());

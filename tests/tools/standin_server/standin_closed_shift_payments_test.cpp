@@ -1,0 +1,324 @@
+// Every writer that restates an order's payment, run over a payment taken
+// in an earlier shift that is closed now: the desk applies the operation to
+// its own cache and queues it, the stand-in carries out the queued payload
+// over the same rows. On both sides the closed shift keeps its rows as they
+// were (its till counted them), the open shift gets only the difference,
+// and the drawer moves by that difference alone, the same on both sides.
+
+#include "standin_cash_drawer.h"
+#include "standin_operations.h"
+#include "standin_state.h"
+
+#include "cash/shifts/checks/cash_drawer_effect.h"
+#include "core/json/canonical_json.h"
+#include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
+#include "rentals/changes/corrections/build_rental_amount_correction_operation.h"
+#include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
+#include "repairs/operations/correction/repair_financial_correction.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "rental_seed_fixture.h"
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+using testing::kSeedBikeA;
+using testing::kSeedClient;
+using testing::kSeedEmployee;
+using testing::kSeedItemA;
+using testing::kSeedPoint;
+using testing::kSeedRental;
+
+const char* const kClosedShiftCorrection = "0c0c0c0c-0000-4000-8000-0000000000a1";
+const char* const kClosedShift = "5eed0002-0000-4000-8000-000000000002";
+const char* const kOpenShift = "5eed0001-0000-4000-8000-000000000001";
+const char* const kClosedShiftPayment = "ca5ca5ca-0000-4000-8000-0000000000a1";
+const char* const kRepair = "d5d5d5d5-0000-4000-8000-000000000005";
+const char* const kRepairLine = "3a3a3a3a-0000-4000-8000-00000000000a";
+const char* const kService = "1a1a1a1a-0000-4000-8000-00000000000a";
+
+class StandinClosedShiftPaymentsTest : public testing::RentalSeedTest {
+public:
+    BusinessOperationStore* operations() { return store.get(); }
+    Instant at() const { return *Instant::parseIso8601("2026-01-02T09:00:00Z"); }
+
+    // The administrator's own open shift at the point.
+    EmployeeShiftRecord openShift() const {
+        EmployeeShiftRecord shift;
+        shift.id = 1;
+        shift.employee_id = admin.employeeId;
+        shift.point_id = kSeedPoint;
+        shift.point_name = point.name;
+        shift.date = "2026-01-02";
+        shift.status = "active";
+        shift.started_at = "2026-01-02T08:00:00Z";
+        shift.local_shift_id = kOpenShift;
+        return shift;
+    }
+
+    // The two shifts, and the order's payment of `amount` by `method` taken
+    // in the closed one.
+    void seedShiftsAndPayment(const std::string& entityType, const std::string& orderId, double amount,
+                              const std::string& method) {
+        seedRow("cash_shifts", kClosedShift,
+                Json{{"id", kClosedShift}, {"point_id", kSeedPoint}, {"status", "closed"}, {"date", "2026-01-01"}});
+        seedRow("cash_shifts", kOpenShift,
+                Json{{"id", kOpenShift}, {"point_id", kSeedPoint}, {"status", "active"}, {"date", "2026-01-02"}});
+        seedRow("cash_operations", kClosedShiftPayment,
+                Json{{"id", kClosedShiftPayment},
+                     {"type", "income"},
+                     {"category", "Оплата"},
+                     {"amount", amount},
+                     {"payment_method", method},
+                     {"point_id", kSeedPoint},
+                     {"shift_id", kClosedShift},
+                     {"entity_type", entityType},
+                     {"entity_id", orderId}});
+    }
+    void seedRental(double paid) {
+        seedRow("bikes", kSeedBikeA,
+                Json{{"id", kSeedBikeA}, {"point_id", kSeedPoint}, {"category", "adult"}, {"status", "rented"}});
+        seedRow("rentals", kSeedRental,
+                Json{{"id", kSeedRental},
+                     {"point_id", kSeedPoint},
+                     {"client_id", kSeedClient},
+                     {"status", "active"},
+                     {"total_amount", paid},
+                     {"paid_amount", paid},
+                     {"payment_method", "cash"},
+                     {"payment_status", "paid"}});
+        seedRow("rental_items", kSeedItemA,
+                Json{{"id", kSeedItemA},
+                     {"rental_id", kSeedRental},
+                     {"bike_id", kSeedBikeA},
+                     {"price", paid},
+                     {"status", "active"}});
+        seedShiftsAndPayment("rental", kSeedRental, paid, "cash");
+    }
+    void seedRepair(double paid) {
+        seedRow("clients", kSeedClient, Json{{"id", kSeedClient}, {"name", "Клиент"}, {"balance", 0.0}});
+        seedRow("repairs", kRepair,
+                Json{{"id", kRepair},
+                     {"status", "issued"},
+                     {"point_id", kSeedPoint},
+                     {"client_id", kSeedClient},
+                     {"total_amount", paid},
+                     {"paid_amount", paid},
+                     {"payment_status", "paid"},
+                     {"payment_method", "cash"}});
+        seedRow("repair_services", kRepairLine,
+                Json{{"id", kRepairLine},
+                     {"repair_id", kRepair},
+                     {"service_id", kService},
+                     {"service_name", "Настройка"},
+                     {"qty", 1},
+                     {"price", paid}});
+        seedShiftsAndPayment("repair_issue_payment", kRepair, paid, "cash");
+    }
+
+    // The stand-in over the desk's rows as they are before the operation,
+    // its drawer counted when the open shift opened.
+    void startStandin() {
+        Json tables = Json::object();
+        for (const Json& row : db().query("SELECT entity_type, payload_json FROM next_entity_cache WHERE operation <> "
+                                          "'delete'")) {
+            tables[row.at("entity_type").get<std::string>()].push_back(
+                tryParseJson(row.at("payload_json").get<std::string>()).value());
+        }
+        const Json seed{{"accounts", Json::array()}, {"seed_anchor", "2026-01-02T09:00:00Z"}, {"tables", tables}};
+        standin.emplace(standin::StandinState::create(tempPath("standin.json"),
+                                                      standin::stateFromSeed(seed, at(), "20260102-0a1b2c3d")));
+        standin::resetCashDrawer(*standin, kSeedPoint, 7550, "2026-01-02T08:00:00Z");
+    }
+
+    std::string carryOutQueued() {
+        const Json payload =
+            tryParseJson(db().queryValue("SELECT payload_json FROM next_outbox_events").get<std::string>()).value();
+        const Json command{{"event_id", "e-1"},
+                           {"operation_id", payload.at("id")},
+                           {"kind", payload.at("kind")},
+                           {"operation", "create"},
+                           {"payload", payload},
+                           {"payload_hash", canonicalJsonSha256(payload)},
+                           {"revision", 1}};
+        const Json answer =
+            standin::applySubmittedCommands(*standin, {{"commands", Json::array({command})}},
+                                            standin::OperationActor{"u-super", "super_admin", kSeedEmployee}, at());
+        const Json result = answer.at("results").at(0);
+        return result.at("outcome").get<std::string>() + " " + result.dump();
+    }
+
+    // id -> "shift|type|kopecks|method" of the live cash rows.
+    using Rows = std::map<std::string, std::string>;
+    static std::string rowKey(const Json& row) {
+        const Json shift = row.value("shift_id", Json());
+        return (shift.is_string() ? shift.get<std::string>() : std::string("-")) + "|" + row.value("type", "") + "|" +
+               std::to_string(moneyToKopecks(toDoubleLenient(row.value("amount", Json())))) + "|" +
+               row.value("payment_method", "");
+    }
+    Rows deskRows() {
+        Rows rows;
+        for (const Json& row : db().query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
+                                          "'cash_operations' AND operation <> 'delete'")) {
+            rows[row.at("entity_id").get<std::string>()] =
+                rowKey(tryParseJson(row.at("payload_json").get<std::string>()).value());
+        }
+        return rows;
+    }
+    Rows standinRows() {
+        Rows rows;
+        for (const Json& row : standin->liveTables({"cash_operations"}).value("cash_operations", Json::array()))
+            rows[row.value("id", "")] = rowKey(row);
+        return rows;
+    }
+    // What the desk's rows of the open shift (or of none) move through its
+    // drawer, in kopecks.
+    std::int64_t deskDrawerMove() {
+        std::int64_t kopecks = 0;
+        for (const Json& row : db().query("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                          "'cash_operations' AND operation <> 'delete'")) {
+            const Json payload = tryParseJson(row.at("payload_json").get<std::string>()).value();
+            if (payload.value("shift_id", Json()) == Json(kClosedShift)) continue;
+            kopecks += moneyToKopecks(cashDrawerEffectOfRow("cash_operations", payload).cashDelta);
+        }
+        return kopecks;
+    }
+
+    std::optional<standin::StandinState> standin;
+};
+
+RentalAdminCorrectionInputs rentalCorrection(StandinClosedShiftPaymentsTest& t, double paid,
+                                             std::vector<PaymentMethodAmount> split, const char* adjustment) {
+    RentalAdminCorrectionInputs in;
+    in.actor = &t.admin;
+    in.operationId = kClosedShiftCorrection;
+    in.rentalId = kSeedRental;
+    in.expectedRevision = 1;
+    in.operatorEmployee = t.employee;
+    in.point = t.point;
+    in.shift = t.openShift();
+    in.reason = "Ошибка кассира";
+    in.items = {RentalItemState{kSeedItemA, kSeedBikeA, paid, "active", std::nullopt, std::nullopt}};
+    in.totalAmount = paid;
+    in.paidAmount = paid;
+    in.currentComposition = {PaymentMethodAmount{"cash", 800}};
+    in.newComposition = std::move(split);
+    if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
+    in.operationTime = t.at();
+    return in;
+}
+
+RepairFinancialCorrectionInputs repairCorrection(StandinClosedShiftPaymentsTest& t, double total, double paid,
+                                                 std::vector<PaymentMethodAmount> split, const char* adjustment) {
+    RepairFinancialCorrectionInputs in;
+    in.login = &t.admin;
+    in.operationId = kClosedShiftCorrection;
+    in.repairId = kRepair;
+    in.expectedRevision = 1;
+    in.point = t.point;
+    in.employee = t.employee;
+    in.shift = t.openShift();
+    in.occurredAt = t.at();
+    in.services = {RepairServiceLine{kRepairLine, kService, "Настройка", 1, total}};
+    in.totalAmount = total;
+    in.paidAmount = paid;
+    in.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 800}};
+    in.newSplit = std::move(split);
+    if (adjustment != nullptr) in.adjustmentMethod = adjustment;
+    in.reason = "Скидка постоянному клиенту";
+    in.workDescription = "Настройка";
+    return in;
+}
+
+TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBooksTheDifferenceInTheOpenShift) {
+    struct Case {
+        const char* name;
+        std::function<void(StandinClosedShiftPaymentsTest&)> seed;
+        std::function<void(StandinClosedShiftPaymentsTest&)> write;
+        std::int64_t drawerMove;  // kopecks, the open shift's cash
+    };
+    const std::vector<Case> cases = {
+        {"rental correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRental(800); },
+         [](auto& t) {
+             testing::runTask(buildRentalAdminCorrectionOperation(t.operations(),
+                                                                  rentalCorrection(t, 700, {{"cash", 700}}, "cash")));
+         },
+         -10000},
+        {"rental correction, the 800 moved from cash to the card", [](auto& t) { t.seedRental(800); },
+         [](auto& t) {
+             RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"card", 800}}, nullptr);
+             in.paymentAllocationOnly = true;  // an allocation names no shift: its rows are the point's
+             in.shift.reset();
+             testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
+         },
+         -80000},
+        {"rental amount correction, club card, 80 back in cash", [](auto& t) { t.seedRental(800); },
+         [](auto& t) {
+             RentalAmountCorrectionInputs in;
+             in.login = &t.admin;
+             in.adjustmentPaymentMethod = "cash";
+             in.clubCardApplied = true;
+             in.expectedRevision = 1;
+             in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 720, 3, std::nullopt, std::nullopt}};
+             in.employee = t.employee;
+             in.point = t.point;
+             in.shift = t.openShift();
+             in.reason = "Клубная карта клиента";
+             in.rentalId = kSeedRental;
+             testing::runTask(buildRentalAmountCorrectionOperation(t.operations(), in));
+         },
+         -8000},
+        {"repair correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRepair(800); },
+         [](auto& t) {
+             buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 700, 700, {{"cash", 700}}, "cash"));
+         },
+         -10000},
+        {"repair correction, the 800 moved from cash to the card", [](auto& t) { t.seedRepair(800); },
+         [](auto& t) {
+             buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 800, 800, {{"card", 800}}, nullptr));
+         },
+         -80000},
+        {"repair correction, price raised to 900, 100 more in cash", [](auto& t) { t.seedRepair(800); },
+         [](auto& t) {
+             buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 900, 900, {{"cash", 900}}, "cash"));
+         },
+         10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.seed(*this);
+        startStandin();
+        const std::string closedRow = deskRows().at(kClosedShiftPayment);
+        const std::int64_t standinBefore = moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount);
+        ASSERT_NO_THROW(c.write(*this));
+        const std::string outcome = carryOutQueued();
+        ASSERT_TRUE(outcome.starts_with("applied")) << outcome;
+
+        const Rows desk = deskRows();
+        const Rows server = standinRows();
+        ASSERT_TRUE(desk.contains(kClosedShiftPayment));
+        EXPECT_EQ(desk.at(kClosedShiftPayment), closedRow);
+        ASSERT_TRUE(server.contains(kClosedShiftPayment));
+        EXPECT_EQ(server.at(kClosedShiftPayment), closedRow);
+        for (const auto& [id, row] : desk) {
+            if (id == kClosedShiftPayment) continue;
+            EXPECT_FALSE(row.starts_with(kClosedShift)) << id << " " << row;
+        }
+        EXPECT_EQ(server, desk);
+        EXPECT_EQ(deskDrawerMove(), c.drawerMove);
+        EXPECT_EQ(moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount) - standinBefore,
+                  c.drawerMove);
+    }
+}
+
+}  // namespace
+}  // namespace nurv

@@ -359,6 +359,55 @@ TEST_F(StandinOperationsTest, ADiscrepancyHoldsTheShiftUntilTheSuperAdministrato
               std::llround(counted * 100));
 }
 
+// A count equal to the drawer records no discrepancy, even when the desk
+// believed otherwise: the shift closes at it.
+TEST_F(StandinOperationsTest, ACountEqualToTheDrawerClosesTheShiftWithoutADiscrepancy) {
+    const double held = drawer();
+    const Json closed = submit("cash_shift_close", {{"shift_id", shift},
+                                                    {"observed_expected_amount", held + 300},
+                                                    {"observed_actual_amount", held},
+                                                    {"employee_decision", "discrepancy"}});
+    ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "closed");
+    EXPECT_FALSE(payloadOf("cash_shifts", shift).contains("close_discrepancy"));
+}
+
+// «Выровнять как есть» with no change settles a recorded discrepancy and
+// writes no cash row; with nothing to settle, or as a debt, it is refused.
+TEST_F(StandinOperationsTest, ANoChangeAlignmentSettlesARecordedDiscrepancyAsItStands) {
+    const double held = drawer();
+    const auto adjust = [&](const std::string& operation, const char* mode) {
+        Json sent = command("e-" + operation, "cash_drawer_adjustment",
+                            Json{{"point_id", point},
+                                 {"id", operation},
+                                 {"occurred_at", "2026-12-17T11:00:00Z"},
+                                 {"difference", 0},
+                                 {"reason", "Пересчитано, всё сходится"},
+                                 {"mode", mode}});
+        sent["operation_id"] = operation;
+        sent["payload_hash"] = canonicalJsonSha256(sent["payload"]);
+        return standin::applySubmittedCommands(*state, {{"commands", {sent}}}, kSuperAdministrator, standinNow())
+            .at("results")
+            .at(0);
+    };
+    EXPECT_EQ(codeOf(adjust("0add0000-0000-4000-8000-000000000010", "align")), "payload_validation_error")
+        << "nothing to settle";
+    ASSERT_EQ(submit("cash_shift_close",
+                     {{"shift_id", shift}, {"observed_actual_amount", held - 1}, {"employee_decision", "discrepancy"}})
+                  .at("outcome"),
+              "applied");
+    EXPECT_EQ(codeOf(adjust("0add0000-0000-4000-8000-000000000011", "employee_debt")), "payload_validation_error");
+    const std::string operation = "0add0000-0000-4000-8000-000000000012";
+    const Json settled = adjust(operation, "align");
+    ASSERT_EQ(settled.at("outcome"), "applied") << settled.dump();
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("close_discrepancy").at("status"), "resolved");
+    EXPECT_FALSE(state->entity("cash_operations", deriveNameBasedUuid(operation, "cash_drawer_adjustment")));
+    EXPECT_EQ(std::llround(drawer() * 100), std::llround(held * 100));
+    const Json closed = submit(
+        "cash_shift_close", {{"shift_id", shift}, {"observed_actual_amount", held}, {"employee_decision", "matches"}});
+    EXPECT_EQ(closed.at("outcome"), "applied") << closed.dump();
+}
+
 // An encashment takes no more cash than the drawer holds: one kopeck more is
 // refused with nothing written, the whole drawer is taken.
 TEST_F(StandinOperationsTest, AnEncashmentTakesNoMoreThanTheDrawerHolds) {
@@ -517,7 +566,7 @@ TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
     for (const Json& row : tables.at("cash_operations"))
         if (row.value("entity_id", "") == "rep-new")
             live.insert(row.value("payment_method", "") + "|" + row.at("amount").dump());
-    EXPECT_EQ(live, (std::multiset<std::string>{"card|200", "cash|300"}));
+    EXPECT_EQ(live, (std::multiset<std::string>{"card|200.0", "cash|300.0"}));
     EXPECT_EQ(payloadOf("repairs", "rep-new").value("payment_method", ""), "mixed");
 }
 

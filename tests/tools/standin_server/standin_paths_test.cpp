@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/canonical_json.h"
+
 #include "support/standin_http.h"
 #include "support/standin_process.h"
 #include "support/standin_seed_ids.h"
@@ -95,6 +97,38 @@ TEST_F(StandinPathsTest, TheDrawerOfAPointNamesItsOpenShiftAndItsCash) {
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + point).status, 401);
 }
 
+// A deletion takes its cash out of the drawer and moves the drawer's version
+// on: a desk that keeps the newer of two readings takes the one after it.
+TEST_F(StandinPathsTest, ADeletedRentalsCashLeavesTheDrawerAndItsVersionGoesOn) {
+    const std::string point = seedId(SeedKind::point, 1);
+    const std::map<std::string, std::string> cashier{{"Authorization", "Bearer " + token}};
+    const StandinAnswer before = call("GET", "/api/cash/drawer/" + point, std::nullopt, headers);
+    ASSERT_EQ(before.status, 200) << before.body.dump();
+    const std::string rental = seedId(SeedKind::rental, 101);
+    const StandinAnswer preview =
+        call("POST", "/api/operational-deletions/preview",
+             Json{{"kind", "rental"}, {"record_id", rental}, {"expected_revision", 1}}, cashier);
+    ASSERT_EQ(preview.status, 200) << preview.body.dump();
+    const double delta = preview.body.at("drawer").at("delta_amount").get<double>();
+    ASSERT_LT(delta, 0) << "the rental took cash: " << preview.body.dump();
+    const StandinAnswer executed = call("POST", "/api/operational-deletions/execute",
+                                        Json{{"kind", "rental"},
+                                             {"record_id", rental},
+                                             {"expected_revision", 1},
+                                             {"operation_id", "0de10000-0000-4000-8000-000000000001"},
+                                             {"preview_token", preview.body.at("preview_token")},
+                                             {"reason", "Ошибочный прокат"},
+                                             {"confirmation", "УДАЛИТЬ"}},
+                                        cashier);
+    ASSERT_EQ(executed.status, 200) << executed.body.dump();
+    const StandinAnswer after = call("GET", "/api/cash/drawer/" + point, std::nullopt, headers);
+    EXPECT_EQ(std::llround(after.body.at("current_amount").get<double>() * 100),
+              std::llround((before.body.at("current_amount").get<double>() + delta) * 100));
+    EXPECT_GT(after.body.at("drawer_version").get<std::int64_t>(),
+              before.body.at("drawer_version").get<std::int64_t>());
+    EXPECT_NE(after.body.at("drawer_hash"), before.body.at("drawer_hash"));
+}
+
 // The cashier deletes a rental or a repair still in its first life, as the
 // desk offers it; a finished one is the administrator's, and a partner has
 // no section to delete from.
@@ -134,6 +168,45 @@ TEST_F(StandinPathsTest, TheCashierDeletesOnlyWhatIsInItsFirstLife) {
     const StandinAnswer byPartner = preview("rental", seedId(SeedKind::rental, 102), partner);
     EXPECT_EQ(byPartner.status, 403);
     EXPECT_EQ(code(byPartner), "operational_delete_section_forbidden");
+}
+
+// A deletion's preview names every income that goes with the record, a
+// card payment as well as cash, to the kopeck; the drawer block counts the
+// cash only.
+TEST_F(StandinPathsTest, ADeletionPreviewNamesTheCardIncomeItRemoves) {
+    const std::map<std::string, std::string> cashier{{"Authorization", "Bearer " + token}};
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const auto preview = [&] {
+        const StandinAnswer answer =
+            call("POST", "/api/operational-deletions/preview",
+                 Json{{"kind", "rental"}, {"record_id", rental}, {"expected_revision", 1}}, cashier);
+        EXPECT_EQ(answer.status, 200) << answer.body.dump();
+        return answer.body;
+    };
+    const Json before = preview();
+    const Json row{{"id", "cash-card-102"},
+                   {"type", "income"},
+                   {"category", "Прокат"},
+                   {"amount", 1500.5},
+                   {"payment_method", "card"},
+                   {"entity_id", rental},
+                   {"point_id", seedId(SeedKind::point, 1)},
+                   {"shift_id", seedId(SeedKind::shift, 1)}};
+    const StandinAnswer pushed = call("POST", "/api/sync/push",
+                                      Json{{"events",
+                                            {{{"id", "ev-card"},
+                                              {"entity_type", "cash_operations"},
+                                              {"entity_id", "cash-card-102"},
+                                              {"operation", "upsert"},
+                                              {"payload", row},
+                                              {"payload_hash", canonicalJsonSha256(row)}}}}},
+                                      headers);
+    ASSERT_EQ(pushed.body.value("applied", Json::array()), Json::array({"ev-card"})) << pushed.body.dump();
+    const Json after = preview();
+    const auto kopecks = [](const Json& value) { return std::llround(value.get<double>() * 100.0); };
+    EXPECT_EQ(kopecks(after.at("cash_income_amount")) - kopecks(before.at("cash_income_amount")), 150050);
+    EXPECT_EQ(kopecks(after.at("drawer").at("cash_income_removed")),
+              kopecks(before.at("drawer").at("cash_income_removed")));
 }
 
 // The organisation's promotion settings start switched off; a switch at the

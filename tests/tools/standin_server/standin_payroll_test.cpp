@@ -2,6 +2,7 @@
 // their cash rows under the ids the application derives, and the month
 // calculations and snapshots that the application's strict readers accept.
 
+#include "standin_payroll.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 #include "standin_seeded_state.h"
@@ -70,6 +71,58 @@ TEST_F(StandinPayrollOperationsTest, AnAdvanceAndAPayoutWriteTheirCashRowsUnderT
 
     const Json empty = submit("payroll_advance", Json{{"point_id", point}}, "9a1b2c3d-0000-4000-8000-000000000003");
     EXPECT_NE(empty.value("outcome", std::string()), "applied");
+}
+
+// A payout pays what the month still owes and no more: once the month is
+// paid in full a second payout is refused with nothing changed, the same
+// operation sent again is not held against itself, and the rows are filed
+// as salary.
+TEST_F(StandinPayrollOperationsTest, AMonthPaidInFullRefusesASecondPayout) {
+    const Json employeeRow = state->entity("employees", employee)->payload;
+    const auto owed = [&] {
+        return std::llround(standin::standinPayrollCalculation(*state, employeeRow, "2026-12", standinNow())
+                                .at("remaining_amount")
+                                .get<double>() *
+                            100.0);
+    };
+    const std::int64_t month = owed();
+    ASSERT_GT(month, 100);
+    const auto payout = [&](std::int64_t kopecks, const std::string& operationId) {
+        const double cash = static_cast<double>(kopecks / 2) / 100.0;
+        const double card = static_cast<double>(kopecks - kopecks / 2) / 100.0;
+        return submit("salary_payout",
+                      Json{{"point_id", point},
+                           {"employee_id", employee},
+                           {"payroll_period", "2026-12"},
+                           {"requested_amount", static_cast<double>(kopecks) / 100.0},
+                           {"payment_method", "mixed"},
+                           {"payment_splits", Json::array({Json{{"payment_method", "cash"}, {"amount", cash}},
+                                                           Json{{"payment_method", "card"}, {"amount", card}}})},
+                           {"occurred_at", "2026-12-17T11:00:00Z"}},
+                      operationId);
+    };
+    const Json above = payout(month + 1, "9a1b2c3d-0000-4000-8000-000000000010");
+    EXPECT_EQ(above.value("outcome", std::string()), "rejected") << above.dump();
+    EXPECT_EQ(above.at("error").at("code"), "salary_payout_exceeds_remaining");
+
+    const Json paid = payout(month, kPayout);
+    ASSERT_EQ(paid.value("outcome", std::string()), "applied") << paid.dump();
+    EXPECT_EQ(owed(), 0);
+    for (const char* method : {"cash", "card"}) {
+        const std::string row = deriveNameBasedUuid(kPayout, std::string("salary_payout:cash_operation:") + method);
+        EXPECT_EQ(state->entity("cash_operations", row)->payload.at("category"), "Зарплата") << method;
+    }
+
+    const std::int64_t cursor = state->cursor();
+    const Json second = payout(1, "9a1b2c3d-0000-4000-8000-000000000011");
+    EXPECT_EQ(second.value("outcome", std::string()), "rejected") << second.dump();
+    EXPECT_EQ(second.at("error").at("code"), "salary_payout_exceeds_remaining");
+    EXPECT_NE(second.at("error").at("message").get<std::string>().find("уже выплачена"), std::string::npos);
+    EXPECT_EQ(state->cursor(), cursor);
+
+    const Json again = payout(month, kPayout);
+    EXPECT_EQ(again.value("outcome", std::string()), "applied") << again.dump();
+    EXPECT_EQ(owed(), 0);
 }
 
 // Payroll pays the shifts worked: a shift the work schedule plans for days

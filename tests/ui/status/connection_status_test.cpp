@@ -39,6 +39,11 @@ TEST(DescribeConnectionStatus, FirstMatchingRuleWins) {
         {C::online, ShellQueueCounts{0, 0}, "Всё отправлено"},
         {C::online, ShellQueueCounts{1, 0}, "Отправляем · 1 действие"},
         {C::online, ShellQueueCounts{2, 4}, "Отправляем · 2 действия"},
+        {C::online, ShellQueueCounts{0, 0, 1}, "Отправляем · 1 действие"},
+        {C::online, ShellQueueCounts{1, 0, 2}, "Отправляем · 3 действия"},
+        // Stopped deliveries alone say what to do, never "all sent".
+        {C::online, ShellQueueCounts{0, 1}, "Не отправлено · 1 действие · нужна проверка"},
+        {C::offline, ShellQueueCounts{0, 1, 1}, "Нет связи · 1 действие сохранено на компьютере"},
         {C::offline, std::nullopt, "Нет связи · действия сохраняются на компьютере"},
         {C::offline, ShellQueueCounts{0, 0}, "Нет связи · действия сохраняются на компьютере"},
         {C::offline, ShellQueueCounts{1, 0}, "Нет связи · 1 действие сохранено на компьютере"},
@@ -64,14 +69,17 @@ TEST(DescribeConnectionStatus, FirstMatchingRuleWins) {
 }
 
 TEST(ConnectionStatusColors, SuccessOnlyOnlineWithNothingPending) {
+    const std::optional<ShellQueueCounts> none = ShellQueueCounts{};
     for (const AppPalette* palette : {&lightAppPalette(), &darkAppPalette()}) {
-        EXPECT_EQ(connectionStatusColors(C::online, 0, *palette).state, palette->success);
-        EXPECT_EQ(connectionStatusColors(C::online, 0, *palette).soft, palette->successTint);
-        EXPECT_EQ(connectionStatusColors(C::online, 1, *palette).state, palette->primaryStrong);
-        EXPECT_EQ(connectionStatusColors(C::offline, 0, *palette).soft, palette->warningTint);
-        EXPECT_EQ(connectionStatusColors(C::signInRequired, 0, *palette).state, palette->warning);
-        EXPECT_EQ(connectionStatusColors(C::checking, 0, *palette).state, palette->textMuted);
-        EXPECT_EQ(connectionStatusColors(C::checking, 3, *palette).soft, palette->surfaceSubtle);
+        EXPECT_EQ(connectionStatusColors(C::online, none, *palette).state, palette->success);
+        EXPECT_EQ(connectionStatusColors(C::online, std::nullopt, *palette).soft, palette->successTint);
+        EXPECT_EQ(connectionStatusColors(C::online, ShellQueueCounts{1, 0}, *palette).state, palette->primaryStrong);
+        EXPECT_EQ(connectionStatusColors(C::online, ShellQueueCounts{0, 0, 1}, *palette).state, palette->primaryStrong);
+        EXPECT_EQ(connectionStatusColors(C::online, ShellQueueCounts{0, 2}, *palette).state, palette->warning);
+        EXPECT_EQ(connectionStatusColors(C::offline, none, *palette).soft, palette->warningTint);
+        EXPECT_EQ(connectionStatusColors(C::signInRequired, none, *palette).state, palette->warning);
+        EXPECT_EQ(connectionStatusColors(C::checking, none, *palette).state, palette->textMuted);
+        EXPECT_EQ(connectionStatusColors(C::checking, ShellQueueCounts{3, 0}, *palette).soft, palette->surfaceSubtle);
     }
     EXPECT_EQ(lightAppPalette().success, QColor(0x08, 0x69, 0x4C));
     EXPECT_EQ(darkAppPalette().primaryTint, QColor(0x12, 0x38, 0x4A));

@@ -9,6 +9,7 @@
 #include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "core/words/record_status_words.h"
 
 #include <algorithm>
 #include <array>
@@ -49,13 +50,24 @@ struct RentalSide {
     const Json* paymentStatus = nullptr;
     const Json* status = nullptr;
     const Json* closedAt = nullptr;  // the first present of the rental's closing times; null when none
+    bool annulled = false;           // its annulment is in effect: every record of it is cancelled
 };
 
 RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMap& points) {
     // The closing times come last, in the order they are tried.
-    enum Key : std::size_t { kPointId, kTotal, kPromotion, kPaymentMethod, kPaymentStatus, kStatus, kFirstClose };
-    static const PayloadKeyTable keys{"point_id", "total_amount",    "promotion", "payment_method", "payment_status",
-                                      "status",   "actual_end_time", "closed_at", "completed_at",   "issued_at"};
+    enum Key : std::size_t {
+        kPointId,
+        kTotal,
+        kPromotion,
+        kPaymentMethod,
+        kPaymentStatus,
+        kStatus,
+        kAnnulment,
+        kFirstClose
+    };
+    static const PayloadKeyTable keys{"point_id",       "total_amount", "promotion", "payment_method",
+                                      "payment_status", "status",       "annulment", "actual_end_time",
+                                      "closed_at",      "completed_at", "issued_at"};
     const PayloadFields fields(rental, keys);
     RentalSide side;
     const RentalPoint* point = findInMap(points, fields.trimmedText(kPointId));
@@ -65,6 +77,7 @@ RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMa
     side.paymentMethod = &fields[kPaymentMethod];
     side.paymentStatus = &fields[kPaymentStatus];
     side.status = &fields[kStatus];
+    side.annulled = isAnnulmentInEffect(fields[kAnnulment]);
     for (std::size_t key = kFirstClose; key < keys.size(); ++key) {
         const Json& value = fields[key];
         if (!value.is_null()) {
@@ -118,7 +131,8 @@ void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEn
 
     r.payment_type = coerceRowText(itemThenRental(*side.paymentMethod, fields[kPaymentMethod]));
     r.payment_status = coerceRowText(itemThenRental(*side.paymentStatus, fields[kPaymentStatus]), "unpaid");
-    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(*side.status, fields[kStatus])));
+    r.status = side.annulled ? std::string("cancelled")
+                             : normaliseRentalStatus(coerceRowText(itemThenRental(*side.status, fields[kStatus])));
 
     const Json* closedAt = item != nullptr ? &fields[kEnd] : nullptr;
     if (closedAt == nullptr || closedAt->is_null()) closedAt = side.closedAt;

@@ -4,6 +4,7 @@
 #include "cash/shifts/checks/cash_command_payload.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/intents/cash_shift_close_command.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -76,6 +77,11 @@ std::optional<EmployeeShiftRecord> adjustmentShiftOfSnapshot(const LoginRecord* 
     return resolveShiftForActorCommand(login, at, point, shift, clock);
 }
 
+bool settlesDiscrepancyAsItStands(BusinessOperationStore& store, const CashDrawerSnapshot& snapshot) {
+    const std::string shiftId = lowerTrimmed(snapshot.open_shift_id.value_or(std::string()));
+    return !shiftId.empty() && pendingShiftDiscrepancy(store.entityCache(), shiftId).has_value();
+}
+
 CashCommandRequest newDrawerAdjustmentRequest(const std::optional<std::string>& shiftId, Instant now) {
     return newCashCommandRequest(newBusinessOperationUuid(), "cash_drawer_adjustment", now, shiftId.value_or(""));
 }
@@ -95,13 +101,16 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     requireFreshCashDrawerSnapshot(snapshot, pointId);
     if (!snapshot.initialized) throw StateError(kDrawerNotInitializedMessage);
     const double difference = requireFiniteAdjustment(input.difference);
-    if (difference == 0) throw StateError("Некорректная сумма корректировки кассы.");
     const std::string reason = trimText(input.reason);
     const std::size_t reasonLength = utf16Length(reason);
     if (reasonLength < 3 || reasonLength > 500) throw StateError(kAdjustmentReasonLengthMessage);
     const std::string mode = lowerTrimmed(input.mode);
     if (mode != kAdjustmentModeAlign && mode != kAdjustmentModeEmployeeDebt)
         throw StateError("Неизвестный режим корректировки кассы.");
+    // No change only settles the discrepancy the point's shift waits with.
+    const bool asItStands = difference == 0;
+    if (asItStands && !(mode == kAdjustmentModeAlign && settlesDiscrepancyAsItStands(store, snapshot)))
+        throw StateError("Некорректная сумма корректировки кассы.");
     std::optional<std::string> responsibleId;
     if (input.responsible) {
         const std::string id = lowerTrimmed(input.responsible->local_ref.value_or(std::string()));
@@ -169,14 +178,16 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     staging.operationId = operationId;
     staging.pointId = pointId;
     staging.shiftId = shiftId;
-    staging.summary = drawerAdjustmentLabel(mode, input.point.name, difference);
+    staging.summary = asItStands ? "Расхождение принято как есть · " + input.point.name
+                                 : drawerAdjustmentLabel(mode, input.point.name, difference);
     staging.drawer = snapshot;
     EntityCacheStore* cache = &store.entityCache();
     CashDrawerSnapshot adjusted = snapshot;
     adjusted.current_amount = finalAmount;
-    staging.projection = [cache, row, rowId, shiftId, pointId, adjusted, operationId](SqliteDatabase& db,
-                                                                                      const std::string& now) {
+    staging.projection = [cache, row, rowId, shiftId, pointId, adjusted, operationId, asItStands](
+                             SqliteDatabase& db, const std::string& now) {
         if (shiftId) requireAdjustmentShiftRow(db, *shiftId, pointId);
+        if (asItStands) return;  // no cash moved: no row, the drawer as it is
         Json written = row;
         written["created_at"] = now;
         written["updated_at"] = now;

@@ -46,6 +46,10 @@ std::optional<EmployeeShiftRecord> adjustmentShiftOfSnapshot(const LoginRecord* 
                                                              const Clock& clock = Clock::system());
 
 // A new random operation id, now, with the shift's server id (or none).
+// Whether an alignment with no change settles the discrepancy the
+// snapshot's open shift waits with (read from the cached shift).
+bool settlesDiscrepancyAsItStands(BusinessOperationStore& store, const CashDrawerSnapshot& snapshot);
+
 CashCommandRequest newDrawerAdjustmentRequest(const std::optional<std::string>& shiftId, Instant now);
 
 struct CashDrawerAdjustmentInput {

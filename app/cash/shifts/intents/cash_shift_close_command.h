@@ -28,6 +28,11 @@ inline constexpr const char* kShiftDiscrepancyHoldsMessage =
     "Смена не закрыта: в кассе зафиксировано расхождение. Закрыть смену можно после того, как кассу проверит "
     "суперадмин.";
 
+// The queued close of a desk that could not ask the server about a hold.
+inline constexpr const char* kShiftCloseWaitsForTheCheckMessage =
+    "Нет связи с сервером: закрытие смены сохранено и ждёт проверки. Если в кассе этой смены уже зафиксировано "
+    "расхождение, сервер смену не закроет до проверки суперадмином.";
+
 // A close count that differed from the drawer, recorded on the shift and not
 // yet settled.
 struct PendingShiftDiscrepancy {

@@ -1,7 +1,6 @@
 #include "cash/shifts/screens/shell_cash_commands.h"
 
 #include "cash/shifts/checks/cash_command_request.h"
-#include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/deliver_one_operation.h"
 #include "cash/shifts/screens/pending_cash_operations_dialog.h"
@@ -11,6 +10,7 @@
 #include "navigation/catalog/register_binding.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
+#include "sync/triggers/business_auto_confirmation.h"
 #include "ui/status/floating_snack_bar.h"
 
 #include <QDialog>

@@ -355,6 +355,19 @@ QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
     rebuild();
 }
 
+QCoro::Task<bool> ShellCashShiftFlows::askServerAboutTheShift() {
+    AppShellRuntime& runtime = services_.runtime;
+    if (services_.commandView().isOffline()) co_return false;
+    try {
+        co_await services_.commandView().ensureSyncDeviceRegistration();
+        static_cast<void>(co_await runtime.sync.pullChanges(shortNetworkBudget(runtime.state.clock().now()), 8));
+        co_return true;
+    } catch (const std::exception& error) {
+        runtime.state.appendDebugLog(std::string("shift close: the server was not asked: ") + error.what());
+        co_return false;
+    }
+}
+
 QCoro::Task<void> ShellCashShiftFlows::bestEffortDrawerRefresh(RentalPoint point) {
     try {
         co_await services_.commandView().ensureSyncDeviceRegistration();
@@ -830,6 +843,9 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
         co_return;
     }
     if (!co_await services_.settlement().settleBeforeMoneyAction(*point)) co_return;
+    // The server first: a hold another desk recorded reaches this one only
+    // with the shift's row.
+    const bool serverAsked = co_await askServerAboutTheShift();
     co_await bestEffortDrawerRefresh(*point);
     EntityCacheStore& cache = runtime.services.entityCache.get();
     const CashDrawerSnapshot drawer = readServerDrawerForCommand(cache, *point);
@@ -898,6 +914,12 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
     }
     const bool confirmed = co_await runAndConfirmShiftCommand(request, std::move(builder), std::move(confirmedText),
                                                               std::move(pendingText));
+    // Not asked before and not answered yet: the close waits for the
+    // server's check of a hold another desk may have recorded (said last,
+    // after the evening report's own line).
+    const bool waitsForTheCheck =
+        confirmed && !serverAsked &&
+        readCashCommandServerAnswer(cache, request.operationId) == CashOperationOutcome::waiting;
     if (confirmed) {
         launchRegisterShiftSync(services_.registerShiftSync(), closedPoint, chosen.matches,
                                 outcomeReader(cache, request.operationId), request.operationId, false,
@@ -915,6 +937,7 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
         postStatus("Смена закрыта, открыт вечерний отчёт");
         co_await runtime.runEveningReportOnce();
     }
+    if (waitsForTheCheck) postStatus(kShiftCloseWaitsForTheCheckMessage);
 }
 
 void ShellCashShiftFlows::showShiftWindowDisabledNotice(bool hasOpenShift) {

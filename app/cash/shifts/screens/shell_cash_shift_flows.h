@@ -255,6 +255,10 @@ private:
     QCoro::Task<CashListBundle> loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId,
                                            std::exception_ptr* drawerFailure = nullptr);
     QCoro::Task<void> bestEffortDrawerRefresh(RentalPoint point);
+    // The changes pulled from the server before a close: a discrepancy
+    // another desk recorded holds the shift and comes with its row. False
+    // when the server could not be asked (offline, or no answer).
+    QCoro::Task<bool> askServerAboutTheShift();
     // Stages the command with the in-flight mark and confirms it; true once
     // confirmed or queued.
     QCoro::Task<bool> runAndConfirmShiftCommand(CashCommandRequest request, CashCommandBuilder builder,

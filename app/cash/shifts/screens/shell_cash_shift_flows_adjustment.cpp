@@ -88,7 +88,10 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
     if (!answer) co_return;
     const std::int64_t differenceKopecks = drawerAdjustmentKopecks(answer->countedAmount, current);
     const double difference = static_cast<double>(differenceKopecks) / 100.0;
-    if (differenceKopecks == 0) {
+    // Aligned as it stands, a recorded discrepancy is settled with no change.
+    const bool asItStands =
+        differenceKopecks == 0 && *mode == kAdjustmentModeAlign && settlesDiscrepancyAsItStands(store(), snapshot);
+    if (differenceKopecks == 0 && !asItStands) {
         postStatus("Наличность не изменилась");
         co_return;
     }
@@ -128,7 +131,8 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
     CashCommandAcknowledgement acknowledgement = [settlement, adjustedPoint, operationId] {
         return settlement->syncCashOperationAndDrawer(adjustedPoint, operationId);
     };
-    const std::string confirmedText = *mode == kAdjustmentModeEmployeeDebt
+    const std::string confirmedText = asItStands ? "Расхождение принято: наличность осталась как есть"
+                                      : *mode == kAdjustmentModeEmployeeDebt
                                           ? "Недостача выровнена и начислена долгом выбранному сотруднику"
                                           : "Корректировка наличности зафиксирована отдельной операцией";
     services_.settlementView().setCashCommandInFlight(true);

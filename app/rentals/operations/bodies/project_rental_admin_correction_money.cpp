@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/kept_shift_payments.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/build_income_cache_row.h"
@@ -285,40 +286,39 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
     double balanceDelta = 0;
     if (compositionChanged(current, next) || moved) {
         // A payment row of another shift stays in it (that shift's till
-        // counted it): the correction's shift gets only the difference
-        // between the new split and what those rows hold.
-        const std::string shift = lowerTrimmedText(command.shiftId ? Json(*command.shiftId) : Json());
-        Composition kept;
+        // counted it): the correction's shift gets only the difference.
+        std::vector<Json> paymentRows;
+        std::vector<HeldPaymentRow> held;
         if (!next.empty() && !current.empty()) {
             for (const Json& row : rentalCashRows()) {
                 const Json payload = decodeEntityPayload(row);
                 if (!isPaymentRow(payload, command.rentalId)) continue;
-                const std::string rowShift = lowerTrimmedText(payload.value("shift_id", Json()));
-                if (!rowShift.empty() && rowShift != shift) {
-                    kept[lowerTrimmedText(payload.value("payment_method", Json()))] += signedPayment(payload);
-                    continue;
-                }
-                markEntityCacheRowDeleted(cache, tx, command.operationTimeText, command.pointId, row);
+                paymentRows.push_back(row);
+                held.push_back({lowerTrimmedText(payload.value("shift_id", Json())),
+                                lowerTrimmedText(payload.value("payment_method", Json())), signedPayment(payload)});
             }
         }
-        const bool keeps = !kept.empty();
-        const auto writeSplit = [&](const std::string& id, const std::string& method, double amount) {
-            if (keeps && moneyToKopecks(amount) == 0) return;
-            Json row = writer.base(id, "Распределение оплаты проката", "rental_financial_split", method,
-                                   roundMoney2(std::fabs(amount)));
-            if (amount < 0) row["type"] = "expense";
-            writer.write(writer.money(std::move(row), original, finalAmount));
-        };
-        for (const Json& split : command.splits) {
-            const std::string method = split.at("payment_method").get<std::string>();
-            if (method == "client_balance") continue;
-            writeSplit(split.at("cash_operation_id").get<std::string>(), method,
-                       split.at("amount").get<double>() - currentAmount(kept, method));
-            kept.erase(method);
+        std::vector<RestatedSplitPart> split;
+        for (const Json& part : command.splits) {
+            // A part paid from the client's balance has no cash row (null).
+            const Json* row = findMember(part, "cash_operation_id");
+            split.push_back({part.at("payment_method").get<std::string>(), part.at("amount").get<double>(),
+                             row != nullptr && row->is_string() ? row->get<std::string>() : std::string()});
         }
-        for (const auto& [method, amount] : kept) {
-            if (method != "client_balance")
-                writeSplit(writer.derived("rental_admin_correction:kept_payment_reversal:" + method), method, -amount);
+        const RestatedPayments restated =
+            restatePaymentsKeepingOtherShifts(held, command.shiftId.value_or(std::string()), split);
+        for (std::size_t i = 0; i < paymentRows.size(); ++i) {
+            if (restated.replaced[i])
+                markEntityCacheRowDeleted(cache, tx, command.operationTimeText, command.pointId, paymentRows[i]);
+        }
+        for (const RestatedPaymentLine& line : restated.lines) {
+            const std::string id = line.reversal
+                                       ? writer.derived("rental_admin_correction:kept_payment_reversal:" + line.method)
+                                       : line.cashRowId;
+            Json row = writer.base(id, "Распределение оплаты проката", "rental_financial_split", line.method,
+                                   roundMoney2(std::fabs(line.amount)));
+            if (line.amount < 0) row["type"] = "expense";
+            writer.write(writer.money(std::move(row), original, finalAmount));
         }
         double newBalance = balancePart(next);
         if (moved) {

@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "core/base/clock.h"
 #include "core/base/text.h"
+#include "core/words/record_status_words.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rule_words.h"
 
@@ -58,10 +59,7 @@ bool hasHeldCashDeposit(const RentalRecord& record) {
     return lowerTrim(record.deposit_status) == "held" && record.deposit_amount > 0;
 }
 
-bool isRentalAnnulled(const RentalRecord& record) {
-    bool present = false;
-    return textMember(record.annulment, "status", present) == "annulled" && present;
-}
+bool isRentalAnnulled(const RentalRecord& record) { return record.annulment && isAnnulmentInEffect(*record.annulment); }
 
 bool rentalContractNeedsSignature(const RentalRecord& record) {
     if (!record.rental_contract || !record.rental_contract->is_object()) return false;

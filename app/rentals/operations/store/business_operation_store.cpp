@@ -79,6 +79,7 @@ void BusinessOperationStore::stageBusinessOperation(SqliteDatabase& tx, const st
     OutboxEnqueueOptions options;
     options.coalesce = false;
     outbox_.enqueueOutboxEvent(tx, operationId, "business_operations", eventId, payload, 1, options);
+    if (staged_) staged_();
 }
 
 std::string newBusinessOperationUuid() { return generateUuidV4(); }

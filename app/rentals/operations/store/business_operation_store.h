@@ -63,8 +63,13 @@ public:
     // event of the operation).
     void stageBusinessOperation(SqliteDatabase& tx, const std::string& eventId, const std::string& occurredAt,
                                 const std::string& operationId, Json payload, const std::string& pointId);
+    // Called after each staging, inside its transaction: it may only
+    // schedule work (the shell sends what was stored on the loop's next
+    // turn, after the commit).
+    void setStagedListener(std::function<void()> listener) { staged_ = std::move(listener); }
 
 private:
+    std::function<void()> staged_;
     MainDatabase& database_;
     ActorIdProvider currentActorId_;
     PreOperationRefresh preOperationRefresh_;

@@ -43,6 +43,7 @@
 #include "shell/state/shell_business_operations.h"
 #include "shell/state/shell_rule_centre_session.h"
 #include "shell/state/workspace_reload.h"
+#include "sync/triggers/business_auto_confirmation.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
 
 #include <QApplication>
@@ -293,9 +294,11 @@ QCoro::Task<void> ShellNewRental::showOperationError(std::string title, std::exc
 
 QCoro::Task<void> ShellNewRental::reloadWorkspaceData() { co_await nurv::reloadWorkspaceData(&runtime_.state); }
 
-void ShellNewRental::runOnNextBackend(const std::string&) {
-    // The queued operation goes out with the next flush; not awaited.
-    static_cast<void>(runtime_.triggers.autoSyncFlush());
+void ShellNewRental::runOnNextBackend(const std::string& operationId) {
+    // The stored operation goes out at once with what is queued before it,
+    // not at the next flush (which waits while a person is at work); not
+    // awaited.
+    if (runtime_.lists.usesNextBackend()) static_cast<void>(runBusinessAutoConfirmation(runtime_.sync, operationId));
 }
 
 void ShellNewRental::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/kept_shift_payments.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/store/build_income_cache_row.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -12,6 +13,7 @@
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 
 #include <cmath>
+#include <vector>
 
 namespace nurv {
 
@@ -61,11 +63,15 @@ void writeCashRow(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinan
     upsertProjectedEntityRow(cache, tx, cashRow.id, "cash_operations", c.at, row, c.pointId, 1);
 }
 
+// A payment of the repair that a new split of the paid amount restates: an
+// income it took or a split of a correction (a split may give back part of
+// a payment an earlier shift holds).
 bool isReplacedPaymentRow(const Json& payload) {
     std::string type = toLowerText(trimText(payloadMemberText(payload, "type")));
     if (type.empty()) type = "income";
-    if (type != "income") return false;
     const std::string entityType = trimText(payloadMemberText(payload, "entity_type"));
+    if (type == "expense") return entityType == "repair_financial_split";
+    if (type != "income") return false;
     // A prepayment is part of the paid amount that the new split states in
     // full, so its rows are replaced too: kept, they would count it twice.
     if (entityType == "repair_issue_payment" || entityType == "repair_aggregate_payment" ||
@@ -83,19 +89,39 @@ double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, cons
                                const CorrectionMoney& m, const std::string& clientId) {
     double balanceChange = 0;
     if (c.split) {
+        // A payment row of another shift stays in it (that shift's till
+        // counted it): the correction's shift gets only the difference.
         const bool currentGiven = c.current && !c.current->empty();
+        std::vector<Json> paymentRows;
+        std::vector<HeldPaymentRow> held;
         if (!c.split->empty() && currentGiven) {
             for (const Json& row : loadLiveChildRows(tx, "cash_operations", "entity_id", c.repairId)) {
-                if (isReplacedPaymentRow(decodeEntityPayload(row)))
-                    markEntityCacheRowDeleted(cache, tx, c.at, c.pointId, row);
+                const Json payload = decodeEntityPayload(row);
+                if (!isReplacedPaymentRow(payload)) continue;
+                const double amount = toDoubleLenient(payload.value("amount", Json()));
+                paymentRows.push_back(row);
+                held.push_back(
+                    {payloadMemberText(payload, "shift_id"), payloadMemberText(payload, "payment_method"),
+                     toLowerText(trimText(payloadMemberText(payload, "type"))) == "expense" ? -amount : amount});
             }
         }
+        std::vector<RestatedSplitPart> split;
         for (const Json& entry : *c.split) {
-            const std::string method = entry.at("payment_method").get<std::string>();
-            if (method == "client_balance") continue;
+            split.push_back({entry.at("payment_method").get<std::string>(), entry.at("amount").get<double>(),
+                             entry.value("cash_operation_id", std::string())});
+        }
+        const RestatedPayments restated = restatePaymentsKeepingOtherShifts(held, c.shiftId.value_or(""), split);
+        for (std::size_t i = 0; i < paymentRows.size(); ++i) {
+            if (restated.replaced[i]) markEntityCacheRowDeleted(cache, tx, c.at, c.pointId, paymentRows[i]);
+        }
+        for (const RestatedPaymentLine& line : restated.lines) {
+            const std::string id =
+                line.reversal ? deriveNameBasedUuid(c.operationId,
+                                                    "repair_financial_correction:kept_payment_reversal:" + line.method)
+                              : line.cashRowId;
             writeCashRow(cache, tx, c, clientId,
-                         {entry.at("cash_operation_id").get<std::string>(), false, "Распределение оплаты ремонта",
-                          "repair_financial_split", entry.at("amount").get<double>(), method, m.storedPaid, m.newPaid});
+                         {id, line.amount < 0, "Распределение оплаты ремонта", "repair_financial_split",
+                          roundMoney2(std::fabs(line.amount)), line.method, m.storedPaid, m.newPaid});
         }
         balanceChange = correctionBalanceChange(c, m);
     }

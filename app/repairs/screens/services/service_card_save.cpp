@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/typed_decimal.h"
+#include "rentals/operations/rules/rental_money.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
 #include "session/records/role_words.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -55,7 +56,7 @@ ServiceCardFields serviceCardFieldsOf(const ServiceRecord& service) {
     fields.name = service.name;
     fields.category = trimText(service.category);
     fields.description = service.description;
-    fields.price = std::to_string(std::llround(service.price));
+    fields.price = formatEditAmount(service.price);  // to the kopeck: an unchanged save keeps it
     fields.laborMinutes = std::to_string(serviceLaborMinutes(service));
     return fields;
 }

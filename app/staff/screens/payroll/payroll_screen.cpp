@@ -524,6 +524,10 @@ QCoro::Task<void> payEmployeeSalary(QPointer<PayrollScreenView> view, EmployeeRe
     if (view.isNull() || !view->inputs().openSalaryPayout) co_return;
     const std::function<QCoro::Task<void>(EmployeeRecord, double, Instant)> pay = view->inputs().openSalaryPayout;
     co_await pay(std::move(employee), amount, month);
+    // The server's month now counts the payout: the card shows it paid and
+    // offers no second payout of the same salary.
+    if (view.isNull() || !view->inputs().loadServerSnapshot) co_return;
+    startMonthLoad(view.data(), false);
 }
 
 QCoro::Task<void> openPenaltyDialog(QPointer<PayrollScreenView> view, PayrollEmployeeRow row) {

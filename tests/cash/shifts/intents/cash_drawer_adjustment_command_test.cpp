@@ -275,6 +275,45 @@ TEST_F(CashDrawerAdjustmentTest, EveryRefusalStagesNothing) {
     EXPECT_NO_THROW(buildCashDrawerAdjustmentCommand(*operations, longest));
 }
 
+// «Выровнять как есть» with no change settles the discrepancy the drawer's
+// open shift waits with: it is staged with no cash row and the drawer as it
+// is; with no discrepancy recorded, or as a debt, it is refused.
+TEST_F(CashDrawerAdjustmentTest, NoChangeSettlesARecordedDiscrepancyAsItStands) {
+    const Json shift{{"id", kAdjustShift}, {"point_id", kIntentPoint}, {"status", "open"}};
+    putRow("cash_shifts", kAdjustShift, shift, 3);
+    CashDrawerSnapshot drawer = serverDrawer(1000);
+    drawer.open_shift_id = kAdjustShift;
+    drawer.open_shift_revision = 3;
+    saveAuthoritativeDrawerSnapshot(db(), drawer);
+    CashDrawerAdjustmentInput in = input(0);
+    in.snapshot = drawer;
+    EXPECT_FALSE(settlesDiscrepancyAsItStands(*operations, drawer));
+    EXPECT_EQ(failureOf([&] { buildCashDrawerAdjustmentCommand(*operations, in); }),
+              "Некорректная сумма корректировки кассы.")
+        << "nothing to settle";
+
+    Json held = shift;
+    held["close_discrepancy"] = {{"status", "pending_review"}, {"expected_amount", 1000}, {"counted_amount", 1000}};
+    putRow("cash_shifts", kAdjustShift, held, 4);
+    ASSERT_TRUE(settlesDiscrepancyAsItStands(*operations, drawer));
+    CashDrawerAdjustmentInput debt = in;
+    debt.mode = "employee_debt";
+    debt.responsible = debtor();
+    EXPECT_EQ(failureOf([&] { buildCashDrawerAdjustmentCommand(*operations, debt); }),
+              "Некорректная сумма корректировки кассы.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM next_outbox_events"), 0);
+
+    buildCashDrawerAdjustmentCommand(*operations, in);
+    const Json payload = stagedPayload();
+    EXPECT_EQ(payload.value("difference", Json()), Json(0));
+    EXPECT_EQ(payload.value("mode", ""), "align");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), 0);
+    EXPECT_EQ(intent().value("summary", ""), "Расхождение принято как есть · Центр");
+    const std::optional<CashDrawerSnapshot> stored = readCashDrawerSnapshotCache(db(), kIntentPoint);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->current_amount, 1000);
+}
+
 TEST(CashDrawerAdjustmentRules, TheResponsibleEmployeesPointAndTheRoundedDifference) {
     const RentalPoint point{1, "Центр", std::string(kIntentPoint)};
     struct Case {

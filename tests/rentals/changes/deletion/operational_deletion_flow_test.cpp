@@ -3,6 +3,8 @@
 // the execute body, and the refresh after the server confirmed it.
 
 #include "rentals/changes/screens/deletion/operational_deletion_flow.h"
+
+#include "cache/lists/cash_drawer_snapshot_store.h"
 #include "core/base/errors.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,41 @@ TEST_F(OperationalDeletionFlowTest, AnAdministratorDeletesWithThePreviewsTokenAn
     EXPECT_EQ(cleared, (std::vector<std::string>{kSeedRental}));
     EXPECT_EQ(shell->generationBumps, 1);
     EXPECT_EQ(shell->statuses, (std::vector<std::string>{"Прокат и связанные доходы удалены"}));
+}
+
+// The till of the rental's point loses the deleted cash as soon as the
+// server confirmed the deletion, at the drawer's version: the server's next
+// reading, whose version is newer, replaces it.
+TEST_F(OperationalDeletionFlowTest, TheDeletedCashLeavesTheStoredDrawerAtOnce) {
+    const std::string key = std::string(kCashDrawerSnapshotKeyPrefix) + kSeedPoint;
+    const Json stored{{"point_id", kSeedPoint},
+                      {"initialized", true},
+                      {"opening_amount", 5000},
+                      {"current_amount", 7850},
+                      {"drawer_version", 137},
+                      {"drawer_hash", std::string(64, 'a')},
+                      {"observed_at", "2026-06-01T10:00:00Z"}};
+    store->entityCache().runEntityCacheTransaction([&](SqliteDatabase& db) {
+        db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)", {key, stored.dump()});
+    });
+    Json preview = previewFor("rental", kSeedRental, 5);
+    preview["drawer"] = {{"before_amount", 7850}, {"delta_amount", -300}, {"after_amount", 7550}};
+    shell->answers = {preview, Json::object()};
+    deleteRental(rowsOf(kSeedRental, {1}));
+    ASSERT_TRUE(shell->errors.empty()) << shell->errors.front();
+    const std::optional<CashDrawerSnapshot> drawer = store->entityCache().runEntityCacheTransaction(
+        [&](SqliteDatabase& db) { return readCashDrawerSnapshotCache(db, kSeedPoint); });
+    ASSERT_TRUE(drawer.has_value());
+    EXPECT_EQ(std::llround(drawer->current_amount * 100), 755000);
+    EXPECT_EQ(drawer->drawer_version.value_or(0), 137);
+
+    // A cancelled dialog moves nothing.
+    shell->reason.reset();
+    shell->answers = {preview};
+    deleteRental(rowsOf(kSeedRental, {1}));
+    const std::optional<CashDrawerSnapshot> kept = store->entityCache().runEntityCacheTransaction(
+        [&](SqliteDatabase& db) { return readCashDrawerSnapshotCache(db, kSeedPoint); });
+    EXPECT_EQ(std::llround(kept->current_amount * 100), 755000);
 }
 
 TEST_F(OperationalDeletionFlowTest, ThePreviewAndTheExecutionEachAskForTheirOwnToken) {

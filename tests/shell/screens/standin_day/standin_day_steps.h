@@ -493,9 +493,11 @@ protected:
             << ::testing::PrintToString(deskCashOf(repairId)) << shownWindows();
     }
     // «Выдать велосипед» of the repair row showing `bikeText`, the rest in
-    // cash as offered (`restText` when given); waits until the desk holds it
+    // cash as offered (`restText` when given), or split as `typed` gives it
+    // (amounts typed by the method's field); waits until the desk holds it
     // issued.
-    void issueRepairInCash(const std::string& repairId, const QString& bikeText, const QString& restText = {}) {
+    void issueRepairInCash(const std::string& repairId, const QString& bikeText, const QString& restText = {},
+                           const std::vector<std::pair<QString, QString>>& typed = {}) {
         ASSERT_NO_FATAL_FAILURE(chooseRepairRowAction(QStringLiteral("issue_bike"), bikeText));
         QWidget* issue = waitShown(QStringLiteral("bike-issue-dialog"));
         ASSERT_NE(issue, nullptr) << view->state().statusMessage();
@@ -503,6 +505,13 @@ protected:
         ASSERT_NE(cashField, nullptr);
         if (!restText.isEmpty()) {
             EXPECT_EQ(cashField->text(), restText);
+        }
+        for (const auto& [method, amount] : typed) {
+            auto* field = issue->window()->findChild<QLineEdit*>(QStringLiteral("repair-issue-amount:") + method);
+            ASSERT_NE(field, nullptr) << method.toStdString();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, amount);
         }
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("repair-issue-confirm")));
         ASSERT_TRUE(

@@ -99,20 +99,24 @@ protected:
         return type.rfind("rental", 0) == 0 || type.rfind("repair", 0) == 0;
     }
 
+    // A cash row that moved money: not deleted, not cancelled (an annulled
+    // rental's payment).
+    static bool isLiveCashRow(const Json& row) {
+        return row.value("operation", "upsert") != "delete" && row.at("payload").value("status", "") != "cancelled";
+    }
     // The live cash rows of the first point dated on the test's day.
     std::vector<Json> standinCashRowsOfTheDay() const {
         std::vector<Json> live;
         const std::string day = formatDateYmd(clock.now().toLocal());
         for (const Json& row : standinRows("cash_operations", "point_id", seedId(SeedKind::point, 1)))
-            if (row.value("operation", "upsert") != "delete" && row.at("payload").value("date", "") == day)
-                live.push_back(row.at("payload"));
+            if (isLiveCashRow(row) && row.at("payload").value("date", "") == day) live.push_back(row.at("payload"));
         return live;
     }
     // The live cash rows of the shift on the stand-in.
     std::vector<Json> standinCashRowsOf(const std::string& shiftId) const {
         std::vector<Json> live;
         for (const Json& row : standinRows("cash_operations", "shift_id", shiftId))
-            if (row.value("operation", "upsert") != "delete") live.push_back(row.at("payload"));
+            if (isLiveCashRow(row)) live.push_back(row.at("payload"));
         return live;
     }
     // Whether the stand-in holds the repair as paid.
@@ -205,8 +209,9 @@ protected:
     }
 
     // The cash section on «Сегодня»: its tiles and its shift card show the
-    // day's incomes and expenses the stand-in's rows sum to.
-    void checkTheCashSectionOfTheDay(const StandinDayMoney& day) {
+    // day's incomes and expenses the stand-in's rows sum to (no shift card
+    // without an open shift).
+    void checkTheCashSectionOfTheDay(const StandinDayMoney& day, bool withShiftCard = true) {
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
         ASSERT_TRUE(runWhileServed([this] { return cashScreen() != nullptr && !view->state().busy; }, 300));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_today")));
@@ -229,7 +234,9 @@ protected:
             showDayFigure("Касса, плитки", "Расходы", kopecksText(shown.expenseKopecks));
             showDayFigure("Касса, плитки", "Инкассация", kopecksText(shown.encashmentKopecks));
         }
-        // The shift card counts today's rows by the same rule.
+        // The shift card (shown while a shift is open) counts today's rows
+        // by the same rule.
+        if (!withShiftCard) return;
         const QString card = QStringLiteral("Доходы сегодня: ") + rublesOf(day.income) +
                              QStringLiteral(" · расходы: ") + rublesOf(day.expenses);
         EXPECT_TRUE(runWhileServed([&] { return labelText(QStringLiteral("cash_shift_totals")) == card; }, 300))
@@ -389,11 +396,13 @@ protected:
             if (row.value("operation", "upsert") != "delete" && row.at("payload").value("status", "") == "open") ++open;
         return open;
     }
-    // The cash the day's shifts at the first point expect: a closed one what
-    // it recorded, an open one its opening with its cash rows. The seed's
-    // shift closed in the evening is not yet closed by the test's clock.
+    // The cash the day's shifts at the first point expect: the drawer's at
+    // the last one (they follow each other), a closed one what it recorded,
+    // an open one its opening with its cash rows. The seed's shift closed in
+    // the evening is not yet closed by the test's clock.
     long long standinShiftsExpectedOfTheDay() const {
         long long expected = 0;
+        std::optional<Instant> last;
         const std::string day = formatDateYmd(clock.now().toLocal());
         for (const Json& row : standinRows("cash_shifts", "point_id", seedId(SeedKind::point, 1))) {
             const Json& shift = row.at("payload");
@@ -401,17 +410,18 @@ protected:
             if (row.value("operation", "upsert") == "delete" || !opened || formatDateYmd(opened->toLocal()) != day)
                 continue;
             const std::optional<Instant> closed = Instant::parseIso8601(textOf(shift, "closed_at"));
-            if (closed && clock.now() < *closed) continue;
+            if ((closed && clock.now() < *closed) || (last && *opened < *last)) continue;
+            last = opened;
             if (shift.value("status", "") != "open") {
-                expected += kopecksOf(shift, "cash_expected");
+                expected = kopecksOf(shift, "cash_expected");
                 continue;
             }
             const StandinDayMoney money = sum(standinCashRowsOf(shift.value("id", "")));
-            expected += kopecksOf(shift, "opening_cash_amount") + money.cashIn - money.cashOut;
             // The drawer's own operations of no shift (a salary advance)
             // made while the shift is open move its cash too.
             const StandinDayMoney drawer = sum(standinUnshiftedCashRowsSince(*opened));
-            expected += drawer.cashIn - drawer.cashOut;
+            expected =
+                kopecksOf(shift, "opening_cash_amount") + money.cashIn - money.cashOut + drawer.cashIn - drawer.cashOut;
         }
         return expected;
     }

@@ -10,6 +10,8 @@
 // the figures summed here from the stand-in's rows of the day.
 
 #include "core/text/typed_decimal.h"
+#include "rentals/changes/annulment/rental_annulment.h"
+#include "ui/kit/data_list_model.h"
 
 #include "standin_full_day_fixture.h"
 
@@ -53,7 +55,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(syncEverything());
         ASSERT_NO_FATAL_FAILURE(prepayRepair(repair, kRepairBike, QStringLiteral("350,50"), {"income|cash|35050"}));
         ASSERT_NO_FATAL_FAILURE(syncEverything());
-        ASSERT_NO_FATAL_FAILURE(issueRepairInCash(repair, kRepairBike));
+        // The rest split between cash and card: the repair is paid "mixed".
+        ASSERT_NO_FATAL_FAILURE(issueRepairInCash(repair, kRepairBike, {},
+                                                  {{QStringLiteral("Наличные"), QStringLiteral("300")},
+                                                   {QStringLiteral("Карта"), QStringLiteral("299,50")}}));
         ASSERT_NO_FATAL_FAILURE(syncEverything());
         EXPECT_EQ(standinPayload("repairs", repair).value("status", ""), "issued");
         EXPECT_EQ(standinCashOf(repair), deskCashOf(repair));
@@ -71,7 +76,106 @@ protected:
         ASSERT_NO_FATAL_FAILURE(syncEverything());
         const std::vector<Json> client = standinRows("clients", "full_name", "Белова Анна");
         ASSERT_EQ(client.size(), 1u);
-        EXPECT_EQ(standinRows("rentals", "client_id", client.front().at("payload").at("id")).size(), 1u);
+        const std::vector<Json> rentals = standinRows("rentals", "client_id", client.front().at("payload").at("id"));
+        ASSERT_EQ(rentals.size(), 1u);
+        bookingRental = rentals.front().at("payload").value("id", "");
+        // Paid in full at its issue: the list's row shows its sum and no
+        // surcharge due.
+        const Json paid = rentals.front().at("payload");
+        EXPECT_EQ(paid.value("payment_status", ""), "paid") << paid.dump();
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+        QString row;
+        EXPECT_TRUE(runWhileServed([&] { return !(row = shownRentalRow(bookingRental)).isEmpty(); }, 200));
+        EXPECT_TRUE(row.contains(rublesOf(kopecksOf(paid, "total_amount")))) << row.toStdString();
+        EXPECT_FALSE(row.contains(QStringLiteral("доплата"))) << row.toStdString();
+    }
+    std::string bookingRental;
+    // The rentals list's row of the rental as its cells read (titles and
+    // subtitles); empty when the list does not show it.
+    QString shownRentalRow(const std::string& rentalId) const {
+        RentalsScreen* list = rentalsScreen();
+        if (list == nullptr) return {};
+        const std::vector<RentalGroup> groups = list->shownGroups();
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i].records.front().group_id.value_or("") != rentalId) continue;
+            const DataListRow* row = list->list()->listModel()->rowAt(static_cast<int>(i));
+            QStringList texts;
+            for (const DataListCell& cell : row != nullptr ? row->cells : std::vector<DataListCell>())
+                texts << cell.content.text << cell.content.subtitle.value_or(QString());
+            return texts.join(QStringLiteral(" | "));
+        }
+        return {};
+    }
+    // «Аннулировать прокат» of the rental's row at the super-administrator's
+    // desk: the preview shows what the rental took and the reversals of its
+    // payments; the default reason, the confirmation and the word; waits
+    // until the stand-in holds it annulled and the desk has pulled it.
+    void annulTheRental(const std::string& rentalId) {
+        const Json rental = standinPayload("rentals", rentalId);
+        std::size_t payments = 0;
+        for (const Json& row : standinRows("cash_operations", "entity_id", rentalId))
+            if (isLiveCashRow(row)) ++payments;
+        ASSERT_GT(payments, 0u);
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+        ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
+        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, "annul"));
+        QWidget* dialog = waitShown(QStringLiteral("rental-annulment-dialog"), 300);
+        ASSERT_NE(dialog, nullptr) << shownWindows();
+        const auto line = [&](const char* name) {
+            auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+            return label != nullptr ? label->text() : QStringLiteral("(нет строки)");
+        };
+        EXPECT_EQ(line("rental-annulment-total"), QStringLiteral("Учтённая стоимость: ") +
+                                                      rublesOf(kopecksOf(rental, "total_amount")) +
+                                                      QStringLiteral(" → 0 ₽"));
+        EXPECT_EQ(line("rental-annulment-paid"), QStringLiteral("Учтённая оплата: ") +
+                                                     rublesOf(kopecksOf(rental, "paid_amount")) +
+                                                     QStringLiteral(" → 0 ₽"));
+        EXPECT_EQ(line("rental-annulment-reversals"), QStringLiteral("Обратных финансовых операций: %1").arg(payments));
+        saveShots(QStringLiteral("standin_full_day_annulment"));
+        click(dialog->findChild<QCheckBox*>(QStringLiteral("rental-annulment-confirmed")));
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("rental-annulment-word")),
+                 QString::fromUtf8(kRentalAnnulmentWord));
+        click(dialog->findChild<QWidget*>(QStringLiteral("rental-annulment-submit")));
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                return shownWidget<QWidget>(QStringLiteral("rental-annulment-dialog")) == nullptr &&
+                       standinPayload("rentals", rentalId).value("annulment", Json::object()).value("status", "") ==
+                           "annulled" &&
+                       !view->state().busy;
+            },
+            300))
+            << shownWindows();
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                return one("SELECT json_extract(payload_json,'$.annulment.status') FROM next_entity_cache WHERE "
+                           "entity_type='rentals' AND entity_id='" +
+                           rentalId + "'") == "annulled" &&
+                       !view->state().busy;
+            },
+            300))
+            << shownWindows();
+    }
+    // The evening report's payments by method against the day's incomes of
+    // the stand-in by their rows' methods (deposits left out): its card and
+    // its text.
+    void showTheReportsPaymentMethods(const ReportSnapshot& report) {
+        std::map<std::string, long long> byMethod;
+        for (const Json& row : standinCashRowsOfTheDay())
+            if (row.value("type", "") == "income" && !isDeposit(row))
+                byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
+        expectedNow = {{"Наличные", kopecksText(byMethod["cash"])},
+                       {"Карта", kopecksText(byMethod["card"])},
+                       {"Перевод", kopecksText(byMethod["transfer"])}};
+        const std::string text = buildEveningReportText(report, clock);
+        for (const auto& [head, figure] : {std::pair{"- Наличные: ", "Наличные"}, std::pair{"  - Карта: ", "Карта"},
+                                           std::pair{"  - Перевод: ", "Перевод"}}) {
+            const std::size_t at = text.find(head);
+            const std::size_t from = at + std::string(head).size();
+            showDayFigure("Вечерний отчёт, текст", figure,
+                          at == std::string::npos ? std::string("(нет строки)")
+                                                  : text.substr(from, text.find('\n', from) - from));
+        }
     }
     // The cash section's own operations: an expense and an encashment; an
     // income is refused to the cashier before any dialog opens.
@@ -255,10 +359,33 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
     const ReportSnapshot report = eveningReport();
     showTheReportsRepairFigures(report);
+    showTheReportsPaymentMethods(report);
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_full_day_cash"));
     ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsOfTheDay(report));
     showTheRevenueComposition();
+    const std::int64_t rentalsBefore = view->state().analyticsCurrentSnapshot->rental_count;
+
+    // The super-administrator annuls the booking's rental: its payment is
+    // cancelled on the stand-in, and no figure of the day counts it again.
+    ASSERT_NO_FATAL_FAILURE(annulTheRental(bookingRental));
+    for (const Json& row : standinRows("cash_operations", "entity_id", bookingRental))
+        EXPECT_EQ(row.at("payload").value("status", ""), "cancelled") << row.dump();
+    // The list no longer holds it among the running rentals.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rentals_quick_active")));
+    EXPECT_TRUE(runWhileServed([this] {
+        return rentalsScreen() != nullptr && !view->state().busy && shownRentalRow(bookingRental).isEmpty();
+    })) << shownRentalRow(bookingRental).toStdString();
+    const std::size_t shownBefore = shownDayFigures.size();
+    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay()), false));
+    const ReportSnapshot* annulled = openTheAnalyticsOfTheDay();
+    ASSERT_NE(annulled, nullptr);
+    EXPECT_EQ(annulled->rental_count, rentalsBefore - 1);
+    showAnalyticsFigures(*annulled);
+    showWorkbookFigures(*annulled);
+    for (std::size_t i = shownBefore; i < shownDayFigures.size(); ++i)
+        shownDayFigures[i].place += " (после аннулирования)";
     checkEveryShownFigureOfTheDay();
 }
 

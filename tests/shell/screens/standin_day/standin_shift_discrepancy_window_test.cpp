@@ -11,6 +11,7 @@
 
 #include "cash/shifts/intents/cash_shift_close_command.h"
 #include "core/text/typed_decimal.h"
+#include "support/clock_drive.h"
 
 #include "standin_admin_steps.h"
 
@@ -20,7 +21,56 @@
 namespace nurv::testing {
 namespace {
 
-class StandinShiftDiscrepancyWindowTest : public StandinAdminStepsTest {};
+class StandinShiftDiscrepancyWindowTest : public StandinAdminStepsTest {
+protected:
+    // The closes this desk queued (the other desk's comes with the pull).
+    std::string queuedCloses() {
+        return one(
+            "SELECT COUNT(*) FROM next_outbox_events WHERE json_extract(payload_json,'$.kind')='cash_shift_close'");
+    }
+    // Another desk, a device of its own, records a close of the shift whose
+    // count differs by `shortKopecks`: the stand-in holds the shift. This
+    // desk has not pulled the shift's row since.
+    void discrepancyRecordedAtAnotherDesk(const std::string& shiftId, long long shortKopecks) {
+        const std::string base = standin.baseUrl();
+        const StandinAnswer login =
+            callStandin(base, "POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
+        ASSERT_EQ(login.status, 200);
+        const StandinAnswer device =
+            callStandin(base, "POST", "/api/sync/register-device", Json{{"installation_id", "second-desk"}},
+                        {{"Authorization", "Bearer " + login.body.value("access_token", "")}});
+        ASSERT_EQ(device.status, 200);
+        const Json stored = standinState()["entities"]["cash_shifts"][shiftId];
+        const Json payload{
+            {"id", "0c1d2e3f-0000-4000-8000-00000000d15c"},
+            {"kind", "cash_shift_close"},
+            {"shift_id", shiftId},
+            {"point_id", seedId(SeedKind::point, 1)},
+            {"expected_shift_revision", stored.value("revision", 0)},
+            {"employee_decision", "discrepancy"},
+            {"observed_actual_amount", static_cast<double>(standinDrawerKopecks() - shortKopecks) / 100.0},
+            {"occurred_at", clock.now().toUtc().toIso8601()}};
+        const Json command{{"event_id", "ev-second-desk-close"},
+                           {"operation_id", payload.at("id")},
+                           {"kind", "cash_shift_close"},
+                           {"operation", "create"},
+                           {"payload", payload},
+                           {"payload_hash", canonicalJsonSha256(payload)},
+                           {"revision", 1}};
+        const StandinAnswer submitted = callStandin(
+            base, "POST", "/api/operations/v1/commands/submit", Json{{"commands", Json::array({command})}},
+            {{"X-Device-Id", device.body.value("device_id", "")}, {"X-Device-Key", device.body.value("api_key", "")}});
+        ASSERT_EQ(submitted.status, 200) << submitted.body.dump();
+        ASSERT_EQ(standinShift(shiftId).value("close_discrepancy", Json::object()).value("status", ""),
+                  "pending_review")
+            << submitted.body.dump();
+        // This desk does not know of the hold yet.
+        ASSERT_EQ(one("SELECT coalesce(json_extract(payload_json,'$.close_discrepancy.status'), '-') FROM "
+                      "next_entity_cache WHERE entity_type='cash_shifts' AND entity_id='" +
+                      shiftId + "'"),
+                  "-");
+    }
+};
 
 TEST_F(StandinShiftDiscrepancyWindowTest, AShiftClosedWithADiscrepancyStaysOpenOnBothSides) {
     host->resize(1400, 940);
@@ -155,6 +205,92 @@ TEST_F(StandinShiftDiscrepancyWindowTest, ADiscrepancyHoldsTheShiftUntilTheSuper
     EXPECT_EQ(checkTheClosedShift(shiftId), countedKopecks);
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(countedKopecks));
     saveShots(QStringLiteral("standin_shift_discrepancy_settled"));
+}
+
+// A discrepancy another desk recorded holds the shift at the server: this
+// desk asks the server before its close, so the close is refused before its
+// dialog and nothing is queued, though this desk had not pulled the shift's
+// row.
+TEST_F(StandinShiftDiscrepancyWindowTest, ACloseAsksTheServerForTheHoldAnotherDeskRecorded) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    ASSERT_NO_FATAL_FAILURE(discrepancyRecordedAtAnotherDesk(shiftId, 5000));
+
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    const std::string refused = takeErrorDialog();
+    EXPECT_EQ(refused.rfind("Смена не закрыта: Расхождение при закрытии:", 0), 0u) << refused << shownWindows();
+    ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }, 300));
+    EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("shift-close-dialog")), nullptr) << shownWindows();
+    EXPECT_EQ(queuedCloses(), "0");
+    EXPECT_EQ(standinShift(shiftId).value("status", ""), "open");
+}
+
+// Offline the desk cannot ask: the close is stored and says that it waits
+// for the server's check; delivered, the server refuses it (another desk
+// held the shift meanwhile), and the shift stays open on both sides.
+TEST_F(StandinShiftDiscrepancyWindowTest, AnOfflineCloseSaysItWaitsForTheServersCheck) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    const long long expected = standinDrawerKopecks();
+    ASSERT_NO_FATAL_FAILURE(discrepancyRecordedAtAnotherDesk(shiftId, 5000));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+
+    ASSERT_TRUE(standin.pause());
+    const struct Resume {
+        StandinProcess& process;
+        ~Resume() { process.resume(); }
+    } resume{standin};
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ClockDrive drive;
+    drive.within = std::chrono::minutes(2);
+    drive.standing = othersInFlight;
+    ASSERT_TRUE(runOnClockWithRequestsOut(
+        clock, [] { return shownWidget<QWidget>(QStringLiteral("shift-close-dialog")) != nullptr; }, drive))
+        << shownWindows();
+    ASSERT_NE(typeCount(QString::number(static_cast<double>(expected) / 100.0, 'f', 2)), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+    ASSERT_TRUE(runOnClockWithRequestsOut(
+        clock,
+        [this] {
+            return !cash->flows().cashShiftTransitionInProgress() &&
+                   view->state().statusMessage() == kShiftCloseWaitsForTheCheckMessage;
+        },
+        drive))
+        << view->state().statusMessage() << shownWindows();
+    EXPECT_EQ(queuedCloses(), "1");
+    ASSERT_TRUE(standin.resume());
+
+    // Delivered, the close is refused (the shift has moved on at the
+    // server): it stays open on both sides.
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
+    ASSERT_NO_FATAL_FAILURE(manualSync());
+    EXPECT_TRUE(runWhileServed(
+        [this] {
+            return one("SELECT status FROM next_outbox_events WHERE json_extract(payload_json,'$.kind')="
+                       "'cash_shift_close'") == "Rejected";
+        },
+        300));
+    EXPECT_EQ(standinShift(shiftId).value("status", ""), "open");
+    takeErrorDialog();
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
+    ASSERT_NO_FATAL_FAILURE(manualSync());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 300))
+        << shiftText().toStdString() << " | "
+        << one("SELECT payload_json FROM next_entity_cache WHERE entity_type='cash_shifts' AND entity_id='" + shiftId +
+               "'");
+    EXPECT_EQ(standinShift(shiftId).value("close_discrepancy", Json::object()).value("status", ""), "pending_review");
 }
 
 // «Инкассация» of more than the till holds is refused under the field and

@@ -1,5 +1,6 @@
 #include "rentals/changes/screens/deletion/operational_deletion_flow.h"
 
+#include "cache/lists/cash_drawer_snapshot_store.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -24,6 +25,19 @@ struct DeletionRun {
     ProtectedActionAppliedMarker* applied = nullptr;
 };
 
+// The till shows the deletion at once, not only once the server's reading
+// comes back; a failure to write it is only logged (that reading mends it).
+void applyDeletionToStoredDrawer(OperationalDeletionShell* shell, const OperationalDeletionTarget& target,
+                                 double delta) {
+    try {
+        shell->deletionEntityCache().runEntityCacheTransaction(
+            [&](SqliteDatabase& db) { moveStoredCashDrawer(db, target.pointId, delta); });
+    } catch (const std::exception& error) {
+        shell->appendDebugLog("operational_delete:drawer kind=" + target.kind + " record_id=" + target.recordId +
+                              " error=" + personErrorText(error));
+    }
+}
+
 QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, std::shared_ptr<DeletionRun> run) {
     const OperationalDeletionTarget& target = run->target;
     if (!shell->usesNextBackend())
@@ -36,11 +50,13 @@ QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, st
     if (!preview.blockers.empty()) throw StateError(operationalDeletionBlockedText(preview.blockers));
     const std::string revisionToken = preview.previewToken;
     const std::int64_t revision = preview.revision;
+    const std::optional<DeletionDrawerImpact> drawer = preview.drawer;
     const std::optional<std::string> reason =
         co_await shell->showOperationalDeletionDialog(target.label, std::move(preview));
     if (!reason) co_return;
     co_await executeOperationalDeletion(shell, target.kind, target.recordId, revision, revisionToken, *reason);
     markProtectedActionApplied(run->applied);
+    if (drawer && !target.pointId.empty()) applyDeletionToStoredDrawer(shell, target, drawer->deltaAmount);
     if (target.afterDeletion) target.afterDeletion();
     shell->bumpWorkspaceRefreshGeneration();
     std::string failure;
@@ -159,6 +175,7 @@ QCoro::Task<void> deleteRentalWithPreview(OperationalDeletionShell* shell, std::
     target.label =
         operationalDeletionTitle(kept.front().client_name, kept.front().inventory_name, "Прокат #", kept.front().id);
     target.successText = "Прокат и связанные доходы удалены";
+    target.pointId = toLowerText(trimText(jsonTextForm(rental->payload.value("point_id", Json()))));
     target.afterDeletion = [afterDeletion, rentalId] {
         if (afterDeletion) afterDeletion(rentalId);
     };
@@ -188,6 +205,7 @@ QCoro::Task<void> deleteRepairWithPreview(OperationalDeletionShell* shell, Repai
     target.failureTitle = title;
     target.label = operationalDeletionTitle(repair.client_name, repair.bike_name, "Ремонт #", repair.id);
     target.successText = "Ремонт, связанные доходы и начисление зарплаты удалены";
+    target.pointId = toLowerText(trimText(jsonTextForm(row->payload.value("point_id", Json()))));
     target.afterDeletion = [afterDeletion, repairId] {
         if (afterDeletion) afterDeletion(repairId);
     };

@@ -59,6 +59,9 @@ struct OperationalDeletionTarget {
     std::string successText;
     // Runs after the server confirmed the deletion.
     std::function<void()> afterDeletion;
+    // The record's point (its server id): its stored drawer loses the
+    // deleted cash at once.
+    std::string pointId;
 };
 
 // POST "/api/operational-deletions/preview" with a fresh bearer token, one
