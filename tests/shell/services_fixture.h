@@ -2,13 +2,11 @@
 // The shell's service set over a temporary main database and the fake
 // server, with a demo epoch state of the test's own.
 
-#include "core/net/app_http_client.h"
 #include "core/platform/memory_data_protector.h"
 #include "shell/state/app_shell_services.h"
 
 #include <gtest/gtest.h>
 
-#include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/settle_task.h"
@@ -70,11 +68,6 @@ protected:
         database = std::make_unique<MainDatabase>(location);
     }
     void TearDown() override {
-        // The requests of the case end while their clock and server are
-        // still there, not in a later case of the same process (a case that
-        // holds one on a hanging answer on purpose lets it go here too).
-        static_cast<void>(spinForAtMost([] { return AppHttpClient::requestsInFlightInProcess() == 0; },
-                                        std::chrono::milliseconds(2000)));
         services.reset();
         if (database && database->filePath()) database->open()->close();
         database.reset();
