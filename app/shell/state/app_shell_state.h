@@ -118,6 +118,10 @@ public:
     // Runs once each exclusive busy action has ended (the runtime sends
     // what it stored).
     std::function<void()> afterGuardedAction;
+    // Flows that send and confirm the command they stored themselves (the
+    // cash commands); the shell's send of stored operations waits for them,
+    // so a refusal is told once, by the flow.
+    int flowsConfirmingTheirOwn = 0;
     ErrorDialogPresenter showErrorDialog;
 
     // --- status line ---

@@ -271,18 +271,19 @@ TEST_F(BikeCardWindowTest, TheAdministratorEditsACachedBikeAndTheDetailsOperatio
                                "'bikes' AND entity_id = '") +
                    kBikeWindowBike + "'"),
               std::vector<std::string>{"3|Stels Navigator 700|L|1|3500|child|Прокат детский"});
+    EXPECT_EQ(workspaceBike("Stels Navigator 700").size, "L") << "the workspace was reloaded";
+
+    // The stored operation goes out at once, with no sync asked for.
+    ASSERT_TRUE(runUntil([this] {
+        return rows("SELECT status FROM next_outbox_events WHERE entity_type = 'business_operations'") ==
+               std::vector<std::string>{"Applied"};
+    }));
+    EXPECT_TRUE(pushed("bike_details_update"));
+    EXPECT_TRUE(pushed("Stels Navigator 700"));
     EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.kind') || '|' || json_extract(payload_json, "
                    "'$.expected_revision') || '|' || json_extract(payload_json, '$.bike_id') || '|' || status FROM "
                    "next_outbox_events WHERE entity_type = 'business_operations'"),
-              std::vector<std::string>{std::string("bike_details_update|2|") + kBikeWindowBike + "|Pending"});
-    EXPECT_EQ(workspaceBike("Stels Navigator 700").size, "L") << "the workspace was reloaded";
-
-    ASSERT_FALSE(pushed("bike_details_update"));
-    ASSERT_NO_FATAL_FAILURE(syncNow());
-    EXPECT_TRUE(pushed("bike_details_update"));
-    EXPECT_TRUE(pushed("Stels Navigator 700"));
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events WHERE entity_type = 'business_operations'"),
-              std::vector<std::string>{"Applied"});
+              std::vector<std::string>{std::string("bike_details_update|2|") + kBikeWindowBike + "|Applied"});
 }
 
 TEST_F(BikeCardWindowTest, AddInventoryStaysOpenForTheNextBikeAndTheNewBikeIsPushed) {

@@ -125,18 +125,19 @@ TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncS
                    kBike42 + "'"),
               std::vector<std::string>{std::string(kInventoryNorthPoint) + "|" + kInventoryNorthPoint +
                                        "|4|Северная|пополнение точки|к выходным"});
-    EXPECT_EQ(outbox(),
-              std::vector<std::string>{"business_operations|inventory_transfer.v1|" + std::string(kBike42) + "|" +
-                                       kInventoryPoint + "|" + kInventoryNorthPoint + "|3|пополнение точки|Pending"});
+    // The move goes out at once, with no sync asked for.
+    ASSERT_TRUE(runUntil([this] {
+        return outbox() == std::vector<std::string>{"business_operations|inventory_transfer.v1|" + std::string(kBike42) +
+                                                    "|" + kInventoryPoint + "|" + kInventoryNorthPoint +
+                                                    "|3|пополнение точки|Applied"};
+    })) << outbox().front();
     // The workspace works at «Центр»: the unit leaves its list, the search
     // stays.
     ASSERT_TRUE(runUntil([this] { return screen()->rows().empty(); })) << screen()->rows().front().point_name;
     EXPECT_EQ(view->state().lists.workspace.bikeCount, 3u);
     EXPECT_EQ(screen()->findChild<QLineEdit*>(QStringLiteral("inventory-search"))->text(), QStringLiteral("042"));
 
-    // The manual sync sends the move.
-    ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
-    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    // It went out once.
     std::vector<std::string> sent;
     for (const RecordedRequest& request : server.requests()) {
         if (request.path != "/api/sync/push") continue;

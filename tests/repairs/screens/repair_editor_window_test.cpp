@@ -294,6 +294,12 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
         << in<QLabel>(dialog, QStringLiteral("repair-editor-status"))->text().toStdString();
     shots(dialog, QStringLiteral("repair_editor_filled"));
 
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
     click(saveButton());
     ASSERT_TRUE(runUntil([] { return editor() == nullptr; })) << view->state().statusMessage();
     EXPECT_EQ(view->state().statusMessage(), "Ремонт создан локально и поставлен в очередь");
@@ -307,19 +313,13 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     EXPECT_EQ(rows("SELECT count(*), json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
                    "entity_type='business_operations'"),
               std::vector<std::string>{"1|repair_aggregate_save"});
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
     const std::vector<std::string> operation = rows("SELECT entity_id FROM next_outbox_events");
     ASSERT_EQ(operation.size(), 1u);
 
-    // A manual sync delivers the event with that operation id.
-    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
-        Json applied = Json::array();
-        const Json body = request.json();
-        for (const Json& event : body["events"]) applied.push_back(event["id"]);
-        return FakeResponse::json(200, Json{{"applied", applied}});
-    });
-    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    // The event with that operation id goes out at once, with no sync asked
+    // for.
+    EXPECT_TRUE(runUntil([&] { return rows("SELECT status FROM next_outbox_events") == std::vector<std::string>{"Applied"}; }))
+        << ::testing::PrintToString(rows("SELECT status FROM next_outbox_events"));
     bool pushed = false;
     for (const RecordedRequest& request : server.requests())
         if (request.path == "/api/sync/push" && request.body.contains(QByteArray::fromStdString(operation.front())))

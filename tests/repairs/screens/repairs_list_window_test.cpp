@@ -503,8 +503,15 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
                    "|| json_extract(payload_json,'$.labor_minutes') FROM next_entity_cache WHERE "
                    "entity_type='services' AND json_extract(payload_json,'$.name')='Замена цепи'"),
               std::vector<std::string>{"Замена цепи|600.0|25"});
-    EXPECT_EQ(rows("SELECT entity_type || '|' || status FROM next_outbox_events"),
-              std::vector<std::string>{"services|Pending"});
+    EXPECT_EQ(rows("SELECT entity_type FROM next_outbox_events"), std::vector<std::string>{"services"});
+    // Its event goes out at once, with no sync asked for (this server
+    // refuses it, so it stays unsent).
+    EXPECT_TRUE(runUntil([&] {
+        for (const RecordedRequest& request : server.requests())
+            if (request.path == "/api/sync/push" && request.body.contains(QByteArrayLiteral("Замена цепи")))
+                return true;
+        return false;
+    }));
     // The card stays, cleared for the next service.
     EXPECT_TRUE(runUntil([&] {
         // The replaced form waits for its deferred delete.

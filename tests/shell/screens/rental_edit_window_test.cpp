@@ -174,15 +174,14 @@ protected:
         runUntil([&] { return (dialog = editDialog()) != nullptr; });
         return dialog;
     }
-    // The rental's cached revision, its correction operations and the
-    // Pending events, for comparing before and after.
+    // The rental's cached revision and its correction operations, for
+    // comparing before and after.
     std::string rentalRevision() { return one("SELECT revision FROM next_entity_cache WHERE entity_type='rentals'"); }
     std::string corrections() {
         return one(
             "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
             "json_extract(payload_json,'$.kind')='rental_admin_correction'");
     }
-    std::string pendingEvents() { return one("SELECT COUNT(*) FROM next_outbox_events WHERE status='Pending'"); }
     // Presses `button` once the card shows over it and waits for the
     // editor the card's "Изменить / продлить" opens; null when none opens.
     RentalEditDialog* editorFrom(QAbstractButton* button) {
@@ -220,21 +219,26 @@ protected:
         spinPending();
         return idle;
     }
-    // A manual sync against a server that applies every event; the pushed
-    // events.
-    std::vector<Json> syncAndCollectPushes() {
-        std::vector<Json> pushed;
-        server.route("POST", "/api/sync/push", [&pushed](const RecordedRequest& request) {
+    // Every push is applied and its events kept, so that a case sees what
+    // went out at once after an action.
+    void applyAndKeepEveryPush() {
+        server.route("POST", "/api/sync/push", [this](const RecordedRequest& request) {
             Json applied = Json::array();
             const Json body = request.json();
             for (const Json& event : body["events"]) {
                 applied.push_back(event["id"]);
-                pushed.push_back(event);
+                pushedEvents.push_back(event);
             }
             return FakeResponse::json(200, Json{{"applied", applied}});
         });
-        settleOnClock(clock, view->runtime().triggers.runManualSync());
-        return pushed;
+    }
+    std::vector<Json> pushedEvents;
+    std::string unsentEvents() {
+        return one("SELECT COUNT(*) FROM next_outbox_events WHERE status IN ('Pending', 'Sending')");
+    }
+    // The correction went out once, with no sync asked for, and nothing waits.
+    bool sentAtOnce(const std::string& operationId) {
+        return runUntil([&] { return correctionsPushed(pushedEvents, operationId) == 1 && unsentEvents() == "0"; });
     }
     static long long correctionsPushed(const std::vector<Json>& pushed, const std::string& operationId) {
         long long count = 0;
@@ -403,15 +407,15 @@ TEST_F(RentalEditWindowTest, ClosingTheCardWithoutEditingChangesNothing) {
 
 // The whole correction: an hour more on the wheel, the surcharge taken in
 // cash, a reason confirmed; the correction is staged as one operation with
-// one Pending event and the rental's next revision, a second edit of it
-// before the sync stores nothing more, and a manual sync pushes it.
-TEST_F(RentalEditWindowTest, AConfirmedCorrectionIsStagedOnceAndASyncPushesIt) {
+// the rental's next revision, sent at once, and a second edit of it that
+// saves nothing stores and sends nothing more.
+TEST_F(RentalEditWindowTest, AConfirmedCorrectionIsStagedOnceAndSentAtOnce) {
     signIn();
+    applyAndKeepEveryPush();
     ASSERT_NO_FATAL_FAILURE(issueCashRental());
     clock.advance(std::chrono::minutes(10));
     const std::string revision = rentalRevision();
     ASSERT_NE(revision.front(), '<') << revision;
-    const std::string pendingBefore = pendingEvents();
 
     // The editor and the surcharge question are drawn dark this time.
     setAppDarkMode(true);
@@ -454,12 +458,10 @@ TEST_F(RentalEditWindowTest, AConfirmedCorrectionIsStagedOnceAndASyncPushesIt) {
                   "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
               "Клиент продлил прокат на час");
     EXPECT_EQ(rentalRevision(), std::to_string(std::stoll(revision) + 1));
-    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
-    const std::string operationId =
-        one("SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations' AND "
-            "json_extract(payload_json,'$.kind')='rental_admin_correction'");
+    const std::string operationId = correctionId();
+    ASSERT_TRUE(sentAtOnce(operationId)) << operationId;
 
-    // A second edit before the sync stores nothing more.
+    // A second edit that saves nothing stores and sends nothing more.
     if (RentalEditDialog* again = openEditor()) {
         again->reject();
         spinPending();
@@ -467,41 +469,23 @@ TEST_F(RentalEditWindowTest, AConfirmedCorrectionIsStagedOnceAndASyncPushesIt) {
     EXPECT_TRUE(runUntil([this] { return !view->state().busy; }));
     spinPending();
     EXPECT_EQ(corrections(), "1");
-    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
-
-    // A manual sync against a server that applies every event posts it.
-    std::vector<Json> pushed;
-    server.route("POST", "/api/sync/push", [&pushed](const RecordedRequest& request) {
-        Json applied = Json::array();
-        const Json body = request.json();
-        for (const Json& event : body["events"]) {
-            applied.push_back(event["id"]);
-            pushed.push_back(event);
-        }
-        return FakeResponse::json(200, Json{{"applied", applied}});
-    });
-    settleOnClock(clock, view->runtime().triggers.runManualSync());
     std::vector<std::string> kinds;
-    for (const Json& event : pushed) kinds.push_back(jsonTextForm(event["payload"].value("kind", Json())));
+    for (const Json& event : pushedEvents) kinds.push_back(jsonTextForm(event["payload"].value("kind", Json())));
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "rental_admin_correction"), 1) << ::testing::PrintToString(kinds);
-    bool carriesOperation = false;
-    for (const Json& event : pushed)
-        carriesOperation = carriesOperation || event.dump().find(operationId) != std::string::npos;
-    EXPECT_TRUE(carriesOperation) << operationId;
-    EXPECT_EQ(pendingEvents(), "0");
+    EXPECT_EQ(unsentEvents(), "0");
 }
 
 // The work desk lists the running rental as due within the hour; its
 // "Прокат" shows the group's card over the desk, and "Изменить / продлить"
 // goes on to the same correction as the row menu: staged once with the next
-// revision and one Pending event, and pushed by the next sync.
-TEST_F(RentalEditWindowTest, TheWorkDeskOpensTheCardWhoseEditStagesACorrectionThatASyncPushes) {
+// revision, and sent at once.
+TEST_F(RentalEditWindowTest, TheWorkDeskOpensTheCardWhoseEditStagesACorrectionSentAtOnce) {
     signIn();
+    applyAndKeepEveryPush();
     ASSERT_NO_FATAL_FAILURE(issueCashRental());
     clock.advance(std::chrono::minutes(10));
     const std::string revision = rentalRevision();
     ASSERT_NE(revision.front(), '<') << revision;
-    const std::string pendingBefore = pendingEvents();
 
     QAbstractButton* button = deskRentalButton();
     ASSERT_NE(button, nullptr) << view->state().statusMessage() << " " << deskState() << shownWindows();
@@ -520,12 +504,8 @@ TEST_F(RentalEditWindowTest, TheWorkDeskOpensTheCardWhoseEditStagesACorrectionTh
                   "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
               "Продлили с рабочего стола");
     EXPECT_EQ(rentalRevision(), std::to_string(std::stoll(revision) + 1));
-    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
-
     const std::string operationId = correctionId();
-    const std::vector<Json> pushed = syncAndCollectPushes();
-    EXPECT_EQ(correctionsPushed(pushed, operationId), 1) << operationId;
-    EXPECT_EQ(pendingEvents(), "0");
+    EXPECT_TRUE(sentAtOnce(operationId)) << operationId;
 }
 
 // A running rental suggested by the top bar's search: choosing it opens the
@@ -533,10 +513,12 @@ TEST_F(RentalEditWindowTest, TheWorkDeskOpensTheCardWhoseEditStagesACorrectionTh
 // correction; closing the card instead stores nothing.
 TEST_F(RentalEditWindowTest, ARentalFoundByTheTopBarSearchOpensItsCardAndEdit) {
     signIn();
+    applyAndKeepEveryPush();
     ASSERT_NO_FATAL_FAILURE(issueCashRental());
     clock.advance(std::chrono::minutes(10));
     ASSERT_TRUE(runUntil([this] { return !view->state().lists.workspace.runningRentals.empty(); }));
-    const std::string pendingBefore = pendingEvents();
+    ASSERT_TRUE(runUntil([this] { return unsentEvents() == "0"; })) << unsentEvents();
+    const std::string eventsBefore = one("SELECT COUNT(*) FROM next_outbox_events");
     static_cast<void>(openSection(&view->state(), AppSection::home));
     ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::home; }));
 
@@ -576,7 +558,7 @@ TEST_F(RentalEditWindowTest, ARentalFoundByTheTopBarSearchOpensItsCardAndEdit) {
     EXPECT_EQ(editDialog(), nullptr);
     EXPECT_EQ(view->state().selectedSection, AppSection::rental);
     EXPECT_EQ(corrections(), "0");
-    EXPECT_EQ(pendingEvents(), pendingBefore);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), eventsBefore);
 
     // "Изменить / продлить" goes on to the correction.
     row = suggestion();
@@ -589,9 +571,7 @@ TEST_F(RentalEditWindowTest, ARentalFoundByTheTopBarSearchOpensItsCardAndEdit) {
     ASSERT_TRUE(correctByAnHourMore(dialog, QStringLiteral("Клиент попросил ещё час")))
         << view->state().statusMessage() << shownWindows();
     EXPECT_EQ(corrections(), "1");
-    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
-    const std::vector<Json> pushed = syncAndCollectPushes();
-    EXPECT_EQ(correctionsPushed(pushed, correctionId()), 1);
+    EXPECT_TRUE(sentAtOnce(correctionId()));
 }
 
 }  // namespace

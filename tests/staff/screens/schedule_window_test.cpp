@@ -110,6 +110,7 @@ protected:
 };
 
 TEST_F(ScheduleWindowTest, ASingleShiftThenThreeDaysThenTheNextMorningsOpening) {
+    applyEveryPush();
     ASSERT_NO_FATAL_FAILURE(signIn());
     QWidget* group = nullptr;
     ASSERT_TRUE(runUntil([&] { return (group = shown<QWidget>(QStringLiteral("nurv3-nav-grp_team"))) != nullptr; }));
@@ -132,8 +133,11 @@ TEST_F(ScheduleWindowTest, ASingleShiftThenThreeDaysThenTheNextMorningsOpening) 
                    "json_extract(payload_json,'$.opened_at') || '|' || revision FROM next_entity_cache WHERE "
                    "entity_type='cash_shifts'"),
               std::vector<std::string>{"work_schedule|closed|2026-01-12|2026-01-12T06:00:00.000Z|1"});
-    EXPECT_EQ(rows("SELECT entity_type || '|' || status FROM next_outbox_events"),
-              std::vector<std::string>{"cash_shifts|Pending"});
+    // Its event goes out at once, with no sync asked for.
+    ASSERT_TRUE(runUntil([&] {
+        return rows("SELECT entity_type || '|' || status FROM next_outbox_events") ==
+               std::vector<std::string>{"cash_shifts|Applied"};
+    })) << ::testing::PrintToString(rows("SELECT entity_type || '|' || status FROM next_outbox_events"));
     ASSERT_TRUE(runUntil([&] {
         return screen() != nullptr && screen()->grid() != nullptr &&
                screen()->grid()->shiftAt(rowOf("Соколова Вера"), 12);
@@ -193,24 +197,24 @@ TEST_F(ScheduleWindowTest, ASingleShiftThenThreeDaysThenTheNextMorningsOpening) 
                    "AND operation='upsert' ORDER BY 1"),
               (std::vector<std::string>{"2026-01-02", "2026-01-03", "2026-01-04"}));
 
-    // A sync pushes the three planned shifts.
-    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
-        Json applied = Json::array();
-        const Json body = request.json();
-        for (const Json& event : body["events"]) applied.push_back(event["id"]);
-        return FakeResponse::json(200, Json{{"applied", applied}});
-    });
-    ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
-    settleOnClock(clock, view->runtime().triggers.runManualSync());
-    std::set<std::string> pushedDates;
-    for (const RecordedRequest& request : server.requests()) {
-        if (request.path != "/api/sync/push") continue;
-        const Json body = request.json();
-        for (const Json& event : body["events"])
-            if (event["entity_type"] == "cash_shifts" && event["operation"] == "upsert")
-                pushedDates.insert(event["payload"]["date"].get<std::string>());
-    }
-    EXPECT_EQ(pushedDates, (std::set<std::string>{"2026-01-02", "2026-01-03", "2026-01-04"}));
+    // The three planned shifts went out at once, as the 12th's shift and its
+    // removal did, each once.
+    const auto pushedShifts = [this] {
+        std::multiset<std::string> pushed;
+        for (const RecordedRequest& request : server.requests()) {
+            if (request.path != "/api/sync/push") continue;
+            const Json body = request.json();
+            for (const Json& event : body["events"])
+                if (event["entity_type"] == "cash_shifts")
+                    pushed.insert(event["operation"].get<std::string>() + "|" +
+                                  event["payload"].value("date", std::string()));
+        }
+        return pushed;
+    };
+    const std::multiset<std::string> expected{"upsert|2026-01-12", "delete|2026-01-12", "upsert|2026-01-02",
+                                              "upsert|2026-01-03", "upsert|2026-01-04"};
+    EXPECT_TRUE(runUntil([&] { return pushedShifts() == expected; }))
+        << ::testing::PrintToString(pushedShifts());
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
 
     // The next morning Егоров opens the shift at the point: the notice names

@@ -190,6 +190,7 @@ TEST_F(StaffSectionsWindowTest, TheEmployeeEditorOpenedInTheDarkSetIsDrawnDark) 
 }
 
 TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount) {
+    applyEveryPush();
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
     EXPECT_EQ(shown<QWidget>(QStringLiteral("section_placeholder_employees")), nullptr);
@@ -233,8 +234,11 @@ TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount)
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.point_ids') FROM next_entity_cache WHERE "
                    "entity_type='employees' AND json_extract(payload_json,'$.name')='Соколова Вера'"),
               std::vector<std::string>{std::string("[\"") + kCentrePoint + "\",\"" + kParkPoint + "\"]"});
-    EXPECT_EQ(rows("SELECT entity_type || '|' || status FROM next_outbox_events"),
-              std::vector<std::string>{"employees|Pending"});
+    // Its event goes out at once, with no sync asked for.
+    EXPECT_TRUE(runUntil([&] {
+        return rows("SELECT entity_type || '|' || status FROM next_outbox_events") ==
+               std::vector<std::string>{"employees|Applied"};
+    })) << ::testing::PrintToString(rows("SELECT entity_type || '|' || status FROM next_outbox_events"));
     if (QWidget* open = shown<QWidget>(QStringLiteral("employee-editor-form")))
         if (auto* dialog = qobject_cast<QDialog*>(open->window())) dialog->done(QDialog::Rejected);
     ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("employee-editor-form")) == nullptr; }));
@@ -334,9 +338,23 @@ TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount)
     ASSERT_TRUE(runUntil([&] {
         return view->state().statusMessage() == "Сотрудник удален локально, синхронизация поставлена в очередь";
     })) << view->state().statusMessage();
-    // The delete takes the place of the create that was never sent.
-    EXPECT_EQ(rows("SELECT entity_type || '|' || operation || '|' || status FROM next_outbox_events"),
-              (std::vector<std::string>{"employees|delete|Pending"}));
+    // The create went out already: the delete is an event of its own, sent
+    // at once after it, and nothing waits.
+    const auto pushedEmployeeEvents = [this] {
+        std::vector<std::string> pushed;
+        for (const RecordedRequest& request : server.requests()) {
+            if (request.path != "/api/sync/push") continue;
+            const Json body = request.json();
+            for (const Json& event : body["events"])
+                if (event.value("entity_type", "") == "employees") pushed.push_back(event.value("operation", ""));
+        }
+        return pushed;
+    };
+    EXPECT_TRUE(runUntil([&] {
+        return pushedEmployeeEvents() == std::vector<std::string>{"upsert", "delete"} &&
+               rows("SELECT COUNT(*) FROM next_outbox_events WHERE status IN ('Pending', 'Sending')") ==
+                   std::vector<std::string>{"0"};
+    })) << ::testing::PrintToString(pushedEmployeeEvents());
     EXPECT_EQ(rows("SELECT operation FROM next_entity_cache WHERE entity_type='employees' AND "
                    "json_extract(payload_json,'$.name')='Соколова Вера'"),
               std::vector<std::string>{"delete"});

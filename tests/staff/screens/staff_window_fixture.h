@@ -85,6 +85,16 @@ protected:
         server.route("POST", "/api/auth/refresh",
                      FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
     }
+    // A server that applies every pushed event, as the organization's does:
+    // what a screen stores goes out at once.
+    void applyEveryPush() {
+        server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+            Json applied = Json::array();
+            const Json body = request.json();
+            for (const Json& event : body["events"]) applied.push_back(event["id"]);
+            return FakeResponse::json(200, Json{{"applied", applied}});
+        });
+    }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())

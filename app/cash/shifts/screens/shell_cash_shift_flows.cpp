@@ -136,6 +136,17 @@ ShellCashShiftFlows::ShellCashShiftFlows(CashShiftShellServices& services) : ser
 
 ShellCashShiftFlows::~ShellCashShiftFlows() = default;
 
+ShellCashShiftFlows::Run::Run(bool& flag, AppShellRuntime& runtime) : flag_(flag), previous_(flag), runtime_(runtime) {
+    flag_ = true;
+    ++runtime_.state.flowsConfirmingTheirOwn;
+}
+
+ShellCashShiftFlows::Run::~Run() {
+    flag_ = previous_;
+    --runtime_.state.flowsConfirmingTheirOwn;
+    runtime_.sendStoredOperationsSoon();
+}
+
 QPointer<QWidget> ShellCashShiftFlows::dialogContext() const {
     if (!context_.isNull()) return QPointer<QWidget>(context_->window());
     return QPointer<QWidget>(QApplication::activeWindow());
@@ -476,7 +487,7 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
         postStatus(kShiftTransitionRunningMessage);
         co_return;
     }
-    Run run(transition_);
+    Run run(transition_, services_.runtime);
     AppShellRuntime& runtime = services_.runtime;
     AppShellState& shell = runtime.state;
     const std::optional<LoginRecord> login = shell.loginRecord();
@@ -641,7 +652,7 @@ QCoro::Task<void> ShellCashShiftFlows::offerColleaguesAfterOpening(RentalPoint p
 QCoro::Task<void> ShellCashShiftFlows::stageMembership(bool join, RentalPoint point, EmployeeShiftRecord shift,
                                                        EmployeeRecord employee, bool oneself) {
     // The card's buttons stay disabled until the change is confirmed and read back.
-    Run run(transition_);
+    Run run(transition_, services_.runtime);
     AppShellState& shell = services_.runtime.state;
     auto staged = std::make_shared<std::optional<std::string>>();
     BusinessOperationStore* operations = &store();
@@ -823,7 +834,7 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
         postStatus(kShiftTransitionRunningMessage);
         co_return;
     }
-    Run run(transition_);
+    Run run(transition_, services_.runtime);
     AppShellRuntime& runtime = services_.runtime;
     AppShellState& shell = runtime.state;
     const std::optional<LoginRecord> login = shell.loginRecord();

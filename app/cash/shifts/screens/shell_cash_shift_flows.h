@@ -222,13 +222,16 @@ public:
 private:
     // Raises the transition flag for one flow and clears it on every way
     // out; a flow run inside another leaves it raised.
+    // While it runs the shell's send of stored operations waits (the flow
+    // confirms its own command); its end sends what is left.
     struct Run {
-        explicit Run(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-        ~Run() { flag_ = previous_; }
+        Run(bool& flag, AppShellRuntime& runtime);
+        ~Run();
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
         bool& flag_;
         bool previous_;
+        AppShellRuntime& runtime_;
     };
     QPointer<QWidget> dialogContext() const;
     BusinessOperationStore& store();

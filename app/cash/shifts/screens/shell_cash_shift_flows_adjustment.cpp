@@ -44,7 +44,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         postStatus("Предыдущая операция кассы ещё выполняется.");
         co_return;
     }
-    Run run(transition_);
+    Run run(transition_, services_.runtime);
     AppShellRuntime& runtime = services_.runtime;
     AppShellState& shell = runtime.state;
     const std::optional<LoginRecord> login = shell.loginRecord();

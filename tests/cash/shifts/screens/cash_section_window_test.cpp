@@ -2031,6 +2031,7 @@ TEST_F(CashIncomeRowsWindowTest, AnAdministratorDeletesAStandaloneIncome) {
     EXPECT_EQ(shown(QStringLiteral("deletionConfirmationDialog"))->windowTitle(), QStringLiteral("Удалить доход?"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
               QStringLiteral("Доход · 700\u00a0₽ · 2026-01-01"));
+    const std::size_t before = server.requests().size();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Доход удалён и поставлен в очередь синхронизации";
@@ -2038,17 +2039,18 @@ TEST_F(CashIncomeRowsWindowTest, AnAdministratorDeletesAStandaloneIncome) {
     EXPECT_EQ(one(std::string("SELECT operation || '|' || revision FROM next_entity_cache WHERE entity_id = '") +
                   kIncome + "'"),
               "delete|2");
-    EXPECT_EQ(one(std::string("SELECT operation || '|' || status FROM next_outbox_events WHERE entity_id = '") +
-                  kIncome + "'"),
-              "delete|Pending");
     EXPECT_EQ(one(std::string("SELECT operation FROM next_entity_cache WHERE entity_id = '") + kRentalIncome + "'"),
               "upsert");
     ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_income_table"), key) == nullptr; }));
 
-    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    const std::size_t before = server.requests().size();
-    settleOnClock(clock, view->runtime().triggers.runManualSync());
-    EXPECT_EQ(pushedCashRows(server.requests(), before), std::vector<std::string>{std::string(kIncome) + "|delete"});
+    // The delete goes out at once, once, with no sync asked for.
+    EXPECT_TRUE(runUntil([&] {
+        return pushedCashRows(server.requests(), before) == std::vector<std::string>{std::string(kIncome) + "|delete"};
+    })) << ::testing::PrintToString(pushedCashRows(server.requests(), before));
+    EXPECT_TRUE(runUntil([this] {
+        return one(std::string("SELECT operation || '|' || status FROM next_outbox_events WHERE entity_id = '") +
+                   kIncome + "'") == "delete|Applied";
+    }));
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
