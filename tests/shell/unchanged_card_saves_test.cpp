@@ -5,6 +5,7 @@
 // field would rewrite the price nobody touched.
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
+#include "cache/records/projections/part_stock_projection.h"
 #include "cache/records/server_rows/server_repair_rows.h"
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
@@ -47,15 +48,16 @@ public:
             std::string(kPart) + "'");
     }
     void savePartUnchanged() {
-        PartStockRecord part = parsePartStockRow(payloadOf("parts", kPart));
-        part.id = numericIdOfEntityId(kPart);
-        part.local_ref = std::string(kPart);
         const RentalPoint point{1, "Центр", std::string(kPoint)};
+        CatalogCardRepository cards(*store);
+        // As the parts list reads it.
+        const std::optional<CachedEntityRecord> stored = cards.entityCache().findCachedEntityById("parts", kPart);
+        ASSERT_TRUE(stored.has_value());
+        const PartStockRecord part = projectPartStockRecord(*stored, RentalPointsByExternalId{{kPoint, point}});
         const PartCardInputs inputs = partCardInputsOf(part, point);
         const std::optional<double> purchase = readTypedMoney(inputs.purchasePrice);
         const std::optional<double> selling = readTypedMoney(inputs.sellingPrice);
         ASSERT_TRUE(purchase && selling) << inputs.purchasePrice << " " << inputs.sellingPrice;
-        CatalogCardRepository cards(*store);
         savePartCardOnNext(cards, trimText(inputs.category), trimText(inputs.name), point, part.quantity, part,
                            *purchase, *selling, trimText(inputs.article), trimText(inputs.description));
     }

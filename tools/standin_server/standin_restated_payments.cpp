@@ -66,8 +66,10 @@ std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, co
     if (replaceRows) {
         for (StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", orderId)) {
             if (!isPaymentRow(row.payload)) continue;
-            held.push_back({operationText(row.payload, "shift_id"), operationText(row.payload, "payment_method"),
-                            signedPayment(row.payload)});
+            const std::string shiftId = operationText(row.payload, "shift_id");
+            const std::optional<StoredEntity> shift = run.state.entity("cash_shifts", shiftId);
+            held.push_back({shiftId, operationText(row.payload, "payment_method"), signedPayment(row.payload),
+                            shift && toLowerText(operationText(shift->payload, "status")) == "open"});
             rows.push_back(std::move(row));
         }
     }

@@ -286,13 +286,12 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
 }
 
 ShiftCashSpan shiftCashSpan(const std::vector<EmployeeShiftRecord>& periodShifts) {
-    // By their start: a shift's opening, else its day.
-    const auto startOf = [](const EmployeeShiftRecord& shift) {
-        const std::optional<std::string> date = shift.date;
-        return moneyFigureMoment(shift.started_at ? shift.started_at : date);
-    };
+    // By their opening.
+    const auto startOf = [](const EmployeeShiftRecord& shift) { return moneyFigureMoment(shift.started_at); };
     std::map<std::string, std::vector<const EmployeeShiftRecord*>> byPoint;
     for (const EmployeeShiftRecord& shift : periodShifts) {
+        // A planned shift nobody opened held no drawer.
+        if (!shift.started_at) continue;
         const std::string id = trimText(shift.point_id.value_or(""));
         byPoint[id.empty() ? "name:" + toLowerText(trimText(shift.point_name)) : id].push_back(&shift);
     }

@@ -89,7 +89,9 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
 // The drawer's cash over the period's shifts: at each point the first
 // shift's opening, the last one's expected cash and the last closed one's
 // count (shifts follow each other at a drawer: their amounts do not add),
-// summed over the points. A shift's point is its point id, else its name.
+// summed over the points. A shift's point is its point id, else its name;
+// only opened shifts count (a planned shift of the work schedule held no
+// drawer).
 struct ShiftCashSpan {
     double start = 0;
     double expected = 0;

@@ -20,6 +20,8 @@ inline constexpr const char* kPostCommitSavedSuffix =
     ". Операция уже сохранена; данные экрана обновятся после синхронизации.";
 
 // Logs "<tag>:post_commit_refresh error=<error>" when the reload fails.
+// Reloads may end out of order: a change's notice is not shown once the
+// notice of a change committed after it was (the older one is logged).
 QCoro::Task<void> refreshAfterCommit(PostCommitRefreshSteps steps, std::string tag, std::string message);
 
 // The same, started and not awaited: the change is stored and queued, so the

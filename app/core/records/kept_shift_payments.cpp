@@ -16,7 +16,7 @@ RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPayment
     std::map<std::string, std::int64_t> kept;  // method -> kopecks
     for (const HeldPaymentRow& row : rows) {
         const std::string rowShift = toLowerText(trimText(row.shiftId));
-        const bool keep = !rowShift.empty() && rowShift != shift;
+        const bool keep = !rowShift.empty() && rowShift != shift && !row.shiftOpen;
         result.replaced.push_back(!keep);
         if (keep) {
             std::int64_t& held = kept[toLowerText(trimText(row.method))];

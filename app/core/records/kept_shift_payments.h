@@ -1,7 +1,8 @@
 #pragma once
 // The one rule of a correction that restates how an order was paid: a
-// payment row of another shift stays in it (that shift's till counted it),
-// the rows of no shift or of the correction's own are replaced, and the
+// payment row of another shift that is no longer open stays in it (that
+// shift's till counted it), the rows of no shift, of a shift still open at
+// the point or of the correction's own are replaced, and the
 // correction's shift gets only the difference between the new split and
 // what the kept rows hold per method. The desk and the stand-in both apply
 // it, so their tills agree. Pure.
@@ -17,6 +18,9 @@ struct HeldPaymentRow {
     std::string shiftId;
     std::string method;
     double signedAmount = 0;
+    // The row's shift is known to be still open: its till is not counted
+    // yet, so the row is restated like one of the correction's own shift.
+    bool shiftOpen = false;
 };
 
 // A part of the new split: its method, amount and cash row id.

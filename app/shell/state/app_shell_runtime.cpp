@@ -350,10 +350,9 @@ void AppShellRuntime::startManualSync() { static_cast<void>(triggers.runManualSy
 void AppShellRuntime::sendStoredOperationsSoon() {
     if (disposed_ || sendSoon_.active()) return;
     sendSoon_ = ScheduledCall(state.clock(), Duration::zero(), [this] {
-        // An exclusive action or a flow may still confirm what it stored
-        // itself and tell its own outcome: its end sends what is left.
-        if (!disposed_ && !state.busy && state.flowsConfirmingTheirOwn == 0)
-            static_cast<void>(triggers.sendStoredOperationsNow());
+        // A flow that confirms what it stored itself tells its own outcome:
+        // its end sends what is left.
+        if (!disposed_ && state.flowsConfirmingTheirOwn == 0) static_cast<void>(triggers.sendStoredOperationsNow());
     });
 }
 

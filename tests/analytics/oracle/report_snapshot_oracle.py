@@ -378,9 +378,16 @@ def expected_figures():
 
     period_shifts = [s for s in SHIFTS if in_period(s[8] or s[7] or s[4])]
     f["active_shifts"] = sum(1 for s in SHIFTS if s[5] == "active")
-    f["shift_cash_start"] = sum(s[10] for s in period_shifts)
-    f["shift_cash_expected"] = sum(s[12] for s in period_shifts)
-    f["shift_cash_end"] = sum(s[11] for s in period_shifts)
+    # Shifts follow each other at a drawer: per point the first opened
+    # shift's opening, the last one's expected cash, the last closed one's
+    # count; a planned shift nobody opened held no drawer.
+    opened_by_point = {}
+    for s in sorted((s for s in period_shifts if s[7]), key=lambda s: s[7]):
+        opened_by_point.setdefault(s[3].strip().lower(), []).append(s)
+    f["shift_cash_start"] = sum(shifts[0][10] for shifts in opened_by_point.values())
+    f["shift_cash_expected"] = sum(shifts[-1][12] for shifts in opened_by_point.values())
+    f["shift_cash_end"] = sum(next((s[11] for s in reversed(shifts) if s[5] != "active"), 0)
+                              for shifts in opened_by_point.values())
     salary_by_id = {e[0]: e[2] for e in EMPLOYEES}
     kept = {}
     for s in period_shifts:

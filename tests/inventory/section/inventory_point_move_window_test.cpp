@@ -127,9 +127,9 @@ TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncS
                                        "|4|Северная|пополнение точки|к выходным"});
     // The move goes out at once, with no sync asked for.
     ASSERT_TRUE(runUntil([this] {
-        return outbox() == std::vector<std::string>{"business_operations|inventory_transfer.v1|" + std::string(kBike42) +
-                                                    "|" + kInventoryPoint + "|" + kInventoryNorthPoint +
-                                                    "|3|пополнение точки|Applied"};
+        return outbox() ==
+               std::vector<std::string>{"business_operations|inventory_transfer.v1|" + std::string(kBike42) + "|" +
+                                        kInventoryPoint + "|" + kInventoryNorthPoint + "|3|пополнение точки|Applied"};
     })) << outbox().front();
     // The workspace works at «Центр»: the unit leaves its list, the search
     // stays.

@@ -318,8 +318,9 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
 
     // The event with that operation id goes out at once, with no sync asked
     // for.
-    EXPECT_TRUE(runUntil([&] { return rows("SELECT status FROM next_outbox_events") == std::vector<std::string>{"Applied"}; }))
-        << ::testing::PrintToString(rows("SELECT status FROM next_outbox_events"));
+    EXPECT_TRUE(runUntil([&] {
+        return rows("SELECT status FROM next_outbox_events") == std::vector<std::string>{"Applied"};
+    })) << ::testing::PrintToString(rows("SELECT status FROM next_outbox_events"));
     bool pushed = false;
     for (const RecordedRequest& request : server.requests())
         if (request.path == "/api/sync/push" && request.body.contains(QByteArray::fromStdString(operation.front())))

@@ -761,9 +761,19 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     ASSERT_TRUE(view->runtime().runDashboardTaskStep([&](const LoginRecord* who, DashboardTaskRepository& tasks) {
         return addDashboardTaskStep(who, tasks, NewTaskRequest{"Смазать цепи", "repair", center, anna, clock.now()});
     })) << view->state().statusMessage();
-    EXPECT_EQ(sqlite3Lines(*database->filePath(), "SELECT status FROM next_outbox_events"),
-              std::vector<std::string>{"Pending"});
+    // The task goes out at once; its send's start and end rebuild the frame,
+    // so the button is looked up once the send has ended.
     ASSERT_TRUE(runUntil([&] {
+        return sqlite3Lines(*database->filePath(),
+                            "SELECT COUNT(*) FROM next_outbox_events WHERE status = 'Sending'") ==
+                   std::vector<std::string>{"0"} &&
+               !view->state().syncRunning;
+    }));
+    EXPECT_EQ(sqlite3Lines(*database->filePath(), "SELECT COUNT(*) FROM next_outbox_events"),
+              std::vector<std::string>{"1"});
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    ASSERT_TRUE(runUntil([&] {
+        frame = view->workspaceFrame();
         quick = frame->findChild<QuickActionsButton*>(QStringLiteral("nurv3-quick-actions"));
         return quick != nullptr && quick->badge() != nullptr;
     }));

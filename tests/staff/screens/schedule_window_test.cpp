@@ -213,8 +213,7 @@ TEST_F(ScheduleWindowTest, ASingleShiftThenThreeDaysThenTheNextMorningsOpening) 
     };
     const std::multiset<std::string> expected{"upsert|2026-01-12", "delete|2026-01-12", "upsert|2026-01-02",
                                               "upsert|2026-01-03", "upsert|2026-01-04"};
-    EXPECT_TRUE(runUntil([&] { return pushedShifts() == expected; }))
-        << ::testing::PrintToString(pushedShifts());
+    EXPECT_TRUE(runUntil([&] { return pushedShifts() == expected; })) << ::testing::PrintToString(pushedShifts());
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
 
     // The next morning Егоров opens the shift at the point: the notice names

@@ -1,5 +1,6 @@
 #include "rentals/operations/bodies/project_rental_admin_correction_money.h"
 
+#include "cache/store/cached_shift_status.h"
 #include "cache/store/entity_row_projection.h"
 #include "cache/store/mark_entity_cache_row_deleted.h"
 #include "core/base/errors.h"
@@ -294,8 +295,9 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
                 const Json payload = decodeEntityPayload(row);
                 if (!isPaymentRow(payload, command.rentalId)) continue;
                 paymentRows.push_back(row);
-                held.push_back({lowerTrimmedText(payload.value("shift_id", Json())),
-                                lowerTrimmedText(payload.value("payment_method", Json())), signedPayment(payload)});
+                const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
+                held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())),
+                                signedPayment(payload), isCachedShiftOpen(tx, shiftId)});
             }
         }
         std::vector<RestatedSplitPart> split;

@@ -1,5 +1,6 @@
 #include "repairs/operations/correction/correction_cash_rows.h"
 
+#include "cache/store/cached_shift_status.h"
 #include "cache/store/mark_entity_cache_row_deleted.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -100,9 +101,11 @@ double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, cons
                 if (!isReplacedPaymentRow(payload)) continue;
                 const double amount = toDoubleLenient(payload.value("amount", Json()));
                 paymentRows.push_back(row);
+                const std::string shiftId = payloadMemberText(payload, "shift_id");
                 held.push_back(
-                    {payloadMemberText(payload, "shift_id"), payloadMemberText(payload, "payment_method"),
-                     toLowerText(trimText(payloadMemberText(payload, "type"))) == "expense" ? -amount : amount});
+                    {shiftId, payloadMemberText(payload, "payment_method"),
+                     toLowerText(trimText(payloadMemberText(payload, "type"))) == "expense" ? -amount : amount,
+                     isCachedShiftOpen(tx, shiftId)});
             }
         }
         std::vector<RestatedSplitPart> split;

@@ -233,8 +233,7 @@ protected:
         typeInto(shownAs<QLineEdit>(QStringLiteral("expense-amount")), amount);
         auto* text = shownAs<QPlainTextEdit>(QStringLiteral("expense-comment"));
         ASSERT_NE(text, nullptr);
-        text->setFocus();
-        QTest::keyClicks(text, comment);
+        typeInto(text, comment);
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
         ASSERT_TRUE(
             runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("expense-editor")) == nullptr; }, 200))

@@ -1,0 +1,63 @@
+// A correction restating how an order was paid keeps only what a counted
+// till holds: rows of another shift that is no longer open.
+
+#include "core/records/kept_shift_payments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+std::vector<std::string> linesOf(const RestatedPayments& restated) {
+    std::vector<std::string> lines;
+    for (const RestatedPaymentLine& line : restated.lines)
+        lines.push_back(line.method + " " + std::to_string(static_cast<long long>(line.amount * 100)) +
+                        (line.reversal ? " reversal" : ""));
+    return lines;
+}
+
+TEST(KeptShiftPayments, OnlyRowsOfAnotherShiftNoLongerOpenAreKept) {
+    // Paid 950 in cash (500 then 450); restated as 450 cash and 500 card in
+    // the correction's shift "s2".
+    const std::vector<RestatedSplitPart> split{{"cash", 450, "row-cash"}, {"card", 500, "row-card"}};
+    struct Case {
+        const char* name;
+        std::vector<HeldPaymentRow> rows;
+        std::vector<bool> replaced;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"both rows in the correction's own shift",
+         {{"s2", "cash", 500}, {"S2 ", "cash", 450}},
+         {true, true},
+         {"cash 45000", "card 50000"}},
+        {"rows of no shift", {{"", "cash", 500}, {"", "cash", 450}}, {true, true}, {"cash 45000", "card 50000"}},
+        {"rows of another shift still open at the point (a super administrator without a shift)",
+         {{"s1", "cash", 500, true}, {"s1", "cash", 450, true}},
+         {true, true},
+         {"cash 45000", "card 50000"}},
+        {"rows of a closed shift stay, the difference goes to the correction's shift",
+         {{"s1", "cash", 500}, {"s1", "cash", 450}},
+         {false, false},
+         {"cash -50000", "card 50000"}},
+        {"one row of a closed shift, one of an open one",
+         {{"s0", "cash", 500}, {"s1", "cash", 450, true}},
+         {false, true},
+         {"cash -5000", "card 50000"}},
+        {"a kept card row the split no longer names is reversed",
+         {{"s0", "transfer", 950}},
+         {false},
+         {"cash 45000", "card 50000", "transfer -95000 reversal"}},
+    };
+    for (const Case& c : cases) {
+        const RestatedPayments restated = restatePaymentsKeepingOtherShifts(c.rows, "s2", split);
+        EXPECT_EQ(restated.replaced, c.replaced) << c.name;
+        EXPECT_EQ(linesOf(restated), c.lines) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace nurv
