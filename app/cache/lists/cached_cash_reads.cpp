@@ -78,8 +78,11 @@ std::vector<CachedEntityRecord> loadCachedEntitiesByIds(EntityCacheStore& store,
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
     const std::vector<std::string> types = entityTypeWithAliases(entityType);
     std::unordered_map<std::string, CachedEntityRecord> found;
+    // The rows come through the primary key and the few found are sorted
+    // (the "+" keeps the type's changed_at index from serving the order,
+    // which would walk every row of the type to find them).
     forEachIdBatch(*db, types, wanted,
-                   std::string(" AND operation <> 'delete' AND entity_id IN (%) ORDER BY changed_at DESC, revision "
+                   std::string(" AND operation <> 'delete' AND entity_id IN (%) ORDER BY +changed_at DESC, revision "
                                "DESC, cached_at DESC, entity_type DESC"),
                    [&](CachedEntityRecord&& record) {
                        std::string id = record.entity_id;

@@ -5,6 +5,7 @@
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/lists/rental_timelines.h"
 #include "cache/lists/sorted_by_order.h"
+#include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/rental_projection.h"
 #include "cache/records/record_predicates.h"
 #include "cache/records/values/payload_values.h"
@@ -43,6 +44,15 @@ private:
     std::optional<std::string> last_;
     bool matches_ = false;
 };
+
+// The clients the rental rows name, read by id through the primary key: a
+// list of some rentals names a few of the season's clients.
+CachedClientsMap clientsNamedBy(const EntityCacheListReader& reader, const std::vector<CachedEntityRecord>& rentals) {
+    std::vector<std::string> clientIds;
+    clientIds.reserve(rentals.size());
+    for (const CachedEntityRecord& rental : rentals) clientIds.push_back(trimmedPayloadText(rental, "client_id"));
+    return CachedClientsMap(loadCachedEntitiesByIds(reader.store(), "clients", clientIds));
+}
 
 // How the items of the rentals are found: the ranges of their points (a
 // point's whole list) or a seek per rental (a few named rentals).
@@ -97,17 +107,26 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
 // before any payload is decoded; the items come in the ranges of the points
 // of the rentals that remain. A rental without a named point of its own is placed
 // by its items' bikes, record by record, as the whole list places it.
-std::vector<RentalRecord> listPointRentalsWithItems(const EntityCacheListReader& reader, const std::string& pointName,
-                                                    const RentalLookups& lookups) {
+// Of the season's clients only those its rentals name are read; the points
+// and bikes are the pass's.
+RentalsWithLookups listPointRentalsWithItems(const EntityCacheListReader& reader, const std::string& pointName,
+                                             EntityQueryMemo* memo) {
+    auto lookups = std::make_shared<RentalLookups>();
+    lookups->points = reader.mapCachedPointsById(memo);
     const std::string wanted = foldedPointName(pointName);
     std::vector<std::string> excludedPointIds;
-    for (const auto& [id, point] : lookups.points) {
+    for (const auto& [id, point] : lookups->points) {
         if (!isBlank(point.name) && foldedPointName(point.name) != wanted) excludedPointIds.push_back(id);
     }
     std::vector<CachedEntityRecord> rentals;
     forEachRentalRowOutsidePoints(reader.store(), excludedPointIds,
                                   [&](CachedEntityRecord&& rental) { rentals.push_back(std::move(rental)); });
-    return pointRecordsOfRentalRows(reader, pointName, lookups, std::move(rentals), ItemsRead::byPoint);
+    lookups->clients = clientsNamedBy(reader, rentals);
+    lookups->bikes = reader.mapCachedBikesById(lookups->points, memo);
+    RentalsWithLookups read;
+    read.records = pointRecordsOfRentalRows(reader, pointName, *lookups, std::move(rentals), ItemsRead::byPoint);
+    read.lookups = std::move(lookups);
+    return read;
 }
 
 // How a list reads a type's rows: kept in the memo (takeCachedEntities) or
@@ -136,13 +155,23 @@ CachedRowsByParent liveItemsByRental(const EntityCacheListReader& reader, Entity
 
 std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
-    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
-    const RentalLookups& lookups = *shared;
+    return listCachedRentalsWithLookups(reader, point, memo).records;
+}
+
+RentalsWithLookups listCachedRentalsWithLookups(const EntityCacheListReader& reader,
+                                                const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
     const auto byRecency = [](const RentalRecord& a, const RentalRecord& b) {
         return compareRentalRecordsByRecency(a, b) < 0;
     };
     const std::string pointName = point ? trimText(point->name) : std::string();
-    if (!pointName.empty()) return sortedByOrder(listPointRentalsWithItems(reader, pointName, lookups), byRecency);
+    if (!pointName.empty()) {
+        RentalsWithLookups read = listPointRentalsWithItems(reader, pointName, memo);
+        read.records = sortedByOrder(std::move(read.records), byRecency);
+        return read;
+    }
+    RentalsWithLookups read;
+    read.lookups = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *read.lookups;
 
     const CachedRowsByParent itemsByRental = liveItemsByRental(
         reader, memo, countCachedEntities(reader.store(), "rental_items", memo, std::nullopt), &takeCachedEntities);
@@ -162,7 +191,8 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
             }
         },
         CachedColumns::payload);
-    return sortedByOrder(std::move(records), byRecency);
+    read.records = sortedByOrder(std::move(records), byRecency);
+    return read;
 }
 
 std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
@@ -174,10 +204,7 @@ std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListRe
     RentalLookups lookups;
     lookups.points = reader.mapCachedPointsById(memo);
     lookups.bikes = reader.mapCachedBikesById(lookups.points, memo);
-    std::vector<std::string> clientIds;
-    clientIds.reserve(rentals.size());
-    for (const CachedEntityRecord& rental : rentals) clientIds.push_back(trimmedPayloadText(rental, "client_id"));
-    lookups.clients = CachedClientsMap(loadCachedEntitiesByIds(reader.store(), "clients", clientIds));
+    lookups.clients = clientsNamedBy(reader, rentals);
     std::vector<RentalRecord> records =
         pointRecordsOfRentalRows(reader, std::string(), lookups, std::move(rentals), ItemsRead::byParent);
     std::erase_if(records, [](const RentalRecord& record) { return isRentalFinished(record); });
@@ -188,11 +215,25 @@ std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListRe
 
 std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point,
-                                                     const RentalLookups& lookups,
+                                                     std::shared_ptr<const RentalLookups>& lookups,
                                                      const std::vector<std::string>& rentalIds) {
     const std::string pointName = point ? trimText(point->name) : std::string();
-    return pointRecordsOfRentalRows(reader, pointName, lookups,
-                                    loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds), ItemsRead::byParent);
+    std::vector<CachedEntityRecord> rentals = loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds);
+    std::vector<std::string> unnamed;
+    for (const CachedEntityRecord& rental : rentals) {
+        std::string clientId = trimmedPayloadText(rental, "client_id");
+        if (!clientId.empty() && lookups->clients.find(clientId) == nullptr) unnamed.push_back(std::move(clientId));
+    }
+    const std::vector<CachedEntityRecord> added = unnamed.empty()
+                                                      ? std::vector<CachedEntityRecord>()
+                                                      : loadCachedEntitiesByIds(reader.store(), "clients", unnamed);
+    if (!added.empty()) {
+        auto widened = std::make_shared<RentalLookups>(*lookups);
+        for (const CachedEntityRecord& client : added)
+            widened->clients.insert(client.entity_id, projectClientRecord(client));
+        lookups = std::move(widened);
+    }
+    return pointRecordsOfRentalRows(reader, pointName, *lookups, std::move(rentals), ItemsRead::byParent);
 }
 
 namespace {

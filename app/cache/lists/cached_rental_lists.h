@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ namespace nurv {
 std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point = std::nullopt,
                                                      EntityQueryMemo* memo = nullptr);
+
+// listCachedRentalsWithItems with the lookups that named its records: for a
+// point of non-blank name the pass's points and bikes and only the clients
+// its rentals name (read by id), else the pass's sharedRentalLookups.
+struct RentalsWithLookups {
+    std::vector<RentalRecord> records;
+    std::shared_ptr<const RentalLookups> lookups;
+};
+RentalsWithLookups listCachedRentalsWithLookups(const EntityCacheListReader& reader,
+                                                const std::optional<RentalPoint>& point, EntityQueryMemo* memo);
 
 // listCachedRentalsWithItems and mapRentalsToPoints of one pass, the same
 // records and map. Without a point (or with a blank name) both come from one
@@ -48,9 +59,11 @@ std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListRe
 // The records that listCachedRentalsWithItems holds of these rentals (by
 // entity id), in the order of the ids, each rental's records in the list's
 // order; deleted or unknown rentals and those not at the point give none.
+// A cached client a rental names that the lookups lack is read by id and
+// `lookups` becomes a copy that holds it.
 std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point,
-                                                     const RentalLookups& lookups,
+                                                     std::shared_ptr<const RentalLookups>& lookups,
                                                      const std::vector<std::string>& rentalIds);
 
 // Every cached point's trimmed external id, plus every other point id a

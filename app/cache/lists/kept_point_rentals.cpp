@@ -229,8 +229,9 @@ KeptPointRentals::Rentals KeptPointRentals::readWhole(const EntityCacheListReade
     position_ = EntityCacheChangeLog::start(store);
     EntityQueryMemo own = reader.newMemo();
     EntityQueryMemo& pass = memo != nullptr ? *memo : own;
-    rentals_ = std::make_shared<const RentalRecordList>(listCachedRentalsWithItems(reader, point, &pass));
-    lookups_ = sharedRentalLookups(reader, &pass);
+    RentalsWithLookups read = listCachedRentalsWithLookups(reader, point, &pass);
+    rentals_ = std::make_shared<const RentalRecordList>(std::move(read.records));
+    lookups_ = std::move(read.lookups);
     change_.reset();
     store_ = &store;
     pointKey_ = keyOfPoint(point);
@@ -264,7 +265,7 @@ std::optional<KeptPointRentals::Rentals> KeptPointRentals::updated(const EntityC
     ids.insert(ids.end(), rebuilt.begin(), rebuilt.end());
     std::vector<RentalRecord> fresh;
     std::vector<RentalRecord> again;
-    for (RentalRecord& record : listCachedRecordsOfRentals(reader, point, *lookups_, ids)) {
+    for (RentalRecord& record : listCachedRecordsOfRentals(reader, point, lookups_, ids)) {
         (rebuilt.find(rentalOf(record)) != rebuilt.end() ? again : fresh).push_back(std::move(record));
     }
     rentalsReadAgain_ += ids.size();

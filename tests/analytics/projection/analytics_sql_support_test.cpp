@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 #include "projection_fixture.h"
 #include "support/async_test.h"
@@ -224,6 +225,57 @@ TEST_F(AnalyticsSqlSupportTest, TwoCallersShareOneRebuildAndItsFailure) {
     script.fail = false;
     settle(support->ensureAnalyticsProjectionReady());
     EXPECT_EQ(state()["dirty"], 0);
+}
+
+// The rentals without a point of two months, at the months' edges and in
+// each form a stored time takes: the rebuild counts each month's rentals as
+// a plain aggregate of the same file counts them (the rental's closing time,
+// else its start, on its local day).
+TEST_F(AnalyticsSqlSupportTest, RentalsWithoutAPointCountAsAPlainAggregateOfTheFile) {
+    const std::vector<Json> rentals = {
+        {{"start_time", "2026-04-01T00:00:00"}},
+        {{"start_time", "2026-04-01T00:00:00"}, {"actual_end_time", "2026-04-01T02:00:00"}},
+        {{"start_time", "2026-04-15T10:00:00Z"}, {"actual_end_time", "2026-04-15T12:00:00Z"}},
+        {{"start_time", "2026-04-30T20:00:00"}, {"actual_end_time", "2026-04-30T23:59:59"}},
+        {{"start_time", "2026-04-30T20:00:00Z"}, {"actual_end_time", "2026-04-30T22:30:00Z"}},
+        {{"start_time", "2026-05-01T00:00:00.000+03:00"}},
+        {{"start_time", "2026-05-01 00:00:00"}},
+        {{"start_time", "2026-05-10T09:00:00"}, {"closed_at", "2026-05-10T18:00:00"}, {"point_id", ""}},
+        {{"start_time", "2026-05-20T09:00:00"}, {"point_id", nullptr}},
+        {{"created_at", "2026-05-25T09:00:00"}},
+        {{"start_time", "2026-05-31T23:59:59.999"}},
+        {{"start_time", "2026-05-31T21:00:00Z"}, {"tariff_type", "daily"}},
+    };
+    for (std::size_t i = 0; i < rentals.size(); ++i) {
+        Json payload = rentals[i];
+        payload["status"] = "completed";
+        payload["client_id"] = "c" + std::to_string(i);
+        write("rentals", "r" + std::to_string(i), payload);
+    }
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = 'test'");
+    settle(support->ensureAnalyticsProjectionReady());
+    const auto monthly = [&](const std::string& sql) {
+        std::map<std::string, std::int64_t> months;
+        for (const Json& row : db().query(sql)) months[row["month"].get<std::string>()] = row["n"].get<std::int64_t>();
+        return months;
+    };
+    // The time a rental is counted at, on its local day: SQLite reads a time
+    // with a zone in UTC, one without as the wall clock.
+    const std::map<std::string, std::int64_t> plain = monthly(
+        "SELECT substr(CASE WHEN t GLOB '*[Zz]' OR t GLOB '*[+-][0-9][0-9]:[0-9][0-9]' THEN date(t, 'localtime') "
+        "ELSE date(t) END, 1, 7) AS month, COUNT(*) AS n FROM (SELECT CASE WHEN lower(json_extract(payload_json, "
+        "'$.tariff_type')) IN ('daily', 'night') THEN coalesce(json_extract(payload_json, '$.start_time'), "
+        "json_extract(payload_json, '$.created_at')) ELSE coalesce(json_extract(payload_json, '$.actual_end_time'), "
+        "json_extract(payload_json, '$.closed_at'), json_extract(payload_json, '$.start_time'), "
+        "json_extract(payload_json, '$.created_at')) END AS t FROM next_entity_cache WHERE entity_type = 'rentals' "
+        "AND operation <> 'delete' AND coalesce(json_extract(payload_json, '$.point_id'), '') = '') GROUP BY month");
+    const std::map<std::string, std::int64_t> ours = monthly(
+        "SELECT substr(business_date, 1, 7) AS month, SUM(rental_count) AS n FROM next_analytics_daily WHERE "
+        "point_id = '' GROUP BY month");
+    std::int64_t counted = 0;
+    for (const auto& [month, n] : plain) counted += n;
+    EXPECT_EQ(counted, static_cast<std::int64_t>(rentals.size()));
+    EXPECT_EQ(ours, plain);
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ void expectEachPointsListIsTheWholeListsRecordsAtIt(const EntityCacheListReader&
         std::vector<RentalRecord> expected;
         for (const RentalRecord& record : all)
             if (rentalRecordAtPoint(record, trimText(point.name))) expected.push_back(record);
-        EXPECT_EQ(rentalRecordKeys(listCachedRentalsWithItems(reader, point)), rentalRecordKeys(expected))
-            << point.name << " " << context;
+        const std::vector<RentalRecord> listed = listCachedRentalsWithItems(reader, point);
+        EXPECT_EQ(rentalRecordKeys(listed), rentalRecordKeys(expected)) << point.name << " " << context;
+        // The same records, the clients' names among them.
+        EXPECT_TRUE(listed == expected) << point.name << " " << context;
     }
 }
 
@@ -102,6 +104,32 @@ TEST_F(CachedRentalListsTest, APointsListIsTheWholeListsRecordsAtThatPoint) {
                                     std::nullopt, "delete");
     });
     expectEachPointsListIsTheWholeListsRecordsAtIt(EntityCacheListReader(*store), "");
+}
+
+// A point's list reads the clients its rentals name by id, not the
+// season's, and names them as the whole list does.
+TEST_F(CachedRentalListsTest, APointsListNamesItsClientsWithoutReadingTheSeasons) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store->upsertEntityCacheRow(db, std::nullopt, "rent-named", "rentals",
+                                    {{"point_id", "pt-river"}, {"client_id", " cl-ivanov "}, {"status", "active"}},
+                                    std::nullopt);
+    });
+    const EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    const std::vector<RentalRecord> listed =
+        listCachedRentalsWithItems(reader, RentalPoint{0, "Набережная", std::string("pt-river")}, &memo);
+    EXPECT_EQ(memo.rowReadCount(), 2u);  // the points and the bikes
+    const auto named = [](const std::vector<RentalRecord>& records) -> std::optional<RentalRecord> {
+        for (const RentalRecord& record : records)
+            if (record.group_id == "rent-named") return record;
+        return std::nullopt;
+    };
+    const std::optional<RentalRecord> atPoint = named(listed);
+    const std::optional<RentalRecord> inWhole = named(listCachedRentalsWithItems(reader));
+    ASSERT_TRUE(atPoint && inWhole);
+    EXPECT_FALSE(atPoint->client_name.empty());
+    EXPECT_TRUE(*atPoint == *inWhole);
+    expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "a named client");
 }
 
 // A point's items come from the parent read in the whole list's order: by

@@ -98,15 +98,18 @@ TEST_F(RepairsListRulesTest, StatusFiltersAndNormalStatuses) {
 TEST_F(RepairsListRulesTest, DateBoundsAreInclusiveAndAnUnreadableOneSetsNone) {
     std::vector<RepairRecord> repairs = {
         repairOf(1, "in_progress", "2026-03-08T23:30:00"), repairOf(2, "in_progress", "2026-03-09T00:10:00"),
-        repairOf(3, "in_progress", "2026-03-10T23:59:00"), repairOf(4, "in_progress", "вчера")};
+        repairOf(3, "in_progress", "2026-03-10T23:59:00"), repairOf(4, "in_progress", "вчера"),
+        // Days away from the bounds.
+        repairOf(5, "in_progress", "2026-02-01T10:00:00"), repairOf(6, "in_progress", "2026-04-01T10:00:00")};
     struct Case {
         const char* from;
         const char* to;
         std::vector<std::int64_t> ids;
     };
-    for (const Case& c :
-         {Case{"", "", {1, 2, 3, 4}}, Case{"09.03.2026", "10.03.2026", {2, 3}}, Case{"когда-то", "", {1, 2, 3, 4}},
-          Case{"когда-то", "09.03.2026", {1, 2}}, Case{"10.03.2026", "10.03.2026", {3}}}) {
+    for (const Case& c : {Case{"", "", {1, 2, 3, 4, 5, 6}}, Case{"09.03.2026", "10.03.2026", {2, 3}},
+                          Case{"когда-то", "", {1, 2, 3, 4, 5, 6}}, Case{"когда-то", "09.03.2026", {1, 2, 5}},
+                          Case{"10.03.2026", "10.03.2026", {3}}, Case{"01.02.2026", "01.02.2026", {5}},
+                          Case{"09.03.2026", "", {2, 3, 6}}}) {
         state.dateFrom = c.from;
         state.dateTo = c.to;
         EXPECT_EQ(idsOf(repairs, shownRepairIndexes(repairs, state, prices, clock.now(), clock)), c.ids)

@@ -68,6 +68,11 @@ RepairCalendarDay repairDayOf(const Instant& moment) {
     return {f.year, f.month, f.day};
 }
 
+// A moment three days or more before the first bound (after the last) has
+// an earlier (later) local day in any zone, whose offsets differ by at most
+// 26 hours: only the moments nearer the bounds have their day read.
+constexpr std::int64_t kSurelyAnotherDayMicros = 3LL * 24 * 60 * 60 * 1000 * 1000;
+
 }  // namespace
 
 RepairsListScreenState openingRepairsListState(const Clock& clock, const std::string& initialStatus,
@@ -334,6 +339,10 @@ std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& rep
             const std::optional<Instant> created =
                 repair.created_at ? parseFlexibleDate(std::string_view(*repair.created_at), clock) : std::nullopt;
             if (!created) continue;
+            const std::int64_t at = created->microsSinceEpoch();
+            if ((from && at < from->microsSinceEpoch() - kSurelyAnotherDayMicros) ||
+                (to && at > to->microsSinceEpoch() + kSurelyAnotherDayMicros))
+                continue;
             const RepairCalendarDay day = repairDayOf(*created);
             if ((fromDay && day < *fromDay) || (toDay && *toDay < day)) continue;
         }
