@@ -129,4 +129,10 @@ std::optional<std::string> typedMoneyRefusal(std::string_view text) {
     return std::string("Введите сумму цифрами, например 1 500,50.");
 }
 
+std::optional<std::string> typedNonNegativeMoneyRefusal(std::string_view text) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedKopecks(text) < 0) return std::string("Сумма не может быть отрицательной.");
+    return std::nullopt;
+}
+
 }  // namespace nurv

@@ -69,4 +69,9 @@ bool isTypedMoneyTooLarge(std::string_view text);
 // when readTypedKopecks reads it.
 std::optional<std::string> typedMoneyRefusal(std::string_view text);
 
+// The refusal under a money field that takes no amount below 0:
+// typedMoneyRefusal, or "Сумма не может быть отрицательной." for a negative
+// amount.
+std::optional<std::string> typedNonNegativeMoneyRefusal(std::string_view text);
+
 }  // namespace nurv
