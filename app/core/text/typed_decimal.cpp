@@ -135,4 +135,11 @@ std::optional<std::string> typedNonNegativeMoneyRefusal(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<std::string> typedPositiveMoneyRefusal(std::string_view text, std::string_view missing) {
+    if (trimText(text).empty()) return std::string(missing);
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedKopecks(text) <= 0) return std::string(missing);
+    return std::nullopt;
+}
+
 }  // namespace nurv

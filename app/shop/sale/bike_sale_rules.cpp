@@ -53,11 +53,7 @@ bool isSameInventoryItem(const InventoryItemRecord& a, const InventoryItemRecord
 
 std::optional<std::string> bikeSalePriceRefusal(const BikeSaleDialogState& state) {
     if (state.kind == "new") return std::nullopt;
-    const std::string noPrice = "Укажите цену продажи";
-    if (trimText(state.priceText).empty()) return noPrice;
-    if (std::optional<std::string> refusal = typedNonNegativeMoneyRefusal(state.priceText)) return refusal;
-    if (*readTypedKopecks(state.priceText) == 0) return noPrice;
-    return std::nullopt;
+    return typedPositiveMoneyRefusal(state.priceText, "Укажите цену продажи");
 }
 
 BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {

@@ -60,8 +60,8 @@ struct BikeSaleView {
 };
 
 // The refusal of the used bike's typed price (mode "old"): what the reader
-// cannot take or a negative amount in its words (typedNonNegativeMoneyRefusal),
-// "Укажите цену продажи" for an empty field or 0. None in mode "new", whose
+// cannot take in its words, "Укажите цену продажи" for an empty field or a
+// price not above 0 (typedPositiveMoneyRefusal). None in mode "new", whose
 // price is the stock card's.
 std::optional<std::string> bikeSalePriceRefusal(const BikeSaleDialogState& state);
 

@@ -168,6 +168,25 @@ TEST(TypedDecimalTest, ANonNegativeFieldRefusesANegativeAmountInTheReadersWords)
         EXPECT_EQ(typedNonNegativeMoneyRefusal(text), refusal) << "'" << text << "'";
 }
 
+// A field that takes only an amount above 0 says what is missing for an
+// empty field, 0 and a negative amount, and the reader's words otherwise.
+TEST(TypedDecimalTest, APositiveFieldRefusesWhatIsNotAboveZeroWithItsOwnWords) {
+    const std::string missing = "Укажите сумму расхода";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"abc", "Введите сумму цифрами, например 1 500,50."},
+        {"-5", missing},
+        {"0", missing},
+        {"0,00", missing},
+        {"", missing},
+        {"0,001", "Введите сумму цифрами, например 1 500,50."},
+        {"99999999999", std::string(kTypedMoneyTooLargeText)},
+        {"0,01", std::nullopt},
+        {"1 500,50", std::nullopt},
+    };
+    for (const auto& [text, refusal] : cases)
+        EXPECT_EQ(typedPositiveMoneyRefusal(text, missing), refusal) << "'" << text << "'";
+}
+
 TEST(TypedDecimalTest, TheSameUnderADecimalCommaLocale) {
     // The process's C locale as a Russian desktop sets it; the reader must not follow it.
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);

@@ -376,12 +376,10 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
         testing::typeAmount(price, c.typed);
         testing::spinPending();
         std::optional<std::string> refusal;
-        if (c.empty() || c.kopecks == 0) {
+        if (c.empty() || (c.kopecks && *c.kopecks <= 0)) {
             refusal = "Укажите цену продажи";
         } else if (!c.kopecks) {
             refusal = c.refusal();
-        } else if (*c.kopecks < 0) {
-            refusal = testing::kNegativeAmountText;
         }
         auto* under = child<QLabel>(dialog, QStringLiteral("bike-sale-price-error"));
         auto* total = child<QLabel>(dialog, QStringLiteral("bike-sale-total"));
