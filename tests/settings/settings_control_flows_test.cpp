@@ -330,9 +330,17 @@ TEST_F(SettingsControlFlowsTest, RestoreResetAndLeaveGuard) {
     EXPECT_TRUE(panel->state().reason.empty());
     EXPECT_TRUE(panel->state().editorSettings.knowledgeCenterEnabled);
     EXPECT_FALSE(readLocalSettingsDraft(*store, "common").has_value());
-    // Leave guard: no edits → true; edits and «Остаться» → false, edits kept.
+    // Leave guard: no edits, or an edit that leaves the settings as stored →
+    // true; edits and «Остаться» → false, edits kept.
     EXPECT_TRUE(testing::runTask(settingsControlLeaveGuard(panel)));
     edit([](SettingsControlState& s) { applySettingsEditorChanged(s, s.editorSettings); });
+    EXPECT_FALSE(panel->state().unsavedChanges);
+    EXPECT_TRUE(testing::runTask(settingsControlLeaveGuard(panel)));
+    edit([](SettingsControlState& s) {
+        SettingsProfileDocument changed = s.editorSettings;
+        changed.knowledgeCenterEnabled = !changed.knowledgeCenterEnabled;
+        applySettingsEditorChanged(s, changed);
+    });
     leaveAnswer = false;
     EXPECT_FALSE(testing::runTask(settingsControlLeaveGuard(panel)));
     EXPECT_TRUE(panel->state().unsavedChanges);

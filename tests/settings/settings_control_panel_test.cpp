@@ -60,6 +60,12 @@ std::string describeSettingsImpactText() {
     return describeSettingsChange(SettingsProfile::android, before, after);
 }
 
+// The leave question, counted and answered «Остаться».
+QCoro::Task<bool> countLeaveQuestion(int* asked) {
+    ++*asked;
+    co_return false;
+}
+
 void panelSettle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
@@ -97,6 +103,7 @@ protected:
         inputs.services.clock = &clock;
         inputs.services.credentials = [] { return panelCredentials(); };
         inputs.services.superAdmin = superAdmin;
+        inputs.services.leaveDialog = [this] { return countLeaveQuestion(&leaveQuestions); };
         inputs.topic = std::move(topic);
         inputs.openKnowledgeBase = [this](std::optional<std::string> id) { opened.push_back(id.value_or("(all)")); };
         panel = std::make_unique<SettingsControlPanel>(std::move(inputs));
@@ -140,6 +147,7 @@ protected:
     std::unique_ptr<SettingsControlPanel> panel;
     std::vector<std::string> opened;
     bool superAdmin = true;
+    int leaveQuestions = 0;
 };
 
 TEST_F(SettingsControlPanelTest, TopicsShowTheirParts) {
@@ -269,6 +277,46 @@ TEST_F(SettingsControlPanelTest, EnablingWhileBusyUnloadedAndInConflict) {
     const QString text = find<QPlainTextEdit>(QStringLiteral("nurv_settings_diagnostic_text"))->toPlainText();
     EXPECT_EQ(text, QStringLiteral("Профиль: common\nОпубликованная версия: нет\nКонтрольная сумма: нет\n"
                                    "Ожидающих карточек: 0"));
+}
+
+// A reason typed and erased back to the empty field it was, and a validity
+// chosen and chosen back, are no unsaved change: leaving asks nothing. What
+// still differs from the stored form is one, and leaving asks.
+TEST_F(SettingsControlPanelTest, AnEditUndoneByHandIsNoUnsavedChange) {
+    open(std::nullopt);
+    auto* reason = find<QLineEdit>(QStringLiteral("nurv_settings_reason"));
+    ASSERT_NE(reason, nullptr);
+    reason->setFocus();
+    QTest::keyClicks(reason, QStringLiteral("abc"));
+    EXPECT_TRUE(panel->model()->state().unsavedChanges);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(find<QLineEdit>(QStringLiteral("nurv_settings_reason")), Qt::Key_Backspace);
+    panelSettle();
+    EXPECT_EQ(panel->model()->state().reason, "");
+    EXPECT_FALSE(panel->model()->state().unsavedChanges);
+    EXPECT_TRUE(testing::runTask(settingsControlLeaveGuard(panel->model())));
+    EXPECT_EQ(leaveQuestions, 0);
+
+    const auto choose = [this](int days) {
+        auto* validity = find<QComboBox>(QStringLiteral("nurv_settings_validity_days_") +
+                                         QString::number(panel->model()->state().validityDays));
+        ASSERT_NE(validity, nullptr);
+        const int index = validity->findData(days);
+        validity->setCurrentIndex(index);
+        emit validity->activated(index);
+        panelSettle();
+    };
+    choose(30);
+    EXPECT_TRUE(panel->model()->state().unsavedChanges);
+    choose(90);
+    EXPECT_FALSE(panel->model()->state().unsavedChanges);
+    EXPECT_TRUE(testing::runTask(settingsControlLeaveGuard(panel->model())));
+    EXPECT_EQ(leaveQuestions, 0);
+
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("nurv_settings_reason")), QStringLiteral("x"));
+    EXPECT_TRUE(panel->model()->state().unsavedChanges);
+    EXPECT_FALSE(testing::runTask(settingsControlLeaveGuard(panel->model())));
+    EXPECT_EQ(leaveQuestions, 1);
 }
 
 TEST_F(SettingsControlPanelTest, HistoryOffersEveryVersionButThePublishedOne) {

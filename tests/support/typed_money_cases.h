@@ -79,6 +79,24 @@ inline const std::vector<TypedMoneyCase>& typedMoneyCases() {
     return cases;
 }
 
+// The values a person tries at the edges of a field: letters, a negative
+// amount, zero, a third decimal, an amount past the bound and a grouped
+// one. The reader takes "-5" and "0"; each field decides what it makes of
+// a negative amount and of zero.
+inline const std::vector<TypedMoneyCase>& typedMoneyEdgeCases() {
+    static const std::vector<TypedMoneyCase> cases = {
+        {QStringLiteral("abc"), std::nullopt},
+        {QStringLiteral("-5"), -500},
+        {QStringLiteral("0"), 0},
+        {QStringLiteral("0,001"), std::nullopt},
+        {QStringLiteral("99999999999"), std::nullopt, true},
+        {QStringLiteral("1 500,50"), 150050},
+    };
+    return cases;
+}
+
+inline const std::string kNegativeAmountText = "Сумма не может быть отрицательной.";
+
 // Replaces the field's text as a person does: everything selected and
 // erased, then the text typed key by key (a key without a Latin key code,
 // "₽" or a no-break space, as the key event of its text).

@@ -129,4 +129,17 @@ std::optional<std::string> typedMoneyRefusal(std::string_view text) {
     return std::string("Введите сумму цифрами, например 1 500,50.");
 }
 
+std::optional<std::string> typedNonNegativeMoneyRefusal(std::string_view text) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedKopecks(text) < 0) return std::string("Сумма не может быть отрицательной.");
+    return std::nullopt;
+}
+
+std::optional<std::string> typedPositiveMoneyRefusal(std::string_view text, std::string_view missing) {
+    if (trimText(text).empty()) return std::string(missing);
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedKopecks(text) <= 0) return std::string(missing);
+    return std::nullopt;
+}
+
 }  // namespace nurv

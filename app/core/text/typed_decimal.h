@@ -69,4 +69,14 @@ bool isTypedMoneyTooLarge(std::string_view text);
 // when readTypedKopecks reads it.
 std::optional<std::string> typedMoneyRefusal(std::string_view text);
 
+// The refusal under a money field that takes no amount below 0:
+// typedMoneyRefusal, or "Сумма не может быть отрицательной." for a negative
+// amount.
+std::optional<std::string> typedNonNegativeMoneyRefusal(std::string_view text);
+
+// The refusal under a money field that takes only an amount above 0:
+// `missing` for an empty field or an amount not above 0, else
+// typedMoneyRefusal.
+std::optional<std::string> typedPositiveMoneyRefusal(std::string_view text, std::string_view missing);
+
 }  // namespace nurv

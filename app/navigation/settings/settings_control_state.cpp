@@ -99,6 +99,7 @@ void switchSettingsControlProfile(SettingsControlState& state, SettingsProfile p
     state.profile = profile;
     state.editorSettings = defaultSettingsProfileDocument(profile);
     state.publishedSettings = state.editorSettings;
+    markSettingsControlStored(state);
     state.status = "Проверяем сохранённые данные и связь…";
 }
 
@@ -108,6 +109,7 @@ void openLocalSettingsDraft(SettingsControlState& state, const LocalSettingsDraf
     state.validityDays = draft.validityDays;
     state.baseHead = draft.basedOn;
     state.localDraftOpen = true;
+    markSettingsControlStored(state);
     state.status = "Открыт локальный черновик. Он ещё не отправлен.";
 }
 
@@ -135,6 +137,7 @@ void applySettingsControlLoaded(SettingsControlState& state, const Json& answer)
     if (!state.localDraftOpen && !state.unsavedChanges) {
         state.editorSettings = state.publishedSettings;
         state.baseHead = state.publishedHead;
+        markSettingsControlStored(state);
     }
     if (state.localDraftOpen && !sameSettingsControlHead(state.baseHead, state.publishedHead)) {
         state.status =
@@ -155,11 +158,25 @@ void applySettingsControlLoadFailed(SettingsControlState& state, std::exception_
     state.status = settingsControlErrorText(failure, state.localDraftOpen || state.unsavedChanges);
 }
 
+void markSettingsControlStored(SettingsControlState& state) {
+    state.stored.reason = state.reason;
+    state.stored.validityDays = state.validityDays;
+    state.stored.settings = encodeSettingsProfileForTarget(state.editorSettings, state.profile);
+    state.stored.localDraft = state.localDraftOpen;
+    state.unsavedChanges = false;
+}
+
+void applySettingsControlEdit(SettingsControlState& state) {
+    const SettingsControlStoredForm& stored = state.stored;
+    state.unsavedChanges = state.reason != stored.reason || state.validityDays != stored.validityDays ||
+                           encodeSettingsProfileForTarget(state.editorSettings, state.profile) != stored.settings;
+    state.localDraftOpen = !state.unsavedChanges && stored.localDraft;
+}
+
 void applySettingsEditorChanged(SettingsControlState& state, SettingsProfileDocument settings) {
     state.editorSettings = std::move(settings);
-    state.unsavedChanges = true;
-    state.localDraftOpen = false;
-    state.status = "Есть несохранённые изменения.";
+    applySettingsControlEdit(state);
+    if (state.unsavedChanges) state.status = "Есть несохранённые изменения.";
 }
 
 LocalSettingsDraft localDraftOfEditor(const SettingsControlState& state, const std::string& reason, Instant now) {
@@ -176,7 +193,7 @@ LocalSettingsDraft localDraftOfEditor(const SettingsControlState& state, const s
 void applyLocalSettingsDraftSaved(SettingsControlState& state, const LocalSettingsDraft& saved) {
     state.baseHead = saved.basedOn;
     state.localDraftOpen = true;
-    state.unsavedChanges = false;
+    markSettingsControlStored(state);
     state.status = "Черновик сохранён только на этом компьютере и не опубликован.";
 }
 

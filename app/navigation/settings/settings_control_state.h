@@ -46,6 +46,18 @@ SettingsProfileDocument parseCurrentSettingsProfile(const Json& value, SettingsP
 
 inline constexpr const char* kSettingsConnectingText = "Подключаемся к серверу настроек…";
 
+// What the editor holds as last switched to, loaded, opened or saved: an
+// edit that brings the reason, the validity and the settings back to it is
+// no unsaved change.
+struct SettingsControlStoredForm {
+    std::string reason;
+    int validityDays = 90;
+    // encodeSettingsProfileForTarget of the editor's settings.
+    Json settings = encodeSettingsProfileForTarget(defaultSettingsProfileDocument(SettingsProfile::common),
+                                                   SettingsProfile::common);
+    bool localDraft = false;
+};
+
 struct SettingsControlState {
     SettingsProfile profile = SettingsProfile::common;
     std::string reason;
@@ -60,8 +72,17 @@ struct SettingsControlState {
     bool loaded = false;
     bool localDraftOpen = false;
     bool unsavedChanges = false;
+    SettingsControlStoredForm stored;
     std::string status = kSettingsConnectingText;
 };
+
+// The editor's reason, validity and settings (with whether a local draft is
+// open) become the stored form; nothing is unsaved.
+void markSettingsControlStored(SettingsControlState& state);
+// After a change of the reason, the validity or the settings: unsaved while
+// any differs from the stored form; the local draft stays open only while
+// none does.
+void applySettingsControlEdit(SettingsControlState& state);
 
 // A local draft is open, the state is loaded and the draft rests on another
 // head than the published one.

@@ -6,7 +6,6 @@
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/money_format.h"
-#include "core/text/typed_decimal.h"
 #include "inventory/fleet/legacy_bike_writes.h"
 #include "shop/legacy/legacy_part_rows.h"
 #include "shop/sale/bike_sale_rules.h"
@@ -256,8 +255,8 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
         refusal = "Нет нового велосипеда на остатке";
     } else if (s.kind != "new" && !s.usedBike) {
         refusal = "Нет свободного старого велосипеда";
-    } else if (s.kind != "new" && !trimText(s.priceText).empty() && !readTypedMoney(s.priceText)) {
-        refusal = *typedMoneyRefusal(s.priceText);
+    } else if (const std::optional<std::string> priceRefusal = bikeSalePriceRefusal(s)) {
+        refusal = *priceRefusal;
     } else if (!(salePrice > 0)) {
         refusal = "Укажите цену продажи";
     }

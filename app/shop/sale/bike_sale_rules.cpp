@@ -51,6 +51,11 @@ bool isSameInventoryItem(const InventoryItemRecord& a, const InventoryItemRecord
     return a.name == b.name && a.size == b.size && a.point_name == b.point_name;
 }
 
+std::optional<std::string> bikeSalePriceRefusal(const BikeSaleDialogState& state) {
+    if (state.kind == "new") return std::nullopt;
+    return typedPositiveMoneyRefusal(state.priceText, "Укажите цену продажи");
+}
+
 BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     BikeSaleView view;
     view.points = pointsInUserScope(state.scope);
@@ -85,8 +90,8 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     if (newMode) {
         view.price = state.newBike ? state.newBike->selling_price : 0;
     } else {
-        // A price the field cannot read shows as none; the sale refuses it.
-        if (const std::optional<double> price = readTypedMoney(state.priceText)) view.price = *price;
+        view.priceRefusal = bikeSalePriceRefusal(state);
+        if (!view.priceRefusal) view.price = *readTypedMoney(state.priceText);
     }
     view.lines = buildQuickSaleLines(state.quantities, view.extras);
     view.extrasTotal = sumQuickSaleLines(view.lines);

@@ -54,7 +54,16 @@ struct BikeSaleView {
     double total = 0;
     double employeeBonus = 0;  // 5 % of a new bike's price, 10 % of a used one's
     bool clubCardClient = false;
+    // bikeSalePriceRefusal: shown under the price field; while it stands the
+    // dialog shows no total and no share, and «Продать» waits.
+    std::optional<std::string> priceRefusal;
 };
+
+// The refusal of the used bike's typed price (mode "old"): what the reader
+// cannot take in its words, "Укажите цену продажи" for an empty field or a
+// price not above 0 (typedPositiveMoneyRefusal). None in mode "new", whose
+// price is the stock card's.
+std::optional<std::string> bikeSalePriceRefusal(const BikeSaleDialogState& state);
 
 // Keeps the chosen bikes valid (dropped when no longer offered, the first
 // offered one chosen when none is), then computes the view.

@@ -9,6 +9,7 @@
 #include "ui/controls/app_icons.h"
 #include "ui/controls/segmented_choice.h"
 #include "ui/fields/client_picker_field.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -162,6 +163,8 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
         redrawLater(s);
     });
     priceBox_ = captionedField(QStringLiteral("Цена продажи"), price_, this);
+    priceRefusal_ = makeFieldRefusalLine(QStringLiteral("bike-sale-price-error"), priceBox_);
+    priceBox_->layout()->addWidget(priceRefusal_);
     payRow->addWidget(priceBox_, 1);
     column->addLayout(payRow);
 
@@ -300,15 +303,18 @@ void BikeSaleDialog::refresh() {
         extrasLayout->addWidget(box);
     }
 
+    // A refused price gives no figure: the total and the share wait for it.
+    showFieldRefusal(priceRefusal_, view.priceRefusal);
+    const auto figure = [&view](double amount) { return view.priceRefusal ? QStringLiteral("—") : saleRubles(amount); };
     employeeShare_->setText((newMode ? QStringLiteral("В зарплату сотруднику пойдет 5%: ")
                                      : QStringLiteral("В зарплату сотруднику пойдет 10%: ")) +
-                            saleRubles(view.employeeBonus));
+                            figure(view.employeeBonus));
     extrasNote_->setVisible(view.extrasTotal > 0);
     extrasNote_->setText(QStringLiteral("Аксессуары: ") + saleRubles(view.extrasTotal) +
                          QStringLiteral(" · пойдут в обычный бонус запчастей."));
-    total_->setText(QStringLiteral("Итого: ") + saleRubles(view.total));
+    total_->setText(QStringLiteral("Итого: ") + figure(view.total));
     setSaleErrorLine(error_, s.error);
-    sell_->setEnabled(!busy && !s.submitting);
+    sell_->setEnabled(!busy && !s.submitting && !view.priceRefusal);
 }
 
 QWidget* buildBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state) {

@@ -49,6 +49,7 @@ private:
     QLabel* fixedPrice_ = nullptr;
     QWidget* priceBox_ = nullptr;
     QLineEdit* price_ = nullptr;
+    QLabel* priceRefusal_ = nullptr;
     QWidget* extras_ = nullptr;
     QLabel* employeeShare_ = nullptr;
     QLabel* extrasNote_ = nullptr;

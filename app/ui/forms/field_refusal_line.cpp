@@ -3,6 +3,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace nurv {
 
@@ -22,6 +23,14 @@ bool showFieldRefusal(QLabel* line, const std::optional<std::string>& refusal) {
         line->setVisible(refusal.has_value());
     }
     return !refusal;
+}
+
+void followFieldRefusal(QLineEdit* field, QLabel* line, FieldRefusalRule rule) {
+    if (field == nullptr || line == nullptr || !rule) return;
+    QObject::connect(field, &QLineEdit::textEdited, line, [line, rule = std::move(rule)](const QString& text) {
+        if (line->isHidden()) return;
+        showFieldRefusal(line, rule(text.toStdString()));
+    });
 }
 
 }  // namespace nurv

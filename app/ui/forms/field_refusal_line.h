@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace nurv {
@@ -18,5 +20,13 @@ QLabel* makeFieldRefusalLine(const QString& objectName, QWidget* parent = nullpt
 // Shows the refusal on the line, or hides the line without one; true when
 // there is none.
 bool showFieldRefusal(QLabel* line, const std::optional<std::string>& refusal);
+
+// The rule of one field: its refusal of the typed text, none when it takes it.
+using FieldRefusalRule = std::function<std::optional<std::string>(const std::string& typed)>;
+
+// Ties a refusal shown on the line to its field: while the line shows one,
+// each edit of the field asks `rule` again, so the refusal goes once the
+// field is corrected (and follows what is typed until then).
+void followFieldRefusal(QLineEdit* field, QLabel* line, FieldRefusalRule rule);
 
 }  // namespace nurv

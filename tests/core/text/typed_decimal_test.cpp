@@ -5,6 +5,7 @@
 #include <clocale>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -145,6 +146,45 @@ TEST(TypedDecimalTest, AnAmountPastTheBoundIsRefusedAsTooLarge) {
         EXPECT_EQ(readTypedMoney(c.text).has_value(), c.kopecks.has_value()) << "'" << c.text << "'";
         EXPECT_EQ(typedMoneyRefusal(c.text), c.refusal) << "'" << c.text << "'";
     }
+}
+
+// A field that takes no amount below 0 refuses "-5" (and "-0,01") as
+// negative, and everything else as typedMoneyRefusal does; 0 is taken.
+TEST(TypedDecimalTest, ANonNegativeFieldRefusesANegativeAmountInTheReadersWords) {
+    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    const std::string negative = "Сумма не может быть отрицательной.";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"abc", unreadable},
+        {"-5", negative},
+        {"-0,01", negative},
+        {"0", std::nullopt},
+        {"0,001", unreadable},
+        {"99999999999", std::string(kTypedMoneyTooLargeText)},
+        {"-99999999999", std::string(kTypedMoneyTooLargeText)},
+        {"1 500,50", std::nullopt},
+        {"", std::string("Введите сумму.")},
+    };
+    for (const auto& [text, refusal] : cases)
+        EXPECT_EQ(typedNonNegativeMoneyRefusal(text), refusal) << "'" << text << "'";
+}
+
+// A field that takes only an amount above 0 says what is missing for an
+// empty field, 0 and a negative amount, and the reader's words otherwise.
+TEST(TypedDecimalTest, APositiveFieldRefusesWhatIsNotAboveZeroWithItsOwnWords) {
+    const std::string missing = "Укажите сумму расхода";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"abc", "Введите сумму цифрами, например 1 500,50."},
+        {"-5", missing},
+        {"0", missing},
+        {"0,00", missing},
+        {"", missing},
+        {"0,001", "Введите сумму цифрами, например 1 500,50."},
+        {"99999999999", std::string(kTypedMoneyTooLargeText)},
+        {"0,01", std::nullopt},
+        {"1 500,50", std::nullopt},
+    };
+    for (const auto& [text, refusal] : cases)
+        EXPECT_EQ(typedPositiveMoneyRefusal(text, missing), refusal) << "'" << text << "'";
 }
 
 TEST(TypedDecimalTest, TheSameUnderADecimalCommaLocale) {

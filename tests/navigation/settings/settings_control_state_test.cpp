@@ -128,8 +128,14 @@ TEST(SettingsControlTransitions, ALocalDraftOnAnOlderHeadIsAConflictAndKeepsItsS
     EXPECT_EQ(state.status.rfind("На сервере уже другая версия.", 0), 0U);
     EXPECT_EQ(state.editorSettings.rentalTariffs.size(), 1U);
 
-    // An edit closes the local draft and with it the conflict.
+    // The same settings again change nothing; an edit closes the local
+    // draft and with it the conflict.
     applySettingsEditorChanged(state, state.editorSettings);
+    EXPECT_TRUE(settingsControlConflict(state));
+    EXPECT_FALSE(state.unsavedChanges);
+    SettingsProfileDocument changed = state.editorSettings;
+    changed.knowledgeCenterEnabled = !changed.knowledgeCenterEnabled;
+    applySettingsEditorChanged(state, changed);
     EXPECT_FALSE(settingsControlConflict(state));
     EXPECT_EQ(state.status, "Есть несохранённые изменения.");
     const LocalSettingsDraft saved = localDraftOfEditor(state, "Один тариф", Instant::fromMicrosSinceEpoch(0));

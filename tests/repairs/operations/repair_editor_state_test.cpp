@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,19 +133,52 @@ TEST(RepairEditorState, AmountSplitAndFieldFormats) {
     EXPECT_EQ(parseAmountField("1e3"), std::nullopt);
 }
 
-// An amount the field cannot read leaves the field that follows it as it
-// was, never counted as 0.
-TEST(RepairEditorState, AnUnreadAmountMovesNoOtherField) {
-    EditorFixture f;
-    RepairEditorModel m = f.model();
-    m.administrator = true;
-    repairAmountEdited(m, RepairAmountField::labour, "1 000");
-    repairAmountEdited(m, RepairAmountField::parts, "500");
-    EXPECT_EQ(m.state.totalAmountText, "1500");
-    repairAmountEdited(m, RepairAmountField::labour, "abc");
-    EXPECT_EQ(m.state.totalAmountText, "1500");
-    repairAmountEdited(m, RepairAmountField::labour, "1 200,50");
-    EXPECT_EQ(m.state.totalAmountText, "1700.50");
+// An amount the field refuses (no amount, below 0, past the bound) is told
+// under its field in the reader's words and gives no figure: the total that
+// follows it stays empty, never counted from a stale or a 0 amount, and
+// comes back once the field reads.
+TEST(RepairEditorState, ARefusedAmountIsToldUnderItsFieldAndGivesNoTotal) {
+    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    const std::string negative = "Сумма не может быть отрицательной.";
+    const std::string tooLarge = "Сумма не может быть больше 999 999 999,99 ₽.";
+    struct Case {
+        std::string typed;
+        std::optional<std::string> refusal;
+        std::string total;  // with 450 ₽ of parts
+    };
+    const std::vector<Case> cases = {
+        {"abc", unreadable, ""},   {"-5", negative, ""},          {"0", std::nullopt, "450"},
+        {"0,001", unreadable, ""}, {"99999999999", tooLarge, ""}, {"1 500,50", std::nullopt, "1950.50"},
+        {"", std::nullopt, "450"},
+    };
+    for (const Case& c : cases) {
+        EditorFixture f;
+        RepairEditorModel m = f.model();
+        m.administrator = true;
+        repairAmountEdited(m, RepairAmountField::labour, "900");
+        repairAmountEdited(m, RepairAmountField::parts, "450");
+        ASSERT_EQ(m.state.totalAmountText, "1350");
+        repairAmountEdited(m, RepairAmountField::labour, c.typed);
+        EXPECT_EQ(m.state.totalAmountText, c.total) << c.typed;
+        const RepairAmountRefusals refusals = repairAmountRefusals(m.state, false);
+        EXPECT_EQ(refusals.labour, c.refusal) << c.typed;
+        EXPECT_EQ(refusals.parts, std::nullopt) << c.typed;
+        EXPECT_EQ(refusals.total, std::nullopt) << c.typed;
+        EXPECT_EQ(refusals.any(), c.refusal.has_value()) << c.typed;
+        // The same text typed as the total: refused there, and the labour
+        // that follows it shows nothing.
+        repairAmountEdited(m, RepairAmountField::labour, "900");
+        repairAmountEdited(m, RepairAmountField::total, c.typed);
+        EXPECT_EQ(repairAmountRefusals(m.state, false).total, c.refusal) << c.typed;
+        if (c.refusal) {
+            EXPECT_EQ(m.state.laborAmountText, "") << c.typed;
+        }
+        // Corrected, the refusal goes and the figures follow again.
+        repairAmountEdited(m, RepairAmountField::labour, "1 000");
+        EXPECT_FALSE(repairAmountRefusals(m.state, false).any()) << c.typed;
+        EXPECT_EQ(m.state.totalAmountText, "1450") << c.typed;
+    }
+    EXPECT_EQ(parseAmountField("-5"), std::nullopt);
 }
 
 TEST(RepairEditorState, SelectAndResetAndTheirGenerations) {

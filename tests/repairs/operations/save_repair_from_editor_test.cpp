@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,49 @@ TEST_F(SaveRepairFromEditorTest, RefusalsQueueNothingAndARetryRepeatsTheSameComm
     EXPECT_TRUE(submit()) << shell->status;
     EXPECT_EQ(sqlite3Output(file(), "SELECT entity_id FROM next_entity_cache WHERE entity_type = 'repairs'"),
               *repairId);
+}
+
+// «Сумма за ремонт» typed as a person does beside 450 ₽ of parts: what the
+// field refuses (no amount, below 0, past the bound) creates nothing and
+// says why; what it reads is stored as typed.
+TEST_F(SaveRepairFromEditorTest, ALabourAmountTheFieldRefusesCreatesNoRepair) {
+    struct Row {
+        std::string typed;
+        std::optional<std::string> split;  // the stored split; none: refused with `status`
+        std::string status;
+    };
+    const std::string unreadable = "Введите суммы ремонта цифрами, например 1 500,50.";
+    const std::vector<Row> rows = {
+        {"abc", std::nullopt, unreadable},
+        {"-5", std::nullopt, "Суммы ремонта не могут быть отрицательными."},
+        {"0,001", std::nullopt, unreadable},
+        {"99999999999", std::nullopt, "Сумма не может быть больше 999 999 999,99 ₽."},
+        {"0", "KR_REPAIR_SPLIT labor=0 parts=450", "Ремонт создан локально и поставлен в очередь"},
+        {"1 500,50", "KR_REPAIR_SPLIT labor=1500.50 parts=450", "Ремонт создан локально и поставлен в очередь"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        freshShell();
+        shell->state.bikeText = "Stels";
+        RepairEditorModel model = shell->editorModel();
+        repairAmountEdited(model, RepairAmountField::labour, "900");
+        repairAmountEdited(model, RepairAmountField::parts, "450");
+        repairAmountEdited(model, RepairAmountField::labour, row.typed);
+        const std::string before = dump();
+        EXPECT_EQ(submit(), row.split.has_value());
+        EXPECT_EQ(shell->status, row.status);
+        if (!row.split) {
+            EXPECT_EQ(dump(), before);
+            EXPECT_TRUE(shell->confirmations.empty());
+            EXPECT_EQ(shell->state.laborAmountText, row.typed) << "the typed text stays";
+            EXPECT_EQ(shell->state.totalAmountText, "") << "no total from a refused amount";
+            continue;
+        }
+        EXPECT_EQ(sqlite3Output(file(),
+                                "SELECT json_extract(payload_json, '$.work_description') FROM next_entity_cache "
+                                "WHERE entity_type = 'repairs' ORDER BY rowid DESC LIMIT 1"),
+                  *row.split);
+    }
 }
 
 TEST_F(SaveRepairFromEditorTest, AnAdministratorsTotalBelowThePartsKeepsTheTotalWithLabourZero) {

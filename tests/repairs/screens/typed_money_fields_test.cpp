@@ -1,10 +1,12 @@
 // The repairs' money fields against the shared table of typed texts, typed
-// key by key into the dialog's own field: the split of «Выдать велосипед»
-// and the service card's price, read as meant or refused with nothing
-// submitted.
+// key by key into the dialog's own field: the split of «Выдать велосипед»,
+// the service card's price and the repair form's amounts, read as meant or
+// refused with nothing submitted.
 
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
+#include "repairs/operations/editor/repair_editor_state.h"
+#include "repairs/screens/editor/repair_editor_view.h"
 #include "repairs/screens/list/bike_issue_dialog.h"
 #include "repairs/screens/services/service_card_dialog.h"
 
@@ -16,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/async_test.h"
+#include "support/fake_clock.h"
 #include "support/typed_money_cases.h"
 
 namespace nurv::testing {
@@ -143,6 +148,75 @@ TEST(RepairsTypedMoneyFieldsTest, TheServiceCardPrice) {
         const std::string shown = c.empty() ? std::string("Введите сумму.") : c.refusal();
         EXPECT_EQ(refusal->text().toStdString(), shown) << c.label();
         EXPECT_EQ(serviceCardRefusal(*fields, {}), shown) << c.label();
+    }
+}
+
+// The repair form's «Сумма за ремонт» beside 450 ₽ of parts, over the
+// editor's own rules as the shell binds them: a refused amount (no amount,
+// below 0, past the bound) is told under the field in the reader's words
+// and «Итого» shows no figure from it; an empty field is no labour; the
+// amount typed again clears the refusal and the total follows it.
+TEST(RepairsTypedMoneyFieldsTest, TheRepairFormsLabourAmount) {
+    FakeClock clock;
+    RepairEditorState state;
+    std::optional<RepairRecord> selected;
+    std::optional<RentalPoint> point;
+    const std::vector<ServiceRecord> services;
+    const std::vector<PartStockRecord> parts;
+    const std::vector<EmployeeRecord> employees;
+    RepairEditorModel model{state, selected, point, services, parts, employees, true};
+    std::unique_ptr<RepairEditorView> view;
+    const auto inputs = [&state] {
+        RepairEditorViewInputs in;
+        in.mayCreateOrEdit = true;
+        in.labour = state.laborAmountText;
+        in.partsAmount = state.partsAmountText;
+        in.total = state.totalAmountText;
+        in.refusals = repairAmountRefusals(state, false);
+        return in;
+    };
+    RepairEditorViewCallbacks callbacks;
+    callbacks.amountEdited = [&](RepairAmountField field, const std::string& text) {
+        repairAmountEdited(model, field, text);
+        view->setInputs(inputs());
+    };
+    ClientQueryMatcher matcher = [](std::string_view) { return [](const ClientRecord&) { return false; }; };
+    view = std::make_unique<RepairEditorView>(inputs(), callbacks, clock, matcher);
+    view->resize(900, 800);
+    view->show();
+    auto* labour = view->findChild<QLineEdit*>(QStringLiteral("repair-editor-labour"));
+    auto* partsField = view->findChild<QLineEdit*>(QStringLiteral("repair-editor-parts-amount"));
+    auto* total = view->findChild<QLineEdit*>(QStringLiteral("repair-editor-total"));
+    auto* refusal = view->findChild<QLabel*>(QStringLiteral("repair-editor-labour-error"));
+    ASSERT_NE(labour, nullptr);
+    ASSERT_NE(partsField, nullptr);
+    ASSERT_NE(total, nullptr);
+    ASSERT_NE(refusal, nullptr);
+    typeAmount(partsField, QStringLiteral("450"));
+    std::vector<TypedMoneyCase> cases = typedMoneyEdgeCases();
+    cases.insert(cases.end(), typedMoneyCases().begin(), typedMoneyCases().end());
+    for (const TypedMoneyCase& c : cases) {
+        typeAmount(labour, c.typed);
+        std::optional<std::string> shown;
+        QString figure;
+        if (c.empty()) {
+            figure = QStringLiteral("450");
+        } else if (!c.kopecks) {
+            shown = c.refusal();
+        } else if (*c.kopecks < 0) {
+            shown = kNegativeAmountText;
+        } else {
+            figure = QString::fromStdString(formatEditorAmount(c.roubles() + 450));
+        }
+        EXPECT_EQ(refusal->isVisible(), shown.has_value()) << c.label();
+        if (shown) {
+            EXPECT_EQ(refusal->text().toStdString(), *shown) << c.label();
+        }
+        EXPECT_EQ(total->text(), figure) << c.label();
+        EXPECT_EQ(labour->text(), c.typed) << c.label();
+        typeAmount(labour, QStringLiteral("900"));
+        EXPECT_FALSE(refusal->isVisible()) << c.label();
+        EXPECT_EQ(total->text(), QStringLiteral("1350")) << c.label();
     }
 }
 

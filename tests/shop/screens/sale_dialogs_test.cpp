@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,28 +358,52 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     EXPECT_EQ(refusedCard()->category, "Новые велосипеды");
 }
 
-// The used bike's price against the shared table of typed texts: a read
-// price makes «Итого», a refused one says why and sells nothing.
+// The used bike's price against the shared tables of typed texts: a read
+// price makes «Итого» and the share; a refused one is told under the field
+// as it is typed, shows no total and no share, holds «Продать» back and
+// sells nothing; typed again, the refusal goes.
 TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
-    for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+    std::vector<testing::TypedMoneyCase> cases = testing::typedMoneyEdgeCases();
+    cases.insert(cases.end(), testing::typedMoneyCases().begin(), testing::typedMoneyCases().end());
+    for (const testing::TypedMoneyCase& c : cases) {
         StartedTask<void> flow(startBikeSaleFlow(host.get(), BikeSaleFlowArgs{}));
         ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("bike-sale-dialog")) != nullptr; }));
         QDialog* dialog = dialogWith(QStringLiteral("bike-sale-dialog"));
         QWidget* mode = child<QWidget>(dialog, QStringLiteral("bike-sale-mode"));
         QTest::mouseClick(mode->findChild<QPushButton*>(QStringLiteral("segment-1")), Qt::LeftButton);
         testing::spinPending();
-        testing::typeAmount(child<QLineEdit>(dialog, QStringLiteral("bike-sale-price")), c.typed);
+        auto* price = child<QLineEdit>(dialog, QStringLiteral("bike-sale-price"));
+        testing::typeAmount(price, c.typed);
         testing::spinPending();
-        if (c.kopecks) {
-            EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-total"))->text().toStdString(),
-                      "Итого: " + formatRublesExact(c.roubles()))
+        std::optional<std::string> refusal;
+        if (c.empty() || (c.kopecks && *c.kopecks <= 0)) {
+            refusal = "Укажите цену продажи";
+        } else if (!c.kopecks) {
+            refusal = c.refusal();
+        }
+        auto* under = child<QLabel>(dialog, QStringLiteral("bike-sale-price-error"));
+        auto* total = child<QLabel>(dialog, QStringLiteral("bike-sale-total"));
+        auto* share = child<QLabel>(dialog, QStringLiteral("bike-sale-employee-share"));
+        auto* sell = child<QPushButton>(dialog, QStringLiteral("bike-sale-submit"));
+        EXPECT_EQ(under->isVisible(), refusal.has_value()) << c.label();
+        EXPECT_EQ(sell->isEnabled(), !refusal) << c.label();
+        if (!refusal) {
+            EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(c.roubles())) << c.label();
+            EXPECT_EQ(share->text().toStdString(),
+                      "В зарплату сотруднику пойдет 10%: " + formatRublesExact(c.roubles() / 10))
                 << c.label();
         } else {
+            EXPECT_EQ(under->text().toStdString(), *refusal) << c.label();
+            EXPECT_EQ(total->text().toStdString(), "Итого: —") << c.label();
+            EXPECT_EQ(share->text().toStdString(), "В зарплату сотруднику пойдет 10%: —") << c.label();
             click(dialog, QStringLiteral("bike-sale-submit"));
             EXPECT_FALSE(flow.done()) << c.label();
-            EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-error"))->text().toStdString(),
-                      c.empty() ? std::string("Укажите цену продажи") : c.refusal())
-                << c.label();
+            EXPECT_FALSE(child<QLabel>(dialog, QStringLiteral("bike-sale-error"))->isVisible()) << c.label();
+            testing::typeAmount(price, QStringLiteral("15000"));
+            testing::spinPending();
+            EXPECT_FALSE(under->isVisible()) << c.label();
+            EXPECT_TRUE(sell->isEnabled()) << c.label();
+            EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(15000)) << c.label();
         }
         click(dialog, QStringLiteral("bike-sale-cancel"));
         ASSERT_TRUE(spinUntil([&] { return flow.done(); }));

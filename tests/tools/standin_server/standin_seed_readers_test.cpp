@@ -11,11 +11,14 @@
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/cached_repair_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
+#include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "cache/store/entity_cache_store.h"
 #include "cash/shifts/history/cash_history_pages.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "rentals/changes/extension/rental_extension_quote.h"
+#include "rentals/operations/pricing/inventory_category_document_fingerprint.h"
 #include "repairs/operations/store/repair_ledger.h"
 #include "server_answers/server_answers.h"
 #include "shop/sale/shop_sale_operation.h"
@@ -26,6 +29,7 @@
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -239,6 +243,40 @@ TEST_F(StandinSeedReadersTest, OpenRepairsAreTodaysAndPartsKeepTheServersStockFo
         EXPECT_TRUE(part.contains("qty") && part.at("qty").is_number_integer()) << part.dump();
         EXPECT_FALSE(part.contains("quantity")) << part.dump();
         EXPECT_TRUE(part.contains("stock_revision")) << part.dump();
+    }
+}
+
+// Every seeded rental still out carries on each item the tariff fixed at
+// its issue, as the desk's own issue writes it (with the digest of that
+// tariff): the desk quotes its extension by that tariff, one period later,
+// for more than was paid.
+TEST_F(StandinSeedReadersTest, EverySeededRentalStillOutIsQuotedForAnExtension) {
+    // The categories and tariffs the stand-in serves, as the desk keeps them
+    // after its sign-in.
+    db().execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+                 {kInventoryCategoryRegistryKeyV2, seed.at("inventory_categories").dump()});
+    int quoted = 0;
+    for (const Json& row : cached("rentals")) {
+        const Json rental = payloadOf(row);
+        if (rental.value("status", Json()) != "active") continue;
+        const std::string id = row.at("entity_id").get<std::string>();
+        try {
+            const RentalExtensionQuote quote = computeRentalExtensionQuote(db(), 1, id);
+            EXPECT_EQ(quote.newPlannedEnd - quote.currentPlannedEnd, std::chrono::minutes(60)) << id;
+            EXPECT_GT(remainingAmountDue(quote), 0) << id;
+            ++quoted;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << id << ": " << error.what();
+        }
+    }
+    EXPECT_EQ(quoted, 5);
+    for (const Json& row : cached("rental_items")) {
+        const Json item = payloadOf(row);
+        if (!item.contains("pricing_snapshot")) continue;
+        const Json& snapshot = item.at("pricing_snapshot");
+        EXPECT_EQ(snapshot.at("tariff_sha256"),
+                  tariffDefinitionFingerprint(parseTariffDefinition(snapshot.at("tariff"))))
+            << item.dump();
     }
 }
 

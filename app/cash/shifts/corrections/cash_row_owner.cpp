@@ -1,5 +1,6 @@
 #include "cash/shifts/corrections/cash_row_owner.h"
 
+#include "cache/store/operation_labels.h"
 #include "core/base/text.h"
 
 #include <string>
@@ -51,9 +52,13 @@ std::optional<std::string> ownedCashRowExplanation(CashRowOwner owner, std::stri
                 "Корректировку кассы отменяет встречная корректировка: «Касса → Корректировка» на ту же сумму в "
                 "обратную "
                 "сторону с причиной.");
-        case CashRowOwner::other:
-            return "Эту строку создала операция «" + trimText(entityType) +
-                   "». Отменить её можно только через эту операцию.";
+        case CashRowOwner::other: {
+            // The operation by its name for staff, never by its code.
+            const std::optional<std::string> name = operationOrRecordLabel(toLowerText(trimText(entityType)));
+            return (name ? "Эту строку создала операция «" + *name + "»."
+                         : std::string("Эту строку создала другая операция.")) +
+                   " Отменить её можно только через эту операцию.";
+        }
     }
     return std::nullopt;
 }

@@ -116,13 +116,23 @@ struct EntryInputs {
     std::string paymentType;
 };
 
-// Shows under the field why its amount is refused (`empty` for an empty
-// field, typedMoneyRefusal for a text that is no amount); true when it reads.
+// Shows under the field why its amount is refused (typedPositiveMoneyRefusal:
+// `empty` for an empty field or 0); true when it reads.
 bool amountFieldReads(const EntryInputs& inputs, const char* empty) {
     const std::string typed = inputs.amount ? inputs.amount->text().toStdString() : std::string();
-    std::optional<std::string> refusal = typedMoneyRefusal(typed);
-    if (refusal && trimText(typed).empty()) refusal = empty;
-    return showFieldRefusal(inputs.amountError, refusal);
+    return showFieldRefusal(inputs.amountError, typedPositiveMoneyRefusal(typed, empty));
+}
+
+// The amount field with its refusal line under it, the refusal following
+// each edit until the field reads.
+void addAmountField(EntryInputs& inputs, QLineEdit* amount, const QString& errorName, const char* empty,
+                    QVBoxLayout* column) {
+    column->addWidget(amount);
+    inputs.amount = amount;
+    inputs.amountError = makeFieldRefusalLine(errorName);
+    column->addWidget(inputs.amountError);
+    followFieldRefusal(amount, inputs.amountError,
+                       [empty](const std::string& typed) { return typedPositiveMoneyRefusal(typed, empty); });
 }
 
 }  // namespace
@@ -212,10 +222,7 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
         auto* amount = new QLineEdit(QStringLiteral("0"));
         amount->setObjectName(QStringLiteral("cash_deposit_amount"));
         amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        column->addWidget(amount);
-        inputs->amount = amount;
-        inputs->amountError = makeFieldRefusalLine(QStringLiteral("cash_deposit_amount_error"));
-        column->addWidget(inputs->amountError);
+        addAmountField(*inputs, amount, QStringLiteral("cash_deposit_amount_error"), kDepositAmountText, column);
         column->addWidget(fieldLabel(QStringLiteral("Комментарий")));
         QPlainTextEdit* comment = commentEdit(QStringLiteral("cash_deposit_comment"),
                                               QStringLiteral("Например: сняли с расчетного счета для авансов"), {});
@@ -360,10 +367,7 @@ QCoro::Task<void> ShellCashIncomeEntry::openIncomeEntry() {
         auto* amount = new QLineEdit(QString::fromStdString(form->amount));
         amount->setObjectName(QStringLiteral("cash_income_amount"));
         amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        column->addWidget(amount);
-        inputs->amount = amount;
-        inputs->amountError = makeFieldRefusalLine(QStringLiteral("cash_income_amount_error"));
-        column->addWidget(inputs->amountError);
+        addAmountField(*inputs, amount, QStringLiteral("cash_income_amount_error"), kIncomeAmountText, column);
         const std::vector<PaymentMethodChoice> methods = paymentMethodChoices(
             PaymentMethodCatalog{},
             {{"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}});

@@ -188,13 +188,42 @@ std::string formatEditorAmount(double value) {
 
 std::optional<double> parseAmountField(const std::string& text) {
     if (trimText(text).empty()) return 0.0;
+    if (typedNonNegativeMoneyRefusal(text)) return std::nullopt;
     return readTypedMoney(text);
 }
 
 namespace {
 
+std::optional<std::string> repairAmountRefusal(const std::string& text) {
+    if (trimText(text).empty()) return std::nullopt;
+    return typedNonNegativeMoneyRefusal(text);
+}
+
+}  // namespace
+
+RepairAmountRefusals repairAmountRefusals(const RepairEditorState& state, bool paidShown) {
+    RepairAmountRefusals refusals;
+    refusals.labour = repairAmountRefusal(state.laborAmountText);
+    refusals.parts = repairAmountRefusal(state.partsAmountText);
+    if (state.totalEdited) refusals.total = repairAmountRefusal(state.totalAmountText);
+    if (paidShown) refusals.paid = typedNonNegativeMoneyRefusal(state.paidAmountText);
+    return refusals;
+}
+
+std::string repairAmountsRefusalText(const RepairEditorState& state) {
+    const RepairAmountRefusals refusals = repairAmountRefusals(state, false);
+    const auto told = [&refusals](const std::string& text) {
+        return refusals.labour == text || refusals.parts == text || refusals.total == text;
+    };
+    if (told(kTypedMoneyTooLargeText)) return kTypedMoneyTooLargeText;
+    if (told("Сумма не может быть отрицательной.")) return "Суммы ремонта не могут быть отрицательными.";
+    return "Введите суммы ремонта цифрами, например 1 500,50.";
+}
+
+namespace {
+
 // The sum or difference of two amount fields; none while either does not
-// read, so a following field keeps its text.
+// read.
 std::optional<double> fieldsSum(const std::string& a, const std::string& b) {
     const std::optional<double> x = parseAmountField(a);
     const std::optional<double> y = parseAmountField(b);
@@ -207,6 +236,12 @@ std::optional<double> fieldsRest(const std::string& total, const std::string& pa
     const std::optional<double> y = parseAmountField(parts);
     if (!x || !y) return std::nullopt;
     return std::max(0.0, *x - *y);
+}
+
+// A field that follows the others shows no figure while one of them is
+// refused.
+std::string followingAmountText(const std::optional<double>& amount) {
+    return amount ? formatEditorAmount(*amount) : std::string();
 }
 
 }  // namespace
@@ -269,10 +304,9 @@ void recalculateRepairEditorAmounts(RepairEditorModel& model) {
     if (!model.administrator || !s.laborAmountEdited) s.laborAmountText = formatEditorAmount(works);
     if (!model.administrator || !s.partsAmountEdited) s.partsAmountText = formatEditorAmount(parts);
     if (!s.totalEdited) {
-        if (const std::optional<double> total = fieldsSum(s.laborAmountText, s.partsAmountText))
-            s.totalAmountText = formatEditorAmount(*total);
-    } else if (const std::optional<double> labour = fieldsRest(s.totalAmountText, s.partsAmountText)) {
-        s.laborAmountText = formatEditorAmount(*labour);
+        s.totalAmountText = followingAmountText(fieldsSum(s.laborAmountText, s.partsAmountText));
+    } else {
+        s.laborAmountText = followingAmountText(fieldsRest(s.totalAmountText, s.partsAmountText));
         s.laborAmountEdited = true;
     }
 }
@@ -303,13 +337,10 @@ void changeRepairPartQuantity(RepairEditorModel& model, const PartStockRecord& p
 void repairAmountEdited(RepairEditorModel& model, RepairAmountField field, const std::string& text) {
     RepairEditorState& s = model.state;
     const auto totalFollows = [&s] {
-        if (const std::optional<double> total = fieldsSum(s.laborAmountText, s.partsAmountText))
-            s.totalAmountText = formatEditorAmount(*total);
+        s.totalAmountText = followingAmountText(fieldsSum(s.laborAmountText, s.partsAmountText));
     };
     const auto labourFollows = [&s] {
-        const std::optional<double> labour = fieldsRest(s.totalAmountText, s.partsAmountText);
-        if (!labour) return;
-        s.laborAmountText = formatEditorAmount(*labour);
+        s.laborAmountText = followingAmountText(fieldsRest(s.totalAmountText, s.partsAmountText));
         s.laborAmountEdited = true;
     };
     switch (field) {

@@ -97,8 +97,26 @@ RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const Repair
 // decimals; any other with two.
 std::string formatEditorAmount(double value);
 // The typed amount (readTypedMoney); 0 for an empty field, none for a text
-// that is no amount.
+// that is no amount or an amount below 0.
 std::optional<double> parseAmountField(const std::string& text);
+
+// The refusals shown under the editor's amount fields, none where the field
+// reads (parseAmountField): typedNonNegativeMoneyRefusal of the typed text.
+// The total is refused only while it was typed itself; otherwise it follows
+// the other two and stays empty while either is refused. The paid amount
+// (set only for a stored repair) refuses an empty field too.
+struct RepairAmountRefusals {
+    std::optional<std::string> labour;
+    std::optional<std::string> parts;
+    std::optional<std::string> total;
+    std::optional<std::string> paid;
+    bool any() const { return labour || parts || total || paid; }
+};
+RepairAmountRefusals repairAmountRefusals(const RepairEditorState& state, bool paidShown);
+// What the save of a form with a refused labour, parts or total amount
+// tells: that an amount is too large, that amounts cannot be negative, or
+// that they are typed in digits.
+std::string repairAmountsRefusalText(const RepairEditorState& state);
 
 // Fills the fields from the repair (the point is resolved by the caller);
 // the pending identities of an earlier attempt are dropped. With the stored

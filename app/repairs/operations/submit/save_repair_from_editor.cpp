@@ -7,7 +7,6 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
-#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
@@ -603,15 +602,14 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
 
     RepairEditorState& st = model.state;
     // 13. Amounts.
+    // The refusals stand under their fields; the editor's failure dialog
+    // names the kind, titled for a new or a changed repair.
+    const bool refused = repairAmountRefusals(st, false).any();
     const std::optional<double> typedLabour = parseAmountField(st.laborAmountText);
     const std::optional<double> typedParts = parseAmountField(st.partsAmountText);
     const std::optional<double> typedTotal = parseAmountField(st.totalAmountText);
-    if (!typedLabour || !typedParts || !typedTotal) {
-        const bool tooLarge = isTypedMoneyTooLarge(st.laborAmountText) || isTypedMoneyTooLarge(st.partsAmountText) ||
-                              isTypedMoneyTooLarge(st.totalAmountText);
-        // The editor's failure dialog tells it, titled for a new or a changed repair.
-        saveRepairPostStatus(shell,
-                             tooLarge ? kTypedMoneyTooLargeText : "Введите суммы ремонта цифрами, например 1 500,50.");
+    if (refused || !typedLabour || !typedParts || !typedTotal) {
+        saveRepairPostStatus(shell, repairAmountsRefusalText(st));
         co_return false;
     }
     double labour = *typedLabour;

@@ -8,6 +8,7 @@
 #include "repairs/screens/editor/repair_date_dialog.h"
 #include "repairs/screens/editor/repair_lines_blocks.h"
 #include "ui/callbacks/repair_editor_handlers.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -60,6 +61,13 @@ QLineEdit* repairEditorLine(const QString& key, const QString& caption, QVBoxLay
     field->setObjectName(key);
     into->addWidget(field);
     return field;
+}
+
+// The line under a field that says why what is typed there is refused.
+QLabel* repairEditorRefusalLine(QLineEdit* field, QVBoxLayout* into, QWidget* parent) {
+    QLabel* line = makeFieldRefusalLine(field->objectName() + QStringLiteral("-error"), parent);
+    into->addWidget(line);
+    return line;
 }
 
 // Sets the text unless it is what the field holds (typing keeps the cursor).
@@ -239,9 +247,12 @@ void RepairEditorView::build() {
     auto* labourColumn = new QVBoxLayout;
     labour_ = repairEditorLine(QStringLiteral("repair-editor-labour"), QStringLiteral("Сумма за ремонт"), labourColumn,
                                paymentCard_);
+    labourRefusal_ = repairEditorRefusalLine(labour_, labourColumn, paymentCard_);
     auto* partsColumn = new QVBoxLayout;
     partsAmount_ = repairEditorLine(QStringLiteral("repair-editor-parts-amount"), QStringLiteral("Сумма за запчасти"),
                                     partsColumn, paymentCard_);
+    partsAmountRefusal_ = repairEditorRefusalLine(partsAmount_, partsColumn, paymentCard_);
+    for (QVBoxLayout* column : {labourColumn, partsColumn}) column->addStretch();
     amounts->addLayout(labourColumn, 1);
     amounts->addLayout(partsColumn, 1);
     body->addLayout(amounts);
@@ -249,6 +260,7 @@ void RepairEditorView::build() {
     auto* totalColumn = new QVBoxLayout;
     total_ =
         repairEditorLine(QStringLiteral("repair-editor-total"), QStringLiteral("Итого"), totalColumn, paymentCard_);
+    totalRefusal_ = repairEditorRefusalLine(total_, totalColumn, paymentCard_);
     totalRow->addLayout(totalColumn, 5);
     auto* paymentColumn = new QVBoxLayout;
     payment_ = new QComboBox(paymentCard_);
@@ -288,6 +300,7 @@ void RepairEditorView::build() {
     pv->setContentsMargins(0, 0, 0, 0);
     paid_ =
         repairEditorLine(QStringLiteral("repair-editor-paid"), QStringLiteral("Оплачено, ₽"), pv, paidBlock_);
+    paidRefusal_ = repairEditorRefusalLine(paid_, pv, paidBlock_);
     pv->addWidget(repairEditorText(QStringLiteral("Суперадминистратор задаёт фактически оплаченную сумму. Возврат или "
                                                   "доплата и статус оплаты рассчитаются автоматически."),
                                    QStringLiteral("color: %1; font-size: 11px;").arg(c.textMuted.name()), paidBlock_));
@@ -509,6 +522,10 @@ void RepairEditorView::apply() {
     repairEditorSetText(partsAmount_, in.partsAmount);
     repairEditorSetText(total_, in.total);
     for (QLineEdit* field : {labour_, partsAmount_, total_}) field->setEnabled(!moneyLocked);
+    showFieldRefusal(labourRefusal_, in.refusals.labour);
+    showFieldRefusal(partsAmountRefusal_, in.refusals.parts);
+    showFieldRefusal(totalRefusal_, in.refusals.total);
+    showFieldRefusal(paidRefusal_, in.paid ? in.refusals.paid : std::nullopt);
     const bool compositionShown = in.repair && in.superAdministrator && in.compositionActions;
     const std::string label = normalizePaymentMethodLabel(in.paymentMethod);
     payment_->setObjectName(QString::fromStdString("repair-payment-" + label));

@@ -68,6 +68,8 @@ struct RepairEditorViewInputs {
     RepairQuantities partQuantities;
     std::optional<QDate> acceptedDate;
     std::optional<QDate> issueDate;
+    // Shown under the amount fields, each until its field reads.
+    RepairAmountRefusals refusals;
 };
 
 struct RepairEditorViewCallbacks {
@@ -153,6 +155,10 @@ private:
     QLineEdit* labour_ = nullptr;
     QLineEdit* partsAmount_ = nullptr;
     QLineEdit* total_ = nullptr;
+    QLabel* labourRefusal_ = nullptr;
+    QLabel* partsAmountRefusal_ = nullptr;
+    QLabel* totalRefusal_ = nullptr;
+    QLabel* paidRefusal_ = nullptr;
     QComboBox* payment_ = nullptr;
     QLineEdit* compositionField_ = nullptr;
     QWidget* compositionBox_ = nullptr;

@@ -521,6 +521,7 @@ void ShellRepairEditor::refreshEditor() {
         in.partQuantities = state_.partQuantities;
         in.acceptedDate = shellRepairDate(state_.acceptedAt);
         in.issueDate = shellRepairDate(state_.closedAt);
+        in.refusals = repairAmountRefusals(state_, editing);
         view_->setInputs(std::move(in));
     }
     if (!bar_.isNull()) {

@@ -218,7 +218,7 @@ QCoro::Task<void> createSettingsDraftStep(SettingsControlHandle panel, std::stri
     }
     panel->update([](SettingsControlState& state) {
         state.localDraftOpen = false;
-        state.unsavedChanges = false;
+        markSettingsControlStored(state);
         state.status = "Черновик создан. Проверьте его и опубликуйте, когда всё верно.";
     });
     co_await loadSettingsControl(panel);
@@ -265,7 +265,7 @@ QCoro::Task<void> resetSettingsStep(SettingsControlHandle panel) {
         state.validityDays = 90;
         state.baseHead = state.publishedHead;
         state.localDraftOpen = false;
-        state.unsavedChanges = false;
+        markSettingsControlStored(state);
         state.status = state.publishedHead
                            ? "Показана опубликованная версия " + std::to_string(state.publishedHead->revision) + "."
                            : std::string("Показаны безопасные значения.");

@@ -196,19 +196,19 @@ SettingsControlPanel::SettingsControlPanel(SettingsControlPanelInputs inputs, QW
     reason_->setMaxLength(500);
     reason_->setPlaceholderText(QStringLiteral("Например: включаем справку для сотрудников на Android"));
     // A key only changes what the field shows: the panel is drawn again only
-    // when the key turns the state into an unsaved one.
+    // when the key turns the state into an unsaved one or back (the text
+    // typed back to the stored one is no unsaved change).
     connect(reason_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const SettingsControlState& now = model_->state();
-        const bool redraw = !now.unsavedChanges || now.localDraftOpen;
-        const auto change = [&text](SettingsControlState& state) {
+        const bool unsavedBefore = now.unsavedChanges;
+        const bool draftBefore = now.localDraftOpen;
+        model_->updateWithoutRedraw([&text](SettingsControlState& state) {
             state.reason = text.toStdString();
-            state.unsavedChanges = true;
-            state.localDraftOpen = false;
-        };
-        if (redraw)
-            model_->update(change);
-        else
-            model_->updateWithoutRedraw(change);
+            applySettingsControlEdit(state);
+        });
+        const SettingsControlState& after = model_->state();
+        if (after.unsavedChanges != unsavedBefore || after.localDraftOpen != draftBefore)
+            model_->update([](SettingsControlState&) {});
     });
     render();
 }
@@ -338,8 +338,7 @@ QWidget* SettingsControlPanel::buildUpper() {
         const int days = validity->itemData(index).toInt();
         model_->update([days](SettingsControlState& s) {
             s.validityDays = days;
-            s.unsavedChanges = true;
-            s.localDraftOpen = false;
+            applySettingsControlEdit(s);
         });
     });
     column->addWidget(scText(QStringLiteral("Как долго действует опубликованная версия"),

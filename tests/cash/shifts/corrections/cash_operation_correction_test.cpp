@@ -93,8 +93,11 @@ TEST(CashRowOwnerTest, EachOwnerExplainsWhereItsRowIsCancelled) {
              {CashRowOwner::cashAdjustment, "cash_adjustment",
               "Корректировку кассы отменяет встречная корректировка: «Касса → Корректировка» на ту же сумму в "
               "обратную сторону с причиной."},
+             // Another operation by its name for staff, never by its code.
+             {CashRowOwner::other, " client_debt_payment ",
+              "Эту строку создала операция «оплата долга клиента». Отменить её можно только через эту операцию."},
              {CashRowOwner::other, "  fiscal_receipt ",
-              "Эту строку создала операция «fiscal_receipt». Отменить её можно только через эту операцию."}}) {
+              "Эту строку создала другая операция. Отменить её можно только через эту операцию."}}) {
         EXPECT_EQ(ownedCashRowExplanation(c.owner, c.type, "Орлова Мария · Forward"), c.explanation) << c.type;
         EXPECT_EQ(classifyCashRowOwner(c.type, c.owner == CashRowOwner::standalone ? "" : "x"), c.owner) << c.type;
     }

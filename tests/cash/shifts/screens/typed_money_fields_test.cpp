@@ -1,6 +1,8 @@
-// Every money field of the cash dialogs against one table of typed texts,
+// Every money field of the cash dialogs against the tables of typed texts,
 // typed key by key into the dialog's own field: the amount each dialog
-// submits, or the refusal it shows under the field with nothing submitted.
+// submits, or the refusal it shows under the field with nothing submitted
+// (right under the field for the encashment and the expense, gone once the
+// field is corrected).
 
 #include "cash/shifts/screens/dialogs/cash_correction_dialog.h"
 #include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
@@ -61,6 +63,39 @@ void expectRefusalShown(QWidget* root, const char* line, const TypedMoneyCase& c
             << area->viewport()->height();
         break;
     }
+}
+
+// The refusal of a field that takes only an amount above 0: `missing` for
+// an empty field or an amount not above 0, the reader's words otherwise;
+// none for an amount it takes.
+std::optional<std::string> positiveRefusal(const TypedMoneyCase& c, const std::string& missing) {
+    if (c.empty() || (c.kopecks && *c.kopecks <= 0)) return missing;
+    if (!c.kopecks) return c.refusal();
+    return std::nullopt;
+}
+
+// Every case of both tables.
+std::vector<TypedMoneyCase> allMoneyCases() {
+    std::vector<TypedMoneyCase> cases = typedMoneyEdgeCases();
+    cases.insert(cases.end(), typedMoneyCases().begin(), typedMoneyCases().end());
+    return cases;
+}
+
+// The refusal stands right under its field, in the reader's words, and
+// goes once the field is typed again with an amount it takes.
+void expectRefusalUnderField(QWidget* root, const char* fieldName, const char* lineName, const TypedMoneyCase& c,
+                             const std::string& refusal) {
+    auto* field = named<QLineEdit>(root, fieldName);
+    auto* line = named<QLabel>(root, lineName);
+    ASSERT_TRUE(field != nullptr && line != nullptr);
+    EXPECT_TRUE(line->isVisible()) << c.label();
+    EXPECT_EQ(line->text().toStdString(), refusal) << c.label();
+    const int fieldBottom = field->mapTo(root, QPoint(0, field->height())).y();
+    const int lineTop = line->mapTo(root, QPoint(0, 0)).y();
+    EXPECT_TRUE(lineTop >= fieldBottom && lineTop - fieldBottom < 24)
+        << c.label() << ": the line at " << lineTop << ", the field ends at " << fieldBottom;
+    typeAmount(field, QStringLiteral("100"));
+    EXPECT_FALSE(line->isVisible()) << c.label() << ": the corrected field keeps its refusal";
 }
 
 TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {
@@ -133,7 +168,7 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
     vera.id = 3;
     vera.name = "Соколова Вера";
     const RentalPoint point{1, "Набережная", "p-1"};
-    for (const TypedMoneyCase& c : typedMoneyCases()) {
+    for (const TypedMoneyCase& c : allMoneyCases()) {
         std::vector<EncashmentChoice> submitted;
         EncashmentSubmit submit = [&submitted](EncashmentChoice choice) -> QCoro::Task<bool> {
             submitted.push_back(std::move(choice));
@@ -148,13 +183,15 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
         typeAmount(named<QLineEdit>(dialog.get(), "encashment-amount"), c.typed);
         press(dialog.get(), "encashment-confirm");
         spinPending();
-        if (c.kopecks) {
+        const std::optional<std::string> refusal = positiveRefusal(c, "Укажите сумму инкассации");
+        if (!refusal) {
             ASSERT_EQ(submitted.size(), 1U) << c.label();
             EXPECT_EQ(encashmentAmount(submitted.front().amountText), c.roubles()) << c.label();
             continue;
         }
         EXPECT_TRUE(submitted.empty()) << c.label();
-        expectRefusalShown(dialog.get(), "encashment-error", c, "Укажите сумму инкассации");
+        EXPECT_FALSE(named<QLabel>(dialog.get(), "encashment-error")->isVisible()) << c.label();
+        expectRefusalUnderField(dialog.get(), "encashment-amount", "encashment-amount-error", c, *refusal);
     }
 }
 
@@ -191,7 +228,7 @@ TEST(TypedMoneyFieldsTest, TheExpense) {
     inputs.values.point = RentalPoint{4, "Набережная", std::string("p-4")};
     inputs.categories = {"Расходы", "Хоз"};
     inputs.points = {*inputs.values.point};
-    for (const TypedMoneyCase& c : typedMoneyCases()) {
+    for (const TypedMoneyCase& c : allMoneyCases()) {
         std::vector<ExpenseFormValues> submitted;
         ExpenseEditorSubmit submit = [&submitted](ExpenseFormValues values) -> QCoro::Task<std::optional<std::string>> {
             submitted.push_back(std::move(values));
@@ -202,13 +239,15 @@ TEST(TypedMoneyFieldsTest, TheExpense) {
         typeAmount(named<QLineEdit>(dialog.get(), "expense-amount"), c.typed);
         press(dialog.get(), "expense-save");
         spinPending();
-        if (c.kopecks) {
+        const std::optional<std::string> refusal = positiveRefusal(c, "Укажите сумму расхода");
+        if (!refusal) {
             ASSERT_EQ(submitted.size(), 1U) << c.label();
             EXPECT_EQ(expenseAmount(submitted.front()), c.roubles()) << c.label();
             continue;
         }
         EXPECT_TRUE(submitted.empty()) << c.label();
-        expectRefusalShown(dialog.get(), "expense-error", c, "Укажите сумму расхода");
+        EXPECT_FALSE(named<QLabel>(dialog.get(), "expense-error")->isVisible()) << c.label();
+        expectRefusalUnderField(dialog.get(), "expense-amount", "expense-amount-error", c, *refusal);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -76,11 +77,13 @@ std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
         return std::string("Выберите сотрудника, который проводит инкассацию");
     if (employeeById(employees, choice.takerId) == nullptr)
         return std::string("Выберите сотрудника, который забирает инкассацию");
-    if (trimText(choice.amountText).empty()) return std::string("Укажите сумму инкассации");
-    const std::optional<double> amount = encashmentAmount(choice.amountText);
-    if (!amount) return typedMoneyRefusal(choice.amountText);
-    if (!(*amount > 0)) return std::string("Укажите сумму инкассации");
-    if (till) return encashmentAboveTillRefusal(*amount, *till);
+    return encashmentAmountRefusal(choice.amountText, till);
+}
+
+std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till) {
+    if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(text, "Укажите сумму инкассации"))
+        return refusal;
+    if (till) return encashmentAboveTillRefusal(*encashmentAmount(text), *till);
     return std::nullopt;
 }
 
@@ -120,6 +123,8 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     amount->setObjectName(QStringLiteral("encashment-amount"));
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(amount);
+    QLabel* amountError = makeFieldRefusalLine(QStringLiteral("encashment-amount-error"));
+    layout->addWidget(amountError);
     layout->addWidget(fieldCaption(QStringLiteral("Комментарий (необязательно)")));
     auto* comment = new QPlainTextEdit;
     comment->setObjectName(QStringLiteral("encashment-comment"));
@@ -172,38 +177,45 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
         conductor->setCurrentIndex(index);
         showNotice();
     });
+    const auto tillOfChosen = [shared, pointOf]() -> std::optional<double> {
+        const std::optional<RentalPoint> chosen = pointOf();
+        return chosen && shared->tillOf ? shared->tillOf(*chosen) : std::nullopt;
+    };
+    followFieldRefusal(amount, amountError, [tillOfChosen](const std::string& typed) {
+        return encashmentAmountRefusal(typed, tillOfChosen());
+    });
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     auto run = std::make_shared<EncashmentSubmit>(std::move(submit));
     QPointer<QDialog> guard(raw);
-    QObject::connect(
-        confirm, &QPushButton::clicked, raw,
-        [guard, shared, run, pointOf, conductor, taker, amount, comment, error, confirm, cancel] {
-            EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker), amount->text().toStdString(),
-                                    comment->toPlainText().toStdString()};
-            const std::optional<double> till =
-                choice.point && shared->tillOf ? shared->tillOf(*choice.point) : std::nullopt;
-            if (const std::optional<std::string> refusal = encashmentRefusal(choice, shared->employees, till)) {
-                error->setText(QString::fromStdString(*refusal));
-                error->setVisible(true);
-                return;
-            }
-            error->setVisible(false);
-            confirm->setEnabled(false);
-            cancel->setEnabled(false);
-            static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
-                                 EncashmentChoice chosen, QPushButton* confirmButton,
-                                 QPushButton* cancelButton) -> QCoro::Task<void> {
-                bool done = false;
-                if (*submitStep) done = co_await (*submitStep)(std::move(chosen));
-                if (dialog.isNull()) co_return;
-                if (done) {
-                    dialog->accept();
-                    co_return;
-                }
-                confirmButton->setEnabled(true);
-                cancelButton->setEnabled(true);
-            }(guard, run, std::move(choice), confirm, cancel));
-        });
+    QObject::connect(confirm, &QPushButton::clicked, raw,
+                     [guard, shared, run, pointOf, tillOfChosen, conductor, taker, amount, amountError, comment, error,
+                      confirm, cancel] {
+                         EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker),
+                                                 amount->text().toStdString(), comment->toPlainText().toStdString()};
+                         const std::optional<double> till = tillOfChosen();
+                         // The amount's refusal stands under the amount, the others
+                         // under the form.
+                         const std::optional<std::string> refusal = encashmentRefusal(choice, shared->employees, till);
+                         const bool amounts = refusal && refusal == encashmentAmountRefusal(choice.amountText, till);
+                         showFieldRefusal(amountError, amounts ? refusal : std::nullopt);
+                         showFieldRefusal(error, amounts ? std::nullopt : refusal);
+                         if (refusal) return;
+                         confirm->setEnabled(false);
+                         cancel->setEnabled(false);
+                         static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
+                                              EncashmentChoice chosen, QPushButton* confirmButton,
+                                              QPushButton* cancelButton) -> QCoro::Task<void> {
+                             bool done = false;
+                             if (*submitStep) done = co_await (*submitStep)(std::move(chosen));
+                             if (dialog.isNull()) co_return;
+                             if (done) {
+                                 dialog->accept();
+                                 co_return;
+                             }
+                             confirmButton->setEnabled(true);
+                             cancelButton->setEnabled(true);
+                         }(guard, run, std::move(choice), confirm, cancel));
+                     });
     amount->setFocus(Qt::OtherFocusReason);
     return dialog;
 }

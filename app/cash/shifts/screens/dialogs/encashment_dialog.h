@@ -42,12 +42,14 @@ struct EncashmentDialogInputs {
 };
 
 // The first refusal of the choice in the order the dialog checks, none when
-// it may be submitted; an empty amount or one not above zero is refused with
-// "Укажите сумму инкассации", a text that is no amount with typedMoneyRefusal,
-// and an amount above the known `till` with encashmentAboveTillRefusal.
+// it may be submitted: the point, the two employees, then the amount
+// (encashmentAmountRefusal).
 std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
                                              const std::vector<EmployeeRecord>& employees,
                                              std::optional<double> till = std::nullopt);
+// The refusal under the amount field: typedPositiveMoneyRefusal with
+// "Укажите сумму инкассации", then an amount above the known `till`.
+std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till);
 // An encashment takes no more than the till holds: the refusal of `amount`
 // above `till` (compared in kopecks), none otherwise.
 std::optional<std::string> encashmentAboveTillRefusal(double amount, double till);

@@ -9,6 +9,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -43,6 +44,7 @@ struct ExpenseEditorFields {
     QLineEdit* amount = nullptr;
     QComboBox* payment = nullptr;
     QPlainTextEdit* comment = nullptr;
+    QLabel* amountError = nullptr;
     QLabel* error = nullptr;
 };
 
@@ -180,6 +182,13 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     fields->amount->setObjectName(QStringLiteral("expense-amount"));
     fields->amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(fields->amount);
+    fields->amountError = makeFieldRefusalLine(QStringLiteral("expense-amount-error"));
+    layout->addWidget(fields->amountError);
+    followFieldRefusal(fields->amount, fields->amountError, [](const std::string& typed) {
+        ExpenseFormValues values;
+        values.amountText = typed;
+        return expenseAmountRefusal(values);
+    });
 
     layout->addWidget(caption(QStringLiteral("Тип оплаты")));
     fields->payment = new QComboBox;
@@ -254,12 +263,9 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     QObject::connect(save, &QPushButton::clicked, raw, [guard, shared, fields, run, keep, save] {
         const ExpenseFormValues values = readFields(*fields, shared->values, shared->points);
         if (*keep) (*keep)(values);
-        // An amount the field cannot read is refused here and nothing is saved.
-        if (const std::optional<std::string> refusal = expenseAmountRefusal(values)) {
-            fields->error->setText(QString::fromStdString(*refusal));
-            fields->error->setVisible(true);
-            return;
-        }
+        // An amount the field cannot read is refused under it and nothing is
+        // saved.
+        if (!showFieldRefusal(fields->amountError, expenseAmountRefusal(values))) return;
         fields->error->clear();
         fields->error->setVisible(false);
         save->setEnabled(false);

@@ -97,11 +97,7 @@ std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseF
 std::optional<double> expenseAmount(const ExpenseFormValues& values) { return readTypedMoney(values.amountText); }
 
 std::optional<std::string> expenseAmountRefusal(const ExpenseFormValues& values) {
-    if (trimText(values.amountText).empty()) return std::string("Укажите сумму расхода");
-    const std::optional<double> amount = expenseAmount(values);
-    if (!amount) return typedMoneyRefusal(values.amountText);
-    if (!(*amount > 0)) return std::string("Укажите сумму расхода");
-    return std::nullopt;
+    return typedPositiveMoneyRefusal(values.amountText, "Укажите сумму расхода");
 }
 
 std::string expenseCategory(const ExpenseFormValues& values) {

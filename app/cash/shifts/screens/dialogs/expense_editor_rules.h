@@ -64,8 +64,8 @@ bool isGeneralExpense(const LoginRecord* login, const ExpenseFormValues& values)
 std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseFormValues& values);
 // The amount of the field (readTypedMoney); none for a text that is no amount.
 std::optional<double> expenseAmount(const ExpenseFormValues& values);
-// "Укажите сумму расхода" for an empty amount or one not above zero,
-// typedMoneyRefusal for a text that is no amount, else none.
+// typedPositiveMoneyRefusal with "Укажите сумму расхода" (an empty amount
+// or 0), else none.
 std::optional<std::string> expenseAmountRefusal(const ExpenseFormValues& values);
 // The trimmed category, else "Расходы".
 std::string expenseCategory(const ExpenseFormValues& values);
