@@ -103,6 +103,7 @@ PointHoursEditor::PointHoursEditor(CatalogEntry entry, const Clock& clock, QWidg
     const Json& loaded = entry_.properties;
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
@@ -364,6 +365,12 @@ void PointHoursEditor::showError(const QString& text) {
     state_.errorText = text;
     error_->setText(text);
     error_->setVisible(!text.isEmpty());
+    if (text.isEmpty()) return;
+    // The message stands at the end of the column: the column is scrolled
+    // to it, so that the refusal is seen wherever the person was.
+    scroll_->widget()->layout()->activate();
+    scroll_->widget()->adjustSize();
+    scroll_->ensureWidgetVisible(error_);
 }
 
 Json PointHoursEditor::weeklyOf(const std::array<WeekdayHoursRow, 7>& rows) const {
