@@ -106,6 +106,8 @@ PointHoursEditor::PointHoursEditor(CatalogEntry entry, const Clock& clock, QWidg
     scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column lies on the dialog's own background, light or dark.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget;
     content->setFixedWidth(760);
     auto* column = new QVBoxLayout(content);
