@@ -593,6 +593,13 @@ TEST_F(PartnersSectionWindowTest, ThePartnerSeesHisOwnCabinetAndRequestsAPayout)
     EXPECT_EQ(visibleInWorkspace(QStringLiteral("partner-action-note")), nullptr);
     saveSectionShots(QStringLiteral("partner_cabinet"));
 
+    // "Обновить" of his statistics loads the page's settlements too: the
+    // journal reads what the tiles read.
+    const std::size_t settlementReads = requestsTo("GET", "/api/partner-rentals/settlements");
+    click(inWorkspace<QPushButton>(QStringLiteral("partner-stats-refresh")));
+    ASSERT_TRUE(runUntil([&] { return requestsTo("GET", "/api/partner-rentals/settlements") > settlementReads; }));
+    ASSERT_NE(settledWorkspace(), nullptr);
+
     // "Запросить выплату" sends the request.
     click(inWorkspace<QPushButton>(QStringLiteral("partner-action-withdrawals")));
     auto* amount = waitShown<QLineEdit>(QStringLiteral("withdrawals-amount"));
