@@ -49,6 +49,9 @@ const std::vector<std::string> kCatalogKinds = {"kassa",          "receipt_line"
                                                 "payment_method", "point_profile",   "menu",
                                                 "status",         "rental_category", "referral_source"};
 constexpr const char* kRentalCategoryKind = "rental_category";
+// The organisation's points keep the local time of Moscow: the hours of a
+// point's profile are read in it.
+constexpr const char* kPointTimeZone = "Europe/Moscow";
 
 ServerResponse catalogRefusal(int status, const std::string& code, const std::string& message) {
     return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
@@ -233,9 +236,14 @@ private:
                 else
                     records.push_back(record(catalogPointEntryId(point.id), name, true,
                                              Json{{"weekly", everyDay("10:00", "21:00")},
+                                                  {"booking_window", nullptr},
                                                   {"exceptions", Json::array()},
                                                   {"address", operationMember(point.payload, "address", Json(""))},
-                                                  {"phone", operationMember(point.payload, "phone", Json(""))}}));
+                                                  {"phone", operationMember(point.payload, "phone", Json(""))},
+                                                  {"twogis_firm_id", ""},
+                                                  {"latitude", nullptr},
+                                                  {"longitude", nullptr},
+                                                  {"timezone", kPointTimeZone}}));
             }
         } else if (kind == "menu") {
             records = defaultMenuCatalogueRecords();

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "standin_route_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,13 @@ std::optional<StoredEntity> openShiftOf(const StandinState& state, const std::st
     return std::nullopt;
 }
 
+Json shiftOfOperation(const OperationRun& run, const std::string& pointId) {
+    const std::string named = operationText(run.payload, "shift_id");
+    if (!named.empty()) return named;
+    const std::optional<StoredEntity> open = openShiftOf(run.state, pointId);
+    return open ? Json(open->id) : Json(nullptr);
+}
+
 namespace {
 
 bool isMoney(double amount) { return std::llround(amount * 100.0) > 0; }
@@ -142,11 +150,27 @@ void writeCashLines(OperationRun& run, const Json& lines) {
                 row[key] = operationText(run.payload, key);
             }
         }
+        // What a stored row already has stays; a new one is told.
+        const std::optional<StoredEntity> stored = liveEntity(run.state, "cash_operations", id);
+        const auto missing = [&row, &stored](const char* key) {
+            return operationText(row, key).empty() && (!stored || operationText(stored->payload, key).empty());
+        };
+        if (missing("shift_id")) row["shift_id"] = shiftOfOperation(run, operationText(row, "point_id"));
+        // A deposit's row names no employee: the deposit belongs to the rental.
+        if (missing("employee_name") && operationText(row, "entity_type") != "rental_deposit") {
+            const std::optional<StoredEntity> employee =
+                liveEntity(run.state, "employees", operationText(row, "employee_id"));
+            row["employee_name"] = employee ? operationText(employee->payload, "name") : std::string();
+        }
+        if (missing("actor_name")) {
+            const std::optional<Json> sender = run.state.accountByUserId(run.actor.userId);
+            row["actor_name"] = sender ? standinAccountName(*sender) : std::string();
+        }
         if (operationText(row, "created_at").empty()) {
             const std::string at = operationText(run.payload, "occurred_at");
             row["created_at"] = at.empty() ? run.now.toUtc().toIso8601() : at;
         }
-        if (operationText(row, "date").empty() && !liveEntity(run.state, "cash_operations", id)) {
+        if (operationText(row, "date").empty() && !stored) {
             row["date"] = businessDateOf(row);
         }
         if (operationText(row, "operation_id").empty()) row["operation_id"] = run.operationId;

@@ -86,6 +86,10 @@ void requireCurrentRevision(const StoredEntity& entity, const Json& payload, std
 void requireNamedShiftOpen(const OperationRun& run, bool takesMoney = false);
 // The open shift of a point, if any.
 std::optional<StoredEntity> openShiftOf(const StandinState& state, const std::string& pointId);
+// The shift an operation's money goes into: the one it names, else the open
+// shift of the point (an administrator moves money without naming one);
+// null without either.
+Json shiftOfOperation(const OperationRun& run, const std::string& pointId);
 // Refuses with `code` when the sender's role is none of `roles`.
 void requireRole(const OperationRun& run, std::initializer_list<const char*> roles, const std::string& code,
                  const std::string& message);
@@ -94,7 +98,8 @@ void requireRole(const OperationRun& run, std::initializer_list<const char*> rol
 // the patch replace those of the same name, others stay).
 StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::string& id, const Json& patch);
 // Each cash line of the list (an object with "id") as a cash_operations
-// row, the operation's point and shift filled in where the line has none.
+// row, the operation's point and shift (`shiftOfOperation`) filled in where
+// the line has none, and the names of its employee and of the sender.
 void writeCashLines(OperationRun& run, const Json& lines);
 // The cash row id the application derived from the operation id under
 // `name`; an operation id that is no UUID is refused.

@@ -15,6 +15,7 @@
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
+#include "standin_users.h"
 
 #include <algorithm>
 #include <array>
@@ -364,6 +365,14 @@ private:
         if (operationId.empty()) return partnerRefusal(422, "partner_invalid", "В изменении нет номера операции.");
         if (operationMember(body, "expected_revision") != operationMember(*record, "revision")) {
             return partnerRefusal(409, "partner_revision_conflict", "Партнёра уже изменили. Обнови данные.");
+        }
+        // The link is kept on both sides: the account learns its partner.
+        if (const Json* account = findMember(body, "user_id")) {
+            if (!account->is_null() && !account->is_string())
+                return partnerRefusal(422, "partner_account_invalid", "Аккаунт партнёра не найден.");
+            if (std::optional<std::string> refused = standinRelinkPartnerAccount(
+                    context_.state, call.captures[0], account->is_string() ? account->get<std::string>() : ""))
+                return partnerRefusal(422, "partner_account_invalid", *refused);
         }
         const Json previous = *record;
         for (const char* key :

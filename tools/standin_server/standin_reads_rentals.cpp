@@ -13,6 +13,8 @@
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 
+#include <QUrlQuery>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -242,22 +244,56 @@ private:
     ServerResponse signingPage(const RouteCall& call) {
         const Json* stored = findMember(contracts(), call.captures[0]);
         if (stored == nullptr) return ServerResponse::text(404, "Договор не найден", "text/plain; charset=utf-8");
-        const std::string text = operationText(operationMember(*stored, "document", Json::object()), "text");
-        return ServerResponse::text(
-            200, "<!doctype html><title>Договор</title><p>" + text + "</p><form method=post><input name=pin></form>",
-            "text/html; charset=utf-8");
+        return signingHtml(200, *stored, std::string());
+    }
+
+    // The page a client signs on: the contract's text, written as text,
+    // and the form that posts the PIN.
+    static ServerResponse signingHtml(int status, const Json& stored, const std::string& notice) {
+        const std::string text = operationText(operationMember(stored, "document", Json::object()), "text");
+        std::string html = "<!doctype html><meta charset=utf-8><title>Договор</title><p>" + escapedHtml(text) + "</p>";
+        if (!notice.empty()) html += "<p><b>" + escapedHtml(notice) + "</b></p>";
+        if (operationText(stored, "state") != "signed")
+            html +=
+                "<form method=post><input name=pin inputmode=numeric autocomplete=off>"
+                "<button type=submit>Подписать</button></form>";
+        return ServerResponse::text(status, html, "text/html; charset=utf-8");
+    }
+
+    static std::string escapedHtml(const std::string& text) {
+        return QString::fromStdString(text).toHtmlEscaped().toStdString();
+    }
+
+    // The page's form posts the PIN form-encoded; the application's own
+    // calls send it as JSON.
+    static bool postedByTheForm(const serving::ServerRequest& request) {
+        return toLowerText(request.header("content-type")).starts_with("application/x-www-form-urlencoded");
+    }
+
+    static std::string postedPin(const serving::ServerRequest& request) {
+        if (!postedByTheForm(request)) return operationText(standinRequestBody(request), "pin");
+        QString body = QString::fromUtf8(request.body);
+        body.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return trimText(QUrlQuery(body).queryItemValue(QStringLiteral("pin"), QUrl::FullyDecoded).toStdString());
     }
 
     // The right PIN signs the contract; a wrong one signs nothing.
     ServerResponse sign(const RouteCall& call) {
         Json* stored = contracts().contains(call.captures[0]) ? &contracts()[call.captures[0]] : nullptr;
-        if (stored == nullptr) return ServerResponse::json(404, Json{{"detail", "Договор не найден"}});
-        std::string pin = operationText(standinRequestBody(call.request), "pin");
-        if (pin.empty() || pin != operationText(*stored, "pin"))
+        const bool form = postedByTheForm(call.request);
+        if (stored == nullptr) {
+            if (form) return ServerResponse::text(404, "Договор не найден", "text/plain; charset=utf-8");
+            return ServerResponse::json(404, Json{{"detail", "Договор не найден"}});
+        }
+        const std::string pin = postedPin(call.request);
+        if (pin.empty() || pin != operationText(*stored, "pin")) {
+            if (form) return signingHtml(403, *stored, "Код не подходит. Проверьте его и введите ещё раз.");
             return ServerResponse::json(403, Json{{"detail", "PIN не подходит"}});
+        }
         (*stored)["state"] = "signed";
         (*stored)["accepted_at"] = context_.clock.now().toUtc().toIso8601();
         context_.state.save();
+        if (form) return signingHtml(200, *stored, "Договор подписан. Страницу можно закрыть.");
         return ServerResponse::json(200, Json{{"state", "signed"}});
     }
 

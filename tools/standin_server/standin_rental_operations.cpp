@@ -155,7 +155,8 @@ StoredEntity createRental(OperationRun& run, const std::string& rentalId, const 
     }
     requireNamedShiftOpen(run);
     Json rental = rentalFieldsOf(run.payload);
-    for (const char* key : {"point_id", "employee_id", "shift_id"}) rental[key] = operationMember(run.payload, key);
+    for (const char* key : {"point_id", "employee_id"}) rental[key] = operationMember(run.payload, key);
+    rental["shift_id"] = shiftOfOperation(run, operationText(run.payload, "point_id"));
     const Json deposit = operationMember(run.payload, "deposit");
     rental["status"] = "active";
     rental["actual_end_time"] = nullptr;

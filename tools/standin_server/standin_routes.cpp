@@ -59,6 +59,8 @@ serving::ServerUser serverUserOf(const Json& account) {
     if (!employee.empty()) read.employeeId = employee;
     read.active = user.value("is_active", true);
     read.permissions = bodyText(user, "permissions");
+    const std::string partner = bodyText(user, "partner_id");
+    if (!partner.empty()) read.partnerId = partner;
     return read;
 }
 

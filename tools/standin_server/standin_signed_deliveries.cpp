@@ -5,7 +5,8 @@
 // (a new revision is added when the newest nears its end of validity), and
 // its settings control takes drafts of a profile's settings (the Windows
 // profile's too, which has none before its first), their review and their
-// publication as the next signed revision; without one it
+// publication as the next signed revision, and lists the publications with
+// their settings for a rollback; without one it
 // publishes nothing and takes no drafts.
 
 #include "core/base/text.h"
@@ -35,6 +36,8 @@ constexpr const char* kSignedPart = "signed_deliveries";
 constexpr std::size_t kSettingsHistoryMaxPage = 64;
 constexpr std::size_t kDistributionMaxPage = 16;
 constexpr std::size_t kShadowBatchMax = 64;
+// The publications the settings control lists, newest first.
+constexpr std::size_t kSettingsHistoryListed = 50;
 // Operation ids of shadow observations the stand-in remembers for telling
 // repeats apart.
 constexpr std::size_t kShadowRememberedIds = 4096;
@@ -257,7 +260,36 @@ private:
                                               {"head", head},
                                               {"current_profile", currentProfile},
                                               {"drafts", list},
-                                              {"history", Json::array()}});
+                                              {"history", publicationHistory(profile)}});
+    }
+
+    // The profile's published revisions, newest first, each with its
+    // settings so that an earlier one can be restored: a draft's
+    // publication with its author and reason, the stand-in's own first
+    // revision and renewals with theirs.
+    Json publicationHistory(const std::string& profile) {
+        Json list = Json::array();
+        if (key() == nullptr) return list;
+        const Json& signedPart = current();
+        const Json* chain = findMember(signedPart.at("settings"), profile);
+        if (chain == nullptr || !chain->is_array()) return list;
+        const Json publications = signedPart.value("publications", Json::object());
+        const Json* byRevision = findMember(publications, profile);
+        for (auto it = chain->rbegin(); it != chain->rend() && list.size() < kSettingsHistoryListed; ++it) {
+            const std::int64_t revision = it->value("revision", std::int64_t{0});
+            const Json* publication =
+                byRevision != nullptr ? findMember(*byRevision, std::to_string(revision)) : nullptr;
+            const bool first = revision == 1;
+            list.push_back(Json{
+                {"revision", revision},
+                {"author", publication != nullptr ? operationText(*publication, "author") : std::string("Сервер")},
+                {"published_at", it->value("published_at", Json())},
+                {"reason", publication != nullptr
+                               ? operationText(*publication, "reason")
+                               : std::string(first ? "Исходные настройки организации" : "Продление срока действия")},
+                {"profile_document", {{"profile", profile}, {"settings", it->at("settings").at("settings")}}}});
+        }
+        return list;
     }
 
     std::optional<ServerResponse> refuseControl(const RouteCall& call, const std::string& profile) {
@@ -357,6 +389,8 @@ private:
         const Json publication{{"profile", profile},
                                {"revision", revision},
                                {"delivery_sha256", settingsDeliveryEnvelopeSha256(chain.back())}};
+        part["publications"][profile][std::to_string(revision)] =
+            Json{{"author", standinAccountName(call.account)}, {"reason", operationText(*draft, "reason")}};
         context_.state.setPart(kSignedPart, std::move(part));
         Json& kept = drafts()[call.captures.at(0)];
         kept["state"] = "published";

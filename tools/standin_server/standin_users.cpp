@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace nurv::standin {
@@ -179,6 +180,28 @@ ServerResponse standinUpdateUser(StandinState& state, const Json& caller, const 
         return ServerResponse::json(200, answer);
     }
     return refused(404, "User not found");
+}
+
+std::optional<std::string> standinRelinkPartnerAccount(StandinState& state, const std::string& partnerId,
+                                                       const std::string& userId) {
+    Json accounts = state.document().at("accounts");
+    if (!userId.empty()) {
+        const auto named = std::find_if(accounts.begin(), accounts.end(),
+                                        [&userId](const Json& account) { return userIdOf(account) == userId; });
+        if (named == accounts.end() || roleOf(*named) != "partner") return "Аккаунт партнёра не найден.";
+        const std::string linked = textOf(named->value("user", Json::object()), "partner_id");
+        if (!linked.empty() && linked != partnerId) return "Аккаунт уже связан с другим партнёром.";
+    }
+    for (Json& account : accounts) {
+        if (!account.contains("user") || !account["user"].is_object()) continue;
+        Json& user = account["user"];
+        if (userIdOf(account) == userId && !userId.empty())
+            user["partner_id"] = partnerId;
+        else if (textOf(user, "partner_id") == partnerId)
+            user["partner_id"] = nullptr;
+    }
+    state.setPart("accounts", accounts);
+    return std::nullopt;
 }
 
 ServerResponse standinDeleteUser(StandinState& state, const Json& caller, const std::string& userId) {

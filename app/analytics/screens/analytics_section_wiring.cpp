@@ -9,6 +9,7 @@
 #include "analytics/workbook/financial_workbook_data.h"
 #include "cache/legacy/legacy_cash_cache.h"
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/cash_drawer_state_reader.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cash/shifts/history/scoped_cash_data.h"
 #include "core/base/errors.h"
@@ -108,6 +109,11 @@ public:
         }
         return nurv::loadReportSnapshotForConsumer(engines, std::move(consumerKey), from, to, std::move(point),
                                                    readSession, reconcileRejectedEntities, fetchServerDrawers);
+    }
+    bool serverDrawersReachable(const std::optional<RentalPoint>& point) override {
+        const SyncDeviceBoundState device = shell().pointScope().device;
+        if (!device.bound) return false;
+        return device.scopeAll || !point || drawerPointServerId(*point) == device.devicePointId;
     }
     void applyRejectedServerStateForScope() override { runtime_.lists.applyRejectedServerStateForScope(); }
     std::unique_ptr<EntityReadSession> newReadSession() override {

@@ -144,8 +144,9 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
         session = shell->newReadSession();
         directory = shell->mapRentalsToPoints(session.get());
         if (!run.current()) co_return;
-        QCoro::Task<ReportSnapshot> currentLoad = shell->loadReportSnapshotForConsumer(
-            "analytics-current", run.from, run.to, run.point, session.get(), false, true);
+        QCoro::Task<ReportSnapshot> currentLoad =
+            shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point, session.get(), false,
+                                                 shell->serverDrawersReachable(run.point));
         // While the report worker computes the period, the projection's
         // summary of both periods is read on this side.
         if (const std::optional<PreviousPeriod> previous = previousPeriodOf(run.from, run.to))
@@ -303,7 +304,10 @@ QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && shell->mounted() && run.current()) shell->analyticsLoadFailed(personErrorText(failure));
+    if (!failure) co_return;
+    // The person reads the failure's words; the log keeps what it was.
+    shell->appendDebugLog("analytics:load failed error=" + exceptionText(failure));
+    if (shell->mounted() && run.current()) shell->analyticsLoadFailed(personErrorText(failure));
 }
 
 }  // namespace nurv

@@ -56,6 +56,10 @@ public:
         std::string consumerKey, std::optional<QDate> from, std::optional<QDate> to, std::optional<RentalPoint> point,
         EntityReadSession* readSession, bool reconcileRejectedEntities, bool fetchServerDrawers) = 0;
     // Next backend.
+    // Whether this computer may read the server's drawer of the point (none:
+    // of its points): its device covers all points or is bound to that one.
+    // The report of another point is made from the local cash rows.
+    virtual bool serverDrawersReachable(const std::optional<RentalPoint>& point) = 0;
     virtual void applyRejectedServerStateForScope() = 0;
     virtual std::unique_ptr<EntityReadSession> newReadSession() = 0;
     virtual std::map<std::string, RentalPoint> mapRentalsToPoints(EntityReadSession* session) = 0;

@@ -64,8 +64,6 @@ private:
     std::weak_ptr<PartnerSectionPages> pages_;
 };
 
-QCoro::Task<void> reloadShellWorkspace(AppShellRuntime* runtime) { co_await reloadWorkspaceData(&runtime->state); }
-
 QCoro::Task<void> changeOwnerOver(AppShellRuntime* runtime, QPointer<QWidget> context, InventoryItemRecord bike) {
     co_await openBikeOwnerChange(runtime, std::move(context), std::move(bike));
 }
@@ -77,6 +75,13 @@ void takeShellLists(AppShellRuntime& runtime, PartnerWorkspaceState& state) {
     state.shellPoints = shellPayoutPoints(runtime.state);
 }
 
+// The workspace reloaded, then the page's lists taken from it again: the
+// next bike picker reads the owners the reload brought.
+QCoro::Task<void> reloadShellWorkspace(AppShellRuntime* runtime, std::weak_ptr<PartnerWorkspaceState> page) {
+    co_await reloadWorkspaceData(&runtime->state);
+    if (const std::shared_ptr<PartnerWorkspaceState> held = page.lock()) takeShellLists(*runtime, *held);
+}
+
 // The page's state for the key, a new one for a new key.
 std::shared_ptr<PartnerWorkspaceState> pageState(AppShellRuntime& runtime, const PartnerRentalsApiClient* client,
                                                  PartnerSectionPages& pages, const std::string& key, bool staffView) {
@@ -85,7 +90,10 @@ std::shared_ptr<PartnerWorkspaceState> pageState(AppShellRuntime& runtime, const
         AppShellRuntime* shell = &runtime;
         pages.state = makePartnersPageState(key, client, runtime.state.actorUserId.value_or(std::string()), staffView,
                                             &runtime.state.clock());
-        if (staffView) pages.state->reloadWorkspace = [shell] { return reloadShellWorkspace(shell); };
+        if (staffView) {
+            std::weak_ptr<PartnerWorkspaceState> page = pages.state;
+            pages.state->reloadWorkspace = [shell, page] { return reloadShellWorkspace(shell, page); };
+        }
         pages.key = key;
     }
     takeShellLists(runtime, *pages.state);

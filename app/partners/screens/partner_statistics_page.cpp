@@ -118,8 +118,12 @@ std::shared_ptr<PartnerStatisticsState> makeStatisticsPageState(const PartnerRen
 }
 
 PartnerStatisticsPage::PartnerStatisticsPage(std::shared_ptr<PartnerStatisticsState> state,
-                                             std::function<void()> bikeDetails, QWidget* parent)
-    : QWidget(parent), state_(std::move(state)), bikeDetails_(std::move(bikeDetails)) {
+                                             std::function<void()> bikeDetails, std::function<void()> refreshAll,
+                                             QWidget* parent)
+    : QWidget(parent),
+      state_(std::move(state)),
+      bikeDetails_(std::move(bikeDetails)),
+      refreshAll_(std::move(refreshAll)) {
     setObjectName(QStringLiteral("partner_statistics_page"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +170,13 @@ void PartnerStatisticsPage::refresh() {
         makeAppButton(QStringLiteral("Обновить"), QStringLiteral("partner-stats-refresh"), AppButtonLook::outlined);
     setAppButtonIcon(refreshButton, appRefreshIcon(), AppButtonLook::outlined);
     refreshButton->setEnabled(!s.loading);
-    connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] {
+        if (refreshAll_) {
+            refreshAll_();
+        } else {
+            reload();
+        }
+    });
     header->addWidget(refreshButton, 0, Qt::AlignTop);
     column->addLayout(header);
     auto* chips = new QWidget;

@@ -33,8 +33,10 @@ std::string statisticsPeriodChipText(PartnerStatisticsPeriod period, const std::
 class PartnerStatisticsPage final : public QWidget {
     Q_OBJECT
 public:
+    // `refreshAll`, when given, is what "Обновить" runs instead of the
+    // page's own reload: the whole workspace page with it.
     PartnerStatisticsPage(std::shared_ptr<PartnerStatisticsState> state, std::function<void()> bikeDetails,
-                          QWidget* parent = nullptr);
+                          std::function<void()> refreshAll = {}, QWidget* parent = nullptr);
     ~PartnerStatisticsPage() override;
     const std::shared_ptr<PartnerStatisticsState>& state() const { return state_; }
     // Rebuilds the page from its state.
@@ -49,6 +51,7 @@ private:
 
     std::shared_ptr<PartnerStatisticsState> state_;
     std::function<void()> bikeDetails_;
+    std::function<void()> refreshAll_;
     QWidget* content_ = nullptr;
 };
 

@@ -328,7 +328,12 @@ QWidget* PartnerWorkspace::statisticsPage(const std::string& key, std::optional<
         auto stats = makeStatisticsPageState(state_->client, partnerId, own, state_->clock,
                                              partnerRangeDialogOver(QPointer<QWidget>(this)));
         keptLoad_ = state_->loadCounter;
-        return new PartnerStatisticsPage(stats, details);
+        // "Обновить" loads the whole page: the settlements journal reads what
+        // the tiles read (a payout made elsewhere among it).
+        return new PartnerStatisticsPage(stats, details, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { reload(); }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -45,6 +45,8 @@ public:
     AnalyticsProjectionSummary projection;
     bool projectionFails = false;
     std::vector<CashOperationRecord> expenses;
+    // The point of this computer's device; none: it covers all points.
+    std::optional<std::int64_t> devicePoint;
     // Asked and written.
     std::vector<std::string> consumers;
     std::vector<std::string> log;
@@ -82,14 +84,20 @@ public:
     }
     QCoro::Task<ReportSnapshot> loadReportSnapshotForConsumer(std::string key, std::optional<QDate>,
                                                               std::optional<QDate>, std::optional<RentalPoint> p,
-                                                              EntityQueryMemo*, bool, bool) override {
+                                                              EntityQueryMemo*, bool, bool serverDrawers) override {
         consumers.push_back(key);
+        // As the drawer reader refuses a point outside the device's scope.
+        if (serverDrawers && devicePoint && p && p->id != *devicePoint)
+            throw StateError("Cash drawer point is outside device scope");
         if (key == "analytics-current" && currentGate) {
             Completion<void> gate = *currentGate;
             co_await gate;
         }
         if (failingConsumers.count(key) != 0) throw StateError("boom " + key);
         co_return snapshot(p ? p->name : std::string(), incomeByConsumer[key]);
+    }
+    bool serverDrawersReachable(const std::optional<RentalPoint>& p) override {
+        return !devicePoint || !p || p->id == *devicePoint;
     }
     void applyRejectedServerStateForScope() override {}
     std::unique_ptr<EntityQueryMemo> newReadSession() override { return nullptr; }
@@ -265,6 +273,19 @@ TEST_F(AnalyticsSectionLoadTest, OnePointSelectedHasNoComparison) {
     EXPECT_DOUBLE_EQ(figures.current.income_total, 9);
     EXPECT_EQ(figures.previous->point_name, "Набережная");
     EXPECT_EQ(figures.workbook->point_name, "Набережная");
+}
+
+// A computer bound to one point: another point's figures are made from
+// the local rows, not refused for the server's drawer it may not read.
+TEST_F(AnalyticsSectionLoadTest, AnotherPointThanTheDevicesLoadsFromTheLocalRows) {
+    shell.devicePoint = shell.points[0].id;
+    shell.selected = shell.points[1];
+    const AnalyticsLoadFigures figures = load();
+    EXPECT_TRUE(shell.failures.empty()) << shell.failures.front();
+    EXPECT_EQ(figures.current.point_name, "Набережная");
+    shell.finished.clear();
+    shell.selected = shell.points[0];
+    EXPECT_EQ(load().current.point_name, "Центр");
 }
 
 TEST_F(AnalyticsSectionLoadTest, AStaleProjectionFallsBackToFullComputations) {

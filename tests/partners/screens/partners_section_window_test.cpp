@@ -437,8 +437,11 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     auto* submit = waitShown<QPushButton>(QStringLiteral("bike-owner-change-submit"));
     ASSERT_NE(submit, nullptr);
     EXPECT_EQ(submit->text(), QStringLiteral("Подтвердить владельца"));
+    const std::size_t pageLoads = requestsTo("GET", "/api/partner-rentals/partners");
     click(submit);
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("bike-owner-change-dialog")) == nullptr; }));
+    // The page loads again once the workspace has been reloaded.
+    ASSERT_TRUE(runUntil([&] { return requestsTo("GET", "/api/partner-rentals/partners") > pageLoads; }));
     const std::string assignment = std::string("/api/partner-rentals/bikes/") + kBike + "/assignment";
     ASSERT_EQ(requestsTo("POST", assignment), 1U) << server.requestLog();
     EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.partner_id') FROM next_entity_cache WHERE entity_type = "
@@ -447,6 +450,20 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
               std::vector<std::string>{kSever});
     shownWorkspace = settledWorkspace();
     ASSERT_NE(shownWorkspace, nullptr);
+    // The picker opened again reads the owner the assignment gave.
+    click(inWorkspace<QPushButton>(QStringLiteral("partner_assign_bikes")));
+    picker = waitShown(QStringLiteral("bike_picker_dialog"));
+    ASSERT_NE(picker, nullptr);
+    typeKeys(picker->findChild<QLineEdit*>(QStringLiteral("bike_picker_search")), QStringLiteral("merida"));
+    spinPending();
+    QStringList ownerLines;
+    if (auto* row = picker->findChild<QPushButton*>(QStringLiteral("bike-picker-row-0")))
+        for (const QLabel* label : row->findChildren<QLabel*>()) ownerLines << label->text();
+    EXPECT_TRUE(ownerLines.join(QLatin1Char('\n')).contains(QStringLiteral("Велопрокат Север")))
+        << ownerLines.join(QLatin1Char('\n')).toStdString();
+    click(picker->findChild<QPushButton*>(QStringLiteral("bike_picker_close")));
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("bike_picker_dialog")) == nullptr; }));
+    shownWorkspace = settledWorkspace();
 
     // "Выплата партнёру / проверка заявки": the payout and its receipt.
     click(inWorkspace<QPushButton>(QStringLiteral("partner-action-payout")));
@@ -575,6 +592,13 @@ TEST_F(PartnersSectionWindowTest, ThePartnerSeesHisOwnCabinetAndRequestsAPayout)
     EXPECT_EQ(visibleInWorkspace(QStringLiteral("partner-action-period")), nullptr);
     EXPECT_EQ(visibleInWorkspace(QStringLiteral("partner-action-note")), nullptr);
     saveSectionShots(QStringLiteral("partner_cabinet"));
+
+    // "Обновить" of his statistics loads the page's settlements too: the
+    // journal reads what the tiles read.
+    const std::size_t settlementReads = requestsTo("GET", "/api/partner-rentals/settlements");
+    click(inWorkspace<QPushButton>(QStringLiteral("partner-stats-refresh")));
+    ASSERT_TRUE(runUntil([&] { return requestsTo("GET", "/api/partner-rentals/settlements") > settlementReads; }));
+    ASSERT_NE(settledWorkspace(), nullptr);
 
     // "Запросить выплату" sends the request.
     click(inWorkspace<QPushButton>(QStringLiteral("partner-action-withdrawals")));

@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,27 @@ TEST_F(PointHoursEditorTest, SixtyRowsDisableAddingAndAnEmptyDateStops) {
     EXPECT_EQ(editor.state().errorText,
               QStringLiteral("«Центральная»: дата особого дня пишется как ДД.ММ.ГГГГ, например 31.12.2026."));
     EXPECT_FALSE(editor.result().has_value());
+}
+
+// A refusal is scrolled into view: the editor is opened at its top, the
+// message stands at the end of its column, below what the window shows.
+TEST_F(PointHoursEditorTest, ARefusalIsScrolledIntoViewFromTheTop) {
+    CatalogEntry withoutZone = entry();
+    withoutZone.properties.erase("timezone");
+    PointHoursEditor editor(withoutZone, clock);
+    editor.resize(800, 640);
+    editor.show();
+    auto* scroll = editor.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(testing::spinUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    scroll->verticalScrollBar()->setValue(0);
+    keyed<QAbstractButton>(&editor, QStringLiteral("point-done"))->click();
+    auto* error = keyed<QLabel>(&editor, QStringLiteral("point-error"));
+    ASSERT_EQ(error->text(), QStringLiteral("«Центральная»: неизвестный часовой пояс."));
+    EXPECT_FALSE(editor.result().has_value());
+    const QRect shown(error->mapTo(scroll->viewport(), QPoint(0, 0)), error->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << shown.y() << "+" << shown.height() << " of " << scroll->viewport()->height();
 }
 
 // The special day's calendar opens on the field's date, or today; a pick

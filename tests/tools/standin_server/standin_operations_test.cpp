@@ -205,6 +205,56 @@ TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFro
     EXPECT_EQ(codeOf(again), "rental_partial_close_item_not_active");
 }
 
+// Every cash row the stand-in writes names its employee and who sent it,
+// and an administrator's money, sent without a shift, goes into the shift
+// open at the point, the rental with it; at a point without an open shift
+// it stays without one.
+TEST_F(StandinOperationsTest, CashRowsNameTheirPeopleAndAnAdministratorsMoneyGoesIntoTheOpenShift) {
+    const std::string cashierName = "Кузнецов Дмитрий Андреевич";
+    const std::string administratorName = "Смирнова Ольга Викторовна";
+    ASSERT_EQ(
+        submit("partial_rental_return", {{"rental_id", seedId(SeedKind::rental, 102)},
+                                         {"shift_id", shift},
+                                         {"employee_id", kCashier.employeeId},
+                                         {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                                         {"refund_amount", 250},
+                                         {"refund_method", "cash"},
+                                         {"audit_reason", "Вернул раньше"}})
+            .at("outcome"),
+        "applied");
+    const Json refund = payloadOf("cash_operations", "op-e-1-refund");
+    EXPECT_EQ(refund.value("employee_name", Json()), cashierName) << refund.dump();
+    EXPECT_EQ(refund.value("actor_name", Json()), cashierName);
+
+    Json create = rentalCreate();
+    create["employee_id"] = kAdministrator.employeeId;
+    ASSERT_EQ(submit("rental_create", create, kAdministrator).at("outcome"), "applied");
+    EXPECT_EQ(payloadOf("rentals", "rent-new").value("shift_id", Json()), shift);
+    const Json paid = payloadOf("cash_operations", "cash-new");
+    EXPECT_EQ(paid.value("shift_id", Json()), shift);
+    EXPECT_EQ(paid.value("employee_name", Json()), administratorName);
+    EXPECT_EQ(paid.value("actor_name", Json()), administratorName);
+
+    // The second point has no open shift.
+    Json elsewhere = rentalCreate();
+    elsewhere["rental_id"] = "rent-elsewhere";
+    elsewhere["items"][0]["item_id"] = "ri-elsewhere";
+    elsewhere["items"][0]["bike_id"] = seedId(SeedKind::bike, 10);
+    elsewhere["cash_entries"][0]["id"] = "cash-elsewhere";
+    Json sentElsewhere = command("e-elsewhere", "rental_create", [&] {
+        Json payload = elsewhere;
+        payload["point_id"] = seedId(SeedKind::point, 2);
+        return payload;
+    }());
+    ASSERT_EQ(standin::applySubmittedCommands(*state, {{"commands", {sentElsewhere}}}, kAdministrator, standinNow())
+                  .at("results")
+                  .at(0)
+                  .at("outcome"),
+              "applied");
+    EXPECT_EQ(payloadOf("rentals", "rent-elsewhere").value("shift_id", Json("missing")), Json());
+    EXPECT_EQ(payloadOf("cash_operations", "cash-elsewhere").value("shift_id", Json("missing")), Json());
+}
+
 // A cash deposit is money in the drawer from the issue until it is given
 // back: each move is a cash row under the id the desk gave its own row, and
 // the rental keeps when and how it was taken; one by card moves no cash.
@@ -451,7 +501,8 @@ TEST_F(StandinOperationsTest, OnlyAnAdministratorTakesMoneyWithoutAShift) {
     const Json applied = submit("rental_close", close, kAdministrator);
     ASSERT_EQ(applied.at("outcome"), "applied") << applied.dump();
     EXPECT_EQ(payloadOf("rentals", rental).at("status"), "completed");
-    EXPECT_TRUE(payloadOf("cash_operations", "cash-shiftless").value("shift_id", Json()).is_null());
+    // The administrator's money still goes into the shift open at the point.
+    EXPECT_EQ(payloadOf("cash_operations", "cash-shiftless").value("shift_id", Json()), shift);
 }
 
 // A pushed change carries only what changed: the rest of the stored row

@@ -443,6 +443,40 @@ TEST_F(StandinPathsTest, AChildBikeAsksForASignatureThatOnlyTheRightPinGives) {
     EXPECT_EQ(signedOffer.body.at("receipt").at("document_sha256"), offer.body.at("document_sha256"));
 }
 
+// The signing page's own form posts the PIN form-encoded, as a browser does:
+// a wrong PIN shows the page again with the refusal, the right one signs;
+// the page offers its form until the contract is signed.
+TEST_F(StandinPathsTest, TheSigningPagesFormSignsWithTheRightPinOnly) {
+    const std::map<std::string, std::string> bearer{{"Authorization", "Bearer " + token}};
+    const Json child{{"rental_id", "rent-form"},
+                     {"payload",
+                      {{"client_id", seedId(SeedKind::client, 4)},
+                       {"point_id", seedId(SeedKind::point, 1)},
+                       {"items", Json::array({{{"bike_id", seedId(SeedKind::bike, 12)}, {"price", 300}}})}}}};
+    const StandinAnswer offer = call("POST", "/api/rental-contracts/category-prepare", child, bearer);
+    ASSERT_EQ(offer.status, 200) << offer.body.dump();
+    const std::string contract = offer.body.at("contract_id");
+    const std::string pin = offer.body.at("pin");
+    const std::string page = "/sign/" + contract;
+    const StandinAnswer shown = call("GET", page);
+    ASSERT_EQ(shown.status, 200);
+    EXPECT_NE(shown.text.find("<form method=post>"), std::string::npos) << shown.text;
+    const auto post = [&](const std::string& typed) {
+        return callStandinRaw(standin->baseUrl(), "POST", page, QByteArray::fromStdString("pin=" + typed),
+                              QStringLiteral("application/x-www-form-urlencoded"));
+    };
+    const StandinAnswer wrong = post(pin == "0000" ? "1111" : "0000");
+    EXPECT_EQ(wrong.status, 403) << wrong.text;
+    EXPECT_NE(wrong.text.find("Код не подходит"), std::string::npos) << wrong.text;
+    EXPECT_EQ(call("GET", "/api/rental-contracts/" + contract, std::nullopt, bearer).body.at("state"),
+              "awaiting_signature");
+    const StandinAnswer right = post(pin);
+    EXPECT_EQ(right.status, 200) << right.text;
+    EXPECT_NE(right.text.find("Договор подписан"), std::string::npos) << right.text;
+    EXPECT_EQ(right.text.find("<form"), std::string::npos) << right.text;
+    EXPECT_EQ(call("GET", "/api/rental-contracts/" + contract, std::nullopt, bearer).body.at("state"), "signed");
+}
+
 }  // namespace
 }  // namespace nurv::testing
 
@@ -540,6 +574,84 @@ TEST_F(StandinPathsTest, APayoutAndAWithdrawalRequestAreAnswered) {
                                        partner);
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.body.at("detail").value("code", ""), "partner_requisites_required");
+}
+
+// A partner account linked to a partner from the window opens that
+// partner's cabinet, and the users list names its partner; a relink to
+// another account takes the cabinet from the first; an account of another
+// partner, or one that is no partner account, is refused and changes nothing.
+TEST_F(StandinPathsTest, APartnerAccountLinkedFromTheWindowOpensItsCabinet) {
+    const auto bearerOf = [this](const std::string& login, const std::string& password) {
+        const StandinAnswer answer = call("POST", "/api/auth/login", Json{{"login", login}, {"password", password}});
+        return std::map<std::string, std::string>{{"Authorization", "Bearer " + answer.body.value("access_token", "")}};
+    };
+    const auto super = bearerOf("super", "velo-super");
+    const auto newAccount = [&](const std::string& login) {
+        const StandinAnswer made = call("POST", "/api/users",
+                                        Json{{"login", login},
+                                             {"password", "velo-" + login},
+                                             {"full_name", "Партнёр " + login},
+                                             {"role", "partner"}},
+                                        super);
+        EXPECT_EQ(made.status, 201) << made.body.dump();
+        return made.body.at("user").value("id", "");
+    };
+    const std::string first = newAccount("velopark");
+    const std::string second = newAccount("velopark2");
+    const std::string partnerId = "5eed00a1-0000-4000-8000-0000000000b2";
+    ASSERT_EQ(call("POST", "/api/partner-rentals/partners",
+                   Json{{"operation_id", "7d7d7d7d-0000-4000-8000-000000000001"},
+                        {"id", partnerId},
+                        {"name", "ООО Велопарк"},
+                        {"share_bps", 4000}},
+                   super)
+                  .status,
+              200);
+    int revision = 1;
+    int operation = 1;
+    const auto link = [&](const Json& userId) {
+        const StandinAnswer answer =
+            call("PATCH", "/api/partner-rentals/partners/" + partnerId,
+                 Json{{"operation_id", "7e7e7e7e-0000-4000-8000-00000000000" + std::to_string(operation++)},
+                      {"expected_revision", revision},
+                      {"user_id", userId}},
+                 super);
+        if (answer.status == 200) revision = answer.body.value("revision", revision);
+        return answer;
+    };
+    const auto cabinetOf = [&](const std::string& login) {
+        return call("GET", "/api/partner-rentals/me", std::nullopt, bearerOf(login, "velo-" + login));
+    };
+    const auto listedPartnerOf = [&](const std::string& userId) {
+        for (const Json& item : call("GET", "/api/users", std::nullopt, super).body.value("items", Json::array()))
+            if (item.at("user").value("id", "") == userId) return item.at("user").value("partner_id", Json());
+        return Json("missing");
+    };
+    EXPECT_EQ(cabinetOf("velopark").status, 404);
+
+    ASSERT_EQ(link(first).status, 200);
+    const StandinAnswer cabinet = cabinetOf("velopark");
+    ASSERT_EQ(cabinet.status, 200) << cabinet.body.dump();
+    EXPECT_EQ(cabinet.body.value("id", ""), partnerId);
+    EXPECT_EQ(cabinet.body.value("user_id", ""), first);
+    EXPECT_EQ(listedPartnerOf(first), partnerId);
+
+    ASSERT_EQ(link(second).status, 200);
+    EXPECT_EQ(cabinetOf("velopark").status, 404);
+    EXPECT_EQ(cabinetOf("velopark2").body.value("id", ""), partnerId);
+    EXPECT_EQ(listedPartnerOf(first), Json());
+
+    // The seeded partner's account, and an account that is no partner's.
+    for (const Json& refused : {Json("u-partner"), Json("u-kassir")}) {
+        const StandinAnswer answer = link(refused);
+        EXPECT_EQ(answer.status, 422) << refused.dump();
+        EXPECT_EQ(answer.body.at("detail").value("code", ""), "partner_account_invalid");
+    }
+    EXPECT_EQ(cabinetOf("velopark2").body.value("id", ""), partnerId);
+    EXPECT_EQ(listedPartnerOf("u-partner"), "5eed00a1-0000-4000-8000-000000000001");
+
+    ASSERT_EQ(link(Json()).status, 200);
+    EXPECT_EQ(cabinetOf("velopark2").status, 404);
 }
 
 TEST_F(StandinPathsTest, AClubCardCodeIsIssuedForANewPhoneAndWaitsForTheClient) {

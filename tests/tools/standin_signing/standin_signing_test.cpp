@@ -19,6 +19,7 @@
 #include "navigation/publication/common_settings_document.h"
 #include "navigation/publication/settings_control_client.h"
 #include "navigation/publication/settings_draft_publication.h"
+#include "navigation/settings/settings_control_state.h"
 #include "navigation/settings/settings_delivery.h"
 #include "navigation/settings/settings_profile_document.h"
 #include "navigation/settings/signed_settings_client.h"
@@ -30,6 +31,7 @@
 #include "rules/outbox/shadow_observation_outbox.h"
 #include "rules/package/signed_rule_package.h"
 #include "rules/runtime/rule_sidecar_setup.h"
+#include "staff/points/point_profile_properties.h"
 
 #include <gtest/gtest.h>
 
@@ -518,6 +520,29 @@ TEST_F(StandinSigningProcessTest, ASettingsDraftPublishedThroughTheControlIsSign
     ASSERT_TRUE(refreshed.load.has_value());
     EXPECT_EQ(refreshed.revision, std::optional<std::int64_t>(2));
     EXPECT_EQ(signedSettingsOf(refreshed)["rule_shadow"]["enabled"], false);
+
+    // The history the panel lists, newest first: the publication with its
+    // author and reason, then the first revision, whose settings the panel's
+    // restore reads back.
+    SettingsControlState panel;
+    switchSettingsControlProfile(panel, SettingsProfile::common);
+    applySettingsControlLoaded(panel, after);
+    ASSERT_TRUE(panel.history.has_value());
+    ASSERT_EQ(panel.history->size(), 2u) << after.dump();
+    const Json& newest = panel.history->at(0);
+    EXPECT_EQ(newest.value("revision", 0), 2);
+    EXPECT_EQ(newest.value("author", ""), "Орлов Игорь Николаевич");
+    EXPECT_EQ(newest.value("reason", ""), "Наблюдение за правилами выключено");
+    EXPECT_FALSE(newest.value("published_at", "").empty());
+    const Json& first = panel.history->at(1);
+    EXPECT_EQ(first.value("revision", 0), 1);
+    const SettingsProfileDocument restored =
+        parseCurrentSettingsProfile(first.at("profile_document"), SettingsProfile::common);
+    EXPECT_EQ(encodeSettingsProfileForTarget(restored, SettingsProfile::common)["rule_shadow"]["enabled"], true);
+    EXPECT_EQ(encodeSettingsProfileForTarget(
+                  parseCurrentSettingsProfile(newest.at("profile_document"), SettingsProfile::common),
+                  SettingsProfile::common)["rule_shadow"]["enabled"],
+              false);
 }
 
 // The Windows profile, which has no settings before its first publication,
@@ -586,6 +611,13 @@ TEST_F(StandinSigningProcessTest, TheCataloguesAreSignedPublishedByRevisionAndRo
         EXPECT_FALSE(verified.document.entries.empty());
     }
     EXPECT_EQ(call("GET", "/api/v3/catalogs/expense_category").status, 404);
+    // Every point's profile passes the hours editor's check as the server
+    // gives it: the editor keeps the time zone it cannot edit.
+    const CatalogDocument profiles =
+        verifySignedCatalogDelivery(call("GET", "/api/v3/catalogs/point_profile").body, *keyring).document;
+    ASSERT_EQ(profiles.entries.size(), 2u);
+    for (const CatalogEntry& entry : profiles.entries)
+        EXPECT_EQ(validatePointProfileProperties(entry.title, entry.properties), std::nullopt) << entry.title;
     // No status is added: the program sets them.
     Json statuses = call("GET", "/api/v3/catalogs/status").body.at("document").at("records");
     statuses.push_back(Json{{"id", "st_rental_new"},

@@ -103,8 +103,11 @@ PointHoursEditor::PointHoursEditor(CatalogEntry entry, const Clock& clock, QWidg
     const Json& loaded = entry_.properties;
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column lies on the dialog's own background, light or dark.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget;
     content->setFixedWidth(760);
     auto* column = new QVBoxLayout(content);
@@ -364,6 +367,12 @@ void PointHoursEditor::showError(const QString& text) {
     state_.errorText = text;
     error_->setText(text);
     error_->setVisible(!text.isEmpty());
+    if (text.isEmpty()) return;
+    // The message stands at the end of the column: the column is scrolled
+    // to it, so that the refusal is seen wherever the person was.
+    scroll_->widget()->layout()->activate();
+    scroll_->widget()->adjustSize();
+    scroll_->ensureWidgetVisible(error_);
 }
 
 Json PointHoursEditor::weeklyOf(const std::array<WeekdayHoursRow, 7>& rows) const {

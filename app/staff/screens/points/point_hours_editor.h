@@ -21,6 +21,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace nurv {
@@ -85,6 +86,7 @@ private:
     QVBoxLayout* specialColumn_ = nullptr;
     QPushButton* addSpecial_ = nullptr;
     QLabel* error_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     std::optional<PointProfileProperties> result_;
 };
 

@@ -11,6 +11,7 @@
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
+#include "staff/screens/points/point_hours_editor.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -18,6 +19,7 @@
 #include "ui/theme/dialog_edge.h"
 
 #include "support/async_test.h"
+#include "support/fake_clock.h"
 #include "support/legibility_check.h"
 #include "ui/ui_screenshots.h"
 
@@ -219,6 +221,29 @@ TEST(LegibilityViewsDialogsTest, TheTariffDialogReadsInBothThemes) {
         QStringLiteral("tariff_dialog"), {},
         [](QDialog& dialog) {
             dialog.resize(560, 420);
+            spinPending();
+        });
+    EXPECT_TRUE(findings.empty()) << findings;
+}
+
+// The point's hours and site editor: its scrolled column lies on the
+// dialog's own surface, so its words read in both themes.
+TEST(LegibilityViewsDialogsTest, ThePointHoursEditorReadsInBothThemes) {
+    static const testing::FakeClock clock;
+    const std::string findings = findingsOfDialog(
+        [](QWidget* window) {
+            applyActiveTheme(window);
+            CatalogEntry entry;
+            entry.title = "Заречье";
+            entry.properties = Json{{"timezone", "Europe/Moscow"},
+                                    {"weekly", Json{{"mon", Json{{"open", "10:00"}, {"close", "21:00"}}}}},
+                                    {"exceptions", Json::array()},
+                                    {"address", "ул. Набережная, 12"}};
+            return std::unique_ptr<QDialog>(new PointHoursEditor(entry, clock, window));
+        },
+        QStringLiteral("point_hours_editor"), {},
+        [](QDialog& dialog) {
+            dialog.resize(800, 720);
             spinPending();
         });
     EXPECT_TRUE(findings.empty()) << findings;
