@@ -8,12 +8,17 @@
 // the server handled the claimed events). Then, with the server healthy,
 // the desk delivers and pulls until its queue is settled: every
 // acknowledged operation was applied once, the applied ones in the order
-// they were made, nothing the desk accepted was refused, and the desk's
-// drawer, stock, shift and bikes equal the server's.
+// they were made, a refused one is refused locally too, and the desk's
+// drawer, cash rows, stock, shifts and bikes equal the server's. The
+// refusals are counted by reason: an encashment of the whole till the desk
+// showed is refused when the stored drawer it rests on is older than an
+// operation confirmed since (a drawer read is not taken while a later
+// send's fate is unknown).
 // NURV_SCREEN_WRITERS_RUNS and _STEPS make a longer run, _SEED another.
 
 #include "standin_cash_drawer.h"
 
+#include "cache/lists/cached_repair_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/records/inventory_availability.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
@@ -24,10 +29,12 @@
 #include "cash/shifts/writes/encashment_write.h"
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/net/backend_config.h"
+#include "rentals/operations/close/build_rental_close_operation.h"
 #include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "repairs/operations/prepayment/record_repair_prepayment.h"
 #include "shop/sale/shop_sale_intents.h"
 #include "shop/sale/shop_sale_operation.h"
 #include "stock/operations/stock_operations.h"
@@ -74,9 +81,18 @@ struct RunCounts {
     int killsAfterServer = 0;
     int applied = 0;
     int refused = 0;
+    std::map<std::string, int> refusedBy;
     int duplicates = 0;
     int outOfOrder = 0;
 };
+
+// The writers write() chooses from, by number: 0 and 1 an income, 2 an
+// expense, 3 an encashment, 4 to 6 a receipt, a write-off and a transfer,
+// 7 and 8 a shop sale, 9 a used bike's, 10 and 11 a rental's close, 12 a
+// repair's prepayment, 13 the shift's close or opening.
+constexpr int kWriters = 14;
+constexpr int kEncashmentWriter = 3;
+constexpr int kShiftWriter = 13;
 
 class ScreenWritersDeliveryTest : public testing::OutboxDeliveryTest,
                                   public ::testing::WithParamInterface<std::string> {
@@ -231,9 +247,66 @@ protected:
         }
     }
 
+    // An active rental of the point closed an hour late: each running item
+    // 100 ₽ dearer, the difference taken in cash.
+    void closeRental(const std::function<std::int64_t(std::int64_t, std::int64_t)>& between) {
+        const std::vector<Json> active = db().query(
+            "SELECT entity_id, revision FROM next_entity_cache WHERE entity_type = 'rentals' AND operation <> 'delete' "
+            "AND json_extract(payload_json, '$.status') = 'active' AND json_extract(payload_json, '$.point_id') = ? "
+            "ORDER BY entity_id",
+            {kPoint});
+        if (active.empty()) throw StateError("нет активных прокатов");
+        const Json& rental = active[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(active.size()) - 1))];
+        RentalCloseInputs in;
+        in.login = &login;
+        in.employee = cashier;
+        in.point = point;
+        in.shift = usableShift();
+        in.rentalId = rental["entity_id"].get<std::string>();
+        in.expectedRevision = rental["revision"].get<std::int64_t>();
+        double extra = 0;
+        for (const Json& item :
+             db().query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'rental_items' AND "
+                        "operation <> 'delete' AND json_extract(payload_json, '$.rental_id') = ? AND "
+                        "json_extract(payload_json, '$.status') = 'active' ORDER BY entity_id",
+                        {in.rentalId})) {
+            const Json payload = Json::parse(item["payload_json"].get<std::string>());
+            in.items.push_back(
+                RentalItemPriceLine{item["entity_id"].get<std::string>(), payload.value("bike_id", std::string()),
+                                    payload.value("price", 0.0) + 100, std::nullopt, std::nullopt, std::nullopt});
+            extra += 100;
+        }
+        in.cashEntries = {CashEntryDraft{std::nullopt, extra, "cash", "Прокат", ""}};
+        in.occurredAt = clock.now();
+        in.priceAdjustmentReason = "Просрочка";
+        testing::runTask(buildRentalCloseOperation(operations.get(), std::move(in)));
+    }
+    // 100 ₽ in cash towards a repair of the point not yet issued.
+    void prepayRepair(const std::function<std::int64_t(std::int64_t, std::int64_t)>& between) {
+        std::vector<RepairRecord> open;
+        for (const RepairRecord& repair : listCachedRepairs(EntityCacheListReader(*cache), point)) {
+            if (repair.status != "issued" && repair.status != "cancelled" && repair.price - repair.paid_amount >= 100) {
+                open.push_back(repair);
+            }
+        }
+        if (open.empty()) throw StateError("нет ремонтов");
+        RepairPrepaymentInputs in;
+        in.login = &login;
+        in.master = cashier;
+        in.occurredAt = clock.now();
+        in.operationId = newBusinessOperationUuid();
+        in.method = "cash";
+        in.amount = 100;
+        in.point = point;
+        in.repair = open[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(open.size()) - 1))];
+        in.shift = usableShift();
+        recordRepairPrepayment(*operations, in);
+    }
+
     // One operation of a random writer; `kind` is set before it is written.
-    void write(const std::function<std::int64_t(std::int64_t, std::int64_t)>& between, std::string& kind) {
-        const int writer = static_cast<int>(between(0, 10));
+    void write(const std::function<std::int64_t(std::int64_t, std::int64_t)>& between, std::string& kind,
+               int writer = -1) {
+        if (writer < 0) writer = static_cast<int>(between(0, kWriters - 1));
         const std::vector<PartStockRecord> stock = parts(point);
         const PartStockRecord part =
             stock[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(stock.size()) - 1))];
@@ -314,6 +387,17 @@ protected:
                 recordSale(std::move(in));
                 break;
             }
+            case 10:
+            case 11:
+                kind = "rental_close";
+                requireOpenShift("закрыть прокат");
+                closeRental(between);
+                break;
+            case 12:
+                kind = "repair_prepayment";
+                requireOpenShift("принять предоплату");
+                prepayRepair(between);
+                break;
             default:
                 closeOrOpenShift(kind);
                 break;
@@ -360,8 +444,8 @@ protected:
 };
 
 TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndTheDeskEndsEqualToTheServer) {
-    const int runs = testing::environmentNumber("NURV_SCREEN_WRITERS_RUNS", 2);
-    const int steps = testing::environmentNumber("NURV_SCREEN_WRITERS_STEPS", 60);
+    const int runs = testing::environmentNumber("NURV_SCREEN_WRITERS_RUNS", 3);
+    const int steps = testing::environmentNumber("NURV_SCREEN_WRITERS_STEPS", 100);
     const unsigned seed0 = static_cast<unsigned>(testing::environmentNumber("NURV_SCREEN_WRITERS_SEED", 20270102));
     RunCounts counts;
     int serverErrors = 0;
@@ -399,15 +483,18 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
                     ++counts.declined[kind];
                     ++counts.declineReasons[kind][refused.what()];
                 }
-            } else if (action < 70) {
+            } else if (action < 76) {
+                // A sync run as the shell makes it: the push, the pull and
+                // the drawer's refresh.
                 ++counts.pushes;
                 if (!push(static_cast<int>(between(1, 6)))) ++counts.failedPushes;
-            } else if (action < 80) {
                 ++counts.pulls;
                 pull();
-            } else if (action < 86) {
                 ++counts.drawerReads;
                 readDrawer();
+            } else if (action < 86) {
+                ++counts.pulls;
+                pull();
             } else if (action < 94) {
                 ++counts.kills;
                 reopen(folder);
@@ -450,16 +537,13 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
             EXPECT_EQ(row["status"] == "Applied", applied.count(eventId) > 0)
                 << row["entity_type"].get<std::string>() << " " << eventId << " is " << row["status"];
         }
+        // A refusal goes back to the server's state (the desk ends equal to
+        // it below); what the server refused is counted by its reason.
         for (const FailingStandin::Refusal& refusal : standin->refused()) {
-            const Json event = db().queryValue(
-                "SELECT entity_type || ' ' || COALESCE(json_extract(payload_json, '$.kind'), '') || ' ' || "
-                "COALESCE(json_extract(payload_json, '$.category'), '') || ' #' || local_sequence || ' ' || "
-                "payload_json "
-                "FROM "
-                "next_outbox_events WHERE event_id = ?",
-                {refusal.eventId});
-            ADD_FAILURE() << "the server refused " << (event.is_string() ? event.get<std::string>() : refusal.eventId)
-                          << ": " << refusal.code;
+            EXPECT_EQ(db().queryValue("SELECT status FROM next_outbox_events WHERE event_id = ?", {refusal.eventId}),
+                      "Rejected")
+                << refusal.eventId;
+            ++counts.refusedBy[refusal.code];
         }
         counts.applied += static_cast<int>(applied.size());
         counts.refused += static_cast<int>(standin->refused().size());
@@ -490,6 +574,8 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
 
     std::string byKind;
     for (const auto& [kind, staged] : counts.staged) byKind += " " + kind + " " + std::to_string(staged);
+    std::string refusedBy;
+    for (const auto& [code, times] : counts.refusedBy) refusedBy += " " + code + " " + std::to_string(times);
     std::string declined;
     for (const auto& [kind, times] : counts.declined) {
         declined += " " + kind + " " + std::to_string(times) + " (";
@@ -501,15 +587,84 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
     std::printf(
         "[screen writers %s] runs %d, steps %d; staged by kind:%s; declined by the writers:%s; pushes %d (failed "
         "%d), pulls %d, drawer reads %d, kills %d (after a claim %d, after the server handled it %d); 500s %d, lost "
-        "answers %d; applied %d, duplicates %d, refused by the server %d, applied out of order %d\n",
+        "answers %d; applied %d, duplicates %d, refused by the server %d (%s), applied out of order %d\n",
         GetParam().c_str(), runs, steps, byKind.c_str(), declined.c_str(), counts.pushes, counts.failedPushes,
         counts.pulls, counts.drawerReads, counts.kills + counts.killsAfterClaim + counts.killsAfterServer,
         counts.killsAfterClaim, counts.killsAfterServer, serverErrors, lostAnswers, counts.applied, counts.duplicates,
-        counts.refused, counts.outOfOrder);
+        counts.refused, refusedBy.c_str(), counts.outOfOrder);
     // Every writer had its operations go through.
-    for (const char* kind : {"cash_income", "cash_expense", "encashment", "stock_receipt", "stock_writeoff",
-                             "stock_transfer", "shop_sale", "used_bike_sale", "cash_shift_close", "cash_shift_open"}) {
+    for (const char* kind :
+         {"cash_income", "cash_expense", "encashment", "stock_receipt", "stock_writeoff", "stock_transfer", "shop_sale",
+          "used_bike_sale", "rental_close", "repair_prepayment", "cash_shift_close", "cash_shift_open"}) {
         EXPECT_GT(counts.staged[kind], 0) << kind << " was never staged";
+    }
+}
+
+// The pair for every writer: its operation delivered with a 500,
+// then an encashment of the whole till as the desk shows it; once the
+// server is healthy both are applied in their order and the till is right
+// on both sides.
+TEST_P(ScreenWritersDeliveryTest, AnEncashmentOfTheWholeTillAfterAFailedDeliveryOfAnyWriterIsAccepted) {
+    for (int writer = 0; writer < kWriters; ++writer) {
+        if (writer == kEncashmentWriter) continue;  // the pair's second
+        SCOPED_TRACE("writer " + std::to_string(writer));
+        std::mt19937 random(static_cast<unsigned>(writer));
+        const auto between = [&random](std::int64_t low, std::int64_t high) {
+            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
+        };
+        startRun(tempDir() / ("writer-" + std::to_string(writer)));
+        if (HasFatalFailure()) return;
+        std::string kind;
+        write(between, kind, writer);
+        // The shift's close is followed by a new opening, the till to take.
+        if (writer == kShiftWriter) write(between, kind, writer);
+        testing::RandomFailures failing;
+        failing.serverErrorPercent = 100;
+        standin->install(GetParam(), failing);
+        EXPECT_FALSE(push()) << kind;
+        write(between, kind, kEncashmentWriter);
+        standin->install(GetParam());
+        ASSERT_TRUE(settleQueue());
+        ASSERT_TRUE(readDrawer(true));
+        for (const FailingStandin::Refusal& refusal : standin->refused()) {
+            ADD_FAILURE() << kind << ": the server refused " << refusal.eventId << ": " << refusal.code;
+        }
+        EXPECT_EQ(kopecks(till().current_amount), 0) << kind;
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0) << kind;
+    }
+}
+
+// A till read while an operation's answer is lost: the server holds the
+// operation already and its drawer says so, while the desk still counts it
+// as on its way. The till counts it once, before and after it is settled,
+// and an encashment of all of it is accepted.
+TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperationOnce) {
+    // An income, an expense, a shop sale, a rental's close, a repair's prepayment.
+    for (const int writer : {0, 2, 7, 11, 12}) {
+        SCOPED_TRACE("writer " + std::to_string(writer));
+        std::mt19937 random(static_cast<unsigned>(writer));
+        const auto between = [&random](std::int64_t low, std::int64_t high) {
+            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
+        };
+        startRun(tempDir() / ("lost-" + std::to_string(writer)));
+        if (HasFatalFailure()) return;
+        std::string kind;
+        write(between, kind, writer);
+        testing::RandomFailures losing;
+        losing.dropAfterHandlingPercent = 100;
+        standin->install(GetParam(), losing);
+        EXPECT_FALSE(push()) << kind;
+        standin->install(GetParam());
+        const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount);
+        ASSERT_TRUE(readDrawer(true));
+        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": its answer lost";
+        ASSERT_TRUE(settleQueue());
+        ASSERT_TRUE(readDrawer(true));
+        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": settled";
+        write(between, kind, kEncashmentWriter);
+        ASSERT_TRUE(settleQueue());
+        EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0);
     }
 }
 

@@ -13,7 +13,6 @@
 #include "sync/transport/outbox_push.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -95,8 +94,7 @@ protected:
         try {
             started.result();
             return true;
-        } catch (const std::exception& e) {
-            if (std::getenv("NURV_DEBUG_DELIVERY")) std::fprintf(stderr, "DEBUG failed: %s\n", e.what());
+        } catch (const std::exception&) {
             return false;
         }
     }

@@ -68,6 +68,53 @@ Json chainPayload(const SqliteStatement& row, int index) {
 
 }  // namespace
 
+namespace {
+
+// What an undelivered event of the point does to its drawer; none for an
+// event of another point or one that moves no cash of the drawer.
+std::optional<CashDrawerEffect> chainEffect(SqliteDatabase& db, const std::string& point, const std::string& type,
+                                            const std::string& id, const Json& payload) {
+    if (outboxEventPointId(db, id, type, payload) != point) return std::nullopt;
+    CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
+    if (type == "business_operations") {
+        const double deposit = rentalDepositCashDelta(db, id);
+        if (cashAmountKopecks(deposit) != 0) {
+            effect.affectsDrawer = true;
+            effect.cashDelta = cashKopecksToRoubles(cashAmountKopecks(effect.cashDelta) + cashAmountKopecks(deposit));
+        }
+    }
+    if (!effect.affectsDrawer) return std::nullopt;
+    return effect;
+}
+
+// The undelivered events the chain lays over the stored drawer, in local
+// order; only cash rows and business operations can move the drawer, and
+// every such type name contains "operations".
+constexpr const char* kUndeliveredCashEvents =
+    "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', "
+    "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') AND entity_type LIKE "
+    "'%operations%'";
+
+bool hasOutboxTable(SqliteDatabase& db) {
+    return !db.queryValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'next_outbox_events' LIMIT 1")
+                .is_null();
+}
+
+}  // namespace
+
+bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId) {
+    if (!hasOutboxTable(db)) return false;
+    const std::string point = toLowerText(trimText(pointId));
+    bool found = false;
+    db.forEachStatementRow(
+        std::string(kUndeliveredCashEvents) + " AND first_sent_at IS NOT NULL", {}, [&](const SqliteStatement& row) {
+            if (found) return;
+            found = chainEffect(db, point, chainColumnWord(row, 1), chainColumnWord(row, 2), chainPayload(row, 3))
+                        .has_value();
+        });
+    return found;
+}
+
 double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId) {
     if (!isLowercaseUuidText(operationId)) return 0;
     std::int64_t sum = 0;
@@ -112,35 +159,20 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     std::int64_t pending = 0;
     chain.baseExpectedAmount = snapshot.current_amount;
     bool anchored = false;
-    const bool outboxExists = !db.queryValue(
-                                     "SELECT name FROM sqlite_master WHERE type = 'table' AND name = "
-                                     "'next_outbox_events' LIMIT 1")
-                                   .is_null();
-    if (!outboxExists) return chain;
+    if (!hasOutboxTable(db)) return chain;
     const std::string point = toLowerText(trimText(pointId));
     // Read by column from the statement: a long chain is read without a
     // JSON object per row. Only cash rows and business operations can move
     // the drawer, so the payloads of other events (rentals, clients, …) are
     // neither read nor decoded; every such type name contains "operations".
     db.forEachStatementRow(
-        "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', "
-        "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') AND entity_type LIKE "
-        "'%operations%' ORDER BY local_sequence ASC",
-        {}, [&](const SqliteStatement& row) {
+        std::string(kUndeliveredCashEvents) + " ORDER BY local_sequence ASC", {}, [&](const SqliteStatement& row) {
             const Json payload = chainPayload(row, 3);
             const std::string type = chainColumnWord(row, 1);
-            const std::string id = chainColumnWord(row, 2);
-            if (outboxEventPointId(db, id, type, payload) != point) return;
-            CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
-            if (type == "business_operations") {
-                const double deposit = rentalDepositCashDelta(db, id);
-                if (cashAmountKopecks(deposit) != 0) {
-                    effect.affectsDrawer = true;
-                    effect.cashDelta =
-                        cashKopecksToRoubles(cashAmountKopecks(effect.cashDelta) + cashAmountKopecks(deposit));
-                }
-            }
-            if (!effect.affectsDrawer) return;
+            const std::optional<CashDrawerEffect> moved =
+                chainEffect(db, point, type, chainColumnWord(row, 2), payload);
+            if (!moved) return;
+            const CashDrawerEffect& effect = *moved;
             if (effect.needsServerReread) {
                 throw StateError(
                     "Изменение или удаление старой кассовой записи не включается в офлайн-цепочку. Сначала "

@@ -33,6 +33,11 @@ double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId
 std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
                                const Json& payload);
 
+// A drawer-moving event of the point that went out and is not settled: the
+// server may hold it already, so a drawer read now may count it while the
+// chain counts it again.
+bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId);
+
 // The point's stored server drawer projected over its offline chain, in one
 // transaction; refused without a usable stored snapshot.
 CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const RentalPoint& point);
