@@ -624,6 +624,8 @@ TEST_P(ScreenWritersDeliveryTest, AnEncashmentOfTheWholeTillAfterAFailedDelivery
         EXPECT_FALSE(push()) << kind;
         write(between, kind, kEncashmentWriter);
         standin->install(GetParam());
+        // The next delivery comes before the first one's retry time.
+        push();
         ASSERT_TRUE(settleQueue());
         ASSERT_TRUE(readDrawer(true));
         for (const FailingStandin::Refusal& refusal : standin->refused()) {
