@@ -3,7 +3,7 @@
 #include "cache/lists/cash_drawer_snapshot_store.h"
 #include "cash/shifts/checks/cash_command_checks.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
-#include "cash/shifts/intents/offline_cash_chain.h"
+#include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
