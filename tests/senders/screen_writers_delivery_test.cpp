@@ -249,14 +249,14 @@ protected:
 
     // An active rental of the point closed an hour late: each running item
     // 100 ₽ dearer, the difference taken in cash.
-    void closeRental(const std::function<std::int64_t(std::int64_t, std::int64_t)>& between) {
+    void closeRental(testing::RunRandom& random) {
         const std::vector<Json> active = db().query(
             "SELECT entity_id, revision FROM next_entity_cache WHERE entity_type = 'rentals' AND operation <> 'delete' "
             "AND json_extract(payload_json, '$.status') = 'active' AND json_extract(payload_json, '$.point_id') = ? "
             "ORDER BY entity_id",
             {kPoint});
         if (active.empty()) throw StateError("нет активных прокатов");
-        const Json& rental = active[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(active.size()) - 1))];
+        const Json& rental = active[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(active.size()) - 1))];
         RentalCloseInputs in;
         in.login = &login;
         in.employee = cashier;
@@ -282,7 +282,7 @@ protected:
         testing::runTask(buildRentalCloseOperation(operations.get(), std::move(in)));
     }
     // 100 ₽ in cash towards a repair of the point not yet issued.
-    void prepayRepair(const std::function<std::int64_t(std::int64_t, std::int64_t)>& between) {
+    void prepayRepair(testing::RunRandom& random) {
         std::vector<RepairRecord> open;
         for (const RepairRecord& repair : listCachedRepairs(EntityCacheListReader(*cache), point)) {
             if (repair.status != "issued" && repair.status != "cancelled" && repair.price - repair.paid_amount >= 100) {
@@ -298,31 +298,31 @@ protected:
         in.method = "cash";
         in.amount = 100;
         in.point = point;
-        in.repair = open[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(open.size()) - 1))];
+        in.repair = open[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(open.size()) - 1))];
         in.shift = usableShift();
         recordRepairPrepayment(*operations, in);
     }
 
     // One operation of a random writer; `kind` is set before it is written.
-    void write(const std::function<std::int64_t(std::int64_t, std::int64_t)>& between, std::string& kind,
+    void write(testing::RunRandom& random, std::string& kind,
                int writer = -1) {
-        if (writer < 0) writer = static_cast<int>(between(0, kWriters - 1));
+        if (writer < 0) writer = static_cast<int>(random.between(0, kWriters - 1));
         const std::vector<PartStockRecord> stock = parts(point);
         const PartStockRecord part =
-            stock[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(stock.size()) - 1))];
+            stock[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(stock.size()) - 1))];
         const std::int64_t held = part.quantity;
         switch (writer) {
             case 0:
             case 1:
                 kind = "cash_income";
                 requireOpenShift("принять деньги");
-                recordCashIncome(*operations, cashInput(static_cast<double>(between(1, 400)) * 10, "Прочее"));
+                recordCashIncome(*operations, cashInput(static_cast<double>(random.between(1, 400)) * 10, "Прочее"));
                 break;
             case 2:
                 kind = "cash_expense";
                 requireOpenShift("провести расход");
                 recordCashExpense(*operations,
-                                  cashInput(static_cast<double>(between(
+                                  cashInput(static_cast<double>(random.between(
                                                 1, std::max<std::int64_t>(1, kopecks(till().current_amount) / 100))),
                                             "Хозяйственные"));
                 break;
@@ -341,13 +341,13 @@ protected:
             }
             case 4:
                 kind = "stock_receipt";
-                stageStockReceipt(*operations, "", {StockLineSelection{part, between(1, 5)}}, clock.now(),
+                stageStockReceipt(*operations, "", {StockLineSelection{part, random.between(1, 5)}}, clock.now(),
                                   newBusinessOperationUuid(), point, "Поставка");
                 break;
             case 5:
                 kind = "stock_writeoff";
                 stageStockWriteOff(*operations, "",
-                                   {StockLineSelection{part, between(1, std::max<std::int64_t>(1, held))}}, clock.now(),
+                                   {StockLineSelection{part, random.between(1, std::max<std::int64_t>(1, held))}}, clock.now(),
                                    newBusinessOperationUuid(), point, "Брак");
                 break;
             case 6: {
@@ -357,7 +357,7 @@ protected:
                     if (there.name == part.name) card = there;
                 }
                 recordStockTransfer(*operations, "", card, clock.now(), newBusinessOperationUuid(),
-                                    between(1, std::max<std::int64_t>(1, held)), "Перемещение", part, point,
+                                    random.between(1, std::max<std::int64_t>(1, held)), "Перемещение", part, point,
                                     otherPoint);
                 break;
             }
@@ -365,7 +365,7 @@ protected:
             case 8: {
                 kind = "shop_sale";
                 requireOpenShift("продать товар");
-                const std::int64_t quantity = between(1, std::max<std::int64_t>(1, std::min<std::int64_t>(held, 3)));
+                const std::int64_t quantity = random.between(1, std::max<std::int64_t>(1, std::min<std::int64_t>(held, 3)));
                 ShopSaleRecordInputs in = cashSale(static_cast<double>(quantity) * 150, "Магазин: запчасти");
                 SaleStockLine line;
                 line.part = part;
@@ -383,7 +383,7 @@ protected:
                 }
                 if (free.empty()) throw StateError("нет свободных велосипедов");
                 ShopSaleRecordInputs in = cashSale(300, "Магазин: велосипеды");
-                in.usedBike = free[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(free.size()) - 1))];
+                in.usedBike = free[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(free.size()) - 1))];
                 recordSale(std::move(in));
                 break;
             }
@@ -391,12 +391,12 @@ protected:
             case 11:
                 kind = "rental_close";
                 requireOpenShift("закрыть прокат");
-                closeRental(between);
+                closeRental(random);
                 break;
             case 12:
                 kind = "repair_prepayment";
                 requireOpenShift("принять предоплату");
-                prepayRepair(between);
+                prepayRepair(random);
                 break;
             default:
                 closeOrOpenShift(kind);
@@ -453,13 +453,7 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
     for (int run = 0; run < runs; ++run) {
         const unsigned seed = seed0 + static_cast<unsigned>(run) * 7919u + (GetParam() == "legacy_sync" ? 1u : 0u);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(seed);
-        const auto chance = [&random](int percent) {
-            return std::uniform_int_distribution<int>(0, 99)(random) < percent;
-        };
-        const auto between = [&random](std::int64_t low, std::int64_t high) {
-            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
-        };
+        testing::RunRandom random(seed);
         const std::filesystem::path folder = tempDir() / ("run-" + std::to_string(run));
         startRun(folder);
         if (HasFatalFailure()) return;
@@ -471,11 +465,11 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
         standin->install(GetParam(), failures);
 
         for (int step = 0; step < steps; ++step) {
-            const int action = std::uniform_int_distribution<int>(0, 99)(random);
+            const int action = random.percentile();
             if (action < 50) {
                 std::string kind;
                 try {
-                    write(between, kind);
+                    write(random, kind);
                     ++counts.staged[kind];
                 } catch (const std::exception& refused) {
                     // The writer refused it as the screen would show it.
@@ -487,7 +481,7 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
                 // A sync run as the shell makes it: the push, the pull and
                 // the drawer's refresh.
                 ++counts.pushes;
-                if (!push(static_cast<int>(between(1, 6)))) ++counts.failedPushes;
+                if (!push(static_cast<int>(random.between(1, 6)))) ++counts.failedPushes;
                 ++counts.pulls;
                 pull();
                 ++counts.drawerReads;
@@ -499,8 +493,8 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
                 ++counts.kills;
                 reopen(folder);
             } else {
-                const int count = static_cast<int>(between(1, 4));
-                if (chance(50)) {
+                const int count = static_cast<int>(random.between(1, 4));
+                if (random.chance(50)) {
                     killAfterClaim(folder, GetParam(), count, [this](const std::vector<OutboxEventRecord>& claimed) {
                         standin->handle(claimed, GetParam());
                     });
@@ -510,7 +504,7 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
                     ++counts.killsAfterClaim;
                 }
             }
-            clock.advance(std::chrono::milliseconds(between(0, 12000)));
+            clock.advance(std::chrono::milliseconds(random.between(0, 12000)));
         }
 
         // The server heals; the desk delivers and pulls until all is
@@ -608,21 +602,18 @@ TEST_P(ScreenWritersDeliveryTest, AnEncashmentOfTheWholeTillAfterAFailedDelivery
     for (int writer = 0; writer < kWriters; ++writer) {
         if (writer == kEncashmentWriter) continue;  // the pair's second
         SCOPED_TRACE("writer " + std::to_string(writer));
-        std::mt19937 random(static_cast<unsigned>(writer));
-        const auto between = [&random](std::int64_t low, std::int64_t high) {
-            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
-        };
+        testing::RunRandom random(static_cast<unsigned>(writer));
         startRun(tempDir() / ("writer-" + std::to_string(writer)));
         if (HasFatalFailure()) return;
         std::string kind;
-        write(between, kind, writer);
+        write(random, kind, writer);
         // The shift's close is followed by a new opening, the till to take.
-        if (writer == kShiftWriter) write(between, kind, writer);
+        if (writer == kShiftWriter) write(random, kind, writer);
         testing::RandomFailures failing;
         failing.serverErrorPercent = 100;
         standin->install(GetParam(), failing);
         EXPECT_FALSE(push()) << kind;
-        write(between, kind, kEncashmentWriter);
+        write(random, kind, kEncashmentWriter);
         standin->install(GetParam());
         // The next delivery comes before the first one's retry time.
         push();
@@ -644,14 +635,11 @@ TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperation
     // An income, an expense, a shop sale, a rental's close, a repair's prepayment.
     for (const int writer : {0, 2, 7, 11, 12}) {
         SCOPED_TRACE("writer " + std::to_string(writer));
-        std::mt19937 random(static_cast<unsigned>(writer));
-        const auto between = [&random](std::int64_t low, std::int64_t high) {
-            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
-        };
+        testing::RunRandom random(static_cast<unsigned>(writer));
         startRun(tempDir() / ("lost-" + std::to_string(writer)));
         if (HasFatalFailure()) return;
         std::string kind;
-        write(between, kind, writer);
+        write(random, kind, writer);
         testing::RandomFailures losing;
         losing.dropAfterHandlingPercent = 100;
         standin->install(GetParam(), losing);
@@ -663,7 +651,7 @@ TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperation
         ASSERT_TRUE(settleQueue());
         ASSERT_TRUE(readDrawer(true));
         EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": settled";
-        write(between, kind, kEncashmentWriter);
+        write(random, kind, kEncashmentWriter);
         ASSERT_TRUE(settleQueue());
         EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
         EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0);

@@ -365,13 +365,7 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
     for (int run = 0; run < runs; ++run) {
         const unsigned seed = seed0 + static_cast<unsigned>(run) * 7919u + (GetParam() == "legacy_sync" ? 1u : 0u);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(seed);
-        const auto chance = [&random](int percent) {
-            return std::uniform_int_distribution<int>(0, 99)(random) < percent;
-        };
-        const auto between = [&random](std::int64_t low, std::int64_t high) {
-            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
-        };
+        testing::RunRandom random(seed);
         const std::filesystem::path folder = tempDir() / ("run-" + std::to_string(run));
         reopen(folder);
         server.clearRequests();
@@ -381,39 +375,39 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
         failures.serverErrorPercent = 20;
         failures.dropAfterHandlingPercent = 15;
         model->install(
-            failures, [&] { return Duration(std::chrono::milliseconds(between(0, 4000))); },
-            [&] { return chance(10); });
-        model->refuseAtRandom([&] { return chance(8); });
+            failures, [&] { return Duration(std::chrono::milliseconds(random.between(0, 4000))); },
+            [&] { return random.chance(10); });
+        model->refuseAtRandom([&] { return random.chance(8); });
         for (const std::string& part : parts) addPart(part, "P1", 3);
         addPart("pz", "P2", 0);
 
         int next = 0;
         for (int step = 0; step < steps; ++step) {
-            const int action = std::uniform_int_distribution<int>(0, 99)(random);
-            const std::string part = parts[static_cast<std::size_t>(between(0, 2))];
+            const int action = random.percentile();
+            const std::string part = parts[static_cast<std::size_t>(random.between(0, 2))];
             const std::string id = "op-" + std::to_string(run) + "-" + std::to_string(next);
             if (action < 50) {
                 Json payload;
-                switch (between(0, 6)) {
+                switch (random.between(0, 6)) {
                     case 0:
-                        payload = stockPayload(id, "stock_receipt", part, between(1, 5));
+                        payload = stockPayload(id, "stock_receipt", part, random.between(1, 5));
                         break;
                     case 1:
-                        payload = stockPayload(id, "stock_writeoff", part, between(1, deskStock(part)));
+                        payload = stockPayload(id, "stock_writeoff", part, random.between(1, deskStock(part)));
                         break;
                     case 2: {
-                        const std::int64_t quantity = between(1, std::min<std::int64_t>(deskStock(part), 3));
+                        const std::int64_t quantity = random.between(1, std::min<std::int64_t>(deskStock(part), 3));
                         payload = salePayload(id, part, quantity, quantity * 15000);
                         break;
                     }
                     case 3:
-                        payload = transferPayload(id, part, "pz", between(1, deskStock(part)));
+                        payload = transferPayload(id, part, "pz", random.between(1, deskStock(part)));
                         break;
                     case 4:
-                        payload = cashPayload(id, "cash_income", between(1000, 50000));
+                        payload = cashPayload(id, "cash_income", random.between(1000, 50000));
                         break;
                     case 5:
-                        payload = cashPayload(id, "cash_expense", -between(1, deskDrawer()));
+                        payload = cashPayload(id, "cash_expense", -random.between(1, deskDrawer()));
                         break;
                     default:
                         payload = cashPayload(id, "cash_encashment", -deskDrawer());
@@ -427,7 +421,7 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
                 }
             } else if (action < 72) {
                 ++counts.pushes;
-                if (!push(static_cast<int>(between(1, 6)))) ++counts.failedPushes;
+                if (!push(static_cast<int>(random.between(1, 6)))) ++counts.failedPushes;
             } else if (action < 84) {
                 ++counts.pulls;
                 pull();
@@ -437,8 +431,8 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
             } else {
                 // Killed after a claim, before or after the server handled
                 // the batch.
-                const int count = static_cast<int>(between(1, 4));
-                if (chance(50)) {
+                const int count = static_cast<int>(random.between(1, 4));
+                if (random.chance(50)) {
                     killAfterClaim(folder, GetParam(), count, [this](const std::vector<OutboxEventRecord>& claimed) {
                         for (const OutboxEventRecord& event : claimed) {
                             model->apply(event.entity_id, event.payload);
@@ -450,7 +444,7 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
                     ++counts.killsAfterClaim;
                 }
             }
-            clock.advance(std::chrono::milliseconds(between(0, 12000)));
+            clock.advance(std::chrono::milliseconds(random.between(0, 12000)));
         }
 
         // The server heals; the desk delivers and pulls until all is settled.

@@ -12,11 +12,14 @@
 #include "sync/transport/operation_capabilities.h"
 #include "sync/transport/outbox_push.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "sync_service_fixture.h"
@@ -30,6 +33,22 @@ inline int environmentNumber(const char* name, int fallback) {
     const int value = std::atoi(text);
     return value > 0 ? value : fallback;
 }
+
+// The random choices of one run of a property test, from its seed.
+class RunRandom {
+public:
+    explicit RunRandom(unsigned seed) : engine_(seed) {}
+    // 0 to 99.
+    int percentile() { return std::uniform_int_distribution<int>(0, 99)(engine_); }
+    bool chance(int percent) { return percentile() < percent; }
+    // low to high, low when high is below it.
+    std::int64_t between(std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(engine_);
+    }
+
+private:
+    std::mt19937 engine_;
+};
 
 class OutboxDeliveryTest : public SyncServiceTest {
 protected:
