@@ -256,7 +256,8 @@ protected:
             "ORDER BY entity_id",
             {kPoint});
         if (active.empty()) throw StateError("нет активных прокатов");
-        const Json& rental = active[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(active.size()) - 1))];
+        const Json& rental =
+            active[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(active.size()) - 1))];
         RentalCloseInputs in;
         in.login = &login;
         in.employee = cashier;
@@ -304,8 +305,7 @@ protected:
     }
 
     // One operation of a random writer; `kind` is set before it is written.
-    void write(testing::RunRandom& random, std::string& kind,
-               int writer = -1) {
+    void write(testing::RunRandom& random, std::string& kind, int writer = -1) {
         if (writer < 0) writer = static_cast<int>(random.between(0, kWriters - 1));
         const std::vector<PartStockRecord> stock = parts(point);
         const PartStockRecord part =
@@ -347,8 +347,8 @@ protected:
             case 5:
                 kind = "stock_writeoff";
                 stageStockWriteOff(*operations, "",
-                                   {StockLineSelection{part, random.between(1, std::max<std::int64_t>(1, held))}}, clock.now(),
-                                   newBusinessOperationUuid(), point, "Брак");
+                                   {StockLineSelection{part, random.between(1, std::max<std::int64_t>(1, held))}},
+                                   clock.now(), newBusinessOperationUuid(), point, "Брак");
                 break;
             case 6: {
                 kind = "stock_transfer";
@@ -365,7 +365,8 @@ protected:
             case 8: {
                 kind = "shop_sale";
                 requireOpenShift("продать товар");
-                const std::int64_t quantity = random.between(1, std::max<std::int64_t>(1, std::min<std::int64_t>(held, 3)));
+                const std::int64_t quantity =
+                    random.between(1, std::max<std::int64_t>(1, std::min<std::int64_t>(held, 3)));
                 ShopSaleRecordInputs in = cashSale(static_cast<double>(quantity) * 150, "Магазин: запчасти");
                 SaleStockLine line;
                 line.part = part;
@@ -383,7 +384,8 @@ protected:
                 }
                 if (free.empty()) throw StateError("нет свободных велосипедов");
                 ShopSaleRecordInputs in = cashSale(300, "Магазин: велосипеды");
-                in.usedBike = free[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(free.size()) - 1))];
+                in.usedBike =
+                    free[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(free.size()) - 1))];
                 recordSale(std::move(in));
                 break;
             }
