@@ -20,7 +20,7 @@
 #include <random>
 
 #include "ledger_model_server.h"
-#include "sync_service_fixture.h"
+#include "outbox_delivery_fixture.h"
 
 namespace nurv {
 namespace {
@@ -178,37 +178,17 @@ TEST_F(OrderedClaimsTest, NoKindOvertakesAnEarlierEventOfAnotherKindWaitingForIt
 
 // --- delivery through both transports ---
 
-class OrderedDeliveryTest : public testing::SyncServiceTest, public ::testing::WithParamInterface<std::string> {
+class OrderedDeliveryTest : public testing::OutboxDeliveryTest, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
-        SyncServiceTest::SetUp();
+        OutboxDeliveryTest::SetUp();
         model = std::make_unique<LedgerModelServer>(server, GetParam());
         model->install();
-        openDelivery();
     }
     void TearDown() override {
         closeDelivery();
         model.reset();
-        SyncServiceTest::TearDown();
-    }
-    void openDelivery() {
-        capabilities = std::make_unique<OperationCapabilityCache>(*api, clock);
-        pusher = std::make_unique<OutboxPusher>(*service, *capabilities);
-    }
-    void closeDelivery() {
-        pusher.reset();
-        capabilities.reset();
-    }
-    // A kill: every object over the file goes and comes back from it.
-    void reopen(const std::filesystem::path& folder) {
-        closeDelivery();
-        closeService();
-        closeTransport();
-        closeOutbox();
-        openOutbox(folder);
-        openTransport();
-        openService();
-        openDelivery();
+        OutboxDeliveryTest::TearDown();
     }
 
     // The part on the server and in the desk's cache, both at revision 1.
@@ -262,36 +242,7 @@ protected:
         });
     }
 
-    static NetworkBudget oneAttempt() { return NetworkBudget::withoutDeadline(25s, 1); }
-    // One delivery as the sync runs it; false when it failed.
-    bool push(int eventsPerClaim = 100) {
-        OutboxPushParameters parameters;
-        parameters.refreshDrawer = false;
-        parameters.eventsPerClaim = eventsPerClaim;
-        parameters.budget = oneAttempt();
-        return finishes(pusher->pushOutboxEvents(parameters));
-    }
-    bool pull() { return finishes(pullChangePages(service.get(), 50, oneAttempt())); }
-    template <typename T>
-    bool finishes(QCoro::Task<T> task) {
-        testing::StartedTask<T> started(std::move(task));
-        runUntil([&] { return started.done(); });
-        try {
-            started.result();
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    std::int64_t unsettledEvents() {
-        return db()
-            .queryValue("SELECT COUNT(*) FROM next_outbox_events WHERE status NOT IN ('Applied', 'Rejected')")
-            .get<std::int64_t>();
-    }
-
     std::unique_ptr<LedgerModelServer> model;
-    std::unique_ptr<OperationCapabilityCache> capabilities;
-    std::unique_ptr<OutboxPusher> pusher;
 };
 
 // The trial, on each transport: a receipt of 4 of a part and a
@@ -379,12 +330,7 @@ TEST_P(OrderedDeliveryTest, ARefusedOperationLeavesTheDeskEqualToTheServer) {
 
 // --- the property ---
 
-int environmentNumber(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return fallback;
-    const int value = std::atoi(text);
-    return value > 0 ? value : fallback;
-}
+using testing::environmentNumber;
 
 struct PropertyCounts {
     int staged = 0;
@@ -419,13 +365,7 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
     for (int run = 0; run < runs; ++run) {
         const unsigned seed = seed0 + static_cast<unsigned>(run) * 7919u + (GetParam() == "legacy_sync" ? 1u : 0u);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(seed);
-        const auto chance = [&random](int percent) {
-            return std::uniform_int_distribution<int>(0, 99)(random) < percent;
-        };
-        const auto between = [&random](std::int64_t low, std::int64_t high) {
-            return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(random);
-        };
+        testing::RunRandom random(seed);
         const std::filesystem::path folder = tempDir() / ("run-" + std::to_string(run));
         reopen(folder);
         server.clearRequests();
@@ -435,39 +375,39 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
         failures.serverErrorPercent = 20;
         failures.dropAfterHandlingPercent = 15;
         model->install(
-            failures, [&] { return Duration(std::chrono::milliseconds(between(0, 4000))); },
-            [&] { return chance(10); });
-        model->refuseAtRandom([&] { return chance(8); });
+            failures, [&] { return Duration(std::chrono::milliseconds(random.between(0, 4000))); },
+            [&] { return random.chance(10); });
+        model->refuseAtRandom([&] { return random.chance(8); });
         for (const std::string& part : parts) addPart(part, "P1", 3);
         addPart("pz", "P2", 0);
 
         int next = 0;
         for (int step = 0; step < steps; ++step) {
-            const int action = std::uniform_int_distribution<int>(0, 99)(random);
-            const std::string part = parts[static_cast<std::size_t>(between(0, 2))];
+            const int action = random.percentile();
+            const std::string part = parts[static_cast<std::size_t>(random.between(0, 2))];
             const std::string id = "op-" + std::to_string(run) + "-" + std::to_string(next);
             if (action < 50) {
                 Json payload;
-                switch (between(0, 6)) {
+                switch (random.between(0, 6)) {
                     case 0:
-                        payload = stockPayload(id, "stock_receipt", part, between(1, 5));
+                        payload = stockPayload(id, "stock_receipt", part, random.between(1, 5));
                         break;
                     case 1:
-                        payload = stockPayload(id, "stock_writeoff", part, between(1, deskStock(part)));
+                        payload = stockPayload(id, "stock_writeoff", part, random.between(1, deskStock(part)));
                         break;
                     case 2: {
-                        const std::int64_t quantity = between(1, std::min<std::int64_t>(deskStock(part), 3));
+                        const std::int64_t quantity = random.between(1, std::min<std::int64_t>(deskStock(part), 3));
                         payload = salePayload(id, part, quantity, quantity * 15000);
                         break;
                     }
                     case 3:
-                        payload = transferPayload(id, part, "pz", between(1, deskStock(part)));
+                        payload = transferPayload(id, part, "pz", random.between(1, deskStock(part)));
                         break;
                     case 4:
-                        payload = cashPayload(id, "cash_income", between(1000, 50000));
+                        payload = cashPayload(id, "cash_income", random.between(1000, 50000));
                         break;
                     case 5:
-                        payload = cashPayload(id, "cash_expense", -between(1, deskDrawer()));
+                        payload = cashPayload(id, "cash_expense", -random.between(1, deskDrawer()));
                         break;
                     default:
                         payload = cashPayload(id, "cash_encashment", -deskDrawer());
@@ -481,7 +421,7 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
                 }
             } else if (action < 72) {
                 ++counts.pushes;
-                if (!push(static_cast<int>(between(1, 6)))) ++counts.failedPushes;
+                if (!push(static_cast<int>(random.between(1, 6)))) ++counts.failedPushes;
             } else if (action < 84) {
                 ++counts.pulls;
                 pull();
@@ -490,32 +430,26 @@ TEST_P(OrderedDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndThe
                 reopen(folder);
             } else {
                 // Killed after a claim, before or after the server handled
-                // the batch: the events stay Sending until their lease ends.
-                const std::vector<OutboxEventRecord> claimed =
-                    outbox->claimOutboxBatch(false, static_cast<int>(between(1, 4)), GetParam());
-                if (chance(50)) {
-                    for (const OutboxEventRecord& event : claimed) model->apply(event.entity_id, event.payload);
+                // the batch.
+                const int count = static_cast<int>(random.between(1, 4));
+                if (random.chance(50)) {
+                    killAfterClaim(folder, GetParam(), count, [this](const std::vector<OutboxEventRecord>& claimed) {
+                        for (const OutboxEventRecord& event : claimed) {
+                            model->apply(event.entity_id, event.payload);
+                        }
+                    });
                     ++counts.killsAfterServer;
                 } else {
+                    killAfterClaim(folder, GetParam(), count);
                     ++counts.killsAfterClaim;
                 }
-                reopen(folder);
             }
-            clock.advance(std::chrono::milliseconds(between(0, 12000)));
+            clock.advance(std::chrono::milliseconds(random.between(0, 12000)));
         }
 
         // The server heals; the desk delivers and pulls until all is settled.
         model->install();
-        for (int round = 0; round < 40; ++round) {
-            clock.advance(6min);  // past every lease and retry time
-            push();
-            pull();
-            if (unsettledEvents() == 0 && outbox->listOpenReconciliationTasks().empty() &&
-                !meta(kRefusedRowsToRereadKey)) {
-                break;
-            }
-        }
-        ASSERT_TRUE(pull());
+        ASSERT_TRUE(settleQueue());
 
         ASSERT_EQ(unsettledEvents(), 0);
         std::vector<std::int64_t> appliedSequences;

@@ -1,7 +1,9 @@
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 
 #include "cache/lists/cash_drawer_snapshot_store.h"
+#include "cash/shifts/checks/cash_command_checks.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -55,7 +57,12 @@ CashDrawerSnapshot resolveFetchedDrawerSnapshot(EntityCacheStore& store, SqliteD
     std::optional<CashDrawerSnapshot> kept = readPendingOptimisticDrawerSnapshot(db, fetched.point_id);
     if (!kept) {
         std::optional<CashDrawerSnapshot> stored = readCashDrawerSnapshotCache(db, fetched.point_id);
-        if (stored && isStoredDrawerSnapshotNotOlder(*stored, fetched)) kept = std::move(stored);
+        // While a cash event of the point is out with its fate unknown, the
+        // stored drawer stays the chain's base: the fetched one may hold the
+        // event already, and the chain would count it twice.
+        const bool basisKept =
+            stored && hasServerDrawerBasis(*stored) && hasSentUnsettledCashEvent(db, fetched.point_id);
+        if (stored && (basisKept || isStoredDrawerSnapshotNotOlder(*stored, fetched))) kept = std::move(stored);
     }
     const CashDrawerSnapshot result = kept ? *kept : fetched;
     requireSnapshotOpenShiftCached(db, result);

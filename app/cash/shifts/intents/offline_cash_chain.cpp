@@ -8,6 +8,7 @@
 #include "cash/shifts/checks/cash_drawer_effect.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/contract_readers.h"
@@ -22,20 +23,6 @@ namespace nurv {
 
 namespace {
 
-// Looked up by view: most member names here are too long for a short string.
-const Json& chainMember(const Json& object, std::string_view key) {
-    static const Json kNull;
-    const Json* found = findMember(object, key);
-    return found == nullptr ? kNull : *found;
-}
-
-std::string chainWord(const Json& object, std::string_view key) {
-    const Json& value = chainMember(object, key);
-    if (value.is_null()) return {};
-    if (value.is_string()) return toLowerText(trimmedView(value.get_ref<const std::string&>()));
-    return toLowerText(trimmedView(jsonTextForm(value)));
-}
-
 std::optional<std::int64_t> chainVersion(const Json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_number_integer()) return value.get<std::int64_t>();
@@ -47,59 +34,7 @@ std::optional<std::int64_t> chainVersion(const Json& value) {
     return parsed;
 }
 
-// A column's text read in place: a text column without a copy, any other
-// value in its JSON text form; empty for null.
-std::string chainColumnWord(const SqliteStatement& row, int index) {
-    if (row.columnIsNull(index)) return {};
-    if (row.columnIsText(index)) return toLowerText(trimmedView(row.columnText(index)));
-    return toLowerText(trimmedView(jsonTextForm(row.columnValue(index))));
-}
-
-// The payload column as an object, parsed straight from the statement's
-// text; an empty object for null, a decoding error or a value that is no
-// object (as decodeJsonObjectOrEmpty answers).
-Json chainPayload(const SqliteStatement& row, int index) {
-    if (row.columnIsNull(index)) return Json::object();
-    std::optional<Json> parsed = row.columnIsText(index) ? tryParseJson(row.columnText(index))
-                                                         : tryParseJson(jsonTextForm(row.columnValue(index)));
-    if (parsed && parsed->is_object()) return std::move(*parsed);
-    return Json::object();
-}
-
 }  // namespace
-
-double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId) {
-    if (!isLowercaseUuidText(operationId)) return 0;
-    std::int64_t sum = 0;
-    for (const char* name : {"receive", "return"}) {
-        const std::string rowId = nameBasedCashUuid(operationId, std::string("rental-deposit-cash:") + name);
-        const Json stored = db.queryValue(
-            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'cash_operations' AND entity_id = ? AND "
-            "operation <> 'delete' LIMIT 1",
-            {rowId});
-        if (stored.is_null()) continue;
-        const Json payload = decodeJsonObjectOrEmpty(jsonTextForm(stored));
-        Json method = chainMember(payload, "payment_method");
-        if (method.is_null() || trimText(jsonTextForm(method)).empty())
-            method = chainMember(payload, "payment_type_display");
-        if (normalizeSalePaymentMethod(method) != "cash") continue;
-        const double amount = parseLenientDecimal(chainMember(payload, "amount")).value_or(0);
-        sum += cashAmountKopecks(std::string(name) == "receive" ? amount : -amount);
-    }
-    return cashKopecksToRoubles(sum);
-}
-
-std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
-                               const Json& payload) {
-    const std::string own = chainWord(payload, "point_id");
-    if (!own.empty()) return own;
-    if (entityId.empty()) return {};
-    const Json stored =
-        db.queryValue("SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? LIMIT 1",
-                      {entityType, entityId});
-    if (stored.is_null()) return {};
-    return chainWord(decodeJsonObjectOrEmpty(jsonTextForm(stored)), "point_id");
-}
 
 OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
                                          const std::string& pointId) {
@@ -112,35 +47,20 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     std::int64_t pending = 0;
     chain.baseExpectedAmount = snapshot.current_amount;
     bool anchored = false;
-    const bool outboxExists = !db.queryValue(
-                                     "SELECT name FROM sqlite_master WHERE type = 'table' AND name = "
-                                     "'next_outbox_events' LIMIT 1")
-                                   .is_null();
-    if (!outboxExists) return chain;
+    if (!hasOutboxEventsTable(db)) return chain;
     const std::string point = toLowerText(trimText(pointId));
     // Read by column from the statement: a long chain is read without a
     // JSON object per row. Only cash rows and business operations can move
     // the drawer, so the payloads of other events (rentals, clients, …) are
     // neither read nor decoded; every such type name contains "operations".
     db.forEachStatementRow(
-        "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', "
-        "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') AND entity_type LIKE "
-        "'%operations%' ORDER BY local_sequence ASC",
-        {}, [&](const SqliteStatement& row) {
+        std::string(kUndeliveredCashEventsQuery) + " ORDER BY local_sequence ASC", {}, [&](const SqliteStatement& row) {
             const Json payload = chainPayload(row, 3);
             const std::string type = chainColumnWord(row, 1);
-            const std::string id = chainColumnWord(row, 2);
-            if (outboxEventPointId(db, id, type, payload) != point) return;
-            CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
-            if (type == "business_operations") {
-                const double deposit = rentalDepositCashDelta(db, id);
-                if (cashAmountKopecks(deposit) != 0) {
-                    effect.affectsDrawer = true;
-                    effect.cashDelta =
-                        cashKopecksToRoubles(cashAmountKopecks(effect.cashDelta) + cashAmountKopecks(deposit));
-                }
-            }
-            if (!effect.affectsDrawer) return;
+            const std::optional<CashDrawerEffect> moved =
+                undeliveredEventDrawerEffect(db, point, type, chainColumnWord(row, 2), payload);
+            if (!moved) return;
+            const CashDrawerEffect& effect = *moved;
             if (effect.needsServerReread) {
                 throw StateError(
                     "Изменение или удаление старой кассовой записи не включается в офлайн-цепочку. Сначала "

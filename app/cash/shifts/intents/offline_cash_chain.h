@@ -7,6 +7,7 @@
 #include "cache/lists/cash_drawer_snapshot.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/rental_point.h"
+#include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <cstdint>
@@ -26,12 +27,6 @@ struct OfflineCashChain {
 
 OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
                                          const std::string& pointId);
-// The cash a business operation took (+) or gave back (−) as a rental
-// deposit, from its two name-based cash rows.
-double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId);
-// The payload's point, else the point of the cached row of the entity.
-std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
-                               const Json& payload);
 
 // The point's stored server drawer projected over its offline chain, in one
 // transaction; refused without a usable stored snapshot.

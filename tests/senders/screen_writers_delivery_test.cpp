@@ -1,0 +1,670 @@
+// The desk's own writers, the functions the screens call, against the
+// stand-in's organisation through a failing server, on both submit
+// transports: a cashier at the seed's first point takes incomes, expenses
+// and encashments of the whole till, closes and opens the shift, receives,
+// writes off and moves parts, sells parts and used bikes, in a random
+// order, while the server answers 500s and loses answers it handled and the
+// desk is killed between the steps (some right after a claim, some after
+// the server handled the claimed events). Then, with the server healthy,
+// the desk delivers and pulls until its queue is settled: every
+// acknowledged operation was applied once, the applied ones in the order
+// they were made, a refused one is refused locally too, and the desk's
+// drawer, cash rows, stock, shifts and bikes equal the server's. The
+// refusals are counted by reason: an encashment of the whole till the desk
+// showed is refused when the stored drawer it rests on is older than an
+// operation confirmed since (a drawer read is not taken while a later
+// send's fate is unknown).
+// NURV_SCREEN_WRITERS_RUNS and _STEPS make a longer run, _SEED another.
+
+#include "standin_cash_drawer.h"
+
+#include "cache/lists/cached_repair_lists.h"
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/records/inventory_availability.h"
+#include "cash/shifts/drawer/cash_drawer_fetch.h"
+#include "cash/shifts/intents/cash_command_intent.h"
+#include "cash/shifts/intents/cash_shift_close_command.h"
+#include "cash/shifts/intents/cash_shift_open_command.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
+#include "cash/shifts/writes/encashment_write.h"
+#include "cash/shifts/writes/record_cash_operation.h"
+#include "core/net/backend_config.h"
+#include "rentals/operations/close/build_rental_close_operation.h"
+#include "rentals/operations/scope/point_open_shifts.h"
+#include "rentals/operations/scope/rental_command_scope.h"
+#include "rentals/operations/scope/require_open_shift_for_action.h"
+#include "rentals/operations/store/business_operation_store.h"
+#include "repairs/operations/prepayment/record_repair_prepayment.h"
+#include "shop/sale/shop_sale_intents.h"
+#include "shop/sale/shop_sale_operation.h"
+#include "stock/operations/stock_operations.h"
+#include "stock/transfer/stock_transfers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "failing_standin.h"
+#include "outbox_delivery_fixture.h"
+
+namespace nurv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FailingStandin;
+
+const char* const kPoint = "5eed0001-0000-4000-8000-000000000001";
+const char* const kOtherPoint = "5eed0001-0000-4000-8000-000000000002";
+const char* const kCashierEmployee = "5eed0002-0000-4000-8000-000000000002";
+
+std::int64_t kopecks(double amount) { return std::llround(amount * 100.0); }
+
+// What the run did, by writer and in all.
+struct RunCounts {
+    std::map<std::string, int> staged;
+    std::map<std::string, int> declined;
+    std::map<std::string, std::map<std::string, int>> declineReasons;
+    int pushes = 0;
+    int failedPushes = 0;
+    int pulls = 0;
+    int drawerReads = 0;
+    int kills = 0;
+    int killsAfterClaim = 0;
+    int killsAfterServer = 0;
+    int applied = 0;
+    int refused = 0;
+    std::map<std::string, int> refusedBy;
+    int duplicates = 0;
+    int outOfOrder = 0;
+};
+
+// The writers write() chooses from, by number: 0 and 1 an income, 2 an
+// expense, 3 an encashment, 4 to 6 a receipt, a write-off and a transfer,
+// 7 and 8 a shop sale, 9 a used bike's, 10 and 11 a rental's close, 12 a
+// repair's prepayment, 13 the shift's close or opening.
+constexpr int kWriters = 14;
+constexpr int kEncashmentWriter = 3;
+constexpr int kShiftWriter = 13;
+
+class ScreenWritersDeliveryTest : public testing::OutboxDeliveryTest,
+                                  public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        // The seed's own day, so its open shift is today's.
+        clock.setNow(*Instant::parseIso8601("2026-06-01T09:00:00Z"));
+        OutboxDeliveryTest::SetUp();
+    }
+    void TearDown() override {
+        closeDelivery();
+        standin.reset();
+        OutboxDeliveryTest::TearDown();
+    }
+    void openDesk() override {
+        // The cashier's device, over the fixture's own at every start.
+        if (device) sessions->writeDeviceSession(*device);
+        operations = std::make_unique<BusinessOperationStore>(
+            *database, [] { return std::optional<std::string>("u-kassir"); }, []() -> QCoro::Task<void> { co_return; },
+            clock);
+        drawers = std::make_unique<CashDrawerFetcher>(*cache, *api, [this] { return sessions->loadDeviceSession(); });
+    }
+    void closeDesk() override {
+        drawers.reset();
+        operations.reset();
+    }
+
+    // A fresh desk in `folder` over a fresh stand-in: the cashier's device
+    // registered, the desk's cache and drawer read from the healthy server.
+    void startRun(const std::filesystem::path& folder) {
+        reopen(folder);
+        server.clearRequests();
+        standin = std::make_unique<FailingStandin>(server, clock, folder, clock.now());
+        const auto [deviceId, deviceKey] = standin->registerDevice("kassir");
+        device.emplace();
+        device->deviceId = deviceId;
+        device->deviceKey = deviceKey;
+        device->pointId = kPoint;
+        device->ownerUserId = "u-kassir";
+        sessions->writeDeviceSession(*device);
+        standin->install(GetParam());
+        ASSERT_TRUE(pull());
+        EntityCacheListReader reader(*cache);
+        const RentalPointsByExternalId points = reader.mapCachedPointsById();
+        point = points.at(kPoint);
+        otherPoint = points.at(kOtherPoint);
+        cashier = reader.mapCachedEmployeesById(points).at(kCashierEmployee);
+        login = LoginRecord{2, "kassir", cashier.name, "employee", cashier.id, std::nullopt, ""};
+        ASSERT_TRUE(readDrawer(true));
+    }
+
+    // The point's drawer read from the server as the cash screen reads it.
+    bool readDrawer(bool force = false) {
+        CashDrawerFetchOptions options;
+        options.force = force;
+        options.attempts = 1;
+        return finishes(drawers->fetchCashDrawerSnapshot(point, options));
+    }
+    // The till as the desk knows it: the server's drawer projected over the
+    // desk's chain of operations not yet applied.
+    CashDrawerSnapshot till() { return readServerDrawerForCommand(*cache, point); }
+    std::vector<EmployeeShiftRecord> openShifts() {
+        return openCashShiftsOf(BackendKind::next, {}, *cache, EntityCacheListReader(*cache).listCachedRentalPoints(),
+                                point);
+    }
+    // The screens' gate of a money action: an open shift of the point that
+    // is still usable; a refusal is thrown as the screen shows it.
+    void requireOpenShift(const std::string& words) {
+        OpenShiftRequirementContext context;
+        context.login = &login;
+        const EmployeeRecord acting = cashier;
+        context.resolveActingEmployee = [acting]() -> QCoro::Task<std::optional<EmployeeRecord>> { co_return acting; };
+        context.employeeBindingMissingMessage = [] { return std::string("Аккаунт не привязан к сотруднику."); };
+        context.workspaceShifts = [this] { return openShifts(); };
+        std::string shown;
+        context.showOperationError = [&shown](std::string title, std::string text) { shown = title + ": " + text; };
+        context.clock = &clock;
+        if (!testing::runTask(requireOpenShiftForAction(&context, point, words))) throw StateError(shown);
+    }
+    // The shift a money operation of the cashier at the point takes.
+    std::optional<EmployeeShiftRecord> usableShift() {
+        RentalResponsibleContext context;
+        context.login = &login;
+        const EmployeeRecord acting = cashier;
+        context.findEmployeeForCurrentUser = [acting] { return std::optional<EmployeeRecord>(acting); };
+        context.isPointInUserScope = [](const RentalPoint& at) { return at.external_id == kPoint; };
+        context.clock = &clock;
+        return usableShiftOfPoint(context, openShifts(), point);
+    }
+    std::vector<PartStockRecord> parts(const RentalPoint& at) {
+        return EntityCacheListReader(*cache).listCachedParts(at);
+    }
+
+    CashOperationInput cashInput(double amount, const std::string& category) {
+        CashOperationInput input;
+        input.login = &login;
+        input.category = category;
+        input.employee = cashier;
+        input.amount = amount;
+        input.paymentType = "Наличные";
+        input.point = point;
+        return input;
+    }
+    ShopSaleRecordInputs cashSale(double amount, const std::string& title) {
+        ShopSaleRecordInputs in;
+        in.actor = &login;
+        in.employee = cashier;
+        in.operationId = newShopSaleIdentity().operationId;
+        in.paymentLabel = "Наличные";
+        in.point = point;
+        in.shift = usableShift();
+        in.incomeLines = {SaleIncomeLine{title, amount, "Продажа"}};
+        return in;
+    }
+    // The sale as the shop's dialog records it: the operation, then the
+    // acknowledgement of its intent once it is shown.
+    void recordSale(ShopSaleRecordInputs in) {
+        const std::string id = in.operationId;
+        testing::runTask(recordShopSale(operations.get(), std::move(in)));
+        acknowledgeShopSaleIntent(*operations, id);
+    }
+    // The shift's close with the counted cash equal to the till, or its
+    // opening with the till as counted, as the cash screen stages them
+    // after settling the earlier cash commands.
+    void closeOrOpenShift(std::string& kind) {
+        pruneSettledCashCommandIntents(*cache, kPoint);
+        const CashDrawerSnapshot drawer = till();
+        if (drawer.open_shift_id) {
+            kind = "cash_shift_close";
+            CashShiftCloseInput in;
+            in.decision = "matches";
+            in.drawer = drawer;
+            in.employee = cashier;
+            in.at = clock.now();
+            in.operationId = newBusinessOperationUuid();
+            in.countedAmount = drawer.current_amount;
+            in.point = point;
+            in.shiftId = *drawer.open_shift_id;
+            buildCashShiftCloseCommand(*operations, in);
+        } else {
+            kind = "cash_shift_open";
+            CashShiftOpenInput in;
+            in.decision = "matches";
+            in.drawer = drawer;
+            in.employee = cashier;
+            in.at = clock.now();
+            in.operationId = newBusinessOperationUuid();
+            in.point = point;
+            in.shiftId = newBusinessOperationUuid();
+            in.actorName = cashier.name;
+            buildCashShiftOpenCommand(*operations, in);
+        }
+    }
+
+    // An active rental of the point closed an hour late: each running item
+    // 100 ₽ dearer, the difference taken in cash.
+    void closeRental(testing::RunRandom& random) {
+        const std::vector<Json> active = db().query(
+            "SELECT entity_id, revision FROM next_entity_cache WHERE entity_type = 'rentals' AND operation <> 'delete' "
+            "AND json_extract(payload_json, '$.status') = 'active' AND json_extract(payload_json, '$.point_id') = ? "
+            "ORDER BY entity_id",
+            {kPoint});
+        if (active.empty()) throw StateError("нет активных прокатов");
+        const Json& rental =
+            active[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(active.size()) - 1))];
+        RentalCloseInputs in;
+        in.login = &login;
+        in.employee = cashier;
+        in.point = point;
+        in.shift = usableShift();
+        in.rentalId = rental["entity_id"].get<std::string>();
+        in.expectedRevision = rental["revision"].get<std::int64_t>();
+        double extra = 0;
+        for (const Json& item :
+             db().query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'rental_items' AND "
+                        "operation <> 'delete' AND json_extract(payload_json, '$.rental_id') = ? AND "
+                        "json_extract(payload_json, '$.status') = 'active' ORDER BY entity_id",
+                        {in.rentalId})) {
+            const Json payload = Json::parse(item["payload_json"].get<std::string>());
+            in.items.push_back(
+                RentalItemPriceLine{item["entity_id"].get<std::string>(), payload.value("bike_id", std::string()),
+                                    payload.value("price", 0.0) + 100, std::nullopt, std::nullopt, std::nullopt});
+            extra += 100;
+        }
+        in.cashEntries = {CashEntryDraft{std::nullopt, extra, "cash", "Прокат", ""}};
+        in.occurredAt = clock.now();
+        in.priceAdjustmentReason = "Просрочка";
+        testing::runTask(buildRentalCloseOperation(operations.get(), std::move(in)));
+    }
+    // 100 ₽ in cash towards a repair of the point not yet issued.
+    void prepayRepair(testing::RunRandom& random) {
+        std::vector<RepairRecord> open;
+        for (const RepairRecord& repair : listCachedRepairs(EntityCacheListReader(*cache), point)) {
+            if (repair.status != "issued" && repair.status != "cancelled" && repair.price - repair.paid_amount >= 100) {
+                open.push_back(repair);
+            }
+        }
+        if (open.empty()) throw StateError("нет ремонтов");
+        RepairPrepaymentInputs in;
+        in.login = &login;
+        in.master = cashier;
+        in.occurredAt = clock.now();
+        in.operationId = newBusinessOperationUuid();
+        in.method = "cash";
+        in.amount = 100;
+        in.point = point;
+        in.repair = open[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(open.size()) - 1))];
+        in.shift = usableShift();
+        recordRepairPrepayment(*operations, in);
+    }
+
+    // One operation of a random writer; `kind` is set before it is written.
+    void write(testing::RunRandom& random, std::string& kind, int writer = -1) {
+        if (writer < 0) writer = static_cast<int>(random.between(0, kWriters - 1));
+        const std::vector<PartStockRecord> stock = parts(point);
+        const PartStockRecord part =
+            stock[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(stock.size()) - 1))];
+        const std::int64_t held = part.quantity;
+        switch (writer) {
+            case 0:
+            case 1:
+                kind = "cash_income";
+                requireOpenShift("принять деньги");
+                recordCashIncome(*operations, cashInput(static_cast<double>(random.between(1, 400)) * 10, "Прочее"));
+                break;
+            case 2:
+                kind = "cash_expense";
+                requireOpenShift("провести расход");
+                recordCashExpense(*operations,
+                                  cashInput(static_cast<double>(random.between(
+                                                1, std::max<std::int64_t>(1, kopecks(till().current_amount) / 100))),
+                                            "Хозяйственные"));
+                break;
+            case 3: {
+                kind = "encashment";
+                requireOpenShift("провести инкассацию");
+                EncashmentInput in;
+                in.login = &login;
+                in.amount = till().current_amount;  // the whole till
+                in.taker = cashier;
+                in.hander = cashier;
+                in.point = point;
+                if (!(in.amount > 0)) throw StateError("касса пуста");
+                writeEncashment(EncashmentTarget{operations.get(), nullptr, ""}, clock, in);
+                break;
+            }
+            case 4:
+                kind = "stock_receipt";
+                stageStockReceipt(*operations, "", {StockLineSelection{part, random.between(1, 5)}}, clock.now(),
+                                  newBusinessOperationUuid(), point, "Поставка");
+                break;
+            case 5:
+                kind = "stock_writeoff";
+                stageStockWriteOff(*operations, "",
+                                   {StockLineSelection{part, random.between(1, std::max<std::int64_t>(1, held))}},
+                                   clock.now(), newBusinessOperationUuid(), point, "Брак");
+                break;
+            case 6: {
+                kind = "stock_transfer";
+                std::optional<PartStockRecord> card;
+                for (const PartStockRecord& there : parts(otherPoint)) {
+                    if (there.name == part.name) card = there;
+                }
+                recordStockTransfer(*operations, "", card, clock.now(), newBusinessOperationUuid(),
+                                    random.between(1, std::max<std::int64_t>(1, held)), "Перемещение", part, point,
+                                    otherPoint);
+                break;
+            }
+            case 7:
+            case 8: {
+                kind = "shop_sale";
+                requireOpenShift("продать товар");
+                const std::int64_t quantity =
+                    random.between(1, std::max<std::int64_t>(1, std::min<std::int64_t>(held, 3)));
+                ShopSaleRecordInputs in = cashSale(static_cast<double>(quantity) * 150, "Магазин: запчасти");
+                SaleStockLine line;
+                line.part = part;
+                line.quantity = quantity;
+                in.stockLines = {line};
+                recordSale(std::move(in));
+                break;
+            }
+            case 9: {
+                kind = "used_bike_sale";
+                requireOpenShift("продать велосипед");
+                std::vector<InventoryItemRecord> free;
+                for (const InventoryItemRecord& bike : EntityCacheListReader(*cache).listCachedBikes(point)) {
+                    if (isInventoryItemAvailable(bike)) free.push_back(bike);
+                }
+                if (free.empty()) throw StateError("нет свободных велосипедов");
+                ShopSaleRecordInputs in = cashSale(300, "Магазин: велосипеды");
+                in.usedBike =
+                    free[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(free.size()) - 1))];
+                recordSale(std::move(in));
+                break;
+            }
+            case 10:
+            case 11:
+                kind = "rental_close";
+                requireOpenShift("закрыть прокат");
+                closeRental(random);
+                break;
+            case 12:
+                kind = "repair_prepayment";
+                requireOpenShift("принять предоплату");
+                prepayRepair(random);
+                break;
+            default:
+                closeOrOpenShift(kind);
+                break;
+        }
+    }
+
+    // The outbox's event ids by their place in the local order.
+    std::map<std::string, std::int64_t> localOrder() {
+        std::map<std::string, std::int64_t> order;
+        for (const Json& row : db().query("SELECT event_id, local_sequence FROM next_outbox_events")) {
+            order[row["event_id"].get<std::string>()] = row["local_sequence"].get<std::int64_t>();
+        }
+        return order;
+    }
+
+    // Live rows of a type by id, as `read` gives each payload.
+    template <typename T>
+    std::map<std::string, T> deskRows(const std::string& type, const std::function<T(const Json&)>& read) {
+        std::map<std::string, T> rows;
+        for (const Json& row : db().query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? "
+                                          "AND operation <> 'delete'",
+                                          {type})) {
+            rows[row["entity_id"].get<std::string>()] = read(Json::parse(row["payload_json"].get<std::string>()));
+        }
+        return rows;
+    }
+    template <typename T>
+    std::map<std::string, T> serverRows(const std::string& type, const std::function<T(const Json&)>& read) {
+        std::map<std::string, T> rows;
+        for (const Json& row : standin->state().liveTables({type}).value(type, Json::array())) {
+            rows[row.at("id").get<std::string>()] = read(row);
+        }
+        return rows;
+    }
+
+    std::unique_ptr<FailingStandin> standin;
+    std::optional<DeviceSession> device;
+    std::unique_ptr<BusinessOperationStore> operations;
+    std::unique_ptr<CashDrawerFetcher> drawers;
+    RentalPoint point;
+    RentalPoint otherPoint;
+    EmployeeRecord cashier;
+    LoginRecord login;
+};
+
+TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrderAndTheDeskEndsEqualToTheServer) {
+    const int runs = testing::environmentNumber("NURV_SCREEN_WRITERS_RUNS", 3);
+    const int steps = testing::environmentNumber("NURV_SCREEN_WRITERS_STEPS", 100);
+    const unsigned seed0 = static_cast<unsigned>(testing::environmentNumber("NURV_SCREEN_WRITERS_SEED", 20270102));
+    RunCounts counts;
+    int serverErrors = 0;
+    int lostAnswers = 0;
+    for (int run = 0; run < runs; ++run) {
+        const unsigned seed = seed0 + static_cast<unsigned>(run) * 7919u + (GetParam() == "legacy_sync" ? 1u : 0u);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        testing::RunRandom random(seed);
+        const std::filesystem::path folder = tempDir() / ("run-" + std::to_string(run));
+        startRun(folder);
+        if (HasFatalFailure()) return;
+        const testing::RandomFailureCounts before = server.randomFailureCounts();
+        testing::RandomFailures failures;
+        failures.seed = seed;
+        failures.serverErrorPercent = 20;
+        failures.dropAfterHandlingPercent = 15;
+        standin->install(GetParam(), failures);
+
+        for (int step = 0; step < steps; ++step) {
+            const int action = random.percentile();
+            if (action < 50) {
+                std::string kind;
+                try {
+                    write(random, kind);
+                    ++counts.staged[kind];
+                } catch (const std::exception& refused) {
+                    // The writer refused it as the screen would show it.
+                    if (kind.empty()) kind = "(before its kind)";
+                    ++counts.declined[kind];
+                    ++counts.declineReasons[kind][refused.what()];
+                }
+            } else if (action < 76) {
+                // A sync run as the shell makes it: the push, the pull and
+                // the drawer's refresh.
+                ++counts.pushes;
+                if (!push(static_cast<int>(random.between(1, 6)))) ++counts.failedPushes;
+                ++counts.pulls;
+                pull();
+                ++counts.drawerReads;
+                readDrawer();
+            } else if (action < 86) {
+                ++counts.pulls;
+                pull();
+            } else if (action < 94) {
+                ++counts.kills;
+                reopen(folder);
+            } else {
+                const int count = static_cast<int>(random.between(1, 4));
+                if (random.chance(50)) {
+                    killAfterClaim(folder, GetParam(), count, [this](const std::vector<OutboxEventRecord>& claimed) {
+                        standin->handle(claimed, GetParam());
+                    });
+                    ++counts.killsAfterServer;
+                } else {
+                    killAfterClaim(folder, GetParam(), count);
+                    ++counts.killsAfterClaim;
+                }
+            }
+            clock.advance(std::chrono::milliseconds(random.between(0, 12000)));
+        }
+
+        // The server heals; the desk delivers and pulls until all is
+        // settled, then reads its drawer again.
+        serverErrors += server.randomFailureCounts().serverErrors - before.serverErrors;
+        lostAnswers += server.randomFailureCounts().droppedAfterHandling - before.droppedAfterHandling;
+        standin->install(GetParam());
+        ASSERT_TRUE(settleQueue());
+        ASSERT_TRUE(readDrawer(true));
+        ASSERT_EQ(unsettledEvents(), 0);
+
+        // Applied once, in the local order; acknowledged exactly when applied.
+        const std::map<std::string, std::int64_t> order = localOrder();
+        std::set<std::string> applied;
+        std::int64_t last = 0;
+        for (const std::string& eventId : standin->applied()) {
+            EXPECT_TRUE(applied.insert(eventId).second) << eventId << " was applied twice";
+            ASSERT_EQ(order.count(eventId), 1u) << eventId;
+            if (order.at(eventId) < last) ++counts.outOfOrder;
+            last = std::max(last, order.at(eventId));
+        }
+        for (const Json& row : db().query("SELECT event_id, entity_type, status FROM next_outbox_events")) {
+            const std::string eventId = row["event_id"].get<std::string>();
+            EXPECT_EQ(row["status"] == "Applied", applied.count(eventId) > 0)
+                << row["entity_type"].get<std::string>() << " " << eventId << " is " << row["status"];
+        }
+        // A refusal goes back to the server's state (the desk ends equal to
+        // it below); what the server refused is counted by its reason.
+        for (const FailingStandin::Refusal& refusal : standin->refused()) {
+            EXPECT_EQ(db().queryValue("SELECT status FROM next_outbox_events WHERE event_id = ?", {refusal.eventId}),
+                      "Rejected")
+                << refusal.eventId;
+            ++counts.refusedBy[refusal.code];
+        }
+        counts.applied += static_cast<int>(applied.size());
+        counts.refused += static_cast<int>(standin->refused().size());
+        counts.duplicates += standin->duplicates();
+
+        // The desk's drawer, cash rows, stock, shifts and bikes equal the server's.
+        const standin::CashDrawerReading drawer = standin::readCashDrawer(standin->state(), kPoint);
+        const CashDrawerSnapshot deskDrawer = till();
+        EXPECT_EQ(kopecks(deskDrawer.current_amount), kopecks(drawer.currentAmount));
+        const std::optional<standin::StoredEntity> serverShift = standin::openShiftOf(standin->state(), kPoint);
+        EXPECT_EQ(deskDrawer.open_shift_id.value_or(""), serverShift ? serverShift->id : std::string());
+        const std::function<std::int64_t(const Json&)> movement = [](const Json& row) {
+            return kopecks(standin::drawerCashMovement(row).value_or(0.0));
+        };
+        EXPECT_EQ(deskRows("cash_operations", movement), serverRows("cash_operations", movement));
+        const std::function<std::int64_t(const Json&)> quantity = [](const Json& row) {
+            return std::llround(cachedStockQuantity(row));
+        };
+        EXPECT_EQ(deskRows("parts", quantity), serverRows("parts", quantity));
+        const std::function<std::string(const Json&)> status = [](const Json& row) {
+            return row.value("status", std::string());
+        };
+        EXPECT_EQ(deskRows("cash_shifts", status), serverRows("cash_shifts", status));
+        EXPECT_EQ(deskRows("bikes", status), serverRows("bikes", status));
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(counts.outOfOrder, 0) << "the server applied operations out of their local order";
+
+    std::string byKind;
+    for (const auto& [kind, staged] : counts.staged) byKind += " " + kind + " " + std::to_string(staged);
+    std::string refusedBy;
+    for (const auto& [code, times] : counts.refusedBy) refusedBy += " " + code + " " + std::to_string(times);
+    std::string declined;
+    for (const auto& [kind, times] : counts.declined) {
+        declined += " " + kind + " " + std::to_string(times) + " (";
+        for (const auto& [reason, seen] : counts.declineReasons[kind]) {
+            declined += std::to_string(seen) + " «" + reason + "» ";
+        }
+        declined += ")";
+    }
+    std::printf(
+        "[screen writers %s] runs %d, steps %d; staged by kind:%s; declined by the writers:%s; pushes %d (failed "
+        "%d), pulls %d, drawer reads %d, kills %d (after a claim %d, after the server handled it %d); 500s %d, lost "
+        "answers %d; applied %d, duplicates %d, refused by the server %d (%s), applied out of order %d\n",
+        GetParam().c_str(), runs, steps, byKind.c_str(), declined.c_str(), counts.pushes, counts.failedPushes,
+        counts.pulls, counts.drawerReads, counts.kills + counts.killsAfterClaim + counts.killsAfterServer,
+        counts.killsAfterClaim, counts.killsAfterServer, serverErrors, lostAnswers, counts.applied, counts.duplicates,
+        counts.refused, refusedBy.c_str(), counts.outOfOrder);
+    // Every writer had its operations go through.
+    for (const char* kind :
+         {"cash_income", "cash_expense", "encashment", "stock_receipt", "stock_writeoff", "stock_transfer", "shop_sale",
+          "used_bike_sale", "rental_close", "repair_prepayment", "cash_shift_close", "cash_shift_open"}) {
+        EXPECT_GT(counts.staged[kind], 0) << kind << " was never staged";
+    }
+}
+
+// The pair for every writer: its operation delivered with a 500,
+// then an encashment of the whole till as the desk shows it; once the
+// server is healthy both are applied in their order and the till is right
+// on both sides.
+TEST_P(ScreenWritersDeliveryTest, AnEncashmentOfTheWholeTillAfterAFailedDeliveryOfAnyWriterIsAccepted) {
+    for (int writer = 0; writer < kWriters; ++writer) {
+        if (writer == kEncashmentWriter) continue;  // the pair's second
+        SCOPED_TRACE("writer " + std::to_string(writer));
+        testing::RunRandom random(static_cast<unsigned>(writer));
+        startRun(tempDir() / ("writer-" + std::to_string(writer)));
+        if (HasFatalFailure()) return;
+        std::string kind;
+        write(random, kind, writer);
+        // The shift's close is followed by a new opening, the till to take.
+        if (writer == kShiftWriter) write(random, kind, writer);
+        testing::RandomFailures failing;
+        failing.serverErrorPercent = 100;
+        standin->install(GetParam(), failing);
+        EXPECT_FALSE(push()) << kind;
+        write(random, kind, kEncashmentWriter);
+        standin->install(GetParam());
+        // The next delivery comes before the first one's retry time.
+        push();
+        ASSERT_TRUE(settleQueue());
+        ASSERT_TRUE(readDrawer(true));
+        for (const FailingStandin::Refusal& refusal : standin->refused()) {
+            ADD_FAILURE() << kind << ": the server refused " << refusal.eventId << ": " << refusal.code;
+        }
+        EXPECT_EQ(kopecks(till().current_amount), 0) << kind;
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0) << kind;
+    }
+}
+
+// A till read while an operation's answer is lost: the server holds the
+// operation already and its drawer says so, while the desk still counts it
+// as on its way. The till counts it once, before and after it is settled,
+// and an encashment of all of it is accepted.
+TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperationOnce) {
+    // An income, an expense, a shop sale, a rental's close, a repair's prepayment.
+    for (const int writer : {0, 2, 7, 11, 12}) {
+        SCOPED_TRACE("writer " + std::to_string(writer));
+        testing::RunRandom random(static_cast<unsigned>(writer));
+        startRun(tempDir() / ("lost-" + std::to_string(writer)));
+        if (HasFatalFailure()) return;
+        std::string kind;
+        write(random, kind, writer);
+        testing::RandomFailures losing;
+        losing.dropAfterHandlingPercent = 100;
+        standin->install(GetParam(), losing);
+        EXPECT_FALSE(push()) << kind;
+        standin->install(GetParam());
+        const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount);
+        ASSERT_TRUE(readDrawer(true));
+        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": its answer lost";
+        ASSERT_TRUE(settleQueue());
+        ASSERT_TRUE(readDrawer(true));
+        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": settled";
+        write(random, kind, kEncashmentWriter);
+        ASSERT_TRUE(settleQueue());
+        EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ScreenWritersDeliveryTest, ::testing::Values("operations_v1", "legacy_sync"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param == "operations_v1" ? std::string("OperationsV1")
+                                                                  : std::string("LegacyPush");
+                         });
+
+}  // namespace
+}  // namespace nurv
