@@ -88,13 +88,14 @@ public:
     const std::vector<Refusal>& refused() const { return refused_; }
     int duplicates() const { return duplicates_; }
 
-private:
+    // The seed the state starts from.
     static Json readSeed() {
         std::ifstream stream(NURV_STANDIN_SEED_FILE);
         const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
         return Json::parse(text);
     }
 
+private:
     Json submit(const Json& body) {
         const Json answer = standin::applySubmittedCommands(state_, body, actor_, clock_.now());
         for (const Json& result : answer.at("results")) {

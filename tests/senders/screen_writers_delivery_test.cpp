@@ -21,6 +21,7 @@
 #include "cache/lists/cached_repair_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/records/inventory_availability.h"
+#include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_shift_close_command.h"
@@ -135,6 +136,10 @@ protected:
         sessions->writeDeviceSession(*device);
         standin->install(GetParam());
         ASSERT_TRUE(pull());
+        // The categories and tariffs the stand-in serves, as the desk keeps
+        // them after its sign-in (a seeded rental's close prices by them).
+        db().execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+                     {kInventoryCategoryRegistryKeyV2, FailingStandin::readSeed().at("inventory_categories").dump()});
         EntityCacheListReader reader(*cache);
         const RentalPointsByExternalId points = reader.mapCachedPointsById();
         point = points.at(kPoint);

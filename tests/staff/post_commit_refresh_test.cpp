@@ -9,7 +9,7 @@
 
 #include "support/async_test.h"
 
-#include <coroutine>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -44,35 +44,25 @@ TEST(PostCommitRefreshTest, ANoticeAfterTheReloadOrTheSavedNoteAfterItsFailure) 
     }
 }
 
-// A reload that ends when the case opens it.
-struct ReloadGate {
-    std::coroutine_handle<> waiting;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { waiting = handle; }
-    void await_resume() const noexcept {}
-    void open() { std::exchange(waiting, nullptr).resume(); }
-};
-
 // Two changes committed one after the other whose reloads end in the other
-// order: the later change's notice stays, the earlier one's is only logged.
+// order (the later change is committed and reloaded while the earlier one's
+// reload still runs): the later notice stays, the earlier one is only logged.
 TEST(PostCommitRefreshTest, AnEarlierChangesNoticeNeverCoversALaterOnes) {
     std::vector<std::string> notices;
     std::vector<std::string> logs;
-    ReloadGate first;
-    ReloadGate second;
-    const auto stepsAwaiting = [&](ReloadGate* gate) {
+    const auto stepsReloading = [&](std::function<QCoro::Task<void>()> reload) {
         PostCommitRefreshSteps steps;
-        steps.reload = [gate]() -> QCoro::Task<void> { co_await *gate; };
+        steps.reload = std::move(reload);
         steps.notice = [&](const std::string& text) { notices.push_back(text); };
         steps.log = [&](const std::string& line) { logs.push_back(line); };
         return steps;
     };
-    startRefreshAfterCommit(stepsAwaiting(&first), "booking", "Бронь создана в очереди нового API");
-    startRefreshAfterCommit(stepsAwaiting(&second), "booking", "Бронь выдана в прокат и поставлена в очередь");
-    second.open();
-    testing::spinPending();
-    first.open();
-    testing::spinPending();
+    const auto issueWhileTheCreateReloads = [&]() -> QCoro::Task<void> {
+        co_await refreshAfterCommit(stepsReloading(reloadFine), "booking",
+                                    "Бронь выдана в прокат и поставлена в очередь");
+    };
+    testing::runTask(refreshAfterCommit(stepsReloading(issueWhileTheCreateReloads), "booking",
+                                        "Бронь создана в очереди нового API"));
     EXPECT_EQ(notices, std::vector<std::string>{"Бронь выдана в прокат и поставлена в очередь"});
     EXPECT_EQ(logs, std::vector<std::string>{"booking:post_commit_refresh notice_superseded"});
 

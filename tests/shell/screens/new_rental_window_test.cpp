@@ -541,8 +541,8 @@ TEST_F(NewRentalSigningWindowTest, ClosingTheSignedContractKeepsTheRequestAndIss
 
 // The request kept by "Закрыть" is continued from the rentals list:
 // "Незавершённые договоры" lists it, its row opens the signing dialog on the
-// signed contract, and "Продолжить оформление" stages the rental, which a
-// sync pushes.
+// signed contract, and "Продолжить оформление" stages the rental, which
+// goes out at once.
 TEST_F(NewRentalSigningWindowTest, TheKeptRequestIsContinuedFromTheUnfinishedContractsAndPushed) {
     ASSERT_NO_FATAL_FAILURE(issueAndSign());
     click(dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-dismiss")));
@@ -569,6 +569,13 @@ TEST_F(NewRentalSigningWindowTest, TheKeptRequestIsContinuedFromTheUnfinishedCon
     })) << view->state().statusMessage();
     EXPECT_EQ(signingDialog()->findChild<QLabel*>(QStringLiteral("rental-contract-stage"))->text(),
               QStringLiteral("Договор подписан клиентом"));
+    const std::size_t pushesBefore = server.requestCount("/api/sync/push");
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
     click(signingDialog()->findChild<QPushButton*>(QStringLiteral("rental-contract-continue")));
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Подписанный прокат сохранён локально и ожидает синхронизации.";
@@ -577,18 +584,11 @@ TEST_F(NewRentalSigningWindowTest, TheKeptRequestIsContinuedFromTheUnfinishedCon
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
                    "entity_type='business_operations'"),
               std::vector<std::string>{"rental_create"});
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
-
-    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
-        Json applied = Json::array();
-        const Json body = request.json();
-        for (const Json& event : body["events"]) applied.push_back(event["id"]);
-        return FakeResponse::json(200, Json{{"applied", applied}});
-    });
-    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    settleOnClock(clock, view->runtime().triggers.runManualSync());
-    EXPECT_EQ(server.requestCount("/api/sync/push"), 1U);
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+    // It goes out at once, in one push, with no sync asked for.
+    EXPECT_TRUE(runUntil([this] {
+        return rows("SELECT status FROM next_outbox_events") == std::vector<std::string>{"Applied"};
+    })) << ::testing::PrintToString(rows("SELECT status FROM next_outbox_events"));
+    EXPECT_EQ(server.requestCount("/api/sync/push"), pushesBefore + 1);
     spinPending();
 }
 

@@ -214,8 +214,9 @@ TEST_F(PointsWindowTest, CreateRenameAndRetireOnePointThroughTheSync) {
     ASSERT_EQ(created.size(), 1u);
     const std::string id = created[0].substr(0, created[0].find('|'));
     EXPECT_EQ(created[0], id + "|1|Парк Горького");
-    EXPECT_EQ(rows("SELECT entity_type || '|' || entity_id || '|' || status FROM next_outbox_events"),
-              std::vector<std::string>{"rental_points|" + id + "|Pending"});
+    // Queued (this server's answers come with the sync below).
+    EXPECT_EQ(rows("SELECT entity_type || '|' || entity_id FROM next_outbox_events"),
+              std::vector<std::string>{"rental_points|" + id});
     ASSERT_TRUE(runUntil([&] { return panel() != nullptr && panel()->inputs().points.size() == 2u; }));
     saveShots(QStringLiteral("points_admin"));
     setAppDarkMode(false);

@@ -100,6 +100,9 @@ protected:
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
                 dialog->done(QDialog::Rejected);
         spinPending();
+        // What the case's last action started (a send at once and the
+        // workspace load after it) ends on the window's own clock first.
+        static_cast<void>(runUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }));
         view->runtime().session.preferences = nullptr;
         view->runtime().session.themeChoice = nullptr;
         AppShellViewTest::TearDown();

@@ -677,8 +677,10 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
     amount->setText(QString());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
-    ASSERT_NE(shown<QLabel>(QStringLiteral("encashment-error")), nullptr);
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-error"))->text(), QStringLiteral("Укажите сумму инкассации"));
+    // Refused under the amount itself.
+    ASSERT_NE(shown<QLabel>(QStringLiteral("encashment-amount-error")), nullptr);
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-amount-error"))->text(),
+              QStringLiteral("Укажите сумму инкассации"));
     ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("encashment-dialog"), QStringLiteral("cash_encashment_dialog")));
     amount->setText(QStringLiteral("1500,50"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
@@ -1006,8 +1008,9 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
     EXPECT_EQ(shown<QLabel>(QStringLiteral("expense-point-hint"))->text(),
               QStringLiteral("Расход уменьшит наличные выбранной кассы."));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    // Refused under the amount itself.
     ASSERT_TRUE(runUntil([] {
-        auto* error = shown<QLabel>(QStringLiteral("expense-error"));
+        auto* error = shown<QLabel>(QStringLiteral("expense-amount-error"));
         return error != nullptr && error->text() == QStringLiteral("Укажите сумму расхода");
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
@@ -1547,8 +1550,11 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) 
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(amount->text(), QStringLiteral("0"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
-    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kDepositAmountText; }))
-        << view->state().statusMessage();
+    // Refused under the amount itself.
+    ASSERT_TRUE(runUntil([] {
+        auto* error = shown<QLabel>(QStringLiteral("cash_deposit_amount_error"));
+        return error != nullptr && error->text() == QString::fromUtf8(kDepositAmountText);
+    })) << view->state().statusMessage();
     EXPECT_NE(shown(QStringLiteral("cash_deposit_dialog")), nullptr);
     EXPECT_EQ(count(), "0");
     amount->clear();

@@ -315,7 +315,7 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentTakesNoMoreThanTheTillHold
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
     ASSERT_TRUE(runWhileServed(
         [] {
-            return refusalUnder(QStringLiteral("encashment-dialog"), QStringLiteral("encashment-error"))
+            return refusalUnder(QStringLiteral("encashment-dialog"), QStringLiteral("encashment-amount-error"))
                 .startsWith(QStringLiteral("Инкассация больше, чем наличных в кассе"));
         },
         100))
