@@ -22,6 +22,7 @@
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
+#include "cache/records/projections/stored_inventory_category_registry.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_shift_close_command.h"
@@ -30,11 +31,18 @@
 #include "cash/shifts/writes/encashment_write.h"
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/net/backend_config.h"
+#include "cache/lists/cached_client_lists.h"
+#include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "rentals/operations/close/build_rental_close_operation.h"
+#include "rentals/operations/pricing/compute_rental_item_price.h"
+#include "rentals/operations/rules/rental_payment_plan.h"
 #include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "rentals/screens/submission/rental_submission.h"
+#include "repairs/operations/issue/repair_issue_command.h"
+#include "repairs/operations/issue/repair_issue_intents.h"
 #include "repairs/operations/prepayment/record_repair_prepayment.h"
 #include "shop/sale/shop_sale_intents.h"
 #include "shop/sale/shop_sale_operation.h"
@@ -90,10 +98,11 @@ struct RunCounts {
 // The writers write() chooses from, by number: 0 and 1 an income, 2 an
 // expense, 3 an encashment, 4 to 6 a receipt, a write-off and a transfer,
 // 7 and 8 a shop sale, 9 a used bike's, 10 and 11 a rental's close, 12 a
-// repair's prepayment, 13 the shift's close or opening.
-constexpr int kWriters = 14;
+// repair's prepayment, 13 a rental's issue paid in cash, 14 a repair's
+// issue collecting what is owed in cash, 15 the shift's close or opening.
+constexpr int kWriters = 16;
 constexpr int kEncashmentWriter = 3;
-constexpr int kShiftWriter = 13;
+constexpr int kShiftWriter = 15;
 
 class ScreenWritersDeliveryTest : public testing::OutboxDeliveryTest,
                                   public ::testing::WithParamInterface<std::string> {
@@ -115,8 +124,12 @@ protected:
             *database, [] { return std::optional<std::string>("u-kassir"); }, []() -> QCoro::Task<void> { co_return; },
             clock);
         drawers = std::make_unique<CashDrawerFetcher>(*cache, *api, [this] { return sessions->loadDeviceSession(); });
+        // The categories and their tariffs as the shell holds them once stored.
+        categories = std::make_unique<StoredInventoryCategoryRegistry>(*database);
+        categories->loadStoredInventoryCategories();
     }
     void closeDesk() override {
+        categories.reset();
         drawers.reset();
         operations.reset();
     }
@@ -140,6 +153,7 @@ protected:
         // them after its sign-in (a seeded rental's close prices by them).
         db().execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
                      {kInventoryCategoryRegistryKeyV2, FailingStandin::readSeed().at("inventory_categories").dump()});
+        ASSERT_TRUE(categories->loadStoredInventoryCategories());
         EntityCacheListReader reader(*cache);
         const RentalPointsByExternalId points = reader.mapCachedPointsById();
         point = points.at(kPoint);
@@ -309,6 +323,70 @@ protected:
         recordRepairPrepayment(*operations, in);
     }
 
+    // A new rental of one or two free bikes of the point for an hour, paid
+    // in cash, as the rental form stores it: each bike priced by its
+    // category's tariff, the payment the plan takes.
+    void issueRental(testing::RunRandom& random) {
+        std::vector<InventoryItemRecord> free;
+        for (const InventoryItemRecord& bike : EntityCacheListReader(*cache).listCachedBikes(point)) {
+            if (isInventoryItemAvailable(bike)) free.push_back(bike);
+        }
+        if (free.empty()) throw StateError("нет свободных велосипедов");
+        // One or two of them, from a random place in the list.
+        std::rotate(free.begin(),
+                    free.begin() + static_cast<std::ptrdiff_t>(
+                                       random.between(0, static_cast<std::int64_t>(free.size()) - 1)),
+                    free.end());
+        free.resize(std::min<std::size_t>(free.size(), static_cast<std::size_t>(random.between(1, 2))));
+        const std::vector<ClientRecord> clients = listCachedClients(*cache, clock);
+        if (clients.empty()) throw StateError("нет клиентов");
+        const ClientRecord& client =
+            clients[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(clients.size()) - 1))];
+        RentalCreateInputs in;
+        in.login = &login;
+        in.clientId = client.local_client_id.value_or(std::string());
+        in.rentalId = newBusinessOperationUuid();
+        in.tariffType = "hourly";
+        in.paidHours = 1;
+        in.start = clock.now();
+        in.plannedEnd = clock.now() + std::chrono::hours(1);
+        in.employee = cashier;
+        in.point = point;
+        in.shift = usableShift();
+        double total = 0;
+        for (const InventoryItemRecord& bike : free) {
+            const double price = computeRentalItemPrice(&client, 60, bike, "hourly", false);
+            const std::string bikeId = bike.local_ref.value_or(std::string());
+            in.items.push_back(RentalItemPriceLine{deriveRentalItemId(in.rentalId, bikeId), bikeId, price,
+                                                   bike.revision, std::nullopt, bike.equipment_ordinal});
+            total += price;
+        }
+        in.cashEntries =
+            rentalPaymentCashEntries(planRentalPaymentChange(std::nullopt, "cash", true, 0, total), "Оплата проката");
+        testing::runTask(buildRentalCreateOperation(operations.get(), std::move(in)));
+    }
+    // A repair of the point ready to go back, issued with what is still
+    // owed taken in cash; the issue's notice acknowledged as the screen does.
+    void issueRepair(testing::RunRandom& random) {
+        std::vector<RepairRecord> issuable;
+        for (const RepairRecord& repair : listCachedRepairs(EntityCacheListReader(*cache), point)) {
+            if (isIssuableRepairStatus(repair.status)) issuable.push_back(repair);
+        }
+        if (issuable.empty()) throw StateError("нет ремонтов к выдаче");
+        RepairIssueInputs in;
+        in.login = &login;
+        in.master = cashier;
+        in.repair = issuable[static_cast<std::size_t>(
+            random.between(0, static_cast<std::int64_t>(issuable.size()) - 1))];
+        in.expectedRevision = in.repair.revision;
+        in.occurredAt = clock.now();
+        in.operationId = newBusinessOperationUuid();
+        in.paymentLabel = "Наличные";
+        in.point = point;
+        in.shift = usableShift();
+        acknowledgeRepairIssueIntent(*operations, buildRepairIssueCommand(*operations, in).operationId);
+    }
+
     // One operation of a random writer; `kind` is set before it is written.
     void write(testing::RunRandom& random, std::string& kind, int writer = -1) {
         if (writer < 0) writer = static_cast<int>(random.between(0, kWriters - 1));
@@ -405,6 +483,16 @@ protected:
                 requireOpenShift("принять предоплату");
                 prepayRepair(random);
                 break;
+            case 13:
+                kind = "rental_create";
+                requireOpenShift("создать прокат");
+                issueRental(random);
+                break;
+            case 14:
+                kind = "repair_issue";
+                requireOpenShift("выдать ремонт");
+                issueRepair(random);
+                break;
             default:
                 closeOrOpenShift(kind);
                 break;
@@ -444,6 +532,7 @@ protected:
     std::optional<DeviceSession> device;
     std::unique_ptr<BusinessOperationStore> operations;
     std::unique_ptr<CashDrawerFetcher> drawers;
+    std::unique_ptr<StoredInventoryCategoryRegistry> categories;
     RentalPoint point;
     RentalPoint otherPoint;
     EmployeeRecord cashier;
@@ -569,6 +658,8 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
         };
         EXPECT_EQ(deskRows("cash_shifts", status), serverRows("cash_shifts", status));
         EXPECT_EQ(deskRows("bikes", status), serverRows("bikes", status));
+        EXPECT_EQ(deskRows("rentals", status), serverRows("rentals", status));
+        EXPECT_EQ(deskRows("repairs", status), serverRows("repairs", status));
         if (HasFailure()) break;
     }
     EXPECT_EQ(counts.outOfOrder, 0) << "the server applied operations out of their local order";
@@ -596,7 +687,8 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
     // Every writer had its operations go through.
     for (const char* kind :
          {"cash_income", "cash_expense", "encashment", "stock_receipt", "stock_writeoff", "stock_transfer", "shop_sale",
-          "used_bike_sale", "rental_close", "repair_prepayment", "cash_shift_close", "cash_shift_open"}) {
+          "used_bike_sale", "rental_close", "repair_prepayment", "rental_create", "repair_issue", "cash_shift_close",
+          "cash_shift_open"}) {
         EXPECT_GT(counts.staged[kind], 0) << kind << " was never staged";
     }
 }
@@ -639,8 +731,9 @@ TEST_P(ScreenWritersDeliveryTest, AnEncashmentOfTheWholeTillAfterAFailedDelivery
 // as on its way. The till counts it once, before and after it is settled,
 // and an encashment of all of it is accepted.
 TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperationOnce) {
-    // An income, an expense, a shop sale, a rental's close, a repair's prepayment.
-    for (const int writer : {0, 2, 7, 11, 12}) {
+    // An income, an expense, a shop sale, a rental's close, a repair's
+    // prepayment, a rental's issue, a repair's issue.
+    for (const int writer : {0, 2, 7, 11, 12, 13, 14}) {
         SCOPED_TRACE("writer " + std::to_string(writer));
         testing::RunRandom random(static_cast<unsigned>(writer));
         startRun(tempDir() / ("lost-" + std::to_string(writer)));
