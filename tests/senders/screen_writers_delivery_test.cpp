@@ -18,6 +18,7 @@
 
 #include "standin_cash_drawer.h"
 
+#include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_repair_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/records/inventory_availability.h"
@@ -31,7 +32,6 @@
 #include "cash/shifts/writes/encashment_write.h"
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/net/backend_config.h"
-#include "cache/lists/cached_client_lists.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "rentals/operations/close/build_rental_close_operation.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
@@ -333,10 +333,10 @@ protected:
         }
         if (free.empty()) throw StateError("нет свободных велосипедов");
         // One or two of them, from a random place in the list.
-        std::rotate(free.begin(),
-                    free.begin() + static_cast<std::ptrdiff_t>(
-                                       random.between(0, static_cast<std::int64_t>(free.size()) - 1)),
-                    free.end());
+        std::rotate(
+            free.begin(),
+            free.begin() + static_cast<std::ptrdiff_t>(random.between(0, static_cast<std::int64_t>(free.size()) - 1)),
+            free.end());
         free.resize(std::min<std::size_t>(free.size(), static_cast<std::size_t>(random.between(1, 2))));
         const std::vector<ClientRecord> clients = listCachedClients(*cache, clock);
         if (clients.empty()) throw StateError("нет клиентов");
@@ -376,8 +376,8 @@ protected:
         RepairIssueInputs in;
         in.login = &login;
         in.master = cashier;
-        in.repair = issuable[static_cast<std::size_t>(
-            random.between(0, static_cast<std::int64_t>(issuable.size()) - 1))];
+        in.repair =
+            issuable[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(issuable.size()) - 1))];
         in.expectedRevision = in.repair.revision;
         in.occurredAt = clock.now();
         in.operationId = newBusinessOperationUuid();
@@ -685,10 +685,9 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
         counts.killsAfterClaim, counts.killsAfterServer, serverErrors, lostAnswers, counts.applied, counts.duplicates,
         counts.refused, refusedBy.c_str(), counts.outOfOrder);
     // Every writer had its operations go through.
-    for (const char* kind :
-         {"cash_income", "cash_expense", "encashment", "stock_receipt", "stock_writeoff", "stock_transfer", "shop_sale",
-          "used_bike_sale", "rental_close", "repair_prepayment", "rental_create", "repair_issue", "cash_shift_close",
-          "cash_shift_open"}) {
+    for (const char* kind : {"cash_income", "cash_expense", "encashment", "stock_receipt", "stock_writeoff",
+                             "stock_transfer", "shop_sale", "used_bike_sale", "rental_close", "repair_prepayment",
+                             "rental_create", "repair_issue", "cash_shift_close", "cash_shift_open"}) {
         EXPECT_GT(counts.staged[kind], 0) << kind << " was never staged";
     }
 }
@@ -751,6 +750,62 @@ TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperation
         ASSERT_TRUE(settleQueue());
         ASSERT_TRUE(readDrawer(true));
         EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": settled";
+        write(random, kind, kEncashmentWriter);
+        ASSERT_TRUE(settleQueue());
+        EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0);
+    }
+}
+
+// A drawer read kept while a later event's answer is lost, after an
+// earlier event was confirmed over the stored base: a reading kept from
+// while the earlier one's answer was lost too, or the drawer the shift's
+// reopening counted. The till counts the confirmed one (the base does not
+// hold it) and the lost one once, and an encashment of all of it is
+// accepted.
+TEST_P(ScreenWritersDeliveryTest, ATillOverAKeptBaseCountsWhatWasConfirmedSinceItWasRead) {
+    struct Case {
+        bool reopened;  // the shift closed and opened again first
+        int confirmed;  // the writer of the operation confirmed over the base
+        int lost;       // the writer of the operation whose answer is lost
+    };
+    for (const Case& c : std::vector<Case>{{false, 0, 2},
+                                           {false, 2, 0},
+                                           {false, 7, 12},
+                                           {false, 13, 11},
+                                           {false, 14, 0},
+                                           {true, 11, 0},
+                                           {true, 0, 2}}) {
+        SCOPED_TRACE("writers " + std::to_string(c.confirmed) + ", " + std::to_string(c.lost) +
+                     (c.reopened ? " after a reopening" : ""));
+        testing::RunRandom random(static_cast<unsigned>(c.confirmed * 31 + c.lost));
+        startRun(tempDir() / ("kept-" + std::to_string(c.reopened) + "-" + std::to_string(c.confirmed) + "-" +
+                              std::to_string(c.lost)));
+        if (HasFatalFailure()) return;
+        std::string kind;
+        testing::RandomFailures losing;
+        losing.dropAfterHandlingPercent = 100;
+        if (c.reopened) {
+            write(random, kind, kShiftWriter);
+            write(random, kind, kShiftWriter);
+        }
+        write(random, kind, c.confirmed);
+        if (!c.reopened) {
+            // Read while its fate is unknown: the stored reading stays.
+            standin->install(GetParam(), losing);
+            EXPECT_FALSE(push()) << kind;
+            standin->install(GetParam());
+            ASSERT_TRUE(readDrawer(true));
+        }
+        clock.advance(std::chrono::minutes(6));
+        push();
+        write(random, kind, c.lost);
+        standin->install(GetParam(), losing);
+        EXPECT_FALSE(push()) << kind;
+        standin->install(GetParam());
+        ASSERT_TRUE(readDrawer(true));
+        const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount);
+        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": the later answer lost";
         write(random, kind, kEncashmentWriter);
         ASSERT_TRUE(settleQueue());
         EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;

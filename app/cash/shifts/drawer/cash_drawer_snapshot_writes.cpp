@@ -63,11 +63,27 @@ bool hasCompleteAuthoritativeSnapshot(SqliteDatabase& db, const std::string& poi
 }
 
 void saveAuthoritativeDrawerSnapshot(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
-                                     const std::optional<std::string>& optimisticOperationId) {
+                                     const std::optional<std::string>& optimisticOperationId,
+                                     const std::optional<Instant>& readAt) {
     if (!isCashDrawerSnapshotComplete(snapshot)) throw StateError(kIncompleteDrawerSnapshotMessage);
+    std::string encoded = encodeStoredCashDrawerSnapshot(snapshot, optimisticOperationId);
+    if (readAt) {
+        Json value = decodeJsonObjectOrEmpty(encoded);
+        value["read_at"] = readAt->toUtc().toIso8601();
+        encoded = value.dump();
+    }
     db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
-               {std::string(kCashDrawerSnapshotKeyPrefix) + snapshot.point_id,
-                encodeStoredCashDrawerSnapshot(snapshot, optimisticOperationId)});
+               {std::string(kCashDrawerSnapshotKeyPrefix) + snapshot.point_id, std::move(encoded)});
+}
+
+std::optional<Instant> storedDrawerReadAt(SqliteDatabase& db, const std::string& pointId) {
+    const Json stored = db.queryValue("SELECT value FROM app_meta WHERE key = ? LIMIT 1",
+                                      {std::string(kCashDrawerSnapshotKeyPrefix) + pointId});
+    if (stored.is_null()) return std::nullopt;
+    const Json value = decodeJsonObjectOrEmpty(jsonTextForm(stored));
+    const auto found = value.find("read_at");
+    if (found == value.end() || !found->is_string()) return std::nullopt;
+    return Instant::parseIso8601(found->get<std::string>());
 }
 
 std::optional<CashDrawerSnapshot> readPendingOptimisticDrawerSnapshot(SqliteDatabase& db, const std::string& pointId) {

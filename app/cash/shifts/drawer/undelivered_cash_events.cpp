@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
+#include "sync/outbox/outbox_time.h"
 
 namespace nurv {
 
@@ -107,6 +108,22 @@ bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId) {
                                                                     chainColumnWord(row, 2), chainPayload(row, 3))
                                            .has_value();
                            });
+    return found;
+}
+
+bool hasCashEventConfirmedSince(SqliteDatabase& db, const std::string& pointId, const Instant& since) {
+    if (!hasOutboxEventsTable(db)) return false;
+    const std::string point = toLowerText(trimText(pointId));
+    bool found = false;
+    db.forEachStatementRow(
+        "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE entity_type LIKE "
+        "'%operations%' AND status = 'Applied' AND updated_at >= ?",
+        {outboxTimeText(since)}, [&](const SqliteStatement& row) {
+            if (found) return;
+            found = undeliveredEventDrawerEffect(db, point, chainColumnWord(row, 1), chainColumnWord(row, 2),
+                                                 chainPayload(row, 3))
+                        .has_value();
+        });
     return found;
 }
 

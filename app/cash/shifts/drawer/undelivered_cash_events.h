@@ -6,6 +6,7 @@
 // not hold it already.
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
+#include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -22,6 +23,15 @@ inline constexpr const char* kUndeliveredCashEventsQuery =
     "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', "
     "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') AND entity_type LIKE "
     "'%operations%'";
+
+// The events a point's till is projected over, by the columns above and then
+// status: the undelivered ones and those confirmed at or after the time
+// given (outbox time text), which a stored reading asked for before then
+// does not hold.
+inline constexpr const char* kChainCashEventsQuery =
+    "SELECT event_id, entity_type, entity_id, payload_json, status FROM next_outbox_events WHERE entity_type LIKE "
+    "'%operations%' AND (status IN ('Pending', 'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', "
+    "'ReceiptProbeInFlight') OR (status = 'Applied' AND updated_at >= ?))";
 
 bool hasOutboxEventsTable(SqliteDatabase& db);
 
@@ -51,5 +61,8 @@ std::optional<CashDrawerEffect> undeliveredEventDrawerEffect(SqliteDatabase& db,
 // server may hold it already, so a drawer read now may count it while the
 // offline chain counts it again.
 bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId);
+// A drawer-moving event of the point confirmed at or after `since`: a
+// drawer read asked for before its confirmation may or may not hold it.
+bool hasCashEventConfirmedSince(SqliteDatabase& db, const std::string& pointId, const Instant& since);
 
 }  // namespace nurv

@@ -106,7 +106,8 @@ void projectClosedShift(EntityCacheStore& cache, SqliteDatabase& db, const std::
     closed.open_shift_id.reset();
     closed.open_shift_revision.reset();
     closed.optimistic_operation_id.reset();
-    saveAuthoritativeDrawerSnapshot(db, closed, operationId);
+    // The drawer counted anew: what is confirmed from now on is not in it.
+    saveAuthoritativeDrawerSnapshot(db, closed, operationId, Instant::parseIso8601(now));
 }
 
 }  // namespace nurv

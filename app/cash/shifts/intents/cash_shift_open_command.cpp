@@ -105,7 +105,8 @@ void projectOpenedShift(EntityCacheStore& cache, SqliteDatabase& db, const Opene
     drawer.open_shift_id = shift.shiftId;
     drawer.open_shift_revision = 1;
     drawer.optimistic_operation_id.reset();
-    saveAuthoritativeDrawerSnapshot(db, drawer, shift.operationId);
+    // The drawer counted anew: what is confirmed from now on is not in it.
+    saveAuthoritativeDrawerSnapshot(db, drawer, shift.operationId, Instant::parseIso8601(now));
 }
 
 }  // namespace nurv

@@ -13,6 +13,7 @@
 #include "core/base/text.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
+#include "sync/outbox/outbox_time.h"
 
 #include <charconv>
 #include <cmath>
@@ -34,10 +35,35 @@ std::optional<std::int64_t> chainVersion(const Json& value) {
     return parsed;
 }
 
+// An event the server confirmed after the base was read: the server's
+// drawer moved by it (a shift's opening or closing counts the drawer
+// anew), and an older row's change or removal, which the base cannot
+// project, waits for the next reading.
+void applyConfirmedCashEvent(const CashDrawerEffect& effect, const std::string& type, const Json& payload,
+                             std::int64_t& running, std::int64_t& pending, OfflineCashChain& chain) {
+    if (effect.needsServerReread) return;
+    const std::string kind = chainWord(payload, "kind");
+    if (type == "business_operations" && (kind == "cash_shift_open" || kind == "cash_shift_close")) {
+        std::optional<double> after = parseLenientDecimal(chainMember(payload, "observed_expected_amount"));
+        if (kind == "cash_shift_open") {
+            if (const std::optional<double> counted =
+                    parseLenientDecimal(chainMember(payload, "observed_actual_amount"))) {
+                after = counted;
+                chain.projected.initialized = true;
+            }
+        }
+        if (after) {
+            running = cashAmountKopecks(*after);
+            pending = 0;
+        }
+    }
+    pending += cashAmountKopecks(effect.cashDelta);
+}
+
 }  // namespace
 
 OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
-                                         const std::string& pointId) {
+                                         const std::string& pointId, const std::optional<Instant>& readAt) {
     OfflineCashChain chain;
     chain.projected = snapshot;
     chain.baseVersion = snapshot.drawer_version;
@@ -53,14 +79,20 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     // JSON object per row. Only cash rows and business operations can move
     // the drawer, so the payloads of other events (rentals, clients, …) are
     // neither read nor decoded; every such type name contains "operations".
+    // Without a reading's time no confirmed event is read (NULL compares to nothing).
+    const Json since = readAt ? Json(outboxTimeText(*readAt)) : Json();
     db.forEachStatementRow(
-        std::string(kUndeliveredCashEventsQuery) + " ORDER BY local_sequence ASC", {}, [&](const SqliteStatement& row) {
+        std::string(kChainCashEventsQuery) + " ORDER BY local_sequence ASC", {since}, [&](const SqliteStatement& row) {
             const Json payload = chainPayload(row, 3);
             const std::string type = chainColumnWord(row, 1);
             const std::optional<CashDrawerEffect> moved =
                 undeliveredEventDrawerEffect(db, point, type, chainColumnWord(row, 2), payload);
             if (!moved) return;
             const CashDrawerEffect& effect = *moved;
+            if (chainColumnWord(row, 4) == "applied") {
+                applyConfirmedCashEvent(effect, type, payload, running, pending, chain);
+                return;
+            }
             if (effect.needsServerReread) {
                 throw StateError(
                     "Изменение или удаление старой кассовой записи не включается в офлайн-цепочку. Сначала "
@@ -87,7 +119,9 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             if (chain.predecessorEventIds.empty() && observedVersion && !observedHash.empty() && observedExpected) {
                 chain.baseVersion = observedVersion;
                 chain.baseHash = observedHash;
+                // What it observed holds what was confirmed before it.
                 running = cashAmountKopecks(*drawerAfter);
+                pending = 0;
                 chain.baseExpectedAmount = *observedExpected;
                 anchored = true;
             } else if (observedVersion && (observedVersion != chain.baseVersion || observedHash != chain.baseHash)) {
@@ -124,7 +158,7 @@ CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const Ren
             throw StateError("Нет сохранённого серверного снимка кассы точки «" + point.name +
                              "». Подключитесь к интернету и один раз обновите кассу.");
         }
-        return projectOfflineCashChain(db, *stored, pointId).projected;
+        return projectOfflineCashChain(db, *stored, pointId, storedDrawerReadAt(db, pointId)).projected;
     });
 }
 
