@@ -54,7 +54,7 @@ bool isStoredDrawerSnapshotNotOlder(const CashDrawerSnapshot& stored, const Cash
 
 CashDrawerSnapshot resolveFetchedDrawerSnapshot(EntityCacheStore& store, SqliteDatabase& db,
                                                 const CashDrawerSnapshot& fetched, const Json& setting,
-                                                const Instant& requestedAt) {
+                                                std::int64_t confirmedBefore) {
     std::optional<CashDrawerSnapshot> kept = readPendingOptimisticDrawerSnapshot(db, fetched.point_id);
     if (!kept) {
         std::optional<CashDrawerSnapshot> stored = readCashDrawerSnapshotCache(db, fetched.point_id);
@@ -62,13 +62,12 @@ CashDrawerSnapshot resolveFetchedDrawerSnapshot(EntityCacheStore& store, SqliteD
         // was confirmed while this reading was asked for, the stored drawer
         // stays the chain's base: the fetched one may hold the event or not,
         // and the chain would count it twice or miss it. The chain counts
-        // over the stored base what was confirmed since it was read.
-        // Only a stored snapshot with its own time stays for a confirmed
-        // one; the chain has none to count from for another.
+        // over the stored base what was confirmed after it; only a stored
+        // snapshot that says what it holds stays for a confirmed one.
         const bool basisKept = stored && hasServerDrawerBasis(*stored) &&
                                (hasSentUnsettledCashEvent(db, fetched.point_id) ||
-                                (storedDrawerReadAt(db, fetched.point_id) &&
-                                 hasCashEventConfirmedSince(db, fetched.point_id, requestedAt)));
+                                (storedDrawerConfirmedThrough(db, fetched.point_id) &&
+                                 hasCashEventConfirmedAfter(db, fetched.point_id, confirmedBefore)));
         if (stored && (basisKept || isStoredDrawerSnapshotNotOlder(*stored, fetched))) kept = std::move(stored);
     }
     const CashDrawerSnapshot result = kept ? *kept : fetched;
@@ -82,7 +81,7 @@ CashDrawerSnapshot resolveFetchedDrawerSnapshot(EntityCacheStore& store, SqliteD
         store.upsertEntityCacheRow(db, updated.is_null() ? std::nullopt : std::optional(jsonTextForm(updated)), id,
                                    "global_settings", setting, revision);
     }
-    saveAuthoritativeDrawerSnapshot(db, fetched, std::nullopt, requestedAt);
+    saveAuthoritativeDrawerSnapshot(db, fetched, std::nullopt, lastConfirmedCashSequence(db));
     return result;
 }
 
@@ -138,12 +137,14 @@ QCoro::Task<CashDrawerSnapshot> CashDrawerFetcher::requestCashDrawerSnapshot(std
                                                                              Duration timeout) {
     static_cast<void>(uuidPathSegment(pointId, "point id"));
     const DeviceSession device = requireRegisteredSyncDevice();
-    const Instant requestedAt = store_.clock().now();
+    const std::int64_t confirmedBefore =
+        store_.runEntityCacheTransaction([](SqliteDatabase& db) { return lastConfirmedCashSequence(db); });
     const Json answer = co_await cashDrawerRequest(api_, device.deviceId, device.deviceKey, attempts, pointId, timeout);
     const CashDrawerSnapshot fetched = parseCashDrawerSnapshot(answer, trimText(pointId));
     const Json setting = drawerAnswerMember(answer, "setting");
-    co_return store_.runEntityCacheTransaction(
-        [&](SqliteDatabase& db) { return resolveFetchedDrawerSnapshot(store_, db, fetched, setting, requestedAt); });
+    co_return store_.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        return resolveFetchedDrawerSnapshot(store_, db, fetched, setting, confirmedBefore);
+    });
 }
 
 std::size_t CashDrawerFetcher::requestsInFlight() const {

@@ -48,14 +48,15 @@ bool isStoredDrawerSnapshotNotOlder(const CashDrawerSnapshot& stored, const Cash
 
 // Inside the caller's transaction: the pending optimistic snapshot, else
 // the stored one that is not older, else the fetched one, which is then
-// stored with the global setting delivered beside it and `requestedAt`,
-// the local time it was asked for. The stored one also stays while a cash
-// event of the point is out with its fate unknown, or was confirmed after
-// `requestedAt`: the fetched reading may or may not hold it. The result's
-// open shift must be cached.
+// stored with the global setting delivered beside it and the last
+// confirmed sequence it holds. The stored one also stays while a cash event
+// of the point is out with its fate unknown, or was confirmed after
+// `confirmedBefore`, the last confirmed sequence when the reading was asked
+// for: the fetched reading may or may not hold it. The result's open shift
+// must be cached.
 CashDrawerSnapshot resolveFetchedDrawerSnapshot(EntityCacheStore& store, SqliteDatabase& db,
                                                 const CashDrawerSnapshot& fetched, const Json& setting,
-                                                const Instant& requestedAt);
+                                                std::int64_t confirmedBefore);
 
 class CashDrawerFetcher final : public CashDrawerSnapshotFetcher {
 public:

@@ -64,26 +64,26 @@ bool hasCompleteAuthoritativeSnapshot(SqliteDatabase& db, const std::string& poi
 
 void saveAuthoritativeDrawerSnapshot(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
                                      const std::optional<std::string>& optimisticOperationId,
-                                     const std::optional<Instant>& readAt) {
+                                     const std::optional<std::int64_t>& confirmedThrough) {
     if (!isCashDrawerSnapshotComplete(snapshot)) throw StateError(kIncompleteDrawerSnapshotMessage);
     std::string encoded = encodeStoredCashDrawerSnapshot(snapshot, optimisticOperationId);
-    if (readAt) {
+    if (confirmedThrough) {
         Json value = decodeJsonObjectOrEmpty(encoded);
-        value["read_at"] = readAt->toUtc().toIso8601();
+        value["confirmed_through"] = *confirmedThrough;
         encoded = value.dump();
     }
     db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
                {std::string(kCashDrawerSnapshotKeyPrefix) + snapshot.point_id, std::move(encoded)});
 }
 
-std::optional<Instant> storedDrawerReadAt(SqliteDatabase& db, const std::string& pointId) {
+std::optional<std::int64_t> storedDrawerConfirmedThrough(SqliteDatabase& db, const std::string& pointId) {
     const Json stored = db.queryValue("SELECT value FROM app_meta WHERE key = ? LIMIT 1",
                                       {std::string(kCashDrawerSnapshotKeyPrefix) + pointId});
     if (stored.is_null()) return std::nullopt;
     const Json value = decodeJsonObjectOrEmpty(jsonTextForm(stored));
-    const auto found = value.find("read_at");
-    if (found == value.end() || !found->is_string()) return std::nullopt;
-    return Instant::parseIso8601(found->get<std::string>());
+    const auto found = value.find("confirmed_through");
+    if (found == value.end() || !found->is_number_integer()) return std::nullopt;
+    return found->get<std::int64_t>();
 }
 
 std::optional<CashDrawerSnapshot> readPendingOptimisticDrawerSnapshot(SqliteDatabase& db, const std::string& pointId) {

@@ -5,7 +5,6 @@
 // unsettled command projected.
 
 #include "cache/lists/cash_drawer_snapshot.h"
-#include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -29,14 +28,15 @@ std::string encodeStoredCashDrawerSnapshot(const CashDrawerSnapshot& snapshot,
 bool hasCompleteAuthoritativeSnapshot(SqliteDatabase& db, const std::string& pointId);
 // Refuses an incomplete snapshot; else insert-or-replace under the point's
 // key, with the optimistic id (never the snapshot's own) when given, and
-// with `readAt` ("read_at"), the local time from which what the outbox
-// confirms is not in the snapshot: a reading fetched from the server, or a
-// shift's opening or closing, which counts the drawer anew.
+// with `confirmedThrough` ("confirmed_through"), the last confirmed local
+// sequence it holds: what the outbox confirms after it is not in the
+// snapshot (a reading fetched from the server, or a shift's opening or
+// closing, which counts the drawer anew).
 void saveAuthoritativeDrawerSnapshot(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
                                      const std::optional<std::string>& optimisticOperationId = std::nullopt,
-                                     const std::optional<Instant>& readAt = std::nullopt);
-// That time of the stored snapshot; none for one stored without it.
-std::optional<Instant> storedDrawerReadAt(SqliteDatabase& db, const std::string& pointId);
+                                     const std::optional<std::int64_t>& confirmedThrough = std::nullopt);
+// That sequence of the stored snapshot; none for one stored without it.
+std::optional<std::int64_t> storedDrawerConfirmedThrough(SqliteDatabase& db, const std::string& pointId);
 // The stored snapshot while the cash command that projected it is still
 // unsettled: its newest outbox event is undelivered, or refused with its
 // reconciliation still open and the server's state not restored.

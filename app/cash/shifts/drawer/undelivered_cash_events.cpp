@@ -6,7 +6,6 @@
 #include "core/base/text.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
-#include "sync/outbox/outbox_time.h"
 
 namespace nurv {
 
@@ -111,14 +110,22 @@ bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId) {
     return found;
 }
 
-bool hasCashEventConfirmedSince(SqliteDatabase& db, const std::string& pointId, const Instant& since) {
+std::int64_t lastConfirmedCashSequence(SqliteDatabase& db) {
+    if (!hasOutboxEventsTable(db)) return 0;
+    const Json last = db.queryValue(
+        "SELECT MAX(local_sequence) FROM next_outbox_events WHERE status = 'Applied' AND entity_type LIKE "
+        "'%operations%'");
+    return last.is_number_integer() ? last.get<std::int64_t>() : 0;
+}
+
+bool hasCashEventConfirmedAfter(SqliteDatabase& db, const std::string& pointId, std::int64_t sequence) {
     if (!hasOutboxEventsTable(db)) return false;
     const std::string point = toLowerText(trimText(pointId));
     bool found = false;
     db.forEachStatementRow(
         "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE entity_type LIKE "
-        "'%operations%' AND status = 'Applied' AND updated_at >= ?",
-        {outboxTimeText(since)}, [&](const SqliteStatement& row) {
+        "'%operations%' AND status = 'Applied' AND local_sequence > ?",
+        {sequence}, [&](const SqliteStatement& row) {
             if (found) return;
             found = undeliveredEventDrawerEffect(db, point, chainColumnWord(row, 1), chainColumnWord(row, 2),
                                                  chainPayload(row, 3))

@@ -6,10 +6,10 @@
 // not hold it already.
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
-#include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,13 +25,14 @@ inline constexpr const char* kUndeliveredCashEventsQuery =
     "'%operations%'";
 
 // The events a point's till is projected over, by the columns above and then
-// status: the undelivered ones and those confirmed at or after the time
-// given (outbox time text), which a stored reading asked for before then
-// does not hold.
+// status: the undelivered ones and the confirmed ones after the local
+// sequence given, which a stored snapshot of that sequence does not hold.
+// Delivery keeps the local order, so what was confirmed when a snapshot was
+// stored lies at or below the last confirmed sequence then.
 inline constexpr const char* kChainCashEventsQuery =
     "SELECT event_id, entity_type, entity_id, payload_json, status FROM next_outbox_events WHERE entity_type LIKE "
     "'%operations%' AND (status IN ('Pending', 'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', "
-    "'ReceiptProbeInFlight') OR (status = 'Applied' AND updated_at >= ?))";
+    "'ReceiptProbeInFlight') OR (status = 'Applied' AND local_sequence > ?))";
 
 bool hasOutboxEventsTable(SqliteDatabase& db);
 
@@ -61,8 +62,11 @@ std::optional<CashDrawerEffect> undeliveredEventDrawerEffect(SqliteDatabase& db,
 // server may hold it already, so a drawer read now may count it while the
 // offline chain counts it again.
 bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId);
-// A drawer-moving event of the point confirmed at or after `since`: a
-// drawer read asked for before its confirmation may or may not hold it.
-bool hasCashEventConfirmedSince(SqliteDatabase& db, const std::string& pointId, const Instant& since);
+// The highest local sequence of a confirmed event that can move a drawer;
+// 0 for none.
+std::int64_t lastConfirmedCashSequence(SqliteDatabase& db);
+// A drawer-moving event of the point confirmed after `sequence`: a drawer
+// read asked for before its confirmation may or may not hold it.
+bool hasCashEventConfirmedAfter(SqliteDatabase& db, const std::string& pointId, std::int64_t sequence);
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 #include "cash/shifts/checks/cash_command_checks.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -107,7 +108,7 @@ void projectClosedShift(EntityCacheStore& cache, SqliteDatabase& db, const std::
     closed.open_shift_revision.reset();
     closed.optimistic_operation_id.reset();
     // The drawer counted anew: what is confirmed from now on is not in it.
-    saveAuthoritativeDrawerSnapshot(db, closed, operationId, Instant::parseIso8601(now));
+    saveAuthoritativeDrawerSnapshot(db, closed, operationId, lastConfirmedCashSequence(db));
 }
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 #include "cash/shifts/checks/cash_command_checks.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
@@ -106,7 +107,7 @@ void projectOpenedShift(EntityCacheStore& cache, SqliteDatabase& db, const Opene
     drawer.open_shift_revision = 1;
     drawer.optimistic_operation_id.reset();
     // The drawer counted anew: what is confirmed from now on is not in it.
-    saveAuthoritativeDrawerSnapshot(db, drawer, shift.operationId, Instant::parseIso8601(now));
+    saveAuthoritativeDrawerSnapshot(db, drawer, shift.operationId, lastConfirmedCashSequence(db));
 }
 
 }  // namespace nurv

@@ -13,7 +13,6 @@
 #include "core/base/text.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
-#include "sync/outbox/outbox_time.h"
 
 #include <charconv>
 #include <cmath>
@@ -35,7 +34,7 @@ std::optional<std::int64_t> chainVersion(const Json& value) {
     return parsed;
 }
 
-// An event the server confirmed after the base was read: the server's
+// An event the server confirmed after the base was stored: the server's
 // drawer moved by it (a shift's opening or closing counts the drawer
 // anew), and an older row's change or removal, which the base cannot
 // project, waits for the next reading.
@@ -63,7 +62,8 @@ void applyConfirmedCashEvent(const CashDrawerEffect& effect, const std::string& 
 }  // namespace
 
 OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
-                                         const std::string& pointId, const std::optional<Instant>& readAt) {
+                                         const std::string& pointId,
+                                         const std::optional<std::int64_t>& confirmedThrough) {
     OfflineCashChain chain;
     chain.projected = snapshot;
     chain.baseVersion = snapshot.drawer_version;
@@ -79,10 +79,10 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     // JSON object per row. Only cash rows and business operations can move
     // the drawer, so the payloads of other events (rentals, clients, …) are
     // neither read nor decoded; every such type name contains "operations".
-    // Without a reading's time no confirmed event is read (NULL compares to nothing).
-    const Json since = readAt ? Json(outboxTimeText(*readAt)) : Json();
+    // Without the snapshot's sequence no confirmed event is read (NULL compares to nothing).
+    const Json after = confirmedThrough ? Json(*confirmedThrough) : Json();
     db.forEachStatementRow(
-        std::string(kChainCashEventsQuery) + " ORDER BY local_sequence ASC", {since}, [&](const SqliteStatement& row) {
+        std::string(kChainCashEventsQuery) + " ORDER BY local_sequence ASC", {after}, [&](const SqliteStatement& row) {
             const Json payload = chainPayload(row, 3);
             const std::string type = chainColumnWord(row, 1);
             const std::optional<CashDrawerEffect> moved =
@@ -158,7 +158,7 @@ CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const Ren
             throw StateError("Нет сохранённого серверного снимка кассы точки «" + point.name +
                              "». Подключитесь к интернету и один раз обновите кассу.");
         }
-        return projectOfflineCashChain(db, *stored, pointId, storedDrawerReadAt(db, pointId)).projected;
+        return projectOfflineCashChain(db, *stored, pointId, storedDrawerConfirmedThrough(db, pointId)).projected;
     });
 }
 

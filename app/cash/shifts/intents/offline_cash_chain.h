@@ -25,13 +25,13 @@ struct OfflineCashChain {
     double baseExpectedAmount = 0;
 };
 
-// Over `snapshot`, the events undelivered and, when the snapshot is a
-// reading asked for at `readAt`, those confirmed since: the reading does
-// not hold them while the till must. A confirmed one moves the till only;
-// it is no predecessor of a new command.
+// Over `snapshot`, the events undelivered and, when the snapshot says the
+// last confirmed sequence it holds, those confirmed after it: the snapshot
+// does not hold them while the till must. A confirmed one moves the till
+// only; it is no predecessor of a new command.
 OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
                                          const std::string& pointId,
-                                         const std::optional<Instant>& readAt = std::nullopt);
+                                         const std::optional<std::int64_t>& confirmedThrough = std::nullopt);
 
 // The point's stored server drawer projected over its offline chain, in one
 // transaction; refused without a usable stored snapshot.

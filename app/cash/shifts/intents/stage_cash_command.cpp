@@ -49,12 +49,12 @@ Json withoutStagingFields(Json payload, bool shiftCommand) {
 
 void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
     std::optional<CashDrawerSnapshot> base = readCashDrawerSnapshotCache(db, staging.pointId);
-    const std::optional<Instant> readAt = base ? storedDrawerReadAt(db, staging.pointId) : std::nullopt;
+    const std::optional<std::int64_t> through = base ? storedDrawerConfirmedThrough(db, staging.pointId) : std::nullopt;
     if (!base) base = staging.drawer;
     if (!base || !hasServerDrawerBasis(*base)) {
         throw StateError("Нет полного серверного снимка кассы для офлайн-цепочки.");
     }
-    const OfflineCashChain chain = projectOfflineCashChain(db, *base, staging.pointId, readAt);
+    const OfflineCashChain chain = projectOfflineCashChain(db, *base, staging.pointId, through);
     Json& payload = staging.payload;
     if (!chain.predecessorEventIds.empty()) {
         payload["offline_chain_version"] = 1;
@@ -70,7 +70,7 @@ void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
     if (payload.contains("observed_expected_amount")) {
         if (const std::optional<double> expected = parseLenientDecimal(payload.at("observed_expected_amount"))) {
             const double shown = roundToKopecks(*expected);
-            // The base with what the server confirmed since it was read.
+            // The base with what the server confirmed after it was stored.
             const double current = roundToKopecks(chain.projected.current_amount);
             if (!isSameMoney(shown, current)) {
                 throw StateError("Касса изменилась, пока окно смены было открыто: ожидалось " +
