@@ -71,36 +71,6 @@ protected:
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(moved.front().value("qty", Json()), 2) << moved.front().dump();
     }
-    // The amount field of a cash entry dialog: its "0" replaced by `text`.
-    void typeAmount(const QString& name, const QString& text) {
-        auto* amount = shownAs<QLineEdit>(name);
-        ASSERT_NE(amount, nullptr) << shownWindows();
-        amount->setFocus();
-        amount->selectAll();
-        QTest::keyClicks(amount, text);
-    }
-    // "Добавить доход": the amount typed, paid as `paidBy`.
-    void addIncome(const QString& amount, const QString& paidBy) {
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
-        ASSERT_NE(waitShown(QStringLiteral("cash_income_dialog")), nullptr) << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_income_amount"), amount));
-        ASSERT_NO_FATAL_FAILURE(
-            chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("cash_income_payment")), paidBy));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_income_submit")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_income_dialog")) == nullptr; }, 200))
-            << shownWindows();
-    }
-    // "Внести наличные": the amount typed, the comment left to its default.
-    void depositCash(const QString& amount) {
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit")));
-        ASSERT_NE(waitShown(QStringLiteral("cash_deposit_dialog")), nullptr) << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_deposit_amount"), amount));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_deposit_dialog")) == nullptr; }, 200))
-            << shownWindows();
-    }
 };
 
 TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCashSectionTheShiftCardAndTheReport) {
