@@ -6,6 +6,9 @@
 // both sides after a step.
 
 #include "rentals/screens/edit/rental_edit_dialog.h"
+#include "shop/screens/shop_section_screen.h"
+#include "stock/screens/actions/shell_stock_actions.h"
+#include "stock/screens/list/parts_section_screen.h"
 
 #include "standin_full_day_fixture.h"
 
@@ -266,6 +269,22 @@ protected:
         if (reason == nullptr || !reason->text().isEmpty()) return;
         reason->setText(text);
         QTest::keyClick(reason, Qt::Key_Return);
+    }
+};
+
+// The administrator's steps with the shop and «Запчасти» mounted, and a new
+// bike model carded with none on stock.
+class StandinAdminShopStockTest : public StandinAdminStepsTest {
+protected:
+    void adjustSeed(Json& seed) override { addNewBikeModel(seed); }
+    void moreDaySections(AppShellViewInputs& in) override {
+        StandinFullDayTest::moreDaySections(in);
+        registerShopSectionScreens(in.sectionScreens);
+        registerPartsSectionScreen(in.sectionScreens, {});
+    }
+    void moreDayServices() override {
+        StandinFullDayTest::moreDayServices();
+        installStockActions(view->runtime(), view.get());
     }
 };
 

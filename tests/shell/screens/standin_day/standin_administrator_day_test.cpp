@@ -11,27 +11,13 @@
 // the deposit but does not count it as income, and the closed shift, the
 // report and the drawer count it as cash.
 
-#include "shop/screens/shop_section_screen.h"
-#include "stock/screens/actions/shell_stock_actions.h"
-#include "stock/screens/list/parts_section_screen.h"
-
 #include "standin_admin_steps.h"
 
 namespace nurv::testing {
 namespace {
 
-class StandinAdministratorDayTest : public StandinAdminStepsTest {
+class StandinAdministratorDayTest : public StandinAdminShopStockTest {
 protected:
-    void adjustSeed(Json& seed) override { addNewBikeModel(seed); }
-    void moreDaySections(AppShellViewInputs& in) override {
-        StandinFullDayTest::moreDaySections(in);
-        registerShopSectionScreens(in.sectionScreens);
-        registerPartsSectionScreen(in.sectionScreens, {});
-    }
-    void moreDayServices() override {
-        StandinFullDayTest::moreDayServices();
-        installStockActions(view->runtime(), view.get());
-    }
     // The stand-in's bikes of the first point with the status.
     std::set<std::string> standinBikesOf(const std::string& status) const {
         std::set<std::string> ids;

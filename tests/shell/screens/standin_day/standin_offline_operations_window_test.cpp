@@ -6,10 +6,6 @@
 // own words. Once the server answers again, all that was queued is
 // delivered.
 
-#include "shop/screens/shop_section_screen.h"
-#include "stock/screens/actions/shell_stock_actions.h"
-#include "stock/screens/list/parts_section_screen.h"
-
 #include "standin_admin_steps.h"
 
 #include <QRegularExpression>
@@ -36,18 +32,8 @@ bool readsAsRussian(std::string text) {
     return !QString::fromStdString(text).contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
 }
 
-class StandinOfflineOperationsWindowTest : public StandinAdminStepsTest {
+class StandinOfflineOperationsWindowTest : public StandinAdminShopStockTest {
 protected:
-    void adjustSeed(Json& seed) override { addNewBikeModel(seed); }
-    void moreDaySections(AppShellViewInputs& in) override {
-        StandinFullDayTest::moreDaySections(in);
-        registerShopSectionScreens(in.sectionScreens);
-        registerPartsSectionScreen(in.sectionScreens, {});
-    }
-    void moreDayServices() override {
-        StandinFullDayTest::moreDayServices();
-        installStockActions(view->runtime(), view.get());
-    }
     void setStandinOnline(bool online) {
         const StandinAnswer answer = callStandin(
             standin.baseUrl(), "POST", online ? "/standin/control/online" : "/standin/control/offline", Json::object());
