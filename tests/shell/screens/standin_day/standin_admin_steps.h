@@ -6,6 +6,9 @@
 // both sides after a step.
 
 #include "rentals/screens/edit/rental_edit_dialog.h"
+#include "shop/screens/shop_section_screen.h"
+#include "stock/screens/actions/shell_stock_actions.h"
+#include "stock/screens/list/parts_section_screen.h"
 
 #include "standin_full_day_fixture.h"
 
@@ -33,9 +36,45 @@ public:
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
         ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
     }
+    // The amount field of a cash entry dialog: its "0" replaced by `text`.
+    void typeAmount(const QString& name, const QString& text) {
+        auto* amount = shownAs<QLineEdit>(name);
+        ASSERT_NE(amount, nullptr) << shownWindows();
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, text);
+    }
+    // "Добавить доход": the amount typed, paid as `paidBy`.
+    void addIncome(const QString& amount, const QString& paidBy) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
+        ASSERT_NE(waitShown(QStringLiteral("cash_income_dialog")), nullptr) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_income_amount"), amount));
+        ASSERT_NO_FATAL_FAILURE(
+            chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("cash_income_payment")), paidBy));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_income_submit")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_income_dialog")) == nullptr; }, 200))
+            << shownWindows();
+    }
+    // "Внести наличные": the amount typed, the comment left to its default.
+    void depositCash(const QString& amount) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit")));
+        ASSERT_NE(waitShown(QStringLiteral("cash_deposit_dialog")), nullptr) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_deposit_amount"), amount));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_deposit_dialog")) == nullptr; }, 200))
+            << shownWindows();
+    }
     // «Закрыть прокат» of the rental at what the dialog proposes (a reopened
     // one asks its reason); delivered.
     void closeRentalAsProposed(const std::string& rentalId) {
+        ASSERT_NO_FATAL_FAILURE(queueRentalCloseAsProposed(rentalId));
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        ASSERT_EQ(standinPayload("rentals", rentalId).value("status", ""), "completed") << shownWindows();
+    }
+    // The same close, queued.
+    void queueRentalCloseAsProposed(const std::string& rentalId) {
         ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
         ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, "close"));
         auto* close = shownAs<CloseRentalDialog>(QStringLiteral("closeRentalDialog"));
@@ -48,8 +87,6 @@ public:
             answerReason(QStringLiteral("Клиент вернул велосипед"));
             return closesQueued() == queued + 1;
         })) << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(syncEverything());
-        ASSERT_EQ(standinPayload("rentals", rentalId).value("status", ""), "completed") << shownWindows();
     }
     // «Открыть прокат», then «Изменить» on its card: the rental's edit
     // dialog. The card runs its own loop: its button is pressed from there.
@@ -232,6 +269,22 @@ protected:
         if (reason == nullptr || !reason->text().isEmpty()) return;
         reason->setText(text);
         QTest::keyClick(reason, Qt::Key_Return);
+    }
+};
+
+// The administrator's steps with the shop and «Запчасти» mounted, and a new
+// bike model carded with none on stock.
+class StandinAdminShopStockTest : public StandinAdminStepsTest {
+protected:
+    void adjustSeed(Json& seed) override { addNewBikeModel(seed); }
+    void moreDaySections(AppShellViewInputs& in) override {
+        StandinFullDayTest::moreDaySections(in);
+        registerShopSectionScreens(in.sectionScreens);
+        registerPartsSectionScreen(in.sectionScreens, {});
+    }
+    void moreDayServices() override {
+        StandinFullDayTest::moreDayServices();
+        installStockActions(view->runtime(), view.get());
     }
 };
 

@@ -11,27 +11,13 @@
 // the deposit but does not count it as income, and the closed shift, the
 // report and the drawer count it as cash.
 
-#include "shop/screens/shop_section_screen.h"
-#include "stock/screens/actions/shell_stock_actions.h"
-#include "stock/screens/list/parts_section_screen.h"
-
 #include "standin_admin_steps.h"
 
 namespace nurv::testing {
 namespace {
 
-class StandinAdministratorDayTest : public StandinAdminStepsTest {
+class StandinAdministratorDayTest : public StandinAdminShopStockTest {
 protected:
-    void adjustSeed(Json& seed) override { addNewBikeModel(seed); }
-    void moreDaySections(AppShellViewInputs& in) override {
-        StandinFullDayTest::moreDaySections(in);
-        registerShopSectionScreens(in.sectionScreens);
-        registerPartsSectionScreen(in.sectionScreens, {});
-    }
-    void moreDayServices() override {
-        StandinFullDayTest::moreDayServices();
-        installStockActions(view->runtime(), view.get());
-    }
     // The stand-in's bikes of the first point with the status.
     std::set<std::string> standinBikesOf(const std::string& status) const {
         std::set<std::string> ids;
@@ -70,36 +56,6 @@ protected:
             if (part.at("payload").value("name", "") == "Цепь KMC X10") moved.push_back(part.at("payload"));
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(moved.front().value("qty", Json()), 2) << moved.front().dump();
-    }
-    // The amount field of a cash entry dialog: its "0" replaced by `text`.
-    void typeAmount(const QString& name, const QString& text) {
-        auto* amount = shownAs<QLineEdit>(name);
-        ASSERT_NE(amount, nullptr) << shownWindows();
-        amount->setFocus();
-        amount->selectAll();
-        QTest::keyClicks(amount, text);
-    }
-    // "Добавить доход": the amount typed, paid as `paidBy`.
-    void addIncome(const QString& amount, const QString& paidBy) {
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
-        ASSERT_NE(waitShown(QStringLiteral("cash_income_dialog")), nullptr) << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_income_amount"), amount));
-        ASSERT_NO_FATAL_FAILURE(
-            chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("cash_income_payment")), paidBy));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_income_submit")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_income_dialog")) == nullptr; }, 200))
-            << shownWindows();
-    }
-    // "Внести наличные": the amount typed, the comment left to its default.
-    void depositCash(const QString& amount) {
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit")));
-        ASSERT_NE(waitShown(QStringLiteral("cash_deposit_dialog")), nullptr) << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(typeAmount(QStringLiteral("cash_deposit_amount"), amount));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("cash_deposit_dialog")) == nullptr; }, 200))
-            << shownWindows();
     }
 };
 

@@ -322,10 +322,8 @@ protected:
     // --- Stock
 
     PartsListView* partsList() const { return shownWidget<PartsListView>(QStringLiteral("parts_list_screen")); }
-    // «Переместить на другую точку» of the part's row in «Запчасти»: `count`
-    // to the point named `target`, with the reason; waits until the move is
-    // queued.
-    void transferPart(const std::string& partId, const QString& target, const QString& count) {
+    // The row menu of the part's row in «Запчасти», then its entry.
+    void choosePartRowAction(const std::string& partId, const QString& id) {
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::parts));
         int row = -1;
         ASSERT_TRUE(runWhileServed(
@@ -338,7 +336,54 @@ protected:
             },
             200))
             << view->state().statusMessage();
-        ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(partsList()->list(), row, QStringLiteral("transfer")));
+        ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(partsList()->list(), row, id));
+    }
+    // A stock dialog's count typed over its field, its reason given by
+    // `explain`, then its submit: waits until the dialog has closed.
+    void submitStockDialog(const QString& name, const QString& quantityField, const QString& count,
+                           const std::function<void(QWidget*)>& explain, const QString& submit, const QString& error) {
+        QWidget* dialog = waitShown(name);
+        ASSERT_NE(dialog, nullptr) << shownWindows();
+        auto* quantity = dialog->findChild<QLineEdit*>(quantityField);
+        ASSERT_NE(quantity, nullptr);
+        quantity->setFocus();
+        quantity->selectAll();
+        QTest::keyClicks(quantity, count);
+        explain(dialog);
+        ASSERT_NO_FATAL_FAILURE(click(dialog->findChild<QWidget*>(submit)));
+        ASSERT_TRUE(runWhileServed([&] { return shownWidget<QWidget>(name) == nullptr; }, 200))
+            << labelText(error).toStdString() << shownWindows();
+    }
+    // «Списать» of the part's row: `count` as a defect, with its reason;
+    // waits until the dialog has closed.
+    void writeOffPart(const std::string& partId, const QString& count) {
+        ASSERT_NO_FATAL_FAILURE(choosePartRowAction(partId, QStringLiteral("write_off")));
+        submitStockDialog(
+            QStringLiteral("part-writeoff-dialog"), QStringLiteral("part-writeoff-quantity"), count,
+            [](QWidget* dialog) {
+                click(dialog->findChild<QRadioButton*>(QStringLiteral("part-writeoff-reject")));
+                typeInto(dialog->findChild<QWidget*>(QStringLiteral("part-writeoff-description")),
+                         QStringLiteral("Брак при установке"));
+            },
+            QStringLiteral("part-writeoff-submit"), QStringLiteral("part-writeoff-error"));
+    }
+    // «Внести на остатки» of the part's row: `count` with its reason; waits
+    // until the dialog has closed.
+    void receivePart(const std::string& partId, const QString& count) {
+        ASSERT_NO_FATAL_FAILURE(choosePartRowAction(partId, QStringLiteral("receive")));
+        submitStockDialog(
+            QStringLiteral("part-transfer-dialog"), QStringLiteral("warehouse-part-quantity"), count,
+            [](QWidget* dialog) {
+                typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-reason")),
+                         QStringLiteral("Поставка от поставщика"));
+            },
+            QStringLiteral("warehouse-part-submit"), QStringLiteral("warehouse-part-error"));
+    }
+    // «Переместить на другую точку» of the part's row in «Запчасти»: `count`
+    // to the point named `target`, with the reason; waits until the move is
+    // queued.
+    void transferPart(const std::string& partId, const QString& target, const QString& count) {
+        ASSERT_NO_FATAL_FAILURE(choosePartRowAction(partId, QStringLiteral("transfer")));
         QWidget* dialog = waitShown(QStringLiteral("part-transfer-dialog"));
         ASSERT_NE(dialog, nullptr) << shownWindows();
         // The target's drop-down is made anew for each choice.
