@@ -183,11 +183,53 @@ Json rentalCreate(OperationRun& run) {
     return Json{{"rental_id", rental.id}, {"rental_revision", rental.revision}};
 }
 
+double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+// A money row of a rental's correction: the rental, its client and the paid
+// amount before and after.
+Json correctionCashRow(const OperationRun& run, const StoredEntity& rental, const std::string& id, bool expense,
+                       const std::string& category, const std::string& entityType, const std::string& method,
+                       double amount, double original, double final) {
+    return Json{{"id", id},
+                {"type", expense ? "expense" : "income"},
+                {"category", category},
+                {"amount", roundKopecks(amount)},
+                {"payment_method", method},
+                {"comment", operationMember(run.payload, "reason", "")},
+                {"entity_type", entityType},
+                {"entity_id", rental.id},
+                {"client_id", operationMember(rental.payload, "client_id")},
+                {"original_amount", original},
+                {"final_amount", final}};
+}
+
+// The handover's payment restated under another method, as the desk
+// restates it: a row of a closed shift stays as its till counted it, its
+// money moves to the new method in the operation's shift.
+void correctInitialPaymentMethod(OperationRun& run, const StoredEntity& rental) {
+    const Json correction = operationMember(run.payload, "initial_payment_method_correction");
+    const std::string method = toLowerText(operationText(correction, "payment_method"));
+    if (!correction.is_object() || method.empty()) return;
+    const auto isPaymentRow = [](const Json& row) {
+        const std::string type = toLowerText(operationText(row, "entity_type"));
+        return type == "rental_financial_split" ||
+               (type == "rental" && toLowerText(operationText(row, "type")) == "income");
+    };
+    const double paid = operationAmount(rental.payload, "paid_amount");
+    Json lines = Json::array();
+    for (const RestatedPaymentLine& line : restateMethodKeepingOtherShifts(run, rental.id, isPaymentRow, method)) {
+        lines.push_back(correctionCashRow(run, rental, line.cashRowId, line.amount < 0, "Распределение оплаты проката",
+                                          "rental_financial_split", line.method, std::fabs(line.amount), paid, paid));
+    }
+    writeCashLines(run, lines);
+}
+
 Json rentalUpdate(OperationRun& run) {
     const StoredEntity stored = requireActiveRental(run, "rental_revision_conflict");
     requireNamedShiftOpen(run);
     writeRentalItems(run, stored.id, operationMember(run.payload, "items"));
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    correctInitialPaymentMethod(run, stored);
     return rentalResult(mergeEntity(run, "rentals", stored.id, rentalFieldsOf(run.payload)));
 }
 
@@ -308,8 +350,6 @@ Json rentalReopen(OperationRun& run) {
 // A correction of a rental of any status by an administrator.
 constexpr double kMoneyPresent = 0.004;
 
-double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
-
 // A payment of the rental among its cash rows: an income it took or the
 // split an earlier correction wrote (a split may give back part of a payment
 // an earlier shift holds).
@@ -328,24 +368,6 @@ bool compositionChanged(const Composition& current, const Composition& next) {
         if (!next.contains(method) || std::fabs(next.at(method) - amount) > kMoneyPresent) return true;
     }
     return false;
-}
-
-// A money row of a rental's correction: the rental, its client and the paid
-// amount before and after.
-Json correctionCashRow(const OperationRun& run, const StoredEntity& rental, const std::string& id, bool expense,
-                       const std::string& category, const std::string& entityType, const std::string& method,
-                       double amount, double original, double final) {
-    return Json{{"id", id},
-                {"type", expense ? "expense" : "income"},
-                {"category", category},
-                {"amount", roundKopecks(amount)},
-                {"payment_method", method},
-                {"comment", operationMember(run.payload, "reason", "")},
-                {"entity_type", entityType},
-                {"entity_id", rental.id},
-                {"client_id", operationMember(rental.payload, "client_id")},
-                {"original_amount", original},
-                {"final_amount", final}};
 }
 
 // The money of an administrator's correction as the desk projects it: the

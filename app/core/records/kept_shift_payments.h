@@ -52,4 +52,19 @@ RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPayment
                                                    const std::string& correctionShiftId,
                                                    const std::vector<RestatedSplitPart>& split);
 
+// A correction of the method alone, by the same rule: a row to restate is
+// rewritten under the new method in place (`rewritten`), and what the kept
+// rows hold moves to the new method in the correction's shift: an income of
+// the new method and a reversal per kept method, under ids derived from the
+// operation's (the desk and the stand-in write the same rows). No line
+// without a kept row. Raises what deriveNameBasedUuid raises for an
+// operation id that is no UUID, only when there is a line.
+struct RestatedMethod {
+    std::vector<bool> rewritten;  // per row given
+    std::vector<RestatedPaymentLine> lines;
+};
+RestatedMethod restateMethodKeepingOtherShifts(const std::vector<HeldPaymentRow>& rows,
+                                               const std::string& correctionShiftId, const std::string& newMethod,
+                                               const std::string& operationId);
+
 }  // namespace nurv

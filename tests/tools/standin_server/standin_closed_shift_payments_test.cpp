@@ -15,7 +15,9 @@
 #include "core/text/money_format.h"
 #include "rentals/changes/corrections/build_rental_amount_correction_operation.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
+#include "rentals/operations/update/build_rental_update_operation.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
+#include "repairs/operations/payment/repair_payment_method_correction.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,11 @@ public:
                      {"shift_id", kClosedShift},
                      {"entity_type", entityType},
                      {"entity_id", orderId}});
+    }
+    // The open shift as both sides store it once it is open.
+    void openTheOpenShift() {
+        seedRow("cash_shifts", kOpenShift,
+                Json{{"id", kOpenShift}, {"point_id", kSeedPoint}, {"status", "open"}, {"date", "2026-01-02"}});
     }
     void seedRental(double paid) {
         seedRow("bikes", kSeedBikeA,
@@ -290,6 +297,43 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
              buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 900, 900, {{"cash", 900}}, "cash"));
          },
          10000},
+        {"repair payment method correction, the 800 moved from cash to the card",
+         [](auto& t) {
+             t.seedRepair(800);
+             t.openTheOpenShift();
+         },
+         [](auto& t) {
+             RepairPaymentMethodCorrectionInputs in;
+             in.login = &t.admin;
+             in.operationId = kClosedShiftCorrection;
+             in.employee = t.employee;
+             in.method = "card";
+             in.point = t.point;
+             in.expectedRevision = 1;
+             in.repair.local_repair_id = kRepair;
+             in.reason = "Оплата была картой";
+             buildRepairPaymentMethodCorrection(*t.operations(), in);
+         },
+         -80000},
+        {"rental edit, the initial payment's 800 moved from cash to the card",
+         [](auto& t) {
+             t.seedRental(800);
+             t.openTheOpenShift();
+         },
+         [](auto& t) {
+             RentalUpdateInputs in;
+             in.login = &t.admin;
+             in.employee = t.employee;
+             in.point = t.point;
+             in.shift = t.openShift();
+             in.rentalId = kSeedRental;
+             in.expectedRevision = 1;
+             in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 800, std::nullopt, std::nullopt, std::nullopt}};
+             in.occurredAt = t.at();
+             in.initialPaymentMethod = "card";
+             testing::runTask(buildRentalUpdateOperation(t.operations(), in));
+         },
+         -80000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
