@@ -19,10 +19,10 @@ struct HeldRows {
     std::vector<HeldPaymentRow> held;
 };
 
-HeldRows heldPaymentRows(const OperationRun& run, const std::string& orderId,
+HeldRows heldPaymentRows(const OperationRun& run, const std::string& parentKey, const std::string& orderId,
                          const std::function<bool(const Json&)>& isPaymentRow) {
     HeldRows result;
-    for (StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", orderId)) {
+    for (StoredEntity& row : childrenOf(run.state, "cash_operations", parentKey, orderId)) {
         if (!isPaymentRow(row.payload)) continue;
         const std::string shiftId = operationText(row.payload, "shift_id");
         const std::optional<StoredEntity> shift = run.state.entity("cash_shifts", shiftId);
@@ -81,14 +81,21 @@ std::optional<std::string> compensationMethod(const std::string& adjustment, con
 std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, const std::string& orderId,
                                                            const std::function<bool(const Json&)>& isPaymentRow,
                                                            bool replaceRows) {
-    HeldRows held;
-    if (replaceRows) held = heldPaymentRows(run, orderId, isPaymentRow);
     std::vector<RestatedSplitPart> split;
     const Json parts = operationMember(run.payload, "payment_splits", Json::array());
     for (const Json& part : parts.is_array() ? parts : Json::array()) {
         split.push_back({operationText(part, "payment_method"), operationAmount(part, "amount"),
                          operationText(part, "cash_operation_id")});
     }
+    if (!replaceRows) return restatePaymentsKeepingOtherShifts({}, operationText(run.payload, "shift_id"), split).lines;
+    return restateRowsKeepingOtherShifts(run, "entity_id", orderId, isPaymentRow, split);
+}
+
+std::vector<RestatedPaymentLine> restateRowsKeepingOtherShifts(OperationRun& run, const std::string& parentKey,
+                                                               const std::string& orderId,
+                                                               const std::function<bool(const Json&)>& isPaymentRow,
+                                                               const std::vector<RestatedSplitPart>& split) {
+    const HeldRows held = heldPaymentRows(run, parentKey, orderId, isPaymentRow);
     const RestatedPayments restated =
         restatePaymentsKeepingOtherShifts(held.held, operationText(run.payload, "shift_id"), split);
     for (std::size_t i = 0; i < held.rows.size(); ++i) {
@@ -101,7 +108,7 @@ std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, co
 std::vector<RestatedPaymentLine> restateMethodKeepingOtherShifts(OperationRun& run, const std::string& orderId,
                                                                  const std::function<bool(const Json&)>& isPaymentRow,
                                                                  const std::string& method) {
-    const HeldRows held = heldPaymentRows(run, orderId, isPaymentRow);
+    const HeldRows held = heldPaymentRows(run, "entity_id", orderId, isPaymentRow);
     const Json shift = shiftOfOperation(run, operationText(run.payload, "point_id"));
     RestatedMethod restated;
     try {
