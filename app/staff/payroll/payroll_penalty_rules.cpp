@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "staff/payroll/payroll_rules_client.h"
 
@@ -97,7 +98,9 @@ void prefillLateShiftRule(LateShiftRuleDialogState& state, const std::vector<Jso
     state.enabled = enabled.is_boolean() && enabled.get<bool>();
     state.cutoff = numberText(rule->value("cutoff_time", Json()), defaults.cutoff);
     state.grace = numberText(rule->value("grace_minutes", Json()), defaults.grace);
-    state.amount = numberText(rule->value("amount", Json()), defaults.amount);
+    // To the kopeck: a rule saved unchanged keeps its amount.
+    const Json amount = rule->value("amount", Json());
+    state.amount = amount.is_number() ? formatEditAmount(amount.get<double>()) : numberText(amount, defaults.amount);
     state.reason = numberText(rule->value("reason", Json()), defaults.reason);
 }
 
