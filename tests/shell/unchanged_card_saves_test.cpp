@@ -8,6 +8,7 @@
 #include "cache/records/projections/employee_projection.h"
 #include "cache/records/projections/part_stock_projection.h"
 #include "cache/records/server_rows/server_repair_rows.h"
+#include "clients/promotions/promo_code_form.h"
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
 #include "inventory/fleet/inventory_card_form.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,6 +114,33 @@ public:
         StaffRepository(store->entityCache(), store->outbox(), clock).saveEmployeeNext(form);
     }
 
+    // The promo code campaign form: the campaign as the server listed it,
+    // and what «Сохранить» sends for it.
+    Json campaign;
+    std::string campaignRow() const {
+        const Json policy = campaign.value("policy", Json::object());
+        const auto moment = [&](const char* key) {
+            const Json value = policy.value(key, Json());
+            const std::optional<Instant> at =
+                value.is_string() ? Instant::parseIso8601(value.get<std::string>()) : std::nullopt;
+            return at ? at->toUtc().toIso8601() : std::string("-");
+        };
+        const Json discount = policy.value("discount_value", Json());
+        const double value =
+            discount.is_string() ? readTypedMoney(discount.get<std::string>()).value_or(-1) : discount.get<double>();
+        return campaign.value("name", "") + "|" + policy.value("discount_type", "") + "|" +
+               std::to_string(std::llround(value * 100)) + "|" + policy.value("max_uses", Json()).dump() + "|" +
+               policy.value("max_uses_per_client", Json()).dump() + "|" + moment("starts_at") + "|" +
+               moment("ends_at") + "|" + policy.value("new_clients_only", Json()).dump();
+    }
+    void savePromotionUnchanged() {
+        const std::variant<Json, std::string> checked = checkPromoCodeForm(promoCodeFormFor(campaign));
+        ASSERT_TRUE(std::holds_alternative<Json>(checked)) << std::get<std::string>(checked);
+        const Json& sent = std::get<Json>(checked);
+        campaign["name"] = sent.at("name");
+        campaign["policy"] = sent.at("policy");
+    }
+
     // The bike card of the legacy backend, its price in the local row.
     InventoryItemRecord legacyBike() const {
         InventoryItemRecord item;
@@ -192,6 +221,20 @@ TEST_F(UnchangedCardSavesTest, ACardSavedUnchangedKeepsItsStoredRow) {
                        2);
          },
          [](auto& t) { t.saveEmployeeUnchanged(); }, [](auto& t) { return t.employeeRow(); }},
+        {"promo code campaign, 12,5 % from 09:07 to 21:53, its name with a trailing space",
+         [](auto& t) {
+             t.campaign = Json{{"id", "7a7a7a7a-0000-4000-8000-00000000000a"},
+                               {"name", "Весна 2027 "},
+                               {"codes", Json::array({Json{{"code", "VESNA"}}})},
+                               {"policy", Json{{"discount_type", "percent"},
+                                               {"discount_value", 12.5},
+                                               {"max_uses", 7},
+                                               {"max_uses_per_client", 2},
+                                               {"new_clients_only", true},
+                                               {"starts_at", "2027-03-01T09:07:00Z"},
+                                               {"ends_at", "2027-05-31T21:53:00Z"}}}};
+         },
+         [](auto& t) { t.savePromotionUnchanged(); }, [](auto& t) { return t.campaignRow(); }},
         {"bike card, 12 500,50",
          [](auto& t) {
              insertLegacyCacheRow(t.db(), LegacyCacheTable::inventory, legacyInventoryCacheRow(t.legacyBike()),

@@ -2,13 +2,11 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "staff/payroll/payroll_rules_client.h"
 
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace nurv {
 
@@ -29,9 +27,12 @@ std::string numberText(const Json& value, const std::string& fallback) {
         const double number = value.get<double>();
         if (std::floor(number) == number && std::fabs(number) < 1e15)
             return std::to_string(static_cast<long long>(number));
-        std::ostringstream out;
-        out << number;
-        return out.str();
+        // The shortest text that reads back as the same number: a rule saved
+        // unchanged keeps its amount (a stream's six digits wrote
+        // 12345.67 as 12345.7).
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, number);
+        return std::string(buffer, written.ptr);
     }
     if (value.is_string()) return value.get<std::string>();
     return fallback;
@@ -98,9 +99,7 @@ void prefillLateShiftRule(LateShiftRuleDialogState& state, const std::vector<Jso
     state.enabled = enabled.is_boolean() && enabled.get<bool>();
     state.cutoff = numberText(rule->value("cutoff_time", Json()), defaults.cutoff);
     state.grace = numberText(rule->value("grace_minutes", Json()), defaults.grace);
-    // To the kopeck: a rule saved unchanged keeps its amount.
-    const Json amount = rule->value("amount", Json());
-    state.amount = amount.is_number() ? formatEditAmount(amount.get<double>()) : numberText(amount, defaults.amount);
+    state.amount = numberText(rule->value("amount", Json()), defaults.amount);
     state.reason = numberText(rule->value("reason", Json()), defaults.reason);
 }
 
