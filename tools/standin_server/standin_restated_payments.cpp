@@ -110,13 +110,9 @@ std::vector<RestatedPaymentLine> restateMethodKeepingOtherShifts(OperationRun& r
                                                                  const std::string& method) {
     const HeldRows held = heldPaymentRows(run, "entity_id", orderId, isPaymentRow);
     const Json shift = shiftOfOperation(run, operationText(run.payload, "point_id"));
-    RestatedMethod restated;
-    try {
-        restated = nurv::restateMethodKeepingOtherShifts(
-            held.held, shift.is_string() ? shift.get<std::string>() : std::string(), method, run.operationId);
-    } catch (const std::exception&) {
-        throw StandinRefusal("payload_validation_error", "Идентификатор операции должен быть UUID.");
-    }
+    const RestatedMethod restated = nurv::restateMethodKeepingOtherShifts(
+        held.held, shift.is_string() ? shift.get<std::string>() : std::string(), method,
+        [&run](const std::string& name) { return derivedCashRowId(run, name); });
     for (std::size_t i = 0; i < held.rows.size(); ++i) {
         if (!restated.rewritten[i]) continue;
         Json row = held.rows[i].payload;

@@ -1,7 +1,6 @@
 #include "core/records/kept_shift_payments.h"
 
 #include "core/base/text.h"
-#include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
 
 #include <algorithm>
@@ -46,7 +45,7 @@ RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPayment
 
 RestatedMethod restateMethodKeepingOtherShifts(const std::vector<HeldPaymentRow>& rows,
                                                const std::string& correctionShiftId, const std::string& newMethod,
-                                               const std::string& operationId) {
+                                               const std::function<std::string(const std::string& name)>& rowId) {
     // With no split every kept method comes back as its reversal: their sum
     // is what the kept rows hold.
     const RestatedPayments kept = restatePaymentsKeepingOtherShifts(rows, correctionShiftId, {});
@@ -57,13 +56,10 @@ RestatedMethod restateMethodKeepingOtherShifts(const std::vector<HeldPaymentRow>
     const std::string method = toLowerText(trimText(newMethod));
     result.lines = restatePaymentsKeepingOtherShifts(
                        rows, correctionShiftId,
-                       {{method, kopecksToMoney(held),
-                         deriveNameBasedUuid(operationId, "payment_method_correction:kept_payment_restated")}})
+                       {{method, kopecksToMoney(held), rowId("payment_method_correction:kept_payment_restated")}})
                        .lines;
     for (RestatedPaymentLine& line : result.lines) {
-        if (line.reversal)
-            line.cashRowId =
-                deriveNameBasedUuid(operationId, "payment_method_correction:kept_payment_reversal:" + line.method);
+        if (line.reversal) line.cashRowId = rowId("payment_method_correction:kept_payment_reversal:" + line.method);
     }
     return result;
 }

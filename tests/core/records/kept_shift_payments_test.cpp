@@ -84,7 +84,8 @@ TEST(KeptShiftPayments, AMethodCorrectionRewritesTheRestatedRowsAndMovesTheKeptO
          {"card 50000", "cash -50000 reversal"}},
     };
     for (const Case& c : cases) {
-        const RestatedMethod restated = restateMethodKeepingOtherShifts(c.rows, "s2", "Card", kOperation);
+        const RestatedMethod restated = restateMethodKeepingOtherShifts(
+            c.rows, "s2", "Card", [](const std::string& name) { return std::string(kOperation) + "/" + name; });
         EXPECT_EQ(restated.rewritten, c.rewritten) << c.name;
         EXPECT_EQ(linesOf(RestatedPayments{{}, restated.lines}), c.lines) << c.name;
         std::set<std::string> ids;

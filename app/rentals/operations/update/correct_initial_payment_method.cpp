@@ -2,6 +2,7 @@
 
 #include "cache/store/cached_shift_status.h"
 #include "core/base/errors.h"
+#include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/records/kept_shift_payments.h"
 #include "core/text/money_format.h"
@@ -80,8 +81,9 @@ void correctInitialPaymentMethod(EntityCacheStore& cache, SqliteDatabase& tx, co
     if (rows.empty() || !isSameMoney(roundMoney2(sum), c.paidAmount)) {
         throw StateError("Первоначальная кассовая запись проката не найдена или уже содержит доплату.");
     }
-    const RestatedMethod restated =
-        restateMethodKeepingOtherShifts(held, c.scope->shift_id.value_or(std::string()), c.newMethod, c.operationId);
+    const RestatedMethod restated = restateMethodKeepingOtherShifts(
+        held, c.scope->shift_id.value_or(std::string()), c.newMethod,
+        [&](const std::string& name) { return deriveNameBasedUuid(c.operationId, name); });
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!restated.rewritten[i]) continue;
         Json payload = payloads[i];

@@ -3,6 +3,7 @@
 #include "cache/store/cached_shift_status.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/records/kept_shift_payments.h"
 #include "core/text/money_format.h"
@@ -158,8 +159,9 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
         }
         if (!untouched) {
             const std::optional<std::string> shiftId = cachedOpenShiftOfPoint(*db, pointId);
-            const RestatedMethod restated =
-                restateMethodKeepingOtherShifts(held, shiftId.value_or(std::string()), *method, operationId);
+            const RestatedMethod restated = restateMethodKeepingOtherShifts(
+                held, shiftId.value_or(std::string()), *method,
+                [&](const std::string& name) { return deriveNameBasedUuid(operationId, name); });
             for (std::size_t i = 0; i < linked.size(); ++i) {
                 if (restated.rewritten[i]) rewriteMethod(store.entityCache(), *db, linked[i], *method, pointId, at);
             }
