@@ -276,6 +276,22 @@ RepairFinancialCorrectionInputs repairCorrection(StandinClosedShiftPaymentsTest&
     return in;
 }
 
+// The rental's 2 000 cash deposit taken in the closed shift, and the
+// administrator's correction of it to the deposit `target` gives.
+const std::optional<Instant> kDepositTaken = Instant::parseIso8601("2026-01-01T10:00:00Z");
+void seedDeposit(StandinClosedShiftPaymentsTest& t) {
+    t.seedRentalWithDeposit(800, 2000);
+    t.openTheOpenShift();
+}
+std::function<void(StandinClosedShiftPaymentsTest&)> correctDeposit(
+    std::function<RentalDepositState(StandinClosedShiftPaymentsTest&)> target) {
+    return [target](StandinClosedShiftPaymentsTest& t) {
+        RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"cash", 800}}, nullptr);
+        in.deposit = target(t);
+        testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
+    };
+}
+
 TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBooksTheDifferenceInTheOpenShift) {
     struct Case {
         const char* name;
@@ -366,29 +382,13 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
              testing::runTask(buildRentalUpdateOperation(t.operations(), in));
          },
          -80000},
-        {"rental correction, the 2 000 cash deposit taken in the closed shift lowered to 1 500",
-         [](auto& t) {
-             t.seedRentalWithDeposit(800, 2000);
-             t.openTheOpenShift();
-         },
-         [](auto& t) {
-             RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"cash", 800}}, nullptr);
-             in.deposit = RentalDepositState{
-                 "held", 1500, "cash", std::nullopt, Instant::parseIso8601("2026-01-01T10:00:00Z"), std::nullopt};
-             testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
-         },
+        {"rental correction, the 2 000 cash deposit taken in the closed shift lowered to 1 500", seedDeposit,
+         correctDeposit(
+             [](auto&) { return RentalDepositState{"held", 1500, "cash", std::nullopt, kDepositTaken, std::nullopt}; }),
          -50000},
-        {"rental correction, the 2 000 cash deposit of the closed shift given back in cash",
-         [](auto& t) {
-             t.seedRentalWithDeposit(800, 2000);
-             t.openTheOpenShift();
-         },
-         [](auto& t) {
-             RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"cash", 800}}, nullptr);
-             in.deposit = RentalDepositState{
-                 "returned", 2000, "cash", "cash", Instant::parseIso8601("2026-01-01T10:00:00Z"), t.at()};
-             testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
-         },
+        {"rental correction, the 2 000 cash deposit of the closed shift given back in cash", seedDeposit,
+         correctDeposit(
+             [](auto& t) { return RentalDepositState{"returned", 2000, "cash", "cash", kDepositTaken, t.at()}; }),
          -200000},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
 #include "cash/shifts/checks/cash_money_format.h"
+#include "cash/shifts/corrections/cash_operation_correction.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -55,13 +56,6 @@ double signedCashAmount(const Json& payload) {
     return toLowerText(payloadText(payload, "type")) == "expense" ? -amount : amount;
 }
 
-std::string shownMethod(const std::string& method, const std::string& fallback) {
-    if (method == "cash") return "Наличные";
-    if (method == "card") return "Карта";
-    if (method == "transfer") return "Перевод";
-    return fallback;
-}
-
 // A row of a closed shift stays as its till counted it: the difference
 // between what it moved and what it now should move (by the one rule of
 // core/records/kept_shift_payments.h) becomes new rows of the point's open
@@ -82,8 +76,7 @@ void stageWithDifferenceRows(BusinessOperationStore& cash, const EntityCacheChan
     for (const RestatedPaymentLine& line : lines) {
         CashOperationInput input = values;
         input.amount = std::fabs(line.amount);
-        input.paymentType =
-            shownMethod(line.method, payloadText(line.reversal ? stored : target, "payment_type_display"));
+        input.paymentType = paymentMethodDisplayText(line.method);
         input.category = payloadText(target, "category");
         input.comment = "Исправление операции закрытой смены от " + payloadText(stored, "date");
         EntityCacheChange change;

@@ -72,13 +72,6 @@ std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand
     return candidate;
 }
 
-std::string paymentTypeDisplay(const std::string& method) {
-    if (method == "cash") return "Наличные";
-    if (method == "card") return "Карта";
-    if (method == "transfer") return "Перевод";
-    return method;
-}
-
 // A payment of the rental: an income it took or a split of a correction (a
 // split may give back part of a payment an earlier shift holds).
 bool isPaymentRow(const Json& payload, const std::string& rentalId) {
@@ -120,7 +113,7 @@ public:
         fields.category = category;
         fields.amount = amount;
         fields.paymentMethod = method;
-        fields.paymentTypeDisplay = paymentTypeDisplay(method);
+        fields.paymentTypeDisplay = cashMethodDisplay(method);
         fields.comment = command_.reason;
         fields.entityType = entityType;
         fields.entityId = command_.rentalId;

@@ -19,13 +19,6 @@ namespace nurv {
 
 namespace {
 
-std::string methodDisplay(const std::string& method) {
-    if (method == "cash") return "Наличные";
-    if (method == "card") return "Карта";
-    if (method == "transfer") return "Перевод";
-    return method;
-}
-
 // A kept row's money moved to the new method in the correction's shift.
 void writeMovedLine(EntityCacheStore& cache, SqliteDatabase& tx, const InitialPaymentMethodCorrection& c,
                     const RestatedPaymentLine& line) {
@@ -37,7 +30,7 @@ void writeMovedLine(EntityCacheStore& cache, SqliteDatabase& tx, const InitialPa
     fields.category = "Распределение оплаты проката";
     fields.amount = roundMoney2(std::fabs(line.amount));
     fields.paymentMethod = line.method;
-    fields.paymentTypeDisplay = methodDisplay(line.method);
+    fields.paymentTypeDisplay = cashMethodDisplay(line.method);
     fields.entityType = "rental_financial_split";
     fields.entityId = c.rentalId;
     fields.at = c.at;
