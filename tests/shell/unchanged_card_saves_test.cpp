@@ -5,18 +5,23 @@
 // field would rewrite the price nobody touched.
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
+#include "cache/records/projections/employee_projection.h"
 #include "cache/records/projections/part_stock_projection.h"
 #include "cache/records/server_rows/server_repair_rows.h"
+#include "clients/promotions/promo_code_form.h"
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
 #include "inventory/fleet/inventory_card_form.h"
 #include "inventory/fleet/legacy_bike_writes.h"
 #include "repairs/operations/catalog/catalog_card_repository.h"
 #include "repairs/screens/services/service_card_save.h"
+#include "session/workspace/staff_editor_form.h"
+#include "staff/employees/employee_save.h"
 #include "stock/catalog/part_card.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +35,7 @@ namespace {
 constexpr const char* kPoint = "0a0a0a0a-0000-4000-8000-000000000001";
 constexpr const char* kPart = "2a2a2a2a-0000-4000-8000-00000000000a";
 constexpr const char* kService = "1a1a1a1a-0000-4000-8000-00000000000a";
+constexpr const char* kEmployee = "5a5a5a5a-0000-4000-8000-00000000000a";
 
 class UnchangedCardSavesTest : public testing::OperationsDatabaseTest {
 public:
@@ -75,6 +81,64 @@ public:
         service.id = numericIdOfEntityId(kService);
         service.local_ref = std::string(kService);
         saveServiceOnNext(*store, serviceCardFieldsOf(service));
+    }
+
+    // The employee card as a super administrator opens it from the staff
+    // list and saves it with «Сохранить».
+    std::string employeeRow() {
+        return row(
+            "SELECT json_extract(payload_json,'$.name') || '|' || json_extract(payload_json,'$.phone') || '|' || "
+            "json_extract(payload_json,'$.address') || '|' || json_extract(payload_json,'$.notes') || '|' || "
+            "json_extract(payload_json,'$.salary_per_shift') || '|' || json_extract(payload_json,'$.repair_percent') "
+            "|| '|' || json_extract(payload_json,'$.parts_percent') || '|' || json_extract(payload_json,'$.point_id') "
+            "FROM next_entity_cache WHERE entity_id = '" +
+            std::string(kEmployee) + "'");
+    }
+    void saveEmployeeUnchanged() {
+        const RentalPoint point{1, "Центр", std::string(kPoint)};
+        const std::optional<CachedEntityRecord> stored =
+            store->entityCache().findCachedEntityById("employees", kEmployee);
+        ASSERT_TRUE(stored.has_value());
+        const EmployeeRecord employee = projectEmployeeRecord(*stored, RentalPointsByExternalId{{kPoint, point}});
+        LoginRecord super;
+        super.id = 1;
+        super.login = "super";
+        super.role = "super_admin";
+        StaffPointScope scope;
+        scope.login = super;
+        scope.points = {point};
+        StaffEditorForm form;
+        selectEmployeeIntoForm(form, employee, scope);
+        ASSERT_EQ(employeeFormRefusal(form, false), std::nullopt)
+            << form.salaryPerShiftText << " " << form.repairPercentText << " " << form.partsPercentText;
+        StaffRepository(store->entityCache(), store->outbox(), clock).saveEmployeeNext(form);
+    }
+
+    // The promo code campaign form: the campaign as the server listed it,
+    // and what «Сохранить» sends for it.
+    Json campaign;
+    std::string campaignRow() const {
+        const Json policy = campaign.value("policy", Json::object());
+        const auto moment = [&](const char* key) {
+            const Json value = policy.value(key, Json());
+            const std::optional<Instant> at =
+                value.is_string() ? Instant::parseIso8601(value.get<std::string>()) : std::nullopt;
+            return at ? at->toUtc().toIso8601() : std::string("-");
+        };
+        const Json discount = policy.value("discount_value", Json());
+        const double value =
+            discount.is_string() ? readTypedMoney(discount.get<std::string>()).value_or(-1) : discount.get<double>();
+        return campaign.value("name", "") + "|" + policy.value("discount_type", "") + "|" +
+               std::to_string(std::llround(value * 100)) + "|" + policy.value("max_uses", Json()).dump() + "|" +
+               policy.value("max_uses_per_client", Json()).dump() + "|" + moment("starts_at") + "|" +
+               moment("ends_at") + "|" + policy.value("new_clients_only", Json()).dump();
+    }
+    void savePromotionUnchanged() {
+        const std::variant<Json, std::string> checked = checkPromoCodeForm(promoCodeFormFor(campaign));
+        ASSERT_TRUE(std::holds_alternative<Json>(checked)) << std::get<std::string>(checked);
+        const Json& sent = std::get<Json>(checked);
+        campaign["name"] = sent.at("name");
+        campaign["policy"] = sent.at("policy");
     }
 
     // The bike card of the legacy backend, its price in the local row.
@@ -141,6 +205,36 @@ TEST_F(UnchangedCardSavesTest, ACardSavedUnchangedKeepsItsStoredRow) {
                        3);
          },
          [](auto& t) { t.saveServiceUnchanged(); }, [](auto& t) { return t.serviceRow(); }},
+        {"employee card, 1 500,50 a shift, 12,5 % and 7,25 %, texts with trailing spaces",
+         [](auto& t) {
+             t.seedRow("employees", kEmployee,
+                       Json{{"id", kEmployee},
+                            {"name", "Анна Петрова "},
+                            {"phone", "+79160000001"},
+                            {"address", "ул. Лесная, 5 "},
+                            {"notes", "4510 123456 "},
+                            {"salary_per_shift", 1500.5},
+                            {"repair_percent", 12.5},
+                            {"parts_percent", 7.25},
+                            {"point_id", kPoint},
+                            {"point_ids", Json::array({kPoint})}},
+                       2);
+         },
+         [](auto& t) { t.saveEmployeeUnchanged(); }, [](auto& t) { return t.employeeRow(); }},
+        {"promo code campaign, 12,5 % from 09:07 to 21:53, its name with a trailing space",
+         [](auto& t) {
+             t.campaign = Json{{"id", "7a7a7a7a-0000-4000-8000-00000000000a"},
+                               {"name", "Весна 2027 "},
+                               {"codes", Json::array({Json{{"code", "VESNA"}}})},
+                               {"policy", Json{{"discount_type", "percent"},
+                                               {"discount_value", 12.5},
+                                               {"max_uses", 7},
+                                               {"max_uses_per_client", 2},
+                                               {"new_clients_only", true},
+                                               {"starts_at", "2027-03-01T09:07:00Z"},
+                                               {"ends_at", "2027-05-31T21:53:00Z"}}}};
+         },
+         [](auto& t) { t.savePromotionUnchanged(); }, [](auto& t) { return t.campaignRow(); }},
         {"bike card, 12 500,50",
          [](auto& t) {
              insertLegacyCacheRow(t.db(), LegacyCacheTable::inventory, legacyInventoryCacheRow(t.legacyBike()),

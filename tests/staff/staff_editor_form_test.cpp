@@ -37,13 +37,14 @@ EmployeeRecord storedEmployee() {
     return e;
 }
 
-TEST(StaffEditorFormTest, ASuperAdministratorSeesThePrivateDataRounded) {
+TEST(StaffEditorFormTest, ASuperAdministratorSeesThePrivateDataToTheKopeck) {
     StaffEditorForm form;
     EXPECT_EQ(selectEmployeeIntoForm(form, storedEmployee(), scopeWith("super_admin")), "Выбран сотрудник: Анна");
     EXPECT_EQ(form.employeePassport, "4510");
-    EXPECT_EQ(form.salaryPerShiftText, "2500");
-    EXPECT_EQ(form.repairPercentText, "13");
-    EXPECT_EQ(form.partsPercentText, "3");
+    // As stored: a card saved unchanged keeps the pay.
+    EXPECT_EQ(form.salaryPerShiftText, "2499.50");
+    EXPECT_EQ(form.repairPercentText, "12.50");
+    EXPECT_EQ(form.partsPercentText, "3.40");
     ASSERT_EQ(form.selectedPoints.size(), 2u);
     EXPECT_EQ(form.selectedPoints[0].id, 1);  // the point list first, in the workspace's order
     EXPECT_EQ(form.selectedPoints[1].id, 2);

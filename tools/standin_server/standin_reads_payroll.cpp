@@ -158,6 +158,15 @@ private:
         if (!isStandinAdministrator(call)) return standinProblem(403, "Forbidden", "Правило меняет администратор.");
         Json rule = standinRequestBody(call.request);
         rule["point_id"] = call.captures[0];
+        // Listed as the rule list gives it: the cutoff as "HH:MM".
+        const Json minute = rule.value("cutoff_minute", Json());
+        if (!minute.is_number_integer() || minute.get<long long>() < 0 || minute.get<long long>() >= 24 * 60)
+            return standinProblem(422, "Unprocessable Entity", "Время правила — минута суток от 0 до 1439.");
+        const int minutes = static_cast<int>(minute.get<long long>());
+        const auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+        const std::string cutoff = twoDigits(minutes / 60) + ":" + twoDigits(minutes % 60);
+        rule.erase("cutoff_minute");
+        rule["cutoff_time"] = cutoff;
         context_.state.section("payroll_late_shift_rules")[call.captures[0]] = rule;
         context_.state.save();
         return ServerResponse::json(200, rule);

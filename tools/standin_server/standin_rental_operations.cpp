@@ -183,11 +183,53 @@ Json rentalCreate(OperationRun& run) {
     return Json{{"rental_id", rental.id}, {"rental_revision", rental.revision}};
 }
 
+double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+// A money row of a rental's correction: the rental, its client and the paid
+// amount before and after.
+Json correctionCashRow(const OperationRun& run, const StoredEntity& rental, const std::string& id, bool expense,
+                       const std::string& category, const std::string& entityType, const std::string& method,
+                       double amount, double original, double final) {
+    return Json{{"id", id},
+                {"type", expense ? "expense" : "income"},
+                {"category", category},
+                {"amount", roundKopecks(amount)},
+                {"payment_method", method},
+                {"comment", operationMember(run.payload, "reason", "")},
+                {"entity_type", entityType},
+                {"entity_id", rental.id},
+                {"client_id", operationMember(rental.payload, "client_id")},
+                {"original_amount", original},
+                {"final_amount", final}};
+}
+
+// The handover's payment restated under another method, as the desk
+// restates it: a row of a closed shift stays as its till counted it, its
+// money moves to the new method in the operation's shift.
+void correctInitialPaymentMethod(OperationRun& run, const StoredEntity& rental) {
+    const Json correction = operationMember(run.payload, "initial_payment_method_correction");
+    const std::string method = toLowerText(operationText(correction, "payment_method"));
+    if (!correction.is_object() || method.empty()) return;
+    const auto isPaymentRow = [](const Json& row) {
+        const std::string type = toLowerText(operationText(row, "entity_type"));
+        return type == "rental_financial_split" ||
+               (type == "rental" && toLowerText(operationText(row, "type")) == "income");
+    };
+    const double paid = operationAmount(rental.payload, "paid_amount");
+    Json lines = Json::array();
+    for (const RestatedPaymentLine& line : restateMethodKeepingOtherShifts(run, rental.id, isPaymentRow, method)) {
+        lines.push_back(correctionCashRow(run, rental, line.cashRowId, line.amount < 0, "Распределение оплаты проката",
+                                          "rental_financial_split", line.method, std::fabs(line.amount), paid, paid));
+    }
+    writeCashLines(run, lines);
+}
+
 Json rentalUpdate(OperationRun& run) {
     const StoredEntity stored = requireActiveRental(run, "rental_revision_conflict");
     requireNamedShiftOpen(run);
     writeRentalItems(run, stored.id, operationMember(run.payload, "items"));
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    correctInitialPaymentMethod(run, stored);
     return rentalResult(mergeEntity(run, "rentals", stored.id, rentalFieldsOf(run.payload)));
 }
 
@@ -308,8 +350,6 @@ Json rentalReopen(OperationRun& run) {
 // A correction of a rental of any status by an administrator.
 constexpr double kMoneyPresent = 0.004;
 
-double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
-
 // A payment of the rental among its cash rows: an income it took or the
 // split an earlier correction wrote (a split may give back part of a payment
 // an earlier shift holds).
@@ -328,24 +368,6 @@ bool compositionChanged(const Composition& current, const Composition& next) {
         if (!next.contains(method) || std::fabs(next.at(method) - amount) > kMoneyPresent) return true;
     }
     return false;
-}
-
-// A money row of a rental's correction: the rental, its client and the paid
-// amount before and after.
-Json correctionCashRow(const OperationRun& run, const StoredEntity& rental, const std::string& id, bool expense,
-                       const std::string& category, const std::string& entityType, const std::string& method,
-                       double amount, double original, double final) {
-    return Json{{"id", id},
-                {"type", expense ? "expense" : "income"},
-                {"category", category},
-                {"amount", roundKopecks(amount)},
-                {"payment_method", method},
-                {"comment", operationMember(run.payload, "reason", "")},
-                {"entity_type", entityType},
-                {"entity_id", rental.id},
-                {"client_id", operationMember(rental.payload, "client_id")},
-                {"original_amount", original},
-                {"final_amount", final}};
 }
 
 // The money of an administrator's correction as the desk projects it: the
@@ -397,6 +419,80 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
     writeCashLines(run, lines);
 }
 
+// A stored deposit field and the correction's one name the same value:
+// both empty, the same instant, or the same text.
+bool sameDepositValue(const Json& stored, const Json& target, bool moment) {
+    const auto text = [](const Json& value) { return value.is_string() ? trimText(value.get<std::string>()) : ""; };
+    const std::string a = text(stored);
+    const std::string b = text(target);
+    if (a.empty() || b.empty() || !moment) return toLowerText(a) == toLowerText(b);
+    const std::optional<Instant> x = Instant::parseIso8601(a);
+    const std::optional<Instant> y = Instant::parseIso8601(b);
+    return x && y ? x->toUtc().toIso8601() == y->toUtc().toIso8601() : a == b;
+}
+
+// The deposit an administrator's correction restates, as the desk restates
+// it: the rental's deposit fields, and its rows by the one rule (a row of a
+// closed shift stays as its till counted it, the correction's shift gets
+// the difference). A deposit given as it is stored changes nothing.
+void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental, Json& patch) {
+    const Json deposit = operationMember(run.payload, "deposit");
+    if (!deposit.is_object()) return;
+    const Json& stored = rental.payload;
+    std::string receive = operationText(stored, "deposit_receive_payment_method");
+    if (receive.empty()) receive = operationText(stored, "deposit_method");
+    std::string status = toLowerText(operationText(stored, "deposit_status"));
+    if (status.empty()) status = "none";
+    const std::string targetStatus = toLowerText(operationText(deposit, "status"));
+    const double amount = operationAmount(deposit, "amount");
+    const bool same =
+        status == targetStatus &&
+        std::llround(operationAmount(stored, "deposit_amount") * 100.0) == std::llround(amount * 100.0) &&
+        sameDepositValue(Json(receive), deposit.value("receive_payment_method", Json()), false) &&
+        sameDepositValue(stored.value("deposit_settlement_payment_method", Json()),
+                         deposit.value("settlement_payment_method", Json()), false) &&
+        sameDepositValue(stored.value("deposit_received_at", Json()), deposit.value("received_at", Json()), true) &&
+        sameDepositValue(stored.value("deposit_resolved_at", Json()), deposit.value("resolved_at", Json()), true);
+    if (same) return;
+    patch["deposit_status"] = targetStatus;
+    patch["deposit_amount"] = amount;
+    patch["deposit_method"] = deposit.value("receive_payment_method", Json());
+    patch["deposit_receive_payment_method"] = deposit.value("receive_payment_method", Json());
+    patch["deposit_settlement_payment_method"] = deposit.value("settlement_payment_method", Json());
+    patch["deposit_received_at"] = deposit.value("received_at", Json());
+    patch["deposit_resolved_at"] = deposit.value("resolved_at", Json());
+    const std::string receiveId = derivedCashRowId(run, "deposit-target-receive-cash");
+    const std::string returnId = derivedCashRowId(run, "deposit-target-return-cash");
+    std::vector<RestatedSplitPart> target;
+    if (targetStatus != "none" && amount > kMoneyPresent) {
+        target.push_back({operationText(deposit, "receive_payment_method"), amount, receiveId});
+        if (targetStatus == "returned")
+            target.push_back({operationText(deposit, "settlement_payment_method"), -amount, returnId});
+    }
+    Json lines = Json::array();
+    for (const RestatedPaymentLine& line : restateRowsKeepingOtherShifts(
+             run, "rental_id", rental.id, [](const Json&) { return true; }, target)) {
+        const bool received = line.cashRowId == receiveId;
+        const bool back = line.cashRowId == returnId;
+        Json row{{"id", line.reversal ? derivedCashRowId(run, "deposit-kept-reversal:" + line.method) : line.cashRowId},
+                 {"type", line.amount < 0 ? "expense" : "income"},
+                 {"category", received ? "Получение залога по прокату"
+                              : back   ? "Возврат залога по прокату"
+                                       : "Исправление залога по прокату"},
+                 {"amount", roundKopecks(std::fabs(line.amount))},
+                 {"payment_method", line.method},
+                 {"comment", operationMember(run.payload, "reason", "")},
+                 {"entity_type", received ? "rental_deposit_receive"
+                                 : back   ? "rental_deposit_return"
+                                          : "rental_deposit_admin_correction"},
+                 {"entity_id", rental.id},
+                 {"rental_id", rental.id},
+                 {"client_id", operationMember(stored, "client_id")}};
+        lines.push_back(std::move(row));
+    }
+    writeCashLines(run, lines);
+}
+
 Json rentalAdminCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "rental_admin_correction_superadmin_required",
                 "Исправлять прокат может только администратор.");
@@ -410,6 +506,7 @@ Json rentalAdminCorrection(OperationRun& run) {
     for (const char* key : {"status", "actual_end_time", "employee_id"}) {
         if (const Json* value = findMember(target, key); value != nullptr && target != run.payload) patch[key] = *value;
     }
+    writeRentalCorrectionDeposit(run, stored, patch);
     return rentalResult(mergeEntity(run, "rentals", stored.id, patch));
 }
 

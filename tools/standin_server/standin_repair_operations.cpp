@@ -238,11 +238,35 @@ Json repairWarrantyOpen(OperationRun& run) {
     return repairResult(mergeEntity(run, "repairs", repairId, patch));
 }
 
+double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
+
 Json repairMoneyCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "repair_payment_correction_admin_required",
                 "Исправлять оплату ремонта может только администратор.");
     const StoredEntity repair = requireRepair(run);
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    // A payment row of a closed shift stays as its till counted it; its
+    // money moves to the new method in the point's open shift, as the desk
+    // moves it.
+    const std::string method = toLowerText(operationText(run.payload, "payment_method"));
+    const auto isPaymentRow = [](const Json& row) {
+        const std::string type = toLowerText(operationText(row, "entity_type"));
+        return type == "repair_issue_payment" || type == "repair_aggregate_payment" || type == "repair_financial_split";
+    };
+    Json lines = Json::array();
+    if (!method.empty()) {
+        for (const RestatedPaymentLine& line : restateMethodKeepingOtherShifts(run, repair.id, isPaymentRow, method)) {
+            lines.push_back(Json{{"id", line.cashRowId},
+                                 {"type", line.amount < 0 ? "expense" : "income"},
+                                 {"category", "Распределение оплаты ремонта"},
+                                 {"entity_type", "repair_financial_split"},
+                                 {"entity_id", repair.id},
+                                 {"amount", toKopeckAmount(std::fabs(line.amount))},
+                                 {"payment_method", line.method},
+                                 {"comment", operationMember(run.payload, "reason", "")}});
+        }
+    }
+    writeCashLines(run, lines);
     return repairResult(mergeEntity(run, "repairs", repair.id, operationFields(run.payload, {"payment_method"})));
 }
 
@@ -257,8 +281,6 @@ bool isReplacedRepairPaymentRow(const Json& payload) {
     return entityType == "repair_issue_payment" || entityType == "repair_aggregate_payment" ||
            entityType == "repair_financial_split" || entityType == "repair_prepayment";
 }
-
-double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 // A correction of an issued repair's money, as the desk applies it itself:
 // the new totals; with a new split of the paid amount, the repair's payment

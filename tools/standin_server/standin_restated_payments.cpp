@@ -13,6 +13,26 @@ double compositionAmount(const PaidComposition& composition, const std::string& 
     return found == composition.end() ? 0.0 : found->second;
 }
 
+// The payment rows of the order, each with what the rule reads of it.
+struct HeldRows {
+    std::vector<StoredEntity> rows;
+    std::vector<HeldPaymentRow> held;
+};
+
+HeldRows heldPaymentRows(const OperationRun& run, const std::string& parentKey, const std::string& orderId,
+                         const std::function<bool(const Json&)>& isPaymentRow) {
+    HeldRows result;
+    for (StoredEntity& row : childrenOf(run.state, "cash_operations", parentKey, orderId)) {
+        if (!isPaymentRow(row.payload)) continue;
+        const std::string shiftId = operationText(row.payload, "shift_id");
+        const std::optional<StoredEntity> shift = run.state.entity("cash_shifts", shiftId);
+        result.held.push_back({shiftId, operationText(row.payload, "payment_method"), signedPayment(row.payload),
+                               shift && toLowerText(operationText(shift->payload, "status")) == "open"});
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
 }  // namespace
 
 double signedPayment(const Json& row) {
@@ -61,29 +81,44 @@ std::optional<std::string> compensationMethod(const std::string& adjustment, con
 std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, const std::string& orderId,
                                                            const std::function<bool(const Json&)>& isPaymentRow,
                                                            bool replaceRows) {
-    std::vector<StoredEntity> rows;
-    std::vector<HeldPaymentRow> held;
-    if (replaceRows) {
-        for (StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", orderId)) {
-            if (!isPaymentRow(row.payload)) continue;
-            const std::string shiftId = operationText(row.payload, "shift_id");
-            const std::optional<StoredEntity> shift = run.state.entity("cash_shifts", shiftId);
-            held.push_back({shiftId, operationText(row.payload, "payment_method"), signedPayment(row.payload),
-                            shift && toLowerText(operationText(shift->payload, "status")) == "open"});
-            rows.push_back(std::move(row));
-        }
-    }
     std::vector<RestatedSplitPart> split;
     const Json parts = operationMember(run.payload, "payment_splits", Json::array());
     for (const Json& part : parts.is_array() ? parts : Json::array()) {
         split.push_back({operationText(part, "payment_method"), operationAmount(part, "amount"),
                          operationText(part, "cash_operation_id")});
     }
+    if (!replaceRows) return restatePaymentsKeepingOtherShifts({}, operationText(run.payload, "shift_id"), split).lines;
+    return restateRowsKeepingOtherShifts(run, "entity_id", orderId, isPaymentRow, split);
+}
+
+std::vector<RestatedPaymentLine> restateRowsKeepingOtherShifts(OperationRun& run, const std::string& parentKey,
+                                                               const std::string& orderId,
+                                                               const std::function<bool(const Json&)>& isPaymentRow,
+                                                               const std::vector<RestatedSplitPart>& split) {
+    const HeldRows held = heldPaymentRows(run, parentKey, orderId, isPaymentRow);
     const RestatedPayments restated =
-        restatePaymentsKeepingOtherShifts(held, operationText(run.payload, "shift_id"), split);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+        restatePaymentsKeepingOtherShifts(held.held, operationText(run.payload, "shift_id"), split);
+    for (std::size_t i = 0; i < held.rows.size(); ++i) {
         if (restated.replaced[i])
-            run.state.writeEntity("cash_operations", rows[i].id, rows[i].payload, "delete", run.now);
+            run.state.writeEntity("cash_operations", held.rows[i].id, held.rows[i].payload, "delete", run.now);
+    }
+    return restated.lines;
+}
+
+std::vector<RestatedPaymentLine> restateMethodKeepingOtherShifts(OperationRun& run, const std::string& orderId,
+                                                                 const std::function<bool(const Json&)>& isPaymentRow,
+                                                                 const std::string& method) {
+    const HeldRows held = heldPaymentRows(run, "entity_id", orderId, isPaymentRow);
+    const Json shift = shiftOfOperation(run, operationText(run.payload, "point_id"));
+    const RestatedMethod restated = nurv::restateMethodKeepingOtherShifts(
+        held.held, shift.is_string() ? shift.get<std::string>() : std::string(), method,
+        [&run](const std::string& name) { return derivedCashRowId(run, name); });
+    for (std::size_t i = 0; i < held.rows.size(); ++i) {
+        if (!restated.rewritten[i]) continue;
+        Json row = held.rows[i].payload;
+        row["payment_method"] = method;
+        row["payment_type_display"] = method;
+        mergeEntity(run, "cash_operations", held.rows[i].id, row);
     }
     return restated.lines;
 }

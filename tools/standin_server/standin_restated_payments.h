@@ -44,4 +44,20 @@ std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, co
                                                            const std::function<bool(const Json&)>& isPaymentRow,
                                                            bool replaceRows);
 
+// The rule over the payment rows whose `parentKey` names `orderId` and the
+// split the caller states (a negative part gives money back).
+std::vector<RestatedPaymentLine> restateRowsKeepingOtherShifts(OperationRun& run, const std::string& parentKey,
+                                                               const std::string& orderId,
+                                                               const std::function<bool(const Json&)>& isPaymentRow,
+                                                               const std::vector<RestatedSplitPart>& split);
+
+// A correction of the method alone by the desk's rule (restateMethod-
+// KeepingOtherShifts): the payment rows (`isPaymentRow`) of the order
+// `orderId` to restate take `method` in place, and the lines that move the
+// kept rows' money to it in the operation's shift are answered for the
+// caller to write.
+std::vector<RestatedPaymentLine> restateMethodKeepingOtherShifts(OperationRun& run, const std::string& orderId,
+                                                                 const std::function<bool(const Json&)>& isPaymentRow,
+                                                                 const std::string& method);
+
 }  // namespace nurv::standin

@@ -66,6 +66,7 @@ PromoCodeFormState promoCodeFormFor(const Json& campaign) {
     const Json* id = findMember(campaign, "id");
     form.id = id == nullptr || id->is_null() ? generateUuidV4() : jsonTextForm(*id);
     form.name = jsonTextForm(campaign.value("name", Json()));
+    form.loadedName = form.name;
     const Json& codes = codesOf(campaign);
     form.codeCount = codes.size();
     form.code = codes.empty() ? std::string() : codeText(codes.front());
@@ -128,7 +129,8 @@ std::variant<Json, std::string> checkPromoCodeForm(const PromoCodeFormState& for
     policy["ends_at"] = utcOrNull(form.end);
     Json result = Json::object();
     result["id"] = form.id;
-    result["name"] = name;
+    // An existing promotion's name left as it was goes back as it is stored.
+    result["name"] = form.existing && form.name == form.loadedName ? form.name : name;
     result["code"] = code;
     result["quantity"] = *quantity;
     result["policy"] = std::move(policy);

@@ -17,6 +17,7 @@ struct PromoCodeFormState {
     bool existing = false;
     std::string id;
     std::string name;
+    std::string loadedName;  // an existing promotion's name as it is stored
     std::string code;
     std::string quantity = "1";
     std::string discountType = "percent";  // or "fixed"

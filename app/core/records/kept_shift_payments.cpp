@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -38,6 +39,27 @@ RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPayment
     }
     for (const auto& [method, held] : kept) {
         if (method != "client_balance") line(std::string(), method, -held, true);
+    }
+    return result;
+}
+
+RestatedMethod restateMethodKeepingOtherShifts(const std::vector<HeldPaymentRow>& rows,
+                                               const std::string& correctionShiftId, const std::string& newMethod,
+                                               const std::function<std::string(const std::string& name)>& rowId) {
+    // With no split every kept method comes back as its reversal: their sum
+    // is what the kept rows hold.
+    const RestatedPayments kept = restatePaymentsKeepingOtherShifts(rows, correctionShiftId, {});
+    RestatedMethod result{kept.replaced, {}};
+    if (std::find(kept.replaced.begin(), kept.replaced.end(), false) == kept.replaced.end()) return result;
+    std::int64_t held = 0;
+    for (const RestatedPaymentLine& line : kept.lines) held = subtractKopecks(held, moneyToKopecks(line.amount));
+    const std::string method = toLowerText(trimText(newMethod));
+    result.lines = restatePaymentsKeepingOtherShifts(
+                       rows, correctionShiftId,
+                       {{method, kopecksToMoney(held), rowId("payment_method_correction:kept_payment_restated")}})
+                       .lines;
+    for (RestatedPaymentLine& line : result.lines) {
+        if (line.reversal) line.cashRowId = rowId("payment_method_correction:kept_payment_reversal:" + line.method);
     }
     return result;
 }

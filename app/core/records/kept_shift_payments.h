@@ -7,6 +7,7 @@
 // what the kept rows hold per method. The desk and the stand-in both apply
 // it, so their tills agree. Pure.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,20 @@ struct RestatedPayments {
 RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPaymentRow>& rows,
                                                    const std::string& correctionShiftId,
                                                    const std::vector<RestatedSplitPart>& split);
+
+// A correction of the method alone, by the same rule: a row to restate is
+// rewritten under the new method in place (`rewritten`), and what the kept
+// rows hold moves to the new method in the correction's shift: an income of
+// the new method and a reversal per kept method, each under the id `rowId`
+// derives from the line's name (the caller derives it from the operation's
+// id, so the desk and the stand-in write the same rows). No line without a
+// kept row; `rowId` is called only for a line.
+struct RestatedMethod {
+    std::vector<bool> rewritten;  // per row given
+    std::vector<RestatedPaymentLine> lines;
+};
+RestatedMethod restateMethodKeepingOtherShifts(const std::vector<HeldPaymentRow>& rows,
+                                               const std::string& correctionShiftId, const std::string& newMethod,
+                                               const std::function<std::string(const std::string& name)>& rowId);
 
 }  // namespace nurv

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -235,5 +237,20 @@ double sumMoney(std::initializer_list<double> amounts) {
 double subtractMoney(double a, double b) { return MoneySum(a).subtract(b).money(); }
 
 double multiplyMoney(double amount, std::int64_t count) { return kopecksToMoney(moneyToKopecks(amount) * count); }
+
+std::string formatEditAmount(double x) {
+    const std::int64_t kopecks = moneyToKopecks(x);
+    const std::int64_t whole = std::llabs(kopecks) / 100;
+    const std::int64_t cents = std::llabs(kopecks) % 100;
+    char buffer[64];
+    const char* sign = kopecks < 0 ? "-" : "";
+    if (cents == 0) {
+        std::snprintf(buffer, sizeof buffer, "%s%lld", sign, static_cast<long long>(whole));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", sign, static_cast<long long>(whole),
+                      static_cast<long long>(cents));
+    }
+    return buffer;
+}
 
 }  // namespace nurv

@@ -45,6 +45,11 @@ std::string formatMoneyTwoDecimals(double amount);
 // "1500.50", -5 "-0.05".
 std::string formatKopecksTwoDecimals(std::int64_t kopecks);
 
+// The amount to the kopeck for an edit field, written without decimals when
+// whole and with two otherwise ("1500", "1499.50"): a form saved unchanged
+// reads back the stored amount.
+std::string formatEditAmount(double x);
+
 // The value with exactly `decimals` decimals and a "." point under any locale
 // of the process, rounded as printf's "%.Nf" in the C locale rounds: 2.5 with 3
 // gives "2.500". For texts that printf would write with the locale's point.

@@ -1,6 +1,7 @@
 #include "session/workspace/staff_editor_form.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "session/records/role_words.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@ namespace {
 bool containsPoint(const std::vector<RentalPoint>& points, const RentalPoint& point) {
     return std::any_of(points.begin(), points.end(),
                        [&](const RentalPoint& p) { return pointMatchesSelection(p, point); });
-}
-
-// Halves away from zero: 12.5 shows as 13.
-std::string wholeNumberText(double value) {
-    if (!std::isfinite(value)) return "0";
-    return std::to_string(static_cast<long long>(std::llround(value)));
 }
 
 }  // namespace
@@ -78,9 +73,11 @@ std::string selectEmployeeIntoForm(StaffEditorForm& form, const EmployeeRecord& 
     if (isSuperAdminLogin(scope.login ? &*scope.login : nullptr)) {
         form.employeePassport = employee.passport;
         form.employeeAddress = employee.address;
-        form.salaryPerShiftText = wholeNumberText(employee.salary_per_shift);
-        form.repairPercentText = wholeNumberText(employee.repair_percent);
-        form.partsPercentText = wholeNumberText(employee.parts_percent);
+        // To the kopeck and the hundredth of a percent: a card saved
+        // unchanged keeps the stored pay.
+        form.salaryPerShiftText = formatEditAmount(employee.salary_per_shift);
+        form.repairPercentText = formatEditAmount(employee.repair_percent);
+        form.partsPercentText = formatEditAmount(employee.parts_percent);
     } else {
         // The private data of an employee is not put into the form for
         // anyone but a super-administrator.

@@ -144,10 +144,16 @@ std::string StaffRepository::saveEmployeeNext(const StaffEditorForm& form) {
         if (stored != nullptr && stored->is_string() && !stored->get<std::string>().empty())
             createdAt = stored->get<std::string>();
     }
+    // A text the card was filled with and the person left as it was keeps
+    // its stored value (trailing spaces too); a typed one is trimmed.
+    const auto untouched = [&](const std::string& typed, std::string EmployeeRecord::*field) {
+        return live && form.editedEmployee && typed == (*form.editedEmployee).*field;
+    };
     payload["id"] = uuid;
-    payload["name"] = trimText(form.employeeName);
-    payload["phone"] = textOrNullJson(form.employeePhone);
-    payload["address"] = textOrNullJson(form.employeeAddress);
+    if (!untouched(form.employeeName, &EmployeeRecord::name)) payload["name"] = trimText(form.employeeName);
+    if (!untouched(form.employeePhone, &EmployeeRecord::phone)) payload["phone"] = textOrNullJson(form.employeePhone);
+    if (!untouched(form.employeeAddress, &EmployeeRecord::address))
+        payload["address"] = textOrNullJson(form.employeeAddress);
     payload["point_id"] = primary;
     payload["point_ids"] = pointIdsJson(ids);
     payload["salary_per_shift"] = employeeTypedNumber(form.salaryPerShiftText, true);
@@ -155,12 +161,12 @@ std::string StaffRepository::saveEmployeeNext(const StaffEditorForm& form) {
     payload["parts_percent"] = employeeTypedNumber(form.partsPercentText, false);
     // The next backend keeps the passport text as the employee's notes.
     const std::string passport = trimText(form.employeePassport);
-    if (!passport.empty())
-        payload["notes"] = passport;
-    else if (!cached)
-        payload["notes"] = Json();
-    else if (!payload.contains("notes"))
-        payload["notes"] = Json();
+    if (!untouched(form.employeePassport, &EmployeeRecord::passport)) {
+        if (!passport.empty())
+            payload["notes"] = passport;
+        else if (!cached || !payload.contains("notes"))
+            payload["notes"] = Json();
+    }
     payload["created_at"] = createdAt;
     payload["updated_at"] = now;
     payload["revision"] = revision;

@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace nurv {
 
@@ -28,9 +27,12 @@ std::string numberText(const Json& value, const std::string& fallback) {
         const double number = value.get<double>();
         if (std::floor(number) == number && std::fabs(number) < 1e15)
             return std::to_string(static_cast<long long>(number));
-        std::ostringstream out;
-        out << number;
-        return out.str();
+        // The shortest text that reads back as the same number: a rule saved
+        // unchanged keeps its amount (a stream's six digits wrote
+        // 12345.67 as 12345.7).
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, number);
+        return std::string(buffer, written.ptr);
     }
     if (value.is_string()) return value.get<std::string>();
     return fallback;

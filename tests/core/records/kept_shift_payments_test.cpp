@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,41 @@ TEST(KeptShiftPayments, OnlyRowsOfAnotherShiftNoLongerOpenAreKept) {
         const RestatedPayments restated = restatePaymentsKeepingOtherShifts(c.rows, "s2", split);
         EXPECT_EQ(restated.replaced, c.replaced) << c.name;
         EXPECT_EQ(linesOf(restated), c.lines) << c.name;
+    }
+}
+
+const char* const kOperation = "0c0c0c0c-0000-4000-8000-0000000000a1";
+
+TEST(KeptShiftPayments, AMethodCorrectionRewritesTheRestatedRowsAndMovesTheKeptOnesInTheCorrectionsShift) {
+    struct Case {
+        const char* name;
+        std::vector<HeldPaymentRow> rows;
+        std::vector<bool> rewritten;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"rows of the correction's own shift and of no shift are rewritten, nothing is booked",
+         {{"s2", "cash", 500}, {"", "cash", 450}},
+         {true, true},
+         {}},
+        {"a row of a closed shift stays and its money moves to the card in the correction's shift",
+         {{"s1", "cash", 800}},
+         {false},
+         {"card 80000", "cash -80000 reversal"}},
+        {"a closed shift's card row already held moves nothing of its own",
+         {{"s0", "card", 300}, {"s0", "cash", 500}, {"s1", "cash", 450, true}},
+         {false, false, true},
+         {"card 50000", "cash -50000 reversal"}},
+    };
+    for (const Case& c : cases) {
+        const RestatedMethod restated = restateMethodKeepingOtherShifts(
+            c.rows, "s2", "Card", [](const std::string& name) { return std::string(kOperation) + "/" + name; });
+        EXPECT_EQ(restated.rewritten, c.rewritten) << c.name;
+        EXPECT_EQ(linesOf(RestatedPayments{{}, restated.lines}), c.lines) << c.name;
+        std::set<std::string> ids;
+        for (const RestatedPaymentLine& line : restated.lines) ids.insert(line.cashRowId);
+        EXPECT_EQ(ids.size(), restated.lines.size()) << c.name;
+        EXPECT_FALSE(ids.contains("")) << c.name;
     }
 }
 

@@ -15,7 +15,9 @@
 #include "core/text/money_format.h"
 #include "rentals/changes/corrections/build_rental_amount_correction_operation.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
+#include "rentals/operations/update/build_rental_update_operation.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
+#include "repairs/operations/payment/repair_payment_method_correction.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,7 @@ const char* const kClosedShiftCorrection = "0c0c0c0c-0000-4000-8000-0000000000a1
 const char* const kClosedShift = "5eed0002-0000-4000-8000-000000000002";
 const char* const kOpenShift = "5eed0001-0000-4000-8000-000000000001";
 const char* const kClosedShiftPayment = "ca5ca5ca-0000-4000-8000-0000000000a1";
+const char* const kClosedShiftDeposit = "ca5ca5ca-0000-4000-8000-0000000000d1";
 const char* const kRepair = "d5d5d5d5-0000-4000-8000-000000000005";
 const char* const kRepairLine = "3a3a3a3a-0000-4000-8000-00000000000a";
 const char* const kService = "1a1a1a1a-0000-4000-8000-00000000000a";
@@ -82,6 +85,11 @@ public:
                      {"entity_type", entityType},
                      {"entity_id", orderId}});
     }
+    // The open shift as both sides store it once it is open.
+    void openTheOpenShift() {
+        seedRow("cash_shifts", kOpenShift,
+                Json{{"id", kOpenShift}, {"point_id", kSeedPoint}, {"status", "open"}, {"date", "2026-01-02"}});
+    }
     void seedRental(double paid) {
         seedRow("bikes", kSeedBikeA,
                 Json{{"id", kSeedBikeA}, {"point_id", kSeedPoint}, {"category", "adult"}, {"status", "rented"}});
@@ -101,6 +109,31 @@ public:
                      {"price", paid},
                      {"status", "active"}});
         seedShiftsAndPayment("rental", kSeedRental, paid, "cash");
+    }
+    // A cash deposit of `amount` taken at the handover, in the closed shift.
+    void seedRentalWithDeposit(double paid, double amount) {
+        seedRental(paid);
+        Json rental = tryParseJson(db().queryValue("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                   "'rentals' AND entity_id = ?",
+                                                   {std::string(kSeedRental)})
+                                       .get<std::string>())
+                          .value();
+        rental["deposit_status"] = "held";
+        rental["deposit_amount"] = amount;
+        rental["deposit_method"] = "cash";
+        rental["deposit_received_at"] = "2026-01-01T10:00:00Z";
+        seedRow("rentals", kSeedRental, rental);
+        seedRow("cash_operations", kClosedShiftDeposit,
+                Json{{"id", kClosedShiftDeposit},
+                     {"type", "income"},
+                     {"category", "Получение залога по прокату"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"point_id", kSeedPoint},
+                     {"shift_id", kClosedShift},
+                     {"entity_type", "rental_deposit_receive"},
+                     {"entity_id", kSeedRental},
+                     {"rental_id", kSeedRental}});
     }
     void seedRepair(double paid) {
         seedRow("clients", kSeedClient, Json{{"id", kSeedClient}, {"name", "Клиент"}, {"balance", 0.0}});
@@ -162,6 +195,12 @@ public:
         return (shift.is_string() ? shift.get<std::string>() : std::string("-")) + "|" + row.value("type", "") + "|" +
                std::to_string(moneyToKopecks(toDoubleLenient(row.value("amount", Json())))) + "|" +
                row.value("payment_method", "");
+    }
+    static Rows closedShiftRows(const Rows& rows) {
+        Rows closed;
+        for (const auto& [id, row] : rows)
+            if (row.starts_with(kClosedShift)) closed[id] = row;
+        return closed;
     }
     Rows deskRows() {
         Rows rows;
@@ -237,6 +276,22 @@ RepairFinancialCorrectionInputs repairCorrection(StandinClosedShiftPaymentsTest&
     return in;
 }
 
+// The rental's 2 000 cash deposit taken in the closed shift, and the
+// administrator's correction of it to the deposit `target` gives.
+const std::optional<Instant> kDepositTaken = Instant::parseIso8601("2026-01-01T10:00:00Z");
+void seedDeposit(StandinClosedShiftPaymentsTest& t) {
+    t.seedRentalWithDeposit(800, 2000);
+    t.openTheOpenShift();
+}
+std::function<void(StandinClosedShiftPaymentsTest&)> correctDeposit(
+    std::function<RentalDepositState(StandinClosedShiftPaymentsTest&)> target) {
+    return [target](StandinClosedShiftPaymentsTest& t) {
+        RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"cash", 800}}, nullptr);
+        in.deposit = target(t);
+        testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
+    };
+}
+
 TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBooksTheDifferenceInTheOpenShift) {
     struct Case {
         const char* name;
@@ -290,6 +345,51 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
              buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 900, 900, {{"cash", 900}}, "cash"));
          },
          10000},
+        {"repair payment method correction, the 800 moved from cash to the card",
+         [](auto& t) {
+             t.seedRepair(800);
+             t.openTheOpenShift();
+         },
+         [](auto& t) {
+             RepairPaymentMethodCorrectionInputs in;
+             in.login = &t.admin;
+             in.operationId = kClosedShiftCorrection;
+             in.employee = t.employee;
+             in.method = "card";
+             in.point = t.point;
+             in.expectedRevision = 1;
+             in.repair.local_repair_id = kRepair;
+             in.reason = "Оплата была картой";
+             buildRepairPaymentMethodCorrection(*t.operations(), in);
+         },
+         -80000},
+        {"rental edit, the initial payment's 800 moved from cash to the card",
+         [](auto& t) {
+             t.seedRental(800);
+             t.openTheOpenShift();
+         },
+         [](auto& t) {
+             RentalUpdateInputs in;
+             in.login = &t.admin;
+             in.employee = t.employee;
+             in.point = t.point;
+             in.shift = t.openShift();
+             in.rentalId = kSeedRental;
+             in.expectedRevision = 1;
+             in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 800, std::nullopt, std::nullopt, std::nullopt}};
+             in.occurredAt = t.at();
+             in.initialPaymentMethod = "card";
+             testing::runTask(buildRentalUpdateOperation(t.operations(), in));
+         },
+         -80000},
+        {"rental correction, the 2 000 cash deposit taken in the closed shift lowered to 1 500", seedDeposit,
+         correctDeposit(
+             [](auto&) { return RentalDepositState{"held", 1500, "cash", std::nullopt, kDepositTaken, std::nullopt}; }),
+         -50000},
+        {"rental correction, the 2 000 cash deposit of the closed shift given back in cash", seedDeposit,
+         correctDeposit(
+             [](auto& t) { return RentalDepositState{"returned", 2000, "cash", "cash", kDepositTaken, t.at()}; }),
+         -200000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +397,7 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         SetUp();
         c.seed(*this);
         startStandin();
-        const std::string closedRow = deskRows().at(kClosedShiftPayment);
+        const Rows closedBefore = closedShiftRows(deskRows());
         const std::int64_t standinBefore = moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount);
         ASSERT_NO_THROW(c.write(*this));
         const std::string outcome = carryOutQueued();
@@ -305,14 +405,9 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
 
         const Rows desk = deskRows();
         const Rows server = standinRows();
-        ASSERT_TRUE(desk.contains(kClosedShiftPayment));
-        EXPECT_EQ(desk.at(kClosedShiftPayment), closedRow);
-        ASSERT_TRUE(server.contains(kClosedShiftPayment));
-        EXPECT_EQ(server.at(kClosedShiftPayment), closedRow);
-        for (const auto& [id, row] : desk) {
-            if (id == kClosedShiftPayment) continue;
-            EXPECT_FALSE(row.starts_with(kClosedShift)) << id << " " << row;
-        }
+        ASSERT_TRUE(closedBefore.contains(kClosedShiftPayment));
+        EXPECT_EQ(closedShiftRows(desk), closedBefore);
+        EXPECT_EQ(closedShiftRows(server), closedBefore);
         EXPECT_EQ(server, desk);
         EXPECT_EQ(deskDrawerMove(), c.drawerMove);
         EXPECT_EQ(moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount) - standinBefore,

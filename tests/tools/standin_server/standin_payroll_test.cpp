@@ -8,6 +8,7 @@
 #include "standin_seeded_state.h"
 
 #include "core/crypto/identifiers.h"
+#include "staff/payroll/payroll_penalty_rules.h"
 #include "staff/payroll/payroll_snapshot.h"
 
 #include "support/standin_http.h"
@@ -202,6 +203,36 @@ TEST_F(StandinPayrollPathsTest, TheSnapshotsPassTheApplicationsStrictReaders) {
     const PayrollCalculationsSnapshot mine = parsePayrollSnapshot(own.body, Instant());
     EXPECT_EQ(mine.scope, "own_employee");
     EXPECT_EQ(mine.employee_ids, std::vector<std::string>{employee});
+}
+
+// The late-opening rule dialog opened again on the point fills its fields
+// from the rule the server lists, so saving it unchanged sends what was
+// saved: the cutoff at an odd minute, the grace and the amount in kopecks.
+TEST_F(StandinPayrollPathsTest, TheLateOpeningRuleReopensOnWhatWasSaved) {
+    const auto admin = signIn("admin", "velo-admin");
+    const std::string point = seedId(SeedKind::point, 1);
+    const StandinAnswer saved = callStandin(standin->baseUrl(), "PUT", "/api/payroll/late-shift-rules/" + point,
+                                            Json{{"enabled", true},
+                                                 {"cutoff_minute", 9 * 60 + 7},
+                                                 {"grace_minutes", 13},
+                                                 {"amount", 12345.67},
+                                                 {"reason", "Опоздание к открытию"}},
+                                            admin);
+    ASSERT_EQ(saved.status, 200) << saved.body.dump();
+    const StandinAnswer listed =
+        callStandin(standin->baseUrl(), "GET", "/api/payroll/late-shift-rules", std::nullopt, admin);
+    ASSERT_EQ(listed.status, 200);
+    LateShiftRuleDialogState state;
+    state.point = RentalPoint{1, "Заречье", point};
+    prefillLateShiftRule(state, listed.body.at("items").get<std::vector<Json>>());
+    EXPECT_TRUE(state.enabled);
+    const std::optional<LateShiftRuleInput> again =
+        readLateShiftRuleInput(state.cutoff, state.grace, state.amount, state.reason);
+    ASSERT_TRUE(again.has_value()) << state.cutoff << " " << state.grace << " " << state.amount;
+    EXPECT_EQ(again->cutoffMinute, 9 * 60 + 7);
+    EXPECT_EQ(again->graceMinutes, 13);
+    EXPECT_EQ(std::llround(again->amount * 100), 1234567);
+    EXPECT_EQ(again->reason, "Опоздание к открытию");
 }
 
 // A penalty posted again under its idempotency key (its first answer lost)

@@ -2,13 +2,18 @@
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
 #include "cash/shifts/checks/cash_money_format.h"
+#include "cash/shifts/corrections/cash_operation_correction.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/kept_shift_payments.h"
 #include "rentals/operations/store/stage_entity_cache_change.h"
 #include "session/records/role_words.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace nurv {
 
@@ -34,6 +39,57 @@ std::optional<CachedEntityRecord> liveCashOperation(BusinessOperationStore& cash
     std::optional<CachedEntityRecord> row = cash.entityCache().findCachedEntityById("cash_operations", id);
     if (!row || row->operation == "delete") return std::nullopt;
     return row;
+}
+
+// The row's shift is cached and no longer open: its till counted the row.
+bool isClosedCachedShift(BusinessOperationStore& cash, const std::string& shiftId) {
+    if (shiftId.empty()) return false;
+    const std::optional<CachedEntityRecord> shift = cash.entityCache().findCachedEntityById("cash_shifts", shiftId);
+    if (!shift || shift->operation == "delete") return false;
+    const std::string status = toLowerText(payloadText(shift->payload, "status"));
+    return !status.empty() && status != "open";
+}
+
+// What a cash row adds to the drawer by its method: an expense takes out.
+double signedCashAmount(const Json& payload) {
+    const double amount = toDoubleLenient(payload.is_object() ? payload.value("amount", Json()) : Json());
+    return toLowerText(payloadText(payload, "type")) == "expense" ? -amount : amount;
+}
+
+// A row of a closed shift stays as its till counted it: the difference
+// between what it moved and what it now should move (by the one rule of
+// core/records/kept_shift_payments.h) becomes new rows of the point's open
+// shift, written with the kept row's change (when given) in one
+// transaction.
+void stageWithDifferenceRows(BusinessOperationStore& cash, const EntityCacheChange* kept, const Json& stored,
+                             const Json& target, CashOperationInput values) {
+    const std::vector<RestatedPaymentLine> lines =
+        restatePaymentsKeepingOtherShifts(
+            {{payloadText(stored, "shift_id"), payloadText(stored, "payment_method"), signedCashAmount(stored)}},
+            std::string(), {{payloadText(target, "payment_method"), signedCashAmount(target), ""}})
+            .lines;
+    values.general = false;
+    if (!values.point) values.point = RentalPoint{0, std::string(), payloadText(stored, "point_id")};
+    values.date.clear();
+    std::vector<EntityCacheChange> changes;
+    if (kept != nullptr) changes.push_back(*kept);
+    for (const RestatedPaymentLine& line : lines) {
+        CashOperationInput input = values;
+        input.amount = std::fabs(line.amount);
+        input.paymentType = paymentMethodDisplayText(line.method);
+        input.category = payloadText(target, "category");
+        input.comment = "Исправление операции закрытой смены от " + payloadText(stored, "date");
+        EntityCacheChange change;
+        change.payload = buildCashOperationRow(cash, input, line.amount < 0 ? "expense" : "income");
+        change.entityId = change.payload.at("id").get<std::string>();
+        change.entityType = "cash_operations";
+        change.changedAt = change.payload.at("created_at").get<std::string>();
+        changes.push_back(std::move(change));
+    }
+    const std::shared_ptr<SqliteDatabase> db = cash.openPreparedDatabase();
+    db->transaction([&] {
+        for (const EntityCacheChange& change : changes) stageEntityCacheChange(cash, change, db.get());
+    });
 }
 
 }  // namespace
@@ -86,12 +142,25 @@ void updateCashExpenseOperation(BusinessOperationStore& cash, const CashExpenseU
     payload["actor_name"] = actor;
 
     EntityCacheChange change;
-    change.payload = std::move(payload);
     change.entityId = id;
     change.entityType = "cash_operations";
     change.revision = revision;
     change.changedAt = now;
-    stageEntityCacheChange(cash, change);
+    if (!isClosedCachedShift(cash, payloadText(record->payload, "shift_id"))) {
+        change.payload = std::move(payload);
+        stageEntityCacheChange(cash, change);
+        return;
+    }
+    // The closed shift's row keeps its money; what else the form changed
+    // stays on it.
+    change.payload = payload;
+    for (const char* key : {"shift_id", "point_id", "amount", "payment_method", "payment_type_display", "date"}) {
+        if (record->payload.is_object() && record->payload.contains(key))
+            change.payload[key] = record->payload.at(key);
+        else
+            change.payload.erase(key);
+    }
+    stageWithDifferenceRows(cash, &change, record->payload, payload, values);
 }
 
 void deleteCashOperationEntity(BusinessOperationStore& cash, const std::string& entityId) {
@@ -114,7 +183,15 @@ void deleteCashOperationEntity(BusinessOperationStore& cash, const std::string& 
     change.operation = "delete";
     change.outboxPayload = Json{{"id", id}};
     change.changedAt = now;
-    stageEntityCacheChange(cash, change);
+    if (!isClosedCachedShift(cash, payloadText(record->payload, "shift_id"))) {
+        stageEntityCacheChange(cash, change);
+        return;
+    }
+    // A row of a closed shift stays as it is: its money goes back in the
+    // point's open shift.
+    Json none = record->payload;
+    none["amount"] = 0;
+    stageWithDifferenceRows(cash, nullptr, record->payload, none, CashOperationInput{});
 }
 
 }  // namespace nurv

@@ -72,13 +72,6 @@ std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand
     return candidate;
 }
 
-std::string paymentTypeDisplay(const std::string& method) {
-    if (method == "cash") return "Наличные";
-    if (method == "card") return "Карта";
-    if (method == "transfer") return "Перевод";
-    return method;
-}
-
 // A payment of the rental: an income it took or a split of a correction (a
 // split may give back part of a payment an earlier shift holds).
 bool isPaymentRow(const Json& payload, const std::string& rentalId) {
@@ -120,7 +113,7 @@ public:
         fields.category = category;
         fields.amount = amount;
         fields.paymentMethod = method;
-        fields.paymentTypeDisplay = paymentTypeDisplay(method);
+        fields.paymentTypeDisplay = cashMethodDisplay(method);
         fields.comment = command_.reason;
         fields.entityType = entityType;
         fields.entityId = command_.rentalId;
@@ -201,21 +194,48 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
         encodeJsonTextCanonical(comparableDeposit(deposit))) {
         return;
     }
+    // The deposit's rows restated by the one rule: a row of a closed shift
+    // stays as its till counted it, the correction's shift gets the
+    // difference (under the target rows' ids, a reversal for a method the
+    // new deposit no longer moves).
+    std::vector<Json> depositRows;
+    std::vector<HeldPaymentRow> held;
     for (const Json& row : cashRows) {
-        if (isDepositRow(decodeEntityPayload(row), command.rentalId)) {
-            markEntityCacheRowDeleted(writer.cache(), tx, command.operationTimeText, command.pointId, row);
-        }
+        const Json payload = decodeEntityPayload(row);
+        if (!isDepositRow(payload, command.rentalId)) continue;
+        depositRows.push_back(row);
+        const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
+        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedPayment(payload),
+                        isCachedShiftOpen(tx, shiftId)});
     }
     const std::string status = deposit.at("status").get<std::string>();
     const double amount = deposit.at("amount").get<double>();
-    if (status == "none" || !isPositiveMoney(amount)) return;
-    writer.write(writer.deposit(writer.base(writer.derived("deposit-target-receive-cash"),
-                                            "Получение залога по прокату", "rental_deposit_receive",
-                                            jsonTextForm(deposit.at("receive_payment_method")), amount)));
-    if (status == "returned") {
-        Json row = writer.base(writer.derived("deposit-target-return-cash"), "Возврат залога по прокату",
-                               "rental_deposit_return", jsonTextForm(deposit.at("settlement_payment_method")), amount);
-        row["type"] = "expense";
+    const std::string receiveId = writer.derived("deposit-target-receive-cash");
+    const std::string returnId = writer.derived("deposit-target-return-cash");
+    std::vector<RestatedSplitPart> target;
+    if (status != "none" && isPositiveMoney(amount)) {
+        target.push_back({jsonTextForm(deposit.at("receive_payment_method")), amount, receiveId});
+        if (status == "returned")
+            target.push_back({jsonTextForm(deposit.at("settlement_payment_method")), -amount, returnId});
+    }
+    const RestatedPayments restated = restatePaymentsKeepingOtherShifts(held, command.shiftId.value_or(""), target);
+    for (std::size_t i = 0; i < depositRows.size(); ++i) {
+        if (restated.replaced[i])
+            markEntityCacheRowDeleted(writer.cache(), tx, command.operationTimeText, command.pointId, depositRows[i]);
+    }
+    for (const RestatedPaymentLine& line : restated.lines) {
+        const bool receive = line.cashRowId == receiveId;
+        const bool back = line.cashRowId == returnId;
+        const std::string id = line.reversal ? writer.derived("deposit-kept-reversal:" + line.method) : line.cashRowId;
+        Json row = writer.base(id,
+                               receive ? "Получение залога по прокату"
+                               : back  ? "Возврат залога по прокату"
+                                       : "Исправление залога по прокату",
+                               receive ? "rental_deposit_receive"
+                               : back  ? "rental_deposit_return"
+                                       : "rental_deposit_admin_correction",
+                               line.method, roundMoney2(std::fabs(line.amount)));
+        if (line.amount < 0) row["type"] = "expense";
         writer.write(writer.deposit(std::move(row)));
     }
 }

@@ -6,7 +6,6 @@
 #include "core/text/money_format.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace nurv {
@@ -16,21 +15,6 @@ std::int64_t moneyKopecks(double amount) { return moneyToKopecks(amount); }
 double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
 double exactMoney(double amount) { return kopecksToRoubles(moneyKopecks(amount)); }
-
-std::string formatEditAmount(double x) {
-    const std::int64_t kopecks = moneyKopecks(x);
-    const std::int64_t whole = std::llabs(kopecks) / 100;
-    const std::int64_t cents = std::llabs(kopecks) % 100;
-    char buffer[64];
-    const char* sign = kopecks < 0 ? "-" : "";
-    if (cents == 0) {
-        std::snprintf(buffer, sizeof buffer, "%s%lld", sign, static_cast<long long>(whole));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", sign, static_cast<long long>(whole),
-                      static_cast<long long>(cents));
-    }
-    return buffer;
-}
 
 double subtractRentalDiscount(double price, double discount) {
     if (!std::isfinite(price) || !std::isfinite(discount) || price < 0 || discount < 0) {

@@ -5,6 +5,7 @@
 // appear only at the edges.
 
 #include "core/base/json.h"
+#include "core/text/money_format.h"  // formatEditAmount, which the edit forms call
 
 #include <cstdint>
 #include <string>
@@ -16,10 +17,6 @@ std::int64_t moneyKopecks(double amount);
 double kopecksToRoubles(std::int64_t kopecks);
 // The amount made exact to the kopeck.
 double exactMoney(double amount);
-
-// The amount to the kopeck, written without decimals when whole and with
-// two otherwise ("1500", "1499.50").
-std::string formatEditAmount(double x);
 
 // StateError "Некорректный расчёт скидки проката." for NaN, infinite or
 // negative input; else the kopecks of the price less those of the

@@ -33,4 +33,11 @@ Json buildIncomeCacheRow(const IncomeCacheRowFields& fields) {
     return row;
 }
 
+std::string cashMethodDisplay(const std::string& method) {
+    if (method == "cash") return "Наличные";
+    if (method == "card") return "Карта";
+    if (method == "transfer") return "Перевод";
+    return method;
+}
+
 }  // namespace nurv

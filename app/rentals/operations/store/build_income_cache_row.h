@@ -30,4 +30,8 @@ struct IncomeCacheRowFields {
 
 Json buildIncomeCacheRow(const IncomeCacheRowFields& fields);
 
+// The payment_type_display of a row's method code: "Наличные", "Карта",
+// "Перевод", another code as it is.
+std::string cashMethodDisplay(const std::string& method);
+
 }  // namespace nurv

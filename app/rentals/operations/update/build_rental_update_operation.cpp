@@ -283,7 +283,8 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
 
     recordCashEntries(cache, tx, c.cashEntries, pointId, at);
     if (c.correctionMethod) {
-        correctInitialPaymentMethod(cache, tx, at, *c.correctionMethod, pointId, in.rentalId, payment.paid_amount);
+        correctInitialPaymentMethod(
+            cache, tx, {c.operationId, at, *c.correctionMethod, in.rentalId, payment.paid_amount, &c.scope, in.login});
     }
     store.stageBusinessOperation(tx, c.eventId, at, c.operationId, staged, pointId);
     if (signedIntent) markSignedIntentQueued(tx, *signedIntent, at);

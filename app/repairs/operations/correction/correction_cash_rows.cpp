@@ -20,13 +20,6 @@ namespace nurv {
 
 namespace {
 
-std::string cashMethodDisplay(const std::string& method) {
-    if (method == "cash") return "Наличные";
-    if (method == "card") return "Карта";
-    if (method == "transfer") return "Перевод";
-    return method;
-}
-
 struct CorrectionCashRow {
     std::string id;
     bool expense = false;

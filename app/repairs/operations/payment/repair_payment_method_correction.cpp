@@ -1,10 +1,14 @@
 #include "repairs/operations/payment/repair_payment_method_correction.h"
 
+#include "cache/store/cached_shift_status.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/kept_shift_payments.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
+#include "rentals/operations/store/build_income_cache_row.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
@@ -14,6 +18,9 @@
 #include "repairs/operations/store/repair_rows.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "session/records/role_words.h"
+
+#include <cmath>
+#include <vector>
 
 namespace nurv {
 
@@ -47,6 +54,27 @@ std::string correctionMethodLabel(const std::string& method) {
     return "Баланс";
 }
 
+// A row that holds the repair's payment: what its issue or save took, or
+// a split of an earlier correction (an expense of one gives back).
+bool isMethodCorrectedPaymentRow(const Json& cash) {
+    const std::string type = toLowerText(trimText(payloadMemberText(cash, "entity_type")));
+    return type == "repair_issue_payment" || type == "repair_aggregate_payment" || type == "repair_financial_split";
+}
+
+void rewriteMethod(EntityCacheStore& cache, SqliteDatabase& db, const Json& row, const std::string& method,
+                   const std::string& pointId, const std::string& at) {
+    Json cash = decodeEntityPayload(row);
+    std::string id = toLowerText(trimText(jsonTextForm(row.value("entity_id", Json()))));
+    if (id.empty()) id = toLowerText(trimText(payloadMemberText(cash, "id")));
+    if (id.empty()) return;
+    const std::int64_t revision = maxRevision(row, cash) + 1;
+    cash["payment_method"] = method;
+    cash["payment_type_display"] = correctionMethodLabel(method);
+    cash["updated_at"] = at;
+    cash["revision"] = revision;
+    upsertProjectedEntityRow(cache, db, id, "cash_operations", at, cash, pointId, revision);
+}
+
 }  // namespace
 
 std::optional<std::string> repairCorrectionMethodOf(const std::string& text) {
@@ -78,7 +106,8 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
     if (reason && utf16Length(*reason) > 500) {
         throw StateError("Причина корректировки не должна превышать 500 символов.");
     }
-    const std::string at = store.clock().now().toUtc().toIso8601();
+    const Instant now = store.clock().now();
+    const std::string at = now.toUtc().toIso8601();
     Json command = repairCommandHead(operationId, "repair_payment_method_correction",
                                      "repair_payment_method_correction.v1", repairId, expected);
     command["point_id"] = pointId;
@@ -114,24 +143,52 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
         payload["updated_at"] = at;
         payload["revision"] = expected + 1;
         upsertProjectedEntityRow(store.entityCache(), *db, repairId, "repairs", at, payload, pointId, expected + 1);
-        bool linked = false;
+        // A payment row of a closed shift stays as its till counted it; its
+        // money moves to the new method in the point's open shift.
+        std::vector<Json> linked;
+        std::vector<HeldPaymentRow> held;
         for (const Json& row : loadLiveChildRows(*db, "cash_operations", "entity_id", repairId)) {
-            Json cash = decodeEntityPayload(row);
-            const std::string type = toLowerText(trimText(payloadMemberText(cash, "entity_type")));
-            if (type != "repair_issue_payment" && type != "repair_aggregate_payment") continue;
-            linked = true;
-            if (untouched) continue;
-            std::string id = toLowerText(trimText(jsonTextForm(row.value("entity_id", Json()))));
-            if (id.empty()) id = toLowerText(trimText(payloadMemberText(cash, "id")));
-            if (id.empty()) continue;
-            const std::int64_t revision = maxRevision(row, cash) + 1;
-            cash["payment_method"] = *method;
-            cash["payment_type_display"] = correctionMethodLabel(*method);
-            cash["updated_at"] = at;
-            cash["revision"] = revision;
-            upsertProjectedEntityRow(store.entityCache(), *db, id, "cash_operations", at, cash, pointId, revision);
+            const Json cash = decodeEntityPayload(row);
+            if (!isMethodCorrectedPaymentRow(cash)) continue;
+            linked.push_back(row);
+            const std::string shiftId = payloadMemberText(cash, "shift_id");
+            const double amount = toDoubleLenient(cash.value("amount", Json()));
+            held.push_back({shiftId, payloadMemberText(cash, "payment_method"),
+                            toLowerText(trimText(payloadMemberText(cash, "type"))) == "expense" ? -amount : amount,
+                            isCachedShiftOpen(*db, shiftId)});
         }
-        if (untouched && linked) {
+        if (!untouched) {
+            const std::optional<std::string> shiftId = cachedOpenShiftOfPoint(*db, pointId);
+            const RestatedMethod restated = restateMethodKeepingOtherShifts(
+                held, shiftId.value_or(std::string()), *method,
+                [&](const std::string& name) { return deriveNameBasedUuid(operationId, name); });
+            for (std::size_t i = 0; i < linked.size(); ++i) {
+                if (restated.rewritten[i]) rewriteMethod(store.entityCache(), *db, linked[i], *method, pointId, at);
+            }
+            for (const RestatedPaymentLine& line : restated.lines) {
+                IncomeCacheRowFields fields;
+                fields.id = line.cashRowId;
+                fields.shiftId = shiftId ? Json(*shiftId) : Json();
+                fields.pointId = pointId;
+                fields.category = "Распределение оплаты ремонта";
+                fields.amount = roundMoney2(std::fabs(line.amount));
+                fields.paymentMethod = line.method;
+                fields.paymentTypeDisplay = correctionMethodLabel(line.method);
+                fields.comment = reason.value_or(std::string());
+                fields.entityType = "repair_financial_split";
+                fields.entityId = repairId;
+                fields.at = at;
+                fields.date = formatDateYmd(now.toLocal());
+                fields.employeeId = employeeId;
+                fields.employee = inputs.employee ? &*inputs.employee : nullptr;
+                fields.actor = inputs.login;
+                Json row = buildIncomeCacheRow(fields);
+                if (line.amount < 0) row["type"] = "expense";
+                upsertProjectedEntityRow(store.entityCache(), *db, line.cashRowId, "cash_operations", at, row, pointId,
+                                         1);
+            }
+        }
+        if (untouched && !linked.empty()) {
             throw StateError("У незакрытого ремонта найдена финансовая проекция. Синхронизируйте данные и повторите.");
         }
         store.stageBusinessOperation(*db, newBusinessOperationUuid(), at, operationId, command, pointId);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <set>
+
 #include "intents/cash_intents_fixture.h"
 
 namespace nurv {
@@ -193,6 +197,85 @@ TEST_F(CashExpenseChangesTest, TheDeletionRevisionCarriesOnlyTheIdToTheServer) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM next_outbox_events"), 1);
     EXPECT_EQ(failureOf([&] { deleteCashOperationEntity(*operations, " "); }), kCashExpenseWithoutIdMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM next_outbox_events"), 1);
+}
+
+// A row of a closed shift stays as that shift's till counted it; the edit or
+// the deletion books only the difference in the point's open shift.
+TEST_F(CashExpenseChangesTest, AClosedShiftsRowKeepsItsMoneyAndTheOpenShiftGetsTheDifference) {
+    constexpr const char* kOpenShift = "e5e5e5e5-0000-4000-8000-0000000000c2";
+    LoginRecord admin = changesLogin("admin");
+    admin.employeeId = 7;  // the open shift is the administrator's own
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        Json keptComment;
+        std::multiset<std::string> openRows;  // "type|kopecks|method"
+    };
+    const std::vector<Case> cases = {
+        {"the amount raised from 300 to 450 in cash",
+         [&] {
+             CashExpenseUpdateInput in = edit(&admin);
+             in.values.paymentType = "Наличные";
+             updateCashExpenseOperation(*operations, in);
+         },
+         Json(),
+         {"expense|15000|cash"}},
+        {"the 300 moved from cash to the card",
+         [&] { updateCashExpenseOperation(*operations, edit(&admin, 300)); },
+         Json(),
+         {"expense|30000|card", "income|30000|cash"}},
+        {"only the comment changed",
+         [&] {
+             CashExpenseUpdateInput in = edit(&admin, 300);
+             in.values.paymentType = "Наличные";
+             in.values.comment = "лампы и патроны";
+             updateCashExpenseOperation(*operations, in);
+         },
+         "лампы и патроны",
+         {}},
+        {"the expense deleted",
+         [&] { deleteCashOperationEntity(*operations, kChangedExpense); },
+         "лампы",
+         {"income|30000|cash"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        putRow("rental_points", kIntentPoint, {{"name", "Центр"}});
+        putRow("cash_shifts", kChangedShift,
+               {{"status", "closed"}, {"point_id", kIntentPoint}, {"date", "2025-12-31"}});
+        putRow("cash_shifts", kOpenShift,
+               {{"status", "open"},
+                {"point_id", kIntentPoint},
+                {"date", "2026-01-01"},
+                {"opened_at", "2025-12-31T21:00:00Z"},
+                {"employee_local_id", 7},
+                {"opened_by_user_id", "u-1"}});
+        putExpense(1, 1);
+        c.write();
+        EXPECT_EQ(db().queryValue("SELECT operation FROM next_entity_cache WHERE entity_id = ?", {kChangedExpense}),
+                  "upsert");
+        EXPECT_EQ(cached("amount"), 300);
+        EXPECT_EQ(cached("payment_method"), "cash");
+        EXPECT_EQ(cached("shift_id"), kChangedShift);
+        EXPECT_EQ(cached("date"), "2025-12-31");
+        EXPECT_EQ(cached("comment"), c.keptComment);
+        std::multiset<std::string> openRows;
+        for (const Json& row : db().query("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                          "'cash_operations' AND entity_id <> ?",
+                                          {kChangedExpense})) {
+            const Json payload = tryParseJson(row.at("payload_json").get<std::string>()).value();
+            EXPECT_EQ(payload.value("shift_id", Json()), kOpenShift);
+            openRows.insert(payload.value("type", "") + "|" +
+                            std::to_string(std::llround(payload.value("amount", 0.0) * 100)) + "|" +
+                            payload.value("payment_method", ""));
+        }
+        EXPECT_EQ(openRows, c.openRows);
+        // Each new row and the kept row's change go to the server.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM next_outbox_events"),
+                  static_cast<std::int64_t>(c.openRows.size()) + (c.keptComment == Json("лампы") ? 0 : 1));
+    }
 }
 
 }  // namespace
