@@ -23,7 +23,7 @@ constexpr std::size_t kAuditBound = 5000;
 // a reviewer looks at (cancellations, corrections, reopenings).
 constexpr std::size_t kReviewItems = 10;
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 47> kLabels = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 49> kLabels = {{
     {"rental_create", "Открытие проката"},
     {"rental_update", "Изменение проката"},
     {"rental_close", "Закрытие проката"},
@@ -72,6 +72,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 47> kLabels 
     {"payroll_penalty", "Штраф сотруднику"},
     {"settings_publish", "Публикация настроек"},
     {"catalog_publish", "Публикация справочника"},
+    {"operational_delete", "Удаление записи"},
+    {"rental_annulment", "Аннулирование проката"},
 }};
 // A refund that returns the last riding items closes the rental.
 constexpr std::string_view kClosingRefundLabel = "Закрытие проката с возвратом клиенту";
@@ -131,7 +133,7 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 
 // The figure of the statistics an operation of the kind counts in, if any.
 const char* controlFigureOf(const std::string& kind) {
-    if (contains(kind, "cancel")) return "cancellations";
+    if (contains(kind, "cancel") || kind == "rental_annulment") return "cancellations";
     if (kind == "partial_rental_return") return "refunds";
     if (contains(kind, "refund")) return "refunds";
     if (contains(kind, "reopen")) return "reopenings";
@@ -299,7 +301,9 @@ void recordStandinCallActivity(StandinState& state, const std::string& kind, con
     const std::string label = standinOperationLabel(kind);
     std::string detail = operationText(payload, "reason");
     if (detail.empty()) detail = operationText(payload, "comment");
-    appendActivity(state, {kind, label, objectOf(kind), detail}, operationId, payload, actor, now);
+    std::string object = operationText(payload, "object");
+    if (object.empty()) object = objectOf(kind);
+    appendActivity(state, {kind, label, object, detail}, operationId, payload, actor, now);
 }
 
 Json standinActivityJournalPage(const StandinState& state, const ActivityJournalQuery& query) {

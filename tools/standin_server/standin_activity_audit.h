@@ -32,8 +32,9 @@ void recordStandinPushedActivity(StandinState& state, const std::string& type, c
                                  const OperationActor& actor, Instant now);
 
 // Appends an operation done through a path of its own (a partner payout, a
-// penalty, a publication of settings or of a catalogue) by the caller's
-// account.
+// penalty, a publication of settings or of a catalogue, a deletion or an
+// annulment) by the caller's account; the payload's "object", when given,
+// names what it worked on.
 void recordStandinCallActivity(StandinState& state, const std::string& kind, const std::string& operationId,
                                const Json& payload, const Json& account, Instant now);
 

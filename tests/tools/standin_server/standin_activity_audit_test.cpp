@@ -4,7 +4,7 @@
 // the employee statistics count each employee's operations and
 // cancellations over the asked period. Every kind of work counts: business
 // operations, pushed records (cash rows, the work schedule) and the paths of
-// their own (a penalty, a partner payout).
+// their own (a penalty, a partner payout, a deletion).
 
 #include "standin_activity_audit.h"
 #include "standin_route_table.h"
@@ -181,6 +181,7 @@ TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournall
     const standin::OperationActor cashier = actorOf("kassir");
     const standin::OperationActor admin = actorOf("admin");
     const std::string adminToken = state->openSession("u-admin").first;
+    const std::string cashierToken = state->openSession("u-kassir").first;
     const std::string shift = seedId(SeedKind::shift, 1);
     const std::string point = seedId(SeedKind::point, 1);
     const std::string rental = seedId(SeedKind::rental, 102);
@@ -271,6 +272,19 @@ TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournall
          },
          "Выплата партнёру", "Выплата партнёру · Выплата по заявке · 700\u00a0₽", 0,
          0},
+        {"a rental deleted", cashier,
+         [&] {
+             const Json target{
+                 {"kind", "rental"}, {"record_id", seedId(SeedKind::rental, 101)}, {"expected_revision", 1}};
+             Json execute = target;
+             execute["preview_token"] =
+                 post("/api/operational-deletions/preview", target, cashierToken).at("preview_token");
+             execute["operation_id"] = "0de10000-0000-4000-8000-000000000001";
+             execute["reason"] = "Ошибочный прокат";
+             execute["confirmation"] = "УДАЛИТЬ";
+             return post("/api/operational-deletions/execute", execute, cashierToken).value("status", "") == "deleted";
+         },
+         "Удаление записи", "Удаление записи · Ошибочный прокат", 0, 1},
     };
     for (const auto& c : cases) {
         const EmployeeControlStats before = todayOf(c.actor.userId);
