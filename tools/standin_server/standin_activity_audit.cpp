@@ -150,7 +150,7 @@ bool isChange(const std::string& kind) {
 }
 
 std::optional<double> amountOf(const Json& payload) {
-    for (const char* key : {"amount", "total_amount", "refund_amount"}) {
+    for (const char* key : {"amount", "total_amount", "refund_amount", "requested_amount"}) {
         const auto found = payload.find(key);
         if (found != payload.end() && (found->is_number() || found->is_string())) return operationAmount(payload, key);
     }
@@ -173,6 +173,14 @@ std::string pointNameOf(const StandinState& state, const std::string& pointId) {
 
 std::optional<Instant> timeOf(const Json& entry, const char* key) {
     return Instant::parseIso8601(operationText(entry, key));
+}
+
+// The name of the employee the payload pays or charges, empty without one.
+std::string employeeNameOf(const StandinState& state, const Json& payload) {
+    std::string id = operationText(payload, "recipient_employee_id");
+    if (id.empty()) id = operationText(payload, "employee_id");
+    const std::optional<StoredEntity> employee = liveEntity(state, "employees", id);
+    return employee ? operationText(employee->payload, "name") : std::string();
 }
 
 // What a journal entry says of the operation: its action, the object it
@@ -231,6 +239,8 @@ void appendActivity(StandinState& state, const ActivityWords& words, const std::
 ActivityWords operationWords(const StandinState& state, const std::string& kind, const Json& payload) {
     const std::string label = standinOperationLabel(kind);
     ActivityWords words{kind, label.empty() ? std::string("Операция") : label, objectOf(kind), {}};
+    // Money paid to an employee names the employee.
+    if (kind.starts_with("salary_") || kind.starts_with("payroll_")) words.detail = employeeNameOf(state, payload);
     if (kind == "partial_rental_return") {
         const std::optional<StoredEntity> rental = liveEntity(state, "rentals", operationText(payload, "rental_id"));
         const std::string status = rental ? toLowerText(operationText(rental->payload, "status")) : std::string();
@@ -301,6 +311,8 @@ void recordStandinCallActivity(StandinState& state, const std::string& kind, con
     const std::string label = standinOperationLabel(kind);
     std::string detail = operationText(payload, "reason");
     if (detail.empty()) detail = operationText(payload, "comment");
+    if (const std::string employee = employeeNameOf(state, payload); !employee.empty())
+        detail = detail.empty() ? employee : employee + " · " + detail;
     std::string object = operationText(payload, "object");
     if (object.empty()) object = objectOf(kind);
     appendActivity(state, {kind, label, object, detail}, operationId, payload, actor, now);

@@ -245,6 +245,33 @@ TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournall
                         .size() == 1;
          },
          "Изменение графика смен", "Изменение графика смен · Кузнецов Дмитрий Андреевич", 0, 1},
+        {"an advance", admin,
+         [&] {
+             // An advance goes under an operation id of its own kind: a UUID.
+             const std::string id = "ad0a0ce0-0000-4000-8000-000000000001";
+             const Json payload{{"kind", "payroll_advance"},
+                                {"id", id},
+                                {"recipient_employee_id", seedId(SeedKind::employee, 2)},
+                                {"amount", 500},
+                                {"payment_method", "cash"},
+                                {"point_id", point},
+                                {"shift_id", shift},
+                                {"occurred_at", "2026-12-17T10:05:00Z"}};
+             const Json command{{"event_id", "e-advance"},
+                                {"operation_id", id},
+                                {"kind", "payroll_advance"},
+                                {"operation", "create"},
+                                {"payload", payload},
+                                {"payload_hash", canonicalJsonSha256(payload)},
+                                {"revision", 1}};
+             const Json result = standin::applySubmittedCommands(*state, {{"commands", {command}}}, admin, standinNow())
+                                     .at("results")
+                                     .at(0);
+             EXPECT_EQ(result.at("outcome"), "applied") << result.dump();
+             return result.at("outcome") == "applied";
+         },
+         "Выдача аванса",
+         "Выдача аванса · Кузнецов Дмитрий Андреевич · 500\u00a0₽", 0, 0},
         {"a penalty", admin,
          [&] {
              return post("/api/payroll/penalties",
@@ -256,7 +283,10 @@ TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournall
                          adminToken)
                  .contains("id");
          },
-         "Штраф сотруднику", "Штраф сотруднику · Опоздание · 300\u00a0₽", 0, 0},
+         "Штраф сотруднику",
+         "Штраф сотруднику · Кузнецов Дмитрий Андреевич · Опоздание · "
+         "300\u00a0₽",
+         0, 0},
         {"a partner payout", admin,
          [&] {
              return post("/api/partner-rentals/partners/5eed00a1-0000-4000-8000-000000000001/payouts",
