@@ -1,6 +1,7 @@
 #include "standin_activity_audit.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
@@ -22,12 +23,12 @@ constexpr std::size_t kAuditBound = 5000;
 // a reviewer looks at (cancellations, corrections, reopenings).
 constexpr std::size_t kReviewItems = 10;
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kLabels = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 49> kLabels = {{
     {"rental_create", "Открытие проката"},
     {"rental_update", "Изменение проката"},
     {"rental_close", "Закрытие проката"},
     {"rental_partial_close", "Частичное закрытие проката"},
-    {"partial_rental_return", "Частичный возврат по прокату"},
+    {"partial_rental_return", "Возврат клиенту за недокат"},
     {"rental_reopen", "Повторное открытие проката"},
     {"rental_admin_correction", "Исправление проката администратором"},
     {"rental_club_card_correction", "Исправление клубной карты в прокате"},
@@ -66,10 +67,38 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 43> kLabels 
     {"stock_correction", "Корректировка остатка"},
     {"stock_transfer", "Перемещение товара"},
     {"inventory_transfer", "Перемещение инвентаря"},
+    // Done through paths of their own.
+    {"partner_payout", "Выплата партнёру"},
+    {"payroll_penalty", "Штраф сотруднику"},
+    {"settings_publish", "Публикация настроек"},
+    {"catalog_publish", "Публикация справочника"},
+    {"operational_delete", "Удаление записи"},
+    {"rental_annulment", "Аннулирование проката"},
+}};
+// A refund that returns the last riding items closes the rental.
+constexpr std::string_view kClosingRefundLabel = "Закрытие проката с возвратом клиенту";
+
+// The records a pushed change journals, with the words for what was done
+// to one: the object and its name in "Изменение ...".
+struct PushedRecordWords {
+    std::string_view type;
+    std::string_view object;
+    std::string_view genitive;
+};
+constexpr std::array<PushedRecordWords, 9> kPushedRecords = {{
+    {"bookings", "Бронь", "брони"},
+    {"clients", "Клиент", "клиента"},
+    {"bikes", "Велосипед", "велосипеда"},
+    {"employees", "Сотрудник", "сотрудника"},
+    {"rental_points", "Точка", "точки"},
+    {"services", "Услуга", "услуги"},
+    {"parts", "Запчасть", "запчасти"},
+    {"repairs", "Ремонт", "ремонта"},
+    {"dashboard_tasks", "Задача", "задачи"},
 }};
 
 // What an operation of the kind works on, by the kind's first word.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kObjects = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kObjects = {{
     {"rental_", "Прокат"},
     {"partial_rental_", "Прокат"},
     {"booking_", "Бронь"},
@@ -81,6 +110,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kObjects
     {"repair_", "Ремонт"},
     {"bike_", "Велосипед"},
     {"stock_", "Склад"},
+    {"partner_", "Партнёр"},
+    {"settings_", "Настройки"},
+    {"catalog_", "Справочник"},
 }};
 
 std::string objectOf(const std::string& kind) {
@@ -101,7 +133,8 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 
 // The figure of the statistics an operation of the kind counts in, if any.
 const char* controlFigureOf(const std::string& kind) {
-    if (contains(kind, "cancel")) return "cancellations";
+    if (contains(kind, "cancel") || kind == "rental_annulment") return "cancellations";
+    if (kind == "partial_rental_return") return "refunds";
     if (contains(kind, "refund")) return "refunds";
     if (contains(kind, "reopen")) return "reopenings";
     if (contains(kind, "payment_method_correction") || contains(kind, "payment_correction"))
@@ -113,13 +146,13 @@ const char* controlFigureOf(const std::string& kind) {
 
 bool isChange(const std::string& kind) {
     return contains(kind, "update") || contains(kind, "correction") || contains(kind, "adjustment") ||
-           contains(kind, "change");
+           contains(kind, "change") || contains(kind, "delete");
 }
 
 std::optional<double> amountOf(const Json& payload) {
-    for (const char* key : {"amount", "total_amount", "refund_amount"}) {
+    for (const char* key : {"amount", "total_amount", "refund_amount", "requested_amount"}) {
         const auto found = payload.find(key);
-        if (found != payload.end() && found->is_number()) return found->get<double>();
+        if (found != payload.end() && (found->is_number() || found->is_string())) return operationAmount(payload, key);
     }
     return std::nullopt;
 }
@@ -142,6 +175,113 @@ std::optional<Instant> timeOf(const Json& entry, const char* key) {
     return Instant::parseIso8601(operationText(entry, key));
 }
 
+// The name of the employee the payload pays or charges, empty without one.
+std::string employeeNameOf(const StandinState& state, const Json& payload) {
+    std::string id = operationText(payload, "recipient_employee_id");
+    if (id.empty()) id = operationText(payload, "employee_id");
+    const std::optional<StoredEntity> employee = liveEntity(state, "employees", id);
+    return employee ? operationText(employee->payload, "name") : std::string();
+}
+
+// What a journal entry says of the operation: its action, the object it
+// works on and, when it moved money, the amount.
+struct ActivityWords {
+    std::string kind;
+    std::string action;
+    std::string object;
+    std::string detail;
+};
+
+void appendActivity(StandinState& state, const ActivityWords& words, const std::string& operationId,
+                    const Json& payload, const OperationActor& actor, Instant now) {
+    Json& audit = state.section("activity_audit");
+    if (!audit.contains("entries") || !audit["entries"].is_array()) audit["entries"] = Json::array();
+    const std::int64_t id = audit.value("next_id", std::int64_t{1});
+    audit["next_id"] = id + 1;
+    const std::optional<Json> account = actor.userId.empty() ? std::nullopt : state.accountByUserId(actor.userId);
+    const std::string actorName = account ? standinAccountName(*account) : std::string();
+    std::string pointId = operationText(payload, "point_id");
+    if (pointId.empty()) pointId = operationText(payload, "source_point_id");
+    const std::string occurred = operationText(payload, "occurred_at");
+    const std::string received = now.toUtc().toIso8601();
+    const std::string point = pointNameOf(state, pointId);
+    const std::optional<double> amount = amountOf(payload);
+    std::string description = words.action;
+    if (!words.detail.empty()) description += " · " + words.detail;
+    if (amount) description += " · " + formatRublesExact(*amount);
+    Json entry{{"id", id},
+               {"occurred_at", Instant::parseIso8601(occurred) ? occurred : received},
+               {"received_at", received},
+               {"actor_user_id", actor.userId},
+               {"employee_id", actor.employeeId},
+               {"actor_name", actorName},
+               {"actor_role", roleText(actor.role)},
+               {"point_id", pointId},
+               {"point_name", point},
+               {"kind", words.kind},
+               {"operation_id", operationId},
+               {"action", words.action},
+               {"object", words.object},
+               {"result", "Выполнено"},
+               {"description", description},
+               {"search_text", toLowerText(description + " " + words.object + " " + actorName + " " + point)}};
+    if (amount) entry["amount"] = *amount;
+    std::string method = operationText(payload, "payment_method");
+    if (method.empty()) method = operationText(payload, "refund_method");
+    if (!method.empty()) entry["payment_method"] = method;
+    Json& list = audit["entries"];
+    list.push_back(std::move(entry));
+    if (list.size() > kAuditBound) list.erase(list.begin(), list.begin() + (list.size() - kAuditBound));
+}
+
+// The words of a business operation of the kind, as carried out over the
+// state: a refund of the last riding items is the rental's close.
+ActivityWords operationWords(const StandinState& state, const std::string& kind, const Json& payload) {
+    const std::string label = standinOperationLabel(kind);
+    ActivityWords words{kind, label.empty() ? std::string("Операция") : label, objectOf(kind), {}};
+    // Money paid to an employee names the employee.
+    if (kind.starts_with("salary_") || kind.starts_with("payroll_")) words.detail = employeeNameOf(state, payload);
+    if (kind == "partial_rental_return") {
+        const std::optional<StoredEntity> rental = liveEntity(state, "rentals", operationText(payload, "rental_id"));
+        const std::string status = rental ? toLowerText(operationText(rental->payload, "status")) : std::string();
+        if (!status.empty() && status != "active" && status != "open") words.action = kClosingRefundLabel;
+    }
+    return words;
+}
+
+// The words of a pushed change of a cash row: a new income or expense in
+// its category, money given back to a client, or a change of a row.
+ActivityWords cashRowWords(const Json& payload, const std::string& operation, bool existed) {
+    if (operation == "delete") return {"cash_operation_delete", "Удаление кассовой операции", "Касса", {}};
+    if (existed) return {"cash_operation_update", "Изменение кассовой операции", "Касса", {}};
+    const std::string category = operationText(payload, "category");
+    if (toLowerText(operationText(payload, "type")) == "income")
+        return {"cash_income", "Доход в кассу", "Касса", category};
+    if (contains(toLowerText(operationText(payload, "entity_type")), "refund"))
+        return {"cash_refund", "Возврат денег клиенту", "Касса", category};
+    return {"cash_expense", "Расход из кассы", "Касса", category};
+}
+
+// The words of a pushed change; none for a record that is not journalled.
+std::optional<ActivityWords> pushedWords(const std::string& type, const Json& payload, const std::string& operation,
+                                         bool existed) {
+    if (type == "cash_operations") return cashRowWords(payload, operation, existed);
+    if (type == "cash_shifts") {
+        if (toLowerText(trimText(operationText(payload, "schedule_source"))) == "work_schedule")
+            return ActivityWords{"work_schedule_update", "Изменение графика смен", "График",
+                                 operationText(payload, "employee_name")};
+        return ActivityWords{"cash_shift_update", "Изменение смены", "Касса", {}};
+    }
+    for (const PushedRecordWords& record : kPushedRecords) {
+        if (record.type != type) continue;
+        const bool deleted = operation == "delete";
+        const std::string verb = deleted ? "Удаление " : existed ? "Изменение " : "Создание ";
+        const std::string suffix = deleted ? "_delete" : existed ? "_update" : "_create";
+        return ActivityWords{type + suffix, verb + std::string(record.genitive), std::string(record.object), {}};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string standinOperationLabel(const std::string& kind) {
@@ -153,42 +293,29 @@ std::string standinOperationLabel(const std::string& kind) {
 
 void recordStandinActivity(StandinState& state, const std::string& kind, const std::string& operationId,
                            const Json& payload, const OperationActor& actor, Instant now) {
-    Json& audit = state.section("activity_audit");
-    if (!audit.contains("entries") || !audit["entries"].is_array()) audit["entries"] = Json::array();
-    const std::int64_t id = audit.value("next_id", std::int64_t{1});
-    audit["next_id"] = id + 1;
-    const std::optional<Json> account = actor.userId.empty() ? std::nullopt : state.accountByUserId(actor.userId);
-    const std::string actorName = account ? standinAccountName(*account) : std::string();
-    std::string pointId = operationText(payload, "point_id");
-    if (pointId.empty()) pointId = operationText(payload, "source_point_id");
-    const std::string occurred = operationText(payload, "occurred_at");
-    const std::string received = now.toUtc().toIso8601();
+    appendActivity(state, operationWords(state, kind, payload), operationId, payload, actor, now);
+}
+
+void recordStandinPushedActivity(StandinState& state, const std::string& type, const std::string& id,
+                                 const Json& payload, const std::string& operation, bool existed,
+                                 const OperationActor& actor, Instant now) {
+    if (const std::optional<ActivityWords> words = pushedWords(type, payload, operation, existed))
+        appendActivity(state, *words, id, payload, actor, now);
+}
+
+void recordStandinCallActivity(StandinState& state, const std::string& kind, const std::string& operationId,
+                               const Json& payload, const Json& account, Instant now) {
+    const Json user = account.is_object() ? account.value("user", Json::object()) : Json::object();
+    const OperationActor actor{operationText(user, "id"), operationText(user, "role"),
+                               operationText(user, "employee_id")};
     const std::string label = standinOperationLabel(kind);
-    const std::string action = label.empty() ? std::string("Операция") : label;
-    const std::string object = objectOf(kind);
-    const std::string point = pointNameOf(state, pointId);
-    Json entry{{"id", id},
-               {"occurred_at", Instant::parseIso8601(occurred) ? occurred : received},
-               {"received_at", received},
-               {"actor_user_id", actor.userId},
-               {"employee_id", actor.employeeId},
-               {"actor_name", actorName},
-               {"actor_role", roleText(actor.role)},
-               {"point_id", pointId},
-               {"point_name", point},
-               {"kind", kind},
-               {"operation_id", operationId},
-               {"action", action},
-               {"object", object},
-               {"result", "Выполнено"},
-               {"description", action},
-               {"search_text", toLowerText(action + " " + object + " " + actorName + " " + point)}};
-    if (const std::optional<double> amount = amountOf(payload)) entry["amount"] = *amount;
-    const std::string method = operationText(payload, "payment_method");
-    if (!method.empty()) entry["payment_method"] = method;
-    Json& list = audit["entries"];
-    list.push_back(std::move(entry));
-    if (list.size() > kAuditBound) list.erase(list.begin(), list.begin() + (list.size() - kAuditBound));
+    std::string detail = operationText(payload, "reason");
+    if (detail.empty()) detail = operationText(payload, "comment");
+    if (const std::string employee = employeeNameOf(state, payload); !employee.empty())
+        detail = detail.empty() ? employee : employee + " · " + detail;
+    std::string object = operationText(payload, "object");
+    if (object.empty()) object = objectOf(kind);
+    appendActivity(state, {kind, label, object, detail}, operationId, payload, actor, now);
 }
 
 Json standinActivityJournalPage(const StandinState& state, const ActivityJournalQuery& query) {

@@ -23,6 +23,21 @@ std::string standinOperationLabel(const std::string& kind);
 void recordStandinActivity(StandinState& state, const std::string& kind, const std::string& operationId,
                            const Json& payload, const OperationActor& actor, Instant now);
 
+// Appends a pushed change of a record (a cash row, a planned shift, a
+// client...) as the operation staff did: `existed` tells a change from a
+// new record. A line of a record that is journalled with the record
+// (a booking's bike) is left out.
+void recordStandinPushedActivity(StandinState& state, const std::string& type, const std::string& id,
+                                 const Json& payload, const std::string& operation, bool existed,
+                                 const OperationActor& actor, Instant now);
+
+// Appends an operation done through a path of its own (a partner payout, a
+// penalty, a publication of settings or of a catalogue, a deletion or an
+// annulment) by the caller's account; the payload's "object", when given,
+// names what it worked on.
+void recordStandinCallActivity(StandinState& state, const std::string& kind, const std::string& operationId,
+                               const Json& payload, const Json& account, Instant now);
+
 // One page of the journal for the query of GET /api/activity-audit
 // (from_date, to_date, search, point_id, actor_user_id, limit, offset,
 // include_filters), newest first, in the server's answer shape.

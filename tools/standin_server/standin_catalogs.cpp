@@ -26,6 +26,7 @@
 #include "navigation/next_frame/default_menu_catalogue.h"
 #include "rules/canonical/signed_rule_json.h"
 #include "server_answers/server_answers.h"
+#include "standin_activity_audit.h"
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 #include "standin_signing.h"
@@ -431,6 +432,8 @@ private:
         Json& operations = catalog["operations"];
         if (operations.size() >= kRememberedOperations) operations.erase(operations.begin());
         operations[operationId] = stored.size() - 1;
+        recordStandinCallActivity(context_.state, "catalog_publish", operationId, Json{{"reason", reason}},
+                                  call.account, context_.clock.now());
         context_.state.save();
         return ServerResponse::json(200, signedDelivery(document(kind, stored.back())));
     }

@@ -191,7 +191,10 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationAct
         } else if (const std::optional<std::string> above = encashmentAboveDrawer(state, type, id, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, "cash_expense_exceeds_drawer", *above, false));
         } else {
+            const std::optional<StoredEntity> before = state.entity(type, id);
+            const bool existed = before && before->operation != "delete";
             writePushedEntity(state, type, id, payload, operation, now);
+            recordStandinPushedActivity(state, type, id, payload, operation, existed, actor, now);
             state.rememberEvent(eventId, {{"applied", true}});
             outcome.applied.push_back(eventId);
         }

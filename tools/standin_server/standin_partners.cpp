@@ -12,6 +12,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
 #include "server_answers/partner_answers.h"
+#include "standin_activity_audit.h"
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
@@ -435,6 +436,8 @@ private:
                                   "Для выплаты нужна открытая смена на этой точке.");
         const Json receipt = serving::partnerPayoutReceiptAnswer(body, partnerId, generateUuidV4(), generateUuidV4());
         writePayoutCashRow(call, body, receipt, shift->id);
+        recordStandinCallActivity(context_.state, "partner_payout", operationId, body, call.account,
+                                  context_.clock.now());
         payoutsById()[operationId] = Json{{"body", body}, {"receipt", receipt}};
         if (request != nullptr) (*request)["state"] = "paid";
         remember(partnerId, "payout", body);

@@ -7,6 +7,7 @@
 #include "core/words/cash_category_words.h"
 #include "server_answers/payroll_answers.h"
 #include "server_answers/server_answers.h"
+#include "standin_activity_audit.h"
 #include "standin_operation_support.h"
 #include "standin_payroll.h"
 #include "standin_route_table.h"
@@ -193,6 +194,8 @@ private:
             operationFields(body, {"employee_id", "point_id", "amount", "reason", "occurred_at"}), "upsert",
             context_.clock.now());
         if (!key.empty()) keys[key] = id;
+        recordStandinCallActivity(context_.state, "payroll_penalty", id, written.payload, call.account,
+                                  context_.clock.now());
         context_.state.save();
         return ServerResponse::json(201, written.payload);
     }

@@ -8,6 +8,7 @@
 #include "core/crypto/secure_random.h"
 #include "navigation/next_frame/section_record_callbacks.h"
 #include "server_answers/rental_contract_answers.h"
+#include "standin_activity_audit.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_rights.h"
 #include "standin_operation_support.h"
@@ -492,6 +493,11 @@ private:
             return refusal(422, "operational_delete_reason_required", "Укажите причину удаления.");
         }
         removeRecord(kind, *record);
+        recordStandinCallActivity(context_.state, "operational_delete", operationText(body, "operation_id"),
+                                  Json{{"point_id", operationText(record->payload, "point_id")},
+                                       {"object", kind == "rental" ? "Прокат" : "Ремонт"},
+                                       {"reason", operationText(body, "reason")}},
+                                  call.account, context_.clock.now());
         context_.state.save();
         return ServerResponse::json(200, Json{{"status", "deleted"},
                                               {"kind", kind},
@@ -582,6 +588,10 @@ private:
                                      {"comment", operationMember(body, "comment")},
                                      {"annulled_at", at}};
         state.writeEntity("rentals", rental->id, annulled, "upsert", now);
+        recordStandinCallActivity(
+            state, "rental_annulment", operationId,
+            Json{{"point_id", operationText(rental->payload, "point_id")}, {"comment", operationText(body, "comment")}},
+            call.account, now);
         state.save();
         return ServerResponse::json(
             200, Json{{"status", "annulled"}, {"operation_id", operationId}, {"record_id", rental->id}});

@@ -145,6 +145,17 @@ void resolveDeposit(OperationRun& run, const StoredEntity& rental, Json& patch) 
 
 // A new rental from an issue: the rental, its items (their bikes rented),
 // its cash lines and a cash deposit's row.
+// The confirmed reservation of the promo code a rental is issued under
+// (`promo_reservation_id`), kept as the rental's promotion as the sender's
+// own row keeps it: a desk that takes the row from the feed prices the
+// close with the same discount. Null without one.
+Json reservedPromotionOf(const StandinState& state, const Json& payload) {
+    const std::string id = operationText(payload, "promo_reservation_id");
+    const Json* uses = findMember(state.document(), "promotion_uses");
+    const Json* use = uses != nullptr && !id.empty() ? findMember(*uses, id) : nullptr;
+    return use != nullptr ? operationMember(*use, "answer") : Json();
+}
+
 StoredEntity createRental(OperationRun& run, const std::string& rentalId, const Json& extra = Json::object()) {
     const Json items = operationMember(run.payload, "items", Json::array());
     if (rentalId.empty() || !items.is_array() || items.empty()) {
@@ -156,6 +167,10 @@ StoredEntity createRental(OperationRun& run, const std::string& rentalId, const 
     requireNamedShiftOpen(run);
     Json rental = rentalFieldsOf(run.payload);
     for (const char* key : {"point_id", "employee_id"}) rental[key] = operationMember(run.payload, key);
+    if (operationMember(rental, "promotion").is_null()) {
+        if (Json promotion = reservedPromotionOf(run.state, run.payload); promotion.is_object())
+            rental["promotion"] = std::move(promotion);
+    }
     rental["shift_id"] = shiftOfOperation(run, operationText(run.payload, "point_id"));
     const Json deposit = operationMember(run.payload, "deposit");
     rental["status"] = "active";

@@ -15,6 +15,7 @@
 #include "navigation/settings/settings_delivery.h"
 #include "rules/canonical/signed_rule_json.h"
 #include "rules/package/signed_rule_package.h"
+#include "standin_activity_audit.h"
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 #include "standin_signing.h"
@@ -396,6 +397,9 @@ private:
         kept["state"] = "published";
         kept["publish_operation_id"] = operationText(body, "operation_id");
         kept["publication"] = publication;
+        recordStandinCallActivity(context_.state, "settings_publish", operationText(body, "operation_id"),
+                                  Json{{"reason", operationText(*draft, "reason")}}, call.account,
+                                  context_.clock.now());
         context_.state.save();
         return ServerResponse::json(200, publication);
     }

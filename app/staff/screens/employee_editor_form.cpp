@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -383,8 +384,18 @@ void EmployeeEditorForm::growWindowToContent() {
     if (content == nullptr || frame == this) return;
     const int missing = content->height() - viewport()->height();
     if (missing <= 0) return;
-    const int grown = std::min(frame->maximumHeight(), frame->height() + missing);
-    if (grown > frame->height()) frame->resize(frame->width(), grown);
+    // Never past the screen, as the other long dialogs: the rest scrolls, so
+    // the buttons at the end stay reachable on a low screen.
+    const QScreen* screen = frame->screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+    int bound = frame->maximumHeight();
+    if (screen != nullptr) bound = std::min(bound, static_cast<int>(room.height() * 0.9));
+    const int grown = std::min(bound, frame->height() + missing);
+    if (grown <= frame->height()) return;
+    frame->resize(frame->width(), grown);
+    const QRect placed = frame->frameGeometry();
+    if (screen != nullptr && (placed.top() < room.top() || placed.bottom() > room.bottom()))
+        frame->move(placed.left(), room.top() + (room.height() - placed.height()) / 2);
 }
 
 }  // namespace nurv

@@ -2,7 +2,8 @@
 // server: a super-administrator adds an employee at two points (one entity
 // row with its pending event), then an account linked to that employee with
 // the work-shift rights (the POST carries the 29 rows, the employee and its
-// points, and the answer lands in the cache).
+// points, and the answer lands in the cache); the account dialog fits the
+// screen's height with its save button reachable.
 
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/main_window_frame.h"
@@ -23,6 +24,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 namespace nurv::testing {
@@ -266,6 +269,24 @@ TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount)
     form = shown<QWidget>(QStringLiteral("employee-editor-form"));
     EXPECT_EQ(in<QLineEdit>(form, QStringLiteral("account-login"))->text(), QStringLiteral("vera"));
     dialogShots(form->window(), QStringLiteral("account_editor"));
+    // The dialog, grown to its content, stays within the screen's height;
+    // the rest scrolls, and the save button is reached by scrolling to it.
+    QApplication::processEvents();
+    {
+        QWidget* frame = form->window();
+        const QRect room = frame->screen()->availableGeometry();
+        const QRect placed = frame->frameGeometry();
+        EXPECT_GE(placed.top(), room.top());
+        EXPECT_LE(placed.bottom(), room.bottom())
+            << placed.height() << " px high on a " << room.height() << " px screen";
+        auto* area = qobject_cast<QScrollArea*>(form);
+        ASSERT_NE(area, nullptr);
+        auto* save = in<QPushButton>(form, QStringLiteral("account-save"));
+        area->ensureWidgetVisible(save);
+        const QRect button(save->mapToGlobal(QPoint(0, 0)), save->size());
+        EXPECT_GE(button.top(), room.top());
+        EXPECT_LE(button.bottom(), room.bottom()) << "the save button below the screen's edge";
+    }
     form = shown<QWidget>(QStringLiteral("employee-editor-form"));
     click(in<QPushButton>(form, QStringLiteral("account-save")));
     ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == "Пользователь создан в новом API"; }))

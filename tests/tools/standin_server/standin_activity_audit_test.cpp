@@ -2,9 +2,12 @@
 // operation it carries out is journalled with who did it, where, and in the
 // words staff read; a refused one is not; the journal filters and pages, and
 // the employee statistics count each employee's operations and
-// cancellations over the asked period.
+// cancellations over the asked period. Every kind of work counts: business
+// operations, pushed records (cash rows, the work schedule) and the paths of
+// their own (a penalty, a partner payout, a deletion).
 
 #include "standin_activity_audit.h"
+#include "standin_route_table.h"
 #include "standin_routes.h"
 
 #include "core/base/errors.h"
@@ -17,6 +20,8 @@
 #include "support/fake_http_server.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace nurv::testing {
 namespace {
@@ -49,6 +54,35 @@ protected:
     }
     ActivityJournalPage journal(QueryParameters query) {
         return readActivityJournalPage(get("/api/activity-audit", std::move(query), superToken));
+    }
+    Json push(const std::string& type, const std::string& id, Json payload, const standin::OperationActor& actor) {
+        const Json event{{"id", "ev-" + std::to_string(++sent)},
+                         {"entity_type", type},
+                         {"entity_id", id},
+                         {"operation", "upsert"},
+                         {"payload", payload},
+                         {"payload_hash", canonicalJsonSha256(payload)}};
+        return standin::applyPushedEvents(*state, Json{{"events", Json::array({event})}}, actor, standinNow());
+    }
+    Json post(const std::string& path, const Json& body, const std::string& token) {
+        ApiRequestOptions options;
+        options.accessToken = token;
+        options.attempts = 1;
+        options.body = body;
+        return runTask(api->requestApiJson("POST", path, std::move(options)));
+    }
+    standin::OperationActor actorOf(const std::string& login) {
+        const Json user = state->accountByLogin(login).value().at("user");
+        return {user.value("id", ""), user.value("role", ""), user.value("employee_id", ""),
+                user.value("permissions", "")};
+    }
+    // The user's figures for today, as the staff page reads them.
+    EmployeeControlStats todayOf(const std::string& userId) {
+        const EmployeeControlStatsResult day =
+            readEmployeeControlStatsResult(get("/api/activity-audit/employee-stats", {{"days", "1"}}, superToken));
+        for (const EmployeeControlStats& item : day.items)
+            if (item.userId == userId) return item;
+        return EmployeeControlStats{};
     }
 
     FakeClock clock;
@@ -137,6 +171,168 @@ TEST_F(StandinActivityAuditTest, TheJournalAndTheStatisticsShowWhatWasCarriedOut
     EXPECT_EQ(today->operations, 1);
     EXPECT_THROW(get("/api/activity-audit/employee-stats", {{"days", "1000"}}, superToken), ApiHttpError);
     EXPECT_THROW(get("/api/activity-audit", {{"limit", "-5"}}, superToken), ApiHttpError);
+}
+
+// Each kind of work an employee does is one operation of theirs in the
+// day's figures and a line of the journal in its words; a refund is counted
+// as a refund, a change as a change. A close that gives money back is the
+// close of the rental, not a partial return.
+TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournalled) {
+    const standin::OperationActor cashier = actorOf("kassir");
+    const standin::OperationActor admin = actorOf("admin");
+    const std::string adminToken = state->openSession("u-admin").first;
+    const std::string cashierToken = state->openSession("u-kassir").first;
+    const std::string shift = seedId(SeedKind::shift, 1);
+    const std::string point = seedId(SeedKind::point, 1);
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const Json cashIncome{{"id", "cash-in"},          {"shift_id", shift},
+                          {"point_id", point},        {"type", "income"},
+                          {"category", "Прочее"},     {"amount", 6100.5},
+                          {"payment_method", "cash"}, {"occurred_at", "2026-12-17T10:00:00Z"}};
+    Json changedIncome = cashIncome;
+    changedIncome["comment"] = "Исправил";
+    const struct {
+        const char* name;
+        const standin::OperationActor& actor;
+        std::function<bool()> run;
+        const char* action;
+        const char* description;
+        int refunds;
+        int changes;
+    } cases[] = {
+        {"a partial return with a refund", cashier,
+         [&] {
+             return submit("partial_rental_return",
+                           {{"rental_id", rental},
+                            {"shift_id", shift},
+                            {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                            {"refund_amount", 100},
+                            {"refund_method", "cash"}},
+                           cashier)
+                        .at("outcome") == "applied";
+         },
+         "Возврат клиенту за недокат", "Возврат клиенту за недокат · 100\u00a0₽", 1, 0},
+        {"a close with a refund", cashier,
+         [&] {
+             return submit("partial_rental_return",
+                           {{"rental_id", rental},
+                            {"shift_id", shift},
+                            {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102001)})},
+                            {"refund_amount", 490.05},
+                            {"refund_method", "cash"}},
+                           cashier)
+                        .at("outcome") == "applied";
+         },
+         "Закрытие проката с возвратом клиенту",
+         "Закрытие проката с возвратом клиенту · 490,05\u00a0₽", 1, 0},
+        {"cash taken in", cashier,
+         [&] { return push("cash_operations", "cash-in", cashIncome, cashier)["applied"].size() == 1; },
+         "Доход в кассу", "Доход в кассу · Прочее · 6\u00a0100,50\u00a0₽", 0, 0},
+        {"a cash row changed", admin,
+         [&] { return push("cash_operations", "cash-in", changedIncome, admin)["applied"].size() == 1; },
+         "Изменение кассовой операции",
+         "Изменение кассовой операции · 6\u00a0100,50\u00a0₽", 0, 1},
+        {"the work schedule edited", admin,
+         [&] {
+             return push("cash_shifts", "planned-1",
+                         {{"id", "planned-1"},
+                          {"point_id", point},
+                          {"employee_id", seedId(SeedKind::employee, 2)},
+                          {"employee_name", "Кузнецов Дмитрий Андреевич"},
+                          {"status", "planned"},
+                          {"schedule_source", "work_schedule"}},
+                         admin)["applied"]
+                        .size() == 1;
+         },
+         "Изменение графика смен", "Изменение графика смен · Кузнецов Дмитрий Андреевич", 0, 1},
+        {"an advance", admin,
+         [&] {
+             // An advance goes under an operation id of its own kind: a UUID.
+             const std::string id = "ad0a0ce0-0000-4000-8000-000000000001";
+             const Json payload{{"kind", "payroll_advance"},
+                                {"id", id},
+                                {"recipient_employee_id", seedId(SeedKind::employee, 2)},
+                                {"amount", 500},
+                                {"payment_method", "cash"},
+                                {"point_id", point},
+                                {"shift_id", shift},
+                                {"occurred_at", "2026-12-17T10:05:00Z"}};
+             const Json command{{"event_id", "e-advance"},
+                                {"operation_id", id},
+                                {"kind", "payroll_advance"},
+                                {"operation", "create"},
+                                {"payload", payload},
+                                {"payload_hash", canonicalJsonSha256(payload)},
+                                {"revision", 1}};
+             const Json result = standin::applySubmittedCommands(*state, {{"commands", {command}}}, admin, standinNow())
+                                     .at("results")
+                                     .at(0);
+             EXPECT_EQ(result.at("outcome"), "applied") << result.dump();
+             return result.at("outcome") == "applied";
+         },
+         "Выдача аванса",
+         "Выдача аванса · Кузнецов Дмитрий Андреевич · 500\u00a0₽", 0, 0},
+        {"a penalty", admin,
+         [&] {
+             return post("/api/payroll/penalties",
+                         {{"employee_id", seedId(SeedKind::employee, 2)},
+                          {"point_id", point},
+                          {"amount", 300},
+                          {"reason", "Опоздание"},
+                          {"occurred_at", "2026-12-17T10:10:00Z"}},
+                         adminToken)
+                 .contains("id");
+         },
+         "Штраф сотруднику",
+         "Штраф сотруднику · Кузнецов Дмитрий Андреевич · Опоздание · "
+         "300\u00a0₽",
+         0, 0},
+        {"a partner payout", admin,
+         [&] {
+             return post("/api/partner-rentals/partners/5eed00a1-0000-4000-8000-000000000001/payouts",
+                         {{"operation_id", "7b7b7b7b-0000-4000-8000-000000000001"},
+                          {"point_id", point},
+                          {"amount", "700.00"},
+                          {"payment_method", "cash"},
+                          {"occurred_at", "2026-12-17T10:20:00.000Z"},
+                          {"comment", "Выплата по заявке"},
+                          {"shift_id", nullptr}},
+                         adminToken)
+                        .value("state", "") == "applied";
+         },
+         "Выплата партнёру", "Выплата партнёру · Выплата по заявке · 700\u00a0₽", 0,
+         0},
+        {"a rental deleted", cashier,
+         [&] {
+             const Json target{
+                 {"kind", "rental"}, {"record_id", seedId(SeedKind::rental, 101)}, {"expected_revision", 1}};
+             Json execute = target;
+             execute["preview_token"] =
+                 post("/api/operational-deletions/preview", target, cashierToken).at("preview_token");
+             execute["operation_id"] = "0de10000-0000-4000-8000-000000000001";
+             execute["reason"] = "Ошибочный прокат";
+             execute["confirmation"] = "УДАЛИТЬ";
+             return post("/api/operational-deletions/execute", execute, cashierToken).value("status", "") == "deleted";
+         },
+         "Удаление записи", "Удаление записи · Ошибочный прокат", 0, 1},
+    };
+    for (const auto& c : cases) {
+        const EmployeeControlStats before = todayOf(c.actor.userId);
+        ASSERT_TRUE(c.run()) << c.name;
+        const EmployeeControlStats after = todayOf(c.actor.userId);
+        EXPECT_EQ(after.operations, before.operations + 1) << c.name;
+        EXPECT_EQ(after.refunds, before.refunds + c.refunds) << c.name;
+        EXPECT_EQ(after.changes, before.changes + c.changes) << c.name;
+        EXPECT_EQ(after.lastAction, c.action) << c.name;
+        const ActivityJournalPage page = journal({{"limit", "1"}, {"offset", "0"}});
+        ASSERT_EQ(page.entries.size(), 1u) << c.name;
+        EXPECT_EQ(page.entries[0].action, c.action) << c.name;
+        EXPECT_EQ(page.entries[0].description, c.description) << c.name;
+        EXPECT_EQ(page.entries[0].actorName, standin::standinAccountName(*state->accountByUserId(c.actor.userId)))
+            << c.name;
+    }
+    // A cancellation is the only thing the cash column sums.
+    EXPECT_EQ(todayOf(cashier.userId).cashCancellationAmount, 0.0);
 }
 
 }  // namespace

@@ -386,6 +386,76 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
     EXPECT_EQ(call("GET", "/api/rental-promotions/campaigns").status, 401);
 }
 
+// A rental issued under a confirmed reservation keeps it as its promotion on
+// the server too: the row a desk takes from the feed still carries each
+// item's discount, which its close prices the time ridden with.
+TEST_F(StandinPathsTest, ARentalIssuedUnderAReservationKeepsItsPromotion) {
+    const std::string reservation = "6d6d6d6d-0000-4000-8000-0000000000a1";
+    const std::string rental = "7e7e7e7e-0000-4000-8000-0000000000a1";
+    const std::string item = "7f7f7f7f-0000-4000-8000-0000000000a1";
+    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers)
+                  .status,
+              200);
+    ASSERT_EQ(call("POST", "/api/rental-promotions/campaigns",
+                   Json{{"id", "5c5c5c5c-0000-4000-8000-0000000000a1"},
+                        {"name", "Полцены"},
+                        {"code", "HALF"},
+                        {"quantity", 1},
+                        {"policy",
+                         {{"discount_type", "percent"},
+                          {"discount_value", "50.00"},
+                          {"max_uses", nullptr},
+                          {"max_uses_per_client", nullptr},
+                          {"new_clients_only", false},
+                          {"starts_at", nullptr},
+                          {"ends_at", nullptr}}}},
+                   headers)
+                  .status,
+              200);
+    const StandinAnswer reserved =
+        call("POST", "/api/rental-promotions/reservations",
+             Json{{"id", reservation},
+                  {"rental_id", rental},
+                  {"client_id", seedId(SeedKind::client, 1)},
+                  {"point_id", seedId(SeedKind::point, 1)},
+                  {"code", "HALF"},
+                  {"items", {{{"item_id", item}, {"bike_id", seedId(SeedKind::bike, 9)}, {"price", "800.00"}}}},
+                  {"occurred_at", "2026-06-01T10:00:00Z"}},
+             headers);
+    ASSERT_EQ(reserved.status, 200) << reserved.body.dump();
+    const Json payload{{"kind", "rental_create"},
+                       {"id", "0a0a0a0a-0000-4000-8000-0000000000a1"},
+                       {"rental_id", rental},
+                       {"point_id", seedId(SeedKind::point, 1)},
+                       {"client_id", seedId(SeedKind::client, 1)},
+                       {"employee_id", seedId(SeedKind::employee, 2)},
+                       {"start_time", "2026-06-01T10:00:00Z"},
+                       {"planned_end_time", "2026-06-01T13:00:00Z"},
+                       {"total_amount", 400},
+                       {"promo_reservation_id", reservation},
+                       {"occurred_at", "2026-06-01T10:00:00Z"},
+                       {"items", {{{"item_id", item}, {"bike_id", seedId(SeedKind::bike, 9)}, {"price", 400}}}}};
+    const Json command{{"event_id", "0b0b0b0b-0000-4000-8000-0000000000a1"},
+                       {"operation_id", payload.at("id")},
+                       {"kind", "rental_create"},
+                       {"operation", "create"},
+                       {"payload", payload},
+                       {"payload_hash", canonicalJsonSha256(payload)},
+                       {"revision", 1}};
+    const StandinAnswer submitted =
+        call("POST", "/api/operations/v1/commands/submit", Json{{"commands", {command}}}, headers);
+    ASSERT_EQ(submitted.status, 200) << submitted.body.dump();
+    ASSERT_EQ(submitted.body.at("results").at(0).at("outcome"), "applied") << submitted.body.dump();
+    std::ifstream stream(tempPath("standin") / "standin_state.json");
+    const Json saved =
+        Json::parse(std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>()));
+    const Json promotion = saved.at("entities").at("rentals").at(rental).at("payload").value("promotion", Json());
+    ASSERT_TRUE(promotion.is_object()) << saved.at("entities").at("rentals").at(rental).dump();
+    EXPECT_EQ(promotion.at("reservation_id"), reservation);
+    EXPECT_EQ(promotion.at("items").at(0).at("item_id"), item);
+    EXPECT_EQ(promotion.at("items").at(0).at("discount_amount"), "400.00");
+}
+
 TEST_F(StandinPathsTest, MalformedOperationsAreRefusedWithAProblemAndTheStateFileStaysWhole) {
     for (const Json& body : {Json{{"events", "not a list"}}, Json{{"device_id", "x"}}}) {
         const StandinAnswer refused = call("POST", "/api/sync/push", body, headers);

@@ -21,6 +21,7 @@
 #include "rentals/operations/pricing/inventory_category_document_fingerprint.h"
 #include "repairs/operations/store/repair_ledger.h"
 #include "server_answers/server_answers.h"
+#include "session/workspace/users_repository.h"
 #include "shop/sale/shop_sale_operation.h"
 #include "sync/pull/change_pull.h"
 
@@ -141,6 +142,27 @@ TEST_F(StandinSeedReadersTest, EverySeededRowReachesTheListTheScreensReadItThrou
         for (const Json& row : seeded)
             EXPECT_TRUE(listed.contains(row.at("entity_id").get<std::string>()))
                 << list.type << " lacks " << row.at("payload_json").get<std::string>();
+    }
+}
+
+// Every account that signs in is a user of the desk's users list, read from
+// the cached rows as the list reads them: the partner's account too.
+TEST_F(StandinSeedReadersTest, EverySignInAccountIsAUserTheUsersListReads) {
+    std::map<std::string, UserRecord> users;
+    for (const CachedEntityRecord& row : cache->queryEntityCacheRows("users"))
+        users.emplace(row.entity_id, userRecordFromCacheRow(row, {}));
+    ASSERT_TRUE(seed.at("accounts").is_array());
+    for (const Json& account : seed.at("accounts")) {
+        const Json& user = account.at("user");
+        const auto found = users.find(user.at("id").get<std::string>());
+        ASSERT_NE(found, users.end()) << "no users row for " << account.at("login");
+        EXPECT_EQ(found->second.username, account.at("login").get<std::string>());
+        EXPECT_EQ(found->second.fullname, user.at("full_name").get<std::string>());
+        const std::string role = user.at("role").get<std::string>();
+        EXPECT_EQ(found->second.role, role == "employee" ? std::string("user") : role);
+        EXPECT_EQ(found->second.partner_id, user.contains("partner_id")
+                                                ? std::optional<std::string>(user.at("partner_id").get<std::string>())
+                                                : std::nullopt);
     }
 }
 

@@ -24,6 +24,19 @@ double subtractRentalDiscount(double price, double discount) {
     return kopecksToRoubles(left > 0 ? left : 0);
 }
 
+double promotionDiscountForPrice(double price, double discountedPlannedPrice, double discount) {
+    for (const double amount : {price, discountedPlannedPrice, discount}) {
+        if (!std::isfinite(amount) || amount < 0) throw StateError("Некорректный расчёт скидки проката.");
+    }
+    const std::int64_t granted = moneyKopecks(discount);
+    const std::int64_t planned = moneyKopecks(discountedPlannedPrice) + granted;
+    if (granted == 0 || planned == 0) return kopecksToRoubles(granted);
+    // price × granted / planned, rounded halves up, in 128 bits.
+    const auto share = static_cast<std::int64_t>((static_cast<__int128>(moneyKopecks(price)) * granted * 2 + planned) /
+                                                 (static_cast<__int128>(planned) * 2));
+    return kopecksToRoubles(std::min(share, granted));
+}
+
 double requireCachedNonNegativeNumber(const Json& value, const std::string& label) {
     std::optional<double> number;
     if (value.is_number()) {

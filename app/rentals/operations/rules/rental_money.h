@@ -23,6 +23,14 @@ double exactMoney(double amount);
 // discount, never below 0.
 double subtractRentalDiscount(double price, double discount);
 
+// The part of a promotion's discount that comes off an item's price for
+// another length than planned: the share the server took off the item's
+// planned price (its discounted price plus the discount), in kopecks, never
+// more than the discount granted. So three minutes of a rental planned for
+// three hours at half price cost half of their price, not nothing. Checked
+// as subtractRentalDiscount checks its input.
+double promotionDiscountForPrice(double price, double discountedPlannedPrice, double discount);
+
 // A number unchanged, else its text with "," read as "."; a finite value of
 // 0 or more, unrounded. Otherwise StateError: label + " в кэше некорректна.".
 double requireCachedNonNegativeNumber(const Json& value, const std::string& label);

@@ -5,7 +5,8 @@
 // or the contract is not signed, a duration under a minute, a close three
 // minutes after the issue of a rental planned to start later, two rentals at
 // once, a card refund that was not recorded and its retry, and a failing
-// debt step after the close was stored; the notices that stop a refund for
+// debt step after the close was stored; a promotion's discount on the time
+// ridden; the notices that stop a refund for
 // time not ridden before anything is written; on the legacy backend two
 // rentals closed at once, each row queued.
 
@@ -16,6 +17,7 @@
 
 #include <string>
 
+#include "category_registry_fixture.h"
 #include "rental_change_flow_fixture.h"
 
 namespace nurv::testing {
@@ -545,6 +547,48 @@ TEST_F(CloseRentalFlowTest, TwoLegacyRentalsAreBothClosedAndQueued) {
     EXPECT_EQ(sqlite3Output(file(), "SELECT group_concat(status, ',') FROM inventory_cache"), "free,free");
     EXPECT_EQ(outboxCount(), "0");
     EXPECT_EQ(reloads, 1);
+}
+
+// A promotion comes off the price of the time ridden in the share the
+// server took off the planned price, never beyond the discount it granted:
+// three minutes into a three-hour rental at half price cost half of the
+// first hour, not nothing.
+TEST_F(CloseRentalFlowTest, APromotionComesOffTheTimeRiddenInItsShare) {
+    const ScopedCategoryRegistry registry{sampleRegistry()};
+    // Each bike 1 200 by the plan (three hours), 600 off it.
+    const Json itemDiscount =
+        Json::array({{{"item_id", kSeedItemA}, {"price", "600.00"}, {"discount_amount", "600.00"}},
+                     {{"item_id", kSeedItemB}, {"price", "600.00"}, {"discount_amount", "600.00"}}});
+    const Json promotion = {{"reservation_id", "5e5e5e5e-0000-4000-8000-000000000001"},
+                            {"code", "ПОЛЦЕНЫ"},
+                            {"gross_amount", "2400.00"},
+                            {"discount_amount", "1200.00"},
+                            {"net_amount", "1200.00"},
+                            {"items", itemDiscount}};
+    const struct {
+        const char* now;
+        double withoutPromotion;
+        double withPromotion;
+    } cases[] = {
+        {"2026-01-01T10:03:00Z", 1200, 600},   // the first hour, 600 each
+        {"2026-01-01T12:30:00Z", 2100, 1050},  // 600 + 3 × 150 each
+        {"2026-01-01T14:00:00Z", 3000, 1800},  // 1 500 each, no more than 600 off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        fakeClock().setNow(*Instant::parseIso8601(c.now));
+        closeAnswer = std::nullopt;
+        for (const bool promoted : {false, true}) {
+            closeDialogs.clear();
+            seedRunningRental(Json::object(
+                {{"planned_end_time", "2026-01-01T13:00:00.000Z"}, {"promotion", promoted ? promotion : Json()}}));
+            close(listRows());
+            ASSERT_EQ(closeDialogs.size(), 1u) << errorText();
+            EXPECT_EQ(moneyKopecks(closeDialogs[0].groups.at(0).actualTotal),
+                      moneyKopecks(promoted ? c.withPromotion : c.withoutPromotion))
+                << (promoted ? "with" : "without") << " the promotion";
+        }
+    }
 }
 
 }  // namespace

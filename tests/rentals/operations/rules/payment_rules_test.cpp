@@ -127,6 +127,33 @@ TEST(RentalMoney, SubtractRentalDiscount) {
     }
 }
 
+// The discount on another length keeps the share of the planned price;
+// kopecks round halves up; never beyond the discount; no discount or no
+// planned price gives what was granted.
+TEST(RentalMoney, PromotionDiscountForPrice) {
+    const struct {
+        double price, discountedPlanned, discount, expected;
+    } rows[] = {
+        {300, 600, 600, 150},           // half off a 1 200 plan, a quarter of it ridden
+        {1200, 600, 600, 600},          // the plan itself
+        {3000, 600, 600, 600},          // longer than planned: the discount granted
+        {350.5, 315.45, 35.05, 35.05},  // 10 % of one hour, one hour ridden
+        {50.01, 90, 10, 5},             // 5.001 rounds to 5.00
+        {50.05, 90, 10, 5.01},          // 5.005 rounds up
+        {500, 0, 0, 0},                 // no promotion
+        {0, 0, 250, 0},                 // nothing ridden to discount
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(moneyKopecks(promotionDiscountForPrice(row.price, row.discountedPlanned, row.discount)),
+                  moneyKopecks(row.expected))
+            << row.price << " " << row.discountedPlanned << " " << row.discount;
+    for (const double bad : {std::nan(""), -0.01, HUGE_VAL}) {
+        EXPECT_THROW(promotionDiscountForPrice(bad, 600, 600), StateError);
+        EXPECT_THROW(promotionDiscountForPrice(300, bad, 600), StateError);
+        EXPECT_THROW(promotionDiscountForPrice(300, 600, bad), StateError);
+    }
+}
+
 TEST(RentalMoney, RequireCachedNonNegativeNumber) {
     EXPECT_DOUBLE_EQ(requireCachedNonNegativeNumber(Json("12,5"), "Сумма залога"), 12.5);
     EXPECT_DOUBLE_EQ(requireCachedNonNegativeNumber(Json(0), "Сумма залога"), 0);

@@ -105,7 +105,9 @@ double currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row,
     try {
         const std::int64_t minutes = std::max<std::int64_t>(elapsedRentalMinutes(row, now), 1);
         const double price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card);
-        return subtractRentalDiscount(price, std::max(row.promotion_discount, 0.0));
+        const double discount =
+            promotionDiscountForPrice(price, std::max(row.price, 0.0), std::max(row.promotion_discount, 0.0));
+        return subtractRentalDiscount(price, discount);
     } catch (const StateError&) {
         return std::max(row.price, 0.0);
     }
