@@ -126,7 +126,7 @@ bool isRentalIncome(const CashIncomeRecord& income) {
 }
 
 bool isBookingPrepaymentIncome(const CashIncomeRecord& income) {
-    return normalizedKey(income.entity_type.value_or("")) == "booking_prepayment";
+    return isBookingPrepaymentEntityType(income.entity_type.value_or(""));
 }
 
 bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds) {
