@@ -556,6 +556,15 @@ protected:
     }
     std::map<std::string, std::string> expectedNow;
     std::vector<ShownDayFigure> shownDayFigures;
+    // «Аналитика» of the day at a super-administrator's desk, its P&L and the
+    // PDF; then every figure shown of the day checked.
+    void checkTheAnalyticsAndEveryFigureOfTheDay() {
+        const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
+        ASSERT_NE(dayAnalytics, nullptr);
+        showAnalyticsFigures(*dayAnalytics);
+        showWorkbookFigures(*dayAnalytics);
+        checkEveryShownFigureOfTheDay();
+    }
 
     // The rentals list's cells of the rental's row; none when the list does
     // not show it.

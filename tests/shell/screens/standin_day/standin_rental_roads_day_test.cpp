@@ -111,11 +111,7 @@ TEST_F(StandinRentalRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExtensionADele
     showTheReportsPaymentMethods(eveningReport());
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_rental_roads_day_cash"));
-    const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
-    ASSERT_NE(dayAnalytics, nullptr);
-    showAnalyticsFigures(*dayAnalytics);
-    showWorkbookFigures(*dayAnalytics);
-    checkEveryShownFigureOfTheDay();
+    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
 }
 
 }  // namespace
