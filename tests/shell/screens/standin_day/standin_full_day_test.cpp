@@ -339,6 +339,13 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     EXPECT_TRUE(runWhileServed([this] {
         return rentalsScreen() != nullptr && !view->state().busy && shownRentalRow(bookingRental).isEmpty();
     })) << shownRentalRow(bookingRental).toStdString();
+    // «Закрытые» holds it, named annulled.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rentals_quick_closed")));
+    QString closedRow;
+    EXPECT_TRUE(runWhileServed([&] {
+        return rentalsScreen() != nullptr && !view->state().busy &&
+               (closedRow = shownRentalRow(bookingRental)).contains(QStringLiteral("Аннулирован"), Qt::CaseInsensitive);
+    })) << closedRow.toStdString();
     const std::size_t shownBefore = shownDayFigures.size();
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay()), false));
     const ReportSnapshot* annulled = openTheAnalyticsOfTheDay();
