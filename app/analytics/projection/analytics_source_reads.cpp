@@ -332,9 +332,15 @@ std::vector<AnalyticsSourceRow> loadRentalItems(SqliteDatabase& db, const std::s
     return items;
 }
 
-std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, const std::string& rentalId) {
+namespace {
+
+// The newest row of each cash operation recorded against `parentId`, kept
+// when it is live, decodes, its entity type passes `linked` and it names
+// that parent.
+std::vector<AnalyticsSourceRow> loadLinkedCashOperations(SqliteDatabase& db, const std::string& parentId,
+                                                         bool (*linked)(const std::string& entityType)) {
     std::vector<std::string> ids;
-    // Rows whose parent is another rental are dropped below anyway; the
+    // Rows whose parent is another record are dropped below anyway; the
     // payload is read only for rows of an older timeline version without a
     // parent (every write derives the parent from the payload's entity_id).
     std::set<std::string> candidates;
@@ -347,12 +353,12 @@ std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, con
     collect(db.query(
         "SELECT DISTINCT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') "
         "AND parent_id = ? AND operation <> 'delete'",
-        {rentalId}));
+        {parentId}));
     collect(db.query(
         "SELECT DISTINCT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') "
         "AND timeline_projection_version < ? AND (parent_id IS NULL OR parent_id = '') AND operation <> 'delete' AND "
         "CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.entity_id') END = ?",
-        {timelineProjectionVersionOf("cash_operations"), rentalId}));
+        {timelineProjectionVersionOf("cash_operations"), parentId}));
     std::vector<AnalyticsSourceRow> kept;
     std::set<std::string> seen;
     for (std::size_t start = 0; start < ids.size(); start += kRentalCashIdChunk) {
@@ -370,13 +376,36 @@ std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, con
                           if (isDeleteOperation(sourceReadField(row, "operation"))) return;
                           std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
                           if (!parsed) return;
-                          if (!isRentalMoneyEntityType(jsonTextForm(sourceReadField(parsed->payload, "entity_type"))))
-                              return;
-                          if (linkedParentOf(*parsed, "entity_id") != rentalId) return;
+                          if (!linked(jsonTextForm(sourceReadField(parsed->payload, "entity_type")))) return;
+                          if (linkedParentOf(*parsed, "entity_id") != parentId) return;
                           kept.push_back(std::move(*parsed));
                       });
     }
     return kept;
+}
+
+bool isRentalMoneyType(const std::string& entityType) { return isRentalMoneyEntityType(entityType); }
+
+}  // namespace
+
+std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, const std::string& rentalId) {
+    return loadLinkedCashOperations(db, rentalId, isRentalMoneyType);
+}
+
+std::vector<AnalyticsSourceRow> loadBookingPrepaymentRows(SqliteDatabase& db, const std::string& bookingId) {
+    return loadLinkedCashOperations(db, bookingId, isBookingPrepaymentEntityType);
+}
+
+std::vector<std::string> loadRentalsOfBooking(SqliteDatabase& db, const std::string& bookingId) {
+    std::vector<std::string> rentals;
+    for (const Json& row :
+         db.query("SELECT DISTINCT entity_id FROM next_entity_cache WHERE entity_type = 'rentals' AND "
+                  "operation <> 'delete' AND json_valid(payload_json) AND ? IN "
+                  "(json_extract(payload_json, '$.booking_id'), "
+                  "json_extract(payload_json, '$.source_booking_id'))",
+                  {bookingId}))
+        rentals.push_back(jsonTextForm(row["entity_id"]));
+    return rentals;
 }
 
 void replaceSourceContributions(SqliteDatabase& db, AffectedBusinessDates& dates,

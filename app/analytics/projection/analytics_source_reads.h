@@ -82,6 +82,11 @@ std::vector<AnalyticsSourceRow> loadRentalItems(SqliteDatabase& db, const std::s
 // The cash operations recorded against a rental: the newest row of each,
 // kept when it is live, decodes, is linked to rentals and names this rental.
 std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, const std::string& rentalId);
+// The same of a booking's prepayments (entity type "booking_prepayment").
+std::vector<AnalyticsSourceRow> loadBookingPrepaymentRows(SqliteDatabase& db, const std::string& bookingId);
+// The ids of the live rentals issued from the booking (their "booking_id",
+// or the desk's own "source_booking_id").
+std::vector<std::string> loadRentalsOfBooking(SqliteDatabase& db, const std::string& bookingId);
 
 // Replaces the stored contributions of one source (sourceType, sourceId) or
 // of a whole source type; the dates of the deleted rows and of the inserted

@@ -31,6 +31,7 @@ class SqliteDatabase;
 struct RentalContributionContext {
     std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> itemsByRental;
     std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> cashOperationsByRental;
+    std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> prepaymentsByBooking;
     std::unordered_map<std::string, AnalyticsSourceRow> bikesById;
     std::set<std::string> livePointIds;
 };

@@ -187,6 +187,10 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
         for (const auto& [id, linkedType] : linked) {
             if (id.empty()) continue;
             if (isRentalMoneyEntityType(linkedType)) replaceRentalContributions(db, dates, id, clock);
+            // A booking's prepayment is taken out of the rental it was issued as.
+            if (isBookingPrepaymentEntityType(linkedType))
+                for (const std::string& rental : loadRentalsOfBooking(db, id))
+                    replaceRentalContributions(db, dates, rental, clock);
             if (linkedType == "repairs") repairLinked = true;
         }
         if (repairLinked) recomputeRepairContributions(db, dates, clock);

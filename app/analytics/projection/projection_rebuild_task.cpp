@@ -386,7 +386,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             packer.addAnalyticsContribution(contribution);
         }
         if (isRepairMoneyPayload(operation->payload)) repairMoneyRows.push_back(*operation);
-        if (isRentalMoneyEntityType(jsonTextForm(capturedPayloadField(*operation, "entity_type")))) {
+        const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
+        if (isBookingPrepaymentEntityType(entityType)) {
+            context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
+        } else if (isRentalMoneyEntityType(entityType)) {
             const std::string key = linkedRentalKey(*operation, "entity_id");
             context.cashOperationsByRental[key].push_back(std::move(*operation));
         }

@@ -72,6 +72,14 @@ public:
         return live;
     }
 
+    // The prepayment rows of the booking the rental was issued from.
+    std::vector<AnalyticsSourceRow> bookingPrepayments(const std::string& bookingId) const {
+        if (bookingId.empty()) return {};
+        if (!context_) return loadBookingPrepaymentRows(*db_, bookingId);
+        const auto found = context_->prepaymentsByBooking.find(bookingId);
+        return found == context_->prepaymentsByBooking.end() ? std::vector<AnalyticsSourceRow>() : found->second;
+    }
+
     std::vector<AnalyticsSourceRow> cashOperations(const std::string& rentalId) const {
         if (!context_) return loadRentalCashOperations(*db_, rentalId);
         const auto found = context_->cashOperationsByRental.find(rentalId);
@@ -147,6 +155,30 @@ std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<Analytic
     }
     if (expenses.empty()) return {};
     return moneyGivenBackWithinRentalPrice(paidTotal, incomes, expenses);
+}
+
+// A booking's prepayment is an income of its own row's day (the cash rule):
+// the rental its booking was issued as earns its price less it, shared out
+// over its paid bikes by their revenue.
+void takeOutBookingPrepayment(std::vector<AnalyticsContribution>& contributions, std::vector<PaidRentalItem>& paid,
+                              const std::vector<AnalyticsSourceRow>& prepayments) {
+    std::int64_t prepaid = 0;
+    for (const AnalyticsSourceRow& row : prepayments) {
+        const std::optional<CashRowReading> reading = readCashRow(row);
+        if (reading && reading->income) prepaid += reading->amount;
+    }
+    std::vector<std::int64_t> weights;
+    std::int64_t earned = 0;
+    for (const PaidRentalItem& item : paid) {
+        weights.push_back(item.revenueMinor);
+        earned += item.revenueMinor;
+    }
+    if (prepaid < 1 || earned < 1) return;
+    const std::vector<std::int64_t> shares = allocateByLargestRemainder(std::min(prepaid, earned), weights);
+    for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
+        paid[i].revenueMinor -= shares[i];
+        contributions[paid[i].contribution].facts["rental_revenue_minor"] -= shares[i];
+    }
 }
 
 }  // namespace
@@ -227,6 +259,10 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         contributions.push_back(std::move(contribution));
     }
 
+    takeOutBookingPrepayment(
+        contributions, paid,
+        lookups.bookingPrepayments(firstNonEmptyTrimmed(
+            {&rentalRuleField(payload, "booking_id"), &rentalRuleField(payload, "source_booking_id")})));
     std::int64_t paidTotal = 0;
     for (const PaidRentalItem& item : paid) paidTotal += item.revenueMinor;
     if (!paid.empty() && paidTotal >= 1) {

@@ -136,7 +136,8 @@ double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_vi
 }
 
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
-                            const std::vector<CashIncomeRecord>& linkedIncomes) {
+                            const std::vector<CashIncomeRecord>& linkedIncomes,
+                            const std::map<std::string, std::int64_t>& prepaid) {
     struct Group {
         std::string key;
         MoneySum total;
@@ -159,10 +160,29 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
     std::int64_t sum = 0;
     for (const Group& group : groups) {
         const auto linked = incomesByRental.find(group.key);
-        sum += paidKopecksOfType(group.total.kopecks(), group.paymentType,
-                                 linked == incomesByRental.end() ? kNoRows : linked->second, type);
+        const auto before = prepaid.find(group.key);
+        const std::int64_t earned = group.total.kopecks() - (before == prepaid.end() ? 0 : before->second);
+        sum += paidKopecksOfType(earned, group.paymentType, linked == incomesByRental.end() ? kNoRows : linked->second,
+                                 type);
     }
     return kopecksToMoney(sum);
+}
+
+std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vector<RentalRecord>& paidRentals,
+                                                                const std::vector<CashIncomeRecord>& incomes) {
+    std::map<std::string, std::string> rentalOfBooking;
+    for (const RentalRecord& rental : paidRentals) {
+        const std::string booking = trimText(rental.booking_id.value_or(""));
+        if (!booking.empty()) rentalOfBooking.emplace(booking, reportRentalGroupKey(rental));
+    }
+    std::map<std::string, std::int64_t> prepaid;
+    if (rentalOfBooking.empty()) return prepaid;
+    for (const CashIncomeRecord& income : incomes) {
+        if (!isBookingPrepaymentIncome(income)) continue;
+        const auto rental = rentalOfBooking.find(trimText(income.entity_id.value_or("")));
+        if (rental != rentalOfBooking.end()) prepaid[rental->second] += moneyToKopecks(income.amount);
+    }
+    return prepaid;
 }
 
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period) {

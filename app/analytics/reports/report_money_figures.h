@@ -64,8 +64,15 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
                                                                   const std::vector<CashIncomeRecord>& incomes,
                                                                   const std::vector<CashOperationRecord>& expenses);
+// Each rental's price less what its booking took beforehand (`prepaid`, by
+// group key), by its linked incomes.
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
-                            const std::vector<CashIncomeRecord>& linkedIncomes);
+                            const std::vector<CashIncomeRecord>& linkedIncomes,
+                            const std::map<std::string, std::int64_t>& prepaid = {});
+// The prepayments the bookings of paid rentals took, in kopecks by the
+// rental's group key (each booking's live prepayment rows).
+std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vector<RentalRecord>& paidRentals,
+                                                                const std::vector<CashIncomeRecord>& incomes);
 // Each rental group's first row with a deposit counts once.
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period);
 

@@ -83,6 +83,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.local_state = textCellAt(row, 20);
     rental.inventory_id = optionalIntAt(row, 21);
     rental.inventory_category = textCellAt(row, 22);
+    rental.booking_id = optionalTextAt(row, 23);
     rental.point_name = pointName;
     return rental;
 }
@@ -453,7 +454,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeShiftRecord> periodShifts =
         keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
-    const double rentalPrices = sumRecords(paidPeriodRentals, [](const RentalRecord& r) { return r.price; });
+    const double rentalPriceTotal = sumRecords(paidPeriodRentals, [](const RentalRecord& r) { return r.price; });
     const double repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
     CashRowPeriodTest cashRowInPeriod(period);
     const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
@@ -466,6 +467,11 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<CashIncomeRecord> rentalLinkedIncomes = keepRecords(incomes, [&](const CashIncomeRecord& income) {
         return isRentalIncome(income) && isIncomeOfListedRental(income, paidGroupKeys);
     });
+    // A booking's prepayment is an income of its own row's day: the rental
+    // its booking was issued as earns its price less it.
+    const std::map<std::string, std::int64_t> prepaid = bookingPrepaymentsOfRentals(paidPeriodRentals, incomes);
+    std::int64_t prepaidKopecks = 0;
+    for (const auto& [rental, kopecks] : prepaid) prepaidKopecks += kopecks;
     // A paid repair's price holds the money taken on it; the prepayments of a
     // repair not paid, and the refunds linked to one, are cash rows like any
     // other, as the cash section counts them.
@@ -498,6 +504,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     // is what it kept: the payment it came from is its revenue too.
     const std::vector<CashOperationRecord> givenBackOnRentals = moneyGivenBackWithinRentalPrices(
         paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
+    const double rentalPrices = subtractMoney(rentalPriceTotal, kopecksToMoney(prepaidKopecks));
     const double rentalRevenue =
         sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; })});
     std::map<std::int64_t, std::string> employeeNames;
@@ -511,7 +518,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const Instant now = clock->now();
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
-                         rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes),
+                         rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes, prepaid),
                          expenseAmountForType(givenBackOnRentals, type),
                          paidRepairAmountForType(paidPeriodRepairs, type, incomes),
                          incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});

@@ -84,7 +84,8 @@ Json rentalReportRow(const RentalRecord& rental) {
                         optionalTextCell(rental.deposit_resolved_at),
                         rental.local_state,
                         optionalIntCell(rental.inventory_id),
-                        rental.inventory_category});
+                        rental.inventory_category,
+                        optionalTextCell(rental.booking_id)});
 }
 
 Json repairReportRow(const RepairRecord& repair) {

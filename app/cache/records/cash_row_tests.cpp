@@ -89,6 +89,10 @@ bool isRentalMoneyEntityType(const std::optional<std::string>& type) {
     return kind.rfind("rental", 0) == 0 && kind.find("deposit") == std::string::npos;
 }
 
+bool isBookingPrepaymentEntityType(const std::string& type) {
+    return toLowerText(trimText(type)) == "booking_prepayment";
+}
+
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
     std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
     const std::vector<CashOperationRecord>& linkedExpenses) {

@@ -41,6 +41,8 @@ bool isManualIncome(const CashIncomeRecord& income);
 // rows and its corrections' ("rental", "rentals", "rental_refund",
 // "rental_financial_split", ...), a deposit's left out.
 bool isRentalMoneyEntityType(const std::optional<std::string>& type);
+// A booking's prepayment ("booking_prepayment"): its entity_id is the booking.
+bool isBookingPrepaymentEntityType(const std::string& type);
 // The money one paid rental gave back that its price already holds: its
 // linked expenses (a deposit's return left out) when its linked incomes (no
 // deposit) less them come to its price, as a correction leaves it; else none.

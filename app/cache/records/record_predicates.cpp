@@ -125,6 +125,10 @@ bool isRentalIncome(const CashIncomeRecord& income) {
     return isRentalMoneyEntityType(income.entity_type) && !isBlank(income.entity_id.value_or(""));
 }
 
+bool isBookingPrepaymentIncome(const CashIncomeRecord& income) {
+    return isBookingPrepaymentEntityType(income.entity_type.value_or(""));
+}
+
 bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds) {
     return rentalIds.contains(trimText(income.entity_id.value_or("")));
 }

@@ -62,6 +62,8 @@ bool isRepairMoneyIncome(const CashIncomeRecord& income);
 // money rows as the rentals list files them (isRentalMoneyEntityType: its
 // payments and its corrections' rows, "rental" or "rentals", no deposit).
 bool isRentalIncome(const CashIncomeRecord& income);
+// A booking's prepayment by its entity type (isBookingPrepaymentEntityType).
+bool isBookingPrepaymentIncome(const CashIncomeRecord& income);
 // The trimmed entity_id is one of the listed rental ids (exact, case kept).
 bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds);
 // Not deleted, and its status is no voided-row word.

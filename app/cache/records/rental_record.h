@@ -50,6 +50,8 @@ struct RentalRecord {
     std::optional<std::string> deposit_resolved_at;
     std::optional<std::string> reopened_at;
     std::int64_t reopen_count = 0;
+    // The booking the rental was issued from, if any.
+    std::optional<std::string> booking_id;
     std::string local_state;
 
     bool operator==(const RentalRecord&) const = default;

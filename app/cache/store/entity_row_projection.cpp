@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/words/entity_types.h"
+#include "core/words/record_status_words.h"
 #include "core/words/status_word_sets.h"
 
 #include <vector>
@@ -124,6 +125,9 @@ std::string lifecycleKeyOf(std::string_view canonicalType, const Json& payload, 
         return isStatusWordIn(closedShiftStatuses, statusKey) ? "terminal" : "open";
     }
     if (canonicalType == "rentals") {
+        // An annulled rental runs no more, whatever its status word says.
+        const Json* annulment = entityRowProjectionPresentMember(payload, "annulment");
+        if (annulment != nullptr && isAnnulmentInEffect(*annulment)) return "terminal";
         if (lastEffectiveCloseTime(payload, {"closed_at", "issued_at", "completed_at", "actual_end_time"})) {
             return "terminal";
         }

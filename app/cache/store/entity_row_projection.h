@@ -16,7 +16,7 @@ inline constexpr int kTimelineProjectionVersion = 1;
 // Rows of the ledger types (business operations, financial transactions and
 // postings) carry their derived parent from this version on.
 inline constexpr int kLedgerTimelineProjectionVersion = 2;
-inline constexpr int kLifecycleProjectionVersion = 2;
+inline constexpr int kLifecycleProjectionVersion = 3;
 
 struct CashRowBusinessKey {
     std::optional<std::string> business_date;

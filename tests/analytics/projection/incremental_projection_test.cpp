@@ -123,6 +123,38 @@ TEST_F(IncrementalProjectionTest, ACorrectionsRowsOfTheDesksRentalTypesRecompute
     EXPECT_EQ(state()["dirty"], 0);
 }
 
+// A booking's prepayment is an income of its own row's day: the rental the
+// booking was issued as earns its price less it, whether the prepayment's
+// row came before the rental or after it, and whether the rental names its
+// booking as the server does or as the desk's own issue wrote it.
+TEST_F(IncrementalProjectionTest, ABookingsPrepaymentCountsOnItsOwnDayAndTheRentalEarnsTheRest) {
+    makeBaseline();
+    const auto prepayment = [&](const char* id, const char* booking, double amount, const char* day) {
+        write("cash_operations", id,
+              {{"type", "income"},
+               {"category", "Предоплата брони"},
+               {"amount", amount},
+               {"payment_method", "card"},
+               {"entity_type", "booking_prepayment"},
+               {"entity_id", booking},
+               {"date", day}});
+    };
+    prepayment("c-pre-1", "b1", 3, "2026-03-01");
+    write("rentals", "r1", rental("2026-03-02T12:00:00", {{"total_amount", 6}, {"booking_id", "b1"}}));
+    write("rentals", "r2", rental("2026-03-02T13:00:00", {{"total_amount", 4}, {"source_booking_id", "b2"}}));
+    prepayment("c-pre-2", "b2", 1, "2026-03-02");
+    const auto rows = dailyRows();
+    EXPECT_EQ(rows.at("2026-03-01|").at("manual_income_minor"), 300);
+    EXPECT_EQ(rows.at("2026-03-01|").at("card_income_minor"), 300);
+    EXPECT_EQ(rows.at("2026-03-02|").at("rental_revenue_minor"), 600);
+    EXPECT_EQ(rows.at("2026-03-02|").at("manual_income_minor"), 100);
+    EXPECT_EQ(state()["dirty"], 0);
+    // The prepayment's row deleted: the rental earns its whole price again.
+    write("cash_operations", "c-pre-1", {{"entity_type", "booking_prepayment"}, {"entity_id", "b1"}}, "delete");
+    EXPECT_FALSE(dailyRows().contains("2026-03-01|"));
+    EXPECT_EQ(dailyRows().at("2026-03-02|").at("rental_revenue_minor"), 900);
+}
+
 TEST_F(IncrementalProjectionTest, PayrollAdvanceIsBookedToItsEmployeesPoint) {
     write("employees", "e1", {{"name", "Иван Петров"}, {"point_id", "p7"}});
     makeBaseline();

@@ -269,6 +269,43 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ARentalAndARepairPaidByTwoMethodsCountByThe
     EXPECT_DOUBLE_EQ(snapshot.transfer_income_total, 0);
 }
 
+// A booking's prepayment is an income of its own row, on the day it was
+// taken, whether the booking was issued or not: the rental it was issued as
+// (linked by the server's field or, before the server's row comes back, by
+// the desk's own) earns its price less it, by the methods of its own rows.
+// Each is counted once.
+TEST_F(ReportSnapshotMoneyRoadsTest, ABookingsPrepaymentCountsOnceOnItsOwnRowAndTheRentalEarnsTheRest) {
+    const auto putPrepayment = [&](const std::string& id, const std::string& booking, double amount,
+                                   const char* method) {
+        putRow("cash_operations", id,
+               {{"type", "income"},
+                {"amount", amount},
+                {"payment_method", method},
+                {"point_id", kPoint},
+                {"entity_type", "booking_prepayment"},
+                {"entity_id", booking},
+                {"category", "Предоплата брони"},
+                {"comment", "Бронь: Белова Анна"},
+                {"date", "2025-03-05"},
+                {"created_at", "2025-03-05T06:00:00Z"}});
+    };
+    putRental("r-served", 600, "card", {{"booking_id", "b-1"}});
+    putItem("i-served", "r-served", "bike-1", "active");
+    putPrepayment("p-pre-1", "b-1", 300, "card");
+    putPayment("p-rest-1", "rental", "r-served", 300, "card");
+    putRental("r-own", 400, "mixed", {{"source_booking_id", "b-2"}});
+    putItem("i-own", "r-own", "bike-2", "active");
+    putPrepayment("p-pre-2", "b-2", 100, "cash");
+    putPayment("p-rest-2", "rental", "r-own", 300, "transfer");
+    putPrepayment("p-pre-3", "b-3", 200, "cash");
+    const ReportSnapshot snapshot = pointDay();
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 600);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 1200);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 300);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 600);
+    EXPECT_DOUBLE_EQ(snapshot.transfer_income_total, 300);
+}
+
 TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {
     eventsToStore = 1;
     const ReportSnapshot snapshot = runTask(run(std::nullopt));

@@ -63,7 +63,7 @@ TEST_F(EntityCacheStoreTest, WriteFillsEveryProjectionColumn) {
     EXPECT_EQ(r["lifecycle_key"], "");
     EXPECT_EQ(r["parent_id"], "r1");
     EXPECT_EQ(r["timeline_projection_version"], 1);
-    EXPECT_EQ(r["lifecycle_projection_version"], 2);
+    EXPECT_EQ(r["lifecycle_projection_version"], kLifecycleProjectionVersion);
     EXPECT_EQ(Json::parse(r["payload_json"].get<std::string>())["shift_id"], "s1");
 }
 

@@ -173,6 +173,21 @@ TEST(TimelineProjection, SortTimeParentStatusAndLifecycleByType) {
          "",
          "terminal"},
         {"rentals", {{"status", "Завершён"}}, std::nullopt, cached, std::nullopt, "завершён", "terminal"},
+        // Annulled while running: its status word stays, it runs no more.
+        {"rentals",
+         {{"status", "active"}, {"annulment", {{"status", "annulled"}}}},
+         std::nullopt,
+         cached,
+         std::nullopt,
+         "active",
+         "terminal"},
+        {"rentals",
+         {{"status", "active"}, {"annulment", {{"status", "requested"}}}},
+         std::nullopt,
+         cached,
+         std::nullopt,
+         "active",
+         "open"},
         {"repairs",
          {{"status", "Выдан"}, {"updated_at", "u"}, {"created_at", "c"}},
          std::nullopt,
@@ -196,7 +211,7 @@ TEST(TimelineProjection, SortTimeParentStatusAndLifecycleByType) {
         EXPECT_EQ(p.status_key, c.status) << c.type << " " << c.payload.dump();
         EXPECT_EQ(p.lifecycle_key, c.lifecycle) << c.type << " " << c.payload.dump();
         EXPECT_EQ(p.timeline_projection_version, 1);
-        EXPECT_EQ(p.lifecycle_projection_version, 2);
+        EXPECT_EQ(p.lifecycle_projection_version, kLifecycleProjectionVersion);
     }
     // With no candidate at all the cache time is taken unchanged.
     EXPECT_EQ(businessTimestampCandidates(std::nullopt, std::nullopt, "clients", Json::object()).timeline_at,

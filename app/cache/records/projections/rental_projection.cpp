@@ -166,12 +166,14 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
         kDepositMethod,
         kReopenCount,
         kRefunded,
+        kBookingId,
+        kSourceBookingId,
     };
     static const PayloadKeyTable keys{
-        "client_id",           "employee_id",    "tariff_type",      "club_card_applied", "annulment",
-        "rental_contract",     "start_time",     "planned_end_time", "created_at",        "deposit_received_at",
-        "deposit_resolved_at", "reopened_at",    "deposit_status",   "deposit_amount",    "deposit_method",
-        "reopen_count",        "refunded_amount"};
+        "client_id",           "employee_id",     "tariff_type",      "club_card_applied", "annulment",
+        "rental_contract",     "start_time",      "planned_end_time", "created_at",        "deposit_received_at",
+        "deposit_resolved_at", "reopened_at",     "deposit_status",   "deposit_amount",    "deposit_method",
+        "reopen_count",        "refunded_amount", "booking_id",       "source_booking_id"};
     const PayloadFields fields(rental, keys);
     const std::string clientId = fields.trimmedText(kClientId);
     const ClientLookupRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
@@ -198,6 +200,10 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
     r.deposit_received_at = fields.optionalText(kDepositReceived);
     r.deposit_resolved_at = fields.optionalText(kDepositResolved);
     r.reopened_at = fields.optionalText(kReopenedAt);
+    // The server names the booking "booking_id"; the desk's own issue wrote
+    // it as "source_booking_id" until the server's row comes back.
+    r.booking_id = fields.optionalText(kBookingId);
+    if (!r.booking_id || trimText(*r.booking_id).empty()) r.booking_id = fields.optionalText(kSourceBookingId);
 
     r.deposit_status = coerceRowText(fields[kDepositStatus], "none");
     r.deposit_amount = toDoubleLenient(fields[kDepositAmount]);

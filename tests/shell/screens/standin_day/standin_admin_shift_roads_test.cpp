@@ -5,9 +5,6 @@
 // A rental is also issued while the stand-in is out of reach and delivered
 // once it answers again.
 
-#include "rentals/changes/screens/extension/rental_extension_dialog.h"
-#include "ui/controls/segmented_choice.h"
-
 #include "standin_admin_steps.h"
 
 #include <QToolButton>
@@ -129,25 +126,7 @@ public:
         ASSERT_NO_FATAL_FAILURE(closeBelowPaidWithCashRefund(single, 100.0));
     }
     // «Продлить» of the rental issued before: one period more, in cash.
-    void extendInCash() {
-        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rental, "extend"));
-        RentalExtensionDialog* dialog = nullptr;
-        ASSERT_TRUE(runWhileServed([&] {
-            dialog = shownWidget<RentalExtensionDialog>(QStringLiteral("rental-extension-dialog"));
-            return dialog != nullptr && dialog->state().quote.has_value();
-        })) << shownWindows();
-        auto* methods = dialog->findChild<SegmentedChoice*>(QStringLiteral("rental-extension-method"));
-        ASSERT_NE(methods, nullptr);
-        click(methods->segments().at(1));
-        ASSERT_TRUE(
-            runWhileServed([&] { return dialog->state().paymentMethod == std::optional<std::string>("cash"); }, 100));
-        auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("rental-extension-submit"));
-        ASSERT_TRUE(runWhileServed([&] { return submit->isEnabled(); }, 100)) << shownWindows();
-        const int queued = queuedOperations("rental_update");
-        click(submit);
-        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("rental_update") == queued + 1; })) << shownWindows();
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-    }
+    void extendInCash() { ASSERT_NO_FATAL_FAILURE(extendRental(rental, "cash")); }
     // «Открыть прокат», «Изменить / продлить»: an hour more on the wheel, the
     // surcharge taken in cash with its reason.
     void correctByAnHourMoreInCash() {

@@ -5,10 +5,12 @@
 // delivered, the stand-in's drawer, and the shift's cash rows compared on
 // both sides after a step.
 
+#include "rentals/changes/screens/extension/rental_extension_dialog.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
 #include "shop/screens/shop_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
+#include "ui/controls/segmented_choice.h"
 
 #include "standin_full_day_fixture.h"
 
@@ -140,6 +142,48 @@ public:
             answerReason(QStringLiteral("Закрыли по ошибке"));
             return queuedOperations("rental_reopen") == queued + 1;
         })) << shownWindows();
+    }
+    // «Продлить» of the rental: one period more, paid by `method`
+    // ("transfer" or "cash", the dialog's first two segments); queued.
+    void extendRental(const std::string& rentalId, const std::string& method) {
+        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, "extend"));
+        RentalExtensionDialog* dialog = nullptr;
+        ASSERT_TRUE(runWhileServed([&] {
+            dialog = shownWidget<RentalExtensionDialog>(QStringLiteral("rental-extension-dialog"));
+            return dialog != nullptr && dialog->state().quote.has_value();
+        })) << shownWindows();
+        auto* methods = dialog->findChild<SegmentedChoice*>(QStringLiteral("rental-extension-method"));
+        ASSERT_NE(methods, nullptr);
+        click(methods->segments().at(method == "transfer" ? 0 : 1));
+        ASSERT_TRUE(
+            runWhileServed([&] { return dialog->state().paymentMethod == std::optional<std::string>(method); }, 100));
+        auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("rental-extension-submit"));
+        ASSERT_TRUE(runWhileServed([&] { return submit->isEnabled(); }, 100)) << shownWindows();
+        const int queued = queuedOperations("rental_update");
+        click(submit);
+        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("rental_update") == queued + 1; })) << shownWindows();
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    }
+    // «Удалить прокат» of the rental's row: the server's preview, a reason
+    // and the word typed, confirmed; waits until the stand-in holds it
+    // deleted and the desk is idle again.
+    void deleteRental(const std::string& rentalId) {
+        ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
+        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, "delete"));
+        QWidget* dialog = waitShown(QStringLiteral("operational-deletion-dialog"), 300);
+        ASSERT_NE(dialog, nullptr) << shownWindows();
+        typeInto(dialog->findChild<QPlainTextEdit*>(QStringLiteral("operational-deletion-reason")),
+                 QStringLiteral("Выдан по ошибке"));
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("operational-deletion-word")), QStringLiteral("УДАЛИТЬ"));
+        click(dialog->findChild<QWidget*>(QStringLiteral("operational-deletion-confirm")));
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                const std::vector<Json> held = standinRows("rentals", "id", rentalId);
+                return shownWidget<QWidget>(QStringLiteral("operational-deletion-dialog")) == nullptr &&
+                       !held.empty() && held.front().value("operation", "") == "delete" && !view->state().busy;
+            },
+            300))
+            << shownWindows();
     }
     // After a step that moves money or stock: what the desk queued delivered,
     // then every cash row of the shift in the desk's file the same row, to

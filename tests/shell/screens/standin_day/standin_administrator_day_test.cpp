@@ -147,11 +147,7 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
     saveShots(QStringLiteral("standin_administrator_day_cash"));
     // Analytics, its P&L and the PDF count the cash brought in outside
     // revenue and the corrected rental's refund within it.
-    const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
-    ASSERT_NE(dayAnalytics, nullptr);
-    showAnalyticsFigures(*dayAnalytics);
-    showWorkbookFigures(*dayAnalytics);
-    checkEveryShownFigureOfTheDay();
+    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
 }
 
 }  // namespace

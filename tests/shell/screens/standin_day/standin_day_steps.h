@@ -630,8 +630,9 @@ protected:
         ASSERT_TRUE(runWhileServed([&] { return form->state().items.size() == 2; }, 100));
     }
     // «Новая бронь» for Белова Анна, a client added from the form, of two
-    // bikes; waits until the list shows both rows.
-    void bookTwoBikesForANewClient() {
+    // bikes (with `prepayment`, that amount typed and taken by `paidBy`);
+    // waits until the list shows both rows.
+    void bookTwoBikesForANewClient(const QString& prepayment = {}, const QString& paidBy = {}) {
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::bookings));
         ASSERT_TRUE(runWhileServed([this] { return bookingsScreen() != nullptr && !view->state().busy; }))
             << view->state().statusMessage();
@@ -642,6 +643,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(createClientFromTheForm(form));
         EXPECT_EQ(form->state().client->last_name, "Белова");
         ASSERT_NO_FATAL_FAILURE(chooseTwoBikes(form));
+        if (!prepayment.isEmpty()) {
+            typeInto(form->findChild<QLineEdit*>(QStringLiteral("new-booking-prepayment")), prepayment);
+            ASSERT_NO_FATAL_FAILURE(
+                chooseInField(form->findChild<LabeledChoiceField*>(QStringLiteral("new-booking-payment")), paidBy));
+        }
         click(form->findChild<QWidget*>(QStringLiteral("new-booking-create")));
         ASSERT_TRUE(runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("new-booking-form")) == nullptr; }))
             << view->state().statusMessage();

@@ -11,6 +11,7 @@
 #include "cash/shifts/screens/cash_screen.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "rentals/screens/list/rental_list_rows.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/export/analytics_pdf.h"
 #include "reports/export/financial_workbook.h"
@@ -19,6 +20,7 @@
 #include "reports/screens/reports_screen_figures.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/state/workspace_point_switch.h"
+#include "ui/kit/data_list_model.h"
 
 #include "standin_analytics_wiring.h"
 #include "standin_day_steps.h"
@@ -554,7 +556,95 @@ protected:
     }
     std::map<std::string, std::string> expectedNow;
     std::vector<ShownDayFigure> shownDayFigures;
+    // «Аналитика» of the day at a super-administrator's desk, its P&L and the
+    // PDF; then every figure shown of the day checked.
+    void checkTheAnalyticsAndEveryFigureOfTheDay() {
+        const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
+        ASSERT_NE(dayAnalytics, nullptr);
+        showAnalyticsFigures(*dayAnalytics);
+        showWorkbookFigures(*dayAnalytics);
+        checkEveryShownFigureOfTheDay();
+    }
 
+    // The rentals list's cells of the rental's row; none when the list does
+    // not show it.
+    std::vector<DataListCell> shownRentalCells(const std::string& rentalId) const {
+        RentalsScreen* list = rentalsScreen();
+        if (list == nullptr) return {};
+        const std::vector<RentalGroup> groups = list->shownGroups();
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i].records.front().group_id.value_or("") != rentalId) continue;
+            const DataListRow* row = list->list()->listModel()->rowAt(static_cast<int>(i));
+            return row != nullptr ? row->cells : std::vector<DataListCell>();
+        }
+        return {};
+    }
+    // The rentals list's row of the rental as its cells read (titles and
+    // subtitles); empty when the list does not show it.
+    QString shownRentalRow(const std::string& rentalId) const {
+        QStringList texts;
+        for (const DataListCell& cell : shownRentalCells(rentalId))
+            texts << cell.content.text << cell.content.subtitle.value_or(QString());
+        return texts.join(QStringLiteral(" | "));
+    }
+    // The rental's sum as the stand-in holds it, in the words of the list's
+    // «Сумма» cell: the price it kept, and the surcharges taken on it (its
+    // live rows that name a «доплата»).
+    std::string standinRentalSumText(const std::string& rentalId) const {
+        const long long total = kopecksOf(standinPayload("rentals", rentalId), "total_amount");
+        long long surcharges = 0;
+        for (const Json& row : standinRows("cash_operations", "entity_id", rentalId)) {
+            const Json& payload = row.at("payload");
+            const QString words =
+                QString::fromStdString(textOf(payload, "category") + " " + textOf(payload, "comment"));
+            if (isLiveCashRow(row) && words.toLower().contains(QStringLiteral("доплат")))
+                surcharges += kopecksOf(payload, "amount");
+        }
+        return (total > 0 ? kopecksText(total) : std::string("-")) +
+               (surcharges > 0 ? " · доплата " + kopecksText(surcharges) : std::string());
+    }
+    // The «Сумма» cell of the rental's row in the list, shown on the rentals
+    // section against the stand-in's rental.
+    void showRentalSumFigure(const std::string& rentalId, const std::string& name) {
+        const std::vector<WindowsTableColumn> columns = rentalTableColumns();
+        const std::size_t column = static_cast<std::size_t>(
+            std::find_if(columns.begin(), columns.end(),
+                         [](const WindowsTableColumn& c) { return c.title == QStringLiteral("Сумма"); }) -
+            columns.begin());
+        std::string shown = "(нет строки)";
+        const auto listed = [&] {
+            const std::vector<DataListCell> cells = shownRentalCells(rentalId);
+            if (cells.size() <= column) return false;
+            const CellContent& sum = cells[column].content;
+            shown = sum.text.toStdString() +
+                    (sum.subtitle && !sum.subtitle->isEmpty() ? " · " + sum.subtitle->toStdString() : std::string());
+            return !view->state().busy;
+        };
+        EXPECT_TRUE(runWhileServed(listed, 200)) << rentalId << " is not listed";
+        expectedNow = {{"Сумма · " + name, standinRentalSumText(rentalId)}};
+        showDayFigure("Прокаты, строка списка", "Сумма · " + name, shown);
+    }
+    // The evening report's payments by method against the day's incomes of
+    // the stand-in by their rows' methods (deposits left out): its card and
+    // its text.
+    void showTheReportsPaymentMethods(const ReportSnapshot& report) {
+        std::map<std::string, long long> byMethod;
+        for (const Json& row : standinCashRowsOfTheDay())
+            if (row.value("type", "") == "income" && !isDeposit(row))
+                byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
+        expectedNow = {{"Наличные", kopecksText(byMethod["cash"])},
+                       {"Карта", kopecksText(byMethod["card"])},
+                       {"Перевод", kopecksText(byMethod["transfer"])}};
+        const std::string text = buildEveningReportText(report, clock);
+        for (const auto& [head, figure] : {std::pair{"- Наличные: ", "Наличные"}, std::pair{"  - Карта: ", "Карта"},
+                                           std::pair{"  - Перевод: ", "Перевод"}}) {
+            const std::size_t at = text.find(head);
+            const std::size_t from = at + std::string(head).size();
+            showDayFigure("Вечерний отчёт, текст", figure,
+                          at == std::string::npos ? std::string("(нет строки)")
+                                                  : text.substr(from, text.find('\n', from) - from));
+        }
+    }
     // The cash section after the close shows the drawer the stand-in counted.
     void checkTheDrawer(long long closing) {
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));

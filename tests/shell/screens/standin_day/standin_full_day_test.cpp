@@ -11,7 +11,6 @@
 
 #include "core/text/typed_decimal.h"
 #include "rentals/changes/annulment/rental_annulment.h"
-#include "ui/kit/data_list_model.h"
 
 #include "standin_full_day_fixture.h"
 
@@ -90,22 +89,6 @@ protected:
         EXPECT_FALSE(row.contains(QStringLiteral("доплата"))) << row.toStdString();
     }
     std::string bookingRental;
-    // The rentals list's row of the rental as its cells read (titles and
-    // subtitles); empty when the list does not show it.
-    QString shownRentalRow(const std::string& rentalId) const {
-        RentalsScreen* list = rentalsScreen();
-        if (list == nullptr) return {};
-        const std::vector<RentalGroup> groups = list->shownGroups();
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            if (groups[i].records.front().group_id.value_or("") != rentalId) continue;
-            const DataListRow* row = list->list()->listModel()->rowAt(static_cast<int>(i));
-            QStringList texts;
-            for (const DataListCell& cell : row != nullptr ? row->cells : std::vector<DataListCell>())
-                texts << cell.content.text << cell.content.subtitle.value_or(QString());
-            return texts.join(QStringLiteral(" | "));
-        }
-        return {};
-    }
     // «Аннулировать прокат» of the rental's row at the super-administrator's
     // desk: the preview shows what the rental took and the reversals of its
     // payments; the default reason, the confirmation and the word; waits
@@ -155,27 +138,6 @@ protected:
             },
             300))
             << shownWindows();
-    }
-    // The evening report's payments by method against the day's incomes of
-    // the stand-in by their rows' methods (deposits left out): its card and
-    // its text.
-    void showTheReportsPaymentMethods(const ReportSnapshot& report) {
-        std::map<std::string, long long> byMethod;
-        for (const Json& row : standinCashRowsOfTheDay())
-            if (row.value("type", "") == "income" && !isDeposit(row))
-                byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
-        expectedNow = {{"Наличные", kopecksText(byMethod["cash"])},
-                       {"Карта", kopecksText(byMethod["card"])},
-                       {"Перевод", kopecksText(byMethod["transfer"])}};
-        const std::string text = buildEveningReportText(report, clock);
-        for (const auto& [head, figure] : {std::pair{"- Наличные: ", "Наличные"}, std::pair{"  - Карта: ", "Карта"},
-                                           std::pair{"  - Перевод: ", "Перевод"}}) {
-            const std::size_t at = text.find(head);
-            const std::size_t from = at + std::string(head).size();
-            showDayFigure("Вечерний отчёт, текст", figure,
-                          at == std::string::npos ? std::string("(нет строки)")
-                                                  : text.substr(from, text.find('\n', from) - from));
-        }
     }
     // The cash section's own operations: an expense and an encashment; an
     // income is refused to the cashier before any dialog opens.
@@ -377,6 +339,13 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     EXPECT_TRUE(runWhileServed([this] {
         return rentalsScreen() != nullptr && !view->state().busy && shownRentalRow(bookingRental).isEmpty();
     })) << shownRentalRow(bookingRental).toStdString();
+    // «Закрытые» holds it, named annulled.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rentals_quick_closed")));
+    QString closedRow;
+    EXPECT_TRUE(runWhileServed([&] {
+        return rentalsScreen() != nullptr && !view->state().busy &&
+               (closedRow = shownRentalRow(bookingRental)).contains(QStringLiteral("Аннулирован"), Qt::CaseInsensitive);
+    })) << closedRow.toStdString();
     const std::size_t shownBefore = shownDayFigures.size();
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay()), false));
     const ReportSnapshot* annulled = openTheAnalyticsOfTheDay();
