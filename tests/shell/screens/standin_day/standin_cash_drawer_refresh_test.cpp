@@ -100,14 +100,8 @@ protected:
     // straight to the stand-in: the desk's own row `model` with another id,
     // category and amount.
     void pushExpenseFromAnotherDesk(Json payload, double amount) {
-        const std::string base = standin.baseUrl();
-        const StandinAnswer login =
-            callStandin(base, "POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
-        ASSERT_EQ(login.status, 200);
-        const StandinAnswer device =
-            callStandin(base, "POST", "/api/sync/register-device", Json{{"installation_id", "admin-desk"}},
-                        {{"Authorization", "Bearer " + login.body.value("access_token", "")}});
-        ASSERT_EQ(device.status, 200);
+        std::map<std::string, std::string> desk;
+        ASSERT_NO_FATAL_FAILURE(registerAnotherDesk(desk));
         payload["id"] = "cash-other-desk";
         payload["category"] = "Хозяйственные нужды";
         payload["comment"] = "Вода";
@@ -119,9 +113,8 @@ protected:
                          {"payload", payload},
                          {"payload_hash", canonicalJsonSha256(payload)},
                          {"revision", 1}};
-        const StandinAnswer pushed = callStandin(
-            base, "POST", "/api/sync/push", Json{{"events", Json::array({event})}},
-            {{"X-Device-Id", device.body.value("device_id", "")}, {"X-Device-Key", device.body.value("api_key", "")}});
+        const StandinAnswer pushed =
+            callStandin(standin.baseUrl(), "POST", "/api/sync/push", Json{{"events", Json::array({event})}}, desk);
         ASSERT_EQ(pushed.body.value("applied", Json::array()).size(), 1u) << pushed.body.dump();
     }
     // The refusal as the desk tells it (the status line with its dialog);
