@@ -46,7 +46,7 @@ QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* t
 
 // The long step after which the selected section has its data; the view is
 // drawn then, so that the first screen is usable before the pass ends.
-enum class FirstScreenStep { clients, rentals, repairs, none };
+enum class FirstScreenStep { clients, rentals, repairs, cash, none };
 
 FirstScreenStep firstScreenStepOf(AppSection section) {
     switch (section) {
@@ -60,6 +60,8 @@ FirstScreenStep firstScreenStepOf(AppSection section) {
         case AppSection::repair:
         case AppSection::workshop:
             return FirstScreenStep::repairs;
+        case AppSection::cash:
+            return FirstScreenStep::cash;
         default:
             return FirstScreenStep::none;
     }
@@ -216,6 +218,7 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     if (shell.fullRefreshState().cashDataGeneration == cashGeneration && shell.fullRefreshState().passCounter == pass &&
         applyCash)
         applyCash();
+    drawFirstScreenAfter(shell, services, FirstScreenStep::cash, firstScreen);
     const bool afterCash = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!afterCash) co_return;
 

@@ -146,12 +146,14 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     AppShellState* shell = &state;
     // A run's start and end redraw the frame: its sync button and the
     // chip, which reads the queue the run moves.
-    serviceInputs.setSyncRunningFlag = [shell](bool running) {
+    ScopedRefreshScheduler* scheduler = &sync.scopedRefresh();
+    serviceInputs.setSyncRunningFlag = [shell, scheduler](bool running) {
         if (!shell->mounted()) {
             shell->syncRunning = running;
             return;
         }
         shell->applyChange([shell, running] { shell->syncRunning = running; });
+        if (!running) scheduler->syncRunEnded();
     };
     serviceInputs.drawerRefreshNeeded = &state.refreshState.drawerRefreshNeeded;
     if (!serviceInputs.actorUserId) serviceInputs.actorUserId = [shell] { return shell->currentUserIdText(); };

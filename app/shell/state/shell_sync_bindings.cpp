@@ -129,6 +129,9 @@ QCoro::Task<void> ShellSyncBindings::reportRejectedQueuedOperations(std::optiona
     if (push) rejected = push->failed;
     nurv::reportRejectedQueuedOperations(services_.syncTransport.get().database(), shell_.clock(), report, rejected,
                                          trigger);
+    // What the refusal rolled back leaves the screens now, not after the
+    // quiet time of the next background refresh.
+    if (rejected && *rejected > 0) scopedRefresh_.refreshAfterRefusal();
     co_return;
 }
 

@@ -37,6 +37,16 @@ void ScopedRefreshScheduler::markScopesDirty(const std::vector<std::string>& nam
     scheduleScopedRefresh();
 }
 
+void ScopedRefreshScheduler::refreshAfterRefusal() {
+    applySyncedScopes({"*"});
+    afterRefusal_ = true;
+    static_cast<void>(runPendingScopedRefresh());
+}
+
+void ScopedRefreshScheduler::syncRunEnded() {
+    if (afterRefusal_) static_cast<void>(runPendingScopedRefresh());
+}
+
 void ScopedRefreshScheduler::scheduleScopedRefresh() {
     refreshPending_ = true;
     timer_.trigger();
@@ -56,11 +66,12 @@ PendingRefreshBatch ScopedRefreshScheduler::takePendingRefreshBatch() {
 
 QCoro::Task<void> ScopedRefreshScheduler::runPendingScopedRefresh() {
     if (!state_.mounted || !refreshPending_) co_return;
-    if (state_.busy || state_.syncRunning || userOperationRecentlyFinished()) {
+    if (state_.busy || state_.syncRunning || (!afterRefusal_ && userOperationRecentlyFinished())) {
         scheduleScopedRefresh();
         co_return;
     }
     refreshPending_ = false;
+    afterRefusal_ = false;
     const PendingRefreshBatch batch = takePendingRefreshBatch();
     if (batch.plan.empty()) co_return;
     std::exception_ptr failure;

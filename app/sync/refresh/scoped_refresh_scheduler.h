@@ -2,7 +2,10 @@
 // The workspace's scoped refresh: changed table names collect in a dirty
 // set, a 5 s debounce merges them into one batch, the batch waits while the
 // user is busy, a sync runs or a guarded action ended less than 15 s ago,
-// and then reloads only the affected data scopes, one job at a time.
+// and then reloads only the affected data scopes, one job at a time. A
+// refusal that rolled back what the screens show is reloaded at once: it
+// waits only for a running action or sync, and runs as soon as the sync
+// ends.
 
 #include "core/async/async_completion.h"
 #include "core/async/debouncer.h"
@@ -58,6 +61,11 @@ public:
     // cache stale and, for "*" or a cash table, the cash drawer.
     void applySyncedScopes(const std::vector<std::string>& names);
     void markScopesDirty(const std::vector<std::string>& names = {"*"});
+    // The server refused queued operations and their rows were rolled back:
+    // the workspace is reloaded now, without the debounce and the quiet time.
+    void refreshAfterRefusal();
+    // A sync run ended: a reload after a refusal that waited for it runs now.
+    void syncRunEnded();
     // (Re)arms the one-shot 5 s timer.
     void scheduleScopedRefresh();
     bool userOperationRecentlyFinished() const;
@@ -81,6 +89,8 @@ private:
     std::function<void(const std::string&)> appendDebugLog_;
     std::set<std::string> dirty_;
     bool refreshPending_ = false;
+    // The pending batch follows a refusal: the quiet time does not hold it.
+    bool afterRefusal_ = false;
     Debouncer timer_;
     Completion<void> gateTail_;
 };

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -122,8 +123,9 @@ protected:
         }
         return true;
     }
-    // A rental that the administrator's desk pushed to the stand-in.
-    void pushRentalFromAnotherDesk() {
+    // The administrator's desk registered at the stand-in: the headers of
+    // its pushes.
+    void registerAnotherDesk(std::map<std::string, std::string>& headers) {
         const std::string base = standin.baseUrl();
         const StandinAnswer login =
             callStandin(base, "POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
@@ -132,6 +134,13 @@ protected:
             callStandin(base, "POST", "/api/sync/register-device", Json{{"installation_id", "admin-desk"}},
                         {{"Authorization", "Bearer " + login.body.value("access_token", "")}});
         ASSERT_EQ(device.status, 200);
+        headers = {{"X-Device-Id", device.body.value("device_id", "")},
+                   {"X-Device-Key", device.body.value("api_key", "")}};
+    }
+    // A rental that the administrator's desk pushed to the stand-in.
+    void pushRentalFromAnotherDesk() {
+        std::map<std::string, std::string> desk;
+        ASSERT_NO_FATAL_FAILURE(registerAnotherDesk(desk));
         const Json rental{{"id", "rent-other-desk"},
                           {"client_id", seedId(SeedKind::client, 12)},
                           {"point_id", seedId(SeedKind::point, 1)},
@@ -156,9 +165,8 @@ protected:
                               {"payload_hash", canonicalJsonSha256(payload)},
                               {"revision", 1}});
         }
-        const StandinAnswer pushed = callStandin(
-            base, "POST", "/api/sync/push", Json{{"events", events}},
-            {{"X-Device-Id", device.body.value("device_id", "")}, {"X-Device-Key", device.body.value("api_key", "")}});
+        const StandinAnswer pushed =
+            callStandin(standin.baseUrl(), "POST", "/api/sync/push", Json{{"events", events}}, desk);
         ASSERT_EQ(pushed.body.value("applied", Json::array()).size(), 2u) << pushed.body.dump();
     }
 

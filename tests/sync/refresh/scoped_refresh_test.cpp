@@ -114,6 +114,52 @@ TEST_F(ScopedRefreshSchedulerTest, APassWaitsUntilFifteenSecondsAfterAGuardedAct
     EXPECT_EQ(loaders.calls, std::vector<std::string>{"scoped"});
 }
 
+TEST_F(ScopedRefreshSchedulerTest, ARefusalReloadsEverythingAtOnceRightAfterAGuardedAction) {
+    state.lastGuardedActionEndedAt = clock.now() - 1s;
+    scheduler.refreshAfterRefusal();
+    EXPECT_EQ(loaders.calls, std::vector<std::string>{"full"});
+    EXPECT_TRUE(state.drawerRefreshNeeded);
+    // The quiet time holds an ordinary change that follows.
+    scheduler.markScopesDirty({"bikes"});
+    clock.advance(5s);
+    EXPECT_EQ(loaders.calls, std::vector<std::string>{"full"});
+    clock.advance(10s);
+    EXPECT_EQ(loaders.calls, (std::vector<std::string>{"full", "scoped"}));
+}
+
+TEST_F(ScopedRefreshSchedulerTest, ARefusalToldDuringASyncRunReloadsWhenTheRunEnds) {
+    state.lastGuardedActionEndedAt = clock.now();
+    state.syncRunning = true;
+    scheduler.refreshAfterRefusal();
+    EXPECT_TRUE(loaders.calls.empty());
+    state.syncRunning = false;
+    scheduler.syncRunEnded();
+    EXPECT_EQ(loaders.calls, std::vector<std::string>{"full"});
+    // Nothing is pending any more: the run's end and the timer add no pass.
+    scheduler.syncRunEnded();
+    clock.advance(20s);
+    EXPECT_EQ(loaders.calls, std::vector<std::string>{"full"});
+}
+
+TEST_F(ScopedRefreshSchedulerTest, ARefusalWaitsForTheRunningActionAndNotForTheQuietTime) {
+    state.busy = true;
+    scheduler.refreshAfterRefusal();
+    scheduler.syncRunEnded();
+    EXPECT_TRUE(loaders.calls.empty());
+    state.busy = false;
+    state.lastGuardedActionEndedAt = clock.now();
+    clock.advance(5s);
+    EXPECT_EQ(loaders.calls, std::vector<std::string>{"full"});
+}
+
+TEST_F(ScopedRefreshSchedulerTest, TheEndOfASyncRunLeavesAnOrdinaryChangeToTheDebounce) {
+    scheduler.markScopesDirty({"bikes"});
+    scheduler.syncRunEnded();
+    EXPECT_TRUE(loaders.calls.empty());
+    clock.advance(5s);
+    EXPECT_EQ(loaders.calls, std::vector<std::string>{"scoped"});
+}
+
 TEST_F(ScopedRefreshSchedulerTest, AnUnmountedWorkspaceIsNotRefreshed) {
     state.mounted = false;
     scheduler.markScopesDirty({"bikes"});
