@@ -409,7 +409,8 @@ TEST_F(FullWorkspaceRefreshTest, ANewerPassEndsAnOlderOneAtItsNextTurn) {
 
 // The first screen is drawn as soon as the selected section has its data:
 // the clients after their list, the rental sections after the rentals and
-// bikes, the repairs after theirs; other sections only at the start.
+// bikes, the repairs after theirs, the cash section once its data are
+// applied; other sections only at the start.
 TEST_F(FullWorkspaceRefreshTest, APassThatTurnsTheLoopDrawsTheSelectedSectionOnceItsDataIsIn) {
     put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
     struct Case {
@@ -418,7 +419,7 @@ TEST_F(FullWorkspaceRefreshTest, APassThatTurnsTheLoopDrawsTheSelectedSectionOnc
     };
     for (const Case& c : {Case{AppSection::clients, "clients 0"}, Case{AppSection::rental, "editors"},
                           Case{AppSection::inventory, "editors"}, Case{AppSection::repair, "editors"},
-                          Case{AppSection::cash, nullptr}}) {
+                          Case{AppSection::cash, "cash applied"}, Case{AppSection::employees, nullptr}}) {
         SCOPED_TRACE(static_cast<int>(c.section));
         EventLoopTurns turns;
         shell.steps.clear();
