@@ -27,6 +27,7 @@
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <iostream>
 #include <map>
