@@ -7,7 +7,6 @@
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "core/words/cash_payload_words.h"
-#include "core/words/entity_types.h"
 #include "core/words/payment_type.h"
 #include "core/words/record_status_words.h"
 
@@ -267,12 +266,13 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     for (const PaidRentalItem& item : paid) paidTotal += item.revenueMinor;
     if (!paid.empty() && paidTotal >= 1) {
         const std::vector<AnalyticsSourceRow> linked = lookups.cashOperations(rentalId);
-        // The incomes of entity type rentals share out the payment types, as
-        // the report reads them.
+        // The rental's own incomes (the entity types the rentals list files
+        // as its money, "rental" as the desk and the server write it) share
+        // out the payment types, as the report reads them.
         std::vector<AnalyticsSourceRow> incomes;
         for (const AnalyticsSourceRow& operation : linked) {
             if (isLiveIncomeRow(operation) &&
-                canonicalEntityType(rentalRuleTrimmed(operation.payload, "entity_type")) == "rentals")
+                isRentalMoneyEntityType(rentalRuleTrimmed(operation.payload, "entity_type")))
                 incomes.push_back(operation);
         }
         const std::int64_t incomeTotal = sumPayloadAmountMinor(incomes);

@@ -92,6 +92,24 @@ TEST(RentalContributionRule, IncomeOperationsSplitByLargestRemainderOrFallBack) 
     EXPECT_EQ(factsOf(contributions, "item:i1").at("rental_revenue_minor"), 300);
 }
 
+// A rental paid by two methods, its incomes as the desk and the server
+// write them (entity type "rental"): each method books what its row took,
+// as the report counts them, not the rental's word "mixed", which books none.
+TEST(RentalContributionRule, AMixedPaymentSplitsByTheIncomeRowsTheDeskWrites) {
+    RentalContributionContext context = livePoints();
+    context.itemsByRental["r1"] = {sourceRow("i1", {{"price", 600}, {"actual_end_time", "2026-03-02T12:00:00"}})};
+    for (const char* entity : {"rental", "rentals"}) {
+        SCOPED_TRACE(entity);
+        context.cashOperationsByRental["r1"] = {
+            sourceRow("c1", {{"type", "income"}, {"amount", 400}, {"payment_method", "cash"}, {"entity_type", entity}}),
+            sourceRow("c2",
+                      {{"type", "income"}, {"amount", 200}, {"payment_method", "card"}, {"entity_type", entity}})};
+        const auto contributions = rentalOf(paidRental({{"total_amount", 600}, {"payment_method", "mixed"}}), context);
+        EXPECT_EQ(factsOf(contributions, "payment:i1"),
+                  (Facts{{"cash_income_minor", 40000}, {"card_income_minor", 20000}}));
+    }
+}
+
 // The desk's rows of a rental paid 600 in cash and corrected: the payment,
 // the split and the refund given back, the transfer taken in again.
 std::vector<AnalyticsSourceRow> correctedRentalRows(const char* refundMethod) {
