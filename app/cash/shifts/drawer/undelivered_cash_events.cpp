@@ -96,18 +96,28 @@ bool hasOutboxEventsTable(SqliteDatabase& db) {
                 .is_null();
 }
 
-bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId) {
+namespace {
+
+// Whether a row of `sql` (the event columns above) moves the point's drawer.
+bool anyEventMovesDrawerOf(SqliteDatabase& db, const std::string& pointId, const std::string& sql,
+                           const SqlParams& params) {
     if (!hasOutboxEventsTable(db)) return false;
     const std::string point = toLowerText(trimText(pointId));
     bool found = false;
-    db.forEachStatementRow(std::string(kUndeliveredCashEventsQuery) + " AND first_sent_at IS NOT NULL", {},
-                           [&](const SqliteStatement& row) {
-                               if (found) return;
-                               found = undeliveredEventDrawerEffect(db, point, chainColumnWord(row, 1),
-                                                                    chainColumnWord(row, 2), chainPayload(row, 3))
-                                           .has_value();
-                           });
+    db.forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
+        if (found) return;
+        found = undeliveredEventDrawerEffect(db, point, chainColumnWord(row, 1), chainColumnWord(row, 2),
+                                             chainPayload(row, 3))
+                    .has_value();
+    });
     return found;
+}
+
+}  // namespace
+
+bool hasSentUnsettledCashEvent(SqliteDatabase& db, const std::string& pointId) {
+    return anyEventMovesDrawerOf(db, pointId,
+                                 std::string(kUndeliveredCashEventsQuery) + " AND first_sent_at IS NOT NULL", {});
 }
 
 std::int64_t lastConfirmedCashSequence(SqliteDatabase& db) {
@@ -119,19 +129,10 @@ std::int64_t lastConfirmedCashSequence(SqliteDatabase& db) {
 }
 
 bool hasCashEventConfirmedAfter(SqliteDatabase& db, const std::string& pointId, std::int64_t sequence) {
-    if (!hasOutboxEventsTable(db)) return false;
-    const std::string point = toLowerText(trimText(pointId));
-    bool found = false;
-    db.forEachStatementRow(
-        "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE entity_type LIKE "
-        "'%operations%' AND status = 'Applied' AND local_sequence > ?",
-        {sequence}, [&](const SqliteStatement& row) {
-            if (found) return;
-            found = undeliveredEventDrawerEffect(db, point, chainColumnWord(row, 1), chainColumnWord(row, 2),
-                                                 chainPayload(row, 3))
-                        .has_value();
-        });
-    return found;
+    return anyEventMovesDrawerOf(db, pointId,
+                                 "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE "
+                                 "entity_type LIKE '%operations%' AND status = 'Applied' AND local_sequence > ?",
+                                 {sequence});
 }
 
 }  // namespace nurv

@@ -34,6 +34,21 @@ std::optional<std::int64_t> chainVersion(const Json& value) {
     return parsed;
 }
 
+// The drawer a shift command leaves, as it observed it: an opening of a
+// drawer never initialised carries the counted cash, and the drawer starts
+// from it, not from the server's 0.
+std::optional<double> drawerAfterShiftCommand(const std::string& type, const std::string& kind, const Json& payload,
+                                              OfflineCashChain& chain) {
+    std::optional<double> after = parseLenientDecimal(chainMember(payload, "observed_expected_amount"));
+    if (type == "business_operations" && kind == "cash_shift_open") {
+        if (const std::optional<double> counted = parseLenientDecimal(chainMember(payload, "observed_actual_amount"))) {
+            after = counted;
+            chain.projected.initialized = true;
+        }
+    }
+    return after;
+}
+
 // An event the server confirmed after the base was stored: the server's
 // drawer moved by it (a shift's opening or closing counts the drawer
 // anew), and an older row's change or removal, which the base cannot
@@ -43,15 +58,7 @@ void applyConfirmedCashEvent(const CashDrawerEffect& effect, const std::string& 
     if (effect.needsServerReread) return;
     const std::string kind = chainWord(payload, "kind");
     if (type == "business_operations" && (kind == "cash_shift_open" || kind == "cash_shift_close")) {
-        std::optional<double> after = parseLenientDecimal(chainMember(payload, "observed_expected_amount"));
-        if (kind == "cash_shift_open") {
-            if (const std::optional<double> counted =
-                    parseLenientDecimal(chainMember(payload, "observed_actual_amount"))) {
-                after = counted;
-                chain.projected.initialized = true;
-            }
-        }
-        if (after) {
+        if (const std::optional<double> after = drawerAfterShiftCommand(type, kind, payload, chain)) {
             running = cashAmountKopecks(*after);
             pending = 0;
         }
@@ -106,16 +113,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             const std::string kind = chainWord(payload, "kind");
             const bool shiftCommand =
                 type == "business_operations" && (kind == "cash_shift_open" || kind == "cash_shift_close");
-            // An opening of a drawer never initialised carries the counted
-            // cash: the drawer starts from it, not from the server's 0.
-            std::optional<double> drawerAfter = observedExpected;
-            if (type == "business_operations" && kind == "cash_shift_open") {
-                if (const std::optional<double> counted =
-                        parseLenientDecimal(chainMember(payload, "observed_actual_amount"))) {
-                    drawerAfter = counted;
-                    chain.projected.initialized = true;
-                }
-            }
+            const std::optional<double> drawerAfter = drawerAfterShiftCommand(type, kind, payload, chain);
             if (chain.predecessorEventIds.empty() && observedVersion && !observedHash.empty() && observedExpected) {
                 chain.baseVersion = observedVersion;
                 chain.baseHash = observedHash;
