@@ -170,13 +170,15 @@ function(nurv_use_precompiled_headers name)
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
 
-# nurv_add_test(<name> [SHARDS <count>] [ALONE] DEPS <targets...>)
+# nurv_add_test(<name> [SHARDS <count>] [ALONE] [EACH_CASE] DEPS <targets...>)
 # One GoogleTest executable per area (the folder's *_test.cpp files and those
 # of its subfolders), registered with CTest. ALONE: every case waits on
 # another process, and the executable runs with no other test beside it (see
-# nurv_run_alone), as one test or, with SHARDS, as that many.
+# nurv_run_alone), as one test or, with SHARDS, as that many. EACH_CASE:
+# every case runs in a process of its own (cases that start the whole
+# application module, whose state lives as long as the process).
 function(nurv_add_test name)
-  cmake_parse_arguments(ARG "ALONE" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ALONE;EACH_CASE" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # A nested folder with a CMakeLists.txt of its own holds its own tests.
   file(GLOB_RECURSE own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
@@ -207,7 +209,9 @@ function(nurv_add_test name)
   nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE} BATCH_BYTES ${NURV_UNITY_TEST_BATCH_BYTES})
   set_target_properties(${name} PROPERTIES JOB_POOL_COMPILE nurv_test_compile)
   # The test main sets the offscreen platform and the time zone itself.
-  if(ARG_ALONE AND NOT NURV_TEST_SHARDS EQUAL 0)
+  if(ARG_EACH_CASE)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  elseif(ARG_ALONE AND NOT NURV_TEST_SHARDS EQUAL 0)
     nurv_add_alone_test(${name} "*" SHARDS ${ARG_SHARDS})
   else()
     nurv_register_test_shards(${name} SHARDS ${ARG_SHARDS})

@@ -10,8 +10,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "support/async_test.h"
 #include "support/child_process.h"
+#include "support/store_faults.h"
 
 namespace nurv::host {
 namespace {
@@ -142,6 +146,100 @@ TEST(HostTest, MainDatabaseOfANewerBuildIsShownAndLeftUntouched) {
     EXPECT_EQ(db.readAll(), before);
     EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-wal")));
     EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-shm")));
+}
+
+bool hasLatinLetter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128 && c.isLetter(); });
+}
+
+// The shown sign-in form's status once it is not «Запуск» any more.
+QString startAndReadSignInStatus(QMainWindow& window, HostWindowChannel& channel) {
+    AppModuleLoader loader(hostTestBuildDir());
+    NurvAppMainFn entry = loader.load();
+    if (entry == nullptr) {
+        ADD_FAILURE() << loader.errorText().toStdString();
+        return {};
+    }
+    const char* argv[] = {"NURV_Demo"};
+    if (entry(1, argv, &channel) != 0) {
+        ADD_FAILURE() << "the entry point refused to start";
+        return {};
+    }
+    window.show();
+    QLabel* status = nullptr;
+    nurv::testing::spinUntil([&] {
+        status = channel.contentHost()->findChild<QLabel*>(QStringLiteral("login-window-status"));
+        return status != nullptr && status->text() != QStringLiteral("Запуск");
+    });
+    return status->text();
+}
+
+// A data folder on a disk with no room left, at the first start: the
+// sign-in form tells the cause and what to do in Russian, and nothing else
+// covers it.
+TEST(HostTest, AFullDiskAtTheFirstStartIsToldInRussianOnTheSignInForm) {
+    QTemporaryDir data;
+    nurv::testing::SmallDisk disk(std::filesystem::path(data.path().toStdString()) / "disk", 4);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk here";
+    const QString appData = data.filePath(QStringLiteral("disk"));
+    qputenv("APPDATA", appData.toUtf8());
+    disk.fill();
+
+    QMainWindow window;
+    window.resize(900, 600);
+    HostWindowChannel channel(&window);
+    const QString status = startAndReadSignInStatus(window, channel);
+    EXPECT_EQ(status, QStringLiteral("На диске не хватает места для базы данных. Ничего не изменено и не потеряно. "
+                                     "Освободите место на диске и повторите."));
+    EXPECT_FALSE(hasLatinLetter(status)) << status.toStdString();
+    QWidget* overlay = channel.contentHost()->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-overlay"));
+    EXPECT_TRUE(overlay == nullptr || !overlay->isVisible());
+    EXPECT_EQ(channel.contentHost()->findChild<QLabel*>(QStringLiteral("startupFailureText")), nullptr);
+}
+
+// The main database held by another program at start: the start screen
+// says so in Russian and the start goes on by itself once it is let go.
+TEST(HostTest, AMainDatabaseHeldByAnotherProgramIsWaitedForWithTheStartScreen) {
+    QTemporaryDir data;
+    qputenv("APPDATA", data.path().toUtf8());
+    const QString folder = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dbPath = QDir(folder).filePath(QStringLiteral("karisto_next.db"));
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {dbPath});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE; CREATE TABLE held (x); SELECT 'held';\n");
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return holder.canReadLine() || holder.waitForReadyRead(25); }));
+
+    QMainWindow window;
+    window.resize(900, 600);
+    HostWindowChannel channel(&window);
+    AppModuleLoader loader(hostTestBuildDir());
+    NurvAppMainFn entry = loader.load();
+    ASSERT_NE(entry, nullptr) << loader.errorText().toStdString();
+    const char* argv[] = {"NURV_Demo"};
+    ASSERT_EQ(entry(1, argv, &channel), 0);
+    window.show();
+    QLabel* waiting = nullptr;
+    ASSERT_TRUE(nurv::testing::spinUntil([&] {
+        waiting = channel.contentHost()->findChild<QLabel*>(QStringLiteral("startScreenText"));
+        return waiting != nullptr;
+    }));
+    EXPECT_TRUE(waiting->text().startsWith(QStringLiteral("База данных сейчас занята другой программой")))
+        << waiting->text().toStdString();
+    EXPECT_FALSE(hasLatinLetter(waiting->text())) << waiting->text().toStdString();
+    EXPECT_EQ(channel.contentHost()->findChild<QWidget*>(QStringLiteral("appShell")), nullptr);
+
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(nurv::testing::waitUntilEnded(holder));
+    QLabel* status = nullptr;
+    ASSERT_TRUE(nurv::testing::spinUntil([&] {
+        status = channel.contentHost()->findChild<QLabel*>(QStringLiteral("login-window-status"));
+        return status != nullptr && status->text() != QStringLiteral("Запуск");
+    }));
+    EXPECT_EQ(channel.contentHost()->findChild<QLabel*>(QStringLiteral("startupFailureText")), nullptr);
+    EXPECT_FALSE(hasLatinLetter(status->text())) << status->text().toStdString();
 }
 
 TEST(HostTest, TheShownShellStartsUpAndLogsTheLoginState) {
