@@ -59,6 +59,10 @@ const std::string& russianPlural(long long count, const std::string& one, const 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
+// Appends the code point's UTF-8 bytes (four at most; a lone surrogate is
+// written as its three bytes, which a reader then finds ill-formed).
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // One code point decoded at byte `pos`: ill-formed bytes (a bad lead or
 // continuation byte, an overlong form, a surrogate, past U+10FFFF) give
 // valid == false, U+FFFD and length 1.

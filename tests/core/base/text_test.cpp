@@ -141,5 +141,39 @@ TEST(TextTest, Utf8ValidationAndConversion) {
     EXPECT_EQ(toQString("Ёж").size(), 2);
 }
 
+// The encoder's every length boundary reads back as the same code point.
+TEST(TextTest, AppendUtf8WritesEachCodePointAsTheDecoderReadsIt) {
+    const struct {
+        char32_t point;
+        std::string bytes;
+    } cases[] = {
+        {U'\0', std::string(1, '\0')},
+        {U'\x7F', "\x7F"},
+        {U'\x80', "\xC2\x80"},
+        {U'Ж', "Ж"},
+        {U'\x7FF', "\xDF\xBF"},
+        {U'\x800', "\xE0\xA0\x80"},
+        {U'€', "€"},
+        {U'\xFFFF', "\xEF\xBF\xBF"},
+        {U'\x10000', "\xF0\x90\x80\x80"},
+        {U'😀', "😀"},
+        {U'\x10FFFF', "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "a";
+        appendUtf8(out, c.point);
+        EXPECT_EQ(out, "a" + c.bytes) << static_cast<std::uint32_t>(c.point);
+        const Utf8CodePoint read = decodeUtf8At(out, 1);
+        EXPECT_TRUE(read.valid);
+        EXPECT_EQ(read.codePoint, c.point);
+        EXPECT_EQ(read.length, c.bytes.size());
+    }
+    // A lone surrogate is written as its three bytes, which no reader takes.
+    std::string lone;
+    appendUtf8(lone, U'\xD800');
+    EXPECT_EQ(lone, "\xED\xA0\x80");
+    EXPECT_FALSE(isValidUtf8(lone));
+}
+
 }  // namespace
 }  // namespace nurv
