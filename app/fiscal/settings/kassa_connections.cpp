@@ -1,6 +1,7 @@
 #include "fiscal/settings/kassa_connections.h"
 
 #include "core/base/text.h"
+#include "core/errors/errors_http.h"
 #include "core/errors/person_error_text.h"
 #include "fiscal/api/kassa_operation.h"
 #include "fiscal/settings/kassa_devices.h"
@@ -149,6 +150,11 @@ std::string kassaErrorText(const std::exception_ptr& failure) {
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const KassaServerError& error) {
+        message = personErrorText(error);
+    } catch (const ResponseTooLargeError& error) {
+        // The server answered, with more than the answer may hold.
+        message = personErrorText(error);
+    } catch (const DeadlineExceededError& error) {
         message = personErrorText(error);
     } catch (...) {
         if (const std::optional<KassaApiRefusal> refusal = mapServerError(failure)) message = personErrorText(*refusal);

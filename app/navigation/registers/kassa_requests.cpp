@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/errors_http.h"
 #include "core/net/api_client.h"
 #include "core/text/redaction.h"
 
@@ -148,6 +149,14 @@ QCoro::Task<Json> KassaRequests::updateKassaConnection(std::string provider, std
         try {
             std::rethrow_exception(failure);
         } catch (const ClientUpdateRequiredError&) {
+            throw;
+        } catch (const ResponseTooLargeError&) {
+            // Fixed texts that carry nothing of the answer: kept as they are,
+            // so that the form tells them by their kind.
+            throw;
+        } catch (const DeadlineExceededError&) {
+            throw;
+        } catch (const HttpClientError&) {
             throw;
         } catch (const ApiHttpError& error) {
             throw ApiHttpError(error.status(), redactEnteredKeys(error.body(), keys));

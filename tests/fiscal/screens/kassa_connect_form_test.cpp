@@ -6,6 +6,8 @@
 
 #include "cash/shifts/register/kassa_shift_answer.h"
 #include "core/async/async_completion.h"
+#include "core/errors/errors_http.h"
+#include "core/errors/person_error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,42 @@ TEST(KassaConnectFormTest, AnEnteredKeyIsRedactedInEveryEscapingOfTheFailure) {
             EXPECT_EQ(error.find(spelling), std::string::npos) << error;
         EXPECT_EQ(error.find("Zq9"), std::string::npos) << error;
         EXPECT_NE(error.find("<redacted>"), std::string::npos) << error;
+    }
+}
+
+QCoro::Task<KassaConnection> failWith(std::exception_ptr failure) {
+    std::rethrow_exception(failure);
+    co_return KassaConnection{};
+}
+
+// A failure that is not the server's refusal is told by its kind; only a
+// lost connection says so.
+TEST(KassaConnectFormTest, AFailureIsToldByItsKind) {
+    const struct {
+        std::exception_ptr failure;
+        std::string shown;
+    } cases[] = {
+        {std::make_exception_ptr(ResponseTooLargeError()),
+         "Не сохранено: Ответ сервера слишком велик; операция не выполнена."},
+        {std::make_exception_ptr(HttpSocketError("Connection refused")), "Не сохранено: нет связи с сервером."},
+        {std::make_exception_ptr(DeadlineExceededError()), "Не сохранено: Сервер не ответил вовремя. Повторите попытку."},
+    };
+    for (const auto& c : cases) {
+        KassaOrganizationFormState state;
+        state.provider.code = "cloud";
+        KassaProviderField login;
+        login.name = "login";
+        login.secret = false;
+        state.provider.fields = {login};
+        KassaConnectionsCatalog catalog;
+        catalog.saveKassaConnection = [failure = c.failure](std::string, std::map<std::string, std::string>, bool,
+                                                            std::int64_t) { return failWith(failure); };
+        QPushButton save;
+        QPushButton cancel;
+        std::unique_ptr<KassaConnectForm> form(buildKassaConnectForm(state, catalog, &save, &cancel, 900));
+        form->setFieldText("login", "kassa-admin");
+        EXPECT_FALSE(testing::runTask(form->saveAndCheckKassaConnection()).has_value());
+        EXPECT_EQ(form->state().error.value_or(""), c.shown);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "../../ui/ui_screenshots.h"
 #include "core/base/errors.h"
+#include "core/errors/errors_http.h"
 #include "core/net/api_client.h"
 #include "ui/theme/app_colors.h"
 
@@ -95,6 +96,19 @@ TEST_F(KassaRequestsTest, EnteredKeysNeverReachTheErrorText) {
         EXPECT_NE(text.find("<redacted>"), std::string::npos);
     }
     EXPECT_EQ(redactEnteredKeys("ab abc", {{"a", "ab"}, {"b", "abc"}, {"c", " "}}), "<redacted> <redacted>");
+}
+
+// A save answered with a small body that unpacks past the bound is refused
+// at once, the clock standing, and keeps its kind, so that the form tells it
+// as an answer too large, not as a lost connection.
+TEST_F(KassaRequestsTest, ASaveAnsweredPastItsBoundWhenUnpackedIsRefusedAtOnceAsTooLarge) {
+    const QByteArray packed = qCompress(QByteArray(1024 * 1024, ' '), 9).mid(4);  // a zlib stream
+    server.route(
+        "PUT", "/api/v3/kassa/connections/atol_online",
+        FakeResponse::text(200, packed.toStdString(), "application/json").withHeader("Content-Encoding", "deflate"));
+    testing::StartedTask<Json> save(requests.updateKassaConnection("atol_online", {{"login", "shop-1"}}, true, 0));
+    ASSERT_TRUE(testing::spinUntil([&] { return save.done(); }));
+    EXPECT_TRUE(testing::failedWith<ResponseTooLargeError>(save));
 }
 
 TEST(KassaProviderStepsTest, ProviderEntriesAndTheirView) {
