@@ -88,7 +88,8 @@ TEST(KassaConnectFormTest, AFailureIsToldByItsKind) {
         {std::make_exception_ptr(ResponseTooLargeError()),
          "Не сохранено: Ответ сервера слишком велик; операция не выполнена."},
         {std::make_exception_ptr(HttpSocketError("Connection refused")), "Не сохранено: нет связи с сервером."},
-        {std::make_exception_ptr(DeadlineExceededError()), "Не сохранено: Сервер не ответил вовремя. Повторите попытку."},
+        {std::make_exception_ptr(DeadlineExceededError()),
+         "Не сохранено: Сервер не ответил вовремя. Повторите попытку."},
     };
     for (const auto& c : cases) {
         KassaOrganizationFormState state;
