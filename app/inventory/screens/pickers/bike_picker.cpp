@@ -91,25 +91,27 @@ void BikePicker::setStatusFilter(const std::string& value) {
 }
 
 void BikePicker::rebuildList() {
-    clearPickerList(list_);
-    QWidget* body = list_->parentWidget();
-    const std::vector<InventoryItemRecord> shown = shownBikePickerBikes(input_, state_);
-    if (shown.empty()) {
-        auto* empty = new EmptyStatePlaceholder(pickerBikeIcon(currentAppColors().textMuted, 32),
-                                                QStringLiteral("Велосипеды не найдены"),
-                                                QStringLiteral("Измените категорию, статус или выбор."), body);
-        empty->setObjectName(QStringLiteral("bikePickerEmpty"));
-        list_->addWidget(empty);
-    }
-    for (const InventoryItemRecord& bike : shown) {
-        auto* tile = new PickerUnitTile(bikePickerTileState(input_, state_, bike), QStringLiteral("bikePicker"), body);
-        connect(tile, &QPushButton::clicked, this, [this, bike] {
-            tapBikePickerBike(input_, state_, bike);
-            rebuildList();
-        });
-        list_->addWidget(tile);
-    }
-    list_->addStretch(1);
+    rebuildPickerList(list_, [this] {
+        QWidget* body = list_->parentWidget();
+        const std::vector<InventoryItemRecord> shown = shownBikePickerBikes(input_, state_);
+        if (shown.empty()) {
+            auto* empty = new EmptyStatePlaceholder(pickerBikeIcon(currentAppColors().textMuted, 32),
+                                                    QStringLiteral("Велосипеды не найдены"),
+                                                    QStringLiteral("Измените категорию, статус или выбор."), body);
+            empty->setObjectName(QStringLiteral("bikePickerEmpty"));
+            list_->addWidget(empty);
+        }
+        for (const InventoryItemRecord& bike : shown) {
+            auto* tile =
+                new PickerUnitTile(bikePickerTileState(input_, state_, bike), QStringLiteral("bikePicker"), body);
+            connect(tile, &QPushButton::clicked, this, [this, bike] {
+                tapBikePickerBike(input_, state_, bike);
+                rebuildList();
+            });
+            list_->addWidget(tile);
+        }
+        list_->addStretch(1);
+    });
     selection_->setText(toQString(bikePickerSelectionLine(state_)));
     choose_->setEnabled(bikePickerCanChoose(input_, state_));
 }

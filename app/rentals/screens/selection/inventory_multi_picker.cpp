@@ -9,6 +9,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_dropdown.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -171,7 +173,18 @@ QLabel* addPickerFooter(QVBoxLayout* column, QDialog* dialog, const QString& key
     return selection;
 }
 
-void clearPickerList(QVBoxLayout* list) {
+void rebuildPickerList(QVBoxLayout* list, const std::function<void()>& fill) {
+    QWidget* body = list->parentWidget();
+    QScrollBar* bar = nullptr;
+    for (QWidget* up = body; up != nullptr && bar == nullptr; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) bar = scroll->verticalScrollBar();
+    const int position = bar != nullptr ? bar->value() : 0;
+    QString focusedName;
+    QWidget* focused = QApplication::focusWidget();
+    if (body != nullptr && focused != nullptr && body->isAncestorOf(focused)) {
+        focusedName = focused->objectName();
+        body->setFocus(Qt::OtherFocusReason);
+    }
     while (QLayoutItem* item = list->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -180,6 +193,19 @@ void clearPickerList(QVBoxLayout* list) {
         }
         delete item;
     }
+    fill();
+    // The new tiles are shown now, not on the loop's next turn, and the list
+    // is laid out, so that the scroll range holds them when the position is
+    // put back.
+    for (int i = 0; i < list->count(); ++i)
+        if (QWidget* widget = list->itemAt(i)->widget();
+            widget && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+    if (body != nullptr) QCoreApplication::sendPostedEvents(body, QEvent::LayoutRequest);
+    if (bar != nullptr) bar->setValue(position);
+    if (!focusedName.isEmpty() && body != nullptr)
+        if (auto* again = body->findChild<QWidget*>(focusedName); again != nullptr && again->isVisibleTo(body))
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 PickerUnitTile::PickerUnitTile(const PickerUnitTileState& tile, const QString& keyPrefix, QWidget* parent)
@@ -313,26 +339,27 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
 }
 
 void InventoryMultiPicker::rebuildList() {
-    clearPickerList(list_);
-    QWidget* body = list_->parentWidget();
-    const std::vector<InventoryItemRecord> shown = shownPickerUnits(input_, state_);
-    if (shown.empty()) {
-        auto* empty = new EmptyStatePlaceholder(pickerBikeIcon(currentAppColors().textMuted, 32),
-                                                QStringLiteral("Велосипеды не найдены"),
-                                                QStringLiteral("Измените поиск, категорию, статус или выбор."), body);
-        empty->setObjectName(QStringLiteral("inventoryPickerEmpty"));
-        list_->addWidget(empty);
-    }
-    for (const InventoryItemRecord& unit : shown) {
-        const PickerUnitTileState tile = pickerUnitTileState(input_, state_, unit);
-        QPushButton* button = new PickerUnitTile(tile, QStringLiteral("inventoryPicker"), body);
-        connect(button, &QPushButton::clicked, this, [this, unit] {
-            togglePickerUnit(input_, state_, unit);
-            rebuildList();
-        });
-        list_->addWidget(button);
-    }
-    list_->addStretch(1);
+    rebuildPickerList(list_, [this] {
+        QWidget* body = list_->parentWidget();
+        const std::vector<InventoryItemRecord> shown = shownPickerUnits(input_, state_);
+        if (shown.empty()) {
+            auto* empty = new EmptyStatePlaceholder(
+                pickerBikeIcon(currentAppColors().textMuted, 32), QStringLiteral("Велосипеды не найдены"),
+                QStringLiteral("Измените поиск, категорию, статус или выбор."), body);
+            empty->setObjectName(QStringLiteral("inventoryPickerEmpty"));
+            list_->addWidget(empty);
+        }
+        for (const InventoryItemRecord& unit : shown) {
+            const PickerUnitTileState tile = pickerUnitTileState(input_, state_, unit);
+            QPushButton* button = new PickerUnitTile(tile, QStringLiteral("inventoryPicker"), body);
+            connect(button, &QPushButton::clicked, this, [this, unit] {
+                togglePickerUnit(input_, state_, unit);
+                rebuildList();
+            });
+            list_->addWidget(button);
+        }
+        list_->addStretch(1);
+    });
     refreshFooter();
 }
 

@@ -60,8 +60,12 @@ QPushButton* addPickerOnlyChosenToggle(QHBoxLayout* filters, QDialog* dialog, co
                                        std::function<void(bool)> changed);
 QVBoxLayout* addPickerList(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix);
 QLabel* addPickerFooter(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix, QPushButton** choose);
-// Empties the list; a tile may be the sender of the click that rebuilds it.
-void clearPickerList(QVBoxLayout* list);
+// Builds the list anew where the person left it: empties it, lets `fill`
+// add the new tiles, keeps the scroll position, and gives the focus a tile
+// held to its successor of the same name (a removed tile must not hand it on
+// along the tab chain: the list would scroll to wherever that lands). A tile
+// may be the sender of the click that rebuilds it.
+void rebuildPickerList(QVBoxLayout* list, const std::function<void()>& fill);
 
 // "№ 007 · Category · M · Point · детское кресло", the empty parts left out;
 // "-" when nothing is left.

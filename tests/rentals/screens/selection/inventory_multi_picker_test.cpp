@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,48 @@ TEST(InventoryMultiPickerView, TapChooseAndAnswer) {
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     ASSERT_TRUE(picker.answer().has_value());
     EXPECT_EQ(idsOf(*picker.answer()), (std::vector<std::int64_t>{2}));
+}
+
+// A tap on a tile in the middle of the list (three taps of the same tile)
+// leaves the list where the person scrolled it, and the tapped tile keeps
+// the focus (the rebuilt list jumped away after each tap before).
+TEST(InventoryMultiPickerView, ATapKeepsTheListWhereItWasScrolled) {
+    QWidget window;
+    window.resize(1200, 900);
+    InventoryMultiPickerInput input = pickerInput();
+    input.units.clear();
+    for (std::int64_t id = 1; id <= 30; ++id) input.units.push_back(pickerUnit(id, "Велосипед", 100 + id));
+    InventoryMultiPicker picker(input, &window);
+    window.show();
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    auto* list = picker.findChild<QScrollArea*>(QStringLiteral("inventoryPickerList"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int middle = bar->maximum() / 2;
+    bar->setValue(middle);
+    for (int tap = 0; tap < 3; ++tap) {
+        // The tile in the middle of what is shown.
+        const QPoint centre = list->viewport()->rect().center();
+        QPushButton* tile = nullptr;
+        for (auto* shown : picker.findChildren<QPushButton*>())
+            if (shown->objectName().startsWith(QStringLiteral("inventoryPickerTile_")) && shown->isVisible() &&
+                QRect(shown->mapTo(list->viewport(), QPoint(0, 0)), shown->size()).contains(centre))
+                tile = shown;
+        ASSERT_NE(tile, nullptr);
+        const QString name = tile->objectName();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        flushPickerDeletes();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), middle) << "tap " << tap;
+        auto* again = picker.findChild<QPushButton*>(name);
+        ASSERT_NE(again, nullptr);
+        // The same tile each time: chosen, then let go, then chosen again.
+        EXPECT_EQ(again->isChecked(), tap % 2 == 0) << "tap " << tap;
+        EXPECT_TRUE(again->hasFocus()) << "tap " << tap;
+    }
 }
 
 TEST(InventoryMultiPickerView, BusyDisablesEverythingAndCloseAnswersNothing) {
