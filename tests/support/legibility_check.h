@@ -24,8 +24,9 @@
 //   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
 //     box (the shaped text's glyph 0); no button's icon that is one of the
 //     style's standard pixmaps (a desktop's icon, tinted or not, among the
-//     application's drawn ones); a button's icon of one colour stands out
-//     from the button's fill by 3:1;
+//     application's drawn ones), and no dialog's header icon that is one or
+//     a filled block; a button's icon of one colour stands out from the
+//     button's fill by 3:1;
 //   - overlays: no widget placed outside its parent's layout (a floating
 //     notice, a tour's card) lies over a shown text of another branch in the
 //     window's top third (tabs, header, toolbar, first rows);
@@ -309,6 +310,18 @@ inline bool isStandardStyleIcon(const QIcon& icon, QSize size, const QStyle* sty
             if (drawsSomething) standard.push_back(drawn);
         }
     return std::any_of(standard.cbegin(), standard.cend(), [&](const QImage& drawn) { return drawn == shape; });
+}
+
+// Whether the pixmap is a filled block rather than a drawn shape: nine in
+// ten of its pixels or more are painted (a tinted icon that brought no
+// transparency of its own fills its whole square).
+inline bool isSolidPixmap(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_Alpha8);
+    if (image.width() < 8 || image.height() < 8) return false;
+    qint64 painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    return painted * 10 >= qint64(image.width()) * image.height() * 9;
 }
 
 // A button's icon of one colour (a drawn glyph) that does not stand out
@@ -700,6 +713,16 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (anyButton != nullptr && !anyButton->icon().isNull() &&
             isStandardStyleIcon(anyButton->icon(), anyButton->iconSize(), anyButton->style()))
             found.push_back({name, QStringLiteral("icon"), QStringLiteral("a standard style icon \"%1\"").arg(named)});
+        // A dialog's header icon is one of the application's drawn icons:
+        // a style's standard pixmap, tinted, draws as a filled block.
+        if (const auto* iconBox = qobject_cast<const QLabel*>(widget);
+            iconBox != nullptr && iconBox->objectName() == QStringLiteral("branded-dialog-icon")) {
+            const QPixmap drawn = iconBox->pixmap();
+            if (!drawn.isNull() &&
+                (isSolidPixmap(drawn) ||
+                 isStandardStyleIcon(QIcon(drawn), drawn.deviceIndependentSize().toSize(), iconBox->style())))
+                found.push_back({name, QStringLiteral("icon"), QStringLiteral("a solid or standard style icon")});
+        }
         // A kit list's rows draw the application's icons too.
         if (const auto* rows = qobject_cast<const DataListView*>(widget); rows != nullptr && rows->listModel())
             for (int row = 0; row < std::min(rows->listModel()->rowCount(), 200); ++row)

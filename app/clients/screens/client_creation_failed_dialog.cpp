@@ -3,6 +3,7 @@
 #include "clients/creation/client_creation_rules.h"
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -21,11 +22,7 @@ std::unique_ptr<QDialog> buildClientCreationFailedDialog(std::string_view error,
     QPushButton* ok =
         makeAppButton(QStringLiteral("ОК"), QStringLiteral("clientCreationFailedOk"), AppButtonLook::filled);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QString::fromUtf8(kClientCreationFailedTitle),
-                           QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                           message,
-                           {ok}},
+        BrandedDialogParts{QString::fromUtf8(kClientCreationFailedTitle), QString(), appWarningIcon(), message, {ok}},
         parent);
     dialog->setObjectName(QStringLiteral("clientCreationFailedDialog"));
     dialog->setModal(true);

@@ -6,6 +6,7 @@
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
@@ -332,7 +333,7 @@ QCoro::Task<std::optional<std::string>> askWithdrawalRejectionReason(QPointer<QW
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Причина отказа"),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_MessageBoxWarning),
+                                             appDrawnIconFor(QStyle::SP_MessageBoxWarning),
                                              body,
                                              {cancel, submit},
                                              colors.danger},

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -21,8 +22,7 @@ BrandedDialogParts deletionParts(const std::string& title, const std::string& me
     cancel->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }").arg(colors.textSecondary.name()));
     auto* remove = makeFilledDangerButton(QStringLiteral("Удалить"), QStringLiteral("deletionConfirm"));
-    return {toQString(title), QString(),    QApplication::style()->standardIcon(QStyle::SP_TrashIcon), text,
-            {cancel, remove}, colors.danger};
+    return {toQString(title), QString(), appTrashIcon(), text, {cancel, remove}, colors.danger};
 }
 
 }  // namespace

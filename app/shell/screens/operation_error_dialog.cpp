@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "shell/screens/dialog_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -22,12 +23,7 @@ BrandedDialogParts errorDialogParts(const std::string& message, const std::strin
     auto* understood = makeFilledDangerButton(QString::fromUtf8(kOperationErrorDialogButton),
                                               QStringLiteral("operationErrorUnderstood"));
     understood->setDefault(true);
-    return {toQString(title),
-            QString(),
-            QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical),
-            text,
-            {understood},
-            currentAppColors().danger};
+    return {toQString(title), QString(), appWarningIcon(), text, {understood}, currentAppColors().danger};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
+#include "ui/controls/app_icons.h"
 #include "ui/status/connection_status.h"
 #include "ui/theme/app_colors.h"
 
@@ -23,12 +24,7 @@ BrandedDialogParts signOutParts(long long queuedActions) {
     stay->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }").arg(colors.textSecondary.name()));
     auto* leave = makeFilledDangerButton(QStringLiteral("Выйти"), QStringLiteral("signOutConfirm"));
-    return {QStringLiteral("Выйти из программы?"),
-            QString(),
-            QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning),
-            text,
-            {stay, leave},
-            colors.warning};
+    return {QStringLiteral("Выйти из программы?"), QString(), appWarningIcon(), text, {stay, leave}, colors.warning};
 }
 
 }  // namespace

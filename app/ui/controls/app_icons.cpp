@@ -48,6 +48,33 @@ QIcon appSearchIcon() { return appAssetIcon(QStringLiteral("search")); }
 
 QIcon appInfoIcon() { return appAssetIcon(QStringLiteral("info")); }
 
+QIcon appDrawnIconFor(QStyle::StandardPixmap mark) {
+    switch (mark) {
+        case QStyle::SP_MessageBoxWarning:
+        case QStyle::SP_MessageBoxCritical:
+            return appWarningIcon();
+        case QStyle::SP_DialogApplyButton:
+        case QStyle::SP_DialogYesButton:
+        case QStyle::SP_DialogOkButton:
+            return appDoneIcon();
+        case QStyle::SP_DialogSaveButton:
+            return appSaveIcon();
+        case QStyle::SP_DialogCloseButton:
+        case QStyle::SP_DialogCancelButton:
+        case QStyle::SP_DialogNoButton:
+            return appCrossIcon();
+        case QStyle::SP_TrashIcon:
+            return appTrashIcon();
+        case QStyle::SP_ArrowBack:
+            return appReturnIcon();
+        case QStyle::SP_FileDialogDetailedView:
+        case QStyle::SP_FileDialogContentsView:
+            return appDocumentIcon();
+        default:
+            return appInfoIcon();
+    }
+}
+
 QIcon appChevronLeftIcon() { return appAssetIcon(QStringLiteral("chevron_left")); }
 
 QIcon appChevronRightIcon() { return appAssetIcon(QStringLiteral("chevron_right")); }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QStyle>
 
 #include <optional>
 
@@ -59,6 +60,11 @@ QIcon appInfoIcon();
 // Chevrons to the left and right (a calendar's previous and next month).
 QIcon appChevronLeftIcon();
 QIcon appChevronRightIcon();
+// The drawn icon that stands where a dialog would show one of the style's
+// standard marks (a warning, a question, done, save, close, a list of
+// details): the style's own images bring no transparency of their own and
+// draw as filled blocks once tinted.
+QIcon appDrawnIconFor(QStyle::StandardPixmap mark);
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/confirm_discard_dialog.h"
 
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -23,12 +24,7 @@ std::unique_ptr<QDialog> buildConfirmDiscardDialog(const QString& text, const QS
     QPushButton* close = makeAppButton(QStringLiteral("Закрыть без сохранения"), QStringLiteral("confirmDiscardClose"),
                                        AppButtonLook::danger);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{title,
-                           QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                           message,
-                           {close, back},
-                           currentAppColors().warning},
+        BrandedDialogParts{title, QString(), appWarningIcon(), message, {close, back}, currentAppColors().warning},
         parent);
     dialog->setObjectName(QStringLiteral("confirmDiscardDialog"));
     dialog->setModal(true);

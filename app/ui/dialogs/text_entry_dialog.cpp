@@ -1,6 +1,7 @@
 #include "ui/dialogs/text_entry_dialog.h"
 
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/lines_text_field.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -60,12 +61,8 @@ TextEntryDialog::Parts buildTextEntryParts(const QString& title, const QString& 
     parts.cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("textEntryCancel"), AppButtonLook::text);
     parts.proceed =
         makeAppButton(QStringLiteral("Продолжить"), QStringLiteral("textEntryContinue"), AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{title,
-                                     QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
-                                     content,
-                                     {parts.cancel, parts.proceed},
-                                     std::nullopt};
+    parts.frame =
+        BrandedDialogParts{title, QString(), appDocumentIcon(), content, {parts.cancel, parts.proceed}, std::nullopt};
     return parts;
 }
 

@@ -5,7 +5,6 @@
 #include "ui/controls/product_logo.h"
 #include "ui/controls/segmented_choice.h"
 #include "ui/controls/share_bar.h"
-#include "ui/controls/style_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -95,13 +94,6 @@ TEST(BrandedDialog, TheCornerBoxShowsOnlyWithAnIcon) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->isVisible(), withIcon);
     }
-}
-
-TEST(StyleIcons, AStyleIconIsReadOnceAndShared) {
-    const QIcon first = appStyleIcon(QStyle::SP_DirHomeIcon);
-    ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(appStyleIcon(QStyle::SP_DirHomeIcon).cacheKey(), first.cacheKey());
-    EXPECT_NE(appStyleIcon(QStyle::SP_DirIcon).cacheKey(), first.cacheKey());
 }
 
 TEST(AppIcons, AnAssetIconIsReadOnceAndItsTintDrawnOnce) {

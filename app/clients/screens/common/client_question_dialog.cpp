@@ -2,6 +2,7 @@
 
 #include "shell/screens/dialog_buttons.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -22,7 +23,7 @@ std::unique_ptr<QDialog> buildClientQuestionDialog(const ClientQuestion& questio
     auto dialog = std::make_unique<BrandedDialog>(
         BrandedDialogParts{question.title,
                            QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
+                           appInfoIcon(),
                            makeDialogMessage(question.text, QStringLiteral("clientQuestionText")),
                            {keep, confirm},
                            question.danger ? colors.danger : colors.primary},

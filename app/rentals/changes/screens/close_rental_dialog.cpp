@@ -6,6 +6,7 @@
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_deposits.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
@@ -82,12 +83,8 @@ CloseRentalDialog::Parts buildCloseRentalParts() {
     parts.cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental-close-cancel"), AppButtonLook::text);
     parts.submit =
         makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("rental-close-submit"), AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{QStringLiteral("Закрытие проката"),
-                                     QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
-                                     area,
-                                     {parts.cancel, parts.submit},
-                                     std::nullopt};
+    parts.frame = BrandedDialogParts{QStringLiteral("Закрытие проката"), QString(),   appDoneIcon(), area,
+                                     {parts.cancel, parts.submit},       std::nullopt};
     return parts;
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ OdometerReadingsDialog::Parts odometerDialogParts(bool returnMode) {
     parts.frame =
         BrandedDialogParts{returnMode ? QStringLiteral("Одометр при возврате") : QStringLiteral("Одометр при выдаче"),
                            QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                           appDocumentIcon(),
                            area,
                            {parts.back, parts.submit},
                            std::nullopt};

@@ -57,7 +57,7 @@ PartialReturnDialog::Parts buildPartialReturnParts() {
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental-partial-close-cancel"), AppButtonLook::text);
     parts.submit = makeAppButton(QStringLiteral("Выберите инвентарь"), QStringLiteral("rental-partial-close-submit"),
                                  AppButtonLook::filled);
-    const QIcon returnIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowBack);
+    const QIcon returnIcon = appReturnIcon();
     setAppButtonIcon(parts.submit, appReturnIcon(), AppButtonLook::filled);
     parts.frame = BrandedDialogParts{QStringLiteral("Частичное закрытие проката"),
                                      QString(),

@@ -2,6 +2,7 @@
 
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -36,12 +37,9 @@ RefundReceiptPromptDialog::Parts refundReceiptParts(double refund, bool payments
         makeAppButton(QStringLiteral("Без чека"), QStringLiteral("kassa-cash-refund-no-receipt"), AppButtonLook::text);
     parts.print = makeAppButton(QStringLiteral("Пробить чек возврата"), QStringLiteral("kassa-cash-refund-print"),
                                 AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{QStringLiteral("Чек возврата"),
-                                     QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
-                                     box,
-                                     {parts.skip, parts.print},
-                                     std::nullopt};
+    parts.frame =
+        BrandedDialogParts{QStringLiteral("Чек возврата"), QString(),   appAssetIcon(QStringLiteral("receipt")), box,
+                           {parts.skip, parts.print},      std::nullopt};
     return parts;
 }
 

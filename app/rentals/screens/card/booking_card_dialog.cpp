@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "rentals/screens/card/rental_card_rules.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
@@ -72,12 +73,8 @@ BookingCardDialog::Parts bookingCardParts(const BookingRecord& booking) {
     parts.column->setSpacing(4);
     area->setWidget(content);
     parts.close = makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("booking-card-close"), AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{bookingCardTitle(booking),
-                                     QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                     area,
-                                     {parts.close},
-                                     std::nullopt};
+    parts.frame =
+        BrandedDialogParts{bookingCardTitle(booking), QString(), appCalendarIcon(), area, {parts.close}, std::nullopt};
     return parts;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/theme/app_colors.h"
@@ -126,7 +127,7 @@ std::unique_ptr<QDialog> buildClientIdentityDialog(const QImage& photo, const Cl
     auto dialog = std::make_unique<BrandedDialog>(
         BrandedDialogParts{QString::fromUtf8(kClientIdentityTitle),
                            QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView),
+                           appInfoIcon(),
                            clientIdentityContent(
                                photo, facts, clientIdentityContentMaxHeight(parent ? parent->window()->height() : 900)),
                            {back, confirm}},

@@ -7,6 +7,7 @@
 #include "core/words/payment_type.h"
 #include "staff/payroll/payroll_calculation.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -229,7 +230,7 @@ std::unique_ptr<QDialog> buildPayrollAdvanceDialog(PayrollAdvanceDialogInputs in
     QPushButton* cancel = nullptr;
     std::vector<QWidget*> actions = advanceDialogActions(cancel, s->submit);
     std::unique_ptr<QDialog> dialog = cashBrandedDialog(
-        BrandedDialogParts{QStringLiteral("Взять аванс"), QString(), cashStandardIcon(QStyle::SP_DialogApplyButton),
+        BrandedDialogParts{QStringLiteral("Взять аванс"), QString(), appDrawnIconFor(QStyle::SP_DialogApplyButton),
                            body, std::move(actions), std::nullopt},
         QStringLiteral("advance-dialog"), parent);
     s->dialog = dialog.get();
@@ -278,7 +279,7 @@ AdvanceOverrideDialogParts buildAdvanceOverrideDialog(const std::string& prompt,
     parts.reason = std::make_shared<std::optional<std::string>>();
     parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Аванс больше «К выплате»"),
                                                         QString(),
-                                                        cashStandardIcon(QStyle::SP_MessageBoxWarning),
+                                                        appDrawnIconFor(QStyle::SP_MessageBoxWarning),
                                                         body,
                                                         {cancel, submit},
                                                         std::nullopt},

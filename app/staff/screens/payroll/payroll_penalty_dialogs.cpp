@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "staff/employees/staff_shared.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
@@ -94,7 +95,7 @@ PenaltyDialogParts buildPenaltyDialog(const EmployeeRecord& employee, QWidget* p
         makeAppButton(QStringLiteral("Начислить штраф"), QStringLiteral("penalty-submit"), AppButtonLook::danger);
     parts.dialog = cashBrandedDialog(BrandedDialogParts{toQString("Штраф: " + employeeDisplayName(employee)),
                                                         QString(),
-                                                        cashStandardIcon(QStyle::SP_MessageBoxWarning),
+                                                        appDrawnIconFor(QStyle::SP_MessageBoxWarning),
                                                         body,
                                                         {cancel, submit},
                                                         std::nullopt},
@@ -185,7 +186,7 @@ LateShiftRuleDialogParts buildLateShiftRuleDialog(LateShiftRuleDialogState state
         makeAppButton(QStringLiteral("Сохранить"), QStringLiteral("late-rule-save"), AppButtonLook::filled);
     parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Автоматический штраф за опоздание"),
                                                         QString(),
-                                                        cashStandardIcon(QStyle::SP_MessageBoxInformation),
+                                                        appDrawnIconFor(QStyle::SP_MessageBoxInformation),
                                                         body,
                                                         {cancel, save},
                                                         std::nullopt},

@@ -5,6 +5,7 @@
 #include "core/text/money_format.h"
 #include "staff/payroll/salary_payout_dialog_rules.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -142,7 +143,7 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     parts.choice = std::make_shared<std::optional<SalaryPayoutChoice>>();
     parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Выплата зарплаты"),
                                                         QString(),
-                                                        cashStandardIcon(QStyle::SP_DialogApplyButton),
+                                                        appDrawnIconFor(QStyle::SP_DialogApplyButton),
                                                         body,
                                                         {cancel, submit},
                                                         std::nullopt},
@@ -203,7 +204,7 @@ std::unique_ptr<QDialog> buildSalaryCalculationCheckDialog(const SalaryCalculati
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Проверка расчёта зарплаты"),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_MessageBoxInformation),
+                                             appDrawnIconFor(QStyle::SP_MessageBoxInformation),
                                              body,
                                              {cancel, primary},
                                              std::nullopt},

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "staff/points/rental_points_repository.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
@@ -54,12 +55,8 @@ PointNameDialog::Parts pointNameDialogParts(const QString& title, const QString&
     parts.cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental_point_name_cancel"), AppButtonLook::text);
     parts.confirm = makeAppButton(confirmLabel, QStringLiteral("rental_point_name_confirm"), AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{title,
-                                     QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon),
-                                     parts.content,
-                                     {parts.cancel, parts.confirm},
-                                     std::nullopt};
+    parts.frame = BrandedDialogParts{
+        title, QString(), appDocumentIcon(), parts.content, {parts.cancel, parts.confirm}, std::nullopt};
     return parts;
 }
 

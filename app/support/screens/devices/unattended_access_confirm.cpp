@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "support/devices/support_device_card.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -26,12 +27,8 @@ std::unique_ptr<QDialog> buildUnattendedAccessConfirm(bool enable, QWidget* pare
     QPushButton* yes = makeAppButton(toQString(question.confirm), QStringLiteral("unattended-access-confirm-yes"),
                                      enable ? AppButtonLook::filled : AppButtonLook::danger);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{toQString(question.title),
-                           QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                           message,
-                           {cancel, yes},
-                           currentAppColors().warning},
+        BrandedDialogParts{
+            toQString(question.title), QString(), appWarningIcon(), message, {cancel, yes}, currentAppColors().warning},
         parent);
     dialog->setObjectName(QStringLiteral("unattended-access-confirm"));
     dialog->setModal(true);

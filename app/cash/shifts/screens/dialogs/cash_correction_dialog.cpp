@@ -139,8 +139,7 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
     buttons.push_back(submit);
     const QString heading = cancelMode ? QStringLiteral("Отмена кассовой операции") : QString::fromStdString(title);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{heading, QString(), QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                           body, buttons, std::nullopt},
+        BrandedDialogParts{heading, QString(), appAssetIcon(QStringLiteral("receipt")), body, buttons, std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("cash-operation-correction-dialog"));
     dialog->setWindowTitle(heading);

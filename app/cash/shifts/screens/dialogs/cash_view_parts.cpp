@@ -1,6 +1,6 @@
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 
-#include "ui/controls/style_icons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 
 #include <QLabel>
@@ -43,8 +43,6 @@ QWidget* cashDialogColumn(QVBoxLayout*& layout, int minimumWidth) {
     layout->setSpacing(8);
     return content;
 }
-
-QIcon cashStandardIcon(QStyle::StandardPixmap pixmap) { return appStyleIcon(pixmap); }
 
 namespace {
 

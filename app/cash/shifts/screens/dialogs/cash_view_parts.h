@@ -29,7 +29,6 @@ QScrollArea* cashScrollArea(QWidget* content);
 // A content widget with a vertical layout without margins, 8 px apart;
 // `minimumWidth` 0: none.
 QWidget* cashDialogColumn(QVBoxLayout*& layout, int minimumWidth = 0);
-QIcon cashStandardIcon(QStyle::StandardPixmap pixmap);
 // A small calendar page drawn in one colour (the work schedule's mark).
 QIcon cashCalendarIcon(const QColor& color, int size = 16);
 // A head and shoulders drawn in one colour.

@@ -2,6 +2,7 @@
 
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -32,9 +33,7 @@ std::unique_ptr<QDialog> buildCorrectionNoticeDialog(const CorrectionNotice& not
         buttons.push_back(action);
     }
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QString::fromStdString(notice.title), QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), text, buttons,
-                           std::nullopt},
+        BrandedDialogParts{QString::fromStdString(notice.title), QString(), appInfoIcon(), text, buttons, std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("correction-notice-dialog"));
     dialog->setWindowTitle(QString::fromStdString(notice.title));

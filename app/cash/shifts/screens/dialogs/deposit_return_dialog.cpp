@@ -4,6 +4,7 @@
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/text/money_format.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -111,7 +112,7 @@ DepositReturnDialogParts buildDepositReturnDialog(const DepositPayoutDialogInput
     auto dialog = std::make_unique<BrandedDialog>(
         BrandedDialogParts{QStringLiteral("Закрыть прокат и вернуть залог"),
                            QStringLiteral("Все оставшиеся велосипеды будут возвращены."),
-                           QApplication::style()->standardIcon(QStyle::SP_DialogYesButton),
+                           appReturnIcon(),
                            body,
                            {cancel},
                            std::nullopt},

@@ -7,6 +7,7 @@
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -38,7 +39,7 @@ std::unique_ptr<QDialog> buildAdjustmentModeDialog(QWidget* parent) {
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Как оформить расхождение?"),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_MessageBoxQuestion),
+                                             appDrawnIconFor(QStyle::SP_MessageBoxQuestion),
                                              text,
                                              {cancel, debt, align},
                                              std::nullopt},
@@ -83,7 +84,7 @@ ResponsibleEmployeePickerParts buildResponsibleEmployeePicker(const std::vector<
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cash-debt-employee-cancel"), AppButtonLook::text);
     parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Ответственный за недостачу"),
                                                         QString(),
-                                                        cashStandardIcon(QStyle::SP_MessageBoxWarning),
+                                                        appDrawnIconFor(QStyle::SP_MessageBoxWarning),
                                                         cashScrollArea(body),
                                                         {cancel},
                                                         std::nullopt},
@@ -140,7 +141,7 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     parts.answer = std::make_shared<std::optional<DrawerAdjustmentAnswer>>();
     parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Корректировка наличной кассы"),
                                                         QString(),
-                                                        cashStandardIcon(QStyle::SP_DialogSaveButton),
+                                                        appDrawnIconFor(QStyle::SP_DialogSaveButton),
                                                         body,
                                                         {cancel, confirm},
                                                         std::nullopt},

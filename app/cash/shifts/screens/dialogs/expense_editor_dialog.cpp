@@ -217,7 +217,7 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QString::fromStdString(shared->title),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_FileDialogDetailedView),
+                                             appDrawnIconFor(QStyle::SP_FileDialogDetailedView),
                                              cashScrollArea(body),
                                              {cancel, save},
                                              std::nullopt},

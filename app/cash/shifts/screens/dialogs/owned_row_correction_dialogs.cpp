@@ -5,6 +5,7 @@
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -71,10 +72,10 @@ QWidget* ownedRowBody(QVBoxLayout*& layout) {
 
 std::unique_ptr<QDialog> ownedRowDialog(const QString& title, const QString& objectName, QWidget* body,
                                         std::vector<QWidget*> buttons, QWidget* parent) {
-    auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{title, QString(), QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                           body, std::move(buttons), std::nullopt},
-        parent);
+    auto dialog =
+        std::make_unique<BrandedDialog>(BrandedDialogParts{title, QString(), appAssetIcon(QStringLiteral("receipt")),
+                                                           body, std::move(buttons), std::nullopt},
+                                        parent);
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
@@ -310,7 +311,7 @@ BrandedDialogParts shopSaleCancelParts(double total, const std::string& initialM
                                          AppButtonLook::danger);
     return {QStringLiteral("Отмена продажи"),
             QString(),
-            QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+            appAssetIcon(QStringLiteral("receipt")),
             body,
             {back, confirm},
             std::nullopt};

@@ -97,7 +97,7 @@ private:
     QCheckBox* box_ = nullptr;
 };
 
-QIcon groupIcon() { return QApplication::style()->standardIcon(QStyle::SP_FileDialogNewFolder); }
+QIcon groupIcon() { return appGroupAddIcon(); }
 
 }  // namespace
 

@@ -147,7 +147,7 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Сверка наличных перед открытием смены"),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_DialogApplyButton),
+                                             appDrawnIconFor(QStyle::SP_DialogApplyButton),
                                              body,
                                              {cancel, differs, matches},
                                              std::nullopt},
@@ -209,7 +209,7 @@ std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeNa
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Открыть смену"),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_DialogApplyButton),
+                                             appDrawnIconFor(QStyle::SP_DialogApplyButton),
                                              body,
                                              {cancel, open},
                                              std::nullopt},
@@ -252,7 +252,7 @@ std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Расхождение зафиксировано"),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_MessageBoxWarning),
+                                             appDrawnIconFor(QStyle::SP_MessageBoxWarning),
                                              text,
                                              {ok},
                                              currentAppColors().warning},
@@ -324,7 +324,7 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     parts.decision = std::make_shared<std::optional<ShiftCloseDecision>>();
     parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Закрыть смену"),
                                                         QString(),
-                                                        cashStandardIcon(QStyle::SP_DialogCloseButton),
+                                                        appDrawnIconFor(QStyle::SP_DialogCloseButton),
                                                         body,
                                                         {cancel, differs, matches},
                                                         std::nullopt},
@@ -385,7 +385,7 @@ QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context) {
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QStringLiteral("Уйти со смены?"),
                                              QString(),
-                                             cashStandardIcon(QStyle::SP_MessageBoxQuestion),
+                                             appDrawnIconFor(QStyle::SP_MessageBoxQuestion),
                                              text,
                                              {stay, leave},
                                              std::nullopt},

@@ -5,6 +5,7 @@
 #include "core/records/money_text.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -157,7 +158,7 @@ RentalAnnulmentDialog::Parts annulmentParts(const QString& label, const Json& pr
         makeAppButton(QStringLiteral("Аннулировать"), QStringLiteral("rental-annulment-submit"), AppButtonLook::filled);
     parts.frame = BrandedDialogParts{QStringLiteral("Аннулировать прокат"),
                                      QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                     appWarningIcon(),
                                      area,
                                      {parts.close, parts.submit},
                                      currentAppColors().danger};

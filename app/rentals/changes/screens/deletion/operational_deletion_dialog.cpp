@@ -201,7 +201,7 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     setAppButtonIcon(parts.confirm, appTrashIcon(), AppButtonLook::danger);
     parts.frame = BrandedDialogParts{QStringLiteral("Удалить безвозвратно?"),
                                      QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_TrashIcon),
+                                     appTrashIcon(),
                                      body,
                                      {parts.cancel, parts.confirm},
                                      currentAppColors().danger};
