@@ -74,7 +74,9 @@ struct RepairEditorModel {
 };
 
 // Every comma-separated piece that parses to an integer above 0 counts once
-// for that id: "3,3, 5,x,-1" gives 3 -> 2 and 5 -> 1.
+// for that id: "3,3, 5,x,-1" gives 3 -> 2 and 5 -> 1; the list is a
+// server's, so an id counts at most as many times as a line may (99). The
+// editor and the older server's repair saves and issues read lists by it.
 RepairQuantities countIdList(const std::string& text);
 // Lower case, Cyrillic "х" as Latin "x", runs of white space as one blank, trimmed.
 std::string normalizeMatchText(const std::string& text);

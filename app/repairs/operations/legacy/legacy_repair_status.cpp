@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "repairs/operations/editor/repair_editor_state.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
 #include "repairs/operations/vocabulary/payment_words.h"
@@ -91,7 +92,7 @@ void legacyIssueRepair(MainDatabase& database, const Clock& clock, const std::st
     if (employeeId) fields["employee_id"] = *employeeId;
     if (!adminName.empty()) fields["admin_name"] = adminName;
 
-    const std::map<std::int64_t, std::int64_t> quantities = countLegacyIdList(repair.parts_ids);
+    const std::map<std::int64_t, std::int64_t> quantities = countIdList(repair.parts_ids);
     const std::shared_ptr<SqliteDatabase> db = database.open();
     requireLegacyPartStock(*db, quantities);
     // The queued issue, the row, the stock and its patches commit together,
