@@ -19,9 +19,9 @@
 // every corpus replay. With any input's depth up to 300 000, a random input
 // averaged 150 000 levels and the target ran 3 inputs a second.
 //
-// Rate: about 550 inputs a second on one core (25 s from the seeds, the deep
-// ones included; about 680 after them), under 1 000 because a body near the
-// bound is several kilobytes and a refused one is redacted twice (in the
+// Rate: 350 to 550 inputs a second on one core of the shared machine (25 s
+// from the seeds, the deep ones included), under 1 000 because a body near
+// the bound is several kilobytes and a refused one is redacted twice (in the
 // decoder's refusal and in apiErrorFromResponse), every byte through the
 // coverage instrumentation's comparisons: the redaction takes 70 % of the
 // time.
