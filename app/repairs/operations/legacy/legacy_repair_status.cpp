@@ -3,10 +3,10 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "repairs/operations/editor/repair_editor_state.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
 #include "repairs/operations/vocabulary/payment_words.h"
+#include "repairs/operations/vocabulary/repair_id_lists.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "sync/legacy/queued_table_operations.h"
 

@@ -7,11 +7,11 @@
 #include "core/json/lenient_values.h"
 #include "core/text/russian_phone.h"
 #include "core/text/typed_decimal.h"
-#include "repairs/operations/editor/repair_editor_state.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
+#include "repairs/operations/vocabulary/repair_id_lists.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "sync/legacy/queued_table_operations.h"
 
