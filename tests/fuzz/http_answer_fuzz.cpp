@@ -4,6 +4,13 @@
 // cleared of secrets (a second redaction changes nothing), known secrets do
 // not survive redactSecretsInErrorBody, and the failure classes agree with
 // the status.
+//
+// Rate: 700 to 1 200 inputs a second on one core of the shared machine (25 s
+// from the seeds), about 1 000 and under it when the machine is loaded,
+// because each body of up to 4 KiB is redacted up to five times (the
+// refusal, the checks that a second redaction changes nothing, the known
+// secrets), every byte through the coverage instrumentation's comparisons:
+// the redaction takes two thirds of the time.
 
 #include "core/base/errors.h"
 #include "core/base/text.h"

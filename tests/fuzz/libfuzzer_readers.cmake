@@ -1,10 +1,16 @@
 # The readers the libFuzzer targets link, compiled here with the fuzz
-# instrumentation, rather than all of app_core and app_cache: those folders
-# include nothing beyond themselves, and the fuzz build stays a fraction of a
-# full build. scripts/check-fuzz-sources (run by the test command) reads these
+# instrumentation, rather than all of app_core and app_cache: the fuzz build
+# stays a fraction of a full build. A family names whole folders of app/
+# (FOLDERS), globbed as the application's libraries glob theirs, wherever
+# every source of the folder builds on the families: a source added to such a
+# folder reaches the test build and the fuzz build alike. Single files
+# (SOURCES) are listed only from folders that also hold sources needing what
+# the fuzz build leaves out (Widgets, the application's screens and
+# services). scripts/check-fuzz-sources (run by the test command) reads these
 # lists: a listed source whose included header's source, or whose library,
-# is not here fails it. Four libraries, so that the text and JSON targets are ready
-# before the database, cache, document and sync readers are compiled.
+# is not here fails it, and so does a source two families compile. Several
+# libraries, so that the text and JSON targets are ready before the
+# database, cache, document and sync readers are compiled.
 function(nurv_add_fuzz_readers name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;SOURCES;DEPS" ${ARGN})
   set(sources ${ARG_SOURCES})
@@ -25,7 +31,7 @@ nurv_add_fuzz_readers(nurv_fuzz_readers
     ${CMAKE_SOURCE_DIR}/app/core/net/http_types.cpp ${CMAKE_SOURCE_DIR}/app/core/update/update_manifest.cpp
     ${CMAKE_SOURCE_DIR}/app/core/update/update_version.cpp ${CMAKE_SOURCE_DIR}/tests/support/fake_clock.cpp
     ${CMAKE_SOURCE_DIR}/app/support/remote_control_messages.cpp
-  DEPS Qt6::Core Qt6::Network nlohmann_json::nlohmann_json PkgConfig::SODIUM PkgConfig::QRCODEGEN)
+  DEPS Qt6::Core Qt6::Gui Qt6::Network nlohmann_json::nlohmann_json PkgConfig::SODIUM PkgConfig::QRCODEGEN)
 target_include_directories(nurv_fuzz_readers PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tests
   ${CMAKE_CURRENT_SOURCE_DIR})
 if(NURV_BACKEND_BASE_URL)
@@ -42,49 +48,23 @@ nurv_add_fuzz_readers(nurv_fuzz_cache_readers
 set(navigation "${CMAKE_SOURCE_DIR}/app/navigation")
 file(GLOB layout_sources CONFIGURE_DEPENDS "${navigation}/layout/*.cpp")
 nurv_add_fuzz_readers(nurv_fuzz_document_readers
-  SOURCES ${layout_sources} ${navigation}/sections/workspace_sections.cpp ${navigation}/catalog/catalog_document.cpp
+  SOURCES ${layout_sources} ${navigation}/catalog/catalog_document.cpp
     ${navigation}/publication/common_settings_document.cpp ${navigation}/publication/local_settings_draft.cpp
     ${navigation}/publication/settings_control_head.cpp ${CMAKE_SOURCE_DIR}/app/session/access/section_permissions.cpp
-  FOLDERS session/records
+  FOLDERS navigation/sections session/records
   DEPS nurv_fuzz_cache_readers)
 
 # The sync engine's readers of server answers and stored outbox events, with
 # what they reach of the network client, the sign-in and the outbox.
 set(fuzz_sync_sources
-  core/async/async_time.cpp core/async/debouncer.cpp core/net/api_client.cpp core/net/app_build_identity.cpp
-  core/net/app_http_client.cpp core/net/legacy_api_client.cpp core/net/offline_window.cpp
-  core/secrets/dpapi_protector.cpp
-  session/signin/device_registration.cpp
-  session/signin/device_registration_preconditions.cpp session/signin/login.cpp session/signin/session_calls.cpp
-  session/store/auth_session_store.cpp session/store/auth_session_store_device.cpp
-  session/store/offline_password_verifier.cpp session/store/session_fingerprints.cpp
-  session/store/user_authority_rows.cpp
-  core/platform/sodium_data_protector.cpp sync/legacy/legacy_operation_secrets.cpp
-  sync/legacy/legacy_operation_sender.cpp sync/outbox/client_photo_outbox_table.cpp
-  sync/outbox/outbox_hold_rules.cpp
-  sync/outbox/outbox_identity.cpp sync/outbox/outbox_lease_owner.cpp sync/outbox/outbox_payload_hash.cpp
-  sync/outbox/outbox_repository.cpp
-  sync/outbox/outbox_repository_answers.cpp sync/outbox/outbox_repository_claims.cpp
-  sync/outbox/outbox_repository_client_key.cpp sync/outbox/outbox_repository_pruning.cpp
-  sync/outbox/outbox_repository_reconciliation.cpp
-  sync/outbox/outbox_repository_repairs.cpp sync/outbox/outbox_retry_delay.cpp sync/outbox/outbox_submission.cpp
-  sync/outbox/outbox_time.cpp sync/outbox/reconciliation_task.cpp sync/outbox/work_schedule_conflict.cpp
-  sync/pull/authoritative_snapshot.cpp sync/pull/cash_table_group.cpp sync/pull/change_pull.cpp
-  sync/pull/device_recovery.cpp sync/pull/failure_text.cpp sync/pull/sync_transport_service.cpp
-  sync/refresh/scoped_refresh_plan.cpp sync/refresh/scoped_refresh_scheduler.cpp
-  sync/runs/sync_phase_failure_log.cpp sync/runs/sync_phase_plan.cpp sync/runs/sync_run_coalescer.cpp
-  sync/runs/sync_run_phases.cpp sync/runs/sync_run_request.cpp sync/runs/sync_run_result.cpp
-  sync/status/sync_status_texts.cpp sync/transport/legacy_sync_push.cpp sync/transport/odometer_gate.cpp
-  sync/transport/odometer_support_error.cpp sync/transport/operation_capabilities.cpp
-  sync/transport/operation_command_result.cpp sync/transport/operations_v1_submit.cpp sync/transport/outbox_push.cpp
-  sync/transport/receipt_probe_answer.cpp sync/transport/receipt_probes.cpp sync/transport/server_response_text.cpp
-  sync/triggers/business_auto_confirmation.cpp sync/triggers/sync_triggers.cpp sync/triggers/sync_triggers_manual.cpp sync/triggers/sync_triggers_support.cpp
-  sync/journal/local_change_labels.cpp sync/journal/local_change_reason.cpp sync/journal/local_change_texts.cpp
-  sync/journal/outbox_journal_entry.cpp cache/legacy/snapshot/legacy_cache_tables.cpp
-  cache/legacy/snapshot/pending_legacy_rows.cpp cache/lists/cash_correction_note.cpp
-  cache/lists/cash_drawer_snapshot_store.cpp)
+  core/net/api_client.cpp core/net/app_build_identity.cpp core/net/app_http_client.cpp core/net/legacy_api_client.cpp
+  core/net/offline_window.cpp core/platform/sodium_data_protector.cpp core/secrets/dpapi_protector.cpp
+  session/signin/device_registration.cpp session/signin/device_registration_preconditions.cpp
+  session/signin/login.cpp session/signin/session_calls.cpp)
 list(TRANSFORM fuzz_sync_sources PREPEND "${CMAKE_SOURCE_DIR}/app/")
 nurv_add_fuzz_readers(nurv_fuzz_sync_readers SOURCES ${fuzz_sync_sources}
+  FOLDERS cache/legacy/snapshot cache/lists core/async core/photos session/scope session/store sync/journal
+    sync/legacy sync/outbox sync/pull sync/refresh sync/runs sync/status sync/transport sync/triggers
   DEPS nurv_fuzz_document_readers QCoro6::Core QCoro6::Network)
 
 # The feature readers of server answers and stored documents: the register
@@ -96,12 +76,11 @@ nurv_add_fuzz_readers(nurv_fuzz_sync_readers SOURCES ${fuzz_sync_sources}
 # document import answers.
 set(fuzz_feature_sources
   bookings/rules/date_range.cpp
-  partners/client/partner_rentals_api_client.cpp
   staff/payroll/payroll_calculation.cpp staff/payroll/payroll_snapshot.cpp
   stock/galeon/galeon_import_records.cpp stock/galeon/stock_import_decisions.cpp
   cash/shifts/register/kassa_shift_answer.cpp
-  clients/notices/passport_change_notice.cpp clients/pilot/client_shadow_documents.cpp
-  clients/screens/clubcard/club_card_access_state.cpp commands/shadow/client_shadow_read_loading.cpp
+  clients/pilot/client_shadow_documents.cpp
+  clients/screens/clubcard/club_card_access_state.cpp
   fiscal/api/kassa_api_client.cpp fiscal/api/kassa_operation.cpp fiscal/receipts/kassa_subject_payments.cpp
   inventory/fleet/partner_profile.cpp inventory/transfer/bike_identity_transfer_preview.cpp
   rentals/operations/contracts/require_json_text_field.cpp
@@ -109,15 +88,15 @@ set(fuzz_feature_sources
   rules/distribution/distribution_page.cpp rules/distribution/signed_distribution_document.cpp)
 list(TRANSFORM fuzz_feature_sources PREPEND "${CMAKE_SOURCE_DIR}/app/")
 nurv_add_fuzz_readers(nurv_fuzz_feature_readers SOURCES ${fuzz_feature_sources}
-  FOLDERS commands/contracts commands/envelope commands/fields commands/wire rules/canonical rules/package
-    rules/snapshot
+  FOLDERS clients/notices commands/contracts commands/envelope commands/fields commands/shadow commands/wire
+    partners/client rules/canonical rules/package rules/snapshot
   DEPS nurv_fuzz_sync_readers)
 
 # The point computer's remote session with its peer handling and what it
 # reaches of the signalling client, the audit outbox, the capture calls and
 # the timers.
 set(fuzz_remote_sources
-  core/async/await_ignoring_failures.cpp core/async/timer_slot.cpp core/records/ice_candidate.cpp
+  core/records/ice_candidate.cpp
   core/platform/app_window_functions.cpp core/platform/xtest_desktop_input_api.cpp
   core/records/ice_restart_window.cpp core/startup/app_window_calls.cpp
   core/startup/window_channel_handler.cpp

@@ -6,6 +6,14 @@
 // order, each only after its audit was recorded, and nothing once a message
 // was refused, an audit failed or consent was revoked; the first refusal
 // fails the session, and held input is released once when it ends.
+//
+// Rate: 250 to 740 inputs a second on one core of the shared machine (25 s
+// from the seeds), under 1 000 because each input is a whole session: up to
+// 8 KiB of messages, each parsed as JSON, audited and injected through the
+// session's peer, signalling and audit code, so that libFuzzer's own
+// collection of the features a run touched takes about half of the time and
+// the messages' JSON a sixth. Shorter inputs would leave the long runs of
+// messages that the target is for.
 
 #include "core/async/async_time.h"
 #include "support/remote_control_messages.h"

@@ -1,5 +1,6 @@
 #include "staff/payroll/payroll_rows.h"
 
+#include "cache/records/projections/repair_projection.h"
 #include "cache/records/record_predicates.h"
 #include "cache/records/repair_duplicates.h"
 #include "cache/records/repair_order_open.h"
@@ -237,6 +238,20 @@ const std::vector<T>& listOf(const PayrollList<T>& list) {
     return list ? *list : none;
 }
 
+// The count written beside a part's name in a repair's text: 1 when none
+// (or only zeros, or no ASCII digits) is written, and at most
+// kMaxRepairLineEntries, as the repair editor counts a line: the text is the
+// server's.
+int repairTextPartCount(const QString& digits) {
+    qsizetype significant = 0;
+    while (significant < digits.size() && digits[significant] == u'0') ++significant;
+    if (significant == digits.size()) return 1;
+    if (digits.size() - significant > 9) return static_cast<int>(kMaxRepairLineEntries);
+    bool read = false;
+    const qlonglong count = digits.mid(significant).toLongLong(&read);
+    return read ? static_cast<int>(std::min<qlonglong>(count, kMaxRepairLineEntries)) : 1;
+}
+
 }  // namespace
 
 bool isRepairCountedForPayroll(const RepairRecord& repair) {
@@ -303,7 +318,7 @@ std::map<std::int64_t, int> estimateRepairPartQuantities(const RepairRecord& rep
     while (true) {
         const std::size_t comma = rest.find(',');
         if (const std::optional<std::int64_t> id = parseWholeNumber(rest.substr(0, comma)); id && *id > 0)
-            ++quantities[*id];
+            quantities[*id] = std::min(quantities[*id] + 1, static_cast<int>(kMaxRepairLineEntries));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
@@ -317,14 +332,14 @@ std::map<std::int64_t, int> estimateRepairPartQuantities(const RepairRecord& rep
                     const std::string candidate = normaliseRepairText(*field);
                     if (codePointCount(candidate) < 3 || search.find(candidate) == std::string::npos) continue;
                     const QString literal = QRegularExpression::escape(toQString(candidate));
-                    int quantity = 0;
+                    QString digits;
                     const QRegularExpression after(literal + QStringLiteral("\\s*[x*]\\s*(\\d+)"));
                     const QRegularExpression before(QStringLiteral("(\\d+)\\s*[x*]\\s*") + literal);
                     if (const QRegularExpressionMatch m = after.match(searchText); m.hasMatch())
-                        quantity = m.captured(1).toInt();
+                        digits = m.captured(1);
                     else if (const QRegularExpressionMatch b = before.match(searchText); b.hasMatch())
-                        quantity = b.captured(1).toInt();
-                    quantities[part->id] = quantity > 0 ? quantity : 1;
+                        digits = b.captured(1);
+                    quantities[part->id] = repairTextPartCount(digits);
                     break;
                 }
             }

@@ -161,6 +161,9 @@ std::vector<EmployeeShiftRecord> countedShiftsOfMonth(const EmployeeRecord& empl
                                                       const PayrollMonthWindow& window, const Clock& clock);
 void refreshPartCatalogueCaches(PayrollComputationCache& cache, const PayrollList<PartStockRecord>& catalogue,
                                 const void* repairs);
+// The parts a repair used, by id: its id list, else the catalogue parts its
+// text names with the count beside each; a count holds at most
+// kMaxRepairLineEntries (the list and the text are the server's).
 std::map<std::int64_t, int> estimateRepairPartQuantities(const RepairRecord& repair, PayrollComputationCache& cache);
 RepairAmountSplit splitRepairAmounts(const std::vector<RepairRecord>& repairs, PayrollComputationCache& cache);
 std::string payrollPointsText(const EmployeeRecord& employee, const std::vector<EmployeeShiftRecord>& shifts,

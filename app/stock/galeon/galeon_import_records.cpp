@@ -197,12 +197,12 @@ GaleonImportSummary parseGaleonImportSummary(const Json& summary, const std::vec
         if (action == "create") ++created;
         if (action == "increment" || action == "update") ++updated;
     }
-    // A key present but unreadable falls back like a missing one.
+    // A key present but unreadable, or a count below zero, falls back like a
+    // missing one: the lines' own count.
     const auto whole = [&summary](std::initializer_list<const char*> keys, std::int64_t fallback) {
         const Json* value = firstPresent(summary, keys);
-        constexpr std::int64_t unread = std::numeric_limits<std::int64_t>::min();
-        const std::int64_t read = parseIntLoose(value, unread);
-        return read == unread ? fallback : read;
+        const std::int64_t read = parseIntLoose(value, -1);
+        return read < 0 ? fallback : read;
     };
     GaleonImportSummary parsed;
     parsed.positions = whole({"positions", "position_count"}, static_cast<std::int64_t>(lines.size()));

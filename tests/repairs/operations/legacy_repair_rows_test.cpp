@@ -1,5 +1,6 @@
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "core/base/errors.h"
+#include "core/text/typed_decimal.h"
 #include "repair_fixture.h"
 #include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/legacy/patch_legacy_repair_payment.h"
@@ -7,6 +8,8 @@
 #include "sync/legacy/queued_table_operations.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace nurv::testing {
 namespace {
@@ -44,6 +47,22 @@ protected:
     void seedPart(std::int64_t id, const char* name, std::int64_t quantity) {
         db().execute("INSERT INTO parts_cache (id, name, quantity, cached_at) VALUES (?, ?, ?, '')",
                      {id, name, quantity});
+    }
+    // An issued repair 21 that used the parts of `partsIds`, a tube (part 3)
+    // of `tubeStock` and two ropes (part 4) in stock.
+    void seedIssuedRepair(const std::string& partsIds, std::int64_t tubeStock) {
+        db().execute("INSERT INTO repair_cache (id, status, parts_ids, cached_at) VALUES (21, 'issued', ?, '')",
+                     {partsIds});
+        seedPart(3, "Камера", tubeStock);
+        seedPart(4, "Трос", 2);
+    }
+    // Repair 21 saved with one rope as its only part.
+    LegacyRepairInputs oneRopeInstead() {
+        LegacyRepairInputs swap = newRepair();
+        swap.repair = cachedRepair(21);
+        swap.parts = {part(4, "Трос")};
+        swap.partQuantities = {{4, 1}};
+        return swap;
     }
     RepairRecord cachedRepair(std::int64_t id) {
         return repairRecordFromRow(*db().queryOne("SELECT * FROM repair_cache WHERE id = ?", {id}));
@@ -103,9 +122,7 @@ TEST_F(LegacyRepairRowsTest, EditsOfASyncedRepairFoldIntoOnePatch) {
 }
 
 TEST_F(LegacyRepairRowsTest, IssuedRepairPartsMoveStockAndAShortPartQueuesNothing) {
-    db().execute("INSERT INTO repair_cache (id, status, parts_ids, cached_at) VALUES (21, 'issued', '3', '')");
-    seedPart(3, "Камера", 0);
-    seedPart(4, "Трос", 2);
+    seedIssuedRepair("3", 0);
     LegacyRepairInputs more = newRepair();
     more.repair = cachedRepair(21);
     more.parts = {part(3, "Камера")};
@@ -119,17 +136,38 @@ TEST_F(LegacyRepairRowsTest, IssuedRepairPartsMoveStockAndAShortPartQueuesNothin
     }
     EXPECT_EQ(sqlite3Output(file(), ".dump"), before);
 
-    LegacyRepairInputs swap = newRepair();
-    swap.repair = cachedRepair(21);
-    swap.parts = {part(4, "Трос")};
-    swap.partQuantities = {{4, 1}};
-    saveLegacyRepair(*database, clock, swap);
+    saveLegacyRepair(*database, clock, oneRopeInstead());
     EXPECT_EQ(sqlite3Output(file(), "SELECT id, quantity, local_state FROM parts_cache ORDER BY id"),
               "3|1|pending_patch\n4|1|pending_patch");
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT operation_type, row_id, json_extract(payload_json, '$.quantity') FROM "
                             "outbox_operations WHERE operation_type = 'table.patch' ORDER BY row_id"),
               "table.patch|3|1\ntable.patch|4|1");
+}
+
+// A stored repair's id list is the server's: a part repeated in it counts up
+// to the line bound, as the repair editor counts it, so that swapping the
+// part out returns at most that many to its stock.
+TEST_F(LegacyRepairRowsTest, ARepeatedIdOfAStoredListCountsUpToTheLineBound) {
+    std::string repeated = "3";
+    for (int i = 1; i < 150; ++i) repeated += ",3";
+    seedIssuedRepair(repeated, 0);
+    saveLegacyRepair(*database, clock, oneRopeInstead());
+    EXPECT_EQ(sqlite3Output(file(), "SELECT id, quantity FROM parts_cache ORDER BY id"), "3|99\n4|1");
+}
+
+// A stock the server holds past the bound is not moved further: the save is
+// refused with the stock writers' words and writes nothing.
+TEST_F(LegacyRepairRowsTest, AStockPastTheBoundRefusesTheMoveAndWritesNothing) {
+    seedIssuedRepair("3", std::numeric_limits<std::int64_t>::max());
+    const std::string before = sqlite3Output(file(), ".dump");
+    try {
+        saveLegacyRepair(*database, clock, oneRopeInstead());
+        FAIL();
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), kStockTooLargeText);
+    }
+    EXPECT_EQ(sqlite3Output(file(), ".dump"), before);
 }
 
 TEST_F(LegacyRepairRowsTest, StockMoveRefusedInsideTheTransactionRollsEverythingBack) {

@@ -139,6 +139,42 @@ TEST_F(PayrollRowsTest, RepairTextNamesCataloguePartsWithTheirCount) {
     EXPECT_EQ((estimateRepairPartQuantities(listed, cache)), (std::map<std::int64_t, int>{{11, 2}}));
 }
 
+// A repair's id list and text are the server's: a part's count stops at the
+// line bound, as the repair editor's does, however large the number written.
+TEST_F(PayrollRowsTest, APartsCountFromARepairsTextOrIdListStopsAtTheLineBound) {
+    PartStockRecord tube;
+    tube.id = 11;
+    tube.name = "Камера 26";
+    tube.selling_price = 1;
+    inputs.partCatalogue = listOfRows<PartStockRecord>({tube});
+    refreshPartCatalogueCaches(cache, inputs.partCatalogue, nullptr);
+    struct Case {
+        std::string description;
+        std::string partsIds;
+        int count;
+    };
+    std::string repeated;
+    for (int i = 0; i < 150; ++i) repeated += "11,";
+    const Case cases[] = {
+        {"камера 26 x 2", "", 2},
+        {"камера 26 x 99", "", 99},
+        {"камера 26 x 100", "", 99},
+        {"камера 26 x 999999999", "", 99},
+        {"камера 26 x 99999999999", "", 99},
+        {"камера 26 x 0000000000007", "", 7},
+        {"0 x камера 26", "", 1},
+        {"камера 26", "", 1},
+        {"", repeated, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description + " / " + c.partsIds.substr(0, 12));
+        RepairRecord repair = paidRepair(1, 7, 5000);
+        repair.description = c.description;
+        repair.parts_ids = c.partsIds;
+        EXPECT_EQ((estimateRepairPartQuantities(repair, cache)), (std::map<std::int64_t, int>{{11, c.count}}));
+    }
+}
+
 TEST_F(PayrollRowsTest, BikeSalesGiveTenAndFivePercent) {
     CashIncomeRecord used;
     used.id = 1;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace nurv {
 namespace {
@@ -121,6 +122,35 @@ TEST(GaleonImportReaders, ApplySummaryComesFromTheLinesWhenMissing) {
     EXPECT_EQ(stated.summary.totalQuantity, 0);
     EXPECT_DOUBLE_EQ(stated.summary.totalDiscountedCost, 1000.5);
     EXPECT_FALSE(parseGaleonImportApplyResult(Json{{"status", "DUPLICATE"}, {"duplicate", "нет"}}).duplicate);
+}
+
+// The summary's counts are the server's and shown as they are read: one
+// below zero is no count, and the lines' own count is shown instead.
+TEST(GaleonImportReaders, ASummaryCountBelowZeroFallsBackToTheLines) {
+    const Json lines = Json::array({Json{{"action", "create"}, {"quantity", 2}, {"discounted_unit_price", 100}},
+                                    Json{{"action", "update"}, {"quantity", 3}, {"discounted_unit_price", 50}}});
+    struct Case {
+        const char* key;
+        std::int64_t GaleonImportSummary::*count;
+        std::int64_t fromLines;
+    };
+    const Case cases[] = {
+        {"position_count", &GaleonImportSummary::positions, 2},
+        {"total_quantity", &GaleonImportSummary::totalQuantity, 5},
+        {"created_count", &GaleonImportSummary::createdCount, 1},
+        {"updated_count", &GaleonImportSummary::updatedCount, 1},
+    };
+    for (const Case& c : cases) {
+        for (const Json& stated : {Json(-1), Json("-7"), Json(std::numeric_limits<std::int64_t>::min())}) {
+            SCOPED_TRACE(std::string(c.key) + " " + stated.dump());
+            const GaleonImportApplyResult result =
+                parseGaleonImportApplyResult(Json{{"lines", lines}, {"summary", {{c.key, stated}}}});
+            EXPECT_EQ(result.summary.*c.count, c.fromLines);
+        }
+        const GaleonImportApplyResult zero =
+            parseGaleonImportApplyResult(Json{{"lines", lines}, {"summary", {{c.key, 0}}}});
+        EXPECT_EQ(zero.summary.*c.count, 0) << c.key;
+    }
 }
 
 TEST(GaleonImportReaders, DecisionsJsonKeepsTheKeyOrder) {

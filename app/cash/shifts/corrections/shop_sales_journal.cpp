@@ -7,8 +7,11 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "core/words/cash_category_words.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <array>
@@ -262,6 +265,13 @@ std::vector<ShopSaleLine> parseShopSaleLines(const Json& value) {
         line.quantity = toIntLenient(valueOrNull(fields[1]));
         line.name = trimmedTextForm(valueOrNull(fields[2]));
         if (line.partId.empty() || line.quantity <= 0) continue;
+        // The quantity is the server's: past the stock bound no correction
+        // may return or take it, so the line is left out.
+        if (line.quantity > kMaxStockQuantity) {
+            qWarning("shop sales: line of part %s left out: quantity %lld above %lld", line.partId.c_str(),
+                     static_cast<long long>(line.quantity), static_cast<long long>(kMaxStockQuantity));
+            continue;
+        }
         lines.push_back(std::move(line));
     }
     return lines;

@@ -59,7 +59,8 @@ using ShopSaleRecord = ShopSaleJournalEntry;
 // of no whole kopeck left out.
 std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value);
 // A list of goods: part_id / product_id / id, quantity / qty / count, name /
-// label / product_name; entries without a part or quantity left out.
+// label / product_name; entries without a part or quantity, or with a
+// quantity past kMaxStockQuantity (with a log line), left out.
 std::vector<ShopSaleLine> parseShopSaleLines(const Json& value);
 // Negative when a comes first in the history: time descending, ties by id
 // descending.

@@ -53,6 +53,17 @@ std::vector<std::string> issueList(const Json& value) {
     return out;
 }
 
+// A count the dialog shows: none when the answer leaves it out or blank,
+// read as leniently as the other fields; one below zero or not a number
+// damages the preview rather than showing a wrong figure.
+std::int64_t previewCount(const Json& object, const char* key) {
+    const Json& value = member(object, key);
+    if (value.is_null() || textOf(value).empty()) return 0;
+    const std::int64_t count = toIntLenient(value, -1);
+    if (count < 0) throw FormatError(kDamagedPreviewText);
+    return count;
+}
+
 std::size_t characterCount(const std::string& text) {
     return static_cast<std::size_t>(QString::fromStdString(text).size());
 }
@@ -71,13 +82,13 @@ OperationalDeletionPreview readOperationalDeletionPreview(const Json& answer) {
         throw FormatError(kDamagedPreviewText);
     preview.blockers = issueList(member(answer, "blockers"));
     preview.warnings = issueList(member(answer, "warnings"));
-    preview.cashOperationsCount = toIntLenient(member(answer, "cash_operations_count"), 0);
+    preview.cashOperationsCount = previewCount(answer, "cash_operations_count");
     preview.cashIncomeAmount = toDoubleLenient(member(answer, "cash_income_amount"));
-    preview.paymentRowsCount = toIntLenient(member(answer, "payment_rows_count"), 0);
-    preview.financialReversalsCount = toIntLenient(member(answer, "financial_reversals_count"), 0);
+    preview.paymentRowsCount = previewCount(answer, "payment_rows_count");
+    preview.financialReversalsCount = previewCount(answer, "financial_reversals_count");
     preview.financialRootIds = textList(member(answer, "financial_root_ids"));
     preview.payrollAmount = toDoubleLenient(member(answer, "payroll_amount"));
-    preview.payrollAccrualReversalsCount = toIntLenient(member(answer, "payroll_accrual_reversals_count"), 0);
+    preview.payrollAccrualReversalsCount = previewCount(answer, "payroll_accrual_reversals_count");
     preview.bonusReversalAmount = toDoubleLenient(member(answer, "bonus_reversal_amount"));
     preview.clientBalanceRestoreAmount = toDoubleLenient(member(answer, "client_balance_restore_amount"));
     const Json& stock = member(answer, "stock_restore_lines");
@@ -93,8 +104,8 @@ OperationalDeletionPreview readOperationalDeletionPreview(const Json& answer) {
         summary.amount = toDoubleLenient(member(deposit, "amount"));
         summary.receiveMethod = optionalText(member(deposit, "receive_payment_method"));
         summary.settlementMethod = optionalText(member(deposit, "settlement_payment_method"));
-        summary.immutableEventCount = toIntLenient(member(deposit, "immutable_event_count"), 0);
-        summary.adminCorrectionCount = toIntLenient(member(deposit, "admin_correction_count"), 0);
+        summary.immutableEventCount = previewCount(deposit, "immutable_event_count");
+        summary.adminCorrectionCount = previewCount(deposit, "admin_correction_count");
         preview.deposit = std::move(summary);
     }
     if (const Json& drawer = member(answer, "drawer"); drawer.is_object()) {

@@ -61,8 +61,9 @@ struct OperationalDeletionPreview {
 inline constexpr const char* kOperationalDeletionWord = "УДАЛИТЬ";
 
 // Raises FormatError "Сервер вернул повреждённое подтверждение удаления"
-// without a token or record id, with a revision below 1 or another kind
-// than rental or repair; every other field reads leniently.
+// without a token or record id, with a revision below 1, another kind than
+// rental or repair, or a count that is there but below zero or no number;
+// every other field reads leniently.
 OperationalDeletionPreview readOperationalDeletionPreview(const Json& answer);
 
 Json operationalDeletionPreviewBody(const std::string& kind, const std::string& recordId,

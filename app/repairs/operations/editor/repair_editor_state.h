@@ -12,6 +12,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
+#include "repairs/operations/vocabulary/repair_id_lists.h"
 
 #include <cstdint>
 #include <map>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace nurv {
-
-using RepairQuantities = std::map<std::int64_t, std::int64_t>;
 
 struct RepairEditorState {
     std::optional<ClientRecord> selectedClient;
@@ -73,9 +72,6 @@ struct RepairEditorModel {
     bool administrator = false;
 };
 
-// Every comma-separated piece that parses to an integer above 0 counts once
-// for that id: "3,3, 5,x,-1" gives 3 -> 2 and 5 -> 1.
-RepairQuantities countIdList(const std::string& text);
 // Lower case, Cyrillic "х" as Latin "x", runs of white space as one blank, trimmed.
 std::string normalizeMatchText(const std::string& text);
 const std::vector<PartStockRecord>& editorPartsCatalog(const RepairEditorModel& model);

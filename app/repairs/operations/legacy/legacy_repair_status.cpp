@@ -6,6 +6,7 @@
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
 #include "repairs/operations/vocabulary/payment_words.h"
+#include "repairs/operations/vocabulary/repair_id_lists.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "sync/legacy/queued_table_operations.h"
 
@@ -91,7 +92,7 @@ void legacyIssueRepair(MainDatabase& database, const Clock& clock, const std::st
     if (employeeId) fields["employee_id"] = *employeeId;
     if (!adminName.empty()) fields["admin_name"] = adminName;
 
-    const std::map<std::int64_t, std::int64_t> quantities = countLegacyIdList(repair.parts_ids);
+    const std::map<std::int64_t, std::int64_t> quantities = countIdList(repair.parts_ids);
     const std::shared_ptr<SqliteDatabase> db = database.open();
     requireLegacyPartStock(*db, quantities);
     // The queued issue, the row, the stock and its patches commit together,

@@ -1,18 +1,19 @@
 #include "repairs/operations/legacy/save_legacy_repair.h"
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
+#include "cache/records/part_stock_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/russian_phone.h"
+#include "core/text/typed_decimal.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
+#include "repairs/operations/vocabulary/repair_id_lists.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "sync/legacy/queued_table_operations.h"
-
-#include <charconv>
 
 namespace nurv {
 
@@ -131,11 +132,14 @@ std::vector<std::pair<std::int64_t, std::int64_t>> adjustLegacyPartStock(
         const std::optional<Json> row = tx.queryOne("SELECT quantity FROM parts_cache WHERE id = ?", {id});
         if (!row) continue;
         const std::int64_t stored = toIntLenient(row->value("quantity", Json()), 0);
-        const std::int64_t quantity = stored + before - after;
-        if (quantity < 0) {
+        // The stored stock is the server's: it is moved only within the bound.
+        const double stockAfter = static_cast<double>(stored) + static_cast<double>(before - after);
+        if (stockAfter < 0) {
             throw StateError("Недостаточно запчасти #" + std::to_string(id) + ": доступно " + std::to_string(stored) +
                              ", требуется " + std::to_string(after - before) + ".");
         }
+        if (!isStockQuantityInBound(stockAfter)) throw StateError(kStockTooLargeText);
+        const std::int64_t quantity = stored + before - after;
         tx.execute("UPDATE parts_cache SET quantity = ?, local_state = 'pending_patch', cached_at = ? WHERE id = ?",
                    {quantity, now, id});
         moved.emplace_back(id, quantity);
@@ -181,8 +185,8 @@ std::string editLegacyRepair(MainDatabase& database, const Clock& clock, const L
     cachePatch["local_state"] = repair.id > 0 ? "pending_patch" : "pending_create";
     cachePatch["cached_at"] = now;
 
-    const std::map<std::int64_t, std::int64_t> oldCounts = countLegacyIdList(repair.parts_ids);
-    const std::map<std::int64_t, std::int64_t> newCounts = countLegacyIdList(texts.partsIds);
+    const std::map<std::int64_t, std::int64_t> oldCounts = countIdList(repair.parts_ids);
+    const std::map<std::int64_t, std::int64_t> newCounts = countIdList(texts.partsIds);
     const bool stockMoves = !isOpenRepairStatus(status);
     const std::shared_ptr<SqliteDatabase> db = database.open();
     if (stockMoves) {
@@ -210,22 +214,6 @@ std::string editLegacyRepair(MainDatabase& database, const Clock& clock, const L
 }
 
 }  // namespace
-
-std::map<std::int64_t, std::int64_t> countLegacyIdList(const std::string& ids) {
-    std::map<std::int64_t, std::int64_t> counts;
-    std::size_t start = 0;
-    while (start <= ids.size()) {
-        const std::size_t end = std::min(ids.find(',', start), ids.size());
-        const std::string piece = trimText(std::string_view(ids).substr(start, end - start));
-        std::int64_t id = 0;
-        const auto result = std::from_chars(piece.data(), piece.data() + piece.size(), id);
-        if (!piece.empty() && result.ec == std::errc() && result.ptr == piece.data() + piece.size() && id > 0) {
-            ++counts[id];
-        }
-        start = end + 1;
-    }
-    return counts;
-}
 
 void requireLegacyPartStock(SqliteDatabase& db, const std::map<std::int64_t, std::int64_t>& additional) {
     for (const auto& [id, count] : additional) {

@@ -47,7 +47,5 @@ std::string saveLegacyRepair(MainDatabase& database, const Clock& clock, const L
 // StateError "Недостаточно запчасти "<name>": доступно <n>, требуется <m>."
 // for the first part whose stock is below its additional count.
 void requireLegacyPartStock(SqliteDatabase& db, const std::map<std::int64_t, std::int64_t>& additional);
-// Counts of the positive integer ids of a comma-separated list.
-std::map<std::int64_t, std::int64_t> countLegacyIdList(const std::string& ids);
 
 }  // namespace nurv

@@ -6,9 +6,13 @@
 #include "cash/shifts/corrections/shop_sale_correction.h"
 #include "cash/shifts/corrections/shop_sales_journal.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/text/typed_decimal.h"
 #include "core/words/cash_category_words.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "intents/cash_intents_fixture.h"
 #include "support/sqlite3_cli.h"
@@ -417,6 +421,36 @@ TEST(ShopSalesJournalReadersTest, LinesAndEntriesAreReadLeniently) {
     EXPECT_TRUE(isShopBikeSaleKey(cashRecordWordKey("Магазин: новый велосипед", "")));
     EXPECT_TRUE(isShopBikeSaleKey(cashRecordWordKey("Продажа", "старый велосипед Stels")));
     EXPECT_FALSE(isShopBikeSaleKey(cashRecordWordKey("Прокат", "велосипед")));
+}
+
+// A sold quantity is the server's: past the stock bound the line is left
+// out, so that no correction returns or takes that many to or from a stock.
+TEST(ShopSalesJournalReadersTest, ALineWhoseQuantityPassesTheStockBoundIsLeftOut) {
+    struct Case {
+        const char* name;
+        Json quantity;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"one", 1, true},
+        {"at the bound", kMaxStockQuantity, true},
+        {"at the bound as text", std::to_string(kMaxStockQuantity), true},
+        {"past the bound", kMaxStockQuantity + 1, false},
+        {"past the bound as text", std::to_string(kMaxStockQuantity + 1), false},
+        {"a real past the bound", 1e12, false},
+        {"the largest int64", std::numeric_limits<std::int64_t>::max(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ShopSaleLine> lines =
+            parseShopSaleLines(Json::array({{{"part_id", "p-1"}, {"quantity", c.quantity}, {"name", "Седло"}},
+                                            {{"part_id", "p-2"}, {"quantity", 2}, {"name", "Звонок"}}}));
+        ASSERT_EQ(lines.size(), c.kept ? 2u : 1u);
+        EXPECT_EQ(lines.back().partId, "p-2");
+        if (c.kept) {
+            EXPECT_EQ(lines.front().quantity, toIntLenient(c.quantity));
+        }
+    }
 }
 
 }  // namespace

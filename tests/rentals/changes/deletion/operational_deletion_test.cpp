@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,59 @@ TEST(OperationalDeletionPreviewTest, FieldsReadLeniently) {
     ASSERT_TRUE(preview.drawer.has_value());
     EXPECT_EQ(preview.drawer->affectedShiftIds.size(), 1U);
     EXPECT_TRUE(preview.stockRestoreLines.empty());
+}
+
+// The counts the dialog shows are the server's: one that is there but below
+// zero or not a number damages the preview rather than showing a wrong
+// figure; one left out or blank is none.
+TEST(OperationalDeletionPreviewTest, ACountBelowZeroOrUnreadableRefusesThePreview) {
+    using Count = std::int64_t (*)(const OperationalDeletionPreview&);
+    struct Case {
+        const char* key;
+        bool inDeposit;
+        Count count;
+    };
+    const Case counts[] = {
+        {"cash_operations_count", false, [](const OperationalDeletionPreview& p) { return p.cashOperationsCount; }},
+        {"payment_rows_count", false, [](const OperationalDeletionPreview& p) { return p.paymentRowsCount; }},
+        {"financial_reversals_count", false,
+         [](const OperationalDeletionPreview& p) { return p.financialReversalsCount; }},
+        {"payroll_accrual_reversals_count", false,
+         [](const OperationalDeletionPreview& p) { return p.payrollAccrualReversalsCount; }},
+        {"immutable_event_count", true,
+         [](const OperationalDeletionPreview& p) { return p.deposit->immutableEventCount; }},
+        {"admin_correction_count", true,
+         [](const OperationalDeletionPreview& p) { return p.deposit->adminCorrectionCount; }},
+    };
+    struct Value {
+        Json value;
+        std::optional<std::int64_t> read;
+    };
+    const Value values[] = {
+        {2, 2},
+        {"4", 4},
+        {0, 0},
+        {Json(), 0},
+        {" ", 0},
+        {-1, std::nullopt},
+        {"-3", std::nullopt},
+        {"много", std::nullopt},
+    };
+    for (const Case& c : counts) {
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::string(c.key) + " " + v.value.dump());
+            Json answer = validAnswer();
+            answer["deposit"] = Json::object({{"status", "held"}});
+            (c.inDeposit ? answer["deposit"] : answer)[c.key] = v.value;
+            if (!v.read) {
+                EXPECT_THROW(static_cast<void>(readOperationalDeletionPreview(answer)), FormatError);
+                continue;
+            }
+            const OperationalDeletionPreview preview = readOperationalDeletionPreview(answer);
+            ASSERT_TRUE(preview.deposit.has_value());
+            EXPECT_EQ(c.count(preview), *v.read);
+        }
+    }
 }
 
 TEST(OperationalDeletionPreviewTest, TheExecuteBodyKeepsItsKeysInOrder) {
