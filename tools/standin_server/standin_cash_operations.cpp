@@ -1,10 +1,12 @@
 // Cash at the stand-in: shifts opened, joined, left and closed against the
 // point's drawer, drawer adjustments and the corrections of cash rows,
-// payroll advances, salary payouts and shop sales.
+// payroll advances (their correction: standin_advance_correction.h), salary
+// payouts and shop sales.
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
+#include "standin_advance_correction.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 #include "standin_payroll.h"
@@ -257,8 +259,8 @@ Json cashOperationCorrection(OperationRun& run) {
     return Json{{"cash_operation_id", row.id}, {"revision", written.revision}};
 }
 
-// The corrections of payroll, payouts and shop sales keep their own ledgers
-// on the server; the stand-in records the operation and its cash lines.
+// A payout's correction keeps its own ledger on the server; the stand-in
+// records the operation and its cash lines.
 Json recordedCashCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "payroll_advance_correction_admin_required",
                 "Исправление доступно только администратору.");
@@ -564,7 +566,7 @@ const std::vector<OperationKindEntry>& cashOperationKinds() {
         {"cash_operation_correction", cashOperationCorrection},
         {"payroll_advance", payrollAdvance},
         {"salary_payout", salaryPayout},
-        {"payroll_advance_correction", recordedCashCorrection},
+        {"payroll_advance_correction", payrollAdvanceCorrection},
         {"salary_payout_payment_correction", recordedCashCorrection},
         {"shop_sale", shopSale},
         {"shop_sale_correction", shopSaleCorrection},

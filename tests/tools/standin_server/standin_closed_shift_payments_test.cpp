@@ -10,6 +10,7 @@
 #include "standin_state.h"
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
+#include "cash/shifts/corrections/payroll_advance_correction.h"
 #include "core/json/canonical_json.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -46,6 +47,8 @@ const char* const kClosedShiftDeposit = "ca5ca5ca-0000-4000-8000-0000000000d1";
 const char* const kRepair = "d5d5d5d5-0000-4000-8000-000000000005";
 const char* const kRepairLine = "3a3a3a3a-0000-4000-8000-00000000000a";
 const char* const kService = "1a1a1a1a-0000-4000-8000-00000000000a";
+const char* const kAdvance = "ad000000-0000-4000-8000-000000000001";
+const char* const kAdvanceRecipient = "e0000000-0000-4000-8000-000000000007";
 
 class StandinClosedShiftPaymentsTest : public testing::RentalSeedTest {
 public:
@@ -154,6 +157,87 @@ public:
                      {"qty", 1},
                      {"price", paid}});
         seedShiftsAndPayment("repair_issue_payment", kRepair, paid, "cash");
+    }
+
+    // An advance of `amount` paid out in cash in the closed shift: the
+    // advance and its expense row, both confirmed (revision 1).
+    void seedAdvance(double amount) {
+        seedShiftsAndPayment("payroll_advance", kAdvance, amount, "cash");
+        openTheOpenShift();
+        seedRow("payroll_advances", kAdvance,
+                Json{{"id", kAdvance},
+                     {"point_id", kSeedPoint},
+                     {"recipient_employee_id", kAdvanceRecipient},
+                     {"financial_transaction_id", "f0000000-0000-4000-8000-000000000001"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"occurred_at", "2026-01-01T10:00:00Z"},
+                     {"employee_name", "Пётр Сидоров"},
+                     {"revision", 1}});
+        seedRow("cash_operations", kClosedShiftPayment,
+                Json{{"id", kClosedShiftPayment},
+                     {"type", "expense"},
+                     {"category", "Аванс"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"point_id", kSeedPoint},
+                     {"shift_id", kClosedShift},
+                     {"employee_id", kAdvanceRecipient},
+                     {"employee_name", "Пётр Сидоров"},
+                     {"entity_type", "payroll_advance"},
+                     {"entity_id", kAdvance},
+                     {"revision", 1}});
+    }
+    // The desk's correction of that advance to `amount` paid by `method`,
+    // with the stand-in's drawer as the desk fetched it.
+    void correctAdvance(double amount, const char* method) {
+        const standin::CashDrawerReading reading = standin::readCashDrawer(*standin, kSeedPoint);
+        CashDrawerSnapshot drawer;
+        drawer.point_id = kSeedPoint;
+        drawer.initialized = true;
+        drawer.opening_amount = reading.openingAmount;
+        drawer.current_amount = reading.currentAmount;
+        drawer.drawer_version = reading.version;
+        drawer.drawer_hash = reading.hash;
+        drawer.observed_at = at();
+        PayrollAdvanceCorrectionInput in;
+        in.login = &admin;
+        in.employee = employee;
+        in.cashEdit = true;
+        in.payrollEdit = true;
+        in.drawer = drawer;
+        in.amount = amount;
+        in.row.category = "Аванс";
+        in.row.local_expense_id = kClosedShiftPayment;
+        in.row.entity_type = "payroll_advance";
+        in.row.entity_id = kAdvance;
+        in.operationId = kClosedShiftCorrection;
+        in.paymentMethod = method;
+        in.reason = "Неверно указана сумма";
+        stagePayrollAdvanceCorrection(*store, in);
+    }
+    // The advance's amount and method at the stand-in, and, once the desk
+    // has pulled the stand-in's rows, the desk reads them as one advance
+    // again (the next correction's source: amounts, methods, revisions).
+    void expectAdvance(double amount, const char* method) {
+        const Json server = standin->liveTables({"payroll_advances"}).at("payroll_advances").at(0);
+        EXPECT_EQ(moneyToKopecks(toDoubleLenient(server.value("amount", Json()))), moneyToKopecks(amount));
+        EXPECT_EQ(server.value("payment_method", ""), method);
+        const Json pulled = standin->liveTables({"payroll_advances", "cash_operations"});
+        for (const auto& [type, rows] : pulled.items()) {
+            for (const Json& row : rows)
+                seedRow(type, row.value("id", ""), row, row.value("revision", std::int64_t{1}));
+        }
+        const PayrollAdvanceCorrectionSource source =
+            loadPayrollAdvanceCorrectionSource(*store, &admin, true, true, [] {
+                CashOperationRecord row;
+                row.local_expense_id = kClosedShiftPayment;
+                row.entity_type = "payroll_advance";
+                row.entity_id = kAdvance;
+                return row;
+            }());
+        EXPECT_EQ(moneyToKopecks(source.amount), moneyToKopecks(amount));
+        EXPECT_EQ(source.paymentMethod, method);
     }
 
     // The stand-in over the desk's rows as they are before the operation,
@@ -298,6 +382,8 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         std::function<void(StandinClosedShiftPaymentsTest&)> seed;
         std::function<void(StandinClosedShiftPaymentsTest&)> write;
         std::int64_t drawerMove;  // kopecks, the open shift's cash
+        // What else the writer's record holds after it, on both sides.
+        std::function<void(StandinClosedShiftPaymentsTest&)> after = nullptr;
     };
     const std::vector<Case> cases = {
         {"rental correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRental(800); },
@@ -390,6 +476,12 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          correctDeposit(
              [](auto& t) { return RentalDepositState{"returned", 2000, "cash", "cash", kDepositTaken, t.at()}; }),
          -200000},
+        {"payroll advance correction, the 800 cash advance of the closed shift lowered to 500",
+         [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(500, "cash"); }, 30000,
+         [](auto& t) { t.expectAdvance(500, "cash"); }},
+        {"payroll advance correction, the 800 cash advance of the closed shift moved to the card",
+         [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(800, "card"); }, 80000,
+         [](auto& t) { t.expectAdvance(800, "card"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,6 +504,7 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         EXPECT_EQ(deskDrawerMove(), c.drawerMove);
         EXPECT_EQ(moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount) - standinBefore,
                   c.drawerMove);
+        if (c.after) c.after(*this);
     }
 }
 
