@@ -376,6 +376,36 @@ std::function<void(StandinClosedShiftPaymentsTest&)> correctDeposit(
     };
 }
 
+// An allocation names no shift: its rows are the point's.
+void allocateToTheCard(StandinClosedShiftPaymentsTest& t) {
+    RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"card", 800}}, nullptr);
+    in.paymentAllocationOnly = true;
+    in.shift.reset();
+    testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
+}
+void seedRentalInAnOpenShift(StandinClosedShiftPaymentsTest& t) {
+    t.seedRental(800);
+    t.openTheOpenShift();
+}
+// The super administrator's club card correction, from the open shift or
+// from none.
+std::function<void(StandinClosedShiftPaymentsTest&)> clubCardWith(bool ownShift) {
+    return [ownShift](StandinClosedShiftPaymentsTest& t) {
+        RentalAmountCorrectionInputs in;
+        in.login = &t.admin;
+        in.adjustmentPaymentMethod = "cash";
+        in.clubCardApplied = true;
+        in.expectedRevision = 1;
+        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 720, 3, std::nullopt, std::nullopt}};
+        in.employee = t.employee;
+        in.point = t.point;
+        if (ownShift) in.shift = t.openShift();
+        in.reason = "Клубная карта клиента";
+        in.rentalId = kSeedRental;
+        testing::runTask(buildRentalAmountCorrectionOperation(t.operations(), in));
+    };
+}
+
 TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBooksTheDifferenceInTheOpenShift) {
     struct Case {
         const char* name;
@@ -393,29 +423,13 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          },
          -10000},
         {"rental correction, the 800 moved from cash to the card", [](auto& t) { t.seedRental(800); },
-         [](auto& t) {
-             RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"card", 800}}, nullptr);
-             in.paymentAllocationOnly = true;  // an allocation names no shift: its rows are the point's
-             in.shift.reset();
-             testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
-         },
-         -80000},
-        {"rental amount correction, club card, 80 back in cash", [](auto& t) { t.seedRental(800); },
-         [](auto& t) {
-             RentalAmountCorrectionInputs in;
-             in.login = &t.admin;
-             in.adjustmentPaymentMethod = "cash";
-             in.clubCardApplied = true;
-             in.expectedRevision = 1;
-             in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 720, 3, std::nullopt, std::nullopt}};
-             in.employee = t.employee;
-             in.point = t.point;
-             in.shift = t.openShift();
-             in.reason = "Клубная карта клиента";
-             in.rentalId = kSeedRental;
-             testing::runTask(buildRentalAmountCorrectionOperation(t.operations(), in));
-         },
+         allocateToTheCard, -80000},
+        {"rental correction, the 800 moved to the card with the point's shift open", seedRentalInAnOpenShift,
+         allocateToTheCard, -80000},
+        {"rental amount correction, club card, 80 back in cash", [](auto& t) { t.seedRental(800); }, clubCardWith(true),
          -8000},
+        {"rental amount correction, club card, 80 back in cash by one of no shift with the point's shift open",
+         seedRentalInAnOpenShift, clubCardWith(false), -8000},
         {"repair correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRepair(800); },
          [](auto& t) {
              buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 700, 700, {{"cash", 700}}, "cash"));
