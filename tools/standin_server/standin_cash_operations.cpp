@@ -294,9 +294,13 @@ Json payrollAdvance(OperationRun& run) {
         throw StandinRefusal("cash_drawer_insufficient", "В кассе точки недостаточно наличных для аванса.");
     }
     const std::string rowId = derivedCashRowId(run, "payroll_advance:cash_operation");
-    mergeEntity(run, "payroll_advances", run.operationId,
-                operationFields(run.payload, {"recipient_employee_id", "actor_employee_id", "point_id", "occurred_at",
-                                              "amount", "payment_method", "comment", "limit_override_reason"}));
+    // The ledger's transaction id, which a later correction of the advance
+    // names.
+    Json advance =
+        operationFields(run.payload, {"recipient_employee_id", "actor_employee_id", "point_id", "occurred_at", "amount",
+                                      "payment_method", "comment", "limit_override_reason"});
+    advance["financial_transaction_id"] = derivedCashRowId(run, "payroll_advance:financial_transaction");
+    mergeEntity(run, "payroll_advances", run.operationId, advance);
     const std::string comment = operationText(run.payload, "comment");
     Json line{{"id", rowId},
               {"type", "expense"},
