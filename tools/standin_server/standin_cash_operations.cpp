@@ -226,10 +226,17 @@ Json cashOperationCorrection(OperationRun& run) {
     const std::string reason = operationText(run.payload, "audit_reason");
     const double current = operationAmount(inForce, "amount");
     const double amount = cancel ? 0.0 : operationAmount(run.payload, "amount");
-    // A copy of a row as a correction's row.
+    // A copy of a row as a correction's row; a row of a shift no longer
+    // open stays as its till counted it, so the correction's rows go to the
+    // point's open shift, as the desk books them.
+    const std::optional<StoredEntity> openShift = openShiftOf(run.state, operationText(row.payload, "point_id"));
     const auto correctionRow = [&](Json source, const std::string& id, const std::string& type, double value,
                                    const std::string& comment, const std::string& kind) {
         for (const char* key : {"corrections", "status", "operation_id", "created_at"}) source.erase(key);
+        const std::string shiftId = operationText(source, "shift_id");
+        const std::optional<StoredEntity> shift = liveEntity(run.state, "cash_shifts", shiftId);
+        if (!shiftId.empty() && !(shift && toLowerText(operationText(shift->payload, "status")) == "open"))
+            source["shift_id"] = openShift ? Json(openShift->id) : Json(nullptr);
         source["id"] = id;
         source["type"] = type;
         source["amount"] = std::round(value * 100.0) / 100.0;

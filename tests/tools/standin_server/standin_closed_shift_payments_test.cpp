@@ -10,6 +10,7 @@
 #include "standin_state.h"
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
+#include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/corrections/payroll_advance_correction.h"
 #include "core/json/canonical_json.h"
 #include "core/json/lenient_values.h"
@@ -159,6 +160,19 @@ public:
         seedShiftsAndPayment("repair_issue_payment", kRepair, paid, "cash");
     }
 
+    // A stand-alone cash expense of the closed shift.
+    void seedClosedShiftExpense(double amount) {
+        seedShiftsAndPayment("", "", amount, "cash");
+        openTheOpenShift();
+        seedRow("cash_operations", kClosedShiftPayment,
+                Json{{"id", kClosedShiftPayment},
+                     {"type", "expense"},
+                     {"category", "Хозяйственные расходы"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"point_id", kSeedPoint},
+                     {"shift_id", kClosedShift}});
+    }
     // An advance of `amount` paid out in cash in the closed shift: the
     // advance and its expense row, both confirmed (revision 1).
     void seedAdvance(double amount) {
@@ -490,6 +504,20 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          correctDeposit(
              [](auto& t) { return RentalDepositState{"returned", 2000, "cash", "cash", kDepositTaken, t.at()}; }),
          -200000},
+        {"cash operation correction, the closed shift's 350 expense made 400",
+         [](auto& t) { t.seedClosedShiftExpense(350); },
+         [](auto& t) {
+             CashOperationCorrectionInput in;
+             in.login = &t.admin;
+             in.auditPointId = kSeedPoint;
+             in.reason = "Ошибочно указана сумма";
+             in.correctionId = kClosedShiftCorrection;
+             in.amount = 400;
+             in.paymentMethod = "cash";
+             in.state = loadCashOperationCorrectionState(*t.operations(), &t.admin, kClosedShiftPayment);
+             recordCashOperationCorrection(*t.operations(), in);
+         },
+         -5000},
         {"payroll advance correction, the 800 cash advance of the closed shift lowered to 500",
          [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(500, "cash"); }, 30000,
          [](auto& t) { t.expectAdvance(500, "cash"); }},
