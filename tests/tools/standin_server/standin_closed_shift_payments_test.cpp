@@ -550,5 +550,48 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
     }
 }
 
+// An advance the stand-in records carries what the desk's correction reads
+// (its ledger transaction among it): pulled to the desk, it opens for a
+// correction.
+TEST_F(StandinClosedShiftPaymentsTest, AnAdvanceTheStandinRecordsOpensForACorrection) {
+    seedShiftsAndPayment("", "", 0, "cash");
+    openTheOpenShift();
+    seedRow("employees", kAdvanceRecipient, Json{{"id", kAdvanceRecipient}, {"name", "Пётр Сидоров"}});
+    startStandin();
+    const Json payload{{"id", kAdvance},
+                       {"kind", "payroll_advance"},
+                       {"point_id", kSeedPoint},
+                       {"recipient_employee_id", kAdvanceRecipient},
+                       {"occurred_at", "2026-01-02T09:00:00Z"},
+                       {"amount", 500},
+                       {"payment_method", "cash"}};
+    const Json command{{"event_id", "e-advance"},
+                       {"operation_id", kAdvance},
+                       {"kind", "payroll_advance"},
+                       {"operation", "create"},
+                       {"payload", payload},
+                       {"payload_hash", canonicalJsonSha256(payload)},
+                       {"revision", 1}};
+    const Json answer =
+        standin::applySubmittedCommands(*standin, {{"commands", Json::array({command})}},
+                                        standin::OperationActor{"u-super", "super_admin", kSeedEmployee}, at());
+    ASSERT_EQ(answer.at("results").at(0).value("outcome", ""), "applied") << answer.dump();
+    const Json pulled = standin->liveTables({"payroll_advances", "cash_operations"});
+    std::string cashRowId;
+    for (const auto& [type, rows] : pulled.items()) {
+        for (const Json& row : rows) {
+            seedRow(type, row.value("id", ""), row, row.value("revision", std::int64_t{1}));
+            if (row.value("entity_id", "") == kAdvance) cashRowId = row.value("id", "");
+        }
+    }
+    CashOperationRecord row;
+    row.local_expense_id = cashRowId;
+    row.entity_type = "payroll_advance";
+    row.entity_id = kAdvance;
+    const PayrollAdvanceCorrectionSource source = loadPayrollAdvanceCorrectionSource(*store, &admin, true, true, row);
+    EXPECT_EQ(moneyToKopecks(source.amount), 50000);
+    EXPECT_EQ(source.paymentMethod, "cash");
+}
+
 }  // namespace
 }  // namespace nurv
