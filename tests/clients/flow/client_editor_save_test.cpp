@@ -73,7 +73,8 @@ TEST_F(ClientEditorSaveTest, AClientSavedUnchangedKeepsItsStoredTexts) {
         TearDown();
         SetUp();
         seedRow("clients", kEditedClient, c.payload, 3);
-        const ClientRecord client = projectClientRecord(*store->entityCache().findCachedEntityById("clients", kEditedClient));
+        const ClientRecord client =
+            projectClientRecord(*store->entityCache().findCachedEntityById("clients", kEditedClient));
         const std::string before = storedTexts();
         shell->selected = client;
         shell->loaded = {client};
@@ -86,10 +87,12 @@ TEST_F(ClientEditorSaveTest, AClientSavedUnchangedKeepsItsStoredTexts) {
 
 // A text the person changed is saved trimmed, as before.
 TEST_F(ClientEditorSaveTest, AChangedTextIsSavedTrimmed) {
-    seedRow("clients", kEditedClient,
-            {{"id", kEditedClient}, {"full_name", "Петров Пётр"}, {"phone", "+79161234567"}, {"comment", "ул. Лесная, 5 "}},
-            3);
-    const ClientRecord client = projectClientRecord(*store->entityCache().findCachedEntityById("clients", kEditedClient));
+    seedRow(
+        "clients", kEditedClient,
+        {{"id", kEditedClient}, {"full_name", "Петров Пётр"}, {"phone", "+79161234567"}, {"comment", "ул. Лесная, 5 "}},
+        3);
+    const ClientRecord client =
+        projectClientRecord(*store->entityCache().findCachedEntityById("clients", kEditedClient));
     shell->selected = client;
     shell->inputs = clientEditorInputsOf(client);
     shell->inputs.address = " ул. Полевая, 7 ";

@@ -230,6 +230,19 @@ public:
         in.reason = "Неверно указана сумма";
         stagePayrollAdvanceCorrection(*store, in);
     }
+    // The stand-in's advances and cash rows into the desk's cache, as a pull
+    // stores them; the id of the advance's own cash row.
+    std::string pullAdvanceRows() {
+        std::string ownRow;
+        const Json pulled = standin->liveTables({"payroll_advances", "cash_operations"});
+        for (const auto& [type, rows] : pulled.items()) {
+            for (const Json& row : rows) {
+                seedRow(type, row.value("id", ""), row, row.value("revision", std::int64_t{1}));
+                if (row.value("entity_type", "") == "payroll_advance") ownRow = row.value("id", "");
+            }
+        }
+        return ownRow;
+    }
     // The advance's amount and method at the stand-in, and, once the desk
     // has pulled the stand-in's rows, the desk reads them as one advance
     // again (the next correction's source: amounts, methods, revisions).
@@ -237,11 +250,7 @@ public:
         const Json server = standin->liveTables({"payroll_advances"}).at("payroll_advances").at(0);
         EXPECT_EQ(moneyToKopecks(toDoubleLenient(server.value("amount", Json()))), moneyToKopecks(amount));
         EXPECT_EQ(server.value("payment_method", ""), method);
-        const Json pulled = standin->liveTables({"payroll_advances", "cash_operations"});
-        for (const auto& [type, rows] : pulled.items()) {
-            for (const Json& row : rows)
-                seedRow(type, row.value("id", ""), row, row.value("revision", std::int64_t{1}));
-        }
+        pullAdvanceRows();
         const PayrollAdvanceCorrectionSource source =
             loadPayrollAdvanceCorrectionSource(*store, &admin, true, true, [] {
                 CashOperationRecord row;
@@ -270,8 +279,12 @@ public:
     }
 
     std::string carryOutQueued() {
-        const Json payload =
-            tryParseJson(db().queryValue("SELECT payload_json FROM next_outbox_events").get<std::string>()).value();
+        return carryOut(
+            tryParseJson(db().queryValue("SELECT payload_json FROM next_outbox_events").get<std::string>()).value());
+    }
+    // The stand-in carries out the operation `payload` sent by the super
+    // administrator; its outcome and answer.
+    std::string carryOut(const Json& payload) {
         const Json command{{"event_id", "e-1"},
                            {"operation_id", payload.at("id")},
                            {"kind", payload.at("kind")},
@@ -565,25 +578,9 @@ TEST_F(StandinClosedShiftPaymentsTest, AnAdvanceTheStandinRecordsOpensForACorrec
                        {"occurred_at", "2026-01-02T09:00:00Z"},
                        {"amount", 500},
                        {"payment_method", "cash"}};
-    const Json command{{"event_id", "e-advance"},
-                       {"operation_id", kAdvance},
-                       {"kind", "payroll_advance"},
-                       {"operation", "create"},
-                       {"payload", payload},
-                       {"payload_hash", canonicalJsonSha256(payload)},
-                       {"revision", 1}};
-    const Json answer =
-        standin::applySubmittedCommands(*standin, {{"commands", Json::array({command})}},
-                                        standin::OperationActor{"u-super", "super_admin", kSeedEmployee}, at());
-    ASSERT_EQ(answer.at("results").at(0).value("outcome", ""), "applied") << answer.dump();
-    const Json pulled = standin->liveTables({"payroll_advances", "cash_operations"});
-    std::string cashRowId;
-    for (const auto& [type, rows] : pulled.items()) {
-        for (const Json& row : rows) {
-            seedRow(type, row.value("id", ""), row, row.value("revision", std::int64_t{1}));
-            if (row.value("entity_id", "") == kAdvance) cashRowId = row.value("id", "");
-        }
-    }
+    const std::string outcome = carryOut(payload);
+    ASSERT_TRUE(outcome.starts_with("applied")) << outcome;
+    const std::string cashRowId = pullAdvanceRows();
     CashOperationRecord row;
     row.local_expense_id = cashRowId;
     row.entity_type = "payroll_advance";
