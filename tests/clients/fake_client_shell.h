@@ -6,6 +6,7 @@
 
 #include "cache/store/entity_cache_store.h"
 #include "clients/flow/client_card_shell.h"
+#include "clients/flow/client_editor_save.h"
 #include "clients/identity/client_identity_service.h"
 #include "clients/legacy/legacy_client_writer.h"
 #include "core/async/async_completion.h"
@@ -32,10 +33,12 @@ public:
     int started = 0;
 };
 
-class FakeClientShell final : public ClientCardShell {
+// Over the card shell, or over one of the shells built on it.
+template <class Shell>
+class FakeClientShellOf : public Shell {
 public:
-    FakeClientShell(MainDatabase& database, const Clock& clock, ClientIdentityService& identity,
-                    BusinessOperationStore& store)
+    FakeClientShellOf(MainDatabase& database, const Clock& clock, ClientIdentityService& identity,
+                      BusinessOperationStore& store)
         : database_(database),
           clock_(clock),
           identity_(identity),
@@ -202,6 +205,20 @@ private:
     BusinessOperationStore& store_;
     EntityCacheStore& cache_;
     LegacyClientWriter writer_;
+};
+
+using FakeClientShell = FakeClientShellOf<ClientCardShell>;
+
+// The shell of the client card's editor: its inputs, and the answer to
+// "Стереть паспорт клиента?".
+class FakeClientEditorShell final : public FakeClientShellOf<ClientEditorShell> {
+public:
+    using FakeClientShellOf::FakeClientShellOf;
+    ClientEditorInputs& clientEditorInputs() override { return inputs; }
+    QCoro::Task<bool> confirmPassportClearing(ClientRecord) override { co_return clearPassport; }
+
+    ClientEditorInputs inputs;
+    bool clearPassport = false;
 };
 
 }  // namespace nurv::testing

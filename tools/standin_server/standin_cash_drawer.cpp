@@ -25,6 +25,12 @@ bool isCashMethodRow(const Json& row) {
     return method.empty() || method == "cash" || method == "наличные";
 }
 
+bool isClosedShift(const StandinState& state, const std::string& shiftId) {
+    if (shiftId.empty()) return false;
+    const std::optional<StoredEntity> shift = liveEntity(state, "cash_shifts", shiftId);
+    return shift && toLowerText(operationText(shift->payload, "status")) == "closed";
+}
+
 }  // namespace
 
 std::optional<double> drawerCashMovement(const Json& row) {
@@ -59,6 +65,9 @@ CashDrawerReading readCashDrawer(const StandinState& state, const std::string& p
             // goes away.
             reading.version = std::max(reading.version, sequence);
             if (row.value("operation", std::string()) == "delete") continue;
+            // A row of a closed shift was counted by that shift's till: a
+            // later write to it (a correction's revision) moves nothing.
+            if (isClosedShift(state, operationText(payload, "shift_id"))) continue;
             if (const std::optional<double> movement = drawerCashMovement(payload)) amount += *movement;
         }
     }

@@ -1,10 +1,12 @@
 // Cash at the stand-in: shifts opened, joined, left and closed against the
 // point's drawer, drawer adjustments and the corrections of cash rows,
-// payroll advances, salary payouts and shop sales.
+// payroll advances (their correction: standin_advance_correction.h), salary
+// payouts and shop sales.
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
+#include "standin_advance_correction.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 #include "standin_payroll.h"
@@ -224,10 +226,17 @@ Json cashOperationCorrection(OperationRun& run) {
     const std::string reason = operationText(run.payload, "audit_reason");
     const double current = operationAmount(inForce, "amount");
     const double amount = cancel ? 0.0 : operationAmount(run.payload, "amount");
-    // A copy of a row as a correction's row.
+    // A copy of a row as a correction's row; a row of a shift no longer
+    // open stays as its till counted it, so the correction's rows go to the
+    // point's open shift, as the desk books them.
+    const std::optional<StoredEntity> openShift = openShiftOf(run.state, operationText(row.payload, "point_id"));
     const auto correctionRow = [&](Json source, const std::string& id, const std::string& type, double value,
                                    const std::string& comment, const std::string& kind) {
         for (const char* key : {"corrections", "status", "operation_id", "created_at"}) source.erase(key);
+        const std::string shiftId = operationText(source, "shift_id");
+        const std::optional<StoredEntity> shift = liveEntity(run.state, "cash_shifts", shiftId);
+        if (!shiftId.empty() && !(shift && toLowerText(operationText(shift->payload, "status")) == "open"))
+            source["shift_id"] = openShift ? Json(openShift->id) : Json(nullptr);
         source["id"] = id;
         source["type"] = type;
         source["amount"] = std::round(value * 100.0) / 100.0;
@@ -257,8 +266,8 @@ Json cashOperationCorrection(OperationRun& run) {
     return Json{{"cash_operation_id", row.id}, {"revision", written.revision}};
 }
 
-// The corrections of payroll, payouts and shop sales keep their own ledgers
-// on the server; the stand-in records the operation and its cash lines.
+// A payout's correction keeps its own ledger on the server; the stand-in
+// records the operation and its cash lines.
 Json recordedCashCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "payroll_advance_correction_admin_required",
                 "Исправление доступно только администратору.");
@@ -292,9 +301,13 @@ Json payrollAdvance(OperationRun& run) {
         throw StandinRefusal("cash_drawer_insufficient", "В кассе точки недостаточно наличных для аванса.");
     }
     const std::string rowId = derivedCashRowId(run, "payroll_advance:cash_operation");
-    mergeEntity(run, "payroll_advances", run.operationId,
-                operationFields(run.payload, {"recipient_employee_id", "actor_employee_id", "point_id", "occurred_at",
-                                              "amount", "payment_method", "comment", "limit_override_reason"}));
+    // The ledger's transaction id, which a later correction of the advance
+    // names.
+    Json advance =
+        operationFields(run.payload, {"recipient_employee_id", "actor_employee_id", "point_id", "occurred_at", "amount",
+                                      "payment_method", "comment", "limit_override_reason"});
+    advance["financial_transaction_id"] = derivedCashRowId(run, "payroll_advance:financial_transaction");
+    mergeEntity(run, "payroll_advances", run.operationId, advance);
     const std::string comment = operationText(run.payload, "comment");
     Json line{{"id", rowId},
               {"type", "expense"},
@@ -564,7 +577,7 @@ const std::vector<OperationKindEntry>& cashOperationKinds() {
         {"cash_operation_correction", cashOperationCorrection},
         {"payroll_advance", payrollAdvance},
         {"salary_payout", salaryPayout},
-        {"payroll_advance_correction", recordedCashCorrection},
+        {"payroll_advance_correction", payrollAdvanceCorrection},
         {"salary_payout_payment_correction", recordedCashCorrection},
         {"shop_sale", shopSale},
         {"shop_sale_correction", shopSaleCorrection},

@@ -435,7 +435,7 @@ private:
                       {"cash_operations_count", cashRowsOf(record->id).size()},
                       {"cash_income_amount", income},
                       {"payment_rows_count", cashRowsOf(record->id).size()},
-                      {"financial_reversals_count", 0},
+                      {"financial_reversals_count", closedShiftRowsOf(record->id)},
                       {"financial_root_ids", Json::array()},
                       {"payroll_amount", 0},
                       {"payroll_accrual_reversals_count", 0},
@@ -452,7 +452,18 @@ private:
 
     // The record, its children and its cash rows become tombstones; rented
     // bikes are free again.
-    void removeRecord(const std::string& kind, const StoredEntity& record) {
+    // The id of a kept row's reversal, derived from the deletion's operation
+    // id so that the same deletion again writes the same row.
+    static std::string reversalIdOf(const std::string& operationId, const std::string& rowId) {
+        try {
+            return deriveNameBasedUuid(operationId, "operational_deletion:reversal:" + rowId);
+        } catch (const std::exception&) {
+            return generateUuidV4();
+        }
+    }
+
+    void removeRecord(const std::string& kind, const StoredEntity& record, const std::string& reason,
+                      const std::string& operationId) {
         StandinState& state = context_.state;
         const Instant now = context_.clock.now();
         if (kind == "rental") {
@@ -473,10 +484,46 @@ private:
                 }
             }
         }
+        // A row of a closed shift stays as its till counted it: its money
+        // goes back in the point's open shift, as the desk deletes a cash
+        // row of a closed shift.
+        const std::optional<StoredEntity> open = openShiftOf(state, operationText(record.payload, "point_id"));
         for (const StoredEntity& row : cashRowsOf(record.id)) {
-            state.writeEntity("cash_operations", row.id, row.payload, "delete", now);
+            if (!isOfClosedShift(row)) {
+                state.writeEntity("cash_operations", row.id, row.payload, "delete", now);
+                continue;
+            }
+            Json reversal = row.payload;
+            for (const char* key : {"status", "corrections", "operation_id", "rental_id", "repair_id"})
+                reversal.erase(key);
+            const std::string id = reversalIdOf(operationId, row.id);
+            reversal["id"] = id;
+            reversal["type"] = toLowerText(operationText(row.payload, "type")) == "expense" ? "income" : "expense";
+            reversal["shift_id"] = open ? Json(open->id) : Json(nullptr);
+            reversal["entity_type"] = "operational_deletion";
+            reversal["entity_id"] = record.id;
+            reversal["comment"] =
+                "Удаление записи закрытой смены от " + operationText(row.payload, "date") + ": " + reason;
+            reversal["created_at"] = now.toUtc().toIso8601();
+            reversal["occurred_at"] = now.toUtc().toIso8601();
+            reversal["date"] = businessDateOf(reversal);
+            state.writeEntity("cash_operations", id, reversal, "upsert", now);
         }
         state.writeEntity(kind == "rental" ? "rentals" : "repairs", record.id, record.payload, "delete", now);
+    }
+
+    // The record's cash rows a deletion keeps and reverses.
+    std::size_t closedShiftRowsOf(const std::string& recordId) const {
+        std::size_t count = 0;
+        for (const StoredEntity& row : cashRowsOf(recordId))
+            if (isOfClosedShift(row)) ++count;
+        return count;
+    }
+
+    bool isOfClosedShift(const StoredEntity& row) const {
+        const std::optional<StoredEntity> shift =
+            liveEntity(context_.state, "cash_shifts", operationText(row.payload, "shift_id"));
+        return shift && toLowerText(operationText(shift->payload, "status")) == "closed";
     }
 
     ServerResponse deletionExecute(const RouteCall& call) {
@@ -492,7 +539,7 @@ private:
         if (operationText(body, "reason").empty()) {
             return refusal(422, "operational_delete_reason_required", "Укажите причину удаления.");
         }
-        removeRecord(kind, *record);
+        removeRecord(kind, *record, operationText(body, "reason"), operationText(body, "operation_id"));
         recordStandinCallActivity(context_.state, "operational_delete", operationText(body, "operation_id"),
                                   Json{{"point_id", operationText(record->payload, "point_id")},
                                        {"object", kind == "rental" ? "Прокат" : "Ремонт"},

@@ -7,7 +7,7 @@ namespace nurv {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 37> kKindLabels = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 38> kKindLabels = {{
     {"stock_receipt", "приход товара"},
     {"stock_correction", "корректировка остатка"},
     {"stock_writeoff", "списание товара"},
@@ -37,6 +37,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 37> kKindLab
     {"client_debt_payment", "оплата долга клиента"},
     {"payroll_advance", "выдача аванса"},
     {"payroll_advance_correction", "исправление аванса"},
+    {"operational_deletion", "удаление записи"},
     {"rental_admin_correction", "исправление проката"},
     {"rental_club_card_correction", "исправление клубной карты в прокате"},
     {"rental_reopen", "возврат проката в действующие"},

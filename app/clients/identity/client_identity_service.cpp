@@ -66,6 +66,21 @@ void registerClientIdentityPhoneFunction(SqliteDatabase& db) {
 
 std::string clientIdentityNow(BusinessOperationStore& store) { return store.clock().now().toUtc().toIso8601(); }
 
+// The text's words joined by one space, as the card's name parts join.
+std::string clientIdentityWords(const std::string& text) {
+    std::string joined;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            word += c;
+        } else if (!word.empty()) {
+            joined += (joined.empty() ? "" : " ") + word;
+            word.clear();
+        }
+    }
+    return joined;
+}
+
 }  // namespace
 
 std::string identityRequestFullName(const ClientIdentityInput& input) {
@@ -85,15 +100,33 @@ Json buildClientEntityPayload(const std::optional<std::string>& createdAt, const
                               const std::string& registrationPointName) {
     const bool hasEarlier = earlier != nullptr && earlier->is_object();
     Json payload = hasEarlier ? *earlier : Json::object();
+    // A text the card shows as stored and the person left as it was keeps
+    // its stored form (spaces included): a save nobody changed rewrites
+    // nothing.
+    const auto unchanged = [&](const char* key, const std::string& typed) {
+        return hasEarlier && earlier->contains(key) && trimText(clientIdentityMemberText(*earlier, key)) == typed;
+    };
+    const auto put = [&](const char* key, const std::string& typed) {
+        if (!unchanged(key, trimText(typed))) payload[key] = clientIdentityTextOrNull(typed);
+    };
     payload["id"] = clientId;
-    payload["full_name"] = identityRequestFullName(input);
+    const std::string fullName = identityRequestFullName(input);
+    if (!(hasEarlier && clientIdentityWords(clientIdentityMemberText(*earlier, "full_name")) == fullName))
+        payload["full_name"] = fullName;
     const std::string phone = normalizeRussianPhone(input.phone);
     payload["phone"] = phone.empty() ? trimText(input.phone) : phone;
-    payload["document_number"] = clientIdentityTextOrNull(input.documentNumber);
-    payload["document_note"] = nullptr;
+    // The card shows the document number, else the note, as the passport.
+    const std::string passport = trimText(input.documentNumber);
+    const bool passportKept = hasEarlier && (trimText(clientIdentityMemberText(*earlier, "document_number")).empty()
+                                                 ? unchanged("document_note", passport) && !passport.empty()
+                                                 : unchanged("document_number", passport));
+    if (!passportKept) {
+        payload["document_number"] = clientIdentityTextOrNull(input.documentNumber);
+        payload["document_note"] = nullptr;
+    }
     payload["club_card"] = input.clubCard;
-    payload["comment"] = clientIdentityTextOrNull(input.comment);
-    payload["referral_source"] = clientIdentityTextOrNull(input.referralSource);
+    put("comment", input.comment);
+    put("referral_source", input.referralSource);
     if (!registrationPointId.empty()) payload["registration_point_id"] = registrationPointId;
     if (!registrationPointName.empty()) payload["registration_point_name"] = registrationPointName;
     if (!registrationPointId.empty() || !hasEarlier) payload["registration_channel"] = "point";

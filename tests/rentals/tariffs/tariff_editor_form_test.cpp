@@ -272,3 +272,48 @@ TEST(TariffEditorForm, ClubPricesChangeOnlyTheClubFields) {
 
 }  // namespace
 }  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// A stored tariff opened in the editor and saved unchanged comes back as it
+// was: kopecks in every price, odd minutes, the finish time, the flags.
+TEST(TariffEditorForm, ATariffSavedUnchangedKeepsEveryValue) {
+    TariffDefinition odd = preset("hourly");
+    odd.id = "custom_odd";
+    odd.title = "Прогулка 47 минут";
+    odd.base_duration_minutes = 47;
+    odd.regular_price_kopecks = 125050;
+    odd.club_price_kopecks = 99999;
+    odd.extension_duration_minutes = 35;
+    odd.extension_regular_price_kopecks = 33333;
+    odd.extension_club_price_kopecks = 25001;
+    odd.booking_allowed = false;
+    TariffDefinition evening = preset("hourly");
+    evening.id = "custom_evening";
+    evening.title = "До вечера";
+    evening.billing_mode = NurvRentalTariffBillingMode::untilLocalTime;
+    evening.finish_minute_of_day = 21 * 60 + 53;
+    evening.regular_price_kopecks = 70050;
+    evening.club_price_kopecks = 60010;
+    evening.extension_duration_minutes = 0;  // a rental until a time is not extended
+    evening.extension_regular_price_kopecks = 0;
+    evening.extension_club_price_kopecks = 0;
+    TariffDefinition week = preset("daily");
+    week.id = "custom_week";
+    week.base_duration_minutes = 3 * 1440 + 90;
+    week.regular_price_kopecks = 1234567;
+    week.club_price_kopecks = 1234500;
+    for (const TariffDefinition& stored : {odd, evening, week}) {
+        SCOPED_TRACE(stored.title);
+        validateTariffDefinition(stored);
+        const TariffEditorInputs inputs = catalogueInputs(stored, true);
+        TariffEditorDialogState state = tariffFormInitialValues(inputs);
+        const std::optional<TariffEditorResult> result = saveTariffDialog(inputs, state);
+        ASSERT_TRUE(result.has_value()) << state.errorText.value_or("");
+        EXPECT_EQ(tariffDefinitionToJson(result->tariff), tariffDefinitionToJson(stored));
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing

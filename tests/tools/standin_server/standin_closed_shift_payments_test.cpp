@@ -10,6 +10,8 @@
 #include "standin_state.h"
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
+#include "cash/shifts/corrections/cash_operation_correction.h"
+#include "cash/shifts/corrections/payroll_advance_correction.h"
 #include "core/json/canonical_json.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -46,6 +48,8 @@ const char* const kClosedShiftDeposit = "ca5ca5ca-0000-4000-8000-0000000000d1";
 const char* const kRepair = "d5d5d5d5-0000-4000-8000-000000000005";
 const char* const kRepairLine = "3a3a3a3a-0000-4000-8000-00000000000a";
 const char* const kService = "1a1a1a1a-0000-4000-8000-00000000000a";
+const char* const kAdvance = "ad000000-0000-4000-8000-000000000001";
+const char* const kAdvanceRecipient = "e0000000-0000-4000-8000-000000000007";
 
 class StandinClosedShiftPaymentsTest : public testing::RentalSeedTest {
 public:
@@ -156,6 +160,109 @@ public:
         seedShiftsAndPayment("repair_issue_payment", kRepair, paid, "cash");
     }
 
+    // A stand-alone cash expense of the closed shift.
+    void seedClosedShiftExpense(double amount) {
+        seedShiftsAndPayment("", "", amount, "cash");
+        openTheOpenShift();
+        seedRow("cash_operations", kClosedShiftPayment,
+                Json{{"id", kClosedShiftPayment},
+                     {"type", "expense"},
+                     {"category", "Хозяйственные расходы"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"point_id", kSeedPoint},
+                     {"shift_id", kClosedShift}});
+    }
+    // An advance of `amount` paid out in cash in the closed shift: the
+    // advance and its expense row, both confirmed (revision 1).
+    void seedAdvance(double amount) {
+        seedShiftsAndPayment("payroll_advance", kAdvance, amount, "cash");
+        openTheOpenShift();
+        seedRow("payroll_advances", kAdvance,
+                Json{{"id", kAdvance},
+                     {"point_id", kSeedPoint},
+                     {"recipient_employee_id", kAdvanceRecipient},
+                     {"financial_transaction_id", "f0000000-0000-4000-8000-000000000001"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"occurred_at", "2026-01-01T10:00:00Z"},
+                     {"employee_name", "Пётр Сидоров"},
+                     {"revision", 1}});
+        seedRow("cash_operations", kClosedShiftPayment,
+                Json{{"id", kClosedShiftPayment},
+                     {"type", "expense"},
+                     {"category", "Аванс"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"point_id", kSeedPoint},
+                     {"shift_id", kClosedShift},
+                     {"employee_id", kAdvanceRecipient},
+                     {"employee_name", "Пётр Сидоров"},
+                     {"entity_type", "payroll_advance"},
+                     {"entity_id", kAdvance},
+                     {"revision", 1}});
+    }
+    // The desk's correction of that advance to `amount` paid by `method`,
+    // with the stand-in's drawer as the desk fetched it.
+    void correctAdvance(double amount, const char* method) {
+        const standin::CashDrawerReading reading = standin::readCashDrawer(*standin, kSeedPoint);
+        CashDrawerSnapshot drawer;
+        drawer.point_id = kSeedPoint;
+        drawer.initialized = true;
+        drawer.opening_amount = reading.openingAmount;
+        drawer.current_amount = reading.currentAmount;
+        drawer.drawer_version = reading.version;
+        drawer.drawer_hash = reading.hash;
+        drawer.observed_at = at();
+        PayrollAdvanceCorrectionInput in;
+        in.login = &admin;
+        in.employee = employee;
+        in.cashEdit = true;
+        in.payrollEdit = true;
+        in.drawer = drawer;
+        in.amount = amount;
+        in.row.category = "Аванс";
+        in.row.local_expense_id = kClosedShiftPayment;
+        in.row.entity_type = "payroll_advance";
+        in.row.entity_id = kAdvance;
+        in.operationId = kClosedShiftCorrection;
+        in.paymentMethod = method;
+        in.reason = "Неверно указана сумма";
+        stagePayrollAdvanceCorrection(*store, in);
+    }
+    // The stand-in's advances and cash rows into the desk's cache, as a pull
+    // stores them; the id of the advance's own cash row.
+    std::string pullAdvanceRows() {
+        std::string ownRow;
+        const Json pulled = standin->liveTables({"payroll_advances", "cash_operations"});
+        for (const auto& [type, rows] : pulled.items()) {
+            for (const Json& row : rows) {
+                seedRow(type, row.value("id", ""), row, row.value("revision", std::int64_t{1}));
+                if (row.value("entity_type", "") == "payroll_advance") ownRow = row.value("id", "");
+            }
+        }
+        return ownRow;
+    }
+    // The advance's amount and method at the stand-in, and, once the desk
+    // has pulled the stand-in's rows, the desk reads them as one advance
+    // again (the next correction's source: amounts, methods, revisions).
+    void expectAdvance(double amount, const char* method) {
+        const Json server = standin->liveTables({"payroll_advances"}).at("payroll_advances").at(0);
+        EXPECT_EQ(moneyToKopecks(toDoubleLenient(server.value("amount", Json()))), moneyToKopecks(amount));
+        EXPECT_EQ(server.value("payment_method", ""), method);
+        pullAdvanceRows();
+        const PayrollAdvanceCorrectionSource source =
+            loadPayrollAdvanceCorrectionSource(*store, &admin, true, true, [] {
+                CashOperationRecord row;
+                row.local_expense_id = kClosedShiftPayment;
+                row.entity_type = "payroll_advance";
+                row.entity_id = kAdvance;
+                return row;
+            }());
+        EXPECT_EQ(moneyToKopecks(source.amount), moneyToKopecks(amount));
+        EXPECT_EQ(source.paymentMethod, method);
+    }
+
     // The stand-in over the desk's rows as they are before the operation,
     // its drawer counted when the open shift opened.
     void startStandin() {
@@ -172,8 +279,12 @@ public:
     }
 
     std::string carryOutQueued() {
-        const Json payload =
-            tryParseJson(db().queryValue("SELECT payload_json FROM next_outbox_events").get<std::string>()).value();
+        return carryOut(
+            tryParseJson(db().queryValue("SELECT payload_json FROM next_outbox_events").get<std::string>()).value());
+    }
+    // The stand-in carries out the operation `payload` sent by the super
+    // administrator; its outcome and answer.
+    std::string carryOut(const Json& payload) {
         const Json command{{"event_id", "e-1"},
                            {"operation_id", payload.at("id")},
                            {"kind", payload.at("kind")},
@@ -292,12 +403,44 @@ std::function<void(StandinClosedShiftPaymentsTest&)> correctDeposit(
     };
 }
 
+// An allocation names no shift: its rows are the point's.
+void allocateToTheCard(StandinClosedShiftPaymentsTest& t) {
+    RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"card", 800}}, nullptr);
+    in.paymentAllocationOnly = true;
+    in.shift.reset();
+    testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
+}
+void seedRentalInAnOpenShift(StandinClosedShiftPaymentsTest& t) {
+    t.seedRental(800);
+    t.openTheOpenShift();
+}
+// The super administrator's club card correction, from the open shift or
+// from none.
+std::function<void(StandinClosedShiftPaymentsTest&)> clubCardWith(bool ownShift) {
+    return [ownShift](StandinClosedShiftPaymentsTest& t) {
+        RentalAmountCorrectionInputs in;
+        in.login = &t.admin;
+        in.adjustmentPaymentMethod = "cash";
+        in.clubCardApplied = true;
+        in.expectedRevision = 1;
+        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 720, 3, std::nullopt, std::nullopt}};
+        in.employee = t.employee;
+        in.point = t.point;
+        if (ownShift) in.shift = t.openShift();
+        in.reason = "Клубная карта клиента";
+        in.rentalId = kSeedRental;
+        testing::runTask(buildRentalAmountCorrectionOperation(t.operations(), in));
+    };
+}
+
 TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBooksTheDifferenceInTheOpenShift) {
     struct Case {
         const char* name;
         std::function<void(StandinClosedShiftPaymentsTest&)> seed;
         std::function<void(StandinClosedShiftPaymentsTest&)> write;
         std::int64_t drawerMove;  // kopecks, the open shift's cash
+        // What else the writer's record holds after it, on both sides.
+        std::function<void(StandinClosedShiftPaymentsTest&)> after = nullptr;
     };
     const std::vector<Case> cases = {
         {"rental correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRental(800); },
@@ -307,29 +450,13 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          },
          -10000},
         {"rental correction, the 800 moved from cash to the card", [](auto& t) { t.seedRental(800); },
-         [](auto& t) {
-             RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"card", 800}}, nullptr);
-             in.paymentAllocationOnly = true;  // an allocation names no shift: its rows are the point's
-             in.shift.reset();
-             testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
-         },
-         -80000},
-        {"rental amount correction, club card, 80 back in cash", [](auto& t) { t.seedRental(800); },
-         [](auto& t) {
-             RentalAmountCorrectionInputs in;
-             in.login = &t.admin;
-             in.adjustmentPaymentMethod = "cash";
-             in.clubCardApplied = true;
-             in.expectedRevision = 1;
-             in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 720, 3, std::nullopt, std::nullopt}};
-             in.employee = t.employee;
-             in.point = t.point;
-             in.shift = t.openShift();
-             in.reason = "Клубная карта клиента";
-             in.rentalId = kSeedRental;
-             testing::runTask(buildRentalAmountCorrectionOperation(t.operations(), in));
-         },
+         allocateToTheCard, -80000},
+        {"rental correction, the 800 moved to the card with the point's shift open", seedRentalInAnOpenShift,
+         allocateToTheCard, -80000},
+        {"rental amount correction, club card, 80 back in cash", [](auto& t) { t.seedRental(800); }, clubCardWith(true),
          -8000},
+        {"rental amount correction, club card, 80 back in cash by one of no shift with the point's shift open",
+         seedRentalInAnOpenShift, clubCardWith(false), -8000},
         {"repair correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRepair(800); },
          [](auto& t) {
              buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 700, 700, {{"cash", 700}}, "cash"));
@@ -390,6 +517,26 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          correctDeposit(
              [](auto& t) { return RentalDepositState{"returned", 2000, "cash", "cash", kDepositTaken, t.at()}; }),
          -200000},
+        {"cash operation correction, the closed shift's 350 expense made 400",
+         [](auto& t) { t.seedClosedShiftExpense(350); },
+         [](auto& t) {
+             CashOperationCorrectionInput in;
+             in.login = &t.admin;
+             in.auditPointId = kSeedPoint;
+             in.reason = "Ошибочно указана сумма";
+             in.correctionId = kClosedShiftCorrection;
+             in.amount = 400;
+             in.paymentMethod = "cash";
+             in.state = loadCashOperationCorrectionState(*t.operations(), &t.admin, kClosedShiftPayment);
+             recordCashOperationCorrection(*t.operations(), in);
+         },
+         -5000},
+        {"payroll advance correction, the 800 cash advance of the closed shift lowered to 500",
+         [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(500, "cash"); }, 30000,
+         [](auto& t) { t.expectAdvance(500, "cash"); }},
+        {"payroll advance correction, the 800 cash advance of the closed shift moved to the card",
+         [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(800, "card"); }, 80000,
+         [](auto& t) { t.expectAdvance(800, "card"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,7 +559,35 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         EXPECT_EQ(deskDrawerMove(), c.drawerMove);
         EXPECT_EQ(moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount) - standinBefore,
                   c.drawerMove);
+        if (c.after) c.after(*this);
     }
+}
+
+// An advance the stand-in records carries what the desk's correction reads
+// (its ledger transaction among it): pulled to the desk, it opens for a
+// correction.
+TEST_F(StandinClosedShiftPaymentsTest, AnAdvanceTheStandinRecordsOpensForACorrection) {
+    seedShiftsAndPayment("", "", 0, "cash");
+    openTheOpenShift();
+    seedRow("employees", kAdvanceRecipient, Json{{"id", kAdvanceRecipient}, {"name", "Пётр Сидоров"}});
+    startStandin();
+    const Json payload{{"id", kAdvance},
+                       {"kind", "payroll_advance"},
+                       {"point_id", kSeedPoint},
+                       {"recipient_employee_id", kAdvanceRecipient},
+                       {"occurred_at", "2026-01-02T09:00:00Z"},
+                       {"amount", 500},
+                       {"payment_method", "cash"}};
+    const std::string outcome = carryOut(payload);
+    ASSERT_TRUE(outcome.starts_with("applied")) << outcome;
+    const std::string cashRowId = pullAdvanceRows();
+    CashOperationRecord row;
+    row.local_expense_id = cashRowId;
+    row.entity_type = "payroll_advance";
+    row.entity_id = kAdvance;
+    const PayrollAdvanceCorrectionSource source = loadPayrollAdvanceCorrectionSource(*store, &admin, true, true, row);
+    EXPECT_EQ(moneyToKopecks(source.amount), 50000);
+    EXPECT_EQ(source.paymentMethod, "cash");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cash/shifts/corrections/cash_operation_correction.h"
 
+#include "cache/store/cached_shift_status.h"
 #include "cache/store/entity_cache_schema.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "core/base/errors.h"
@@ -216,15 +217,26 @@ void applyCorrection(BusinessOperationStore& store, SqliteDatabase& tx, const Ca
     const std::string opposite = direction == "income" ? "expense" : "income";
     EntityCacheStore& cache = store.entityCache();
 
+    // A row of a shift no longer open stays as its till counted it: the
+    // correction's rows go to the point's open shift (none: no shift), as
+    // the server books them.
+    const auto inOpenShift = [&](Json row) {
+        const std::string shift = memberKey(row, "shift_id");
+        if (!shift.empty() && !isCachedShiftOpen(tx, shift)) {
+            const std::optional<std::string> open = cachedOpenShiftOfPoint(tx, basePoint);
+            row["shift_id"] = open ? Json(*open) : Json();
+        }
+        return row;
+    };
     const std::string reversalId = cashCorrectionReversalId(correctionId, inForceId);
     const Json reversal = projectedRow(
-        inForce, reversalId, opposite, current, std::nullopt, at, "Отмена предыдущего значения: " + reason,
+        inOpenShift(inForce), reversalId, opposite, current, std::nullopt, at, "Отмена предыдущего значения: " + reason,
         "cash_correction_" + direction + "_reversal", cashOperationId, current, amount, actor, correctionId);
     upsertProjectedEntityRow(cache, tx, reversalId, kCashOperations, at, reversal, basePoint, 1);
     if (!cancel) {
         const std::string replacementId = cashCorrectionReplacementId(correctionId);
         const Json replacement = projectedRow(
-            base, replacementId, direction, amount, method, at, "Скорректированная операция: " + reason,
+            inOpenShift(base), replacementId, direction, amount, method, at, "Скорректированная операция: " + reason,
             "cash_correction_" + direction + "_replacement", cashOperationId, current, amount, actor, correctionId);
         upsertProjectedEntityRow(cache, tx, replacementId, kCashOperations, at, replacement, basePoint, 1);
     }

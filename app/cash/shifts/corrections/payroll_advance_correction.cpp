@@ -1,5 +1,7 @@
 #include "cash/shifts/corrections/payroll_advance_correction.h"
 
+#include "cache/store/cached_shift_status.h"
+#include "cache/store/mark_entity_cache_row_deleted.h"
 #include "cash/shifts/checks/cash_command_checks.h"
 #include "cash/shifts/checks/cash_drawer_effect.h"
 #include "cash/shifts/checks/cash_money_format.h"
@@ -8,10 +10,13 @@
 #include "core/base/errors.h"
 #include "core/base/instant.h"
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/advance_correction_rows.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/load_live_child_rows.h"
 #include "session/records/role_words.h"
 
 #include <algorithm>
@@ -64,6 +69,54 @@ double advanceAmount(const Json& payload) { return roundToKopecks(toDoubleLenien
 
 std::string advanceRowMethod(const Json& payload) {
     return advanceLower(normalizeSalePaymentMethod(payload.value("payment_method", Json())));
+}
+
+// The advance's own cash row, then the live rows its earlier corrections
+// booked (kept_shift_payments' rule moved their money to later shifts),
+// each with its cached row for a rewrite.
+struct AdvanceRows {
+    std::vector<AdvanceCashRow> rows;
+    std::vector<Json> cached;  // from the second row on: next_entity_cache rows
+};
+
+AdvanceCashRow advanceCashRowOf(SqliteDatabase& db, const std::string& id, const Json& payload) {
+    const std::string shiftId = advanceMember(payload, "shift_id");
+    return {id,
+            shiftId,
+            isCachedShiftOpen(db, shiftId),
+            advanceLowerMember(payload, "type"),
+            advanceRowMethod(payload),
+            advanceAmount(payload)};
+}
+
+AdvanceRows advanceRowsOf(SqliteDatabase& db, const std::string& advanceId, const std::string& cashOperationId,
+                          const Json& own) {
+    AdvanceRows result;
+    result.rows.push_back(advanceCashRowOf(db, cashOperationId, own));
+    for (Json& row : loadLiveChildRows(db, "cash_operations", "entity_id", advanceId)) {
+        const Json payload = decodeEntityPayload(row);
+        if (advanceLowerMember(payload, "entity_type") != kAdvanceCorrectionRowKind) continue;
+        result.rows.push_back(
+            advanceCashRowOf(db, advanceLower(jsonTextForm(row.value("entity_id", Json()))), payload));
+        result.cached.push_back(std::move(row));
+    }
+    return result;
+}
+
+// A row the correction books in the open shift for the advance, made from
+// its own row; the caller sets its money.
+Json advanceCorrectionRow(Json own, const std::string& advanceId, const std::optional<std::string>& shiftId,
+                          const std::string& reason, const std::string& now) {
+    for (const char* key : {"corrections", "status", "operation_id", "date", "local_pending"}) own.erase(key);
+    own["shift_id"] = shiftId ? Json(*shiftId) : Json();
+    own["entity_type"] = kAdvanceCorrectionRowKind;
+    own["entity_id"] = advanceId;
+    own["comment"] = reason;
+    own["occurred_at"] = now;
+    own["created_at"] = now;
+    own["revision"] = 1;
+    if (const std::optional<Instant> at = Instant::parseIso8601(now)) own["date"] = formatDateYmd(at->toLocal());
+    return own;
 }
 
 bool sameAdvanceSource(const PayrollAdvanceCorrectionSource& a, const PayrollAdvanceCorrectionSource& b) {
@@ -178,11 +231,20 @@ PayrollAdvanceCorrectionSource readPayrollAdvanceCorrectionSource(SqliteDatabase
     const std::int64_t revision = advanceRowRevision(*advance);
     if (revision <= 0 || revision != advanceRowRevision(*cash))
         throw StateError("Ревизии аванса и кассовой строки расходятся. Обновите данные.");
-    const double amount = advanceAmount(a);
-    if (!(amount > 0) || !isSameMoney(amount, advanceAmount(c)))
-        throw StateError("Сумма аванса и связанной кассовой строки расходится.");
+    // The row and what earlier corrections booked for the advance in later
+    // shifts pay out the advance, all of it by its method.
+    std::int64_t paidOut = 0;
+    std::int64_t paidByMethod = 0;
     const std::string method = advanceRowMethod(a);
-    if ((method != "cash" && method != "card" && method != "transfer") || method != advanceRowMethod(c))
+    for (const auto& [rowMethod, kopecks] :
+         advanceOutflowByMethod(advanceRowsOf(db, advanceId, cashOperationId, c).rows)) {
+        paidOut = addKopecks(paidOut, kopecks);
+        if (rowMethod == method) paidByMethod = kopecks;
+    }
+    const double amount = advanceAmount(a);
+    if (!(amount > 0) || moneyToKopecks(amount) != paidOut)
+        throw StateError("Сумма аванса и связанной кассовой строки расходится.");
+    if ((method != "cash" && method != "card" && method != "transfer") || paidByMethod != paidOut)
         throw StateError("Способ выдачи аванса и кассовой строки расходится.");
     const std::string occurredAt =
         advanceMember(a, "occurred_at").empty() ? advanceMember(c, "occurred_at") : advanceMember(a, "occurred_at");
@@ -306,8 +368,8 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
                       advanceMethodLabel(method);
     staging.requiresDrawer = cashChanges;
     EntityCacheStore* cache = &store.entityCache();
-    staging.projection = [cache, ids, source, amount, method, operationId, moved](SqliteDatabase& db,
-                                                                                  const std::string& now) {
+    staging.projection = [cache, ids, source, amount, method, reason, operationId, moved](SqliteDatabase& db,
+                                                                                          const std::string& now) {
         const PayrollAdvanceCorrectionSource current =
             readPayrollAdvanceCorrectionSource(db, ids.advanceId, ids.cashOperationId);
         if (!sameAdvanceSource(current, source))
@@ -316,16 +378,38 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
         std::optional<AdvanceCachedRow> cashRow = advanceLiveRow(db, "cash_operations", ids.cashOperationId);
         if (!advance || !cashRow) throw StateError("Связанные строки аванса больше не найдены.");
         const std::int64_t revision = source.revision + 1;
+        // A row of a shift no longer open keeps its money; the point's open
+        // shift gets the difference (core/records/advance_correction_rows.h).
+        const AdvanceRows rows = advanceRowsOf(db, ids.advanceId, ids.cashOperationId, cashRow->payload);
+        const std::optional<std::string> shiftId = cachedOpenShiftOfPoint(db, source.pointId);
+        const AdvanceCorrectionRows plan =
+            advanceCorrectionRows(rows.rows, shiftId.value_or(std::string()), method, amount,
+                                  [&](const std::string& name) { return deriveNameBasedUuid(operationId, name); });
         for (Json* payload : {&advance->payload, &cashRow->payload}) {
-            (*payload)["amount"] = moneyJsonNumber(amount);
-            (*payload)["payment_method"] = method;
             (*payload)["updated_at"] = now;
             (*payload)["revision"] = revision;
             (*payload)["pending_correction_operation_id"] = operationId;
         }
-        cashRow->payload["payment_type_display"] = advanceMethodLabel(method);
+        advance->payload["amount"] = moneyJsonNumber(amount);
+        advance->payload["payment_method"] = method;
         cache->upsertEntityCacheRow(db, now, ids.advanceId, "payroll_advances", advance->payload, revision);
-        cache->upsertEntityCacheRow(db, now, ids.cashOperationId, "cash_operations", cashRow->payload, revision);
+        for (std::size_t i = 1; i < rows.rows.size(); ++i) {
+            if (std::find(plan.deleted.begin(), plan.deleted.end(), rows.rows[i].id) != plan.deleted.end())
+                markEntityCacheRowDeleted(*cache, db, now, source.pointId, rows.cached[i - 1]);
+        }
+        const Json own = cashRow->payload;
+        if (plan.ownRowKept)
+            cache->upsertEntityCacheRow(db, now, ids.cashOperationId, "cash_operations", cashRow->payload, revision);
+        for (const AdvanceRowWrite& write : plan.writes) {
+            const bool inPlace = write.id == ids.cashOperationId;
+            Json row = inPlace ? cashRow->payload : advanceCorrectionRow(own, ids.advanceId, shiftId, reason, now);
+            row["id"] = write.id;
+            row["type"] = write.type;
+            row["amount"] = moneyJsonNumber(write.amount);
+            row["payment_method"] = write.method;
+            row["payment_type_display"] = advanceMethodLabel(write.method);
+            cache->upsertEntityCacheRow(db, now, write.id, "cash_operations", row, inPlace ? revision : 1);
+        }
         if (moved) saveAuthoritativeDrawerSnapshot(db, *moved, operationId);
     };
     return stageCashCommand(store, std::move(staging));

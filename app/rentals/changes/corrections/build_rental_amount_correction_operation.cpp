@@ -1,5 +1,6 @@
 #include "rentals/changes/corrections/build_rental_amount_correction_operation.h"
 
+#include "cache/store/cached_shift_status.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -74,11 +75,14 @@ std::string amountItemKey(const Json& row, const Json& payload) {
     return key;
 }
 
-Json rentalAdjustmentCashRow(const RentalAmountCorrectionCommand& c, const RentalAmountAdjustment& adjustment,
-                             const Json& rental, double storedTotal) {
+// A command that names no shift books its row in the point's open shift, as
+// the server does.
+Json rentalAdjustmentCashRow(SqliteDatabase& tx, const RentalAmountCorrectionCommand& c,
+                             const RentalAmountAdjustment& adjustment, const Json& rental, double storedTotal) {
     Json row = Json::object();
     row["id"] = c.cashOperationId;
-    row["shift_id"] = c.shiftId ? Json(*c.shiftId) : Json(nullptr);
+    const std::optional<std::string> shiftId = c.shiftId ? c.shiftId : cachedOpenShiftOfPoint(tx, c.pointId);
+    row["shift_id"] = shiftId ? Json(*shiftId) : Json(nullptr);
     row["point_id"] = c.pointId;
     row["employee_id"] = c.employeeId;
     row["employee_name"] = c.employeeName;
@@ -162,7 +166,7 @@ void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase
     }
     if (isPositiveMoney(adjustment.amount)) {
         upsertProjectedEntityRow(cache, tx, c.cashOperationId, "cash_operations", c.atText,
-                                 rentalAdjustmentCashRow(c, adjustment, rental, storedTotal), c.pointId, 1);
+                                 rentalAdjustmentCashRow(tx, c, adjustment, rental, storedTotal), c.pointId, 1);
     }
     store.stageBusinessOperation(tx, c.eventId, c.atText, c.operationId, c.payload, c.pointId);
 }

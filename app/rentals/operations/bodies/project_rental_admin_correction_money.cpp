@@ -108,7 +108,11 @@ public:
               const std::string& method, double amount) const {
         IncomeCacheRowFields fields;
         fields.id = id;
-        fields.shiftId = command_.shiftId ? Json(*command_.shiftId) : Json(nullptr);
+        // A command that names no shift (an allocation) books its rows in
+        // the point's open shift, as the server does.
+        const std::optional<std::string> shiftId =
+            command_.shiftId ? command_.shiftId : cachedOpenShiftOfPoint(tx_, command_.pointId);
+        fields.shiftId = shiftId ? Json(*shiftId) : Json(nullptr);
         fields.pointId = command_.pointId;
         fields.category = category;
         fields.amount = amount;

@@ -11,6 +11,7 @@
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
 #include "rentals/changes/screens/corrections/legacy_rental_edit.h"
 #include "rentals/changes/screens/corrections/rental_correction_shell.h"
+#include "rentals/screens/edit/rental_edit_dialog_state.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ protected:
         ++dialogs;
         editingOpenings.push_back(opening.editing);
         if (duringDialog) duringDialog();
+        if (answerAsOpened) co_return savedAsOpened(opening);
         co_return std::optional<RentalEditDialogResult>(dialogAnswer);
     }
     QCoro::Task<std::optional<std::string>> choosePaymentMethod(std::string, std::string title) override {
@@ -51,6 +53,29 @@ protected:
     RentalEditLocks& rentalEditLocks() override { return locks; }
     QCoro::Task<void> editRentalFromList(std::vector<RentalRecord> records) override {
         return editRentalGroup(this, std::move(records), &applied);
+    }
+
+    // The dialog's own state as it opens and its «Сохранить», each field
+    // as the dialog filled it, after `touch` (none: left alone).
+    std::optional<RentalEditDialogResult> savedAsOpened(const RentalEditDialogOpening& opening) {
+        RentalEditDialogState state = initRentalEditDialog(opening, fakeClock());
+        // The seeded rental names no responsible employee: the person picks one.
+        if (!state.terms.employeeId) state.terms.employeeId = employee.id;
+        if (answerAsOpened) answerAsOpened(state);
+        RentalEditSavePlan plan = planRentalEditSave(state, opening, fakeClock().now());
+        EXPECT_EQ(plan.refusal, "");
+        if (!plan.refusal.empty()) return std::nullopt;
+        EXPECT_FALSE(plan.asksAdditionalPayment);
+        return plan.result;
+    }
+    // The stored rental's values the dialog shows.
+    std::string storedRental() {
+        return sqlite3Output(
+            file(),
+            "SELECT quote(json_extract(payload_json,'$.comment')) || '|' || json_extract(payload_json,'$.paid_amount') "
+            "|| '|' || json_extract(payload_json,'$.total_amount') || '|' || json_extract(payload_json,'$.start_time') "
+            "|| '|' || json_extract(payload_json,'$.payment_method') || '|' || "
+            "json_extract(payload_json,'$.deposit_amount') FROM next_entity_cache WHERE entity_type = 'rentals'");
     }
 
     InventoryItemRecord bike(const std::string& uuid) {
@@ -133,6 +158,9 @@ public:
 protected:
     RentalEditLocks locks;
     std::optional<RentalEditDialogResult> dialogAnswer;
+    // Set: the dialog answers with its own save of what it opened with,
+    // after this step (a field the person changed, or none).
+    std::function<void(RentalEditDialogState&)> answerAsOpened;
     std::optional<std::string> methodAnswer = std::string("cash");
     std::vector<std::string> methodTitles;
     // Runs while the dialog is open, as a sync would.
@@ -153,6 +181,37 @@ TEST_F(RentalEditRefusalTest, TheUnrefusedEditStagesOneCorrection) {
     EXPECT_EQ(lastStatus(), "Корректировка проката поставлена в очередь");
     EXPECT_EQ(confirmations.size(), 1u);
     EXPECT_EQ(openEditors, 0);
+}
+
+// The dialog opened on the stored rental and saved: a comment the person
+// did not touch is kept as stored, trailing space included, whether nothing
+// changed or only the start did; the money stays as it was.
+TEST_F(RentalEditRefusalTest, AnUntouchedCommentAndTheMoneyKeepTheirStoredForm) {
+    struct Case {
+        const char* name;
+        std::function<void(RentalEditDialogState&)> touch;
+        const char* after;  // the stored rental after the save
+    };
+    const std::vector<Case> cases = {
+        {"saved as opened", [](RentalEditDialogState&) {},
+         "'Шлем и замок '|1200.0|1200.0|2026-01-01T10:00:00.000Z|cash|1500.5"},
+        {"the start moved to 10:10",
+         [](RentalEditDialogState& state) {
+             changeEditedRentalStart(state, *Instant::parseIso8601("2026-01-01T10:10:00Z"));
+         },
+         "'Шлем и замок '|1200.0|1200.0|2026-01-01T10:10:00.000Z|cash|1500.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reseedRental({{"comment", "Шлем и замок "},
+                      {"deposit_status", "held"},
+                      {"deposit_amount", 1500.5},
+                      {"deposit_method", "cash"}});
+        answerAsOpened = c.touch;
+        EXPECT_EQ(edit(listRows()), "");
+        EXPECT_TRUE(errors.empty()) << errorText();
+        EXPECT_EQ(storedRental(), c.after);
+    }
 }
 
 struct RefusalCase {

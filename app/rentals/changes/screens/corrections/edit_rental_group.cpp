@@ -112,7 +112,11 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
         in.paidHours = paidHoursFromMinutes(minutes);
         in.tariffType = normalizeTariffKind(s.result.tariffKind);
         in.clubCardApplied = s.result.clubCard;
-        in.comment = trimText(s.result.comment);
+        // A comment the person left as it was keeps its stored form.
+        const auto stored = rental.find("comment");
+        const bool kept = stored != rental.end() && stored->is_string() &&
+                          trimText(stored->get<std::string>()) == trimText(s.result.comment);
+        in.comment = kept ? stored->get<std::string>() : trimText(s.result.comment);
         in.normalizeLegacyTotal = !isSameMoney(s.plan.storedTotal, s.plan.storedItemSum);
         in.deposit = s.result.deposit;
     }
