@@ -11,11 +11,15 @@
 // the home desk, analytics with its drill-down, its P&L, the workbook and the
 // PDF) is compared with the same figure summed from the stand-in's live rows.
 
+#include "analytics/screens/drilldown/analytics_drilldown_dialog.h"
+#include "analytics/screens/section/analytics_screen.h"
+#include "analytics/screens/section/analytics_section.h"
 #include "repairs/screens/list/repairs_list_rows.h"
 
 #include "standin_admin_steps.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 namespace nurv::testing {
 namespace {
@@ -189,6 +193,104 @@ protected:
         showDayFigure("Ремонты, строка списка", "Сумма · " + name, sumShown);
         showDayFigure("Ремонты, строка списка", "Оплата · " + name, paymentShown);
     }
+    // Analytics' income by method against the day's incomes of the
+    // stand-in by their rows' methods (deposits left out).
+    void showAnalyticsPaymentMethods(const ReportSnapshot& shown) {
+        std::map<std::string, long long> byMethod;
+        for (const Json& row : standinCashRowsOfTheDay())
+            if (row.value("type", "") == "income" && !isDeposit(row))
+                byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
+        expectedNow = {{"Наличные", kopecksText(byMethod["cash"])},
+                       {"Карта", kopecksText(byMethod["card"])},
+                       {"Перевод", kopecksText(byMethod["transfer"])}};
+        showDayFigure("Аналитика, по способам оплаты", "Наличные", moneyText(shown.cash_income_total));
+        showDayFigure("Аналитика, по способам оплаты", "Карта", moneyText(shown.card_income_total));
+        showDayFigure("Аналитика, по способам оплаты", "Перевод", moneyText(shown.transfer_income_total));
+    }
+    // The kopecks of a shown money text ("1 234,50 ₽").
+    static long long shownKopecks(QString text) {
+        text.replace(QChar(0x2212), QLatin1Char('-')).replace(QLatin1Char(','), QLatin1Char('.'));
+        text.remove(QRegularExpression(QStringLiteral("[^0-9.-]")));
+        return std::llround(text.toDouble() * 100);
+    }
+    // The drill-down of a figure of the point's analytics (as «Сравнение
+    // точек» opens it for the point's cell: revenue, expenses or repairs),
+    // built by the dialog's own content builder over the lists and the
+    // period the analytics screen holds: its headers, its rows' amounts and
+    // its metric lines.
+    struct ShownDrilldown {
+        QStringList headers;
+        std::vector<long long> rowKopecks;
+        std::map<QString, QString> metrics;
+    };
+    ShownDrilldown shownDrilldown(AnalyticsDrilldownKind kind) {
+        ShownDrilldown shown;
+        const AnalyticsScreenInputs in = analyticsScreenInputs(view->runtime(), nullptr, nullptr);
+        EXPECT_TRUE(in.current.has_value() && in.selectedPoint.has_value());
+        if (!in.current || !in.selectedPoint) return shown;
+        const DrilldownLists lists =
+            filterDrilldownLists(in.rentals, in.repairs, in.periodExpenses, in.selectedPoint, {in.from, in.to});
+        std::unique_ptr<QWidget> body(buildAnalyticsDrilldownContent(kind, *in.current, lists, in.paymentMethods));
+        for (QLabel* header : body->findChildren<QLabel*>(QStringLiteral("analytics_drilldown_header")))
+            shown.headers << header->text();
+        for (QWidget* entry : body->findChildren<QWidget*>(QStringLiteral("analytics_drilldown_row"))) {
+            const QList<QLabel*> labels = entry->findChildren<QLabel*>();
+            if (!labels.isEmpty()) shown.rowKopecks.push_back(shownKopecks(labels.back()->text()));
+        }
+        // A metric line is its caption's label, then its value's.
+        const QList<QLabel*> labels = body->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 1; i < labels.size(); ++i)
+            if (labels[i]->objectName() == QStringLiteral("analytics_drilldown_metric"))
+                shown.metrics[labels[i - 1]->text()] = labels[i]->text();
+        return shown;
+    }
+    // The stand-in's repairs of the first point the report counts on the
+    // day: not deleted, not cancelled, dated by their issue, else their last
+    // change, else their taking in.
+    std::vector<Json> standinRepairsOfTheDay() const {
+        std::vector<Json> found;
+        const std::string day = formatDateYmd(clock.now().toLocal());
+        for (const Json& row : standinRows("repairs", "point_id", seedId(SeedKind::point, 1))) {
+            const Json& repair = row.at("payload");
+            if (row.value("operation", "upsert") == "delete" || repair.value("status", "") == "cancelled") continue;
+            std::string when = textOf(repair, "closed_at");
+            if (when.empty()) when = textOf(repair, "updated_at");
+            if (when.empty()) when = textOf(repair, "created_at");
+            const std::optional<Instant> at = Instant::parseIso8601(when);
+            if (at && formatDateYmd(at->toLocal()) == day) found.push_back(repair);
+        }
+        return found;
+    }
+    // The drill-downs of the point's expenses, repairs and revenue against
+    // the figure they explain and the stand-in's rows.
+    void showDrilldownFigures() {
+        const StandinDayMoney day = sum(standinCashRowsOfTheDay());
+        const ShownDrilldown expenses = shownDrilldown(AnalyticsDrilldownKind::expenses);
+        long long listed = 0;
+        for (long long kopecks : expenses.rowKopecks) listed += kopecks;
+        expectedNow = {{"Расходы · строки", kopecksText(day.expenses)},
+                       {"Расходы · заголовок", "Операции: " + std::to_string(expenses.rowKopecks.size()) +
+                                                   " · итог отчёта " + kopecksText(day.expenses)}};
+        showDayFigure("Аналитика, состав", "Расходы · строки", kopecksText(listed));
+        showDayFigure("Аналитика, состав", "Расходы · заголовок", expenses.headers.value(0).toStdString());
+
+        const std::vector<Json> repairs = standinRepairsOfTheDay();
+        long long paid = 0;
+        for (const Json& repair : repairs)
+            if (repair.value("payment_status", "") == "paid") paid += kopecksOf(repair, "total_amount");
+        const ShownDrilldown counted = shownDrilldown(AnalyticsDrilldownKind::repairs);
+        const std::string count = std::to_string(repairs.size());
+        expectedNow = {
+            {"Ремонты · заголовок", "Операции в отчёте: " + count + " · доступно в локальном списке: " + count}};
+        showDayFigure("Аналитика, состав", "Ремонты · заголовок", counted.headers.value(0).toStdString());
+        ShownDrilldown revenue = shownDrilldown(AnalyticsDrilldownKind::revenue);
+        expectedNow = {{"Оплаченные ремонты", kopecksText(paid)},
+                       {"Выручка · операции ремонта", "Операции ремонта · " + count}};
+        showDayFigure("Аналитика, состав выручки", "Оплаченные ремонты",
+                      revenue.metrics[QStringLiteral("Оплаченные ремонты")].toStdString());
+        showDayFigure("Аналитика, состав выручки", "Выручка · операции ремонта",
+                      revenue.headers.value(1).toStdString());
+    }
     // The word the list gives a repair's payment by the stand-in's row: its
     // method when paid by one, «Несколько способов» by more, «Не оплачено»
     // unpaid, none for a warranty repair with nothing to pay.
@@ -286,7 +388,13 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterACancelAMethodCo
     showTheReportsPaymentMethods(eveningReport());
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_repair_roads_day_cash"));
-    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
+    const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
+    ASSERT_NE(dayAnalytics, nullptr);
+    showAnalyticsFigures(*dayAnalytics);
+    showAnalyticsPaymentMethods(*dayAnalytics);
+    showWorkbookFigures(*dayAnalytics);
+    showDrilldownFigures();
+    checkEveryShownFigureOfTheDay();
 }
 
 }  // namespace
