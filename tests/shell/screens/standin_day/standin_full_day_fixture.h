@@ -510,7 +510,8 @@ protected:
         showDayFigure("Главная, «Доступные точки» · " + pointName, "Открытых смен", count.toStdString());
     }
     // The workbook file's sheets: «Сводка» summed over its months and the
-    // point's row of «По точкам», as the cells read.
+    // point's row of «По точкам», as the cells read (the expenses with
+    // «Персонал»).
     void showWorkbookSheetFigures(const FinancialWorkbookData& workbook, const std::string& pointName) {
         const std::vector<XlsxSheet> sheets = financialWorkbookSheets(buildFinancialWorkbookPayload(workbook));
         const auto cellKopecks = [](const XlsxCell& cell) {
@@ -522,15 +523,18 @@ protected:
         };
         for (const XlsxSheet& sheet : sheets) {
             if (sheet.name != "Сводка" && sheet.name != "По точкам") continue;
+            // The day's expenses are the operating ones and the staff's pay.
             for (const auto& [header, figure] :
                  {std::pair{"Выручка", "Выручка"}, std::pair{"Опер. расходы", "Расходы"}}) {
                 const std::size_t column = columnOf(sheet, header);
+                const std::size_t staff =
+                    figure == std::string("Расходы") ? columnOf(sheet, "Персонал") : sheet.headers.size();
                 long long total = 0;
                 bool found = false;
                 for (const std::vector<XlsxCell>& row : sheet.rows) {
                     if (column >= row.size()) continue;
                     if (sheet.name == "По точкам" && row.front().value != Json(pointName)) continue;
-                    total += cellKopecks(row[column]);
+                    total += cellKopecks(row[column]) + (staff < row.size() ? cellKopecks(row[staff]) : 0);
                     found = true;
                 }
                 const std::string named =
