@@ -628,17 +628,22 @@ protected:
         expectedNow = {{"Сумма · " + name, standinRentalSumText(rentalId)}};
         showDayFigure("Прокаты, строка списка", "Сумма · " + name, shown);
     }
-    // The evening report's payments by method against the day's incomes of
-    // the stand-in by their rows' methods (deposits left out): its card and
-    // its text.
-    void showTheReportsPaymentMethods(const ReportSnapshot& report) {
+    // The day's incomes of the stand-in by their rows' methods (deposits
+    // left out), by the names the places give them.
+    std::map<std::string, std::string> standinIncomeByMethodOfTheDay() const {
         std::map<std::string, long long> byMethod;
         for (const Json& row : standinCashRowsOfTheDay())
             if (row.value("type", "") == "income" && !isDeposit(row))
                 byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
-        expectedNow = {{"Наличные", kopecksText(byMethod["cash"])},
-                       {"Карта", kopecksText(byMethod["card"])},
-                       {"Перевод", kopecksText(byMethod["transfer"])}};
+        return {{"Наличные", kopecksText(byMethod["cash"])},
+                {"Карта", kopecksText(byMethod["card"])},
+                {"Перевод", kopecksText(byMethod["transfer"])}};
+    }
+    // The evening report's payments by method against the day's incomes of
+    // the stand-in by their rows' methods (deposits left out): its card and
+    // its text.
+    void showTheReportsPaymentMethods(const ReportSnapshot& report) {
+        expectedNow = standinIncomeByMethodOfTheDay();
         const std::string text = buildEveningReportText(report, clock);
         for (const auto& [head, figure] : {std::pair{"- Наличные: ", "Наличные"}, std::pair{"  - Карта: ", "Карта"},
                                            std::pair{"  - Перевод: ", "Перевод"}}) {

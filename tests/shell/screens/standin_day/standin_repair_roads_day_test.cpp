@@ -196,13 +196,7 @@ protected:
     // Analytics' income by method against the day's incomes of the
     // stand-in by their rows' methods (deposits left out).
     void showAnalyticsPaymentMethods(const ReportSnapshot& shown) {
-        std::map<std::string, long long> byMethod;
-        for (const Json& row : standinCashRowsOfTheDay())
-            if (row.value("type", "") == "income" && !isDeposit(row))
-                byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
-        expectedNow = {{"Наличные", kopecksText(byMethod["cash"])},
-                       {"Карта", kopecksText(byMethod["card"])},
-                       {"Перевод", kopecksText(byMethod["transfer"])}};
+        expectedNow = standinIncomeByMethodOfTheDay();
         showDayFigure("Аналитика, по способам оплаты", "Наличные", moneyText(shown.cash_income_total));
         showDayFigure("Аналитика, по способам оплаты", "Карта", moneyText(shown.card_income_total));
         showDayFigure("Аналитика, по способам оплаты", "Перевод", moneyText(shown.transfer_income_total));
@@ -378,16 +372,7 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterACancelAMethodCo
     showRepairRowFigures(claim, kWarrantyBike + QStringLiteral(" (гарантия)"));
     showRepairRowFigures(split, kSplitBike);
     saveShots(QStringLiteral("standin_repair_roads_day_list"));
-    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
-    ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
-
-    ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift closed", shiftId));
-    const long long closing = checkTheClosedShift(shiftId);
-    ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
-    showTheReportsPaymentMethods(eveningReport());
-    ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
-    saveShots(QStringLiteral("standin_repair_roads_day_cash"));
+    ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, QStringLiteral("standin_repair_roads_day_cash")));
     const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
     ASSERT_NE(dayAnalytics, nullptr);
     showAnalyticsFigures(*dayAnalytics);
