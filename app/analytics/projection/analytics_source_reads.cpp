@@ -441,10 +441,10 @@ std::vector<AnalyticsSourceRow> loadCurrentRepairMoneyRows(SqliteDatabase& db) {
     // newest row of each id is the one kept; the rule reads its type again.
     static const std::string ids =
         "SELECT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') AND "
-        "json_valid(payload_json) AND lower(trim(coalesce(json_extract(payload_json, '$.entity_type'), ''))) IN "
-        "('repair_prepayment','repair_refund')";
+        "json_valid(payload_json) AND lower(trim(coalesce(json_extract(payload_json, '$.entity_type'), ''))) LIKE "
+        "'repair\\_%' ESCAPE '\\'";
     std::vector<AnalyticsSourceRow> rows = loadCurrentSourceRows(db, "cash_operations", ids);
-    std::erase_if(rows, [](const AnalyticsSourceRow& row) { return !isRepairMoneyPayload(row.payload); });
+    std::erase_if(rows, [](const AnalyticsSourceRow& row) { return !isRepairCashPayload(row.payload); });
     return rows;
 }
 

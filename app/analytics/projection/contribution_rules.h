@@ -90,8 +90,9 @@ struct RepairContributionSources {
     std::vector<AnalyticsSourceRow> clients;
     std::vector<AnalyticsSourceRow> parts;
     std::vector<AnalyticsSourceRow> services;
-    // The cash rows of a repair's prepayments and refunds: counted while the
-    // repair is not paid.
+    // The cash rows of a repair's money (isRepairCashPayload): its
+    // prepayments and refunds count while the repair is not paid; a paid
+    // repair's own incomes share out its payment types.
     std::vector<AnalyticsSourceRow> repairMoneyRows;
 };
 

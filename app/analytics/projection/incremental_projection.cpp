@@ -182,8 +182,9 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
                                                      canonicalEntityType(linkedText(payload, "entity_type"))};
             if (std::find(linked.begin(), linked.end(), link) == linked.end()) linked.push_back(std::move(link));
         }
-        // A repair's prepayment or refund counts while its repair is not paid.
-        bool repairLinked = (previous != nullptr && isRepairMoneyPayload(*previous)) || isRepairMoneyPayload(*current);
+        // A repair's prepayment or refund counts while its repair is not paid;
+        // a paid repair's own incomes share out its payment types.
+        bool repairLinked = (previous != nullptr && isRepairCashPayload(*previous)) || isRepairCashPayload(*current);
         for (const auto& [id, linkedType] : linked) {
             if (id.empty()) continue;
             if (isRentalMoneyEntityType(linkedType)) replaceRentalContributions(db, dates, id, clock);

@@ -385,7 +385,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
             packer.addAnalyticsContribution(contribution);
         }
-        if (isRepairMoneyPayload(operation->payload)) repairMoneyRows.push_back(*operation);
+        if (isRepairCashPayload(operation->payload)) repairMoneyRows.push_back(*operation);
         const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
         if (isBookingPrepaymentEntityType(entityType)) {
             context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));

@@ -1,5 +1,6 @@
 #include "analytics/projection/analytics_source_reads.h"
 #include "analytics/projection/contribution_rules.h"
+#include "analytics/projection/paid_payment_types.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/record_predicates.h"
 #include "core/base/errors.h"
@@ -275,26 +276,10 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
                 isRentalMoneyEntityType(rentalRuleTrimmed(operation.payload, "entity_type")))
                 incomes.push_back(operation);
         }
-        const std::int64_t incomeTotal = sumPayloadAmountMinor(incomes);
-        std::vector<std::map<std::string, std::int64_t>> byType(paid.size());
-        const std::int64_t difference = incomeTotal > paidTotal ? incomeTotal - paidTotal : paidTotal - incomeTotal;
-        if (incomes.empty() || incomeTotal < 1 || difference > 1) {
-            for (std::size_t i = 0; i < paid.size(); ++i) {
-                addPaymentTypeIncome(byType[i], paid[i].paymentMethod, paid[i].revenueMinor, false);
-            }
-        } else {
-            std::vector<std::int64_t> weights;
-            weights.reserve(paid.size());
-            for (const PaidRentalItem& item : paid) weights.push_back(item.revenueMinor);
-            for (const AnalyticsSourceRow& income : incomes) {
-                const std::vector<std::int64_t> shares =
-                    allocateByLargestRemainder(toMinorUnitsLenient(rentalRuleField(income.payload, "amount")), weights);
-                const std::string label = paymentLabelOfPayload(income.payload);
-                for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
-                    addPaymentTypeIncome(byType[i], label, shares[i], false);
-                }
-            }
-        }
+        std::vector<PaidShare> paidShares;
+        paidShares.reserve(paid.size());
+        for (const PaidRentalItem& item : paid) paidShares.push_back({item.revenueMinor, item.paymentMethod});
+        std::vector<std::map<std::string, std::int64_t>> byType = paymentTypesOfPaidShares(paidShares, incomes);
         // What a correction gave back from the price paid is among the
         // expenses: the payment it came from is the rental's revenue too.
         std::vector<std::int64_t> weights;

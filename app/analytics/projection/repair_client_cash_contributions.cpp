@@ -1,4 +1,5 @@
 #include "analytics/projection/contribution_rules.h"
+#include "analytics/projection/paid_payment_types.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/expense_record.h"
 #include "cache/records/income_record.h"
@@ -425,6 +426,12 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
 
     std::vector<AnalyticsContribution> contributions =
         heldRepairMoneyContributions(sources, paidRepairKeys, sharesByRepair, token);
+    std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> incomesByRepair;
+    for (const AnalyticsSourceRow& operation : sources.repairMoneyRows) {
+        const std::string repair = ruleTrimmed(operation.payload, "entity_id");
+        if (!repair.empty() && isLiveIncomeRow(operation) && paidRepairKeys.contains(repair))
+            incomesByRepair[repair].push_back(operation);
+    }
     for (std::size_t i = 0; i < kept.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
         const RepairRecord& record = kept[i];
@@ -443,7 +450,12 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
             facts["repair_paid_minor"] = view.totalMinor;
             facts["repair_service_paid_minor"] = view.labourMinor;
             facts["repair_parts_paid_minor"] = view.partsMinor;
-            addPaymentTypeIncome(facts, record.payment_type, view.totalMinor, false);
+            const auto own = incomesByRepair.find(trimText(record.local_repair_id.value_or(std::string())));
+            const std::map<std::string, std::int64_t> byType =
+                paymentTypesOfPaidShares({{view.totalMinor, record.payment_type}},
+                                         own == incomesByRepair.end() ? std::vector<AnalyticsSourceRow>() : own->second)
+                    .front();
+            facts.insert(byType.begin(), byType.end());
         } else {
             facts["repair_unpaid_minor"] = view.totalMinor;
         }

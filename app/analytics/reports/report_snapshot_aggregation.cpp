@@ -439,12 +439,11 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         if (client.has_card) ++newClubCards;
     }
     const std::vector<RentalRecord> periodRentals = keepRecords(rentals, [&](const RentalRecord& rental) {
-        return !isRentalMarkedDeleted(rental) && !isCancelledStatus(rental.status) &&
-               inPeriod(rentalReportTime(rental));
+        return isReportedRental(rental) && inPeriod(rentalReportTime(rental));
     });
     const std::vector<RentalRecord> paidPeriodRentals = keepRecords(periodRentals, isRentalPaid);
     const std::vector<RepairRecord> periodRepairs = keepRecords(repairs, [&](const RepairRecord& repair) {
-        return !isCancelledStatus(repair.status) && inPeriod(repairReportTime(repair));
+        return isReportedRepair(repair) && inPeriod(repairReportTime(repair));
     });
     co_await checkpoint();
 

@@ -184,6 +184,12 @@ std::optional<Instant> cashRowReportTime(const CashOperationRecord& operation) {
     return localTimeOf(std::optional<std::string>(operation.date));
 }
 
+bool isReportedRental(const RentalRecord& rental) {
+    return !isRentalMarkedDeleted(rental) && !isCancelledStatus(rental.status);
+}
+
+bool isReportedRepair(const RepairRecord& repair) { return !isCancelledStatus(repair.status); }
+
 std::optional<Instant> repairReportTime(const RepairRecord& repair) {
     return localTimeOf(firstPresent({&repair.closed_at, &repair.updated_at, &repair.created_at}));
 }

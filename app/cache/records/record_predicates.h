@@ -42,6 +42,11 @@ bool isNightTariffRental(const RentalRecord& rental);
 bool isDeletedStatusText(std::string_view text);
 // Its status or its local_state is a deletion word.
 bool isRentalMarkedDeleted(const RentalRecord& rental);
+// The records the reports count in a period (by rentalReportTime and
+// repairReportTime): a rental neither deleted nor cancelled, a repair not
+// cancelled. The analytics' drill-down lists the same.
+bool isReportedRental(const RentalRecord& rental);
+bool isReportedRepair(const RepairRecord& repair);
 // "repair", "maintenance", "service" or "broken", or a text that contains
 // "ремонт".
 bool isInventoryStatusInRepair(std::string_view status);

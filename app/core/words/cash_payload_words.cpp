@@ -41,4 +41,8 @@ bool isRepairMoneyPayload(const Json& payload) {
     return isStatusWordIn(repairMoneyEntityTypes, normalizedKey(payloadFieldText(payload, "entity_type")));
 }
 
+bool isRepairCashPayload(const Json& payload) {
+    return normalizedKey(payloadFieldText(payload, "entity_type")).starts_with("repair_");
+}
+
 }  // namespace nurv

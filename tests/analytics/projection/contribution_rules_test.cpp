@@ -234,6 +234,63 @@ TEST(RepairContributionRule, PaidRepairSplitsAndDuration) {
                                              {"repair_duration_minutes", 90}}));
 }
 
+// A paid repair's payment types, as the report counts its rows: its own
+// live incomes (the prepayment and the issue's payment, as the desk and the
+// server write them) share out its price when they come to it, so a repair
+// paid by two methods books each; otherwise its own word books the price
+// ("mixed" books none).
+TEST(RepairContributionRule, APaidRepairsPaymentTypesAreItsOwnIncomesWhenTheyComeToItsPrice) {
+    const auto money = [](const char* id, const char* type, const char* direction, const char* repair, double amount,
+                          const char* method) {
+        return sourceRow(id, {{"type", direction},
+                              {"amount", amount},
+                              {"payment_method", method},
+                              {"date", "2026-03-02"},
+                              {"point_id", "p1"},
+                              {"entity_type", type},
+                              {"entity_id", repair}});
+    };
+    struct Case {
+        const char* name;
+        const char* word;
+        std::vector<AnalyticsSourceRow> rows;
+        Facts expected;
+    };
+    const std::vector<Case> cases = {
+        {"split by its incomes",
+         "mixed",
+         {money("m1", "repair_prepayment", "income", "rp1", 5, "cash"),
+          money("m2", "repair_issue_payment", "income", "rp1", 10, "card")},
+         {{"cash_income_minor", 500}, {"card_income_minor", 1000}}},
+        {"a financial split",
+         "mixed",
+         {money("m1", "repair_financial_split", "income", "rp1", 7.5, "transfer"),
+          money("m2", "repair_financial_split", "income", "rp1", 7.5, "cash"),
+          money("m3", "repair_issue_payment", "income", "other", 15, "card")},
+         {{"transfer_income_minor", 750}, {"cash_income_minor", 750}}},
+        {"incomes beyond the price, its word",
+         "card",
+         {money("m1", "repair_issue_payment", "income", "rp1", 15, "cash"),
+          money("m2", "repair_financial_correction", "income", "rp1", 15, "card")},
+         {{"card_income_minor", 1500}}},
+        {"no incomes, its word", "cash", {}, {{"cash_income_minor", 1500}}},
+        {"no incomes and mixed, none", "mixed", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepairContributionSources sources;
+        sources.repairs = {sourceRow("rp1", repairPayload({{"payment_method", c.word}}))};
+        sources.repairMoneyRows = c.rows;
+        Facts methods;
+        for (const AnalyticsContribution& contribution : repairContributions(sources)) {
+            ASSERT_EQ(contribution.factKey, "repair");
+            for (const auto& [fact, value] : contribution.facts)
+                if (fact.ends_with("_income_minor")) methods[fact] = value;
+        }
+        EXPECT_EQ(methods, c.expected);
+    }
+}
+
 TEST(RepairContributionRule, CancelledBackwardsAndDuplicateRepairs) {
     RepairContributionSources sources;
     sources.repairs = {sourceRow("a", repairPayload({{"status", "CANCELLED"}})),

@@ -2,6 +2,7 @@
 
 #include "cache/legacy/report_period.h"
 #include "cache/records/cash_row_tests.h"
+#include "cache/records/record_predicates.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/words/cash_category_words.h"
@@ -33,12 +34,10 @@ void sortNewestFirst(std::vector<Row>& rows, Key key) {
 
 }  // namespace
 
-bool drilldownDayInPeriod(const std::optional<std::string>& text, const DrilldownPeriod& period) {
+bool drilldownDayInPeriod(const std::optional<Instant>& moment, const DrilldownPeriod& period) {
     if (!period.first && !period.last) return true;
-    if (!text) return false;
-    const std::optional<Instant> parsed = Instant::parseIso8601(trimText(*text));
-    if (!parsed) return false;
-    const Instant day = reportCalendarDate(parsed->toLocal());
+    if (!moment) return false;
+    const Instant day = reportCalendarDate(moment->toLocal());
     if (period.first && day < reportCalendarDate(*period.first)) return false;
     if (period.last && reportCalendarDate(*period.last) < day) return false;
     return true;
@@ -52,23 +51,21 @@ DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, co
                                     const std::vector<CashOperationRecord>& expenses,
                                     const std::optional<RentalPoint>& point, const DrilldownPeriod& period) {
     DrilldownLists lists;
+    // The rentals and repairs the report counts for the period, dated as it
+    // dates them: the rows behind its figures.
     for (const RentalRecord& rental : rentals) {
         if (!drilldownPointMatches(rental.point_name, point)) continue;
-        if (!drilldownDayInPeriod(firstPresent(rental.closed_at, rental.start_time, rental.created_at), period)) {
-            continue;
-        }
+        if (!isReportedRental(rental) || !drilldownDayInPeriod(rentalReportTime(rental), period)) continue;
         lists.rentals.push_back(rental);
     }
     for (const RepairRecord& repair : repairs) {
         if (!drilldownPointMatches(repair.point_name, point)) continue;
-        if (!drilldownDayInPeriod(firstPresent(repair.closed_at, repair.created_at, repair.updated_at), period)) {
-            continue;
-        }
+        if (!isReportedRepair(repair) || !drilldownDayInPeriod(repairReportTime(repair), period)) continue;
         lists.repairs.push_back(repair);
     }
     for (const CashOperationRecord& expense : expenses) {
         if (!drilldownPointMatches(expense.point_name, point)) continue;
-        if (!drilldownDayInPeriod(expense.date, period) || !isOrdinaryExpense(expense)) continue;
+        if (!drilldownDayInPeriod(cashRowReportTime(expense), period) || !isOrdinaryExpense(expense)) continue;
         lists.expenses.push_back(expense);
     }
     sortNewestFirst(lists.rentals,

@@ -26,9 +26,9 @@ struct DrilldownPeriod {
     std::optional<Instant> last;
 };
 
-// The local calendar day of the text is within the bounds; a missing or
-// unparsable text passes only without bounds.
-bool drilldownDayInPeriod(const std::optional<std::string>& text, const DrilldownPeriod& period);
+// The local calendar day of the moment is within the bounds; a missing
+// moment (a date that does not read) passes only without bounds.
+bool drilldownDayInPeriod(const std::optional<Instant>& moment, const DrilldownPeriod& period);
 // No point: every name; else the same trimmed lower-cased name.
 bool drilldownPointMatches(const std::string& pointName, const std::optional<RentalPoint>& point);
 
@@ -38,6 +38,10 @@ struct DrilldownLists {
     std::vector<CashOperationRecord> expenses;  // operating expenses only
 };
 
+// The rows the report's figures count for the point and period: rentals
+// neither deleted nor cancelled and repairs not cancelled, each dated by the
+// report's own time (rentalReportTime, repairReportTime); operating expenses
+// by their date.
 DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, const std::vector<RepairRecord>& repairs,
                                     const std::vector<CashOperationRecord>& expenses,
                                     const std::optional<RentalPoint>& point, const DrilldownPeriod& period);

@@ -269,7 +269,17 @@ def repair_facts(daily, cache):
         if repair.get("payment_status") == "paid":
             facts.update({"paid_repair_count": 1, "repair_paid_minor": total, "repair_service_paid_minor": labour,
                           "repair_parts_paid_minor": parts})
-            add_income(facts, repair.get("payment_method", ""), total)
+            # Its own incomes share the price out by their methods when they
+            # come to it; else its word books it.
+            incomes = [op for op in live(cache, "cash_operations").values()
+                       if (op.get("entity_type") or "").strip().lower().startswith("repair_")
+                       and (op.get("entity_id") or "").strip() == rid and op.get("type") == "income"]
+            income_total = sum(kopecks(op.get("amount")) for op in incomes)
+            if not incomes or income_total < 1 or abs(income_total - total) > 1:
+                add_income(facts, repair.get("payment_method", ""), total)
+            else:
+                for op in incomes:
+                    add_income(facts, op.get("payment_method", ""), allocate(kopecks(op.get("amount")), [total])[0])
         else:
             facts["repair_unpaid_minor"] = total
         if closed and repair.get("created_at") and closed >= repair["created_at"]:
@@ -322,8 +332,11 @@ def cash_facts(daily, cache):
             continue
         facts = {}
         if op["type"] == "income":
-            # The fixture's rental rows carry a rental word in their category.
+            # The fixture's rental rows carry a rental word in their category,
+            # its repair rows a repair word.
             if op.get("entity_type") == "repairs" or (op.get("entity_type") or "").startswith("rental"):
+                continue
+            if "ремонт" in (op.get("category", "") + " " + op.get("comment", "")).lower():
                 continue
             facts["manual_income_minor"] = amount
             add_income(facts, op.get("payment_method", ""), amount)
@@ -391,6 +404,17 @@ def fixture():
         ("repair_parts", "l2", {"repair_id": "rp2", "part_id": "pt1", "qty": 1, "price": 0}),
         ("repairs", "rp3", {"status": "new", "created_at": "2026-03-10T10:00:00", "payment_status": "unpaid",
                             "total_amount": 800, "point_id": "p2", "bike_description": "Forward"}),
+        # A repair paid by two methods: its prepayment in cash, the rest by
+        # card at its issue.
+        ("repairs", "rp4", {"status": "issued", "created_at": "2026-03-12T10:00:00",
+                            "closed_at": "2026-03-12T12:00:00", "payment_status": "paid", "payment_method": "mixed",
+                            "total_amount": 950, "point_id": "p1", "bike_description": "Merida"}),
+        ("cash_operations", "o11", {"type": "income", "category": "Предоплата за ремонт", "amount": 500,
+                                    "payment_method": "cash", "date": "2026-03-12", "point_id": "p1",
+                                    "entity_type": "repair_prepayment", "entity_id": "rp4"}),
+        ("cash_operations", "o12", {"type": "income", "category": "Ремонт", "amount": 450, "payment_method": "card",
+                                    "date": "2026-03-12", "point_id": "p1", "entity_type": "repair_issue_payment",
+                                    "entity_id": "rp4"}),
         ("cash_operations", "o1", {"type": "income", "category": "Прочее", "amount": 150, "payment_method": "cash",
                                    "date": "2026-03-05", "point_id": "p1"}),
         ("cash_operations", "o2", {"type": "expense", "category": "Хозтовары", "amount": 40, "payment_method": "card",

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "section_values.h"
@@ -41,6 +42,63 @@ TEST(DrilldownFilters, UnparsableDatesPassOnlyWithoutBounds) {
     const std::vector<RentalRecord> rows = {rental(std::nullopt, "когда-то")};
     EXPECT_TRUE(filterDrilldownLists(rows, {}, {}, std::nullopt, kJanuaryFirst).rentals.empty());
     EXPECT_EQ(filterDrilldownLists(rows, {}, {}, std::nullopt, DrilldownPeriod{}).rentals.size(), 1u);
+}
+
+// The rows behind a figure are those the report counts for the period,
+// dated as the report dates them: a cancelled repair, a deleted or cancelled
+// rental are not listed; an open repair taken in the day before and changed
+// on the day is, one taken in on the day and issued the next is not; a
+// daily rental counts on the day it started, whenever it closed.
+TEST(DrilldownFilters, TheRowsAreThoseTheReportCountsDatedAsItDatesThem) {
+    struct Case {
+        const char* name;
+        const char* status;
+        std::optional<std::string> created;
+        std::optional<std::string> updated;
+        std::optional<std::string> closed;
+        bool listed;
+    };
+    const Case repairs[] = {
+        {"cancelled on the day", "cancelled", "2026-01-01T10:00:00", std::nullopt, "2026-01-01T12:00:00", false},
+        {"taken in before, changed on the day", "in_progress", "2025-12-31T10:00:00", "2026-01-01T09:00:00",
+         std::nullopt, true},
+        {"taken in on the day, issued the next", "issued", "2026-01-01T10:00:00", "2026-01-02T10:00:00",
+         "2026-01-02T10:00:00", false},
+        {"taken in and issued on the day", "issued", "2026-01-01T10:00:00", "2026-01-01T11:00:00",
+         "2026-01-01T11:00:00", true},
+    };
+    std::vector<RepairRecord> records;
+    std::vector<std::string> expected;
+    for (const Case& c : repairs) {
+        RepairRecord r;
+        r.point_name = "Набережная";
+        r.bike_name = c.name;
+        r.status = c.status;
+        r.created_at = c.created;
+        r.updated_at = c.updated;
+        r.closed_at = c.closed;
+        records.push_back(r);
+        if (c.listed) expected.push_back(c.name);
+    }
+    std::vector<std::string> listed;
+    for (const RepairRecord& r : filterDrilldownLists({}, records, {}, std::nullopt, kJanuaryFirst).repairs)
+        listed.push_back(r.bike_name);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    RentalRecord deleted = rental("2026-01-01T10:00:00", "2026-01-01T12:00:00");
+    deleted.status = "deleted";
+    RentalRecord cancelled = rental("2026-01-01T10:00:00", "2026-01-01T12:00:00");
+    cancelled.status = "cancelled";
+    RentalRecord daily = rental("2026-01-01T10:00:00", "2026-01-02T10:00:00");
+    daily.tariff_type = "daily";
+    daily.inventory_name = "daily";
+    RentalRecord closedNextDay = rental("2026-01-01T10:00:00", "2026-01-02T10:00:00");
+    const DrilldownLists lists =
+        filterDrilldownLists({deleted, cancelled, daily, closedNextDay}, {}, {}, std::nullopt, kJanuaryFirst);
+    ASSERT_EQ(lists.rentals.size(), 1u);
+    EXPECT_EQ(lists.rentals.front().inventory_name, "daily");
 }
 
 TEST(DrilldownFilters, RepairsNewestFirstAndCapped) {

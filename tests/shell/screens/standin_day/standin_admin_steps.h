@@ -197,6 +197,20 @@ public:
         EXPECT_EQ(written, served) << "the shift's cash rows the desk wrote, against the stand-in's, after " << step;
         EXPECT_EQ(deskCashLinesOf(shiftId), served) << "the shift's cash rows after " << step;
     }
+    // The cash section and the report with the shift open, then the shift
+    // closed: the closed shift, the evening report with its payments by
+    // method and the drawer against the stand-in's rows (shots named `shots`).
+    void checkTheDayThroughItsClose(const std::string& shiftId, const QString& shots) {
+        ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
+        ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
+        ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
+        ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift closed", shiftId));
+        const long long closing = checkTheClosedShift(shiftId);
+        ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
+        showTheReportsPaymentMethods(eveningReport());
+        ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
+        saveShots(shots);
+    }
     // The stand-in's drawer of the first point, as it answers a desk.
     Json standinDrawer() const {
         const std::string base = standin.baseUrl();

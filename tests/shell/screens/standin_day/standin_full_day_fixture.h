@@ -510,7 +510,8 @@ protected:
         showDayFigure("Главная, «Доступные точки» · " + pointName, "Открытых смен", count.toStdString());
     }
     // The workbook file's sheets: «Сводка» summed over its months and the
-    // point's row of «По точкам», as the cells read.
+    // point's row of «По точкам», as the cells read (the expenses with
+    // «Персонал»).
     void showWorkbookSheetFigures(const FinancialWorkbookData& workbook, const std::string& pointName) {
         const std::vector<XlsxSheet> sheets = financialWorkbookSheets(buildFinancialWorkbookPayload(workbook));
         const auto cellKopecks = [](const XlsxCell& cell) {
@@ -522,15 +523,18 @@ protected:
         };
         for (const XlsxSheet& sheet : sheets) {
             if (sheet.name != "Сводка" && sheet.name != "По точкам") continue;
+            // The day's expenses are the operating ones and the staff's pay.
             for (const auto& [header, figure] :
                  {std::pair{"Выручка", "Выручка"}, std::pair{"Опер. расходы", "Расходы"}}) {
                 const std::size_t column = columnOf(sheet, header);
+                const std::size_t staff =
+                    figure == std::string("Расходы") ? columnOf(sheet, "Персонал") : sheet.headers.size();
                 long long total = 0;
                 bool found = false;
                 for (const std::vector<XlsxCell>& row : sheet.rows) {
                     if (column >= row.size()) continue;
                     if (sheet.name == "По точкам" && row.front().value != Json(pointName)) continue;
-                    total += cellKopecks(row[column]);
+                    total += cellKopecks(row[column]) + (staff < row.size() ? cellKopecks(row[staff]) : 0);
                     found = true;
                 }
                 const std::string named =
@@ -624,17 +628,22 @@ protected:
         expectedNow = {{"Сумма · " + name, standinRentalSumText(rentalId)}};
         showDayFigure("Прокаты, строка списка", "Сумма · " + name, shown);
     }
-    // The evening report's payments by method against the day's incomes of
-    // the stand-in by their rows' methods (deposits left out): its card and
-    // its text.
-    void showTheReportsPaymentMethods(const ReportSnapshot& report) {
+    // The day's incomes of the stand-in by their rows' methods (deposits
+    // left out), by the names the places give them.
+    std::map<std::string, std::string> standinIncomeByMethodOfTheDay() const {
         std::map<std::string, long long> byMethod;
         for (const Json& row : standinCashRowsOfTheDay())
             if (row.value("type", "") == "income" && !isDeposit(row))
                 byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
-        expectedNow = {{"Наличные", kopecksText(byMethod["cash"])},
-                       {"Карта", kopecksText(byMethod["card"])},
-                       {"Перевод", kopecksText(byMethod["transfer"])}};
+        return {{"Наличные", kopecksText(byMethod["cash"])},
+                {"Карта", kopecksText(byMethod["card"])},
+                {"Перевод", kopecksText(byMethod["transfer"])}};
+    }
+    // The evening report's payments by method against the day's incomes of
+    // the stand-in by their rows' methods (deposits left out): its card and
+    // its text.
+    void showTheReportsPaymentMethods(const ReportSnapshot& report) {
+        expectedNow = standinIncomeByMethodOfTheDay();
         const std::string text = buildEveningReportText(report, clock);
         for (const auto& [head, figure] : {std::pair{"- Наличные: ", "Наличные"}, std::pair{"  - Карта: ", "Карта"},
                                            std::pair{"  - Перевод: ", "Перевод"}}) {

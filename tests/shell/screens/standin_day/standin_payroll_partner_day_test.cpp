@@ -555,6 +555,75 @@ protected:
     std::shared_ptr<PartnerSectionClient> partners;
 };
 
+// The administrator pays the cashier what his month owes, all in cash from
+// the day's shift, by «Выплатить зарплату» on his payroll card: the stand-in
+// holds the payout and its cash row, the shift's rows are the same on both
+// sides, and payroll's line, the cash section, the reports with the shift
+// open and closed, the evening report by method, the drawer, analytics, its
+// P&L, the workbook and the PDF give what the stand-in's rows give.
+TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutAgreesWithTheStandinsRowsInEveryFigure) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
+    const std::string cashier = employeeIdOf(kCashierName);
+    const std::string month = monthOf(clock.now());
+    const long long owed = standinPayMonth(cashier, month).remaining + standinEarlierDebts(cashier, month);
+    ASSERT_GT(owed, 0) << "the cashier's month owes nothing";
+
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::payroll));
+    const PayrollRowLine* line = payrollLineOf(QString::fromUtf8(kCashierName));
+    ASSERT_NE(line, nullptr) << shownWindows();
+    QTest::mouseClick(const_cast<PayrollRowLine*>(line), Qt::LeftButton);
+    const long long tillBefore = standinDrawerKopecks();
+    // The card is drawn again as the month's figures come in: its button is
+    // taken when it is enabled and the section is idle.
+    ASSERT_TRUE(runWhileServed([&] {
+        auto* pay = shownWidget<QPushButton>(QStringLiteral("payroll-card-pay"));
+        if (pay == nullptr || !pay->isEnabled() || view->state().busy) return false;
+        pay->click();
+        return true;
+    })) << shownWindows();
+    // The server's calculation is checked first when it differs from the
+    // card's; then «Всё наличными», «Выплатить».
+    ASSERT_TRUE(runWhileServed([] {
+        if (auto* check = shownWidget<QPushButton>(QStringLiteral("salary-check-primary"))) check->click();
+        return shownWidget<QWidget>(QStringLiteral("salary-payout-all-cash")) != nullptr;
+    })) << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("salary-payout-all-cash")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("salary-payout-submit")));
+    ASSERT_TRUE(runWhileServed([this] {
+        return view->state().statusMessage().starts_with("Выплата ") && !view->state().busy;
+    })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the salary payout", shiftId));
+
+    // The stand-in holds one payout of the month and its one cash row.
+    long long paidOut = 0;
+    for (const Json& payout : standinLive("salary_payouts"))
+        if (textOf(payout, "employee_id") == cashier) paidOut += moneyKopecks(payout, "requested_amount");
+    EXPECT_EQ(paidOut, owed);
+    long long paidInCash = 0;
+    for (const Json& row : standinCashRowsOfTheDay())
+        if (textOf(row, "entity_type") == "salary_payout" && textOf(row, "payment_method") == "cash")
+            paidInCash += moneyKopecks(row, "amount");
+    EXPECT_EQ(paidInCash, owed);
+    EXPECT_EQ(standinDrawerKopecks(), tillBefore - owed);
+
+    // Payroll's line once the server's month after the payout has come in.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::payroll));
+    const QString nothingLeft = QString::fromStdString(kopecksText(0));
+    EXPECT_TRUE(runWhileServed(
+        [&] {
+            const PayrollRowLine* shown = payrollLineOf(QString::fromUtf8(kCashierName));
+            return shown != nullptr && shown->cell(QStringLiteral("to-pay"))->text == nothingLeft;
+        },
+        300));
+    ASSERT_NO_FATAL_FAILURE(showPayrollFigures(kCashierName));
+    ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, QStringLiteral("standin_salary_payout_cash")));
+    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
+}
+
 TEST_F(StandinPayrollPartnerDayTest, PayrollTheScheduleAndThePartnersMoneyAgreeWithTheStandinsRows) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));

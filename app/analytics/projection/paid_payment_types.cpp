@@ -1,0 +1,35 @@
+#include "analytics/projection/paid_payment_types.h"
+
+#include "cache/records/record_predicates.h"
+#include "core/json/lenient_values.h"
+#include "core/words/cash_payload_words.h"
+#include "core/words/payment_type.h"
+
+namespace nurv {
+
+std::vector<std::map<std::string, std::int64_t>> paymentTypesOfPaidShares(
+    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownIncomes) {
+    std::vector<std::map<std::string, std::int64_t>> byType(paid.size());
+    std::int64_t paidTotal = 0;
+    for (const PaidShare& share : paid) paidTotal += share.revenueMinor;
+    const std::int64_t incomeTotal = sumPayloadAmountMinor(ownIncomes);
+    const std::int64_t difference = incomeTotal > paidTotal ? incomeTotal - paidTotal : paidTotal - incomeTotal;
+    if (ownIncomes.empty() || incomeTotal < 1 || difference > 1) {
+        for (std::size_t i = 0; i < paid.size(); ++i)
+            addPaymentTypeIncome(byType[i], paid[i].paymentMethod, paid[i].revenueMinor, false);
+        return byType;
+    }
+    std::vector<std::int64_t> weights;
+    weights.reserve(paid.size());
+    for (const PaidShare& share : paid) weights.push_back(share.revenueMinor);
+    for (const AnalyticsSourceRow& income : ownIncomes) {
+        const Json amount = income.payload.is_object() ? income.payload.value("amount", Json()) : Json();
+        const std::vector<std::int64_t> shares = allocateByLargestRemainder(toMinorUnitsLenient(amount), weights);
+        const std::string label = paymentLabelOfPayload(income.payload);
+        for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i)
+            addPaymentTypeIncome(byType[i], label, shares[i], false);
+    }
+    return byType;
+}
+
+}  // namespace nurv

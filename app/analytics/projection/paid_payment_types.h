@@ -1,0 +1,27 @@
+#pragma once
+// The payment types of a record's price paid, as analytics books them: its
+// own live incomes share the price out by their methods, as the report and
+// the cash section count those rows, when they come to the price (a kopeck
+// either way); else each share is booked by the record's own payment word
+// (a word such as "mixed" books none). One rule for rentals and repairs.
+
+#include "cache/records/values/analytics_source_rows.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// One share of the price paid: its kopecks and its payment word.
+struct PaidShare {
+    std::int64_t revenueMinor = 0;
+    std::string paymentMethod;
+};
+
+// For each share its income facts by payment type ("cash_income_minor", ...).
+std::vector<std::map<std::string, std::int64_t>> paymentTypesOfPaidShares(
+    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownIncomes);
+
+}  // namespace nurv
