@@ -274,7 +274,7 @@ TEST_F(StandinOperationsTest, ACashDepositIsARowOfTheDrawerWhenTakenAndWhenGiven
     create["deposit"] = {{"amount", 1500}, {"payment_method", "cash"}};
     ASSERT_EQ(submitAs(issue, "rental_create", create).at("outcome"), "applied");
     const Json taken = payloadOf("cash_operations", deriveNameBasedUuid(issue, "rental-deposit-cash:receive"));
-    EXPECT_EQ(taken.at("type"), "income");
+    EXPECT_EQ(taken.at("type"), "rental_deposit_receive");
     EXPECT_EQ(taken.at("entity_type"), "rental_deposit");
     EXPECT_EQ(taken.at("shift_id"), shift);
     EXPECT_DOUBLE_EQ(drawer(), before + 300 + 1500);
@@ -289,7 +289,7 @@ TEST_F(StandinOperationsTest, ACashDepositIsARowOfTheDrawerWhenTakenAndWhenGiven
                                   {"deposit_resolution", {{"action", "return"}}}});
     ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
     const Json back = payloadOf("cash_operations", deriveNameBasedUuid(close, "rental-deposit-cash:return"));
-    EXPECT_EQ(back.at("type"), "expense");
+    EXPECT_EQ(back.at("type"), "rental_deposit_return");
     EXPECT_DOUBLE_EQ(back.at("amount").get<double>(), 1500);
     EXPECT_DOUBLE_EQ(drawer(), before + 300);
     EXPECT_EQ(payloadOf("rentals", "rent-new").at("deposit_status"), "returned");

@@ -85,6 +85,11 @@ protected:
         const std::string type = entityTypeOf(row);
         return type == "cash_deposit" || type == "rental_deposit";
     }
+    // A row that brought money in: an income, or a deposit taken.
+    static bool isIncomeRow(const Json& row) {
+        const std::string type = row.value("type", "");
+        return type == "income" || type == "rental_deposit_receive";
+    }
     static bool isEncashment(const Json& row) { return row.value("category", "") == "Инкассация"; }
     static bool isRepairMoney(const Json& row) {
         const std::string type = entityTypeOf(row);
@@ -129,7 +134,7 @@ protected:
         StandinDayMoney money;
         for (const Json& row : rows) {
             const long long amount = kopecksOf(row, "amount");
-            const bool income = row.value("type", "") == "income";
+            const bool income = isIncomeRow(row);
             const bool cash = row.value("payment_method", "") == "cash";
             if (cash) (income ? money.cashIn : money.cashOut) += amount;
             // A repair's prepayment or refund counts while its repair is not
@@ -149,10 +154,12 @@ protected:
                     (isShopBikeSale(row) ? money.shopBikeSales : money.partSales) += amount;
                 continue;
             }
+            if (cash && !isRepairMoney(row)) money.reportCashExpenses += amount;
+            // A deposit given back moves cash, not an expense.
+            if (isDeposit(row)) continue;
             if (isEncashment(row)) money.encashed += amount;
             if (!isEncashment(row)) money.expenses += amount;
             if (!isEncashment(row) && !isRepairMoney(row)) money.reportExpenses += amount;
-            if (cash && !isRepairMoney(row)) money.reportCashExpenses += amount;
         }
         return money;
     }
