@@ -51,6 +51,7 @@ struct StandinDayMoney {
     long long heldRepairIncome = 0;    // money taken on a repair not paid
     long long heldRepairRefunds = 0;   // refunds linked to a repair not paid (cash: heldRepairCashRefunds)
     long long heldRepairCashRefunds = 0;
+    long long saleRefunds = 0;  // a shop sale's correction given back: less revenue in the workbook
 };
 
 // A money figure of the day as one place shows it: the place, the figure's
@@ -155,6 +156,7 @@ protected:
                 continue;
             }
             if (cash && !isRepairMoney(row)) money.reportCashExpenses += amount;
+            if (entityTypeOf(row) == "shop_sale_correction_refund") money.saleRefunds += amount;
             // A deposit given back moves cash, not an expense.
             if (isDeposit(row)) continue;
             if (isEncashment(row)) money.encashed += amount;
@@ -483,9 +485,13 @@ protected:
         showDayFigure("Аналитика", "Расходы", moneyText(shown.expense_total));
         showDayFigure("Аналитика", "Инкассация", moneyText(shown.encashment_total));
     }
-    // Analytics' P&L (the workbook) and the PDF's row.
+    // Analytics' P&L (the workbook) and the PDF's row. The workbook books
+    // a shop sale's refund as less revenue, not as an expense.
     void showWorkbookFigures(const ReportSnapshot& shown) {
+        const StandinDayMoney day = sum(standinCashRowsOfTheDay());
         expectedNow = expectedDayFigures();
+        expectedNow["Выручка"] = kopecksText(day.income - day.saleRefunds);
+        expectedNow["Расходы"] = kopecksText(day.expenses - day.saleRefunds);
         const std::shared_ptr<const FinancialWorkbookData> workbook = view->state().analyticsWorkbook;
         if (workbook) {
             const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);

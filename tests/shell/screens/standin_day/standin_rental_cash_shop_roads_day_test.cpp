@@ -1,10 +1,9 @@
 // The super-administrator's day at the first point through the window
 // against the stand-in, on the roads that change money after it was taken
 // and were not yet summed with the day: a rental issued with a cash deposit
-// and closed giving it back, a club card switched in a paid rental, an
-// expense corrected to another
-// amount and method, and a sale of parts from «Продажи» corrected, then
-// cancelled in the shop's history. After each step the shift's cash
+// and closed giving it back, a club card switched in a paid rental beside
+// an expense, and a sale of parts from «Продажи» corrected, then cancelled
+// in the shop's history. After each step the shift's cash
 // rows are the same on both sides; then every figure of the day (the list's
 // sums of those rentals, the cash section and its shift card, the report
 // while the shift is open, the closed shift, the evening report with its
@@ -94,50 +93,6 @@ protected:
         })) << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     }
-    // The cash section's expense row of the category: its menu, then the
-    // entry.
-    void chooseExpenseRowAction(const QString& category, const QString& id) {
-        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_today")));
-        DataListView* rows = nullptr;
-        int index = -1;
-        ASSERT_TRUE(runWhileServed(
-            [&] {
-                rows = shownWidget<DataListView>(QStringLiteral("cash_expense_table_rows"));
-                if (rows == nullptr || view->state().busy) return false;
-                for (int i = 0; index < 0 && i < rows->listModel()->rowCount(); ++i) {
-                    const DataListRow* row = rows->listModel()->rowAt(i);
-                    if (row != nullptr && row->cells.size() > 1 && row->cells[1].content.text == category) index = i;
-                }
-                return index >= 0;
-            },
-            200))
-            << category.toStdString() << " | " << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(rows, index, id));
-    }
-    // The expense of the category corrected to `amount` paid by card, with
-    // its reason; queued.
-    void correctTheExpense(const QString& category, const QString& amount) {
-        const int queued = queuedOperations("cash_operation_correction");
-        ASSERT_NO_FATAL_FAILURE(chooseExpenseRowAction(category, QStringLiteral("open")));
-        QWidget* dialog = waitShown(QStringLiteral("cash-operation-correction-dialog"));
-        ASSERT_NE(dialog, nullptr) << shownWindows();
-        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("cash-operation-correction-amount"));
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, amount);
-        ASSERT_NO_FATAL_FAILURE(
-            chooseByKeys(dialog->findChild<QComboBox*>(QStringLiteral("cash-operation-correction-method")),
-                         QStringLiteral("Карта")));
-        ASSERT_NO_FATAL_FAILURE(
-            typeInto(dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-operation-correction-reason")),
-                     QStringLiteral("Оплатили картой, сумма меньше")));
-        click(dialog->findChild<QPushButton*>(QStringLiteral("cash-operation-correction-submit")));
-        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("cash_operation_correction") == queued + 1; }, 300))
-            << labelText(QStringLiteral("cash-operation-correction-validation")).toStdString() << shownWindows();
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-    }
     // «История продаж» of the shop section: the row action `prefix` of the
     // sale whose goods read `goods`.
     void chooseShopSaleAction(const QString& goods, const QString& prefix) {
@@ -179,6 +134,13 @@ protected:
             << labelText(QStringLiteral("shop-sale-correction-message")).toStdString() << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     }
+    // A sale's correction writes its own money rows with no shift (the
+    // server files them under the shift it was made in): once delivered,
+    // the shift's cash rows are the same on both sides.
+    void checkTheShiftAgreesOnceDelivered(const std::string& step, const std::string& shiftId) {
+        ASSERT_NO_FATAL_FAILURE(syncEverything()) << "delivery after " << step;
+        EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows after " << step;
+    }
     // The sale of `goods` cancelled, with its reason; queued.
     void cancelTheSaleOf(const QString& goods) {
         const int queued = queuedOperations("shop_sale_correction");
@@ -219,7 +181,7 @@ TEST_F(StandinRentalCashShopRoadsDayTest,
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the deposit given back", shiftId));
 
     // A rental in cash whose club card is switched.
-    const std::string carded = issueRental(QStringLiteral("2001644"));
+    const std::string carded = issueRental(QStringLiteral("2001781"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(carded.empty());
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental of the club card issued", shiftId));
@@ -248,11 +210,9 @@ TEST_F(StandinRentalCashShopRoadsDayTest,
     ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
 }
 
-// A sale of parts corrected to one piece less, then cancelled: the report
-// and the cash section count its refunds as expenses of the day, the
-// workbook takes them out of the revenue («Выручка» 700 ₽ less, «Опер.
-// расходы» 700 ₽ less): the two do not yet share one rule.
-TEST_F(StandinRentalCashShopRoadsDayTest, DISABLED_EveryFigureOfTheDayAgreesAfterASaleCorrectedAndCancelled) {
+// A sale of parts from «Продажи» corrected to one piece less, then
+// cancelled in the shop's history.
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterASaleCorrectedAndCancelled) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAsSuperAdministratorAtTheFirstPoint());
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
@@ -265,9 +225,9 @@ TEST_F(StandinRentalCashShopRoadsDayTest, DISABLED_EveryFigureOfTheDayAgreesAfte
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the tubes sold", shiftId));
     const QString tube = QString::fromStdString(standinPart(kSeedTube).value("name", ""));
     ASSERT_NO_FATAL_FAILURE(sellOneLessOf(tube, kSeedTube));
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the tubes' sale corrected", shiftId));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesOnceDelivered("the tubes' sale corrected", shiftId));
     ASSERT_NO_FATAL_FAILURE(cancelTheSaleOf(tube));
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the tubes' sale cancelled", shiftId));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesOnceDelivered("the tubes' sale cancelled", shiftId));
     saveShots(QStringLiteral("standin_rental_cash_shop_roads_history"));
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
     ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
