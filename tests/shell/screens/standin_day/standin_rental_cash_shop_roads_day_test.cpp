@@ -84,13 +84,8 @@ protected:
     // «Включить/Выключить клубную карту» of the rental's row with its
     // reason; queued.
     void switchTheClubCard(const std::string& rentalId) {
-        ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
-        const int queued = queuedOperations("rental_club_card_correction");
-        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, "club_card"));
-        ASSERT_TRUE(runWhileServed([&] {
-            answerReason(QStringLiteral("Клиент показал клубную карту"));
-            return queuedOperations("rental_club_card_correction") == queued + 1;
-        })) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(queueRentalRowActionWithReason(rentalId, "club_card", "rental_club_card_correction",
+                                                               QStringLiteral("Клиент показал клубную карту")));
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     }
     // «История продаж» of the shop section: the row action `prefix` of the
@@ -119,17 +114,34 @@ protected:
     // The sale of `goods` corrected to one piece less of the part, with its
     // reason; queued.
     void sellOneLessOf(const QString& goods, const std::string& partId) {
-        const int queued = queuedOperations("shop_sale_correction");
         ASSERT_NO_FATAL_FAILURE(chooseShopSaleAction(goods, QStringLiteral("edit-shop-sale:")));
-        QWidget* dialog = waitShown(QStringLiteral("shop-sale-correction-dialog"));
+        ASSERT_NO_FATAL_FAILURE(
+            submitSaleCorrection(QStringLiteral("shop-sale-correction-dialog"),
+                                 QStringLiteral("shop-sale-part-minus:") + QString::fromStdString(partId),
+                                 QStringLiteral("Одну вернули"), QStringLiteral("confirm-shop-sale-correction")));
+    }
+    // The sale of `goods` cancelled, with its reason; queued.
+    void cancelTheSaleOf(const QString& goods) {
+        ASSERT_NO_FATAL_FAILURE(chooseShopSaleAction(goods, QStringLiteral("cancel-shop-sale:")));
+        ASSERT_NO_FATAL_FAILURE(submitSaleCorrection(QStringLiteral("shop-sale-cancel-dialog"), QString(),
+                                                     QStringLiteral("Покупатель передумал"),
+                                                     QStringLiteral("confirm-shop-sale-cancel")));
+    }
+    // The shown correction dialog: `press` clicked when given, the reason
+    // typed, then `confirm`; waits until the correction is queued.
+    void submitSaleCorrection(const QString& name, const QString& press, const QString& reason,
+                              const QString& confirm) {
+        const int queued = queuedOperations("shop_sale_correction");
+        QWidget* dialog = waitShown(name);
         ASSERT_NE(dialog, nullptr) << shownWindows();
-        auto* minus =
-            dialog->findChild<QPushButton*>(QStringLiteral("shop-sale-part-minus:") + QString::fromStdString(partId));
-        ASSERT_NE(minus, nullptr) << shownWindows();
-        click(minus);
-        ASSERT_NO_FATAL_FAILURE(typeInto(dialog->findChild<QWidget*>(QStringLiteral("shop-sale-correction-reason")),
-                                         QStringLiteral("Одну вернули")));
-        click(dialog->findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-correction")));
+        if (!press.isEmpty()) {
+            auto* button = dialog->findChild<QPushButton*>(press);
+            ASSERT_NE(button, nullptr) << shownWindows();
+            click(button);
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            typeInto(dialog->findChild<QWidget*>(QStringLiteral("shop-sale-correction-reason")), reason));
+        click(dialog->findChild<QPushButton*>(confirm));
         ASSERT_TRUE(runWhileServed([&] { return queuedOperations("shop_sale_correction") == queued + 1; }, 300))
             << labelText(QStringLiteral("shop-sale-correction-message")).toStdString() << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
@@ -141,26 +153,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(syncEverything()) << "delivery after " << step;
         EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows after " << step;
     }
-    // The sale of `goods` cancelled, with its reason; queued.
-    void cancelTheSaleOf(const QString& goods) {
-        const int queued = queuedOperations("shop_sale_correction");
-        ASSERT_NO_FATAL_FAILURE(chooseShopSaleAction(goods, QStringLiteral("cancel-shop-sale:")));
-        QWidget* dialog = waitShown(QStringLiteral("shop-sale-cancel-dialog"));
-        ASSERT_NE(dialog, nullptr) << shownWindows();
-        ASSERT_NO_FATAL_FAILURE(typeInto(dialog->findChild<QWidget*>(QStringLiteral("shop-sale-correction-reason")),
-                                         QStringLiteral("Покупатель передумал")));
-        click(dialog->findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-cancel")));
-        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("shop_sale_correction") == queued + 1; }, 300))
-            << labelText(QStringLiteral("shop-sale-correction-message")).toStdString() << shownWindows();
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-    }
 };
 
-// Every figure agrees (43 of them); left disabled while the process ends
-// with a leak the sanitizer reports: a free-bike picker's coroutine of one
-// of the day's issues is still suspended when the shell goes.
-TEST_F(StandinRentalCashShopRoadsDayTest,
-       DISABLED_EveryFigureOfTheDayAgreesAfterADepositGivenBackAClubCardAndAnExpense) {
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterADepositGivenBackAClubCardAndAnExpense) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAsSuperAdministratorAtTheFirstPoint());
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
@@ -197,17 +192,8 @@ TEST_F(StandinRentalCashShopRoadsDayTest,
     ASSERT_NO_FATAL_FAILURE(toRentals());
     showRentalSumFigure(deposited, "с залогом");
     showRentalSumFigure(carded, "с клубной картой");
-    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
-    ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
-
-    ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift closed", shiftId));
-    const long long closing = checkTheClosedShift(shiftId);
-    ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
-    showTheReportsPaymentMethods(eveningReport());
-    ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
-    saveShots(QStringLiteral("standin_rental_cash_shop_roads_cash"));
-    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_cash_shop_roads_cash")));
 }
 
 // A sale of parts from «Продажи» corrected to one piece less, then
@@ -229,13 +215,8 @@ TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterASaleCor
     ASSERT_NO_FATAL_FAILURE(cancelTheSaleOf(tube));
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesOnceDelivered("the tubes' sale cancelled", shiftId));
     saveShots(QStringLiteral("standin_rental_cash_shop_roads_history"));
-    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
-    ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
-    ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
-    const long long closing = checkTheClosedShift(shiftId);
-    ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
-    showTheReportsPaymentMethods(eveningReport());
-    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_shop_sale_corrected_cash")));
 }
 
 }  // namespace

@@ -101,17 +101,8 @@ TEST_F(StandinRentalRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExtensionADele
     showRentalSumFigure(extended, "продлённый");
     showRentalSumFigure(reopened, "возвращённый");
     showRentalSumFigure(booked, "из брони");
-    ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(sum(standinCashRowsOfTheDay())));
-    ASSERT_NO_FATAL_FAILURE(showTheReportOfTheDaySoFar());
-
-    ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shift closed", shiftId));
-    const long long closing = checkTheClosedShift(shiftId);
-    ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
-    showTheReportsPaymentMethods(eveningReport());
-    ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
-    saveShots(QStringLiteral("standin_rental_roads_day_cash"));
-    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_roads_day_cash")));
 }
 
 }  // namespace
