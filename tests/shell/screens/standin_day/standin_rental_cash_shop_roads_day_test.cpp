@@ -30,6 +30,17 @@ protected:
                    !view->state().busy;
         }));
     }
+    // The super-administrator at the first point with the day's shift
+    // opened and the shop's sale roads bound; the shift's id.
+    std::string superAdministratorsDayOpened() {
+        host->resize(1400, 940);
+        signInAsSuperAdministratorAtTheFirstPoint();
+        if (HasFatalFailure()) return {};
+        openTheDaysShift();
+        if (HasFatalFailure()) return {};
+        installShopSale();
+        return openShiftId();
+    }
     // A rental for the client of `phoneDigits` in cash, with a cash deposit
     // of `deposit` rubles left by the client.
     std::string issueRentalWithCashDeposit(const QString& phoneDigits, const QString& deposit) {
@@ -156,12 +167,9 @@ protected:
 };
 
 TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterADepositGivenBackAClubCardAndAnExpense) {
-    host->resize(1400, 940);
-    ASSERT_NO_FATAL_FAILURE(signInAsSuperAdministratorAtTheFirstPoint());
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
-    const std::string shiftId = openShiftId();
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(shiftId.empty());
-    installShopSale();
     ASSERT_NO_FATAL_FAILURE(toRentals());
 
     // A rental with a cash deposit of 1 000 ₽, closed giving it back.
@@ -199,12 +207,9 @@ TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterADeposit
 // A sale of parts from «Продажи» corrected to one piece less, then
 // cancelled in the shop's history.
 TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterASaleCorrectedAndCancelled) {
-    host->resize(1400, 940);
-    ASSERT_NO_FATAL_FAILURE(signInAsSuperAdministratorAtTheFirstPoint());
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
-    const std::string shiftId = openShiftId();
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(shiftId.empty());
-    installShopSale();
     // A sale of two tubes from «Продажи»: one given back, then the sale
     // cancelled.
     ASSERT_NO_FATAL_FAILURE(sellParts(kSeedTube, 2));
