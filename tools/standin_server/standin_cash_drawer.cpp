@@ -38,7 +38,7 @@ std::optional<double> drawerCashMovement(const Json& row) {
     const std::string status = toLowerText(operationText(row, "status"));
     if (status == "cancelled" || status == "canceled" || status == "deleted") return std::nullopt;
     const double amount = operationAmount(row, "amount");
-    return toLowerText(operationText(row, "type")) == "expense" ? -std::abs(amount) : amount;
+    return isOutgoingCashRow(row) ? -std::abs(amount) : amount;
 }
 
 CashDrawerReading readCashDrawer(const StandinState& state, const std::string& pointId) {

@@ -256,7 +256,11 @@ Json cashOperationCorrection(OperationRun& run) {
         Json replacement = correctionRow(row.payload, derived(correctionId, "cash-operation-correction:replacement"),
                                          direction, amount, "Скорректированная операция: " + reason,
                                          "cash_correction_" + direction + "_replacement");
-        replacement["payment_method"] = toLowerText(operationText(run.payload, "payment_method"));
+        // The new method in both its code and its display: the row's own
+        // display would name the old one.
+        const std::string method = toLowerText(operationText(run.payload, "payment_method"));
+        replacement["payment_method"] = method;
+        replacement["payment_type_display"] = method;
         lines.push_back(std::move(replacement));
     }
     writeCashLines(run, lines);

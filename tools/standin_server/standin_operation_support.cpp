@@ -31,6 +31,11 @@ double operationAmount(const Json& object, std::string_view key, double fallback
     return parsed && parsed->is_number() ? parsed->get<double>() : fallback;
 }
 
+bool isOutgoingCashRow(const Json& row) {
+    const std::string type = toLowerText(operationText(row, "type"));
+    return type == "expense" || type == "out" || type == "rental_deposit_return";
+}
+
 Json operationFields(const Json& payload, std::initializer_list<const char*> keys) {
     Json fields = Json::object();
     for (const char* key : keys) {

@@ -67,6 +67,9 @@ std::string operationText(const Json& object, std::string_view key);
 Json operationMember(const Json& object, std::string_view key, Json fallback = Json(nullptr));
 // A number member (a JSON number or a decimal text), or `fallback`.
 double operationAmount(const Json& object, std::string_view key, double fallback = 0.0);
+// Whether a cash row takes money out: an expense, or a deposit given back
+// ("rental_deposit_return", as the desk writes it).
+bool isOutgoingCashRow(const Json& row);
 // The members of `payload` among `keys` that it holds.
 Json operationFields(const Json& payload, std::initializer_list<const char*> keys);
 

@@ -113,7 +113,7 @@ void writeDepositCashRow(OperationRun& run, const std::string& rentalId, const s
         event = id;
     }
     Json line{{"id", id},
-              {"type", direction == "receive" ? "income" : "expense"},
+              {"type", direction == "receive" ? "rental_deposit_receive" : "rental_deposit_return"},
               {"category", "Rental deposit"},
               {"amount", amount},
               {"payment_method", "cash"},

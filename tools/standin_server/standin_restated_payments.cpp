@@ -37,7 +37,7 @@ HeldRows heldPaymentRows(const OperationRun& run, const std::string& parentKey, 
 
 double signedPayment(const Json& row) {
     const double amount = operationAmount(row, "amount");
-    return toLowerText(operationText(row, "type")) == "expense" ? -amount : amount;
+    return isOutgoingCashRow(row) ? -amount : amount;
 }
 
 PaidComposition paidComposition(const StandinState& state, const StoredEntity& order,

@@ -59,7 +59,8 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
 
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
                                                                   const std::vector<CashIncomeRecord>& incomes,
-                                                                  const std::vector<CashOperationRecord>& expenses) {
+                                                                  const std::vector<CashOperationRecord>& expenses,
+                                                                  const std::map<std::string, std::int64_t>& prepaid) {
     std::map<std::string, MoneySum> prices;
     for (const RentalRecord& rental : paidRentals) prices[reportRentalGroupKey(rental)] += rental.price;
     const auto rentalKeyOf = [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
@@ -79,8 +80,9 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vec
     }
     std::vector<CashOperationRecord> held;
     for (const auto& [key, rows] : linkedExpenses) {
-        for (CashOperationRecord& row :
-             moneyGivenBackWithinRentalPrice(prices[key].kopecks(), linkedIncomes[key], rows))
+        const auto before = prepaid.find(key);
+        const std::int64_t own = prices[key].kopecks() - (before != prepaid.end() ? before->second : 0);
+        for (CashOperationRecord& row : moneyGivenBackWithinRentalPrice(own, linkedIncomes[key], rows))
             held.push_back(std::move(row));
     }
     return held;

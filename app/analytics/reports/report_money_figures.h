@@ -60,10 +60,12 @@ double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::st
                                const std::vector<CashIncomeRecord>& incomes);
 double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
 double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
-// The same over paid rentals, the rows linked by their group key.
-std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
-                                                                  const std::vector<CashIncomeRecord>& incomes,
-                                                                  const std::vector<CashOperationRecord>& expenses);
+// The same over paid rentals, the rows linked by their group key; a
+// rental's own rows hold its price less what its booking took beforehand
+// (`prepaid`, in kopecks by group key).
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(
+    const std::vector<RentalRecord>& paidRentals, const std::vector<CashIncomeRecord>& incomes,
+    const std::vector<CashOperationRecord>& expenses, const std::map<std::string, std::int64_t>& prepaid = {});
 // Each rental's price less what its booking took beforehand (`prepaid`, by
 // group key), by its linked incomes.
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,

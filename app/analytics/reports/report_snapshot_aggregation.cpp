@@ -502,7 +502,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     // What a corrected rental gave back is among the expenses while its price
     // is what it kept: the payment it came from is its revenue too.
     const std::vector<CashOperationRecord> givenBackOnRentals = moneyGivenBackWithinRentalPrices(
-        paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
+        paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense), prepaid);
     const double rentalPrices = subtractMoney(rentalPriceTotal, kopecksToMoney(prepaidKopecks));
     const double rentalRevenue =
         sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; })});

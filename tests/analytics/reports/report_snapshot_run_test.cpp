@@ -306,6 +306,51 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ABookingsPrepaymentCountsOnceOnItsOwnRowAnd
     EXPECT_DOUBLE_EQ(snapshot.transfer_income_total, 300);
 }
 
+// A rental lowered by a correction that gave the difference back in cash
+// earns what it kept, whether its booking took part of it beforehand or
+// not: the refund is among the day's expenses and the payment it came from
+// among the revenue, so the day's result is what the till kept.
+TEST_F(ReportSnapshotMoneyRoadsTest, ARentalCorrectedWithARefundEarnsWhatItKeptPrepaidOrNot) {
+    const auto putRefund = [&](const std::string& id, const std::string& rental) {
+        putRow("cash_operations", id,
+               {{"type", "expense"},
+                {"amount", 150},
+                {"payment_method", "cash"},
+                {"point_id", kPoint},
+                {"entity_type", "rental_refund"},
+                {"entity_id", rental},
+                {"category", "Возврат при корректировке проката"},
+                {"date", "2025-03-05"},
+                {"created_at", "2025-03-05T09:00:00Z"}});
+    };
+    // Each priced 600 and lowered to 450, 150 given back in cash; the second
+    // booked with 200 by card beforehand.
+    putRental("r-plain", 450, "cash");
+    putItem("i-plain", "r-plain", "bike-1", "active");
+    putPayment("p-plain", "rental", "r-plain", 600, "cash");
+    putRefund("e-plain", "r-plain");
+    putRental("r-booked", 450, "cash", {{"booking_id", "b-1"}});
+    putItem("i-booked", "r-booked", "bike-2", "active");
+    putRow("cash_operations", "p-pre",
+           {{"type", "income"},
+            {"amount", 200},
+            {"payment_method", "card"},
+            {"point_id", kPoint},
+            {"entity_type", "booking_prepayment"},
+            {"entity_id", "b-1"},
+            {"category", "Предоплата брони"},
+            {"date", "2025-03-05"},
+            {"created_at", "2025-03-05T06:00:00Z"}});
+    putPayment("p-booked", "rental", "r-booked", 400, "cash");
+    putRefund("e-booked", "r-booked");
+    const ReportSnapshot snapshot = pointDay();
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 1000);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 1200);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 300);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1000);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 200);
+}
+
 TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {
     eventsToStore = 1;
     const ReportSnapshot snapshot = runTask(run(std::nullopt));

@@ -274,7 +274,7 @@ TEST_F(StandinOperationsTest, ACashDepositIsARowOfTheDrawerWhenTakenAndWhenGiven
     create["deposit"] = {{"amount", 1500}, {"payment_method", "cash"}};
     ASSERT_EQ(submitAs(issue, "rental_create", create).at("outcome"), "applied");
     const Json taken = payloadOf("cash_operations", deriveNameBasedUuid(issue, "rental-deposit-cash:receive"));
-    EXPECT_EQ(taken.at("type"), "income");
+    EXPECT_EQ(taken.at("type"), "rental_deposit_receive");
     EXPECT_EQ(taken.at("entity_type"), "rental_deposit");
     EXPECT_EQ(taken.at("shift_id"), shift);
     EXPECT_DOUBLE_EQ(drawer(), before + 300 + 1500);
@@ -289,7 +289,7 @@ TEST_F(StandinOperationsTest, ACashDepositIsARowOfTheDrawerWhenTakenAndWhenGiven
                                   {"deposit_resolution", {{"action", "return"}}}});
     ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
     const Json back = payloadOf("cash_operations", deriveNameBasedUuid(close, "rental-deposit-cash:return"));
-    EXPECT_EQ(back.at("type"), "expense");
+    EXPECT_EQ(back.at("type"), "rental_deposit_return");
     EXPECT_DOUBLE_EQ(back.at("amount").get<double>(), 1500);
     EXPECT_DOUBLE_EQ(drawer(), before + 300);
     EXPECT_EQ(payloadOf("rentals", "rent-new").at("deposit_status"), "returned");
@@ -352,6 +352,45 @@ TEST_F(StandinOperationsTest, AShiftClosedWithADiscrepancyStaysOpenUntilItIsRevi
 }
 
 const OperationActor kSuperAdministrator{"u-super", "super_admin", ""};
+
+// An expense corrected to another amount and method: the reversal takes
+// back the row's value under its own method, the replacement carries the
+// new method in both its code and its display, and the drawer moves by the
+// cash alone.
+TEST_F(StandinOperationsTest, AnExpenseCorrectedToTheCardNamesTheCardOnItsReplacement) {
+    const std::string expense = seedId(SeedKind::cashOperation, 3);
+    ASSERT_EQ(payloadOf("cash_operations", expense).at("payment_type_display"), "cash");
+    const double before = drawer();
+    const std::string correction = "0c0c0c0c-0000-4000-8000-000000000001";
+    Json payload{{"point_id", point},
+                 {"occurred_at", "2026-12-17T11:00:00Z"},
+                 {"cash_operation_id", expense},
+                 {"expected_revision", state->entity("cash_operations", expense)->revision},
+                 {"action", "update"},
+                 {"amount", 300},
+                 {"payment_method", "card"},
+                 {"audit_reason", "Оплатили картой"}};
+    Json sent = command("e-correction", "cash_operation_correction", payload);
+    sent["payload"]["id"] = correction;
+    sent["operation_id"] = correction;
+    sent["payload_hash"] = canonicalJsonSha256(sent["payload"]);
+    const Json result =
+        standin::applySubmittedCommands(*state, {{"commands", {sent}}}, kSuperAdministrator, standinNow())
+            .at("results")
+            .at(0);
+    ASSERT_EQ(result.value("outcome", ""), "applied") << result.dump();
+    const Json reversal =
+        payloadOf("cash_operations", deriveNameBasedUuid(correction, "cash-operation-correction:reverse:" + expense));
+    EXPECT_EQ(reversal.at("type"), "income");
+    EXPECT_EQ(reversal.at("payment_method"), "cash");
+    EXPECT_EQ(reversal.at("payment_type_display"), "cash");
+    const Json replacement =
+        payloadOf("cash_operations", deriveNameBasedUuid(correction, "cash-operation-correction:replacement"));
+    EXPECT_EQ(replacement.at("type"), "expense");
+    EXPECT_EQ(replacement.at("payment_method"), "card");
+    EXPECT_EQ(replacement.at("payment_type_display"), "card");
+    EXPECT_DOUBLE_EQ(drawer(), before + 350);
+}
 
 // A recorded discrepancy holds the shift: neither close is taken until the
 // super administrator, in no shift of his own, aligns the drawer; the

@@ -135,13 +135,27 @@ public:
     }
     // «Вернуть в действующие» with its reason, queued.
     void reopenRental(const std::string& rentalId) {
+        ASSERT_NO_FATAL_FAILURE(
+            queueRentalRowActionWithReason(rentalId, "reopen", "rental_reopen", QStringLiteral("Закрыли по ошибке")));
+    }
+    // The entry `id` of the rental's row menu, its reason given when asked;
+    // waits until an operation of `kind` more is queued.
+    void queueRentalRowActionWithReason(const std::string& rentalId, const char* id, const std::string& kind,
+                                        const QString& reason) {
         ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
-        const int queued = queuedOperations("rental_reopen");
-        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, "reopen"));
+        const int queued = queuedOperations(kind);
+        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, id));
         ASSERT_TRUE(runWhileServed([&] {
-            answerReason(QStringLiteral("Закрыли по ошибке"));
-            return queuedOperations("rental_reopen") == queued + 1;
+            answerReason(reason);
+            return queuedOperations(kind) == queued + 1;
         })) << shownWindows();
+    }
+    // The day through its close (checkTheDayThroughItsClose), then
+    // analytics, its P&L, the workbook and the PDF: every figure shown is
+    // checked against the stand-in's rows.
+    void checkEveryFigureOfTheDayOverTheClose(const std::string& shiftId, const QString& shots) {
+        ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, shots));
+        ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
     }
     // «Продлить» of the rental: one period more, paid by `method`
     // ("transfer" or "cash", the dialog's first two segments); queued.

@@ -51,6 +51,7 @@ struct StandinDayMoney {
     long long heldRepairIncome = 0;    // money taken on a repair not paid
     long long heldRepairRefunds = 0;   // refunds linked to a repair not paid (cash: heldRepairCashRefunds)
     long long heldRepairCashRefunds = 0;
+    long long saleRefunds = 0;  // a shop sale's correction given back: less revenue in the workbook
 };
 
 // A money figure of the day as one place shows it: the place, the figure's
@@ -84,6 +85,11 @@ protected:
     static bool isDeposit(const Json& row) {
         const std::string type = entityTypeOf(row);
         return type == "cash_deposit" || type == "rental_deposit";
+    }
+    // A row that brought money in: an income, or a deposit taken.
+    static bool isIncomeRow(const Json& row) {
+        const std::string type = row.value("type", "");
+        return type == "income" || type == "rental_deposit_receive";
     }
     static bool isEncashment(const Json& row) { return row.value("category", "") == "Инкассация"; }
     static bool isRepairMoney(const Json& row) {
@@ -129,7 +135,7 @@ protected:
         StandinDayMoney money;
         for (const Json& row : rows) {
             const long long amount = kopecksOf(row, "amount");
-            const bool income = row.value("type", "") == "income";
+            const bool income = isIncomeRow(row);
             const bool cash = row.value("payment_method", "") == "cash";
             if (cash) (income ? money.cashIn : money.cashOut) += amount;
             // A repair's prepayment or refund counts while its repair is not
@@ -149,10 +155,13 @@ protected:
                     (isShopBikeSale(row) ? money.shopBikeSales : money.partSales) += amount;
                 continue;
             }
+            if (cash && !isRepairMoney(row)) money.reportCashExpenses += amount;
+            if (entityTypeOf(row) == "shop_sale_correction_refund") money.saleRefunds += amount;
+            // A deposit given back moves cash, not an expense.
+            if (isDeposit(row)) continue;
             if (isEncashment(row)) money.encashed += amount;
             if (!isEncashment(row)) money.expenses += amount;
             if (!isEncashment(row) && !isRepairMoney(row)) money.reportExpenses += amount;
-            if (cash && !isRepairMoney(row)) money.reportCashExpenses += amount;
         }
         return money;
     }
@@ -476,9 +485,13 @@ protected:
         showDayFigure("Аналитика", "Расходы", moneyText(shown.expense_total));
         showDayFigure("Аналитика", "Инкассация", moneyText(shown.encashment_total));
     }
-    // Analytics' P&L (the workbook) and the PDF's row.
+    // Analytics' P&L (the workbook) and the PDF's row. The workbook books
+    // a shop sale's refund as less revenue, not as an expense.
     void showWorkbookFigures(const ReportSnapshot& shown) {
+        const StandinDayMoney day = sum(standinCashRowsOfTheDay());
         expectedNow = expectedDayFigures();
+        expectedNow["Выручка"] = kopecksText(day.income - day.saleRefunds);
+        expectedNow["Расходы"] = kopecksText(day.expenses - day.saleRefunds);
         const std::shared_ptr<const FinancialWorkbookData> workbook = view->state().analyticsWorkbook;
         if (workbook) {
             const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);

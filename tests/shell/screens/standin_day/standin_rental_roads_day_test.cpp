@@ -101,8 +101,8 @@ TEST_F(StandinRentalRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExtensionADele
     showRentalSumFigure(extended, "продлённый");
     showRentalSumFigure(reopened, "возвращённый");
     showRentalSumFigure(booked, "из брони");
-    ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, QStringLiteral("standin_rental_roads_day_cash")));
-    ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_roads_day_cash")));
 }
 
 }  // namespace

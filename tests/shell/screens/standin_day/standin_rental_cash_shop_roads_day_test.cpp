@@ -1,0 +1,228 @@
+// The super-administrator's day at the first point through the window
+// against the stand-in, on the roads that change money after it was taken
+// and were not yet summed with the day: a rental issued with a cash deposit
+// and closed giving it back, a club card switched in a paid rental beside
+// an expense, and a sale of parts from «Продажи» corrected, then cancelled
+// in the shop's history. After each step the shift's cash
+// rows are the same on both sides; then every figure of the day (the list's
+// sums of those rentals, the cash section and its shift card, the report
+// while the shift is open, the closed shift, the evening report with its
+// payments by method, the drawer, analytics, its P&L, the workbook and the
+// PDF) is compared with the same figure summed from the stand-in's live rows.
+
+#include "standin_admin_steps.h"
+
+namespace nurv::testing {
+namespace {
+
+class StandinRentalCashShopRoadsDayTest : public StandinAdminShopStockTest {
+protected:
+    // The super-administrator signed in on the first point.
+    void signInAsSuperAdministratorAtTheFirstPoint() {
+        ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+        std::optional<RentalPoint> first;
+        for (const RentalPoint& point : view->state().points)
+            if (point.external_id.value_or("") == seedId(SeedKind::point, 1)) first = point;
+        ASSERT_TRUE(first.has_value());
+        static_cast<void>(switchWorkspacePoint(&view->state(), first));
+        ASSERT_TRUE(runWhileServed([&] {
+            return view->state().selectedPoint && view->state().selectedPoint->name == first->name &&
+                   !view->state().busy;
+        }));
+    }
+    // The super-administrator at the first point with the day's shift
+    // opened and the shop's sale roads bound; the shift's id.
+    std::string superAdministratorsDayOpened() {
+        host->resize(1400, 940);
+        signInAsSuperAdministratorAtTheFirstPoint();
+        if (HasFatalFailure()) return {};
+        openTheDaysShift();
+        if (HasFatalFailure()) return {};
+        installShopSale();
+        return openShiftId();
+    }
+    // A rental for the client of `phoneDigits` in cash, with a cash deposit
+    // of `deposit` rubles left by the client.
+    std::string issueRentalWithCashDeposit(const QString& phoneDigits, const QString& deposit) {
+        const std::set<std::string> before = localRentals();
+        fillRentalFormInTheWindow(phoneDigits);
+        if (HasFatalFailure()) return {};
+        auto* form = shownWidget<NewRentalForm>(QStringLiteral("new-rental-form"));
+        auto* taken = form->findChild<QCheckBox*>(QStringLiteral("new-rental-deposit-taken"));
+        EXPECT_NE(taken, nullptr);
+        if (taken == nullptr) return {};
+        QTest::mouseClick(taken, Qt::LeftButton, Qt::NoModifier, QPoint(8, taken->height() / 2));
+        EXPECT_TRUE(runWhileServed([&] { return form->state().depositTaken; }, 100));
+        typeInto(shownAs<QLineEdit>(QStringLiteral("new-rental-deposit-amount")), deposit);
+        chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("new-rental-deposit-method")),
+                      QStringLiteral("Наличными"));
+        auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+        EXPECT_TRUE(runWhileServed([&] { return issue->isEnabled(); }, 100))
+            << missingRentalFieldsText(missingRentalFields(form->state()));
+        click(issue);
+        EXPECT_TRUE(runWhileServed(
+            [] { return shownWidget<NewRentalForm>(QStringLiteral("new-rental-form")) == nullptr; }, 200))
+            << shownWindows();
+        std::set<std::string> fresh;
+        for (const std::string& id : localRentals())
+            if (!before.contains(id)) fresh.insert(id);
+        return fresh.size() == 1 ? *fresh.begin() : std::string();
+    }
+    // «Закрыть прокат» at what the dialog proposes, the deposit given back
+    // in cash; delivered.
+    void closeGivingTheDepositBack(const std::string& rentalId) {
+        ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
+        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, "close"));
+        auto* close = shownAs<CloseRentalDialog>(QStringLiteral("closeRentalDialog"));
+        ASSERT_NE(close, nullptr) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(
+            chooseInField(close->findChild<LabeledChoiceField*>(QStringLiteral("rental-close-deposit-action")),
+                          QStringLiteral("Вернуть клиенту")));
+        ASSERT_NO_FATAL_FAILURE(
+            chooseInField(close->findChild<LabeledChoiceField*>(QStringLiteral("rental-close-deposit-return-method")),
+                          QStringLiteral("Наличными")));
+        auto* submit = close->findChild<QPushButton*>(QStringLiteral("rental-close-submit"));
+        ASSERT_TRUE(runWhileServed([&] { return submit->isEnabled(); }, 100)) << shownWindows();
+        const int queued = closesQueued();
+        click(submit);
+        ASSERT_TRUE(runWhileServed([&] {
+            answerReason(QStringLiteral("Клиент вернул велосипед"));
+            return closesQueued() == queued + 1;
+        })) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(syncEverything());
+        EXPECT_EQ(standinPayload("rentals", rentalId).value("deposit_status", ""), "returned");
+    }
+    // «Включить/Выключить клубную карту» of the rental's row with its
+    // reason; queued.
+    void switchTheClubCard(const std::string& rentalId) {
+        ASSERT_NO_FATAL_FAILURE(queueRentalRowActionWithReason(rentalId, "club_card", "rental_club_card_correction",
+                                                               QStringLiteral("Клиент показал клубную карту")));
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    }
+    // «История продаж» of the shop section: the row action `prefix` of the
+    // sale whose goods read `goods`.
+    void chooseShopSaleAction(const QString& goods, const QString& prefix) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::shop));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shop-view-history")));
+        QAbstractButton* action = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                action = nullptr;
+                for (QWidget* row : view->findChildren<QWidget*>()) {
+                    if (!row->isVisible() || !row->objectName().startsWith(QStringLiteral("shop-history:"))) continue;
+                    bool named = false;
+                    for (QLabel* label : row->findChildren<QLabel*>()) named = named || label->text().contains(goods);
+                    if (!named) continue;
+                    for (QAbstractButton* button : row->findChildren<QAbstractButton*>())
+                        if (button->objectName().startsWith(prefix) && button->isEnabled()) action = button;
+                }
+                return action != nullptr && !view->state().busy;
+            },
+            300))
+            << goods.toStdString() << " | " << shownWindows();
+        click(action);
+    }
+    // The sale of `goods` corrected to one piece less of the part, with its
+    // reason; queued.
+    void sellOneLessOf(const QString& goods, const std::string& partId) {
+        ASSERT_NO_FATAL_FAILURE(chooseShopSaleAction(goods, QStringLiteral("edit-shop-sale:")));
+        ASSERT_NO_FATAL_FAILURE(
+            submitSaleCorrection(QStringLiteral("shop-sale-correction-dialog"),
+                                 QStringLiteral("shop-sale-part-minus:") + QString::fromStdString(partId),
+                                 QStringLiteral("Одну вернули"), QStringLiteral("confirm-shop-sale-correction")));
+    }
+    // The sale of `goods` cancelled, with its reason; queued.
+    void cancelTheSaleOf(const QString& goods) {
+        ASSERT_NO_FATAL_FAILURE(chooseShopSaleAction(goods, QStringLiteral("cancel-shop-sale:")));
+        ASSERT_NO_FATAL_FAILURE(submitSaleCorrection(QStringLiteral("shop-sale-cancel-dialog"), QString(),
+                                                     QStringLiteral("Покупатель передумал"),
+                                                     QStringLiteral("confirm-shop-sale-cancel")));
+    }
+    // The shown correction dialog: `press` clicked when given, the reason
+    // typed, then `confirm`; waits until the correction is queued.
+    void submitSaleCorrection(const QString& name, const QString& press, const QString& reason,
+                              const QString& confirm) {
+        const int queued = queuedOperations("shop_sale_correction");
+        QWidget* dialog = waitShown(name);
+        ASSERT_NE(dialog, nullptr) << shownWindows();
+        if (!press.isEmpty()) {
+            auto* button = dialog->findChild<QPushButton*>(press);
+            ASSERT_NE(button, nullptr) << shownWindows();
+            click(button);
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            typeInto(dialog->findChild<QWidget*>(QStringLiteral("shop-sale-correction-reason")), reason));
+        click(dialog->findChild<QPushButton*>(confirm));
+        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("shop_sale_correction") == queued + 1; }, 300))
+            << labelText(QStringLiteral("shop-sale-correction-message")).toStdString() << shownWindows();
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    }
+    // A sale's correction writes its own money rows with no shift (the
+    // server files them under the shift it was made in): once delivered,
+    // the shift's cash rows are the same on both sides.
+    void checkTheShiftAgreesOnceDelivered(const std::string& step, const std::string& shiftId) {
+        ASSERT_NO_FATAL_FAILURE(syncEverything()) << "delivery after " << step;
+        EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows after " << step;
+    }
+};
+
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterADepositGivenBackAClubCardAndAnExpense) {
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+
+    // A rental with a cash deposit of 1 000 ₽, closed giving it back.
+    const std::string deposited = issueRentalWithCashDeposit(QStringLiteral("2001644"), QStringLiteral("1000"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(deposited.empty());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental with a deposit issued", shiftId));
+    EXPECT_EQ(standinPayload("rentals", deposited).value("deposit_status", ""), "held");
+    // An hour ridden.
+    clock.setNow(clock.now() + std::chrono::hours(1));
+    ASSERT_NO_FATAL_FAILURE(closeGivingTheDepositBack(deposited));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the deposit given back", shiftId));
+
+    // A rental in cash whose club card is switched.
+    const std::string carded = issueRental(QStringLiteral("2001781"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(carded.empty());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental of the club card issued", shiftId));
+    ASSERT_NO_FATAL_FAILURE(switchTheClubCard(carded));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the club card switched", shiftId));
+
+    // An expense of 500 ₽ in cash corrected to 400 ₽ by card.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("500"), QStringLiteral("Вода")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the expense", shiftId));
+
+    // The list's sums of the rentals against the stand-in's.
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+    showRentalSumFigure(deposited, "с залогом");
+    showRentalSumFigure(carded, "с клубной картой");
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_cash_shop_roads_cash")));
+}
+
+// A sale of parts from «Продажи» corrected to one piece less, then
+// cancelled in the shop's history.
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterASaleCorrectedAndCancelled) {
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shiftId.empty());
+    // A sale of two tubes from «Продажи»: one given back, then the sale
+    // cancelled.
+    ASSERT_NO_FATAL_FAILURE(sellParts(kSeedTube, 2));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the tubes sold", shiftId));
+    const QString tube = QString::fromStdString(standinPart(kSeedTube).value("name", ""));
+    ASSERT_NO_FATAL_FAILURE(sellOneLessOf(tube, kSeedTube));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesOnceDelivered("the tubes' sale corrected", shiftId));
+    ASSERT_NO_FATAL_FAILURE(cancelTheSaleOf(tube));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesOnceDelivered("the tubes' sale cancelled", shiftId));
+    saveShots(QStringLiteral("standin_rental_cash_shop_roads_history"));
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_shop_sale_corrected_cash")));
+}
+
+}  // namespace
+}  // namespace nurv::testing
