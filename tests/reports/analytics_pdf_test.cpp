@@ -1,12 +1,16 @@
 #include "reports/export/analytics_pdf.h"
 #include "core/async/background_worker_pool.h"
+#include "core/base/errors.h"
 #include "reports/export/analytics_export_actions.h"
+#include "reports/export/financial_workbook.h"
 #include "reports/export/pdf_text_layer.h"
 #include "reports_test_support.h"
+#include "support/async_test.h"
 #include "support/screenshot_path.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
+#include <QFontDatabase>
 
 #include <regex>
 #include <sstream>
@@ -31,6 +35,21 @@ ReportSnapshot snapshot(double income, double expense, std::int64_t rentals = 0,
     s.repair_count = paidRepairs + 1;
     s.period_title = "Март 2025";
     return s;
+}
+
+// The document as the application builds it: on a worker pool's thread.
+QByteArray builtOnWorker(const Json& payload) {
+    BackgroundWorkerPool pool;
+    const Json result = testing::runTask(
+        pool.submitKeyedWorkerJob(analyticsPdfJob, BackgroundComputePriority::interactive, payload,
+                                  workerJobKey("analytics-pdf-test", std::nullopt), "analytics-pdf-test")
+            .wait());
+    return workerJobBytes(result);
+}
+
+Json fontBytesValue() {
+    const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
+    return Json::binary(std::vector<std::uint8_t>(font.begin(), font.end()));
 }
 
 RentalPoint point(std::int64_t id, std::string name) {
@@ -73,12 +92,21 @@ TEST(AnalyticsPdfMoney, KopecksAfterADecimalCommaAsOnScreen) {
 }
 
 TEST(AnalyticsPdfDocument, BadPayloadsFail) {
-    const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
-    const Json fontBytes = Json::binary(std::vector<std::uint8_t>(font.begin(), font.end()));
-    EXPECT_THROW(buildAnalyticsPdf(Json{{"rows", "x"}, {"fontBytes", fontBytes}}), std::exception);
-    EXPECT_THROW(buildAnalyticsPdf(Json{{"rows", Json::array({1})}, {"fontBytes", fontBytes}}), std::exception);
-    EXPECT_THROW(buildAnalyticsPdf(Json{{"rows", Json::array()}, {"fontBytes", Json::array({1, 2, 3})}}),
-                 std::exception);
+    const Json fontBytes = fontBytesValue();
+    EXPECT_THROW(builtOnWorker(Json{{"rows", "x"}, {"fontBytes", fontBytes}}), std::exception);
+    EXPECT_THROW(builtOnWorker(Json{{"rows", Json::array({1})}, {"fontBytes", fontBytes}}), std::exception);
+    EXPECT_THROW(builtOnWorker(Json{{"rows", Json::array()}, {"fontBytes", Json::array({1, 2, 3})}}), std::exception);
+}
+
+// A build on the event loop's thread would register the document's font
+// there and leave the loop's font faces to be freed by the worker's next
+// build (a crash at exit): it is refused, and registers nothing.
+TEST(AnalyticsPdfDocument, IsRefusedOnTheEventLoopsThread) {
+    const Json payload = {{"rows", Json::array()}, {"fontBytes", fontBytesValue()}};
+    const int families = static_cast<int>(QFontDatabase::families().size());
+    EXPECT_THROW(buildAnalyticsPdf(payload), StateError);
+    EXPECT_EQ(static_cast<int>(QFontDatabase::families().size()), families);
+    EXPECT_TRUE(builtOnWorker(payload).startsWith("%PDF-"));
 }
 
 class AnalyticsPdfFile : public testing::TempDirTest {
@@ -87,12 +115,11 @@ protected:
         PointSnapshotList comparison;
         for (int i = 0; i < points; ++i)
             comparison.push_back({point(i + 1, pointName + std::to_string(i + 1)), snapshot(1000 + i, 2500)});
-        const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
         const Json payload = {{"rows", analyticsPdfRows(comparison, snapshot(1499.5, 0))},
                               {"periodTitle", "Март 2025"},
                               {"pointName", ""},
-                              {"fontBytes", Json::binary(std::vector<std::uint8_t>(font.begin(), font.end()))}};
-        const QByteArray bytes = buildAnalyticsPdf(payload);
+                              {"fontBytes", fontBytesValue()}};
+        const QByteArray bytes = builtOnWorker(payload);
         const std::string path = tempPath(name).string();
         QFile file(QString::fromStdString(path));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -236,7 +263,7 @@ TEST_F(AnalyticsPdfShownFigures, RowsAndTextLayerHoldTheScreensFiguresForTheSele
          "Заречье",
          {{"Заречье", "51\u00a0900\u00a0₽", "3\u00a0100\u00a0₽", "48\u00a0800\u00a0₽", "6"}}},
     };
-    const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
+    const Json font = fontBytesValue();
     const bool poppler = programInstalled("pdftotext");
     for (const ShownFiguresCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,14 +284,11 @@ TEST_F(AnalyticsPdfShownFigures, RowsAndTextLayerHoldTheScreensFiguresForTheSele
         for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(rowTexts(rows[r + 1]), c.rows[r]) << r;
         if (!poppler) continue;
 
-        const Json payload = {{"rows", rows},
-                              {"periodTitle", "Сегодня"},
-                              {"pointName", c.point},
-                              {"fontBytes", Json::binary(std::vector<std::uint8_t>(font.begin(), font.end()))}};
+        const Json payload = {{"rows", rows}, {"periodTitle", "Сегодня"}, {"pointName", c.point}, {"fontBytes", font}};
         const std::string path = tempPath("shown.pdf").string();
         QFile file(QString::fromStdString(path));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(buildAnalyticsPdf(payload));
+        file.write(builtOnWorker(payload));
         file.close();
         const std::optional<std::string> text = runProgram("pdftotext", {"-layout", path, "-"});
         ASSERT_TRUE(text.has_value());

@@ -2,11 +2,13 @@
 // The shell's service set over a temporary main database and the fake
 // server, with a demo epoch state of the test's own.
 
+#include "core/net/app_http_client.h"
 #include "core/platform/memory_data_protector.h"
 #include "shell/state/app_shell_services.h"
 
 #include <gtest/gtest.h>
 
+#include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/settle_task.h"
@@ -67,7 +69,15 @@ protected:
         location.buildOverride = (tempDir() / "data").string();
         database = std::make_unique<MainDatabase>(location);
     }
+    // Turns the loop until every request in flight has ended, so that none
+    // resumes in a later case after this case's clock, server and services
+    // are gone. A fixture that frees its runtime or services in its TearDown
+    // calls it first, while they are still whole.
+    void endRequestsInFlight() {
+        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; });
+    }
     void TearDown() override {
+        endRequestsInFlight();
         services.reset();
         if (database && database->filePath()) database->open()->close();
         database.reset();

@@ -2,6 +2,7 @@
 
 #include "analytics/workbook/financial_overview_totals.h"
 #include "core/async/background_worker_pool.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPageLayout>
@@ -18,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -213,6 +216,13 @@ Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot&
 }
 
 QByteArray buildAnalyticsPdf(const Json& payload) {
+    // Never on the event loop's thread: registering and removing the
+    // document's font there clears that thread's font cache, and the next
+    // build on the worker then frees the loop's FreeType faces on the wrong
+    // thread (Qt keeps them per thread), which crashes at exit.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && QThread::currentThread() == application->thread())
+        throw StateError("The analytics PDF is built on the worker pool, never on the event loop's thread.");
     const Json rowsValue = payload.is_object() && payload.contains("rows") ? payload.at("rows") : Json();
     if (!rowsValue.is_array()) throw std::runtime_error("rows is not a list");
     for (const Json& row : rowsValue)

@@ -40,7 +40,8 @@ std::string analyticsPdfMoneyText(double value);
 
 // The PDF bytes of a payload (`rows`, `periodTitle`, `pointName`,
 // `fontBytes`). Throws when the font cannot be read or the rows are not a
-// list of lists.
+// list of lists, and StateError on the event loop's thread: it runs on the
+// worker pool only (startAnalyticsPdfJob).
 QByteArray buildAnalyticsPdf(const Json& payload);
 
 // The worker job: the PDF bytes as a JSON binary value.

@@ -180,6 +180,7 @@ protected:
         shell.analyticsPeriodTo = QDate(2026, 1, 1);
     }
     void TearDown() override {
+        endRequestsInFlight();
         section.reset();
         runtime.reset();
         AppShellServicesTest::TearDown();

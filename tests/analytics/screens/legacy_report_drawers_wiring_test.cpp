@@ -52,6 +52,7 @@ protected:
             *runtime, [cash] { return cash->sources(); }, &worker);
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

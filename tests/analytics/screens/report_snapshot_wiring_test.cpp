@@ -124,6 +124,7 @@ protected:
         runtime->services.authSessions.get().writeDeviceSession(device);
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

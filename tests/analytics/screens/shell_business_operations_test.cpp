@@ -37,6 +37,7 @@ protected:
         settleOnClock(clock, runtime->initialize(std::move(in)));
     }
     void TearDown() override {
+        endRequestsInFlight();
         if (runtime) runtime->dispose();
         runtime.reset();
         AppShellServicesTest::TearDown();

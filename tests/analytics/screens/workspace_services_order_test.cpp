@@ -42,10 +42,7 @@ protected:
             *runtime, [this] { return cash->sources(); }, &worker);
     }
     void TearDown() override {
-        // The requests the services started (the update check) end while
-        // their clock and server are still there, not in a later case.
-        EXPECT_TRUE(spinForAtMost([] { return AppHttpClient::requestsInFlightInProcess() == 0; },
-                                  std::chrono::milliseconds(10000)));
+        endRequestsInFlight();
         if (runtime) runtime->dispose();
         runtime.reset();
         cash.reset();

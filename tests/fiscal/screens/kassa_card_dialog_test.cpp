@@ -67,6 +67,7 @@ protected:
         port = makeRentalRegisterPort(runtime.get());
     }
     void TearDown() override {
+        endRequestsInFlight();
         port.reset();
         setRentalRegisterPortFactory(runtime.get(), nullptr);
         services.reset();

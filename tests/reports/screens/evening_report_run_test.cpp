@@ -61,6 +61,7 @@ protected:
         runtime->state.sectionHooks.currentReportDrawer = [this] { return drawer(); };
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime->session.preferences = nullptr;
         runtime.reset();
         AppShellServicesTest::TearDown();

@@ -24,6 +24,7 @@ protected:
         shell->session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
     }
     void TearDown() override {
+        endRequestsInFlight();
         if (shell) disposeAppShellState(*shell);
         shell.reset();
         AppShellServicesTest::TearDown();

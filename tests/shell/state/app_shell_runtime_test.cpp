@@ -39,6 +39,7 @@ protected:
         server.route("GET", "/desktop/update.json", FakeResponse::json(200, Json{{"version", "0.0.1"}}));
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

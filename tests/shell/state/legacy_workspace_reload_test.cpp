@@ -69,6 +69,7 @@ protected:
         seedWorkspace();
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

@@ -40,6 +40,7 @@ protected:
         runtime = std::make_unique<AppShellRuntime>(clock);
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

@@ -30,6 +30,7 @@ protected:
         routes.publish(catalogDocumentJson("menu", 1, Json::array({catalogRecord("rentals", "Прокаты")})));
     }
     void TearDown() override {
+        endRequestsInFlight();
         engine.reset();
         AppShellServicesTest::TearDown();
     }

@@ -46,7 +46,7 @@ protected:
                                                                 "21");
     }
     void TearDown() override {
-        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; });
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

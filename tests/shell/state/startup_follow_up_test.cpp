@@ -61,6 +61,7 @@ protected:
         };
     }
     void TearDown() override {
+        endRequestsInFlight();
         if (shell) disposeAppShellState(*shell);
         shell.reset();
         AppShellServicesTest::TearDown();

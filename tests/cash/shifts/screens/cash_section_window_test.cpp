@@ -1711,11 +1711,7 @@ TEST_F(CashSectionWindowTest, TheScreenStoresItsSearchAndAsksForTodaysPeriod) {
 // alone): the screen asks the shell for that period and stays shown, and
 // while it is left alone the drawer is not read again and again (each
 // rebuild once applied the stored date texts anew, which rebuilt it).
-// Disabled while its cause is looked for: on a loaded machine the screen is
-// sometimes built anew during the idle wait (it failed so in a whole-suite
-// run pinned to two cores and in this stop's clean-clone run), which no run
-// of it alone has shown.
-TEST_F(CashSectionWindowTest, DISABLED_OneChosenDateBoundLeavesTheScreenShownAndQuiet) {
+TEST_F(CashSectionWindowTest, OneChosenDateBoundLeavesTheScreenShownAndQuiet) {
     server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
     ASSERT_NO_FATAL_FAILURE(signIn());
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
@@ -1739,6 +1735,12 @@ TEST_F(CashSectionWindowTest, DISABLED_OneChosenDateBoundLeavesTheScreenShownAnd
             return looping() || (!cash.loadingPeriod && cash.periodStart.has_value() != cash.periodEnd.has_value());
         })) << view->state().statusMessage();
         ASSERT_FALSE(looping()) << server.requestCount(drawer) - start << " drawer reads after one pick";
+        // The state shows the answer before the shell has drawn it: the frame
+        // the answer scheduled is drawn first, and the screen it leaves is the
+        // one left alone (taken earlier, that frame's rebuild looked like one
+        // made while idle whenever the answer and its frame fell into two
+        // turns of the loop).
+        ASSERT_TRUE(turnUntilQuiet());
         start = server.requestCount(drawer);
         QPointer<QWidget> screen = shown(QStringLiteral("cash_screen"));
         ASSERT_FALSE(screen.isNull());

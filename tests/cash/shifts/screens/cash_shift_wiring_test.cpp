@@ -49,6 +49,7 @@ protected:
         runtime->state.setMounted(true);
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

@@ -65,6 +65,7 @@ protected:
         cash("co-pay-p", "rent-plain", "rental", "income", "Прокат", "Оплата проката", 600, "cash");
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

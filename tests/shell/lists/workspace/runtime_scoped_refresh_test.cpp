@@ -58,6 +58,7 @@ protected:
         settleOnClock(clock, runtime->signIn.refreshUsersLazily());
     }
     void TearDown() override {
+        endRequestsInFlight();
         runtime.reset();
         AppShellServicesTest::TearDown();
     }

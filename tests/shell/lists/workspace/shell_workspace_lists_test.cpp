@@ -50,6 +50,7 @@ protected:
         shell.lists.reports.periodTo = today;
     }
     void TearDown() override {
+        endRequestsInFlight();
         services.reset();
         AppShellServicesTest::TearDown();
     }
