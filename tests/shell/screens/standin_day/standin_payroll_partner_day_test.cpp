@@ -571,6 +571,11 @@ TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutAgreesWithTheStandinsRowsInEve
     const std::string month = monthOf(clock.now());
     const long long owed = standinPayMonth(cashier, month).remaining + standinEarlierDebts(cashier, month);
     ASSERT_GT(owed, 0) << "the cashier's month owes nothing";
+    // The till takes the month's pay in cash and still closes at a count of
+    // zero or more: 5 000 ₽ more in it first.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_NO_FATAL_FAILURE(depositCash(QStringLiteral("5000")));
+    ASSERT_TRUE(runWhileServed([&] { return standinDrawerKopecks() >= owed; })) << standinDrawerKopecks();
 
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::payroll));
     const PayrollRowLine* line = payrollLineOf(QString::fromUtf8(kCashierName));
