@@ -65,20 +65,27 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
     EXPECT_TRUE(replies[1].ok);
 }
 
-// Starts the module in `window` and waits until it shows the start-up
-// failure; gives its text, empty when none appeared.
-QString startAndReadFailure(HostWindowChannel& channel) {
+// Loads the module and starts it in the channel's window without
+// arguments; false (the failure added) when it could not.
+bool startModule(HostWindowChannel& channel) {
     AppModuleLoader loader(hostTestBuildDir());
     NurvAppMainFn entry = loader.load();
     if (entry == nullptr) {
         ADD_FAILURE() << loader.errorText().toStdString();
-        return {};
+        return false;
     }
     const char* argv[] = {"NURV_Demo"};
     if (entry(1, argv, &channel) != 0) {
         ADD_FAILURE() << "the entry point refused to start";
-        return {};
+        return false;
     }
+    return true;
+}
+
+// Starts the module in `window` and waits until it shows the start-up
+// failure; gives its text, empty when none appeared.
+QString startAndReadFailure(HostWindowChannel& channel) {
+    if (!startModule(channel)) return {};
     QLabel* text = nullptr;
     nurv::testing::spinUntil([&] {
         text = channel.contentHost()->findChild<QLabel*>(QStringLiteral("startupFailureText"));
@@ -154,17 +161,7 @@ bool hasLatinLetter(const QString& text) {
 
 // The shown sign-in form's status once it is not «Запуск» any more.
 QString startAndReadSignInStatus(QMainWindow& window, HostWindowChannel& channel) {
-    AppModuleLoader loader(hostTestBuildDir());
-    NurvAppMainFn entry = loader.load();
-    if (entry == nullptr) {
-        ADD_FAILURE() << loader.errorText().toStdString();
-        return {};
-    }
-    const char* argv[] = {"NURV_Demo"};
-    if (entry(1, argv, &channel) != 0) {
-        ADD_FAILURE() << "the entry point refused to start";
-        return {};
-    }
+    if (!startModule(channel)) return {};
     window.show();
     QLabel* status = nullptr;
     nurv::testing::spinUntil([&] {
@@ -214,11 +211,7 @@ TEST(HostTest, AMainDatabaseHeldByAnotherProgramIsWaitedForWithTheStartScreen) {
     QMainWindow window;
     window.resize(900, 600);
     HostWindowChannel channel(&window);
-    AppModuleLoader loader(hostTestBuildDir());
-    NurvAppMainFn entry = loader.load();
-    ASSERT_NE(entry, nullptr) << loader.errorText().toStdString();
-    const char* argv[] = {"NURV_Demo"};
-    ASSERT_EQ(entry(1, argv, &channel), 0);
+    ASSERT_TRUE(startModule(channel));
     window.show();
     QLabel* waiting = nullptr;
     ASSERT_TRUE(nurv::testing::spinUntil([&] {
