@@ -156,7 +156,12 @@ TEST_F(RentalBoardWindowTest, TheCashierPlansARentalOnTheBoardAndARentedHourIsRe
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
                    "entity_type='business_operations'"),
               std::vector<std::string>{"rental_create"});
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    // Queued, not yet applied: the store sends what it stored on the loop's
+    // next turn, so the event may already be on its way to the server that
+    // has not answered yet.
+    const std::vector<std::string> queued = rows("SELECT status FROM next_outbox_events");
+    EXPECT_TRUE(queued == std::vector<std::string>{"Pending"} || queued == std::vector<std::string>{"Sending"})
+        << ::testing::PrintToString(queued);
 
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json applied = Json::array();
