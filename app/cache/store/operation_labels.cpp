@@ -49,7 +49,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 38> kKindLab
 }};
 
 // The records the desk changes as entity events, named for staff.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kEntityLabels = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kEntityLabels = {{
     {"clients", "карточка клиента"},
     {"bikes", "велосипед"},
     {"bookings", "бронь"},
@@ -62,6 +62,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kEntityL
     {"user_permissions", "права пользователя"},
     {"cash_shifts", "смена"},
     {"rentals", "прокат"},
+    {"repairs", "ремонт"},
+    {"cash_operations", "кассовая операция"},
     {"client_blacklist", "чёрный список"},
     {"business_operations", "операция"},
 }};

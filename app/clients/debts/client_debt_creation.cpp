@@ -24,9 +24,9 @@ namespace nurv {
 
 ClientDebtForm readClientDebtForm(const std::string& amountText, const std::string& reasonText,
                                   const ClientRecord& client) {
-    const std::optional<double> typed = readTypedMoney(amountText);
-    if (!typed || !(*typed > 0)) throw StateError("Укажите сумму долга больше нуля.");
-    const double amount = *typed;
+    if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(amountText, "Укажите сумму долга больше нуля."))
+        throw StateError(*refusal);
+    const double amount = *readTypedMoney(amountText);
     const std::string reason = trimText(reasonText);
     if (reason.empty()) throw StateError("Укажите причину долга.");
     const std::string clientId = trimText(client.local_client_id.value_or(std::string()));

@@ -103,6 +103,14 @@ std::string formatRublesExact(double amount) {
     return groupThousands(whole) + fraction + std::string(kNoBreakSpace) + "₽";
 }
 
+std::string formatFieldAmount(double amount) {
+    if (!std::isfinite(amount)) return realNumberText(amount);
+    std::string text = formatRublesExact(amount);
+    const std::string sign = std::string(kNoBreakSpace) + "₽";
+    if (text.ends_with(sign)) text.resize(text.size() - sign.size());
+    return text;
+}
+
 std::string formatMoneyTwoDecimals(double amount) {
     if (!std::isfinite(amount)) return realNumberText(amount);
     return fixedDecimals(roundMoney2(amount), 2);

@@ -36,6 +36,12 @@ std::string formatRublesExact(double amount);
 // Thousands are not grouped. A non-finite amount gives its realNumberText.
 std::string formatRoubleAmount(double amount);
 
+// The amount a money field is prefilled with, written as the screen beside
+// it writes amounts: formatRublesExact without its "₽" (6154.5 gives
+// "6 154,50", 5000 "5 000"), which readTypedKopecks reads back exactly. A
+// non-finite amount gives its realNumberText.
+std::string formatFieldAmount(double amount);
+
 // The amount rounded to kopecks (roundMoney2) with exactly two decimals and
 // a "." point, whatever the process's locale: 1500.5 gives "1500.50", 2.675
 // "2.68". The money text of payloads, keys and messages. A non-finite amount

@@ -93,6 +93,26 @@ std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fr
     return digits->negative ? -value : value;
 }
 
+std::optional<std::int64_t> readTypedQuantity(std::string_view text) {
+    const std::optional<TypedDigits> digits = splitTypedNumber(text, 0);
+    if (!digits || digits->whole.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits->whole.data(), digits->whole.data() + digits->whole.size(), value);
+    if (error == std::errc::result_out_of_range)
+        return digits->negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    if (error != std::errc() || end != digits->whole.data() + digits->whole.size()) return std::nullopt;
+    return digits->negative ? -value : value;
+}
+
+std::optional<std::string> typedQuantityRefusal(std::string_view text) {
+    if (trimText(text).empty()) return std::string(kTypedQuantityMissingText);
+    const std::optional<std::int64_t> quantity = readTypedQuantity(text);
+    if (!quantity) return std::string(kTypedQuantityUnreadableText);
+    if (*quantity <= 0) return std::string(kTypedQuantityMissingText);
+    if (*quantity > kMaxStockQuantity) return std::string(kStockQuantityTooLargeText);
+    return std::nullopt;
+}
+
 namespace {
 
 // The text without one trailing "₽" and the blanks before it.

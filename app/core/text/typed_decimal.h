@@ -44,8 +44,25 @@ inline constexpr const char* kTypedMoneyTooLargeText =
 // sum of the largest lines of one operation neither overflows nor loses a
 // piece.
 inline constexpr std::int64_t kMaxStockQuantity = 1'000'000'000;
-inline constexpr const char* kStockQuantityTooLargeText = "Количество не может быть больше 1000000000.";
-inline constexpr const char* kStockTooLargeText = "Остаток не может быть больше 1000000000.";
+// The bound is written as the program writes every number (grouped by
+// U+00A0).
+inline constexpr const char* kStockQuantityTooLargeText =
+    "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.";
+inline constexpr const char* kStockTooLargeText = "Остаток не может быть больше 1\u00a0000\u00a0000\u00a0000.";
+inline constexpr const char* kTypedQuantityMissingText = "Укажите количество больше нуля.";
+inline constexpr const char* kTypedQuantityUnreadableText = "Укажите количество целым числом больше нуля.";
+
+// A whole quantity as a person types it: readTypedScaledInteger with no
+// fraction digits ("1 500" is read, "0,5" and "abc" are not); a run of
+// digits too long for int64 reads as the largest (or smallest) int64, so
+// that the bound refuses it as too large rather than as no number.
+std::optional<std::int64_t> readTypedQuantity(std::string_view text);
+
+// The refusal under a field that takes a whole quantity above 0:
+// kTypedQuantityMissingText for an empty field or a quantity not above 0,
+// kTypedQuantityUnreadableText for a text that is no whole number ("0,5"),
+// kStockQuantityTooLargeText past kMaxStockQuantity; nothing when taken.
+std::optional<std::string> typedQuantityRefusal(std::string_view text);
 
 // A money amount as a person types it into a field: readTypedScaledInteger
 // in kopecks, after one trailing "₽" (with or without blanks before it) is

@@ -263,7 +263,8 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
     const std::optional<double> typedBonus = readBonusField(s.bonusText);
     const double bonus = typedBonus ? *typedBonus : 0.0;
     const double limit = std::min(s.client ? s.client->bonus_balance : 0.0, bonusEligible);
-    if (refusal.empty() && !typedBonus) refusal = kBonusNotNumberText;
+    if (const std::optional<std::string> bonusRefusal = bonusFieldRefusal(s.bonusText); refusal.empty() && bonusRefusal)
+        refusal = *bonusRefusal;
     if (refusal.empty() && (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit))) {
         refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(limit) + ".";
     }

@@ -103,6 +103,7 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     view.bonusLimit = std::min(state.client ? state.client->bonus_balance : 0.0, view.bonusEligible);
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
+        view.bonusRefusal = bonusFieldRefusal(state.bonusText);
         if (const std::optional<double> bonus = readBonusField(state.bonusText))
             view.bonusWriteOff = std::min(std::max(*bonus, 0.0), view.bonusLimit);
     }

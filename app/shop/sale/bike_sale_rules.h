@@ -57,6 +57,9 @@ struct BikeSaleView {
     // bikeSalePriceRefusal: shown under the price field; while it stands the
     // dialog shows no total and no share, and «Продать» waits.
     std::optional<std::string> priceRefusal;
+    // bonusFieldRefusal of a club card client's typed bonus: shown under the
+    // bonus field; while it stands the same.
+    std::optional<std::string> bonusRefusal;
 };
 
 // The refusal of the used bike's typed price (mode "old"): what the reader

@@ -65,10 +65,8 @@ QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState
         refusal = "Введите название велосипеда";
     } else if (!s.point) {
         refusal = "Выберите точку магазина";
-    } else if (quantity <= 0) {
-        refusal = "Количество должно быть больше 0";
-    } else if (quantity > kMaxStockQuantity) {
-        refusal = kStockQuantityTooLargeText;
+    } else if (const std::optional<std::string> quantityRefusal = typedQuantityRefusal(s.quantityText)) {
+        refusal = *quantityRefusal;
     } else if (!purchaseRead || *purchaseRead < 0) {
         refusal = priceFieldRefusal("Цена закупа", s.purchasePriceText);
     } else if (!sellingRead && !trimText(s.sellingPriceText).empty()) {

@@ -3,6 +3,7 @@
 #include "cache/goods/shop_item_kinds.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "shop/goods/shop_sale_cache_rows.h"
 #include "shop/legacy/legacy_part_rows.h"
 #include "shop/sale/quick_sale_rules.h"
@@ -42,11 +43,7 @@ std::map<std::string, std::string> newBikeQuantityErrors(const std::map<std::str
     std::map<std::string, std::string> errors;
     for (const auto& [id, text] : typed) {
         if (trimText(text).empty()) continue;
-        const std::int64_t quantity = typedWholeQuantity(text);
-        if (quantity < 1)
-            errors[id] = kNewBikeQuantityUnreadableText;
-        else if (quantity > kMaxStockQuantity)
-            errors[id] = kStockQuantityTooLargeText;
+        if (std::optional<std::string> refusal = typedQuantityRefusal(text)) errors[id] = *refusal;
     }
     return errors;
 }

@@ -22,7 +22,6 @@ inline constexpr const char* kNewBikesReceiptRetryNotice =
     "Проверьте результат оформления и очередь синхронизации перед повтором.";
 inline constexpr const char* kNewBikesReceivedStatus = "Поступление новых велосипедов оформлено";
 inline constexpr const char* kNewBikesReceiptReason = "Поступление новых велосипедов";
-inline constexpr const char* kNewBikeQuantityUnreadableText = "Укажите количество целым числом больше нуля.";
 
 // The id a product is entered under: its server UUID when it has one, else
 // its number.

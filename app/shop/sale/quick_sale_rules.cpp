@@ -126,6 +126,7 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
         // A bonus the field cannot read takes nothing off; the sale refuses it.
+        view.bonusRefusal = bonusFieldRefusal(state.bonusText);
         if (const std::optional<double> bonus = readBonusField(state.bonusText))
             view.bonusApplied = std::min(std::max(*bonus, 0.0), view.bonusLimit);
     }

@@ -60,6 +60,9 @@ struct QuickSaleView {
     double debt = 0;
     double toPay = 0;
     bool clubCardClient = false;
+    // bonusFieldRefusal of a club card client's typed bonus: shown under the
+    // bonus field; while it stands no sum to pay is shown and «Продать» waits.
+    std::optional<std::string> bonusRefusal;
 };
 
 // Brings the preselected product back into the quantities while it is on

@@ -74,6 +74,11 @@ std::optional<double> readBonusField(const std::string& text) {
     return readTypedMoney(text);
 }
 
+std::optional<std::string> bonusFieldRefusal(const std::string& text) {
+    if (trimText(text).empty()) return std::nullopt;
+    return typedMoneyRefusal(text);
+}
+
 std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients) {
     std::stable_sort(clients.begin(), clients.end(), [](const ClientRecord& a, const ClientRecord& b) {
         return compareUtf16(clientDisplayName(a), clientDisplayName(b)) < 0;
@@ -101,12 +106,11 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         fail("Выберите товар для продажи");
         co_return;
     }
-    const std::optional<double> typedBonus = readBonusField(s.bonusText);
-    if (!typedBonus) {
-        fail(kBonusNotNumberText);
+    if (const std::optional<std::string> refusal = bonusFieldRefusal(s.bonusText)) {
+        fail(*refusal);
         co_return;
     }
-    const double bonus = *typedBonus;
+    const double bonus = *readBonusField(s.bonusText);
     const double balance = s.client ? s.client->bonus_balance : 0;
     const double limit = std::min(balance, bonusEligible);
     if (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit)) {

@@ -47,9 +47,11 @@ const std::vector<std::string>& shopSalePaymentLabels();
 std::string initialSalePaymentLabel(const std::string& lastLabel);
 
 // A typed bonus (readTypedMoney); 0 for an empty field, none for a text
-// that is no amount (refused before the sale with kBonusNotNumberText).
+// that is no amount (refused before the sale with bonusFieldRefusal).
 std::optional<double> readBonusField(const std::string& text);
-inline constexpr const char* kBonusNotNumberText = "Сумма бонусов должна быть числом.";
+// The refusal of a bonus the field cannot read, in the amount reader's words
+// (typedMoneyRefusal); none for an empty field or an amount it reads.
+std::optional<std::string> bonusFieldRefusal(const std::string& text);
 
 // The client list sorted by display name.
 std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients);

@@ -246,7 +246,7 @@ void BikeSaleDialog::refresh() {
                       s.point ? QVariant::fromValue<qlonglong>(s.point->id) : QVariant());
     setSaleComboItems(employee_, saleEmployeeItems(s.scope.employees),
                       s.employee ? QVariant::fromValue<qlonglong>(s.employee->id) : QVariant());
-    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient,
+    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
                         QStringLiteral("До ") + saleRubles(view.bonusLimit));
     debtNote_->setVisible(isPositiveMoney(view.debt));
     debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") + saleRubles(view.debt));
@@ -303,9 +303,11 @@ void BikeSaleDialog::refresh() {
         extrasLayout->addWidget(box);
     }
 
-    // A refused price gives no figure: the total and the share wait for it.
+    // A refused price or bonus gives no figure: the total and the share wait
+    // for it.
     showFieldRefusal(priceRefusal_, view.priceRefusal);
-    const auto figure = [&view](double amount) { return view.priceRefusal ? QStringLiteral("—") : saleRubles(amount); };
+    const bool refused = view.priceRefusal || view.bonusRefusal;
+    const auto figure = [refused](double amount) { return refused ? QStringLiteral("—") : saleRubles(amount); };
     employeeShare_->setText((newMode ? QStringLiteral("В зарплату сотруднику пойдет 5%: ")
                                      : QStringLiteral("В зарплату сотруднику пойдет 10%: ")) +
                             figure(view.employeeBonus));
@@ -314,7 +316,7 @@ void BikeSaleDialog::refresh() {
                          QStringLiteral(" · пойдут в обычный бонус запчастей."));
     total_->setText(QStringLiteral("Итого: ") + figure(view.total));
     setSaleErrorLine(error_, s.error);
-    sell_->setEnabled(!busy && !s.submitting && !view.priceRefusal);
+    sell_->setEnabled(!busy && !s.submitting && !refused);
 }
 
 QWidget* buildBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state) {

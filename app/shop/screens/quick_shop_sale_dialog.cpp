@@ -166,7 +166,7 @@ void QuickShopSaleDialog::refresh() {
                              static_cast<QWidget*>(payment_), static_cast<QWidget*>(cancel_)}) {
         control->setEnabled(!busy);
     }
-    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient,
+    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
                         QStringLiteral("Доступно ") + saleRubles(s.client ? s.client->bonus_balance : 0));
     bonusNote_->setVisible(s.client.has_value());
     bonusNote_->setText(QStringLiteral("Бонусами можно оплатить аксессуары: до ") + saleRubles(view.bonusLimit) +
@@ -178,9 +178,10 @@ void QuickShopSaleDialog::refresh() {
     clearSearch_->setVisible(!trimText(s.searchText).empty());
 
     fillGrid(view);
-    total_->setText(QStringLiteral("Итого: ") + saleRubles(view.toPay));
+    // A refused bonus gives no sum to pay.
+    total_->setText(QStringLiteral("Итого: ") + (view.bonusRefusal ? QStringLiteral("—") : saleRubles(view.toPay)));
     setSaleErrorLine(error_, s.error);
-    sell_->setEnabled(!busy && !s.submitting);
+    sell_->setEnabled(!busy && !s.submitting && !view.bonusRefusal);
 }
 
 void QuickShopSaleDialog::fillGrid(const QuickSaleView& view) {

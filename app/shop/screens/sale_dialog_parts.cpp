@@ -7,6 +7,7 @@
 #include "shop/sale/quick_sale_rules.h"
 #include "shop/sale/shop_sale_flow.h"
 #include "shop/screens/shop_view_style.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
@@ -194,6 +195,8 @@ SaleClientRow::SaleClientRow(const QString& pickerKey, const QString& prefix, co
         if (onBonusText) onBonusText(text.toStdString());
     });
     bonusColumn->addWidget(captionedField(QStringLiteral("Списать бонусов"), bonus_, bonusBox));
+    bonusRefusal_ = makeFieldRefusalLine(prefix + QStringLiteral("-bonus-error"), bonusBox);
+    bonusColumn->addWidget(bonusRefusal_);
     note_ = makeSaleNote(noteKey, false, bonusBox);
     bonusColumn->addWidget(note_);
     row->addWidget(bonusBox, 1);
@@ -211,11 +214,12 @@ ClientPickerInputs SaleClientRow::inputs(const std::optional<ClientRecord>& clie
 }
 
 void SaleClientRow::present(const std::optional<ClientRecord>& client, bool busy, const std::string& bonusText,
-                            bool bonusEnabled, const QString& note) {
+                            bool bonusEnabled, const std::optional<std::string>& bonusRefusal, const QString& note) {
     picker_->setInputs(inputs(client, busy));
     const QString text = QString::fromStdString(bonusText);
     if (bonus_->text() != text) bonus_->setText(text);
     bonus_->setEnabled(bonusEnabled && !busy);
+    showFieldRefusal(bonusRefusal_, bonusRefusal);
     note_->setText(note);
 }
 

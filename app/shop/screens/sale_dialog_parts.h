@@ -77,9 +77,10 @@ public:
                   std::vector<ClientRecord> clients, std::function<void(std::optional<ClientRecord>)> onClient,
                   std::function<void(const std::string&)> onBonusText, QWidget* parent);
     // Shows the chosen client, the bonus text (kept while it is the same),
-    // the field's enabling and the note.
+    // the field's enabling, the refusal of the typed bonus under the field
+    // and the note.
     void present(const std::optional<ClientRecord>& client, bool busy, const std::string& bonusText, bool bonusEnabled,
-                 const QString& note);
+                 const std::optional<std::string>& bonusRefusal, const QString& note);
     QLineEdit* bonusField() const { return bonus_; }
 
 private:
@@ -90,6 +91,7 @@ private:
     std::function<void(std::optional<ClientRecord>)> onClient_;
     ClientPickerField* picker_ = nullptr;
     QLineEdit* bonus_ = nullptr;
+    QLabel* bonusRefusal_ = nullptr;
     QLabel* note_ = nullptr;
 };
 

@@ -31,7 +31,7 @@ std::vector<StockImportLineEditor> stockImportLineEditorsOf(const GaleonImportPr
 }
 
 std::optional<std::int64_t> editorQuantityValue(const StockImportLineEditor& editor) {
-    return parseDecimalInteger(trimText(editor.quantity));
+    return readTypedQuantity(editor.quantity);
 }
 
 std::optional<double> editorPriceValue(const StockImportLineEditor& editor) { return readTypedMoney(editor.price); }
@@ -73,9 +73,8 @@ std::string stockImportLineProblem(const StockImportLineEditor& editor) {
     if (!editor.line.blockingErrors.empty()) return joinTexts(editor.line.blockingErrors, "; ");
     if (trimText(editor.name).empty()) return "Укажите наименование";
     if (trimText(editor.category).empty()) return "Укажите категорию";
+    if (std::optional<std::string> refusal = typedQuantityRefusal(editor.quantity)) return *refusal;
     const std::optional<std::int64_t> quantity = editorQuantityValue(editor);
-    if (!quantity || *quantity < 1) return "Количество должно быть целым числом больше нуля";
-    if (*quantity > kMaxStockQuantity) return kStockQuantityTooLargeText;
     if (saturatingQuantitySum(editor.line.quantityBefore, *quantity) > kMaxStockQuantity) return kStockTooLargeText;
     const std::optional<double> price = editorPriceValue(editor);
     if (!price || *price < 0) return "Укажите корректную закупочную цену";

@@ -3,11 +3,10 @@
 #include "cache/goods/part_categories.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/store/real_from_text.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <regex>
 
@@ -77,16 +76,7 @@ std::int64_t parseLooseInteger(const Json& value) {
     return static_cast<std::int64_t>(std::llround(*number));
 }
 
-std::int64_t typedWholeQuantity(const std::string& input) {
-    const std::string typed = trimText(input);
-    std::int64_t quantity = 0;
-    const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), quantity);
-    if (end != typed.data() + typed.size()) return 0;
-    // A run of digits too long for the type is a quantity above every bound.
-    if (error == std::errc::result_out_of_range)
-        return typed.front() == '-' ? 0 : std::numeric_limits<std::int64_t>::max();
-    return error == std::errc() ? quantity : 0;
-}
+std::int64_t typedWholeQuantity(const std::string& input) { return readTypedQuantity(input).value_or(0); }
 
 Json jsonQuantity(double number) {
     if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15)

@@ -42,9 +42,7 @@ Json stockLineToJson(const StockOperationLine& line, const std::string& kind);
 // unreadable.
 std::int64_t parseLooseInteger(const Json& value);
 
-// A typed quantity: the trimmed input read as a whole number of digits, 0
-// when it is not one; a run of digits beyond the type's range reads as its
-// largest value, so that the bound check refuses it.
+// A typed quantity (readTypedQuantity), 0 when it is no whole number.
 std::int64_t typedWholeQuantity(const std::string& input);
 
 // A whole number as an integer (2.0 as 2), any other as it is.

@@ -3,6 +3,7 @@
 #include "cache/goods/goods_search.h"
 #include "cache/goods/part_categories.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "stock/lines/stock_lines.h"
 
 #include <utility>
@@ -124,9 +125,8 @@ std::optional<PartTransferDialogResult> submitPartTransferDialog(PartTransferDia
         return std::optional<PartTransferDialogResult>();
     };
     if (!dialog.selectedPart) return refuse("Выберите запчасть из списка.");
-    const std::int64_t quantity = typedWholeQuantity(dialog.quantityInput);
-    if (quantity <= 0) return refuse("Укажите количество больше нуля.");
-    if (quantity > kMaxStockQuantity) return refuse(kStockQuantityTooLargeText);
+    if (std::optional<std::string> refusal = typedQuantityRefusal(dialog.quantityInput)) return refuse(*refusal);
+    const std::int64_t quantity = *readTypedQuantity(dialog.quantityInput);
     const bool transfer = dialog.kind == PartTransferDialogKind::transfer;
     if (!transfer && dialog.selectedPart->quantity > kMaxStockQuantity - quantity) return refuse(kStockTooLargeText);
     if (transfer && dialog.selectedPart->quantity < quantity)

@@ -1,6 +1,7 @@
 #include "stock/writeoff/stock_dialog_requests.h"
 
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "session/scope/point_scope.h"
 #include "stock/lines/stock_lines.h"
 
@@ -32,9 +33,8 @@ std::optional<PartWriteOffRequest> submitPartWriteOff(PartWriteOffDialogState& d
         dialog.errorText = std::move(message);
         return std::optional<PartWriteOffRequest>();
     };
-    const std::int64_t quantity = typedWholeQuantity(dialog.quantityInput);
-    if (quantity <= 0) return refuse("Укажите количество больше нуля.");
-    if (quantity > kMaxStockQuantity) return refuse(kStockQuantityTooLargeText);
+    if (std::optional<std::string> refusal = typedQuantityRefusal(dialog.quantityInput)) return refuse(*refusal);
+    const std::int64_t quantity = *readTypedQuantity(dialog.quantityInput);
     if (dialog.part.quantity < quantity)
         return refuse("Нельзя списать больше, чем есть на остатке (" + std::to_string(dialog.part.quantity) + ").");
     const std::string description = trimText(dialog.descriptionInput);

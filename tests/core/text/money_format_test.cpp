@@ -1,6 +1,7 @@
 #include "core/text/money_format.h"
 #include "core/base/errors.h"
 #include "core/text/money_share.h"
+#include "core/text/typed_decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,19 @@ TEST(MoneyFormatTest, FormatRublesExactWritesKopecksAfterADecimalComma) {
     };
     for (const auto& c : cases) EXPECT_EQ(formatRublesExact(c.amount), c.expected) << c.amount;
     EXPECT_THROW(formatRublesExact(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+}
+
+// A field is prefilled as the screen beside it writes the amount, and the
+// prefill reads back to the same kopecks.
+TEST(MoneyFormatTest, AFieldsPrefillIsTheShownAmountWithoutItsSignAndReadsBack) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {6154.5, "6\u00a0154,50"}, {5000, "5\u00a0000"}, {0, "0"},
+        {12.3, "12,30"},           {-350, "-350"},       {1234567.05, "1\u00a0234\u00a0567,05"},
+    };
+    for (const auto& [amount, text] : cases) {
+        EXPECT_EQ(formatFieldAmount(amount), text) << amount;
+        EXPECT_EQ(readTypedKopecks(formatFieldAmount(amount)), moneyToKopecks(amount)) << amount;
+    }
 }
 
 TEST(MoneyFormatTest, GroupThousandsInsertsNoBreakSpacesBetweenGroupsOfThree) {

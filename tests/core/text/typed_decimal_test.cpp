@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -185,6 +188,35 @@ TEST(TypedDecimalTest, APositiveFieldRefusesWhatIsNotAboveZeroWithItsOwnWords) {
     };
     for (const auto& [text, refusal] : cases)
         EXPECT_EQ(typedPositiveMoneyRefusal(text, missing), refusal) << "'" << text << "'";
+}
+
+// A whole quantity: a fraction ("0,5") or letters are no quantity, 0 and
+// below ask for one above zero, past the bound the bound is told as the
+// program writes numbers.
+TEST(TypedDecimalTest, AQuantityFieldRefusesAFractionZeroAndThePastBoundInItsOwnWords) {
+    const std::string missing = "Укажите количество больше нуля.";
+    const std::string unreadable = "Укажите количество целым числом больше нуля.";
+    const std::string tooLarge = "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.";
+    const std::vector<std::tuple<std::string, std::optional<std::int64_t>, std::optional<std::string>>> cases = {
+        {"abc", std::nullopt, unreadable},
+        {"-5", -5, missing},
+        {"0", 0, missing},
+        {"", std::nullopt, missing},
+        {"0,001", std::nullopt, unreadable},
+        {"0,5", std::nullopt, unreadable},
+        {"1e3", std::nullopt, unreadable},
+        {"99999999999", 99'999'999'999, tooLarge},
+        {"99999999999999999999", std::numeric_limits<std::int64_t>::max(), tooLarge},
+        {"-99999999999999999999", std::numeric_limits<std::int64_t>::min(), missing},
+        {"1000000001", 1'000'000'001, tooLarge},
+        {"1 000 000 000", 1'000'000'000, std::nullopt},
+        {"1 500", 1500, std::nullopt},
+        {" 3 ", 3, std::nullopt},
+    };
+    for (const auto& [text, quantity, refusal] : cases) {
+        EXPECT_EQ(readTypedQuantity(text), quantity) << "'" << text << "'";
+        EXPECT_EQ(typedQuantityRefusal(text), refusal) << "'" << text << "'";
+    }
 }
 
 TEST(TypedDecimalTest, TheSameUnderADecimalCommaLocale) {

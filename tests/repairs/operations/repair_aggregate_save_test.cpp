@@ -108,8 +108,10 @@ TEST_F(RepairAggregateSaveTest, RefusalsLeaveTheFileUnchanged) {
         {with([](auto& i) { i.services[0].qty = -1; }), "service quantity must be finite and positive."},
         // A line above what a stock holds: a product of it would pass what
         // kopecks and the server keep exactly.
-        {with([](auto& i) { i.parts[0].qty = 1e9 + 1; }), "Количество не может быть больше 1000000000."},
-        {with([](auto& i) { i.services[0].qty = 9.2e18; }), "Количество не может быть больше 1000000000."},
+        {with([](auto& i) { i.parts[0].qty = 1e9 + 1; }),
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
+        {with([](auto& i) { i.services[0].qty = 9.2e18; }),
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {with([](auto& i) { i.parts[0].line_id = kLineA; }), "Duplicate repair line id."},
         {with([](auto& i) { i.services[1].service_id = kServiceA; }), "The same repair service was selected twice."},
         {with([](auto& i) {

@@ -82,7 +82,8 @@ TEST_F(RepairFinancialCorrectionTest, InputChecksComeBeforeTheDatabase) {
         {with([](auto& i) { i.reason = std::string(501, 'a'); }), "Причина не должна превышать 500 символов."},
         {with([](auto& i) { i.expectedRevision = 0; }), "Expected revision must be positive."},
         {with([](auto& i) { i.services[0].qty = 0.0004; }), "service quantity rounds to zero at 0.001 precision."},
-        {with([](auto& i) { i.services[0].qty = 1e9 + 1; }), "Количество не может быть больше 1000000000."},
+        {with([](auto& i) { i.services[0].qty = 1e9 + 1; }),
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {with([](auto& i) {
              i.services.push_back(RepairServiceLine{kLineB, kServiceA, "x", 1, 0});
          }),

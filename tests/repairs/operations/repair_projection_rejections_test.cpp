@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(RepairProjectionRejectionsTest, MissingDeletedAndMovedOnRepairs) {
-    const std::string missing = std::string("Запись repairs/") + kRepairId + " не найдена в локальной базе.";
+    const std::string missing = "В локальной базе нет записи «ремонт». Обновите данные и повторите.";
     const std::tuple<const char*, Operation, std::string, std::string> rows[] = {
         {"aggregate save", Operation(aggregate()), "Repair changed locally: expected revision 2, actual revision 0.",
          "Repair changed locally: expected revision 2, actual revision 5."},

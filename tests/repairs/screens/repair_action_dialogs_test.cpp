@@ -237,18 +237,29 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
               QString::fromStdString("Сумма больше нуля и не больше 2\u00a0000\u00a0₽"));
     EXPECT_FALSE(answer.done());
     // A typed minus or letter stays as typed and is refused, nothing booked.
-    for (const QString& typed : {QStringLiteral("-5"), QStringLiteral("1 5x00,50")}) {
+    // A text that is no amount is told in the amount reader's words.
+    const std::string outOfRange = "Сумма больше нуля и не больше 2\u00a0000\u00a0₽";
+    const std::pair<QString, std::string> refused[] = {
+        {QStringLiteral("-5"), outOfRange},
+        {QStringLiteral("0"), outOfRange},
+        {QStringLiteral("1 5x00,50"), "Введите сумму цифрами, например 1 500,50."},
+        {QStringLiteral("abc"), "Введите сумму цифрами, например 1 500,50."},
+        {QStringLiteral("0,001"), "Введите сумму цифрами, например 1 500,50."},
+        {QStringLiteral("99999999999"), "Сумма не может быть больше 999 999 999,99 ₽."},
+    };
+    for (const auto& [typed, refusal] : refused) {
         amount->clear();
         QTest::keyClicks(amount, typed);
         EXPECT_EQ(amount->text(), typed);
         press(dialog, "repair-prepayment-confirm");
-        EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-amount-error")->text(),
-                  QString::fromStdString("Сумма больше нуля и не больше 2\u00a0000\u00a0₽"))
+        EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-amount-error")->text().toStdString(), refusal)
             << typed.toStdString();
         EXPECT_FALSE(answer.done()) << typed.toStdString();
     }
     amount->clear();
     QTest::keyClicks(amount, QStringLiteral("1 500,50"));
+    // The corrected amount clears its refusal as it is typed.
+    EXPECT_TRUE(part<QLabel>(dialog, "repair-prepayment-amount-error")->isHidden());
     press(dialog, "repair-prepayment-method-card");
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-instruction")->text(),
               QStringLiteral("Если на точке касса NURV, терминал попросит карту или QR-код, чек пробьётся сам."));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/controls/app_buttons.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -56,6 +60,30 @@ TEST(RepairEditorActionBarButtons, CancelAndReturnToWorkFollowTheOfferAndTheStat
             QTest::mouseClick(back, Qt::LeftButton);
             EXPECT_EQ(returned, c.controlsEnabled ? 1 : 0);
         }
+    }
+}
+
+// The save is the bar's one primary button, whether it can save yet or not:
+// «Отмена» never takes the primary look nor the dialog's default.
+TEST(RepairEditorActionBarButtons, OnlyTheSaveIsThePrimaryButton) {
+    for (const bool canSave : {false, true}) {
+        SCOPED_TRACE(canSave ? "can save" : "cannot save yet");
+        QDialog dialog;
+        auto* bar = new RepairEditorActionBar([] {}, [] {}, &dialog);
+        RepairEditorActionBarInputs in;
+        in.status.canSave = canSave;
+        bar->update(in);
+        dialog.show();
+        auto* save = bar->findChild<QPushButton*>(QStringLiteral("repair-editor-save"));
+        auto* close = bar->findChild<QPushButton*>(QStringLiteral("repair-editor-close"));
+        ASSERT_TRUE(save && close);
+        EXPECT_EQ(close->text(), QStringLiteral("Отмена"));
+        EXPECT_EQ(save->styleSheet(), appButtonStyleSheet(AppButtonLook::filled));
+        EXPECT_EQ(close->styleSheet(), appButtonStyleSheet(AppButtonLook::text));
+        close->setFocus();
+        QApplication::processEvents();
+        EXPECT_FALSE(close->isDefault());
+        EXPECT_FALSE(close->autoDefault());
     }
 }
 

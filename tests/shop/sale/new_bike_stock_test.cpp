@@ -62,15 +62,17 @@ public:
 
 TEST_F(NewBikeStockTest, TheDialogRefusesBadInputInOrderAndKeepsItOpen) {
     EXPECT_EQ(submit("  ", "1", "30000"), "Введите название велосипеда");
-    EXPECT_EQ(submit("Stern", "1.5", "30000"), "Количество должно быть больше 0");
-    EXPECT_EQ(submit("Stern", "два", "30000"), "Количество должно быть больше 0");
+    EXPECT_EQ(submit("Stern", "1.5", "30000"), "Укажите количество целым числом больше нуля.");
+    EXPECT_EQ(submit("Stern", "два", "30000"), "Укажите количество целым числом больше нуля.");
     EXPECT_EQ(submit("Stern", "2", "0,0"), "Укажите цену продажи");
     // The bounds of a stock and of one amount, up to the largest int64.
     EXPECT_EQ(submit("Stern", "1000000000", "30000", "abc"), "Цена закупа: введите сумму цифрами, например 1 500,50.")
         << "at the bound the quantity passes (the purchase price then stops it)";
-    EXPECT_EQ(submit("Stern", "1000000001", "30000"), "Количество не может быть больше 1000000000.");
-    EXPECT_EQ(submit("Stern", "9223372036854775807", "30000"), "Количество не может быть больше 1000000000.");
-    EXPECT_EQ(submit("Stern", "99999999999999999999", "30000"), "Количество не может быть больше 1000000000.");
+    EXPECT_EQ(submit("Stern", "1000000001", "30000"), "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
+    EXPECT_EQ(submit("Stern", "9223372036854775807", "30000"),
+              "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
+    EXPECT_EQ(submit("Stern", "99999999999999999999", "30000"),
+              "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
     EXPECT_EQ(submit("Stern", "2", "1 000 000 000"),
               "Цена продажи: сумма не может быть больше 999 999 999,99 ₽.");
     EXPECT_EQ(submit("Stern", "2", "30000", "92233720368547758,08"),

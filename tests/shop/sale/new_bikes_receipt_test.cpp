@@ -4,6 +4,7 @@
 // among the shop's new bikes fails the whole receipt before any is staged.
 
 #include "shop/sale/new_bikes_receipt.h"
+#include "core/text/typed_decimal.h"
 
 #include "core/base/errors.h"
 
@@ -56,7 +57,7 @@ TEST(NewBikesReceiptForm, SendsOnlyWhatItMayAndKeepsTheQuantitiesOfAFailedSend) 
          0,
          false,
          0,
-         {{"a", kNewBikeQuantityUnreadableText}, {"b", kNewBikeQuantityUnreadableText}}},
+         {{"a", kTypedQuantityMissingText}, {"b", kTypedQuantityUnreadableText}}},
         // One field that is no quantity holds the whole receipt back.
         {"one field unreadable",
          {{"a", "3"}, {"b", "2 шт"}, {"c", "1,5"}, {"d", "1000000001"}},
@@ -66,9 +67,7 @@ TEST(NewBikesReceiptForm, SendsOnlyWhatItMayAndKeepsTheQuantitiesOfAFailedSend) 
          0,
          false,
          0,
-         {{"b", kNewBikeQuantityUnreadableText},
-          {"c", kNewBikeQuantityUnreadableText},
-          {"d", kStockQuantityTooLargeText}}},
+         {{"b", kTypedQuantityUnreadableText}, {"c", kTypedQuantityUnreadableText}, {"d", kStockQuantityTooLargeText}}},
         {"already sending", {{"a", "3"}}, true, true, true, 0, false, 0, {}},
         {"not allowed", {{"a", "3"}}, false, false, true, 0, false, 0, {}},
     };

@@ -275,13 +275,19 @@ TEST_F(SaleDialogRulesTest, QuickSaleRefusalsKeepTheDialogAndItsChoices) {
              s.quantities[12] = 1;
              s.bonusText = "nan";
          },
-         "Сумма бонусов должна быть числом."},
+         "Введите сумму цифрами, например 1 500,50."},
+        {"past the bound of one amount",
+         [](QuickShopSaleState& s) {
+             s.quantities[12] = 1;
+             s.bonusText = "99999999999";
+         },
+         "Сумма не может быть больше 999 999 999,99 ₽."},
         {"infinity",
          [](QuickShopSaleState& s) {
              s.quantities[12] = 1;
              s.bonusText = " -Infinity";
          },
-         "Сумма бонусов должна быть числом."},
+         "Введите сумму цифрами, например 1 500,50."},
     };
     for (const Case& c : cases) {
         std::shared_ptr<QuickShopSaleState> state = openQuickSale({});
@@ -350,7 +356,10 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     EXPECT_EQ(state->error, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(300) + ".");
     state->bonusText = "inf";
     runTask(submitBikeSale(state));
-    EXPECT_EQ(state->error, "Сумма бонусов должна быть числом.");
+    EXPECT_EQ(state->error, "Введите сумму цифрами, например 1 500,50.");
+    state->bonusText = "99999999999";
+    runTask(submitBikeSale(state));
+    EXPECT_EQ(state->error, "Сумма не может быть больше 999 999 999,99 ₽.");
     // Steps stop at the stock; below 1 the extra goes.
     for (int i = 0; i < 5; ++i) stepBikeSaleExtra(*state, host->partList[1], 1);
     EXPECT_EQ(state->quantities.at(12), 3);

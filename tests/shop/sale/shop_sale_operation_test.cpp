@@ -113,9 +113,10 @@ TEST_F(ShopSaleOperationTest, StockUnderQuantityIsSoldAndKeptUnderQuantity) {
 TEST_F(ShopSaleOperationTest, SaleLinesStopAtTheQuantityBound) {
     seedPart(kChain, "Цепь", kMaxStockQuantity, 1);
     const std::string before = fileState();
-    EXPECT_EQ(refusal(cashSale({line(kChain, "Цепь", INT64_MAX)}, 1)), "Количество не может быть больше 1000000000.");
+    EXPECT_EQ(refusal(cashSale({line(kChain, "Цепь", INT64_MAX)}, 1)),
+              "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
     EXPECT_EQ(refusal(cashSale({line(kChain, "Цепь", kMaxStockQuantity), line(kChain, "Цепь", kMaxStockQuantity)}, 1)),
-              "Количество не может быть больше 1000000000.");
+              "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
     EXPECT_EQ(fileState(), before);
 }
 

@@ -3,6 +3,7 @@
 // received, the other fields keep what was typed; once mended, every line
 // goes in one receipt.
 
+#include "core/text/typed_decimal.h"
 #include "shop/screens/new_bikes_receipt_dialog.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(NewBikesReceiptFormTest, AnUnreadableQuantityIsRefusedUnderItsFieldAndNothi
     submit->click();
     EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(cityError->isHidden());
-    EXPECT_EQ(cityError->text().toStdString(), kNewBikeQuantityUnreadableText);
+    EXPECT_EQ(cityError->text().toStdString(), kTypedQuantityUnreadableText);
     EXPECT_TRUE(trailError->isHidden());
     EXPECT_EQ(trail->text(), QStringLiteral("3"));
 

@@ -219,10 +219,25 @@ TEST_F(SaleDialogsTest, AQuickSaleByKeyboardAndMouseReachesTheFileAndTheServer) 
     EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("quick-shop-sale-product:13")), nullptr);
     click(dialog, QStringLiteral("quick-shop-sale-increase:13"));
 
+    // A bonus the field cannot read is told under it in the amount reader's
+    // words as it is typed: no sum to pay, «Продать» waits.
+    auto* bonusRefusal = child<QLabel>(dialog, QStringLiteral("quick-shop-sale-bonus-error"));
+    auto* sell = child<QPushButton>(dialog, QStringLiteral("quick-shop-sale-submit"));
+    for (const testing::TypedMoneyCase& c : testing::typedMoneyEdgeCases()) {
+        testing::typeAmount(bonus, c.typed);
+        testing::spinPending();
+        EXPECT_EQ(bonusRefusal->isVisible(), !c.kopecks) << c.label();
+        EXPECT_EQ(sell->isEnabled(), c.kopecks.has_value()) << c.label();
+        if (c.kopecks) continue;
+        EXPECT_EQ(bonusRefusal->text().toStdString(), c.refusal()) << c.label();
+        EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-total"))->text(), QStringLiteral("Итого: —"))
+            << c.label();
+    }
     QTest::mouseDClick(bonus, Qt::LeftButton);
     bonus->selectAll();
     typeText(bonus, QStringLiteral("100"));
     testing::spinPending();
+    EXPECT_FALSE(bonusRefusal->isVisible());
     // 2 × 500 + 900 − 100 + 250.
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-total"))->text().toStdString(),
               "Итого: " + formatRublesExact(2050));
@@ -341,7 +356,7 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     typeText(salePrice, QStringLiteral("34990,50"));
     click(dialog, QStringLiteral("new-shop-bike-submit"));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("new-shop-bike-error"))->text(),
-              QStringLiteral("Количество должно быть больше 0"));
+              QStringLiteral("Укажите количество целым числом больше нуля."));
     quantity->selectAll();
     typeText(quantity, QStringLiteral("2"));
     QComboBox* point = child<QComboBox>(dialog, QStringLiteral("new-shop-bike-point"));

@@ -175,7 +175,7 @@ TEST_F(StockOperationsTest, EveryRefusalLeavesTheFileAsItWas) {
          [&] {
              record("stock_receipt", {ok[0], line("dddddddd-0000-4000-8000-000000000009", "Удалена", 1)});
          },
-         "Запись parts/dddddddd-0000-4000-8000-000000000009 не найдена в локальной базе."},
+         "В локальной базе нет записи «карточка товара». Обновите данные и повторите."},
     };
     const std::string before = dump();
     expectRefusals(cases, before);
@@ -223,30 +223,30 @@ TEST_F(StockOperationsTest, EveryOperationStopsAtTheQuantityBound) {
     const std::string before = dump();
     const std::vector<RefusalCase> cases = {
         {"receipt line", [&] { record("stock_receipt", {line(kTube, "Камера 26", bound + 1)}); },
-         "Количество не может быть больше 1000000000."},
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {"largest line", [&] { record("stock_receipt", {line(kTube, "Камера 26", INT64_MAX)}); },
-         "Количество не может быть больше 1000000000."},
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {"stock above", [&] { record("stock_receipt", {line(full, "Полный", 2)}); },
-         "Остаток не может быть больше 1000000000."},
+         "Остаток не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {"write-off line", [&] { record("stock_writeoff", {line(full, "Полный", INT64_MAX)}, "Брак"); },
-         "Количество не может быть больше 1000000000."},
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {"counted",
          [&] {
              record("stock_correction", {{full, "Полный", 0, bound + 1, 0}}, "Пересчёт");
          },
-         "Количество не может быть больше 1000000000."},
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {"merged lines",
          [&] {
              stageStockReceipt(*store, "", {{partRecord(kTube), bound}, {partRecord(kTube), bound}}, clock.now(),
                                kOperation, point(), "r");
          },
-         "Количество не может быть больше 1000000000."},
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {"merged largest",
          [&] {
              stageStockReceipt(*store, "", {{partRecord(kTube), INT64_MAX}, {partRecord(kTube), INT64_MAX}},
                                clock.now(), kOperation, point(), "r");
          },
-         "Количество не может быть больше 1000000000."},
+         "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
     };
     expectRefusals(cases, before);
     // Up to the bound itself is taken.

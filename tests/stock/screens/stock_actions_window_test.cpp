@@ -97,13 +97,18 @@ TEST_F(StockActionsWindowTest, AReceiptOfTwoOntoFiveIsStagedPushedAndConfirmedAs
     EXPECT_EQ(error->text(), QStringLiteral("Укажите количество больше нуля."));
     // Letters or a minus typed over a quantity stay as typed and are refused:
     // the quantity before them is not received.
-    for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("-3")}) {
+    const std::pair<QString, QString> refusedQuantities[] = {
+        {QStringLiteral("abc"), QStringLiteral("Укажите количество целым числом больше нуля.")},
+        {QStringLiteral("0,5"), QStringLiteral("Укажите количество целым числом больше нуля.")},
+        {QStringLiteral("-3"), QStringLiteral("Укажите количество больше нуля.")},
+    };
+    for (const auto& [typed, refusal] : refusedQuantities) {
         replaceText(quantity, QStringLiteral("1"));
         quantity->selectAll();
         keys(quantity, typed);
         EXPECT_EQ(quantity->text(), typed);
         QTest::mouseClick(submit, Qt::LeftButton);
-        EXPECT_EQ(error->text(), QStringLiteral("Укажите количество больше нуля.")) << typed.toStdString();
+        EXPECT_EQ(error->text(), refusal) << typed.toStdString();
         EXPECT_EQ(shownDialog(QStringLiteral("part-transfer-dialog")), dialog) << typed.toStdString();
     }
     replaceText(quantity, QStringLiteral("2"));

@@ -162,9 +162,10 @@ TEST_F(StockTransfersTest, AMoveStopsAtTheQuantityBound) {
     const auto refused = [&](const std::function<void()>& call, const std::string& text) {
         expectRefused(call, text, before);
     };
-    refused([&] { move(INT64_MAX, chainOf(INT64_MAX, 2)); }, "Количество не может быть больше 1000000000.");
+    refused([&] { move(INT64_MAX, chainOf(INT64_MAX, 2)); },
+            "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
     refused([&] { move(1, chainOf(3, 2), "Пополнение точки", chainOf(kMaxStockQuantity, 5, kTargetChain)); },
-            "Остаток не может быть больше 1000000000.");
+            "Остаток не может быть больше 1\u00a0000\u00a0000\u00a0000.");
 }
 
 TEST_F(StockTransfersTest, EveryRefusalWritesNothing) {

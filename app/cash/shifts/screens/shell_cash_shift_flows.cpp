@@ -596,7 +596,7 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     }
     if (!confirmed) co_return;
     co_await reloadWorkspaceData(&shell);
-    openingCashText_ = moneyNumberText(expected);
+    openingCashText_ = formatFieldAmount(expected);
     co_await reloadPointCash();
     co_await offerColleaguesAfterOpening(opened, opener);
     if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });

@@ -21,6 +21,8 @@ namespace nurv {
 
 namespace {
 
+// code-word-kept: the rejection rules tell this refusal by the code before
+// its colon.
 const char* const kLineageRefusal =
     "promo_item_lineage_required: Распределение скидки между текущими позициями не подтверждено. Пересчёт цены и "
     "возврат остановлены; можно закрыть прокат по сохранённой цене.";

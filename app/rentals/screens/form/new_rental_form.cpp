@@ -21,6 +21,7 @@
 #include "rentals/screens/initial/new_rental_form_first_frame.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
@@ -278,6 +279,9 @@ void NewRentalForm::buildFrame() {
     amountLayout->addWidget(amount, 1);
     amountLayout->addWidget(newRentalFormText(QStringLiteral("₽"), 14, 600, c.text, amountRow));
     depositLayout->addWidget(makeLabeledBlock("Сумма залога", amountRow, deposit_));
+    // Right under the amount, so that a refusal never moves the controls
+    // above it.
+    depositLayout->addWidget(makeFieldRefusalLine(QStringLiteral("new-rental-deposit-amount-error"), deposit_));
     const std::vector<ChoiceOption> methods = newRentalDepositMethods();
     auto* method = new LabeledChoiceField(
         "Получен", state_.depositMethod, methods, true,
@@ -551,6 +555,8 @@ void NewRentalForm::drawParameters() {
         ->parentWidget()
         ->setVisible(state_.depositTaken);
     amount->setEnabled(enabled);
+    showFieldRefusal(deposit_->findChild<QLabel*>(QStringLiteral("new-rental-deposit-amount-error")),
+                     newRentalDepositRefusal(state_));
     auto* method = deposit_->findChild<LabeledChoiceField*>(QStringLiteral("new-rental-deposit-method"));
     method->setValues(state_.depositMethod, newRentalDepositMethods(), enabled);
     method->setVisible(state_.depositTaken);

@@ -96,10 +96,16 @@ std::optional<double> parseDepositAmount(const std::string& text) {
     return amount;
 }
 
+std::optional<std::string> newRentalDepositRefusal(const NewRentalFormState& state) {
+    if (!state.depositTaken || trimText(state.depositAmountText).empty()) return std::nullopt;
+    return typedPositiveMoneyRefusal(state.depositAmountText, "Укажите сумму денежного залога больше нуля.");
+}
+
 std::string newRentalFooterStatus(const NewRentalFormState& state) {
     if (!state.client) return "Выберите клиента";
     if (state.form.selectedItems.empty()) return "Выберите велосипеды";
     if (!isRentalFormPaymentChoiceValid(state)) return "Выберите оплату";
+    if (newRentalDepositRefusal(state)) return "Исправьте сумму денежного залога";
     if (depositAmountMissing(state)) return "Укажите сумму денежного залога";
     return formatRublesExact(newRentalTotal(state));
 }

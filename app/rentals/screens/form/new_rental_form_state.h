@@ -79,8 +79,14 @@ double newRentalTotal(const NewRentalFormState& state);
 // The typed deposit (readTypedMoney); none for a text that is no amount or a
 // negative one.
 std::optional<double> parseDepositAmount(const std::string& text);
+// The refusal under the deposit's amount of a typed text the form cannot
+// take, in the amount reader's words (typedPositiveMoneyRefusal; "Укажите
+// сумму денежного залога больше нуля." for 0 and below); none without a
+// deposit or with the field empty (then the footer asks for the amount).
+std::optional<std::string> newRentalDepositRefusal(const NewRentalFormState& state);
 
-// The first of: client, items, payment, deposit amount, else the total.
+// The first of: client, items, payment, deposit amount (asked for while
+// empty, sent to its field while refused), else the total.
 std::string newRentalFooterStatus(const NewRentalFormState& state);
 bool canSubmitNewRental(const NewRentalFormState& state, const NewRentalFormContext& context);
 std::vector<std::string> missingRentalFields(const NewRentalFormState& state);

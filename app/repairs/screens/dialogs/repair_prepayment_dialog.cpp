@@ -6,6 +6,7 @@
 #include "fiscal/sale/repair_money_choices.h"
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -46,6 +47,13 @@ std::optional<double> parsePrepaymentAmount(const std::string& text, double rema
 
 std::string repairPrepaymentAmountError(double remaining) {
     return "Сумма больше нуля и не больше " + formatRublesExact(remaining);
+}
+
+std::optional<std::string> repairPrepaymentRefusal(const std::string& text, double remaining) {
+    const std::string outOfRange = repairPrepaymentAmountError(remaining);
+    if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(text, outOfRange)) return refusal;
+    if (!parsePrepaymentAmount(text, remaining)) return outOfRange;
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(QPointer<QWidget> context,
@@ -104,14 +112,13 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
     auto result = std::make_shared<std::optional<RepairPrepaymentDecision>>();
     QObject::connect(cancel, &QPushButton::clicked, dialog.data(), &QDialog::reject);
     const auto accept = [dialog, amount, error, method, remaining, result] {
-        const std::optional<double> value = parsePrepaymentAmount(amount->text().toStdString(), remaining);
-        if (!value) {
-            setRepairDialogError(error, repairPrepaymentAmountError(remaining));
-            return;
-        }
-        *result = RepairPrepaymentDecision{*value, *method};
+        const std::string typed = amount->text().toStdString();
+        if (!showFieldRefusal(error, repairPrepaymentRefusal(typed, remaining))) return;
+        *result = RepairPrepaymentDecision{*parsePrepaymentAmount(typed, remaining), *method};
         dialog->accept();
     };
+    followFieldRefusal(amount, error,
+                       [remaining](const std::string& typed) { return repairPrepaymentRefusal(typed, remaining); });
     // "Принять" is the default button: Enter in the field presses it.
     QObject::connect(confirm, &QPushButton::clicked, dialog.data(), accept);
     openRepairDialogFrame(frame);

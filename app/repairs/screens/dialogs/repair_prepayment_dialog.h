@@ -24,6 +24,11 @@ std::string repairPrepaymentInstruction(const std::string& method);
 // not above the remaining amount in kopecks.
 std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining);
 std::string repairPrepaymentAmountError(double remaining);
+// The refusal under the amount: repairPrepaymentAmountError for an empty
+// field and an amount not above 0 or above the rest, the amount reader's
+// words (typedMoneyRefusal) for a text that is no amount; none when
+// parsePrepaymentAmount takes it.
+std::optional<std::string> repairPrepaymentRefusal(const std::string& text, double remaining);
 
 // Key "repair-prepayment-dialog"; none when dismissed.
 QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(QPointer<QWidget> context,

@@ -18,9 +18,14 @@ constexpr int kRepairActionBarRowWidth = 560;
 
 namespace {
 
-QPushButton* barButton(QWidget* bar, const char* key, const std::function<void()>& action) {
+// The bar's buttons in the kit's looks: only the save is the primary one,
+// and no other becomes the dialog's default (Enter, the primary frame)
+// while the save is disabled or hidden.
+QPushButton* barButton(QWidget* bar, const char* key, const std::function<void()>& action, AppButtonLook look) {
     auto* button = new QPushButton(bar);
     button->setObjectName(QString::fromUtf8(key));
+    setAppButtonLook(button, look);
+    button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, bar, [action] {
         if (action) action();
     });
@@ -45,17 +50,17 @@ RepairEditorActionBar::RepairEditorActionBar(RepairEditorActionBarCallbacks call
     status_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(c.textSecondary.name()));
     layout_->addWidget(status_, 1);
     layout_->addSpacing(12);
-    cancelRepair_ = barButton(this, "repair-card-cancel", callbacks.cancelRepair);
-    cancelRepair_->setText(QStringLiteral("Отменить ремонт"));
     // The kit's danger look: its text on the danger fill (a danger text on
     // the theme's filled button could not be read).
-    setAppButtonLook(cancelRepair_, AppButtonLook::danger);
+    cancelRepair_ = barButton(this, "repair-card-cancel", callbacks.cancelRepair, AppButtonLook::danger);
+    cancelRepair_->setText(QStringLiteral("Отменить ремонт"));
     cancelRepair_->setVisible(false);
-    close_ = barButton(this, "repair-editor-close", callbacks.close);
-    returnToWork_ = barButton(this, "repair-card-return-to-work", callbacks.returnToWork);
+    close_ = barButton(this, "repair-editor-close", callbacks.close, AppButtonLook::text);
+    returnToWork_ = barButton(this, "repair-card-return-to-work", callbacks.returnToWork, AppButtonLook::outlined);
     returnToWork_->setText(QStringLiteral("Вернуть в работу"));
     returnToWork_->setVisible(false);
-    save_ = barButton(this, "repair-editor-save", callbacks.save);
+    save_ = barButton(this, "repair-editor-save", callbacks.save, AppButtonLook::filled);
+    save_->setAutoDefault(true);
     save_->setDefault(true);
     layout_->addWidget(cancelRepair_);
     layout_->addWidget(close_);

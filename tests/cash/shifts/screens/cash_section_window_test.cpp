@@ -846,7 +846,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
               QStringLiteral("Набережная · сейчас 5\u00a0000\u00a0₽"));
     auto* counted = shown<QLineEdit>(QStringLiteral("cash-adjust-counted"));
     ASSERT_NE(counted, nullptr);
-    EXPECT_EQ(counted->text(), QStringLiteral("5000"));
+    EXPECT_EQ(counted->text(), QStringLiteral("5\u00a0000"));
     counted->setText(QStringLiteral("4849,50"));
     auto* reason = shown<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"));
     ASSERT_NE(reason, nullptr);
@@ -1309,7 +1309,7 @@ TEST_F(CashSectionWindowTest, TheFirstInitialisationSuggestsTheLastOpeningCash) 
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-init-dialog")) != nullptr; }))
         << view->state().statusMessage();
-    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("shift-init-amount"))->text(), QStringLiteral("5000"));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("shift-init-amount"))->text(), QStringLiteral("5\u00a0000"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-init-cancel")));
     EXPECT_TRUE(runUntil(
         [this] { return !cash->flows().cashShiftTransitionInProgress() && !cash->flows().pointCashReloading(); }));

@@ -91,7 +91,7 @@ TEST(DrawerAdjustmentDialogsTest, TheCountedCashAndItsReason) {
         auto* counted = parts.dialog->findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"));
         auto* reason = parts.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"));
         ASSERT_TRUE(counted && reason);
-        EXPECT_EQ(counted->text(), QStringLiteral("5000"));
+        EXPECT_EQ(counted->text(), QStringLiteral("5\u00a0000"));
         counted->setText(c.counted);
         reason->setPlainText(c.reason);
         ASSERT_NO_FATAL_FAILURE(pressButton(parts.dialog.get(), QStringLiteral("cash-adjust-confirm")));

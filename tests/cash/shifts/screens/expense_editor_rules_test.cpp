@@ -74,7 +74,7 @@ TEST(ExpenseEditorRulesTest, TitlesAndStartingValues) {
     row.employee_id = 99;
     const ExpenseFormValues edited =
         initExpenseForm(row, ExpenseEditorMode::plain, previous, {kCentre}, std::nullopt, today);
-    EXPECT_EQ(edited.amountText, "1500.50");
+    EXPECT_EQ(edited.amountText, "1\u00a0500,50");
     EXPECT_EQ(edited.date, QDate(2025, 12, 30));
     EXPECT_EQ(edited.point->id, 1);
     EXPECT_FALSE(edited.general);

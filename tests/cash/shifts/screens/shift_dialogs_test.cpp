@@ -202,7 +202,15 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     ShiftCloseDialogParts differs = buildShiftCloseDialog("Соколова Вера", 3000);
     differs.dialog->show();
     auto* field = differs.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"));
-    EXPECT_EQ(field->text(), QStringLiteral("3000"));
+    EXPECT_EQ(field->text(), QStringLiteral("3\u00a0000"));
+    // The count is prefilled as «Ожидается» beside it writes the amount.
+    {
+        ShiftCloseDialogParts kopecks = buildShiftCloseDialog("Соколова Вера", 6154.5);
+        EXPECT_EQ(kopecks.dialog->findChild<QLabel*>(QStringLiteral("shift-close-expected"))->text(),
+                  QStringLiteral("Ожидается: 6\u00a0154,50\u00a0₽"));
+        EXPECT_EQ(kopecks.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->text(),
+                  QStringLiteral("6\u00a0154,50"));
+    }
     field->setText(QStringLiteral("3 000,00"));
     clickButton(differs.dialog.get(), "shift-close-discrepancy");
     EXPECT_FALSE(differs.decision->has_value());

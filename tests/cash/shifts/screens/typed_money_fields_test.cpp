@@ -121,6 +121,9 @@ TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {
         spinPending();
         EXPECT_FALSE(asked.done()) << c.label();
         expectRefusalShown(dialog, "shift-init-error", c, "Введите сумму.");
+        typeAmount(named<QLineEdit>(dialog, "shift-init-amount"), QStringLiteral("100"));
+        EXPECT_FALSE(named<QLabel>(dialog, "shift-init-error")->isVisible())
+            << c.label() << ": the corrected field keeps its refusal";
         press(dialog, "shift-init-cancel");
         ASSERT_TRUE(spinUntil([&] { return asked.done(); }));
         EXPECT_EQ(asked.result(), std::nullopt) << c.label();
@@ -128,11 +131,17 @@ TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {
 }
 
 TEST(TypedMoneyFieldsTest, TheShiftCloseDiscrepancy) {
-    for (const TypedMoneyCase& c : typedMoneyCases()) {
+    for (const TypedMoneyCase& c : allMoneyCases()) {
         ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", 3000);
         parts.dialog->show();
         typeAmount(named<QLineEdit>(parts.dialog.get(), "shift-close-counted"), c.typed);
         press(parts.dialog.get(), "shift-close-discrepancy");
+        if (c.kopecks && *c.kopecks < 0) {
+            EXPECT_FALSE(parts.decision->has_value()) << c.label();
+            expectRefusalUnderField(parts.dialog.get(), "shift-close-counted", "shift-close-error", c,
+                                    kNegativeAmountText);
+            continue;
+        }
         if (c.kopecks) {
             ASSERT_TRUE(parts.decision->has_value()) << c.label();
             EXPECT_EQ((*parts.decision)->countedAmount, c.roubles()) << c.label();
@@ -141,7 +150,8 @@ TEST(TypedMoneyFieldsTest, TheShiftCloseDiscrepancy) {
         }
         EXPECT_FALSE(parts.decision->has_value()) << c.label();
         EXPECT_TRUE(parts.dialog->isVisible());
-        expectRefusalShown(parts.dialog.get(), "shift-close-error", c, "Введите сумму.");
+        expectRefusalUnderField(parts.dialog.get(), "shift-close-counted", "shift-close-error", c,
+                                expectedRefusal(c, "Введите сумму."));
     }
 }
 
@@ -249,6 +259,33 @@ TEST(TypedMoneyFieldsTest, TheExpense) {
         EXPECT_FALSE(named<QLabel>(dialog.get(), "expense-error")->isVisible()) << c.label();
         expectRefusalUnderField(dialog.get(), "expense-amount", "expense-amount-error", c, *refusal);
     }
+}
+
+// A save the store refuses (more than the drawer holds) is told under the
+// form; typing the amount again takes that refusal away with it.
+TEST(TypedMoneyFieldsTest, TheExpensesSaveRefusalGoesOnceTheAmountIsTypedAgain) {
+    ExpenseEditorInputs inputs;
+    inputs.title = "Новый расход";
+    inputs.values.category = "Хоз";
+    inputs.values.date = QDate(2026, 1, 1);
+    inputs.values.point = RentalPoint{4, "Набережная", std::string("p-4")};
+    inputs.categories = {"Расходы", "Хоз"};
+    inputs.points = {*inputs.values.point};
+    const std::string shortfall = "Расход больше, чем наличных в кассе.";
+    ExpenseEditorSubmit submit = [shortfall](ExpenseFormValues) -> QCoro::Task<std::optional<std::string>> {
+        co_return shortfall;
+    };
+    std::unique_ptr<QDialog> dialog = buildExpenseEditorDialog(inputs, submit, {});
+    dialog->show();
+    auto* error = named<QLabel>(dialog.get(), "expense-error");
+    ASSERT_NE(error, nullptr);
+    typeAmount(named<QLineEdit>(dialog.get(), "expense-amount"), QStringLiteral("9000"));
+    press(dialog.get(), "expense-save");
+    ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text().toStdString(), shortfall);
+    typeAmount(named<QLineEdit>(dialog.get(), "expense-amount"), QStringLiteral("900"));
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 }  // namespace

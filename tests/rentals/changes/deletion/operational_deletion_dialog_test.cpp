@@ -4,6 +4,7 @@
 
 #include "rentals/changes/screens/deletion/operational_deletion_dialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "change_dialog_shots.h"
 #include "support/async_test.h"
@@ -107,6 +110,32 @@ TEST(OperationalDeletionDialogTest, TheStatusIsWordedAndTheConfirmationStaysInVi
         EXPECT_TRUE(field->isVisible()) << name;
         EXPECT_FALSE(field->visibleRegion().isEmpty()) << name << " is out of view";
     }
+}
+
+// Typing the reason key by key shows and hides its error line; the dialog
+// keeps its size and the confirmation field stays under the pointer.
+TEST(OperationalDeletionDialogTest, TheConfirmationFieldStaysPutWhileTheReasonIsTyped) {
+    OperationalDeletionDialog dialog(QStringLiteral("Иван · Stels"), fullPreview());
+    dialog.show();
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
+    auto* reason = changeDialogPart<QPlainTextEdit>(dialog, "operational-deletion-reason");
+    auto* word = changeDialogPart<QLineEdit>(dialog, "operational-deletion-word");
+    auto* error = changeDialogPart<QLabel>(dialog, "operational-deletion-reason-error");
+    ASSERT_TRUE(reason && word && error);
+    const auto place = [&] {
+        QApplication::processEvents();
+        return std::make_pair(word->mapTo(&dialog, QPoint(0, 0)), dialog.size());
+    };
+    const auto before = place();
+    reason->setFocus();
+    bool errorSeen = false;
+    for (const QChar key : QStringLiteral("Ошибка кассира")) {
+        QTest::keyClicks(reason, QString(key));
+        errorSeen = errorSeen || error->isVisible();
+        EXPECT_EQ(place(), before) << "after " << reason->toPlainText().toStdString();
+    }
+    EXPECT_TRUE(errorSeen);
+    EXPECT_TRUE(error->isHidden());
 }
 
 TEST(OperationalDeletionStatusTest, LifecycleWordsReadInRussian) {

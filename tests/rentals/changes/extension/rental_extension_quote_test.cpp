@@ -191,8 +191,7 @@ TEST_F(RentalExtensionQuoteTest, TheRefusals) {
         EXPECT_EQ(dump(), before) << c.name;
     }
     EXPECT_EQ(refusal(1, "rental-1"), "rental must have a valid server UUID.");
-    EXPECT_EQ(refusal(1, kOtherRental),
-              std::string("Запись rentals/") + kOtherRental + " не найдена в локальной базе.");
+    EXPECT_EQ(refusal(1, kOtherRental), "В локальной базе нет записи «прокат». Обновите данные и повторите.");
 }
 
 TEST_F(RentalExtensionQuoteTest, TheQuoteIsThePlainPricingOfItsRequestAndFollowsAChangedTariff) {

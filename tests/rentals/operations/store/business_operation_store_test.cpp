@@ -149,13 +149,13 @@ TEST_F(BusinessOperationStoreTest, RowChecksAndPayloadDecoding) {
             requireEntityAbsent(db(), "rentals", "gone");
             ADD_FAILURE() << "a deleted row must count as existing";
         } catch (const StateError& error) {
-            EXPECT_STREQ(error.what(), "rentals/gone already exists.");
+            EXPECT_STREQ(error.what(), "Запись «прокат» с таким номером уже есть в локальной базе.");
         }
         try {
             requireLiveEntityCacheRow(db(), "rentals", "gone");
             ADD_FAILURE() << "a deleted row is not live";
         } catch (const StateError& error) {
-            EXPECT_STREQ(error.what(), "Запись rentals/gone не найдена в локальной базе.");
+            EXPECT_STREQ(error.what(), "В локальной базе нет записи «прокат». Обновите данные и повторите.");
         }
         EXPECT_EQ(requireLiveEntityCacheRow(db(), "rentals", "live")["entity_id"], "live");
         EXPECT_NO_THROW(requireEntityAbsent(db(), "rentals", "new"));
@@ -221,7 +221,7 @@ TEST_F(BusinessOperationStoreTest, CashEntriesAreCheckedThenWrittenWithTheirBusi
                   R"([{"id":"bbbbbbbb-0000-4000-8000-000000000001"},{"id":"BBBBBBBB-0000-4000-8000-000000000001"}])")),
               "The same cash operation id was used twice.");
     EXPECT_EQ(refusal(Json::parse(R"([{"id":"aaaaaaaa-0000-4000-8000-000000000001"}])")),
-              "cash_operations/aaaaaaaa-0000-4000-8000-000000000001 already exists.");
+              "Запись «кассовая операция» с таким номером уже есть в локальной базе.");
 }
 
 TEST_F(BusinessOperationStoreTest, EveryWriteKeepsTheParentColumnCurrent) {

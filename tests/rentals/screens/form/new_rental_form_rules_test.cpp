@@ -102,6 +102,14 @@ TEST(NewRentalFormRules, FooterStatusEnablingAndMissingInputs) {
          "Укажите сумму денежного залога",
          false,
          {"сумму денежного залога"}},
+        {"deposit the field cannot read",
+         [](NewRentalFormState& s) {
+             s.depositTaken = true;
+             s.depositAmountText = "abc";
+         },
+         "Исправьте сумму денежного залога",
+         false,
+         {"сумму денежного залога"}},
         {"deposit with a comma",
          [](NewRentalFormState& s) {
              s.depositTaken = true;

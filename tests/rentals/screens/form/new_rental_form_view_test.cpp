@@ -16,11 +16,13 @@
 #include "core/async/async_completion.h"
 #include "support/fake_clock.h"
 #include "support/stepped_animation_driver.h"
+#include "support/typed_money_cases.h"
 #include "ui/controls/wheel_stepper.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,6 +277,52 @@ TEST_F(NewRentalFormViewTest, PromoAndDepositFieldsSayWhatTheyTake) {
         EXPECT_EQ(row->findChildren<QLabel*>().front()->text(), QStringLiteral("₽"));
         form->hide();
     }
+}
+
+// Every value a person tries in the deposit's amount, typed key by key:
+// what the form cannot take is refused right under the field in the amount
+// reader's words, the footer sends the person there and «Выдать» stays
+// disabled; the amount typed again correctly clears the refusal.
+TEST_F(NewRentalFormViewTest, TheDepositRefusesWhatItCannotReadUnderItsField) {
+    auto form = makeForm(true);
+    form->show();
+    spin();
+    auto* taken = form->findChild<QCheckBox*>(QStringLiteral("new-rental-deposit-taken"));
+    ASSERT_NE(taken, nullptr);
+    taken->click();
+    spin();
+    auto* amount = form->findChild<QLineEdit*>(QStringLiteral("new-rental-deposit-amount"));
+    auto* line = form->findChild<QLabel*>(QStringLiteral("new-rental-deposit-amount-error"));
+    auto* issue = form->findChild<QPushButton*>(QStringLiteral("new-rental-issue"));
+    auto* footer = form->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"));
+    ASSERT_TRUE(amount && line && issue && footer);
+    const auto fixed = [&] {
+        testing::typeAmount(amount, QStringLiteral("1 500"));
+        spin();
+        EXPECT_TRUE(line->isHidden());
+        EXPECT_TRUE(issue->isEnabled());
+    };
+    for (const testing::TypedMoneyCase& c : testing::typedMoneyEdgeCases()) {
+        testing::typeAmount(amount, c.typed);
+        spin();
+        if (c.kopecks && *c.kopecks > 0) {
+            EXPECT_TRUE(line->isHidden()) << c.label();
+            EXPECT_TRUE(issue->isEnabled()) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(line->isVisible()) << c.label();
+        EXPECT_EQ(line->text().toStdString(),
+                  c.kopecks ? std::string("Укажите сумму денежного залога больше нуля.") : c.refusal())
+            << c.label();
+        const int fieldBottom = amount->mapTo(form.get(), QPoint(0, amount->height())).y();
+        const int lineTop = line->mapTo(form.get(), QPoint(0, 0)).y();
+        EXPECT_TRUE(lineTop >= fieldBottom && lineTop - fieldBottom < 24)
+            << c.label() << ": the line at " << lineTop << ", the field ends at " << fieldBottom;
+        EXPECT_EQ(footer->text(), QStringLiteral("Исправьте сумму денежного залога")) << c.label();
+        EXPECT_FALSE(issue->isEnabled()) << c.label();
+        fixed();
+    }
+    EXPECT_TRUE(submitted.empty());
 }
 
 TEST_F(NewRentalFormViewTest, IssuingWithoutAResponsibleAsksForIt) {

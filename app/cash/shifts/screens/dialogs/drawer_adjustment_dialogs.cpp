@@ -120,7 +120,7 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
                                     QStringLiteral("cash-adjust-current"), colors.text, 0, 700));
     layout->addWidget(cashTextLabel(QStringLiteral("Фактически в кассе"), QStringLiteral("cash-adjust-counted-caption"),
                                     colors.textSecondary, 12, 600));
-    auto* counted = new QLineEdit(QString::fromStdString(moneyNumberText(currentAmount)));
+    auto* counted = new QLineEdit(QString::fromStdString(formatFieldAmount(currentAmount)));
     counted->setObjectName(QStringLiteral("cash-adjust-counted"));
     counted->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(counted);

@@ -206,6 +206,12 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     fields->error = cashTextLabel(QString(), QStringLiteral("expense-error"), colors.danger, 0, 600);
     fields->error->setVisible(false);
     layout->addWidget(fields->error);
+    // A refused save speaks of the values it was given: once the amount is
+    // typed again its refusal no longer stands.
+    QObject::connect(fields->amount, &QLineEdit::textEdited, fields->error, [error = fields->error] {
+        error->clear();
+        error->setVisible(false);
+    });
     showHint(*fields);
 
     QPushButton* cancel =

@@ -55,7 +55,7 @@ ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row,
                                   const std::optional<RentalPoint>& defaultPoint, QDate today) {
     ExpenseFormValues values = previous;
     if (row) {
-        values.amountText = moneyNumberText(row->amount);
+        values.amountText = formatFieldAmount(row->amount);
         values.comment = row->comment;
         values.date = dateOfRow(row->date, today);
         values.employeeId = row->employee_id;

@@ -8,6 +8,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -225,6 +226,7 @@ std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeNa
     };
     QObject::connect(open, &QPushButton::clicked, raw, openWhenRead);
     QObject::connect(field, &QLineEdit::returnPressed, raw, openWhenRead);
+    followFieldRefusal(field, error, initialDrawerAmountRefusal);
     field->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
@@ -299,15 +301,21 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
                                     QStringLiteral("shift-close-expected"), colors.text, 16, 700));
     layout->addWidget(cashTextLabel(QStringLiteral("Фактически пересчитано в кассе"),
                                     QStringLiteral("shift-close-caption"), colors.textSecondary, 12, 600));
-    QLineEdit* field = moneyField(QStringLiteral("shift-close-counted"), fromUtf8(moneyNumberText(expectedAmount)));
+    QLineEdit* field = moneyField(QStringLiteral("shift-close-counted"), fromUtf8(formatFieldAmount(expectedAmount)));
     field->setPlaceholderText(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
     field->setToolTip(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
     layout->addWidget(field);
-    layout->addWidget(cashTextLabel(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."),
-                                    QStringLiteral("shift-close-hint"), colors.textMuted, 12));
+    // The refusal right under the field, above the hint; it follows what is
+    // typed until the count reads.
     QLabel* error = cashTextLabel(QString(), QStringLiteral("shift-close-error"), colors.danger, 12);
     error->setVisible(false);
     layout->addWidget(error);
+    followFieldRefusal(field, error, [](const std::string& typed) -> std::optional<std::string> {
+        if (trimText(typed).empty()) return std::nullopt;
+        return typedNonNegativeMoneyRefusal(typed);
+    });
+    layout->addWidget(cashTextLabel(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."),
+                                    QStringLiteral("shift-close-hint"), colors.textMuted, 12));
     auto* report = new QCheckBox(QStringLiteral("Открыть вечерний отчёт после закрытия"));
     report->setObjectName(QStringLiteral("shift-close-evening-report"));
     report->setChecked(offerEveningReport);

@@ -186,6 +186,12 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     column->addLayout(below);
     parts.reasonError = changeDialogTextLine(QString(), QStringLiteral("operational-deletion-reason-error"));
     parts.reasonError->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().danger.name()));
+    // The line keeps its room while hidden, so that the confirmation field
+    // below it stays where it is as the reason is typed.
+    QSizePolicy keepRoom = parts.reasonError->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    parts.reasonError->setSizePolicy(keepRoom);
+    parts.reasonError->setText(QString::fromStdString(*deletionReasonError("x")));
     parts.reasonError->hide();
     column->addWidget(parts.reasonError);
     column->addWidget(changeDialogTextLine(QStringLiteral("Для подтверждения введите УДАЛИТЬ"),
@@ -250,7 +256,7 @@ void OperationalDeletionDialog::follow() {
     const std::string reason = reason_->toPlainText().toStdString();
     counter_->setText(QStringLiteral("%1/%2").arg(reason_->toPlainText().size()).arg(kDeletionReasonLimit));
     const std::optional<std::string> error = deletionReasonError(reason);
-    reasonError_->setText(error ? QString::fromStdString(*error) : QString());
+    if (error) reasonError_->setText(QString::fromStdString(*error));
     reasonError_->setVisible(error.has_value());
     confirm_->setEnabled(canConfirmOperationalDeletion(preview_, reason, word_->text().toStdString()));
 }
