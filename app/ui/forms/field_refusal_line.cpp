@@ -17,6 +17,14 @@ QLabel* makeFieldRefusalLine(const QString& objectName, QWidget* parent) {
     return line;
 }
 
+void keepFieldRefusalRoom(QLabel* line) {
+    if (line == nullptr) return;
+    QSizePolicy policy = line->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    line->setSizePolicy(policy);
+    line->setMinimumHeight(line->fontMetrics().lineSpacing());
+}
+
 bool showFieldRefusal(QLabel* line, const std::optional<std::string>& refusal) {
     if (line != nullptr) {
         line->setText(refusal ? QString::fromStdString(*refusal) : QString());

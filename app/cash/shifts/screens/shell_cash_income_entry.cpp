@@ -130,6 +130,7 @@ void addAmountField(EntryInputs& inputs, QLineEdit* amount, const QString& error
     column->addWidget(amount);
     inputs.amount = amount;
     inputs.amountError = makeFieldRefusalLine(errorName);
+    keepFieldRefusalRoom(inputs.amountError);
     column->addWidget(inputs.amountError);
     followFieldRefusal(amount, inputs.amountError,
                        [empty](const std::string& typed) { return typedPositiveMoneyRefusal(typed, empty); });

@@ -1629,15 +1629,21 @@ TEST_F(CashSectionWindowTest, TheDepositAndTheIncomeReadTheTypedAmount) {
                 "cash_deposit_submit", "cash_deposit_cancel", kDepositAmountText},
           Entry{"cash_add_income", "cash_income_dialog", "cash_income_amount", "cash_income_amount_error",
                 "cash_income_submit", "cash_income_cancel", kIncomeAmountText}}) {
-        for (const TypedMoneyCase& c : typedMoneyCases()) {
+        std::vector<TypedMoneyCase> cases = typedMoneyEdgeCases();
+        cases.insert(cases.end(), typedMoneyCases().begin(), typedMoneyCases().end());
+        for (const TypedMoneyCase& c : cases) {
             const int before = count();
             ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(entry.open)));
             ASSERT_TRUE(runUntil([&] { return shown(QString::fromLatin1(entry.dialog)) != nullptr; }));
             auto* amount = shown<QLineEdit>(QString::fromLatin1(entry.amount));
             ASSERT_NE(amount, nullptr);
             typeAmount(amount, c.typed);
+            spinPending();
+            // Where the person clicks next: the field stays put as its
+            // refusal comes and goes.
+            const QPoint fieldAt = amount->mapToGlobal(QPoint(0, 0));
             ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(entry.submit)));
-            if (c.kopecks) {
+            if (c.kopecks && *c.kopecks > 0) {
                 ASSERT_TRUE(runUntil([&] { return shown(QString::fromLatin1(entry.dialog)) == nullptr; }))
                     << entry.open << " " << c.label() << " " << view->state().statusMessage();
                 ASSERT_TRUE(runUntil([&] { return count() == before + 1; })) << entry.open << " " << c.label();
@@ -1650,9 +1656,14 @@ TEST_F(CashSectionWindowTest, TheDepositAndTheIncomeReadTheTypedAmount) {
             spinPending();
             auto* error = shown<QLabel>(QString::fromLatin1(entry.error));
             ASSERT_NE(error, nullptr) << entry.open << " " << c.label();
-            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string(entry.emptyText) : c.refusal())
+            EXPECT_EQ(error->text().toStdString(), c.empty() || c.kopecks ? std::string(entry.emptyText) : c.refusal())
                 << entry.open << " " << c.label();
             EXPECT_EQ(count(), before) << entry.open << " " << c.label();
+            EXPECT_EQ(amount->mapToGlobal(QPoint(0, 0)), fieldAt) << entry.open << " " << c.label();
+            typeAmount(amount, QStringLiteral("100"));
+            spinPending();
+            EXPECT_FALSE(error->isVisible()) << entry.open << " " << c.label();
+            EXPECT_EQ(amount->mapToGlobal(QPoint(0, 0)), fieldAt) << entry.open << " " << c.label();
             ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(entry.cancel)));
             ASSERT_TRUE(runUntil([&] { return shown(QString::fromLatin1(entry.dialog)) == nullptr; }));
         }

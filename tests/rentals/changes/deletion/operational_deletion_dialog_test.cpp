@@ -129,7 +129,8 @@ TEST(OperationalDeletionDialogTest, TheConfirmationFieldStaysPutWhileTheReasonIs
     const auto before = place();
     reason->setFocus();
     bool errorSeen = false;
-    for (const QChar key : QStringLiteral("Ошибка кассира")) {
+    // Latin keys: the test library's key clicks take no others.
+    for (const QChar key : QStringLiteral("Peresort kassy")) {
         QTest::keyClicks(reason, QString(key));
         errorSeen = errorSeen || error->isVisible();
         EXPECT_EQ(place(), before) << "after " << reason->toPlainText().toStdString();

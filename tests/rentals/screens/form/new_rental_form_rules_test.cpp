@@ -99,7 +99,7 @@ TEST(NewRentalFormRules, FooterStatusEnablingAndMissingInputs) {
              s.depositTaken = true;
              s.depositAmountText = " 0,00 ";
          },
-         "Укажите сумму денежного залога",
+         "Исправьте сумму денежного залога",
          false,
          {"сумму денежного залога"}},
         {"deposit the field cannot read",

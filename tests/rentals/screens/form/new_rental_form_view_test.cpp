@@ -285,6 +285,7 @@ TEST_F(NewRentalFormViewTest, PromoAndDepositFieldsSayWhatTheyTake) {
 // disabled; the amount typed again correctly clears the refusal.
 TEST_F(NewRentalFormViewTest, TheDepositRefusesWhatItCannotReadUnderItsField) {
     auto form = makeForm(true);
+    form->applyChange([](NewRentalFormState& s) { applyRentalPaymentChoice(s, "Наличные"); });
     form->show();
     spin();
     auto* taken = form->findChild<QCheckBox*>(QStringLiteral("new-rental-deposit-taken"));

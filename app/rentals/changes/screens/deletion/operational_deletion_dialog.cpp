@@ -4,6 +4,7 @@
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -188,10 +189,7 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     parts.reasonError->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().danger.name()));
     // The line keeps its room while hidden, so that the confirmation field
     // below it stays where it is as the reason is typed.
-    QSizePolicy keepRoom = parts.reasonError->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    parts.reasonError->setSizePolicy(keepRoom);
-    parts.reasonError->setText(QString::fromStdString(*deletionReasonError("x")));
+    keepFieldRefusalRoom(parts.reasonError);
     parts.reasonError->hide();
     column->addWidget(parts.reasonError);
     column->addWidget(changeDialogTextLine(QStringLiteral("Для подтверждения введите УДАЛИТЬ"),
@@ -256,7 +254,7 @@ void OperationalDeletionDialog::follow() {
     const std::string reason = reason_->toPlainText().toStdString();
     counter_->setText(QStringLiteral("%1/%2").arg(reason_->toPlainText().size()).arg(kDeletionReasonLimit));
     const std::optional<std::string> error = deletionReasonError(reason);
-    if (error) reasonError_->setText(QString::fromStdString(*error));
+    reasonError_->setText(error ? QString::fromStdString(*error) : QString());
     reasonError_->setVisible(error.has_value());
     confirm_->setEnabled(canConfirmOperationalDeletion(preview_, reason, word_->text().toStdString()));
 }
