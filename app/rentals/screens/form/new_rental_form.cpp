@@ -278,10 +278,13 @@ void NewRentalForm::buildFrame() {
     });
     amountLayout->addWidget(amount, 1);
     amountLayout->addWidget(newRentalFormText(QStringLiteral("₽"), 14, 600, c.text, amountRow));
-    depositLayout->addWidget(makeLabeledBlock("Сумма залога", amountRow, deposit_));
-    // Right under the amount, so that a refusal never moves the controls
-    // above it.
-    depositLayout->addWidget(makeFieldRefusalLine(QStringLiteral("new-rental-deposit-amount-error"), deposit_));
+    QWidget* amountBlock = makeLabeledBlock("Сумма залога", amountRow, deposit_);
+    // Right under the amount (and shown with it), its room kept, so that the
+    // controls below stay put as a refusal comes and goes while it is typed.
+    QLabel* depositRefusal = makeFieldRefusalLine(QStringLiteral("new-rental-deposit-amount-error"), amountBlock);
+    keepFieldRefusalRoom(depositRefusal);
+    amountBlock->layout()->addWidget(depositRefusal);
+    depositLayout->addWidget(amountBlock);
     const std::vector<ChoiceOption> methods = newRentalDepositMethods();
     auto* method = new LabeledChoiceField(
         "Получен", state_.depositMethod, methods, true,

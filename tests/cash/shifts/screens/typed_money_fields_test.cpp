@@ -230,7 +230,8 @@ TEST(TypedMoneyFieldsTest, TheCashOperationCorrection) {
     }
 }
 
-TEST(TypedMoneyFieldsTest, TheExpense) {
+// A new expense at one point, of a category chosen.
+ExpenseEditorInputs newExpenseInputs() {
     ExpenseEditorInputs inputs;
     inputs.title = "Новый расход";
     inputs.values.category = "Хоз";
@@ -238,6 +239,11 @@ TEST(TypedMoneyFieldsTest, TheExpense) {
     inputs.values.point = RentalPoint{4, "Набережная", std::string("p-4")};
     inputs.categories = {"Расходы", "Хоз"};
     inputs.points = {*inputs.values.point};
+    return inputs;
+}
+
+TEST(TypedMoneyFieldsTest, TheExpense) {
+    const ExpenseEditorInputs inputs = newExpenseInputs();
     for (const TypedMoneyCase& c : allMoneyCases()) {
         std::vector<ExpenseFormValues> submitted;
         ExpenseEditorSubmit submit = [&submitted](ExpenseFormValues values) -> QCoro::Task<std::optional<std::string>> {
@@ -264,13 +270,7 @@ TEST(TypedMoneyFieldsTest, TheExpense) {
 // A save the store refuses (more than the drawer holds) is told under the
 // form; typing the amount again takes that refusal away with it.
 TEST(TypedMoneyFieldsTest, TheExpensesSaveRefusalGoesOnceTheAmountIsTypedAgain) {
-    ExpenseEditorInputs inputs;
-    inputs.title = "Новый расход";
-    inputs.values.category = "Хоз";
-    inputs.values.date = QDate(2026, 1, 1);
-    inputs.values.point = RentalPoint{4, "Набережная", std::string("p-4")};
-    inputs.categories = {"Расходы", "Хоз"};
-    inputs.points = {*inputs.values.point};
+    const ExpenseEditorInputs inputs = newExpenseInputs();
     const std::string shortfall = "Расход больше, чем наличных в кассе.";
     ExpenseEditorSubmit submit = [shortfall](ExpenseFormValues) -> QCoro::Task<std::optional<std::string>> {
         co_return shortfall;

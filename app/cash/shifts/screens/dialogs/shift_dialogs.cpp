@@ -201,6 +201,7 @@ std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeNa
     QLineEdit* field = moneyField(QStringLiteral("shift-init-amount"), prefilled);
     layout->addWidget(field);
     QLabel* error = cashTextLabel(QString(), QStringLiteral("shift-init-error"), colors.danger, 12);
+    keepFieldRefusalRoom(error);
     error->setVisible(false);
     layout->addWidget(error);
     QPushButton* cancel =
@@ -308,6 +309,7 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     // The refusal right under the field, above the hint; it follows what is
     // typed until the count reads.
     QLabel* error = cashTextLabel(QString(), QStringLiteral("shift-close-error"), colors.danger, 12);
+    keepFieldRefusalRoom(error);
     error->setVisible(false);
     layout->addWidget(error);
     followFieldRefusal(field, error, [](const std::string& typed) -> std::optional<std::string> {
