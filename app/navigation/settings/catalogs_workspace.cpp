@@ -113,7 +113,11 @@ void CatalogsWorkspace::rebuild() {
         }
     }
     column->addStretch(1);
+    // Shown at once rather than by the layout's queued call: the layout
+    // would otherwise settle without them first, shrinking the workspace,
+    // and the scrolled area around it would lose its place.
     row_->addWidget(tree);
+    tree->show();
     for (const SettingsSectionItem& item : items_) {
         if (item.key != chosen) continue;
         QWidget* page = item.page ? item.page() : new QWidget;
@@ -123,6 +127,7 @@ void CatalogsWorkspace::rebuild() {
         paneColumn->setContentsMargins(0, 0, 0, 0);
         paneColumn->addWidget(page, 1);
         row_->addWidget(pane, 1);
+        pane->show();
     }
 }
 

@@ -59,6 +59,8 @@ TEST(CatalogsWorkspaceFocus, ChoosingAnEntryKeepsTheScrolledAreaAndTheListUnderT
         const QPoint before = tile->mapTo(&area, tile->rect().center());
         tile->setFocus(Qt::MouseFocusReason);
         QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+        // The new entries and page are shown by the layout's queued calls.
+        QApplication::processEvents();
         EXPECT_EQ(workspace->chosenKey(), key);
         EXPECT_EQ(area.verticalScrollBar()->value(), 40) << key;
         QPushButton* chosen = shownTile(*workspace, key);

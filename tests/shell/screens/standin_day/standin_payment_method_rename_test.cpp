@@ -18,14 +18,14 @@ namespace {
 
 class StandinPaymentMethodRenameTest : public StandinSignedCataloguesTest {
 protected:
-    // The texts of the open select menu's items.
-    static QStringList shownMenuItems() {
-        QStringList texts;
+    // The open select menu's items.
+    static std::vector<QAbstractButton*> shownMenuItems() {
+        std::vector<QAbstractButton*> items;
         for (QWidget* top : QApplication::topLevelWidgets())
             for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
                 if (item->objectName().startsWith(QStringLiteral("select-menu-item-")) && item->isVisible())
-                    texts << item->text();
-        return texts;
+                    items.push_back(item);
+        return items;
     }
     // The reports section's period report once it is loaded.
     const ReportSnapshot* loadedReport() {
@@ -93,13 +93,19 @@ TEST_F(StandinPaymentMethodRenameTest, ARenamedMethodReachesTheRentalFormAndTheE
     auto* payment = form->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
     ASSERT_NE(payment, nullptr);
     payment->openSelectFieldMenu();
-    QStringList items;
-    ASSERT_TRUE(runWhileServed([&] { return !(items = shownMenuItems()).isEmpty(); }, 100));
-    EXPECT_TRUE(items.contains(QStringLiteral("Перевод СБП"))) << items.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_FALSE(items.contains(QStringLiteral("Перевод"))) << items.join(QStringLiteral(" | ")).toStdString();
+    std::vector<QAbstractButton*> items;
+    ASSERT_TRUE(runWhileServed([&] { return !(items = shownMenuItems()).empty(); }, 100));
+    QStringList texts;
+    QAbstractButton* renamed = nullptr;
+    for (QAbstractButton* item : items) {
+        texts << item->text();
+        if (item->text() == QStringLiteral("Перевод СБП")) renamed = item;
+    }
+    EXPECT_FALSE(texts.contains(QStringLiteral("Перевод"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_NE(renamed, nullptr) << texts.join(QStringLiteral(" | ")).toStdString();
     saveShots(QStringLiteral("standin_payment_method_renamed_form"));
-    QTest::keyClick(QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget() : form,
-                    Qt::Key_Escape);
+    click(renamed);
+    EXPECT_EQ(form->state().paymentMethod, "Перевод");
     const std::set<std::string> rentalsBefore = localRentals();
     click(shownWidget<QAbstractButton>(QStringLiteral("new-rental-issue")));
     ASSERT_TRUE(
