@@ -65,14 +65,15 @@ ActivityJournalEntry journalEntry(std::int64_t id, const Instant& at) {
 struct FakeJournal {
     std::vector<ActivityJournalQuery> queries;
     Instant base = Instant::fromMillisSinceEpoch(1767225600000);
+    int total = 120;
     ActivityJournalPages pages() {
         return [this](ActivityJournalQuery query) -> QCoro::Task<ActivityJournalPage> {
             queries.push_back(query);
             ActivityJournalPage page;
-            for (int i = query.offset; i < std::min(query.offset + 50, 120); ++i)
+            for (int i = query.offset; i < std::min(query.offset + 50, total); ++i)
                 page.entries.push_back(journalEntry(i + 1, base - std::chrono::minutes(i)));
             if (query.offset > 0) page.entries.push_back(journalEntry(query.offset, base));  // repeated
-            page.total = 120;
+            page.total = total;
             page.limit = 50;
             if (query.offset == 0) page.pointOptions = {{"p1", "Центр"}};
             co_return page;
@@ -226,6 +227,18 @@ TEST_F(ControlCentreViewsTest, AFailedJournalLoadKeepsItsRowsAndAPanelWithoutLoa
     EXPECT_NE(offline.findChild<QLabel*>(QStringLiteral("activity-journal-offline")), nullptr);
     EXPECT_EQ(offline.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
               QStringLiteral("Нет данных"));
+}
+
+// A period without entries says so rather than "Показаны 1–0 из 0".
+TEST_F(ControlCentreViewsTest, AnEmptyJournalPageSaysThereAreNoEntries) {
+    journal.total = 0;
+    ActivityJournalPanel panel(journalInputs());
+    panel.resize(1200, 700);
+    panel.show();
+    spinPending();
+    ASSERT_EQ(journal.queries.size(), 1u);
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
+              QStringLiteral("Записей нет"));
 }
 
 ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {

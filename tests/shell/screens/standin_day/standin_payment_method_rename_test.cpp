@@ -103,7 +103,6 @@ TEST_F(StandinPaymentMethodRenameTest, ARenamedMethodReachesTheRentalFormAndTheE
     }
     EXPECT_FALSE(texts.contains(QStringLiteral("Перевод"))) << texts.join(QStringLiteral(" | ")).toStdString();
     ASSERT_NE(renamed, nullptr) << texts.join(QStringLiteral(" | ")).toStdString();
-    saveShots(QStringLiteral("standin_payment_method_renamed_form"));
     click(renamed);
     EXPECT_EQ(form->state().paymentMethod, "Перевод");
     const std::set<std::string> rentalsBefore = localRentals();
