@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -239,6 +240,30 @@ TEST_F(ControlCentreViewsTest, AnEmptyJournalPageSaysThereAreNoEntries) {
     ASSERT_EQ(journal.queries.size(), 1u);
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
               QStringLiteral("Записей нет"));
+}
+
+// The header and the strip of every page choice leave the chosen page most of
+// a 1 600 px window: the strip's chips keep to a chip's height.
+TEST_F(ControlCentreViewsTest, TheHeaderAndThePageStripStayCompact) {
+    std::set<ControlCentreSection> all;
+    for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(std::nullopt))
+        all.insert(entry.section);
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* header = new ControlCentreHeader([] {});
+    auto* strip = new ControlCentreNavigation(ControlCentreSection::overview, all, {}, {});
+    column->addWidget(header);
+    column->addWidget(strip);
+    column->addStretch(1);
+    applyActiveTheme(&host);
+    // The content width of a 1 600 px window beside the sidebar.
+    host.resize(1368, 700);
+    host.show();
+    spinPending();
+    for (const QPushButton* chip : strip->findChildren<QPushButton*>())
+        EXPECT_LE(chip->height(), 32) << chip->text().toStdString();
+    EXPECT_LE(strip->height(), 100);
+    EXPECT_LE(header->height() + strip->height(), 190) << header->height() << " + " << strip->height();
 }
 
 ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {
