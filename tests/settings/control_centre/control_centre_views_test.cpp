@@ -34,10 +34,10 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
