@@ -248,22 +248,26 @@ TEST_F(ControlCentreViewsTest, TheHeaderAndThePageStripStayCompact) {
     std::set<ControlCentreSection> all;
     for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(std::nullopt))
         all.insert(entry.section);
-    QWidget host;
-    auto* column = new QVBoxLayout(&host);
-    auto* header = new ControlCentreHeader([] {});
-    auto* strip = new ControlCentreNavigation(ControlCentreSection::overview, all, {}, {});
-    column->addWidget(header);
-    column->addWidget(strip);
-    column->addStretch(1);
-    applyActiveTheme(&host);
-    // The content width of a 1 600 px window beside the sidebar.
-    host.resize(1368, 700);
-    host.show();
-    spinPending();
-    for (const QPushButton* chip : strip->findChildren<QPushButton*>())
-        EXPECT_LE(chip->height(), 32) << chip->text().toStdString();
-    EXPECT_LE(strip->height(), 100);
-    EXPECT_LE(header->height() + strip->height(), 190) << header->height() << " + " << strip->height();
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* header = new ControlCentreHeader([] {});
+        auto* strip = new ControlCentreNavigation(ControlCentreSection::catalogs, all, {}, {});
+        column->addWidget(header);
+        column->addWidget(strip);
+        column->addStretch(1);
+        applyActiveTheme(&host);
+        // The content width of a 1 600 px window beside the sidebar.
+        host.resize(1368, 260);
+        host.show();
+        spinPending();
+        for (const QPushButton* chip : strip->findChildren<QPushButton*>())
+            EXPECT_LE(chip->height(), 32) << chip->text().toStdString();
+        EXPECT_LE(strip->height(), 100);
+        EXPECT_LE(header->height() + strip->height(), 190) << header->height() << " + " << strip->height();
+        shoot(host, QStringLiteral("control_centre_header_strip"), dark);
+    }
 }
 
 ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {
