@@ -4,6 +4,7 @@
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/screens/initial/client_promo_code.h"
@@ -214,9 +215,9 @@ void BookingIssueDialog::redraw() {
     if (isPositiveMoney(due)) {
         auto* method = new LabeledChoiceField(
             "Способ доплаты", state_.paymentMethod,
-            {{QStringLiteral("Наличные"), QStringLiteral("Наличные")},
-             {QStringLiteral("Карта"), QStringLiteral("Карта")},
-             {QStringLiteral("Перевод"), QStringLiteral("Перевод")}},
+            {{QStringLiteral("Наличные"), QString::fromStdString(paymentMethodName("cash"))},
+             {QStringLiteral("Карта"), QString::fromStdString(paymentMethodName("card"))},
+             {QStringLiteral("Перевод"), QString::fromStdString(paymentMethodName("transfer"))}},
             true,
             [this](const std::string& value) {
                 state_.paymentMethod = value.empty() ? std::string("Карта") : value;

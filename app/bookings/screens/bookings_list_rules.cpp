@@ -178,7 +178,7 @@ std::vector<ChoiceOption> bookingPaymentOptions() {
     };
     std::vector<ChoiceOption> options{{QString(), QStringLiteral("Любая")}};
     for (const char* code : {"cash", "card", "online", "transfer"})
-        options.push_back({QString::fromUtf8(code), QString::fromStdString(paymentMethodRussianLabel(code))});
+        options.push_back({QString::fromUtf8(code), QString::fromStdString(paymentMethodShownLabel(code))});
     for (ChoiceOption option :
          {status("paid", "Оплачено"), status("unpaid", "Не оплачено"), status("partial", "Частично"),
           status("payment_pending", "Ожидает"), status("refunded", "Возврат")})

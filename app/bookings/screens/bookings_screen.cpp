@@ -6,6 +6,7 @@
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/payment_status_label.h"
@@ -339,23 +340,20 @@ void BookingsScreen::runRowAction(const BookingRecord& booking, const std::strin
 }
 
 void BookingsScreen::showRowMenu(const BookingRecord& booking, QWidget* row, const QPoint& at) {
-    static const std::map<std::string, const char*> labels = {{"open", "Открыть бронь"},
-                                                              {"activate", "Выдать бронь"},
-                                                              {"no_show", "Не явился"},
-                                                              {"payment_cash", "Оплата: Наличные"},
-                                                              {"payment_card", "Оплата: Карта"},
-                                                              {"payment_transfer", "Оплата: Перевод"},
-                                                              {"payment_online", "Оплата: Онлайн"},
-                                                              {"payment_unpaid", "Оплата: Не оплачено"},
-                                                              {"cancel", "Отменить бронь"},
-                                                              {"delete", "Удалить бронь"},
-                                                              {"refresh", "Обновить"}};
+    static const std::map<std::string, const char*> labels = {
+        {"open", "Открыть бронь"},    {"activate", "Выдать бронь"},
+        {"no_show", "Не явился"},     {"payment_unpaid", "Оплата: Не оплачено"},
+        {"cancel", "Отменить бронь"}, {"delete", "Удалить бронь"},
+        {"refresh", "Обновить"}};
     // The kit's row menu draws a disabled entry as disabled.
     std::vector<RowContextAction> actions;
     for (const auto& [id, enabled] : rowMenuEntries(booking)) {
         RowContextAction action;
         action.id = toQString(id);
-        action.label = QString::fromUtf8(labels.at(id));
+        // The payment entries read the organisation's names of the methods.
+        action.label = id.starts_with("payment_") && id != "payment_unpaid"
+                           ? QStringLiteral("Оплата: ") + toQString(paymentMethodName(id.substr(8)))
+                           : QString::fromUtf8(labels.at(id));
         action.enabled = enabled;
         action.destructive = id == "cancel" || id == "delete";
         action.dividerBefore = id == "payment_cash" || id == "cancel" || id == "refresh";

@@ -3,6 +3,7 @@
 #include "cache/records/inventory_availability.h"
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/pricing/built_in_rental_item_price.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
@@ -216,10 +217,10 @@ std::vector<ChoiceOption> bookingEmployeeOptions(const std::vector<EmployeeRecor
 }
 
 std::vector<ChoiceOption> bookingPrepaymentOptions() {
-    return {{QString(), QStringLiteral("Не выбрано")},
-            {QStringLiteral("Наличные"), QStringLiteral("Наличные")},
-            {QStringLiteral("Карта"), QStringLiteral("Карта")},
-            {QStringLiteral("Перевод"), QStringLiteral("Перевод")}};
+    std::vector<ChoiceOption> options{{QString(), QStringLiteral("Не выбрано")}};
+    for (const char* word : {"Наличные", "Карта", "Перевод"})
+        options.push_back({QString::fromUtf8(word), QString::fromStdString(paymentMethodName(word))});
+    return options;
 }
 
 }  // namespace nurv

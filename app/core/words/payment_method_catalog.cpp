@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace nurv {
 
@@ -13,6 +14,11 @@ bool isCatalogMethodWord(std::string_view word, std::initializer_list<std::strin
         if (word == candidate) return true;
     }
     return false;
+}
+
+PaymentMethodCatalog& storedCatalog() {
+    static PaymentMethodCatalog catalog = defaultPaymentMethodCatalog();
+    return catalog;
 }
 
 }  // namespace
@@ -58,6 +64,14 @@ std::string paymentMethodWord(std::string_view text) {
         return catalogLabelForCode(defaultPaymentMethodCatalog(), *code);
     const std::string word = trimText(text);
     return toLowerText(word) == "mixed" ? std::string("Несколько способов") : word;
+}
+
+const PaymentMethodCatalog& currentPaymentMethodCatalog() { return storedCatalog(); }
+
+void setCurrentPaymentMethodCatalog(PaymentMethodCatalog catalog) { storedCatalog() = std::move(catalog); }
+
+std::string paymentMethodName(std::string_view codeOrWord) {
+    return paymentMethodDisplayName(currentPaymentMethodCatalog(), codeOrWord);
 }
 
 }  // namespace nurv

@@ -41,4 +41,14 @@ std::string catalogLabelForCode(const PaymentMethodCatalog& catalog, const std::
 std::string paymentMethodDisplayName(const PaymentMethodCatalog& catalog, std::string_view text,
                                      const std::optional<std::string>& fallback = std::nullopt);
 
+// The organisation's catalogue as last delivered (the default, inactive one
+// before any delivery and after sign-out); replaced whole.
+const PaymentMethodCatalog& currentPaymentMethodCatalog();
+void setCurrentPaymentMethodCatalog(PaymentMethodCatalog catalog);
+// The name a person reads for a payment method given by its code or its
+// default word: the current catalogue's label (so a renamed method reads its
+// new name everywhere), else `paymentMethodWord`. Stored values and keys stay
+// the code or the default word; only what is shown goes through this.
+std::string paymentMethodName(std::string_view codeOrWord);
+
 }  // namespace nurv

@@ -1,13 +1,14 @@
 #include "fiscal/sale/repair_money_choices.h"
 
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 
 namespace nurv {
 
-const std::vector<RepairMoneyChoice>& repairPrepaymentChoices() {
-    static const std::vector<RepairMoneyChoice> choices = {
-        {"cash", "Наличные", "payments"}, {"card", "Карта", "credit_card"}, {"transfer", "Перевод", "swap"}};
-    return choices;
+std::vector<RepairMoneyChoice> repairPrepaymentChoices() {
+    return {{"cash", paymentMethodName("cash"), "payments"},
+            {"card", paymentMethodName("card"), "credit_card"},
+            {"transfer", paymentMethodName("transfer"), "swap"}};
 }
 
 std::string initialRepairPrepaymentMethod(const std::string& method) {

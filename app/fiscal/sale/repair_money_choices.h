@@ -15,7 +15,7 @@ struct RepairMoneyChoice {
 };
 
 // Cash, card and transfer, in this order.
-const std::vector<RepairMoneyChoice>& repairPrepaymentChoices();
+std::vector<RepairMoneyChoice> repairPrepaymentChoices();
 
 // The configured method when it is one of the prepayment choices, else
 // "cash".

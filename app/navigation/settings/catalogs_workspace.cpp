@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_colors.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -57,7 +58,16 @@ std::string CatalogsWorkspace::chosenKey() const {
 void CatalogsWorkspace::choose(const std::string& key) {
     if (key == chosenKey()) return;
     chosen_ = key;
+    // The pressed tile goes with the rebuild. Hiding it while it holds the
+    // focus would pass the focus along the tab chain, and the scrolled area
+    // around the workspace would scroll to wherever that lands, moving the
+    // list under the pointer: the focus waits on the workspace and goes to
+    // the new chosen tile, which is where the pressed one was.
+    QWidget* focused = QApplication::focusWidget();
+    const bool held = focused != nullptr && isAncestorOf(focused);
+    if (held) setFocus(Qt::OtherFocusReason);
     rebuild();
+    if (held && chosenTile_) chosenTile_->setFocus(Qt::OtherFocusReason);
 }
 
 void CatalogsWorkspace::rebuild() {
@@ -96,13 +106,18 @@ void CatalogsWorkspace::rebuild() {
         for (const SettingsSectionItem& item : items_) {
             if (item.group != group) continue;
             QPushButton* tile = entryTile(item, item.key == chosen);
+            if (item.key == chosen) chosenTile_ = tile;
             const std::string key = item.key;
             connect(tile, &QPushButton::clicked, this, [this, key] { choose(key); });
             column->addWidget(tile);
         }
     }
     column->addStretch(1);
+    // Shown at once rather than by the layout's queued call: the layout
+    // would otherwise settle without them first, shrinking the workspace,
+    // and the scrolled area around it would lose its place.
     row_->addWidget(tree);
+    tree->show();
     for (const SettingsSectionItem& item : items_) {
         if (item.key != chosen) continue;
         QWidget* page = item.page ? item.page() : new QWidget;
@@ -112,6 +127,7 @@ void CatalogsWorkspace::rebuild() {
         paneColumn->setContentsMargins(0, 0, 0, 0);
         paneColumn->addWidget(page, 1);
         row_->addWidget(pane, 1);
+        pane->show();
     }
 }
 

@@ -3,6 +3,7 @@
 // entries grouped on the left, the chosen entry's page on the right. Choosing
 // another entry builds its page anew.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QPushButton;
 
 namespace nurv {
 
@@ -42,6 +44,7 @@ private:
     QString emptyText_;
     std::string chosen_;
     QHBoxLayout* row_ = nullptr;
+    QPointer<QPushButton> chosenTile_;
 };
 
 }  // namespace nurv

@@ -1,6 +1,7 @@
 #include "navigation/workspace/catalog_update.h"
 
 #include "core/base/text.h"
+#include "core/words/payment_method_catalog.h"
 #include "navigation/catalog/register_binding.h"
 #include "navigation/layout/with_menu_catalog.h"
 #include "ui/status_labels.h"
@@ -66,7 +67,7 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
         hooks.inRebuild([&] {
             ++state.catalogGeneration;
             if (kind == "payment_method") {
-                catalogGlobals().paymentMethods = buildPaymentMethodCatalog(document);
+                setCurrentPaymentMethodCatalog(buildPaymentMethodCatalog(document));
             } else if (kind == "kassa") {
                 state.registerCatalog = document;
             } else if (kind == "status") {
@@ -114,7 +115,7 @@ void clearCatalogHoldings(WorkspaceState& state) {
     state.menuCatalog.reset();
     state.registerCatalog.reset();
     catalogGlobals().permissionSectionRows.reset();
-    catalogGlobals().paymentMethods = defaultPaymentMethodCatalog();
+    setCurrentPaymentMethodCatalog(defaultPaymentMethodCatalog());
     setStatusLabelTable(StatusLabelTable{});
 }
 

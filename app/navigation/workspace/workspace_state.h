@@ -71,7 +71,6 @@ struct CatalogGlobals {
     bool serviceCategoriesFromCatalog = false;
     std::vector<std::string> partCategories;
     bool partCategoriesFromCatalog = false;
-    PaymentMethodCatalog paymentMethods = defaultPaymentMethodCatalog();
     std::optional<std::vector<PermissionSectionRow>> permissionSectionRows;
 };
 CatalogGlobals& catalogGlobals();

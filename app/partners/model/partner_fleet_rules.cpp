@@ -3,6 +3,7 @@
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "partners/model/partner_text_formats.h"
 
 #include <algorithm>
@@ -235,9 +236,7 @@ std::string monthChartTooltip(const Json& month, bool partnerView) {
 
 std::string partnerPaymentMethodLabel(const Json& method) {
     const std::string text = method.is_string() ? method.get<std::string>() : std::string();
-    if (text == "cash") return "Наличные";
-    if (text == "card") return "Карта";
-    if (text == "transfer") return "Перевод";
+    if (text == "cash" || text == "card" || text == "transfer") return paymentMethodName(text);
     return "Способ не указан";
 }
 

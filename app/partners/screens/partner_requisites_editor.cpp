@@ -1,6 +1,7 @@
 #include "partners/screens/partner_requisites_editor.h"
 
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
+#include "partners/model/partner_text_formats.h"
 #include "partners/screens/open_partner_change_history.h"
 #include "partners/screens/open_partner_requisites_editor.h"
 #include "partners/screens/partner_dialog_parts.h"
@@ -70,9 +71,10 @@ PartnerRequisitesEditor::Widgets PartnerRequisitesEditor::makeWidgets(const Part
     w.progress = partnerBusyBar(QStringLiteral("requisites-progress"));
     layout->addWidget(w.progress);
     if (form.partner.created_at) {
-        const std::string& created = *form.partner.created_at;
+        // The local day of the connection, as the partner pages write dates.
+        const std::string connected = formatPartnerDateTime(Json(*form.partner.created_at), *form.partner.created_at);
         layout->addWidget(
-            cashTextLabel(QStringLiteral("Подключён: ") + partnerQText(created.substr(0, created.find('T'))),
+            cashTextLabel(QStringLiteral("Подключён: ") + partnerQText(connected.substr(0, connected.find(' '))),
                           QStringLiteral("requisites-connected"), colors.textSecondary, 13));
     }
     layout->addWidget(cashTextLabel(

@@ -1,5 +1,6 @@
 #include "partners/screens/partner_section.h"
 
+#include "core/words/payment_method_catalog.h"
 #include "inventory/screens/card/bike_owner_change_host.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
@@ -103,7 +104,7 @@ std::shared_ptr<PartnerWorkspaceState> pageState(AppShellRuntime& runtime, const
 PartnerWorkspaceServices workspaceServices(AppShellRuntime* runtime, const PartnerRentalsApiClient* client,
                                            bool staffView) {
     PartnerWorkspaceServices services;
-    services.paymentMethods = catalogGlobals().paymentMethods;
+    services.paymentMethods = currentPaymentMethodCatalog();
     services.showAgreements = [client, staffView](QPointer<QWidget> context, PartnerProfile partner) {
         return openPartnerAgreementsDialog(std::move(context), client, std::move(partner), staffView);
     };

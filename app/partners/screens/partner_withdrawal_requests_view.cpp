@@ -3,6 +3,7 @@
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "core/base/text.h"
 #include "partners/model/partner_fleet_rules.h"
+#include "partners/model/partner_text_formats.h"
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "ui/controls/app_buttons.h"
@@ -204,6 +205,7 @@ void PartnerWithdrawalRequestsView::refresh() {
     w_.request->setText(card.pendingIntent ? QStringLiteral("Повторить сохранённую заявку")
                                            : QStringLiteral("Запросить выплату"));
     w_.request->setEnabled(!card.busy && !blocked);
+    w_.request->setVisible(!withdrawalRefusedForGood(card));
     w_.closeRejected->setVisible(card.pendingIntent.has_value());
     w_.closeRejected->setEnabled(!card.busy);
     w_.message->setText(card.error ? requestsText(*card.error) : QString());
@@ -239,8 +241,10 @@ void PartnerWithdrawalRequestsView::rebuildList() {
         layout->addWidget(cashTextLabel(requestsText(formatRubleOrDash(request.value("amount", Json())) + " · " +
                                                      withdrawalStateLabel(request.value("state", Json()))),
                                         QString(), colors.text, 14, 600));
-        layout->addWidget(
-            cashTextLabel(requestsText(requestFieldText(request, "occurred_at")), QString(), colors.textSecondary, 12));
+        layout->addWidget(cashTextLabel(requestsText(formatPartnerDateTime(request.value("occurred_at", Json()),
+                                                                           requestFieldText(request, "occurred_at"))),
+                                        QStringLiteral("withdrawal-request-time-%1").arg(index), colors.textSecondary,
+                                        12));
         const std::string comment = requestFieldText(request, "resolution_comment");
         if (!comment.empty()) layout->addWidget(cashTextLabel(requestsText(comment), QString(), colors.text, 13));
         const Json requisites = request.value("requisites", Json());

@@ -1,6 +1,7 @@
 #include "partners/screens/shell_partner_withdrawals.h"
 
 #include "core/database/main_database.h"
+#include "core/words/payment_method_catalog.h"
 #include "navigation/workspace/workspace_state.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_withdrawal_alert_dialog.h"
@@ -173,7 +174,7 @@ QCoro::Task<void> openPartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals
     auto card = makePartnerWithdrawalsCard(alerts->client.get(), *partner, /*staffView=*/true, shellPayoutPoints(shell),
                                            /*payoutReadinessAvailable=*/false);
     card->clock = &shell.clock();
-    co_await showPartnerWithdrawalRequests(alerts->view, card, catalogGlobals().paymentMethods);
+    co_await showPartnerWithdrawalRequests(alerts->view, card, currentPaymentMethodCatalog());
     if (!alerts->view.isNull()) co_await checkPartnerWithdrawalAlerts(alerts, true);
 }
 

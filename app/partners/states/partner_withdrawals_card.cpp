@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/json/lenient_values.h"
 #include "partners/model/partner_text_formats.h"
 #include "partners/stores/partner_withdrawal_intents.h"
 
@@ -125,6 +126,11 @@ QCoro::Task<void> loadPartnerWithdrawalRequests(std::shared_ptr<PartnerWithdrawa
     if (card->mounted) card->busy = false;
 }
 
+bool withdrawalRefusedForGood(const PartnerWithdrawalsCard& card) {
+    return card.pendingIntent && card.refusedOperationId &&
+           jsonTextForm(card.pendingIntent->value("operation_id", Json())) == *card.refusedOperationId;
+}
+
 QCoro::Task<void> submitOwnWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsCard> card) {
     Json body;
     if (card->pendingIntent) {
@@ -160,6 +166,7 @@ QCoro::Task<void> submitOwnWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsC
         }
         // A refusal the server stated can be closed by the partner.
         const std::optional<std::string> refusal = withdrawalRejectionMessage(failure);
+        if (refusal) card->refusedOperationId = jsonTextForm(body.value("operation_id", Json()));
         card->error = refusal ? *refusal + " Отклонённую попытку можно закрыть."
                               : std::string(
                                     "Заявка не подтверждена. Повтор сохранит её сумму и номер. Если сервер "

@@ -44,6 +44,9 @@ struct PartnerWithdrawalsCard {
     bool busy = false;
     std::optional<std::string> error;
     std::optional<Json> pendingIntent;
+    // The operation id of a saved request the server refused for good: it is
+    // not offered again, only closed.
+    std::optional<std::string> refusedOperationId;
     std::optional<PayoutReadiness> readiness;
     std::string amount;
     std::string loginScope;
@@ -63,6 +66,8 @@ std::optional<std::string> withdrawalRejectionReasonError(const std::string& rea
 // The partner's own view with no saved request, whose loaded readiness
 // says a request cannot be made yet.
 bool withdrawalRequestBlocked(const PartnerWithdrawalsCard& card);
+// The saved request was refused for good: only its closing is offered.
+bool withdrawalRefusedForGood(const PartnerWithdrawalsCard& card);
 // "Запросить выплату пока нельзя. Нужно " + the blockers' phrases joined by
 // " и " + ".".
 std::string withdrawalBlockedNotice(const PayoutReadiness& readiness);

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 
 #include <cstdio>
 #include <string>
@@ -55,11 +56,12 @@ std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) 
     }
 
     heading("ОПЛАТЫ");
-    line("- Наличные: " + money(s.cash_income_total));
+    // The methods by the names the organisation gave them.
+    line("- " + paymentMethodName("cash") + ": " + money(s.cash_income_total));
     line("- Безнал: " + money(sumMoney({s.card_income_total, s.transfer_income_total})));
-    line("  - Карта: " + money(s.card_income_total));
-    line("  - Перевод: " + money(s.transfer_income_total));
-    if (s.bonus_income_total > 0) line("- Бонусы: " + money(s.bonus_income_total));
+    line("  - " + paymentMethodName("card") + ": " + money(s.card_income_total));
+    line("  - " + paymentMethodName("transfer") + ": " + money(s.transfer_income_total));
+    if (s.bonus_income_total > 0) line("- " + paymentMethodName("bonus") + ": " + money(s.bonus_income_total));
 
     heading("ДЕНЕЖНЫЕ ЗАЛОГИ");
     line("- Получено: " + money(s.deposit_received));

@@ -143,11 +143,13 @@ ShopSaleCorrectionMethods correctionMethodChoices(ShopSaleCorrectionState& state
     ShopSaleCorrectionMethods methods;
     if (moneyToKopecks(value) < moneyToKopecks(total)) {
         methods.label = "Способ возврата";
-        methods.choices = {{"cash", "Наличные"}, {"card", "Карта"}};
+        methods.choices = {{"cash", paymentMethodName("cash")}, {"card", paymentMethodName("card")}};
         if (!state.sale.clientId.empty()) methods.choices.push_back({"balance", "На баланс клиента"});
     } else {
         methods.label = moneyToKopecks(value) > moneyToKopecks(total) ? "Способ доплаты" : "Способ оплаты";
-        methods.choices = {{"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}};
+        methods.choices = {{"cash", paymentMethodName("cash")},
+                           {"card", paymentMethodName("card")},
+                           {"transfer", paymentMethodName("transfer")}};
     }
     const bool offered = std::any_of(methods.choices.begin(), methods.choices.end(),
                                      [&state](const PaymentMethodChoice& c) { return c.code == state.paymentMethod; });

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "core/words/payment_type.h"
 
 #include <cstdio>
@@ -84,12 +85,7 @@ std::string shopSaleGoodsText(const ShopSaleJournalEntry& sale, const ShopHistor
 std::string shopPaymentLabel(const std::string& method) {
     const std::string kind = classifyPaymentType(method);
     if (kind.empty()) return "Не указано";
-    if (kind == "cash") return "Наличные";
-    if (kind == "card") return "Карта";
-    if (kind == "transfer") return "Перевод";
-    if (kind == "online") return "Онлайн";
-    if (kind == "bonus") return "Бонусы";
-    if (kind == "client_balance") return "Баланс клиента";
+    if (paymentMethodCodeFromText(kind)) return paymentMethodName(kind);
     return trimText(method);
 }
 

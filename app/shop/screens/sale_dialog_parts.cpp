@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/payment_method_choices.h"
 #include "shop/sale/quick_sale_rules.h"
 #include "shop/sale/shop_sale_flow.h"
@@ -83,14 +84,10 @@ SaleComboItems saleEmployeeItems(const std::vector<EmployeeRecord>& employees) {
 
 SaleComboItems salePaymentItems() {
     // The stored words are the values the sale records take (their codes
-    // follow from them), so the default catalogue labels them.
-    const std::vector<PaymentMethodChoice> choices =
-        paymentMethodChoices(defaultPaymentMethodCatalog(),
-                             {{"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}});
+    // follow from them); each is shown by the organisation's name.
     SaleComboItems items;
-    for (const PaymentMethodChoice& choice : choices) {
-        items.emplace_back(QString::fromStdString(choice.label), QString::fromStdString(choice.label));
-    }
+    for (const char* word : {"Наличные", "Карта", "Перевод", "Онлайн"})
+        items.emplace_back(QString::fromStdString(paymentMethodName(word)), QString::fromUtf8(word));
     return items;
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
+#include "core/words/payment_method_catalog.h"
 #include "fiscal/screens/shell_rental_register_hooks.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/workspace_state.h"
@@ -52,7 +53,7 @@ ShopScreenInputs shopInputsOf(AppShellRuntime& runtime) {
     inputs.busy = shell.busy;
     const std::optional<LoginRecord>& login = shell.loginRecord();
     inputs.administrator = isAdministratorLogin(login ? &*login : nullptr);
-    inputs.paymentMethods = catalogGlobals().paymentMethods;
+    inputs.paymentMethods = currentPaymentMethodCatalog();
     inputs.pointKey =
         shell.selectedPoint ? toLowerText(trimText(shell.selectedPoint->external_id.value_or(""))) : std::string();
     return inputs;

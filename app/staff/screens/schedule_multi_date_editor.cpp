@@ -112,7 +112,7 @@ void MultiDateScheduleEditor::rebuild() {
     connect(previous, &QToolButton::clicked, previous,
             [state] { static_cast<void>(moveScheduleEditorMonth(state, -1)); });
     connect(next, &QToolButton::clicked, next, [state] { static_cast<void>(moveScheduleEditorMonth(state, 1)); });
-    auto* month = new QLabel(QString::number(s.month.month()) + QStringLiteral(".") + QString::number(s.month.year()));
+    auto* month = new QLabel(QString::fromStdString(monthNameAndYear(s.month)));
     month->setObjectName(QStringLiteral("schedule-multi-month"));
     bar->addWidget(previous);
     bar->addWidget(month);

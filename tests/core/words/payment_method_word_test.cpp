@@ -4,6 +4,8 @@
 #include "core/words/cash_source_words.h"
 #include "core/words/payment_method_catalog.h"
 
+#include "support/scoped_payment_methods.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +37,32 @@ TEST(PaymentMethodWord, EveryStoredCodeReadsAsAWord) {
         EXPECT_EQ(paymentMethodWord(code), word) << code;
         EXPECT_FALSE(hasLatinLetter(paymentMethodWord(code))) << code;
     }
+}
+
+// The name shown follows the organisation's catalogue for a code or a default
+// word; a word no method has is shown as it is.
+TEST(PaymentMethodName, ARenamedMethodReadsItsNewNameByCodeAndByWord) {
+    struct Name {
+        const char* text;
+        const char* before;
+        const char* after;
+    };
+    const Name names[] = {
+        {"transfer", "Перевод", "Перевод СБП"},
+        {" Перевод ", "Перевод", "Перевод СБП"},
+        {"перевод", "Перевод", "Перевод СБП"},
+        {"cash", "Наличные", "Наличные"},
+        {"СБП", "СБП", "СБП"},
+        {"mixed", "Несколько способов", "Несколько способов"},
+    };
+    for (const Name& name : names) EXPECT_EQ(paymentMethodName(name.text), name.before) << name.text;
+    {
+        const testing::ScopedPaymentMethodNames renamed("transfer", "Перевод СБП");
+        for (const Name& name : names) EXPECT_EQ(paymentMethodName(name.text), name.after) << name.text;
+        // What is stored and classified keeps the default word.
+        EXPECT_EQ(paymentMethodWord("transfer"), "Перевод");
+    }
+    for (const Name& name : names) EXPECT_EQ(paymentMethodName(name.text), name.before) << name.text;
 }
 
 // The source codes the desk and the server write on cash operations.

@@ -1,5 +1,6 @@
 #include "navigation/workspace/catalog_update.h"
 #include "catalog_entries.h"
+#include "core/words/payment_method_catalog.h"
 
 #include "ui/status_labels.h"
 
@@ -86,7 +87,7 @@ TEST_F(CatalogUpdateTest, StatusPaymentCategoriesAndPoints) {
         {"org", "status", 3, {catalogEntry("a", "Просрочен", {{"entity", "rental"}, {"stage", "overdue"}})}});
     EXPECT_EQ(statusLabel("rental", "overdue", "x"), "Просрочен");
     applyCatalogUpdate(state, hooks, {"org", "payment_method", 1, {catalogEntry("c", "Нал", {{"method", "cash"}})}});
-    EXPECT_TRUE(catalogGlobals().paymentMethods.active);
+    EXPECT_TRUE(currentPaymentMethodCatalog().active);
     applyCatalogUpdate(state, hooks, {"org", "expense_category", 5, {catalogEntry("a", "Аренда", {}, false)}});
     EXPECT_EQ(state.catalogRevisions.count("expense_category"), 0u);
     applyCatalogUpdate(state, hooks, {"org", "expense_category", 5, {catalogEntry("a", "Аренда", {})}});
@@ -105,7 +106,7 @@ TEST_F(CatalogUpdateTest, StatusPaymentCategoriesAndPoints) {
               (std::vector<std::string>{"menu", "point_profile"}));
     clearCatalogHoldings(state);
     EXPECT_EQ(statusLabel("rental", "overdue", "x"), "x");
-    EXPECT_FALSE(catalogGlobals().paymentMethods.active);
+    EXPECT_FALSE(currentPaymentMethodCatalog().active);
 }
 
 }  // namespace

@@ -404,7 +404,8 @@ TEST_F(PartnerMoneyDialogsTest, APartnerRequestsAPayoutAndClosesTheRefusedAttemp
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("withdrawals-message"))->text(),
               QStringLiteral("Сервер отклонил заявку: договор о партнёрском прокате не подписан. Подпиши договор и "
                              "отправь заявку заново. Отклонённую попытку можно закрыть."));
-    EXPECT_EQ(request->text(), QStringLiteral("Повторить сохранённую заявку"));
+    // Refused for good: the saved request is not offered again, only closed.
+    EXPECT_FALSE(request->isVisible());
     EXPECT_TRUE(amount->isReadOnly());
     EXPECT_EQ(rows("select code from partner_withdrawal_rejections"),
               (std::vector<std::string>{"partner_agreement_required"}));
@@ -415,6 +416,8 @@ TEST_F(PartnerMoneyDialogsTest, APartnerRequestsAPayoutAndClosesTheRefusedAttemp
     EXPECT_TRUE(amount->text().isEmpty());
     EXPECT_FALSE(amount->isReadOnly());
     EXPECT_FALSE(closeRejected->isVisible());
+    EXPECT_TRUE(request->isVisible());
+    EXPECT_EQ(request->text(), QStringLiteral("Запросить выплату"));
     EXPECT_EQ(rows("select code, json_extract(body, '$.amount') from partner_withdrawal_archives"),
               (std::vector<std::string>{"partner_agreement_required|1500.50"}));
     EXPECT_EQ(
@@ -449,6 +452,9 @@ TEST_F(PartnerMoneyDialogsTest, ABlockedPartnerSeesWhyAndTheOperatorRefusesARequ
         EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("withdrawals-request"))->isEnabled());
         EXPECT_TRUE(view.findChild<QLineEdit*>(QStringLiteral("withdrawals-amount"))->isReadOnly());
         EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("withdrawal-pay-0")), nullptr);
+        // The request's moment in local time, as the partner pages write it.
+        EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("withdrawal-request-time-0"))->text(),
+                  QStringLiteral("28.12.2026 12:07"));
         renderDialog(view, QStringLiteral("partner_withdrawal_requests_own_blocked") +
                                (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
         view.reject();

@@ -88,7 +88,7 @@ TEST_F(PartnerRecordDialogsTest, RequisitesAreCheckedSavedUnchangedAndARefusalIs
     editor->setFixedWidth(560);
     editor->show();
     ASSERT_TRUE(nurv::testing::waitForWindowExposed(editor));
-    EXPECT_EQ(shownLabelText(editor, QStringLiteral("requisites-connected")), QStringLiteral("Подключён: 2026-03-05"));
+    EXPECT_EQ(shownLabelText(editor, QStringLiteral("requisites-connected")), QStringLiteral("Подключён: 05.03.2026"));
     auto* save = dialogPart<QPushButton>(editor, QStringLiteral("requisites-save"));
     EXPECT_EQ(save->text(), QStringLiteral("Сохранить"));
 

@@ -327,7 +327,9 @@ TEST(RepairEditorTexts, SaveFailureTextsAndTheBar) {
     EXPECT_EQ(describeRepairPayments({{"card", 1500}, {"cash", 500}}),
               "Карта: 1\u00a0500\u00a0₽ · Наличные: 500\u00a0₽");
     EXPECT_EQ(repairPaymentMethodLabel(" CLIENT_BALANCE "), "Баланс");
-    EXPECT_EQ(repairPaymentMethodLabel(" bonus "), "bonus");
+    // A stored code reads as its word; a word no method has as it is.
+    EXPECT_EQ(repairPaymentMethodLabel(" bonus "), "Бонусы");
+    EXPECT_EQ(repairPaymentMethodLabel(" СБП "), "СБП");
 
     const std::string audit = buildManualRepairPriceAudit(nullptr, std::nullopt, "цена по договорённости", nullptr,
                                                           1000, 500.5, 1500.5, Instant::fromMillisSinceEpoch(0));

@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -65,14 +66,15 @@ ActivityJournalEntry journalEntry(std::int64_t id, const Instant& at) {
 struct FakeJournal {
     std::vector<ActivityJournalQuery> queries;
     Instant base = Instant::fromMillisSinceEpoch(1767225600000);
+    int total = 120;
     ActivityJournalPages pages() {
         return [this](ActivityJournalQuery query) -> QCoro::Task<ActivityJournalPage> {
             queries.push_back(query);
             ActivityJournalPage page;
-            for (int i = query.offset; i < std::min(query.offset + 50, 120); ++i)
+            for (int i = query.offset; i < std::min(query.offset + 50, total); ++i)
                 page.entries.push_back(journalEntry(i + 1, base - std::chrono::minutes(i)));
             if (query.offset > 0) page.entries.push_back(journalEntry(query.offset, base));  // repeated
-            page.total = 120;
+            page.total = total;
             page.limit = 50;
             if (query.offset == 0) page.pointOptions = {{"p1", "Центр"}};
             co_return page;
@@ -226,6 +228,46 @@ TEST_F(ControlCentreViewsTest, AFailedJournalLoadKeepsItsRowsAndAPanelWithoutLoa
     EXPECT_NE(offline.findChild<QLabel*>(QStringLiteral("activity-journal-offline")), nullptr);
     EXPECT_EQ(offline.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
               QStringLiteral("Нет данных"));
+}
+
+// A period without entries says so rather than "Показаны 1–0 из 0".
+TEST_F(ControlCentreViewsTest, AnEmptyJournalPageSaysThereAreNoEntries) {
+    journal.total = 0;
+    ActivityJournalPanel panel(journalInputs());
+    panel.resize(1200, 700);
+    panel.show();
+    spinPending();
+    ASSERT_EQ(journal.queries.size(), 1u);
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
+              QStringLiteral("Записей нет"));
+}
+
+// The header and the strip of every page choice leave the chosen page most of
+// a 1 600 px window: the strip's chips keep to a chip's height.
+TEST_F(ControlCentreViewsTest, TheHeaderAndThePageStripStayCompact) {
+    std::set<ControlCentreSection> all;
+    for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(std::nullopt))
+        all.insert(entry.section);
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* header = new ControlCentreHeader([] {});
+        auto* strip = new ControlCentreNavigation(ControlCentreSection::catalogs, all, {}, {});
+        column->addWidget(header);
+        column->addWidget(strip);
+        column->addStretch(1);
+        applyActiveTheme(&host);
+        // The content width of a 1 600 px window beside the sidebar.
+        host.resize(1368, 260);
+        host.show();
+        spinPending();
+        for (const QPushButton* chip : strip->findChildren<QPushButton*>())
+            EXPECT_LE(chip->height(), 32) << chip->text().toStdString();
+        EXPECT_LE(strip->height(), 100);
+        EXPECT_LE(header->height() + strip->height(), 190) << header->height() << " + " << strip->height();
+        shoot(host, QStringLiteral("control_centre_header_strip"), dark);
+    }
 }
 
 ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {

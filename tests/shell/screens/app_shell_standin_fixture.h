@@ -290,7 +290,7 @@ protected:
         ASSERT_NE(payment, nullptr);
         payment->openSelectFieldMenu();
         int index = -1;
-        const std::vector<ChoiceOption>& options = rentalPaymentChoiceOptions();
+        const std::vector<ChoiceOption> options = rentalPaymentChoiceOptions();
         for (std::size_t i = 0; i < options.size(); ++i)
             if (options[i].value == paidBy) index = static_cast<int>(i);
         ASSERT_GE(index, 0) << paidBy.toStdString();

@@ -604,7 +604,12 @@ TEST_F(NewRentalSigningWindowTest, ContinuingAfterTheSignatureStagesTheRentalAnd
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.rental_contract.id') FROM next_entity_cache WHERE "
                    "entity_type='rentals'"),
               std::vector<std::string>{contracts->contractId()});
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    // Queued, not yet applied: the store sends what it stored on the loop's
+    // next turn, so the event may already be on its way to the server that
+    // has not answered yet.
+    const std::vector<std::string> queued = rows("SELECT status FROM next_outbox_events");
+    EXPECT_TRUE(queued == std::vector<std::string>{"Pending"} || queued == std::vector<std::string>{"Sending"})
+        << ::testing::PrintToString(queued);
     ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
 
     std::vector<Json> pushed;

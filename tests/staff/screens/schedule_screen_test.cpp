@@ -5,6 +5,7 @@
 #include "staff/screens/schedule_screen.h"
 
 #include "core/async/async_completion.h"
+#include "staff/employees/staff_shared.h"
 #include "staff/screens/schedule_multi_date_editor.h"
 #include "ui/kit/hover_hint_wrapper.h"
 #include "ui/kit/metric_tile_group.h"
@@ -337,6 +338,11 @@ TEST(WorkScheduleScreenTest, GroupModeShowsTheEditorWithItsPointButtons) {
             return editor != nullptr && !editor->state().loading;
         }));
         testing::spinPending();
+        // The month by its name, as the schedule writes months.
+        const auto* month = editor->findChild<QLabel*>(QStringLiteral("schedule-multi-month"));
+        ASSERT_NE(month, nullptr);
+        EXPECT_EQ(month->text().toStdString(), monthNameAndYear(editor->state().month));
+        EXPECT_FALSE(month->text().contains(QStringLiteral("."))) << month->text().toStdString();
         EXPECT_EQ(editor->state().markers.at(7).at(3).pointName, "Центральная");
         // A day with a shift names its point in the hover hint.
         const auto* taken = editor->findChild<QWidget*>(QStringLiteral("schedule-multi-taken-7-3"));

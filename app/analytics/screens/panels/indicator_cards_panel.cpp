@@ -4,6 +4,7 @@
 #include "analytics/section/revenue_composition.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "navigation/frame/editable_block_group.h"
 #include "ui/theme/app_colors.h"
 
@@ -58,12 +59,13 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
     add("revenue", "Состав выручки",
         new AnalyticsSectionCard(QStringLiteral("Состав выручки"),
                                  barsOrNote(std::move(composition), QStringLiteral("Выручки за период нет"))));
+    const auto methodName = [](const char* code) { return QString::fromStdString(paymentMethodName(code)); };
     add("payments", "Оплаты",
         new AnalyticsSectionCard(QStringLiteral("Оплаты"),
-                                 barsOrNote({{QStringLiteral("Наличные"), s.cash_income_total, chart[1]},
-                                             {QStringLiteral("Карта"), s.card_income_total, chart[0]},
-                                             {QStringLiteral("Перевод"), s.transfer_income_total, chart[4]},
-                                             {QStringLiteral("Бонусы"), s.bonus_income_total, chart[2]}},
+                                 barsOrNote({{methodName("cash"), s.cash_income_total, chart[1]},
+                                             {methodName("card"), s.card_income_total, chart[0]},
+                                             {methodName("transfer"), s.transfer_income_total, chart[4]},
+                                             {methodName("bonus"), s.bonus_income_total, chart[2]}},
                                             QStringLiteral("Оплат за период нет"))));
     std::vector<LegendEntry> control = {
         {QStringLiteral("Ремонты не оплачены"), analyticsMoney(s.repair_unpaid), c.warning},

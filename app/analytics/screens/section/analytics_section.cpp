@@ -2,6 +2,7 @@
 
 #include "analytics/screens/section/analytics_screen.h"
 #include "core/base/text.h"
+#include "core/words/payment_method_catalog.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/workspace_state.h"
 #include "shell/frame/section_screen_registry.h"
@@ -59,7 +60,7 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     in.allPointsAllowed = userHasAllPointsAccess(scope);
     in.selectedPoint = reportPoint;
     in.busy = shell.busy || shell.analyticsLoading;
-    in.paymentMethods = catalogGlobals().paymentMethods;
+    in.paymentMethods = currentPaymentMethodCatalog();
     AppShellState* state = &shell;
     // The report's point is its own: the window keeps its working point.
     in.pointChanged = [state](std::optional<RentalPoint> point) { setAnalyticsPoint(*state, std::move(point)); };

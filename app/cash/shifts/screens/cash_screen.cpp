@@ -379,7 +379,7 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     content.headerKey = table.sortKey + (table.ascending ? "|asc" : "|desc");
     const QIcon leading = table.incomeTable ? tintedIcon(appDownloadIcon(), colors.success, 20)
                                             : upsideDown(tintedIcon(appDownloadIcon(), colors.danger, 20), 20);
-    auto catalog = std::make_shared<const PaymentMethodCatalog>();
+    auto catalog = std::make_shared<const PaymentMethodCatalog>(currentPaymentMethodCatalog());
     auto icons = std::make_shared<IconCache>();
     content.build = [rowOf = std::move(table.rowOf), incomeTable = table.incomeTable, rights = table.rights, leading,
                      catalog, style, icons, onAction = std::move(table.onAction)](int row) {

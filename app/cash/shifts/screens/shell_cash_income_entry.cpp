@@ -369,8 +369,9 @@ QCoro::Task<void> ShellCashIncomeEntry::openIncomeEntry() {
         amount->setObjectName(QStringLiteral("cash_income_amount"));
         amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         addAmountField(*inputs, amount, QStringLiteral("cash_income_amount_error"), kIncomeAmountText, column);
+        // Stored by the default word, shown by the organisation's name.
         const std::vector<PaymentMethodChoice> methods = paymentMethodChoices(
-            PaymentMethodCatalog{},
+            currentPaymentMethodCatalog(),
             {{"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}});
         const std::vector<std::pair<std::string, std::string>> words = {
             {"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}};

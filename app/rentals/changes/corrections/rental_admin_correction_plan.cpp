@@ -7,6 +7,7 @@
 #include "core/json/contract_readers.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/pricing/normalize_tariff_kind.h"
 #include "rentals/operations/rules/payment_composition.h"
@@ -57,13 +58,7 @@ std::string planMethodWord(const std::string& code) {
     return code;
 }
 
-std::string planMethodLabel(const std::string& code) {
-    if (code == "cash") return "Наличные";
-    if (code == "card") return "Карта";
-    if (code == "transfer") return "Перевод";
-    if (code == "client_balance") return "Баланс клиента";
-    return code;
-}
+std::string planMethodLabel(const std::string& code) { return paymentMethodName(code); }
 
 }  // namespace
 

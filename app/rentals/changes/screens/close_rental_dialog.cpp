@@ -1,5 +1,6 @@
 #include "rentals/changes/screens/close_rental_dialog.h"
 
+#include "core/words/payment_method_catalog.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 
 #include "core/base/text.h"
@@ -42,11 +43,11 @@ struct CloseRentalDialog::Parts {
 
 namespace {
 
-const std::vector<ChoiceOption>& closePaymentOptions() {
-    static const std::vector<ChoiceOption> options = {{QStringLiteral("Наличные"), QStringLiteral("Наличные")},
-                                                      {QStringLiteral("Карта"), QStringLiteral("Карта")},
-                                                      {QStringLiteral("Перевод"), QStringLiteral("Перевод")}};
-    return options;
+// Keyed by the stored words, labelled by the organisation's names.
+std::vector<ChoiceOption> closePaymentOptions() {
+    return {{QStringLiteral("Наличные"), QString::fromStdString(paymentMethodName("cash"))},
+            {QStringLiteral("Карта"), QString::fromStdString(paymentMethodName("card"))},
+            {QStringLiteral("Перевод"), QString::fromStdString(paymentMethodName("transfer"))}};
 }
 
 // The options with an empty entry first; a current value that is not among

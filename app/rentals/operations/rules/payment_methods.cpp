@@ -61,6 +61,10 @@ std::string paymentMethodRussianLabel(std::string_view word) {
     return lowerTrim(word).empty() ? std::string("Не указано") : paymentMethodWord(word);
 }
 
+std::string paymentMethodShownLabel(std::string_view word) {
+    return lowerTrim(word).empty() ? std::string("Не указано") : paymentMethodName(word);
+}
+
 bool isPaidPaymentStatus(std::string_view status) {
     const std::string s = trimText(status);
     const std::string l = toLowerText(s);

@@ -24,8 +24,12 @@ bool isUnpaidPaymentStatus(std::string_view status);
 // (also for "client_balance"), "online"; any other word comes back trimmed
 // and lower-cased (blank as empty), so "безнал" is not read as cash.
 std::string normalizePaymentMethodCode(std::string_view word);
-// `paymentMethodWord` of the word; "Не указано" for a blank word.
+// `paymentMethodWord` of the word; "Не указано" for a blank word. A key
+// or a stored text: what is shown goes through paymentMethodShownLabel.
 std::string paymentMethodRussianLabel(std::string_view word);
+// What a person reads for the method: "Не указано" for a blank word, else
+// the organisation's name of it (paymentMethodName).
+std::string paymentMethodShownLabel(std::string_view word);
 // "paid", "closed", "completed", "оплачен", "оплачено" (trimmed, any case),
 // and the two Russian words as once misread from cp1251 (case kept).
 bool isPaidPaymentStatus(std::string_view status);

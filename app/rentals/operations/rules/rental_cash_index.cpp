@@ -65,10 +65,8 @@ double rentalGroupSurchargeTotal(const RentalCashIndex& index, const RentalGroup
     return total;
 }
 
-// The rentals list has no catalogue of its own yet: the Russian label.
-std::string rentalPaymentMethodText(const std::string& method) {
-    return paymentMethodDisplayName(defaultPaymentMethodCatalog(), method, paymentMethodRussianLabel(method));
-}
+// The organisation's name of the method, else the Russian label.
+std::string rentalPaymentMethodText(const std::string& method) { return paymentMethodShownLabel(method); }
 
 std::string rentalPaymentMethodsText(const RentalCashIndex& index, const RentalGroup& group) {
     const RentalRecord& primary = primaryRentalRecord(group);

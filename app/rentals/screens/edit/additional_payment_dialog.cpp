@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/wrapped_text_fit.h"
@@ -55,7 +56,7 @@ QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWi
                                                                     double total,
                                                                     std::vector<PaymentMethodChoice> methods) {
     if (context.isNull()) co_return std::nullopt;
-    if (methods.empty()) methods = rentalPaymentMethodChoices(defaultPaymentMethodCatalog());
+    if (methods.empty()) methods = rentalPaymentMethodChoices(currentPaymentMethodCatalog());
     const double due = exactMoney(total - paid);
     QVBoxLayout* layout = nullptr;
     QPointer<QDialog> dialog = framedPaymentDialog(context->window(), QStringLiteral("additional-payment-dialog"),
@@ -123,12 +124,9 @@ QCoro::Task<std::optional<std::string>> choosePaymentMethod(QPointer<QWidget> co
     body->setObjectName(QStringLiteral("payment-method-chooser-message"));
     layout->addWidget(body);
     auto answer = std::make_shared<std::optional<std::string>>();
-    for (const auto& [code, label] :
-         std::vector<std::pair<std::string, QString>>{{"cash", QStringLiteral("Наличные")},
-                                                      {"card", QStringLiteral("Карта")},
-                                                      {"transfer", QStringLiteral("Перевод")},
-                                                      {"client_balance", QStringLiteral("Баланс клиента")}}) {
-        auto* button = makeAppButton(label, toQString("payment-method-" + code), AppButtonLook::tonal, dialog);
+    for (const std::string code : {"cash", "card", "transfer", "client_balance"}) {
+        auto* button = makeAppButton(toQString(paymentMethodName(code)), toQString("payment-method-" + code),
+                                     AppButtonLook::tonal, dialog);
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, answer, value = code] {
             *answer = value;
             dialog->accept();

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/screens/edit/additional_payment_dialog.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
@@ -82,9 +83,9 @@ std::vector<ChoiceOption> editDepositStatusOptions() {
 }
 
 std::vector<ChoiceOption> editDepositMethodOptions() {
-    return {{QStringLiteral("cash"), QStringLiteral("Наличные")},
-            {QStringLiteral("card"), QStringLiteral("Карта")},
-            {QStringLiteral("transfer"), QStringLiteral("Перевод")}};
+    return {{QStringLiteral("cash"), QString::fromStdString(paymentMethodName("cash"))},
+            {QStringLiteral("card"), QString::fromStdString(paymentMethodName("card"))},
+            {QStringLiteral("transfer"), QString::fromStdString(paymentMethodName("transfer"))}};
 }
 
 std::vector<ChoiceOption> editEmployeeOptions(const std::vector<EmployeeRecord>& employees) {

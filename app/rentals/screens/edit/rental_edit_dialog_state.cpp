@@ -5,6 +5,7 @@
 #include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
@@ -284,13 +285,7 @@ std::optional<double> parseRentalTotalOverride(const std::string& text) {
     return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
 
-std::string rentalEditPaymentMethodLabel(const std::string& code) {
-    if (code == "cash") return "Наличные";
-    if (code == "card") return "Карта";
-    if (code == "transfer") return "Перевод";
-    if (code == "client_balance") return "Баланс клиента";
-    return code;
-}
+std::string rentalEditPaymentMethodLabel(const std::string& code) { return paymentMethodName(code); }
 
 std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& composition) {
     std::vector<std::string> parts;

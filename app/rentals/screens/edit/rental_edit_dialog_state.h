@@ -94,7 +94,7 @@ std::optional<double> parseRentalEditPaid(const std::string& text);
 std::optional<std::string> rentalEditAmountRefusal(const std::string& text);
 // Empty: none; a finite number of at least 0; anything else NaN.
 std::optional<double> parseRentalTotalOverride(const std::string& text);
-// "Наличные", "Карта", "Перевод", "Баланс клиента", else the code.
+// The method's name by the current catalogue (paymentMethodName).
 std::string rentalEditPaymentMethodLabel(const std::string& code);
 // "Наличные 800 ₽ + Карта 200 ₽"; empty for none.
 std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& composition);

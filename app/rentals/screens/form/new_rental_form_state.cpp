@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -41,14 +42,15 @@ bool allItemsFree(const NewRentalFormState& state) {
 
 }  // namespace
 
-const std::vector<ChoiceOption>& rentalPaymentChoiceOptions() {
-    static const std::vector<ChoiceOption> options{
-        {QString(), QStringLiteral("Не выбрано")},
-        {QString::fromLatin1(kUnpaidPaymentKey), QStringLiteral("Не оплачено")},
-        {QStringLiteral("Карта"), QStringLiteral("Карта")},
-        {QStringLiteral("Наличные"), QStringLiteral("Наличные")},
-        {QStringLiteral("Перевод"), QStringLiteral("Перевод")}};
-    return options;
+std::vector<ChoiceOption> rentalPaymentChoiceOptions() {
+    const auto method = [](const char* word) {
+        return ChoiceOption{QString::fromUtf8(word), QString::fromStdString(paymentMethodName(word))};
+    };
+    return {{QString(), QStringLiteral("Не выбрано")},
+            {QString::fromLatin1(kUnpaidPaymentKey), QStringLiteral("Не оплачено")},
+            method("Карта"),
+            method("Наличные"),
+            method("Перевод")};
 }
 
 std::string rentalPaymentChoiceKey(const std::string& status, const std::string& method) {

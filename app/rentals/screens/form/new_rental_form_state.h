@@ -61,9 +61,10 @@ struct NewRentalFormState {
 };
 
 // The payment picker's keys: "" (Не выбрано), "__unpaid__", "Карта",
-// "Наличные", "Перевод".
+// "Наличные", "Перевод" (the stored words); the methods are labelled by the
+// current payment method catalogue.
 inline constexpr const char* kUnpaidPaymentKey = "__unpaid__";
-const std::vector<ChoiceOption>& rentalPaymentChoiceOptions();
+std::vector<ChoiceOption> rentalPaymentChoiceOptions();
 // The key the picker shows for the state's status and method.
 std::string rentalPaymentChoiceKey(const std::string& status, const std::string& method);
 // Sets method and status by the key; an unknown key clears both.

@@ -183,7 +183,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     }
     add(sum);
     std::string methods = rentalPaymentMethodsText(cash, group);
-    if (methods.empty()) methods = paymentMethodRussianLabel(p.payment_type);
+    if (methods.empty()) methods = paymentMethodShownLabel(p.payment_type);
     const QString state = rentalPaymentStateText(p);
     add(cellTitleSubtitle(
         toQString(methods), state,

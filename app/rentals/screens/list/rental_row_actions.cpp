@@ -1,5 +1,6 @@
 #include "rentals/screens/list/rental_row_actions.h"
 
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "ui/theme/app_colors.h"
@@ -119,7 +120,8 @@ std::vector<RowContextAction> buildRentalRowActions(const RentalsScreenConfig& c
                                            RentalGlyph::payments, paymentEnabled));
         }
         for (const PaymentChoice& choice : kPaymentChoices) {
-            payment.nested.push_back(entry(choice.id, QString::fromUtf8(choice.label), choice.glyph, paymentEnabled));
+            payment.nested.push_back(entry(choice.id, QString::fromStdString(paymentMethodName(choice.label)),
+                                           choice.glyph, paymentEnabled));
         }
         actions.push_back(std::move(payment));
     }

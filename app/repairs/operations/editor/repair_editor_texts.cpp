@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "repairs/operations/editor/repair_editor_state.h"
 
 #include <array>
@@ -64,11 +65,9 @@ std::string repairSaveFailureTitle(bool newRepair) { return newRepair ? "Рем�
 
 std::string repairPaymentMethodLabel(const std::string& code) {
     const std::string t = normalizedKey(code);
-    if (t == "cash") return "Наличные";
-    if (t == "card") return "Карта";
-    if (t == "transfer") return "Перевод";
+    // The balance keeps its short word in these summaries.
     if (t == "client_balance") return "Баланс";
-    return trimText(code);
+    return paymentMethodName(code);
 }
 
 std::string describeRepairPayments(const std::vector<PaymentMethodAmount>& lines) {

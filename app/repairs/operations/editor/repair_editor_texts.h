@@ -20,7 +20,7 @@ std::string repairSaveFailureText(const std::string& statusText);
 // "Ремонт не создан" for a new repair, else "Ремонт не изменён".
 std::string repairSaveFailureTitle(bool newRepair);
 
-// "Наличные", "Карта", "Перевод", "Баланс", else the trimmed code.
+// "Баланс" for the client balance, else paymentMethodName of the code.
 std::string repairPaymentMethodLabel(const std::string& code);
 // "Оплата отсутствует" for none; else "Метод: 1 000 ₽ · …".
 std::string describeRepairPayments(const std::vector<PaymentMethodAmount>& lines);

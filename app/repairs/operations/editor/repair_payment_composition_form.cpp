@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
+#include "core/words/payment_method_catalog.h"
 #include "repairs/operations/editor/repair_editor_state.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositi
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
         const std::optional<double> amount = repairCompositionAmount(texts[i]);
         if (!amount) {
-            check.error = std::string("Для «") + kRepairCompositionMethods[i].label + "» укажите сумму не меньше нуля.";
+            check.error =
+                "Для «" + paymentMethodName(kRepairCompositionMethods[i].code) + "» укажите сумму не меньше нуля.";
             return check;
         }
         if (!isPositiveMoney(*amount)) continue;

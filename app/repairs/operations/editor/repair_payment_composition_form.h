@@ -12,15 +12,15 @@
 
 namespace nurv {
 
+// Shown by paymentMethodName of the code.
 struct RepairCompositionMethod {
     const char* code;
-    const char* label;
 };
 inline constexpr std::array<RepairCompositionMethod, 4> kRepairCompositionMethods = {{
-    {"cash", "Наличные"},
-    {"card", "Карта"},
-    {"transfer", "Перевод"},
-    {"client_balance", "Баланс клиента"},
+    {"cash"},
+    {"card"},
+    {"transfer"},
+    {"client_balance"},
 }};
 
 using RepairCompositionTexts = std::array<std::string, 4>;

@@ -1,6 +1,7 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
 
@@ -43,8 +44,9 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
     std::array<QLineEdit*, 4> fields{};
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
         auto* row = new QHBoxLayout;
-        auto* label =
-            new QLabel(QString::fromUtf8(kRepairCompositionMethods[i].label) + QStringLiteral(", ₽"), dialog);
+        auto* label = new QLabel(
+            QString::fromStdString(paymentMethodName(kRepairCompositionMethods[i].code)) + QStringLiteral(", ₽"),
+            dialog);
         label->setMinimumWidth(140);
         row->addWidget(label);
         fields[i] = new QLineEdit(QString::fromStdString(start[i]), dialog);

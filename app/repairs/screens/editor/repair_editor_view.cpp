@@ -3,6 +3,7 @@
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "repairs/operations/editor/repair_editor_texts.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/screens/editor/repair_date_dialog.h"
@@ -264,8 +265,10 @@ void RepairEditorView::build() {
     totalRow->addLayout(totalColumn, 5);
     auto* paymentColumn = new QVBoxLayout;
     payment_ = new QComboBox(paymentCard_);
-    for (const char* label : {"Наличные", "Карта", "Перевод", "Баланс"})
-        payment_->addItem(QString::fromUtf8(label), QString::fromUtf8(label));
+    // Keyed by the stored words; the methods read the organisation's names.
+    for (const std::string label : {"Наличные", "Карта", "Перевод"})
+        payment_->addItem(QString::fromStdString(paymentMethodName(label)), QString::fromStdString(label));
+    payment_->addItem(QStringLiteral("Баланс"), QStringLiteral("Баланс"));
     compositionField_ = new QLineEdit(paymentCard_);
     compositionField_->setObjectName(QStringLiteral("repair-editor-composition-field"));
     compositionField_->setReadOnly(true);

@@ -3,6 +3,7 @@
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 
 namespace nurv {
@@ -113,7 +114,7 @@ std::vector<RowContextAction> buildRepairRowActions(const RepairsListConfig& con
             RowContextAction action =
                 menuEntry(method.id,
                           (open ? QStringLiteral("Способ оплаты: ") : QStringLiteral("Оплата: ")) +
-                              QString::fromUtf8(method.label),
+                              QString::fromStdString(paymentMethodName(method.label)),
                           methodEnabled);
             action.dividerBefore = first;
             first = false;

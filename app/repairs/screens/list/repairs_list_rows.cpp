@@ -79,7 +79,7 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
             widest = std::max(widest, dataListCellWidth(repairChipContent(repairRowText(label), "unpaid"), base));
         return widest;
     };
-    const PaymentMethodCatalog catalog = defaultPaymentMethodCatalog();
+    const PaymentMethodCatalog& catalog = currentPaymentMethodCatalog();
     std::vector<std::string> payments = {"Не оплачено"};
     for (const auto& [code, label] : catalog.labels) payments.push_back(label);
     const int moment = text(QStringLiteral("00.00 00:00"));

@@ -151,8 +151,7 @@ std::string repairsListStatusLabel(const RepairRecord& repair) {
 
 std::string repairPaymentLabel(const RepairRecord& repair) {
     if (!isPaidPaymentStatus(repair.payment_status)) return "Не оплачено";
-    static const PaymentMethodCatalog catalog = defaultPaymentMethodCatalog();
-    return paymentMethodDisplayName(catalog, repair.payment_type);
+    return paymentMethodName(repair.payment_type);
 }
 
 std::string repairPaymentChipKey(const RepairRecord& repair) {

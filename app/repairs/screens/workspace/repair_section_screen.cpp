@@ -80,7 +80,7 @@ QCoro::Task<void> runAuditedRepairAction(AppShellRuntime* owner, std::shared_ptr
 // while the list is still shown.
 // The labels of the organisation's enabled payment methods in its order.
 std::vector<std::string> enabledIssueMethods() {
-    const PaymentMethodCatalog& catalog = catalogGlobals().paymentMethods;
+    const PaymentMethodCatalog& catalog = currentPaymentMethodCatalog();
     std::vector<std::string> labels;
     const std::vector<std::string> codes = catalog.methodCodes.empty()
                                                ? std::vector<std::string>{"cash", "card", "transfer", "online"}

@@ -12,6 +12,7 @@
 #include "core/search/search_query_matcher.h"
 #include "core/text/typed_decimal.h"
 #include "core/update/app_update_service.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "rentals/operations/scope/point_open_shifts.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -109,9 +110,8 @@ QCoro::Task<std::optional<std::string>> shellRepairAskMethod(QPointer<QWidget> c
     v->addWidget(text);
     v->addSpacing(12);
     auto answer = std::make_shared<std::optional<std::string>>();
-    for (const auto& [label, code] : std::vector<std::pair<const char*, const char*>>{
-             {"Наличные", "cash"}, {"Карта", "card"}, {"Перевод", "transfer"}, {"Баланс клиента", "client_balance"}}) {
-        auto* button = new QPushButton(QString::fromUtf8(label), dialog);
+    for (const char* code : {"cash", "card", "transfer", "client_balance"}) {
+        auto* button = new QPushButton(QString::fromStdString(paymentMethodName(code)), dialog);
         button->setObjectName(QStringLiteral("repair-payment-method-") + QString::fromUtf8(code));
         QObject::connect(button, &QPushButton::clicked, dialog, [answer, code = std::string(code), d = dialog.data()] {
             *answer = code;

@@ -301,6 +301,8 @@ void ActivityJournalPanel::render() {
     renderRows();
     if (!state_.page) {
         footer_->setText(QStringLiteral("Нет данных"));
+    } else if (state_.page->entries.empty()) {
+        footer_->setText(QStringLiteral("Записей нет"));
     } else {
         footer_->setText(QStringLiteral("Показаны 1–%1 из %2")
                              .arg(static_cast<qlonglong>(state_.page->entries.size()))

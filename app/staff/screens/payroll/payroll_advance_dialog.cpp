@@ -4,6 +4,7 @@
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
+#include "core/words/payment_method_catalog.h"
 #include "core/words/payment_type.h"
 #include "staff/payroll/payroll_calculation.h"
 #include "ui/controls/app_buttons.h"
@@ -87,7 +88,7 @@ void redraw(const std::shared_ptr<AdvanceDialogState>& s) {
     }
     const std::optional<RentalPoint> point = selectedPoint(*s);
     const std::string serverId = point ? trimText(point->external_id.value_or("")) : std::string();
-    const bool cash = classifyPaymentType(s->payment->currentText().toStdString()) == "cash";
+    const bool cash = classifyPaymentType(s->payment->currentData().toString().toStdString()) == "cash";
     s->cashLine->setVisible(s->inputs.nextBackend && cash && !serverId.empty());
     if (s->inputs.nextBackend && cash && !serverId.empty()) {
         if (!s->pointCash.contains(serverId)) {
@@ -122,7 +123,7 @@ QDateEdit* pickAdvanceDate(Instant today) {
     auto* date = new QDateEdit;
     date->setObjectName(QStringLiteral("advance-date"));
     date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("'Дата: 'yyyy-MM-dd"));
+    date->setDisplayFormat(QStringLiteral("'Дата: 'dd.MM.yyyy"));
     date->setDateRange(QDate(2024, 1, 1), QDate(2100, 1, 1));
     const CalendarFields fields = today.toLocal().fields();
     date->setDate(QDate(fields.year, fields.month, fields.day));
@@ -158,7 +159,8 @@ QCoro::Task<void> confirmAdvance(std::shared_ptr<AdvanceDialogState> s) {
     }
     s->error->clear();
     const std::string before = s->inputs.statusText ? s->inputs.statusText() : std::string();
-    PayrollAdvanceRequest request{dialogDate(*s), *employee, s->payment->currentText().toStdString(), *point, *amount};
+    PayrollAdvanceRequest request{dialogDate(*s), *employee, s->payment->currentData().toString().toStdString(), *point,
+                                  *amount};
     const bool recorded = co_await s->inputs.confirm(std::move(request));
     if (!s->dialog) co_return;
     if (recorded) {
@@ -221,7 +223,9 @@ std::unique_ptr<QDialog> buildPayrollAdvanceDialog(PayrollAdvanceDialogInputs in
     caption("Тип оплаты", "advance-payment-caption");
     s->payment = new QComboBox;
     s->payment->setObjectName(QStringLiteral("advance-payment"));
-    s->payment->addItems({QStringLiteral("Наличные"), QStringLiteral("Карта"), QStringLiteral("Перевод")});
+    // Keyed by the stored words, shown by the organisation's names.
+    for (const char* word : {"Наличные", "Карта", "Перевод"})
+        s->payment->addItem(QString::fromStdString(paymentMethodName(word)), QString::fromUtf8(word));
     layout->addWidget(s->payment);
     s->error = cashTextLabel(QString(), QStringLiteral("advance-error"), colors.danger);
     s->error->setWordWrap(true);

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -78,6 +79,10 @@ TEST(ExpenseEditorDialogTest, ChoicesHintsAndTheSave) {
     auto* payment = child<QComboBox>(*dialog, "expense-payment");
     auto* employee = child<QComboBox>(*dialog, "expense-employee");
     ASSERT_TRUE(point && hint && payment && employee);
+    // The day as people read it, not the stored "YYYY-MM-DD".
+    auto* date = child<QDateEdit>(*dialog, "expense-date");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text(), date->date().toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_EQ(point->currentText(), QStringLiteral("Набережная"));
     EXPECT_EQ(hint->text(), QStringLiteral("Расход уменьшит наличные выбранной кассы."));
     // The missing employee shows as the first entry; a blank name as its id.

@@ -110,17 +110,6 @@ std::string joined(const std::vector<std::string>& words) {
 
 class StandinMenuStatusCataloguesTest : public StandinSignedCataloguesTest {
 protected:
-    void giveReason(const QString& reason) {
-        QLineEdit* field = nullptr;
-        ASSERT_TRUE(runWhileServed(
-            [&] { return (field = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-reason"))) != nullptr; }));
-        field->setFocus();
-        typeInto(field, reason);
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-reason-confirm")));
-    }
-    bool noticeReads(const QString& text) {
-        return runWhileServed([&] { return labelText(QStringLiteral("nurv-catalog-notice")) == text; });
-    }
     QString sidebarText(const QString& group) {
         QAbstractButton* button = shownWidget<QAbstractButton>(QStringLiteral("nurv3-nav-") + group);
         return button != nullptr ? button->text() : QString();

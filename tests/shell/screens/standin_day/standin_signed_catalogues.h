@@ -2,6 +2,7 @@
 // The all-sections fixture over a stand-in that signs its settings and
 // catalogues with the test's key, which the desk pins, as in the demo.
 
+#include "core/words/payment_method_catalog.h"
 #include "ui/status_labels.h"
 
 #include "standin_all_sections_fixture.h"
@@ -23,10 +24,23 @@ protected:
         StandinAllSectionsTest::moreDayServices();
         view->runtime().catalogEngine.loadKeyring = settingsKeyring;
     }
-    // A status catalogue applied set the process's status words.
+    // A status or payment method catalogue applied set the process's words.
     void TearDown() override {
         StandinSignedLayoutSteps<StandinAllSectionsTest>::TearDown();
         setStatusLabelTable({});
+        setCurrentPaymentMethodCatalog(defaultPaymentMethodCatalog());
+    }
+    // The reason a catalogue editor asks for at a save, given and confirmed.
+    void giveReason(const QString& reason) {
+        QLineEdit* field = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] { return (field = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-reason"))) != nullptr; }));
+        field->setFocus();
+        typeInto(field, reason);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-reason-confirm")));
+    }
+    bool noticeReads(const QString& text) {
+        return runWhileServed([&] { return labelText(QStringLiteral("nurv-catalog-notice")) == text; });
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -99,7 +100,7 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
         method->setObjectName(QStringLiteral("cash-operation-correction-method"));
         const std::string initial = initialCorrectionMethod(state);
         for (const char* code : kCorrectionMethods) {
-            method->addItem(QString::fromStdString(paymentMethodDisplayText(code)), QString::fromUtf8(code));
+            method->addItem(QString::fromStdString(paymentMethodName(code)), QString::fromUtf8(code));
             if (initial == code) method->setCurrentIndex(method->count() - 1);
         }
         layout->addWidget(method);

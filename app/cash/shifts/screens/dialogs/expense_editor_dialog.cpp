@@ -5,6 +5,7 @@
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
 #include "core/words/cash_category_words.h"
+#include "core/words/payment_method_catalog.h"
 #include "core/words/payment_type.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -27,6 +28,7 @@ namespace nurv {
 
 namespace {
 
+// The stored words; each is shown by the organisation's name.
 constexpr const char* kPaymentTypes[] = {"Наличные", "Карта", "Перевод", "Онлайн"};
 
 QLabel* caption(const QString& text, const QString& objectName = QString()) {
@@ -132,7 +134,7 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     fields->date = new QDateEdit;
     fields->date->setObjectName(QStringLiteral("expense-date"));
     fields->date->setCalendarPopup(true);
-    fields->date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    fields->date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     fields->date->setDateRange(QDate(2024, 1, 1), QDate(2100, 1, 1));
     fields->date->setDate(start.date);
     layout->addWidget(fields->date);
@@ -193,7 +195,8 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     layout->addWidget(caption(QStringLiteral("Тип оплаты")));
     fields->payment = new QComboBox;
     fields->payment->setObjectName(QStringLiteral("expense-payment"));
-    for (const char* type : kPaymentTypes) fields->payment->addItem(QString::fromUtf8(type), QString::fromUtf8(type));
+    for (const char* type : kPaymentTypes)
+        fields->payment->addItem(QString::fromStdString(paymentMethodName(type)), QString::fromUtf8(type));
     fields->payment->setCurrentIndex(std::max(0, fields->payment->findData(QString::fromStdString(start.paymentType))));
     layout->addWidget(fields->payment);
 

@@ -2,7 +2,9 @@
 
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
+#include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -99,7 +101,9 @@ std::unique_ptr<QDialog> buildPayrollAdvanceCorrectionDialog(
     if (!trimText(row.point_name).empty())
         layout->addWidget(ownedRowLabel(QStringLiteral("Точка: ") + QString::fromStdString(row.point_name), QString(),
                                         colors.textSecondary, 13, 500));
-    layout->addWidget(ownedRowLabel(QStringLiteral("Исходная дата: ") + QString::fromStdString(row.date), QString(),
+    const std::optional<Instant> day = parseFlexibleDate(std::string_view(row.date));
+    const std::string dayText = day ? formatDateDayMonthYear(day->toLocal()) : row.date;
+    layout->addWidget(ownedRowLabel(QStringLiteral("Исходная дата: ") + QString::fromStdString(dayText), QString(),
                                     colors.textSecondary, 13, 500));
     const std::string category = trimText(row.category);
     layout->addWidget(ownedRowLabel(
@@ -110,7 +114,7 @@ std::unique_ptr<QDialog> buildPayrollAdvanceCorrectionDialog(
             ownedRowLabel(QStringLiteral("Исходный комментарий: ") + QString::fromStdString(source.comment), QString(),
                           colors.textSecondary, 13, 500));
     layout->addWidget(ownedRowLabel(QStringLiteral("Сейчас: ") + ownedRowRubles(source.amount) + QStringLiteral(" · ") +
-                                        QString::fromStdString(advanceMethodLabel(source.paymentMethod)),
+                                        QString::fromStdString(paymentMethodName(source.paymentMethod)),
                                     QStringLiteral("payroll-advance-correction-current"), colors.text, 13, 600));
     layout->addWidget(
         ownedRowLabel(QStringLiteral("Новая сумма, ₽"), QString(), colors.textSecondary, 12, 600));
@@ -120,7 +124,7 @@ std::unique_ptr<QDialog> buildPayrollAdvanceCorrectionDialog(
     auto* method = new QComboBox;
     method->setObjectName(QStringLiteral("payroll-advance-correction-method"));
     for (const char* code : {"cash", "card", "transfer"}) {
-        method->addItem(QString::fromStdString(advanceMethodLabel(code)), QString::fromUtf8(code));
+        method->addItem(QString::fromStdString(paymentMethodName(code)), QString::fromUtf8(code));
         if (source.paymentMethod == code) method->setCurrentIndex(method->count() - 1);
     }
     layout->addWidget(method);
@@ -293,8 +297,8 @@ BrandedDialogParts shopSaleCancelParts(double total, const std::string& initialM
     layout->addWidget(ownedRowLabel(QStringLiteral("Чем вернуть деньги"), QString(), colors.textSecondary, 12, 600));
     auto* method = new QComboBox;
     method->setObjectName(QStringLiteral("shop-sale-cancel-method"));
-    method->addItem(QStringLiteral("Наличные"), QStringLiteral("cash"));
-    method->addItem(QStringLiteral("Карта"), QStringLiteral("card"));
+    method->addItem(QString::fromStdString(paymentMethodName("cash")), QStringLiteral("cash"));
+    method->addItem(QString::fromStdString(paymentMethodName("card")), QStringLiteral("card"));
     method->setCurrentIndex(initialMethod == "card" ? 1 : 0);
     layout->addWidget(method);
     layout->addWidget(ownedRowLabel(QStringLiteral("Причина (обязательно)"), QString(), colors.textSecondary, 12, 600));

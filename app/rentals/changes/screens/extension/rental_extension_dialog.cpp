@@ -2,6 +2,7 @@
 
 #include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/changes/extension/rental_extension_rules.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "rentals/screens/list/rental_list_icons.h"
@@ -214,8 +215,8 @@ void RentalExtensionDialog::rebuildMethods() {
         methods_->deleteLater();
     }
     const QString selected = state_.paymentMethod ? extensionText(*state_.paymentMethod) : kExtensionLater;
-    methods_ = new SegmentedChoice({{QStringLiteral("transfer"), QStringLiteral("Перевод")},
-                                    {QStringLiteral("cash"), QStringLiteral("Наличные")},
+    methods_ = new SegmentedChoice({{QStringLiteral("transfer"), QString::fromStdString(paymentMethodName("transfer"))},
+                                    {QStringLiteral("cash"), QString::fromStdString(paymentMethodName("cash"))},
                                     {kExtensionLater, QStringLiteral("Позже")}},
                                    selected, false, [this](const QString& value) { chooseMethod(value); });
     methods_->setObjectName(QStringLiteral("rental-extension-method"));
