@@ -616,6 +616,9 @@ QStringList plainEntityLines(const std::string& file, const char* type, const ch
 void paintPlainList(const QStringList& lines) {
     QStringListModel model(lines);
     QListView view;
+    // One line a row, all of one height: the view lays out the rows in view,
+    // as ours' lists do, not the whole list.
+    view.setUniformItemSizes(true);
     view.setModel(&model);
     paintFirstFrame(view);
 }
