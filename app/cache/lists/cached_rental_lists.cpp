@@ -112,7 +112,7 @@ RentalsWithLookups listPointRentalsWithItems(const EntityCacheListReader& reader
     std::vector<CachedEntityRecord> rentals;
     forEachRentalRowOutsidePoints(reader.store(), excludedPointIds,
                                   [&](CachedEntityRecord&& rental) { rentals.push_back(std::move(rental)); });
-    lookups->clients = clientsNamedByRentals(reader, rentals);
+    lookups->clients = loadClientsNamedByRows(reader.store(), rentals);
     lookups->bikes = reader.mapCachedBikesById(lookups->points, memo);
     RentalsWithLookups read;
     read.records = pointRecordsOfRentalRows(reader, pointName, *lookups, std::move(rentals), ItemsRead::byPoint);
@@ -193,7 +193,7 @@ std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListRe
     // A few rentals run at a time: of a season's clients only those they
     // name are read (the points and bikes are a few hundred rows).
     RentalLookups lookups = rentalLookupsWithoutClients(reader, memo);
-    lookups.clients = clientsNamedByRentals(reader, rentals);
+    lookups.clients = loadClientsNamedByRows(reader.store(), rentals);
     std::vector<RentalRecord> records =
         pointRecordsOfRentalRows(reader, std::string(), lookups, std::move(rentals), ItemsRead::byParent);
     std::erase_if(records, [](const RentalRecord& record) { return isRentalFinished(record); });

@@ -86,14 +86,6 @@ std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListRe
     return std::make_shared<const RentalLookups>(build());
 }
 
-CachedClientsMap clientsNamedByRentals(const EntityCacheListReader& reader,
-                                       const std::vector<CachedEntityRecord>& rentals) {
-    std::vector<std::string> clientIds;
-    clientIds.reserve(rentals.size());
-    for (const CachedEntityRecord& rental : rentals) clientIds.push_back(trimmedPayloadText(rental, "client_id"));
-    return CachedClientsMap(loadCachedEntitiesByIds(reader.store(), "clients", clientIds));
-}
-
 RentalLookups rentalLookupsWithoutClients(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
     RentalLookups lookups;
     lookups.points = reader.mapCachedPointsById(memo);
@@ -173,7 +165,7 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
             reader.store().queryEntityTimelineSlice(read.entityType, position, read.lifecycle, kTimelinePageSize);
         std::optional<RentalTimelineCursor> next;
         if (slice.next_cursor) next = RentalTimelineCursor{*slice.next_cursor};
-        lookups.clients = clientsNamedByRentals(reader, slice.rows);
+        lookups.clients = loadClientsNamedByRows(reader.store(), slice.rows);
         return RentalTimelinePage(slice.has_more, buildRentalRecordsWithItems(reader.store(), slice.rows, lookups),
                                   std::move(next));
     }
@@ -188,7 +180,7 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
                                  });
     std::optional<RentalTimelineCursor> next;
     if (page.nextCursor) next = RentalTimelineCursor{*page.nextCursor};
-    lookups.clients = clientsNamedByRentals(reader, page.rows);
+    lookups.clients = loadClientsNamedByRows(reader.store(), page.rows);
     return RentalTimelinePage(page.hasMore, buildRentalRecordsWithItems(store, page.rows, lookups, prefetched),
                               std::move(next));
 }
@@ -218,7 +210,7 @@ std::vector<RentalRecord> loadAllOpenRentalsWithTheirItems(const EntityCacheList
     RentalLookups lookups = rentalLookupsWithoutClients(reader, memo);
     std::vector<CachedEntityRecord> running;
     for (const std::vector<CachedEntityRecord>& rows : slices) running.insert(running.end(), rows.begin(), rows.end());
-    lookups.clients = clientsNamedByRentals(reader, running);
+    lookups.clients = loadClientsNamedByRows(reader.store(), running);
     for (const std::vector<CachedEntityRecord>& rows : slices) {
         std::vector<RentalRecord> records = buildRentalRecordsWithItems(reader.store(), rows, lookups);
         // A rental runs while one of its items is out.

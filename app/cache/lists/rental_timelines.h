@@ -39,12 +39,8 @@ using RentalTimelinePage = TimelinePage<RentalRecord, RentalTimelineCursor>;
 RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 // The same maps, with a memo built once for the whole pass and shared.
 std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
-// The clients the rental rows name, read by id through the primary key: a
-// page of rentals names a few of the season's clients.
-CachedClientsMap clientsNamedByRentals(const EntityCacheListReader& reader,
-                                       const std::vector<CachedEntityRecord>& rentals);
 // The pass's points and bikes, with no client yet: the rows' own clients
-// are added (clientsNamedByRentals) once the rows are known.
+// are added (loadClientsNamedByRows) once the rows are known.
 RentalLookups rentalLookupsWithoutClients(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 
 // One record per live, not cancelled item of every live rental (every live
