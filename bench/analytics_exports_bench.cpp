@@ -1,17 +1,22 @@
 // The season's workbook: buildFinancialWorkbook of 100000 operations
 // ("ours": the payload read leniently, the eight sheets built, escaped and
-// packed) beside QXmlStreamWriter writing the same eight sheets with the same
-// rows, cells and styles into the same deflated archive ("raw"). And the passport auto-crop
-// of a 2480 x 3508 scan (decode, detection, crop, JPEG at 92) beside
-// QImageReader, QImage::copy and QImageWriter doing only the decode, crop
-// and encode (both give a crop of the same size, checked before the
-// timing). And the CSV text of 100000 rows (encodeCsvRows) beside a plain
-// std::string writer with the same number forms, formula guard and quoting
-// (both write the same bytes, checked before the timing). The two
-// workbooks are not compared: that needs a reader of the package's sheets,
-// which the benches do not have.
+// packed) beside a plain writer appending the same eight sheets with the same
+// rows, cells and styles to strings and packing them into the same deflated
+// archive ("raw"; its sheets are checked to be ours' bytes before the
+// timing). And the passport auto-crop of a 2480 x 3508 scan (decode,
+// detection, crop, JPEG at 92) beside QImageReader, QImage::copy and
+// QImageWriter doing only the decode, crop and encode (both give a crop of
+// the same size, checked before the timing). And the CSV text of 100000 rows
+// (encodeCsvRows) beside a plain std::string writer with the same number
+// forms, formula guard and quoting (both write the same bytes, checked
+// before the timing).
 
 #include "core/base/instant.h"
+#include "core/base/russian_count.h"
+#include "core/base/text.h"
+#include "core/words/cash_category_words.h"
+#include "core/words/cash_source_words.h"
+#include "core/words/payment_method_catalog.h"
 #include "reports/export/csv_encoding.h"
 #include "reports/export/financial_workbook.h"
 #include "reports/export/xlsx_package.h"
@@ -24,7 +29,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,11 +36,12 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTimeZone>
-#include <QXmlStreamWriter>
 
 #include <charconv>
+#include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,325 +103,470 @@ void workbookOurs(benchmark::State& state) {
 // A plain writer of the same workbook: the eight sheets (summary, points and
 // the six operation lists) with their title, description, spacer and header
 // rows, column widths, frozen pane, filter and merges, every operation cell
-// as ours writes it (local dates re-formatted by QDateTime, money in roubles,
-// "Да"/"Нет", striped styles), through QXmlStreamWriter, and the package's
-// other parts, packed by the same deflating archive at the same level.
-QString plainNumber(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+// as ours writes it, appended to one std::string per sheet (the dates
+// converted once per distinct text with the C library's local time, money
+// from the payload's kopecks), and the package's other parts, packed by the
+// same deflating archive at the same level. Before the timing its eight
+// sheets are checked to be ours' bytes.
+constexpr const char* kPlainXmlDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
-QString plainDate(const nurv::Json& value, const char* format) {
-    if (!value.is_string()) return {};
-    const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!moment.isValid()) {
-        const QDate day = QDate::fromString(text, Qt::ISODate);
-        if (!day.isValid()) return text;
-        moment = QDateTime(day, QTime(0, 0), QTimeZone::utc());
+void plainEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
     }
-    return moment.toLocalTime().toString(QString::fromLatin1(format));
 }
 
+// A real as the cells write it: the shortest form that reads back, with a
+// fraction (".0" for a whole number).
+void plainReal(std::string& out, double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    out.append(text, end);
+    if (std::string_view(text, static_cast<std::size_t>(end - text)).find_first_of(".e") == std::string_view::npos)
+        out += ".0";
+}
+
+enum class PlainDate { ymd, ymdHm, dmy, dmyHm };
+
+// A payload time ("2025-06-15T08:30:00.000Z", "2025-06-14", or without a
+// zone: local) in local time; a text that does not read stays as it is.
+std::string plainDateText(const std::string& text, PlainDate form) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char zone = 0;
+    const int read = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second);
+    if (read != 3 && read != 6) return text;
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    zone = text.back();
+    const bool utc = read == 3 || zone == 'Z';
+    if (utc) {
+        const std::time_t moment = timegm(&fields);
+        localtime_r(&moment, &fields);
+    }
+    char out[32];
+    switch (form) {
+        case PlainDate::ymd:
+            std::snprintf(out, sizeof out, "%04d-%02d-%02d", fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+            break;
+        case PlainDate::ymdHm:
+            std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                          fields.tm_mday, fields.tm_hour, fields.tm_min);
+            break;
+        case PlainDate::dmy:
+            std::snprintf(out, sizeof out, "%02d.%02d.%d", fields.tm_mday, fields.tm_mon + 1, fields.tm_year + 1900);
+            break;
+        case PlainDate::dmyHm:
+            std::snprintf(out, sizeof out, "%02d.%02d.%d %02d:%02d", fields.tm_mday, fields.tm_mon + 1,
+                          fields.tm_year + 1900, fields.tm_hour, fields.tm_min);
+            break;
+    }
+    return out;
+}
+
+// A text the cells show for a payload value: a string as it is, null as
+// nothing, another value in its JSON form.
+std::string plainText(const nurv::Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    return value.is_null() ? std::string() : value.dump();
+}
+
+// One operation row's cells, written once: the XML of its cells between the
+// row's reference and style, `style` marking where the striped style goes.
 struct PlainCell {
-    QString text;
-    double number = 0.0;
-    bool isNumber = false;
+    std::string text;  // escaped text, or the number's text
+    bool number = false;
     int style = 0;
 };
 
-std::vector<PlainCell> plainOperationRow(const nurv::Json& op) {
-    const auto text = [&op](const char* key) {
-        const nurv::Json& value = op.at(key);
-        return PlainCell{value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(), 0.0, false,
-                         0};
+struct PlainWords {
+    std::map<std::string, std::string> dates[4];
+    std::map<std::string, std::string> category, source, method;
+
+    const std::string& date(const nurv::Json& value, PlainDate form) {
+        const std::string text = plainText(value);
+        auto& forms = dates[static_cast<int>(form)];
+        auto found = forms.find(text);
+        if (found == forms.end()) found = forms.emplace(text, plainDateText(text, form)).first;
+        return found->second;
+    }
+    static const std::string& word(std::map<std::string, std::string>& words, const std::string& code,
+                                   std::string (*of)(const std::string&)) {
+        auto found = words.find(code);
+        if (found == words.end()) found = words.emplace(code, of(code)).first;
+        return found->second;
+    }
+};
+
+std::string plainCategoryWord(const std::string& code) { return nurv::localizeCashCategoryLabel(code); }
+std::string plainSourceWord(const std::string& code) { return nurv::cashSourceTypeWord(code); }
+std::string plainMethodWord(const std::string& code) { return nurv::paymentMethodWord(code); }
+
+std::vector<PlainCell> plainOperationRow(const nurv::Json& op, PlainWords& words) {
+    std::vector<PlainCell> cells;
+    cells.reserve(30);
+    const auto text = [&cells](const std::string& value) {
+        PlainCell cell;
+        plainEscaped(cell.text, value);
+        cells.push_back(std::move(cell));
     };
-    const auto date = [&op](const char* key, const char* format) {
-        return PlainCell{plainDate(op.at(key), format), 0.0, false, 2};
+    const auto date = [&](const char* key, PlainDate form) {
+        PlainCell cell;
+        plainEscaped(cell.text, words.date(op.at(key), form));
+        cell.style = 2;
+        cells.push_back(std::move(cell));
     };
-    const auto money = [&op](const char* key) { return PlainCell{{}, op.at(key).get<double>() / 100.0, true, 4}; };
-    const auto count = [&op](const char* key) { return PlainCell{{}, op.at(key).get<double>(), true, 0}; };
-    const auto yesNo = [&op](const char* key) {
-        return PlainCell{op.at(key).get<bool>() ? QStringLiteral("Да") : QStringLiteral("Нет"), 0.0, false, 0};
+    const auto money = [&](const char* key) {
+        PlainCell cell{{}, true, 4};
+        plainReal(cell.text, static_cast<double>(op.at(key).get<long long>()) / 100.0);
+        cells.push_back(std::move(cell));
     };
-    return {text("id"),
-            date("operation_date", "yyyy-MM-dd"),
-            date("created_at", "yyyy-MM-dd HH:mm"),
-            date("updated_at", "yyyy-MM-dd HH:mm"),
-            text("direction"),
-            money("amount_minor"),
-            money("cash_flow_minor"),
-            money("pnl_impact_minor"),
-            text("financial_class"),
-            text("category"),
-            text("subcategory"),
-            text("point"),
-            text("employee"),
-            text("counterparty"),
-            text("payment_method"),
-            text("comment"),
-            text("actor"),
-            text("source_type"),
-            date("accounting_period", "yyyy-MM-dd"),
-            text("accounting_period_basis"),
-            yesNo("is_capex"),
-            yesNo("is_internal"),
-            yesNo("is_backdated"),
-            count("backdated_days"),
-            yesNo("is_duplicate"),
-            text("duplicate_group_id"),
-            text("review_status"),
-            text("review_reasons"),
-            yesNo("deleted"),
-            count("revision")};
+    const auto count = [&](const char* key) {
+        PlainCell cell{{}, true, 0};
+        plainReal(cell.text, static_cast<double>(op.at(key).get<long long>()));
+        cells.push_back(std::move(cell));
+    };
+    const auto yesNo = [&](const char* key) { text(op.at(key).get<bool>() ? "Да" : "Нет"); };
+    const std::string employee = plainText(op.at("employee"));
+    const std::string counterparty = plainText(op.at("counterparty"));
+    text(plainText(op.at("id")));
+    date("operation_date", PlainDate::ymd);
+    date("created_at", PlainDate::ymdHm);
+    date("updated_at", PlainDate::ymdHm);
+    text(plainText(op.at("direction")));
+    money("amount_minor");
+    money("cash_flow_minor");
+    money("pnl_impact_minor");
+    text(plainText(op.at("financial_class")));
+    text(PlainWords::word(words.category, plainText(op.at("category")), plainCategoryWord));
+    text(PlainWords::word(words.source, plainText(op.at("subcategory")), plainSourceWord));
+    text(plainText(op.at("point")));
+    text(employee);
+    text(nurv::trimText(counterparty) == nurv::trimText(employee) ? std::string() : counterparty);
+    text(PlainWords::word(words.method, plainText(op.at("payment_method")), plainMethodWord));
+    text(plainText(op.at("comment")));
+    text(plainText(op.at("actor")));
+    text(PlainWords::word(words.source, plainText(op.at("source_type")), plainSourceWord));
+    date("accounting_period", PlainDate::ymd);
+    text(plainText(op.at("accounting_period_basis")));
+    yesNo("is_capex");
+    yesNo("is_internal");
+    yesNo("is_backdated");
+    count("backdated_days");
+    yesNo("is_duplicate");
+    text(plainText(op.at("duplicate_group_id")));
+    text(plainText(op.at("review_status")));
+    text(plainText(op.at("review_reasons")));
+    yesNo("deleted");
+    count("revision");
+    return cells;
 }
 
 int plainStripedStyle(int style) { return style == 4 ? 11 : style == 5 ? 12 : 10; }
 
-void writePlainRow(QXmlStreamWriter& writer, int row, const char* height, const std::vector<PlainCell>& cells,
-                   std::optional<int> rowStyle) {
-    const QString number = QString::number(row);
-    writer.writeStartElement("row");
-    writer.writeAttribute("r", number);
-    writer.writeAttribute("ht", height);
-    writer.writeAttribute("customHeight", "1");
-    int column = 0;
-    for (const PlainCell& cell : cells) {
-        writer.writeStartElement("c");
-        writer.writeAttribute("r", QString::fromStdString(nurv::xlsxColumnLetters(++column)) + number);
-        writer.writeAttribute("s", QString::number(rowStyle.value_or(cell.style)));
-        if (cell.isNumber) {
-            writer.writeTextElement("v", plainNumber(cell.number));
-        } else {
-            writer.writeAttribute("t", "inlineStr");
-            writer.writeStartElement("is");
-            writer.writeStartElement("t");
-            writer.writeAttribute("xml:space", "preserve");
-            writer.writeCharacters(cell.text);
-            writer.writeEndElement();
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
+const std::vector<std::string>& plainLetters() {
+    static const std::vector<std::string> letters = [] {
+        std::vector<std::string> all;
+        for (int i = 1; i <= 40; ++i) all.push_back(nurv::xlsxColumnLetters(i));
+        return all;
+    }();
+    return letters;
 }
 
-std::vector<PlainCell> plainTexts(const QStringList& texts) {
+void plainRow(std::string& xml, int row, const char* height, const std::vector<PlainCell>& cells,
+              std::optional<int> rowStyle, bool striped) {
+    const std::string number = std::to_string(row);
+    xml += "<row r=\"";
+    xml += number;
+    xml += "\" ht=\"";
+    xml += height;
+    xml += "\" customHeight=\"1\">";
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const PlainCell& cell = cells[k];
+        const int style = rowStyle ? *rowStyle : striped ? plainStripedStyle(cell.style) : cell.style;
+        xml += "<c r=\"";
+        xml += plainLetters()[k];
+        xml += number;
+        xml += "\" s=\"";
+        xml += std::to_string(style);
+        if (cell.number) {
+            xml += "\"><v>";
+            xml += cell.text;
+            xml += "</v></c>";
+        } else {
+            xml += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+            xml += cell.text;
+            xml += "</t></is></c>";
+        }
+    }
+    xml += "</row>";
+}
+
+std::vector<PlainCell> plainTexts(const std::vector<std::string>& texts) {
     std::vector<PlainCell> cells;
-    for (const QString& text : texts) cells.push_back(PlainCell{text, 0.0, false, 0});
+    for (const std::string& text : texts) {
+        PlainCell cell;
+        plainEscaped(cell.text, text);
+        cells.push_back(std::move(cell));
+    }
     return cells;
 }
 
-QByteArray plainSheet(const QString& title, const QString& description, const QStringList& headers,
-                      const std::vector<const std::vector<PlainCell>*>& rows) {
-    const QString last = QString::fromStdString(nurv::xlsxColumnLetters(static_cast<int>(headers.size())));
-    const QString lastRow = QString::number(rows.size() + 4);
-    QByteArray xml;
-    QXmlStreamWriter writer(&xml);
-    writer.writeStartDocument("1.0", true);
-    writer.writeStartElement("worksheet");
-    writer.writeDefaultNamespace("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-    writer.writeEmptyElement("dimension");
-    writer.writeAttribute("ref", "A1:" + last + lastRow);
-    writer.writeStartElement("sheetViews");
-    writer.writeStartElement("sheetView");
-    writer.writeAttribute("workbookViewId", "0");
-    writer.writeAttribute("showGridLines", "0");
-    writer.writeEmptyElement("pane");
-    writer.writeAttribute("ySplit", "4");
-    writer.writeAttribute("topLeftCell", "A5");
-    writer.writeAttribute("activePane", "bottomLeft");
-    writer.writeAttribute("state", "frozen");
-    writer.writeEmptyElement("selection");
-    writer.writeAttribute("pane", "bottomLeft");
-    writer.writeAttribute("activeCell", "A5");
-    writer.writeAttribute("sqref", "A5");
-    writer.writeEndElement();
-    writer.writeEndElement();
-    writer.writeEmptyElement("sheetFormatPr");
-    writer.writeAttribute("defaultRowHeight", "18");
-    writer.writeStartElement("cols");
-    for (int i = 1; i <= headers.size(); ++i) {
-        writer.writeEmptyElement("col");
-        writer.writeAttribute("min", QString::number(i));
-        writer.writeAttribute("max", QString::number(i));
-        writer.writeAttribute("width", "20.0");
-        writer.writeAttribute("customWidth", "1");
+struct PlainColumns {
+    std::vector<std::string> headers;
+    std::vector<int> widths;
+};
+
+std::string plainSheet(const std::string& title, const std::string& description, const PlainColumns& columns,
+                       const std::vector<const std::vector<PlainCell>*>& rows) {
+    const std::string last = plainLetters()[columns.headers.size() - 1];
+    const std::string lastRow = std::to_string(rows.size() + 4);
+    std::string xml;
+    xml.reserve(4096 + rows.size() * 2400);
+    xml += kPlainXmlDeclaration;
+    xml +=
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension ref=\"A1:" + last +
+        lastRow + "\"/>";
+    xml += R"(<sheetViews><sheetView workbookViewId="0" showGridLines="0">)"
+           R"(<pane ySplit="4" topLeftCell="A5" activePane="bottomLeft" state="frozen"/>)"
+           R"(<selection pane="bottomLeft" activeCell="A5" sqref="A5"/></sheetView></sheetViews>)"
+           R"(<sheetFormatPr defaultRowHeight="18"/><cols>)";
+    for (std::size_t i = 1; i <= columns.headers.size(); ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"";
+        plainReal(xml, columns.widths[i - 1]);
+        xml += "\" customWidth=\"1\"/>";
     }
-    writer.writeEndElement();
-    writer.writeStartElement("sheetData");
-    writePlainRow(writer, 1, "30", plainTexts({title}), 1);
-    writePlainRow(writer, 2, "48", plainTexts({description}), 2);
-    writer.writeEmptyElement("row");
-    writer.writeAttribute("r", "3");
-    writer.writeAttribute("ht", "8");
-    writer.writeAttribute("customHeight", "1");
-    writePlainRow(writer, 4, "38", plainTexts(headers), 3);
-    int row = 5;
-    for (const std::vector<PlainCell>* cells : rows) {
-        const bool striped = row % 2 == 1;
-        if (striped) {
-            std::vector<PlainCell> stripedCells = *cells;
-            for (PlainCell& cell : stripedCells) cell.style = plainStripedStyle(cell.style);
-            writePlainRow(writer, row++, "20", stripedCells, std::nullopt);
-        } else {
-            writePlainRow(writer, row++, "20", *cells, std::nullopt);
-        }
-    }
-    writer.writeEndElement();
-    writer.writeEmptyElement("autoFilter");
-    writer.writeAttribute("ref", "A4:" + last + lastRow);
-    writer.writeStartElement("mergeCells");
-    writer.writeAttribute("count", "2");
-    writer.writeEmptyElement("mergeCell");
-    writer.writeAttribute("ref", "A1:" + last + "1");
-    writer.writeEmptyElement("mergeCell");
-    writer.writeAttribute("ref", "A2:" + last + "2");
-    writer.writeEndElement();
-    writer.writeEmptyElement("pageMargins");
-    for (const char* margin : {"left", "right"}) writer.writeAttribute(margin, "0.3");
-    for (const char* margin : {"top", "bottom"}) writer.writeAttribute(margin, "0.5");
-    for (const char* margin : {"header", "footer"}) writer.writeAttribute(margin, "0.2");
-    writer.writeEndDocument();
+    xml += "</cols><sheetData>";
+    plainRow(xml, 1, "30", plainTexts({title}), 1, false);
+    plainRow(xml, 2, "48", plainTexts({description}), 2, false);
+    xml += R"(<row r="3" ht="8" customHeight="1"/>)";
+    plainRow(xml, 4, "38", plainTexts(columns.headers), 3, false);
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        plainRow(xml, static_cast<int>(j) + 5, "20", *rows[j], std::nullopt, j % 2 == 0);
+    xml += "</sheetData><autoFilter ref=\"A4:" + last + lastRow +
+           "\"/><mergeCells count=\"2\"><mergeCell ref=\"A1:" + last + "1\"/><mergeCell ref=\"A2:" + last + "2\"/>";
+    xml += R"(</mergeCells><pageMargins left="0.3" right="0.3" top="0.5" bottom="0.5" header="0.2" footer="0.2"/>)";
+    xml += "</worksheet>";
     return xml;
 }
 
-QByteArray plainPart(const QString& root, const QString& ns, const std::function<void(QXmlStreamWriter&)>& body) {
-    QByteArray xml;
-    QXmlStreamWriter writer(&xml);
-    writer.writeStartDocument("1.0", true);
-    writer.writeStartElement(root);
-    writer.writeDefaultNamespace(ns);
-    body(writer);
-    writer.writeEndDocument();
-    return xml;
+const PlainColumns kPlainSummary{
+    {"Месяц", "Выручка", "Опер. расходы", "Персонал", "Опер. прибыль", "Маржа", "CAPEX", "Внутренние движения",
+     "Финансирование", "Движения владельцев", "Поступления", "Списания", "Чистый денежный поток", "Требуют проверки",
+     "Внесено задним числом", "Возможные дубли", "Проверка P&L", "Проверка Cash Flow", "Статус"},
+    {14, 15, 16, 15, 16, 11, 14, 20, 17, 20, 15, 15, 20, 18, 20, 18, 16, 20, 14}};
+const PlainColumns kPlainPoints{{"Точка", "Выручка", "Опер. расходы", "Персонал", "Опер. прибыль", "CAPEX",
+                                 "Чистый денежный поток", "Требуют проверки", "Тип строки", "Контроль"},
+                                {28, 15, 17, 15, 17, 15, 21, 18, 24, 13}};
+const PlainColumns kPlainOperations{{"ID",
+                                     "Дата операции",
+                                     "Дата создания записи",
+                                     "Дата последнего изменения",
+                                     "Тип доход/расход",
+                                     "Сумма",
+                                     "Денежный поток",
+                                     "Влияние на P&L",
+                                     "Финансовый класс",
+                                     "Категория",
+                                     "Подкатегория",
+                                     "Точка",
+                                     "Сотрудник",
+                                     "Контрагент/получатель",
+                                     "Способ оплаты",
+                                     "Комментарий/описание",
+                                     "Кто внёс операцию",
+                                     "Источник данных",
+                                     "Относится к периоду",
+                                     "Основание периода",
+                                     "Признак CAPEX",
+                                     "Внутреннее движение",
+                                     "Внесено задним числом",
+                                     "Дней задержки",
+                                     "Возможный дубль",
+                                     "Группа дубля",
+                                     "Статус проверки",
+                                     "Причины проверки",
+                                     "Удалена",
+                                     "Ревизия"},
+                                    {38, 15, 21, 21, 18, 15, 16, 16, 22, 22, 22, 22, 24, 26, 18,
+                                     52, 24, 24, 17, 31, 15, 18, 20, 14, 18, 16, 20, 52, 12, 12}};
+
+// The eight sheets' XML of the payload (no months and no points: the season
+// bench's payload has none).
+std::vector<std::string> plainWorkbookSheets(const nurv::Json& payload) {
+    PlainWords words;
+    const std::string d = "Период: " + plainDateText(plainText(payload.at("date_from")), PlainDate::dmy) + "–" +
+                          plainDateText(plainText(payload.at("date_to")), PlainDate::dmy) +
+                          "; точки: " + plainText(payload.at("point_name")) +
+                          "; сформировано: " + plainDateText(plainText(payload.at("generated_at")), PlainDate::dmyHm) +
+                          ". P&L использует период операции или подтверждённый структурированный период расхода. "
+                          "Cash Flow использует фактическую дату денежной операции. CAPEX, движения владельцев, "
+                          "финансирование и внутренние переводы не уменьшают операционную прибыль.";
+    const nurv::Json& operations = payload.at("operations");
+    std::vector<std::vector<PlainCell>> cells;
+    cells.reserve(operations.size());
+    std::vector<const std::vector<PlainCell>*> all, backdated, duplicates, capex, internal, review;
+    for (const nurv::Json& op : operations) cells.push_back(plainOperationRow(op, words));
+    std::size_t at = 0;
+    for (const nurv::Json& op : operations) {
+        const std::vector<PlainCell>* row = &cells[at++];
+        all.push_back(row);
+        if (op.at("is_backdated").get<bool>()) backdated.push_back(row);
+        if (op.at("is_duplicate").get<bool>()) duplicates.push_back(row);
+        if (op.at("is_capex").get<bool>()) capex.push_back(row);
+        if (op.at("is_internal").get<bool>()) internal.push_back(row);
+        if (op.at("review_status").get_ref<const std::string&>() == "Проверить") review.push_back(row);
+    }
+    const auto counted = [&d](const std::vector<const std::vector<PlainCell>*>& rows, const char* tail) {
+        return nurv::russianCount(static_cast<long long>(rows.size()), "операция", "операции", "операций") + ". " + d +
+               tail;
+    };
+    std::vector<std::string> sheets;
+    sheets.push_back(plainSheet("NURV · Управленческий P&L и Cash Flow", d, kPlainSummary, {}));
+    sheets.push_back(plainSheet("Финансовый результат по точкам",
+                                "Общие расходы бизнеса показаны отдельной строкой и не скрыты внутри строки «Все "
+                                "точки». " +
+                                    d,
+                                kPlainPoints, {}));
+    sheets.push_back(plainSheet("Все денежные операции", counted(all, ""), kPlainOperations, all));
+    sheets.push_back(plainSheet("Операции, внесённые задним числом",
+                                counted(backdated, " Значительная задержка — более одного календарного дня."),
+                                kPlainOperations, backdated));
+    sheets.push_back(plainSheet("Потенциальные дубли — не удалять автоматически",
+                                counted(duplicates,
+                                        " Совпадение суммы, даты, сотрудника/контрагента, категории и "
+                                        "комментария с созданием записей в пределах 15 минут."),
+                                kPlainOperations, duplicates));
+    sheets.push_back(
+        plainSheet("CAPEX / инвестиции",
+                   counted(capex, " Эти платежи входят в Cash Flow, но не уменьшают операционную прибыль периода."),
+                   kPlainOperations, capex));
+    sheets.push_back(plainSheet("Внутренние движения и финансирование",
+                                counted(internal,
+                                        " Здесь показаны внесения и изъятия владельцев, переводы, кредиты и "
+                                        "прочие неоперационные движения."),
+                                kPlainOperations, internal));
+    sheets.push_back(plainSheet("Операции, требующие ручной проверки",
+                                counted(review,
+                                        " Исторические записи не изменены; здесь только аналитические флаги и "
+                                        "причины проверки."),
+                                kPlainOperations, review));
+    return sheets;
+}
+
+// The package's other parts, written once for the eight sheets.
+std::vector<nurv::ZipEntry> plainPackageParts() {
+    const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string package = "http://schemas.openxmlformats.org/package/2006/relationships";
+    std::string types = kPlainXmlDeclaration;
+    types +=
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+        R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+        R"(<Override PartName="/docProps/core.xml" ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>)"
+        R"(<Override PartName="/docProps/app.xml" ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/>)";
+    std::string workbook = std::string(kPlainXmlDeclaration) +
+                           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" +
+                           office + "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>";
+    std::string rels = std::string(kPlainXmlDeclaration) + "<Relationships xmlns=\"" + package +
+                       "\"><Relationship Id=\"rId1\" Type=\"" + office + "/styles\" Target=\"styles.xml\"/>";
+    const char* names[] = {"Сводка",          "По точкам",          "Все операции",        "Внесено задним числом",
+                           "Возможные дубли", "CAPEX и инвестиции", "Внутренние движения", "Требуют проверки"};
+    for (int i = 1; i <= 8; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string id = std::to_string(i + 1);
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        workbook += "<sheet name=\"" + std::string(names[i - 1]) + "\" sheetId=\"" + n + "\" r:id=\"rId" + id + "\"/>";
+        rels += "<Relationship Id=\"rId" + id + "\" Type=\"" + office + "/worksheet\" Target=\"worksheets/sheet" + n +
+                ".xml\"/>";
+    }
+    types += "</Types>";
+    workbook += R"(</sheets><calcPr calcId="191029" fullCalcOnLoad="1" forceFullCalc="1"/></workbook>)";
+    rels += "</Relationships>";
+    const std::string root = std::string(kPlainXmlDeclaration) + "<Relationships xmlns=\"" + package +
+                             "\"><Relationship Id=\"rId1\" Type=\"" + office +
+                             "/officeDocument\" Target=\"xl/workbook.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+                             package +
+                             "/metadata/core-properties\" Target=\"docProps/core.xml\"/><Relationship Id=\"rId3\" "
+                             "Type=\"" +
+                             office + "/extended-properties\" Target=\"docProps/app.xml\"/></Relationships>";
+    const std::string core =
+        std::string(kPlainXmlDeclaration) +
+        R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties")"
+        R"( xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:dcterms="http://purl.org/dc/terms/")"
+        R"( xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
+        "<dc:title>NURV · Управленческий P&amp;L и Cash Flow</dc:title><dc:creator>NURV</dc:creator>"
+        "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2025-11-01T10:00:00.000Z</dcterms:created></cp:coreProperties>";
+    const std::string app =
+        std::string(kPlainXmlDeclaration) +
+        R"(<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties")"
+        R"( xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes">)"
+        "<Application>NURV</Application><AppVersion>2.0</AppVersion></Properties>";
+    const auto bytes = [](const std::string& text) { return QByteArray::fromStdString(text); };
+    return {{"[Content_Types].xml", bytes(types)},
+            {"_rels/.rels", bytes(root)},
+            {"xl/workbook.xml", bytes(workbook)},
+            {"xl/_rels/workbook.xml.rels", bytes(rels)},
+            {"xl/styles.xml", bytes(nurv::xlsxStyleSheetXml())},
+            {"docProps/core.xml", bytes(core)},
+            {"docProps/app.xml", bytes(app)}};
+}
+
+// Where ours' sheets and the plain ones first differ, or nothing.
+std::string firstSheetDifference(const nurv::Json& payload) {
+    const std::vector<nurv::XlsxSheet> ours = nurv::financialWorkbookSheets(payload);
+    const std::vector<std::string> plain = plainWorkbookSheets(payload);
+    if (ours.size() != plain.size())
+        return std::to_string(ours.size()) + " sheets against " + std::to_string(plain.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const std::string xml = nurv::renderXlsxSheet(ours[i]);
+        if (xml == plain[i]) continue;
+        std::size_t at = 0;
+        while (at < xml.size() && at < plain[i].size() && xml[at] == plain[i][at]) ++at;
+        const std::size_t from = at > 60 ? at - 60 : 0;
+        return "sheet " + std::to_string(i + 1) + " at byte " + std::to_string(at) + ": ours …" +
+               xml.substr(from, 140) + "… plain …" + plain[i].substr(from, 140) + "…";
+    }
+    return {};
 }
 
 void workbookRaw(benchmark::State& state) {
     const nurv::Json& payload = seasonPayload();
+    if (nurv::bench::sidesDiffer(state, "the sheets' bytes", std::string(), firstSheetDifference(payload))) return;
     const nurv::Instant now = nurv::Instant::fromMillisSinceEpoch(1761991200000);
-    const QStringList operationHeaders = {"ID",
-                                          "Дата операции",
-                                          "Дата создания записи",
-                                          "Дата последнего изменения",
-                                          "Тип доход/расход",
-                                          "Сумма",
-                                          "Денежный поток",
-                                          "Влияние на P&L",
-                                          "Финансовый класс",
-                                          "Категория",
-                                          "Подкатегория",
-                                          "Точка",
-                                          "Сотрудник",
-                                          "Контрагент/получатель",
-                                          "Способ оплаты",
-                                          "Комментарий/описание",
-                                          "Кто внёс операцию",
-                                          "Источник данных",
-                                          "Относится к периоду",
-                                          "Основание периода",
-                                          "Признак CAPEX",
-                                          "Внутреннее движение",
-                                          "Внесено задним числом",
-                                          "Дней задержки",
-                                          "Возможный дубль",
-                                          "Группа дубля",
-                                          "Статус проверки",
-                                          "Причины проверки",
-                                          "Удалена",
-                                          "Ревизия"};
-    const QStringList summaryHeaders = {"Месяц",
-                                        "Выручка",
-                                        "Опер. расходы",
-                                        "Персонал",
-                                        "Опер. прибыль",
-                                        "Маржа",
-                                        "CAPEX",
-                                        "Внутренние движения",
-                                        "Финансирование",
-                                        "Движения владельцев",
-                                        "Поступления",
-                                        "Списания",
-                                        "Чистый денежный поток",
-                                        "Требуют проверки",
-                                        "Внесено задним числом",
-                                        "Возможные дубли",
-                                        "Проверка P&L",
-                                        "Проверка Cash Flow",
-                                        "Статус"};
-    const QStringList pointHeaders = {"Точка",         "Выручка", "Опер. расходы",         "Персонал",
-                                      "Опер. прибыль", "CAPEX",   "Чистый денежный поток", "Требуют проверки",
-                                      "Тип строки",    "Контроль"};
-    const char* filters[] = {nullptr, "is_backdated", "is_duplicate", "is_capex", "is_internal", "review_status"};
-    const QString period = "Период: " + plainDate(payload.at("date_from"), "dd.MM.yyyy") + "–" +
-                           plainDate(payload.at("date_to"), "dd.MM.yyyy") +
-                           "; точки: " + QString::fromStdString(payload.at("point_name").get<std::string>());
     for (auto _ : state) {
-        std::vector<std::vector<PlainCell>> cells;
-        cells.reserve(payload.at("operations").size());
-        for (const nurv::Json& op : payload.at("operations")) cells.push_back(plainOperationRow(op));
         std::vector<nurv::ZipEntry> entries;
-        const auto addSheet = [&entries](QByteArray xml) {
-            entries.push_back({"xl/worksheets/sheet" + std::to_string(entries.size() + 1) + ".xml", std::move(xml)});
-        };
-        addSheet(plainSheet("Сводка", period, summaryHeaders, {}));
-        addSheet(plainSheet("По точкам", period, pointHeaders, {}));
-        for (const char* filter : filters) {
-            std::vector<const std::vector<PlainCell>*> rows;
-            std::size_t at = 0;
-            for (const nurv::Json& op : payload.at("operations")) {
-                const std::vector<PlainCell>& row = cells[at++];
-                if (filter != nullptr) {
-                    const nurv::Json& flag = op.at(filter);
-                    if (flag.is_boolean() ? !flag.get<bool>() : flag.get<std::string>() != "Проверить") continue;
-                }
-                rows.push_back(&row);
-            }
-            addSheet(
-                plainSheet("Операции", QString::number(rows.size()) + " операций. " + period, operationHeaders, rows));
-        }
-        const auto relation = [](QXmlStreamWriter& writer, const QString& id, const QString& type,
-                                 const QString& target) {
-            writer.writeEmptyElement("Relationship");
-            writer.writeAttribute("Id", id);
-            writer.writeAttribute("Type", type);
-            writer.writeAttribute("Target", target);
-        };
-        const QString office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-        entries.push_back(
-            {"[Content_Types].xml",
-             plainPart("Types", "http://schemas.openxmlformats.org/package/2006/content-types",
-                       [](QXmlStreamWriter& writer) {
-                           for (int i = 1; i <= 8; ++i) {
-                               writer.writeEmptyElement("Override");
-                               writer.writeAttribute("PartName", QString("/xl/worksheets/sheet%1.xml").arg(i));
-                               writer.writeAttribute(
-                                   "ContentType",
-                                   "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
-                           }
-                       })});
-        entries.push_back(
-            {"_rels/.rels", plainPart("Relationships", "http://schemas.openxmlformats.org/package/2006/relationships",
-                                      [&](QXmlStreamWriter& writer) {
-                                          relation(writer, "rId1", office + "/officeDocument", "xl/workbook.xml");
-                                      })});
-        entries.push_back(
-            {"xl/workbook.xml", plainPart("workbook", "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-                                          [](QXmlStreamWriter& writer) {
-                                              writer.writeStartElement("sheets");
-                                              for (int i = 1; i <= 8; ++i) {
-                                                  writer.writeEmptyElement("sheet");
-                                                  writer.writeAttribute("name", QString("Лист %1").arg(i));
-                                                  writer.writeAttribute("sheetId", QString::number(i));
-                                                  writer.writeAttribute("r:id", QString("rId%1").arg(i + 1));
-                                              }
-                                              writer.writeEndElement();
-                                          })});
-        entries.push_back({"xl/_rels/workbook.xml.rels",
-                           plainPart("Relationships", "http://schemas.openxmlformats.org/package/2006/relationships",
-                                     [&](QXmlStreamWriter& writer) {
-                                         for (int i = 1; i <= 8; ++i)
-                                             relation(writer, QString("rId%1").arg(i + 1), office + "/worksheet",
-                                                      QString("worksheets/sheet%1.xml").arg(i));
-                                     })});
-        entries.push_back({"xl/styles.xml", QByteArray::fromStdString(nurv::xlsxStyleSheetXml())});
+        std::vector<std::string> sheets = plainWorkbookSheets(payload);
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+            entries.push_back(
+                {"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", QByteArray::fromStdString(sheets[i])});
+        for (nurv::ZipEntry& part : plainPackageParts()) entries.push_back(std::move(part));
         benchmark::DoNotOptimize(nurv::buildDeflatedZipArchive(entries, now));
     }
 }

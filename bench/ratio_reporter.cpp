@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -54,7 +56,43 @@ public:
             header = true;
             std::printf("  %-40s %.2f\n", work.c_str(), full->second / empty->second);
         }
+        printSlopes();
         for (const std::string& failure : failed_) std::fprintf(stderr, "failed: %s\n", failure.c_str());
+    }
+
+    // Pairs "<Work>@<rows>/<side>" at several sizes: each side's growth per
+    // 1 000 rows from each size to the next and over the whole range.
+    void printSlopes() const {
+        std::map<std::string, std::map<std::string, std::map<long long, double>>> bySize;
+        for (const auto& [work, sides] : times_) {
+            const auto at = work.rfind('@');
+            if (at == std::string::npos) continue;
+            const long long rows = std::atoll(work.c_str() + at + 1);
+            if (rows <= 0) continue;
+            for (const auto& [side, time] : sides) bySize[work.substr(0, at)][side][rows] = time;
+        }
+        bool header = false;
+        for (const auto& [work, sides] : bySize) {
+            for (const auto& [side, times] : sides) {
+                if (times.size() < 2) continue;
+                if (!header) std::printf("\nGrowth per 1 000 rows (time units of the runs):\n");
+                header = true;
+                std::string steps;
+                for (auto next = std::next(times.begin()); next != times.end(); ++next) {
+                    const auto last = std::prev(next);
+                    char step[96];
+                    std::snprintf(
+                        step, sizeof step, "  %lld→%lld: %.3f", last->first, next->first,
+                        (next->second - last->second) * 1000.0 / static_cast<double>(next->first - last->first));
+                    steps += step;
+                }
+                const auto first = times.begin();
+                const auto end = std::prev(times.end());
+                std::printf("  %-28s %-5s whole %.3f%s\n", work.c_str(), side.c_str(),
+                            (end->second - first->second) * 1000.0 / static_cast<double>(end->first - first->first),
+                            steps.c_str());
+            }
+        }
     }
 
     // A pair whose sides gave different results (or any other error) fails

@@ -50,7 +50,10 @@
 //   EverySectionOnce: the memory of a season with every section opened
 //     once after the workspace load (peak and present resident set).
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
-// season, so the bookings section shows a season's list too, and the 30
+// season, so the bookings section shows a season's list too, today's work
+// (120 rentals at "p0" started today, 60 repairs taken in there today and
+// 400 repairs still open at the points: the rentals' and repairs' lists
+// open on today's dates), and the 30
 // employees the season's rentals and cash operations name with the month's
 // payroll snapshot the server last sent (the payroll shows it offline). The
 // sections that are the super-administrator's (the control centre,
@@ -114,6 +117,7 @@
 #include <QListView>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -217,6 +221,83 @@ void seedRunningRentals(nurv::EntityCacheStore& store, int count) {
 
 constexpr int kBenchEmployees = 30;
 
+constexpr int kTodaysRentals = 120;
+constexpr int kTodaysRepairs = 60;
+constexpr int kOpenRepairsOfTheMonth = 400;
+
+// Today's work, so that the lists that open on today's dates show a day's
+// rows: 120 rentals at "p0" started and closed today, each with one bike
+// ("rt-0"...), 60 repairs taken in at "p0" today (20 issued, the rest in
+// work or ready, "rpt-0"...), and 400 repairs still open at every point
+// from the last 30 days ("rpo-0"...), as a busy workshop holds them.
+void seedTodaysWork(nurv::EntityCacheStore& store) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime midnight(now.date(), QTime(0, 0), QTimeZone::utc());
+    const qint64 sinceMidnight = std::max<qint64>(midnight.secsTo(now), 1);
+    const auto at = [](const QDateTime& moment) { return moment.toString(Qt::ISODate).toStdString(); };
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        for (int i = 0; i < kTodaysRentals; ++i) {
+            const std::string n = std::to_string(i);
+            const QDateTime start = midnight.addSecs(sinceMidnight * i / kTodaysRentals);
+            const std::string started = at(start);
+            const std::string closed = at(start.addSecs(60));
+            store.upsertEntityCacheRow(db, closed, "rt-" + n, "rentals",
+                                       nurv::Json{{"client_id", "cl-" + std::to_string(7 * i)},
+                                                  {"status", "closed"},
+                                                  {"point_id", kPoint},
+                                                  {"employee_id", "e0"},
+                                                  {"tariff_id", "t0"},
+                                                  {"start_time", started},
+                                                  {"planned_end_time", closed},
+                                                  {"end_time", closed},
+                                                  {"deposit", 3000},
+                                                  {"total_amount", 700},
+                                                  {"created_at", started},
+                                                  {"updated_at", closed}},
+                                       std::nullopt);
+            store.upsertEntityCacheRow(db, closed, "rti-" + n, "rental_items",
+                                       nurv::Json{{"rental_id", "rt-" + n},
+                                                  {"bike_id", "b" + std::to_string(4 * (i % 200))},
+                                                  {"tariff_id", "t0"},
+                                                  {"price", 700},
+                                                  {"status", "returned"},
+                                                  {"start_time", started},
+                                                  {"end_time", closed},
+                                                  {"created_at", started}},
+                                       std::nullopt);
+        }
+        const auto repair = [&](const std::string& id, int i, const std::string& point, const std::string& createdAt,
+                                const char* status) {
+            const bool issued = std::string(status) == "issued";
+            store.upsertEntityCacheRow(db, createdAt, id, "repairs",
+                                       nurv::Json{{"client_id", "cl-" + std::to_string(11 * i + 3)},
+                                                  {"point_id", point},
+                                                  {"master_id", "e" + std::to_string(i % 30)},
+                                                  {"bike_description", "Велосипед клиента " + id},
+                                                  {"problem_description", "Скрипят тормоза"},
+                                                  {"work_description", ""},
+                                                  {"total_amount", 900},
+                                                  {"paid_amount", issued ? 900 : 0},
+                                                  {"payment_method", "cash"},
+                                                  {"payment_status", issued ? "paid" : "unpaid"},
+                                                  {"status", status},
+                                                  {"created_at", createdAt},
+                                                  {"updated_at", createdAt}},
+                                       std::nullopt);
+        };
+        for (int i = 0; i < kTodaysRepairs; ++i) {
+            const char* status = i % 3 == 0 ? "issued" : i % 3 == 1 ? "in_progress" : "ready";
+            repair("rpt-" + std::to_string(i), i, kPoint, at(midnight.addSecs(sinceMidnight * i / kTodaysRepairs)),
+                   status);
+        }
+        for (int i = 0; i < kOpenRepairsOfTheMonth; ++i) {
+            const QDateTime created = midnight.addDays(-1 - i % 30).addSecs(3600 * (8 + i % 10));
+            repair("rpo-" + std::to_string(i), i, "p" + std::to_string(i % nurv::bench::kSeasonPoints), at(created),
+                   i % 2 == 0 ? "in_progress" : "ready");
+        }
+    });
+}
+
 // The employees "e0".."e29", spread over the points, with their pay terms.
 void seedSeasonEmployees(nurv::EntityCacheStore& store) {
     store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
@@ -283,6 +364,7 @@ const QTemporaryDir& seededSeasonFolder() {
             nurv::EntityCacheStore seeding(database);
             nurv::bench::seedSeasonCache(seeding);
             seedSeasonBookings(seeding);
+            seedTodaysWork(seeding);
             seedSeasonEmployees(seeding);
             nurv::bench::seedSeasonUserAccess(seeding, "u1");
         }
@@ -534,6 +616,9 @@ QStringList plainEntityLines(const std::string& file, const char* type, const ch
 void paintPlainList(const QStringList& lines) {
     QStringListModel model(lines);
     QListView view;
+    // One line a row, all of one height: the view lays out the rows in view,
+    // as ours' lists do, not the whole list.
+    view.setUniformItemSizes(true);
     view.setModel(&model);
     paintFirstFrame(view);
 }
@@ -1273,6 +1358,7 @@ void sectionOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
     }
+    state.counters["rows"] = static_cast<double>(open.peer(season).size());
     for (auto _ : state) paintPlainList(open.peer(season));
 }
 
@@ -1301,6 +1387,7 @@ void sectionFirstOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
     }
+    state.counters["rows"] = static_cast<double>(open.peer(*fresh).size());
     for (auto _ : state) paintPlainList(open.peer(*fresh));
     fresh.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -96,6 +96,13 @@ std::vector<CachedEntityRecord> loadCachedEntitiesByIds(EntityCacheStore& store,
     return records;
 }
 
+CachedClientsMap loadClientsNamedByRows(EntityCacheStore& store, const std::vector<CachedEntityRecord>& rows) {
+    std::vector<std::string> clientIds;
+    clientIds.reserve(rows.size());
+    for (const CachedEntityRecord& row : rows) clientIds.push_back(trimmedPayloadText(row, "client_id"));
+    return CachedClientsMap(loadCachedEntitiesByIds(store, "clients", clientIds));
+}
+
 std::vector<CachedEntityRecord> loadCachedChildRows(EntityCacheStore& store, std::string_view entityType,
                                                     const std::vector<std::string>& parentIds) {
     const std::vector<std::string> wanted = distinctTrimmedIds(parentIds);

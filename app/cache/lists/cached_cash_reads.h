@@ -4,6 +4,7 @@
 // names and corrections of a cash list.
 
 #include "cache/lists/cash_list_records.h"
+#include "cache/records/projections/cached_clients_map.h"
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/rental_point.h"
@@ -34,6 +35,11 @@ std::vector<CachedEntityRecord> queryCachedCashOperations(
 // entity cached under both names of its type comes from its newest row.
 std::vector<CachedEntityRecord> loadCachedEntitiesByIds(EntityCacheStore& store, std::string_view entityType,
                                                         const std::vector<std::string>& ids);
+
+// The cached clients the rows name (their payloads' client_id), read by id
+// through the primary key: a page of rentals or repairs names a few of the
+// season's clients.
+CachedClientsMap loadClientsNamedByRows(EntityCacheStore& store, const std::vector<CachedEntityRecord>& rows);
 
 // The live rows of the type whose parent_id is one of the ids (trimmed,
 // empty and repeated ones dropped), 400 ids per read, ordered by parent_id

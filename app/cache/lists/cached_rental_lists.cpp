@@ -45,15 +45,6 @@ private:
     bool matches_ = false;
 };
 
-// The clients the rental rows name, read by id through the primary key: a
-// list of some rentals names a few of the season's clients.
-CachedClientsMap clientsNamedBy(const EntityCacheListReader& reader, const std::vector<CachedEntityRecord>& rentals) {
-    std::vector<std::string> clientIds;
-    clientIds.reserve(rentals.size());
-    for (const CachedEntityRecord& rental : rentals) clientIds.push_back(trimmedPayloadText(rental, "client_id"));
-    return CachedClientsMap(loadCachedEntitiesByIds(reader.store(), "clients", clientIds));
-}
-
 // How the items of the rentals are found: the ranges of their points (a
 // point's whole list) or a seek per rental (a few named rentals).
 enum class ItemsRead { byPoint, byParent };
@@ -121,7 +112,7 @@ RentalsWithLookups listPointRentalsWithItems(const EntityCacheListReader& reader
     std::vector<CachedEntityRecord> rentals;
     forEachRentalRowOutsidePoints(reader.store(), excludedPointIds,
                                   [&](CachedEntityRecord&& rental) { rentals.push_back(std::move(rental)); });
-    lookups->clients = clientsNamedBy(reader, rentals);
+    lookups->clients = loadClientsNamedByRows(reader.store(), rentals);
     lookups->bikes = reader.mapCachedBikesById(lookups->points, memo);
     RentalsWithLookups read;
     read.records = pointRecordsOfRentalRows(reader, pointName, *lookups, std::move(rentals), ItemsRead::byPoint);
@@ -201,10 +192,8 @@ std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListRe
     if (rentals.empty()) return {};
     // A few rentals run at a time: of a season's clients only those they
     // name are read (the points and bikes are a few hundred rows).
-    RentalLookups lookups;
-    lookups.points = reader.mapCachedPointsById(memo);
-    lookups.bikes = reader.mapCachedBikesById(lookups.points, memo);
-    lookups.clients = clientsNamedBy(reader, rentals);
+    RentalLookups lookups = rentalLookupsWithoutClients(reader, memo);
+    lookups.clients = loadClientsNamedByRows(reader.store(), rentals);
     std::vector<RentalRecord> records =
         pointRecordsOfRentalRows(reader, std::string(), lookups, std::move(rentals), ItemsRead::byParent);
     std::erase_if(records, [](const RentalRecord& record) { return isRentalFinished(record); });

@@ -86,6 +86,13 @@ std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListRe
     return std::make_shared<const RentalLookups>(build());
 }
 
+RentalLookups rentalLookupsWithoutClients(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    RentalLookups lookups;
+    lookups.points = reader.mapCachedPointsById(memo);
+    lookups.bikes = reader.mapCachedBikesById(lookups.points, memo);
+    return lookups;
+}
+
 void appendRentalRecords(const CachedEntityRecord& rental, std::span<const CachedEntityRecord> items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out) {
     // A cancelled item is no longer the rental's, unless the whole rental is
@@ -148,8 +155,7 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
 RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& reader,
                                                   const std::optional<RentalPoint>& point, EntityQueryMemo* memo,
                                                   const std::optional<RentalTimelineCursor>& cursor) {
-    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
-    const RentalLookups& lookups = *shared;
+    RentalLookups lookups = rentalLookupsWithoutClients(reader, memo);
     std::optional<TimelineCursor> position;
     if (cursor) position = cursor->cursor;
     const TimelineRead read = rentalRead("terminal");
@@ -159,6 +165,7 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
             reader.store().queryEntityTimelineSlice(read.entityType, position, read.lifecycle, kTimelinePageSize);
         std::optional<RentalTimelineCursor> next;
         if (slice.next_cursor) next = RentalTimelineCursor{*slice.next_cursor};
+        lookups.clients = loadClientsNamedByRows(reader.store(), slice.rows);
         return RentalTimelinePage(slice.has_more, buildRentalRecordsWithItems(reader.store(), slice.rows, lookups),
                                   std::move(next));
     }
@@ -173,6 +180,7 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
                                  });
     std::optional<RentalTimelineCursor> next;
     if (page.nextCursor) next = RentalTimelineCursor{*page.nextCursor};
+    lookups.clients = loadClientsNamedByRows(reader.store(), page.rows);
     return RentalTimelinePage(page.hasMore, buildRentalRecordsWithItems(store, page.rows, lookups, prefetched),
                               std::move(next));
 }
@@ -199,8 +207,10 @@ std::vector<RentalRecord> loadAllOpenRentalsWithTheirItems(const EntityCacheList
                      });
     std::vector<RentalRecord> open;
     if (slices.empty()) return open;
-    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
-    const RentalLookups& lookups = *shared;
+    RentalLookups lookups = rentalLookupsWithoutClients(reader, memo);
+    std::vector<CachedEntityRecord> running;
+    for (const std::vector<CachedEntityRecord>& rows : slices) running.insert(running.end(), rows.begin(), rows.end());
+    lookups.clients = loadClientsNamedByRows(reader.store(), running);
     for (const std::vector<CachedEntityRecord>& rows : slices) {
         std::vector<RentalRecord> records = buildRentalRecordsWithItems(reader.store(), rows, lookups);
         // A rental runs while one of its items is out.

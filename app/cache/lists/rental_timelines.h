@@ -39,6 +39,9 @@ using RentalTimelinePage = TimelinePage<RentalRecord, RentalTimelineCursor>;
 RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 // The same maps, with a memo built once for the whole pass and shared.
 std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+// The pass's points and bikes, with no client yet: the rows' own clients
+// are added (loadClientsNamedByRows) once the rows are known.
+RentalLookups rentalLookupsWithoutClients(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 
 // One record per live, not cancelled item of every live rental (every live
 // item of an annulled one), in item order (one record without item for a
@@ -56,7 +59,8 @@ void appendRentalRecords(const CachedEntityRecord& rental, std::span<const Cache
 
 // Closed rentals after the cursor. Without a point: one slice of 50 rentals
 // (a page may hold more records, one per item). With a point: 50 rentals of
-// that point, found across slices of 100.
+// that point, found across slices of 100. Of the season's clients only those
+// the page's rentals name are read.
 RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& reader,
                                                   const std::optional<RentalPoint>& point, EntityQueryMemo* memo,
                                                   const std::optional<RentalTimelineCursor>& cursor = std::nullopt);
@@ -64,7 +68,8 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
 // Every running rental of all points, one record per live item still out.
 std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 // Every running rental of all points with all its live items, those already
-// brought back included: the rental as its list row shows it.
+// brought back included: the rental as its list row shows it. Of the
+// season's clients only those the running rentals name are read.
 std::vector<RentalRecord> loadAllOpenRentalsWithTheirItems(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 // The records of `records` that are still out.
 std::vector<RentalRecord> openRentalRecordsOf(const std::vector<RentalRecord>& records);

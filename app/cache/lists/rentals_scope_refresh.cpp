@@ -44,7 +44,7 @@ struct RentalScopeRead {
 
 using RentalScopeStep = std::function<void(RentalScopeRead&)>;
 
-constexpr std::size_t kPointMapStep = 5;
+constexpr std::size_t kPointMapStep = 4;
 
 // The reads one after another: each a step of its own, so that a sliced
 // refresh can let the event loop turn between them. The step at
@@ -64,9 +64,6 @@ std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, co
             read.runningWhole = loadAllOpenRentalsWithTheirItems(*from, pass);
             read.running = openRentalRecordsOf(read.runningWhole);
         },
-        // The lookups of the rental rows (the season's clients are most of
-        // them), built once for the pass; the closed rentals' page needs them.
-        [from, pass](RentalScopeRead&) { static_cast<void>(sharedRentalLookups(*from, pass)); },
         [from, pass](RentalScopeRead& read) {
             read.closed = loadTerminalRentalTimelinePage(*from, read.point, pass);
             read.bookings = listCachedBookings(*from, read.point, pass);
@@ -141,7 +138,8 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
 QCoro::Task<bool> refreshRentalsAndInventoryScopeInSlices(WorkspaceListsShell& shell,
                                                           const EntityCacheListReader& reader, EntityQueryMemo& memo,
                                                           EventLoopTurns& turns) {
-    // The clients lookup of the rental rows first, in slices of its own.
+    // The clients lookup of the bookings first, in slices of its own (the
+    // rental rows read only the clients they name).
     const bool lookupHeld = co_await holdClientsLookupInSlices(memo, turns);
     if (!lookupHeld) co_return false;
     RentalScopeRead read;

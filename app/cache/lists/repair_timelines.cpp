@@ -97,8 +97,8 @@ RepairTimelinePage loadTerminalRepairTimelinePage(const EntityCacheListReader& r
     const FilteredTimelineRows page =
         readFilteredTimelinePage(storeTimelineSlices(reader.store(), read), read.missingCursorMessage, position,
                                  rowByRowFilter(isFinishedRepairRow));
-    const std::shared_ptr<const RepairLookups> shared = sharedRepairLookups(reader, memo);
-    const RepairLookups& lookups = *shared;
+    // Of the season's clients only those the page's repairs name.
+    const RepairLookups lookups = loadRepairLookups(reader, memo, loadClientsNamedByRows(reader.store(), page.rows));
     std::vector<RepairRecord> records =
         collapseDuplicateRepairRecords(buildRepairRecordsWithLines(reader.store(), page.rows, lookups));
     std::optional<RepairTimelineCursor> next;

@@ -55,8 +55,13 @@ void PagedScrollList::update(bool canLoadMore, bool loadingMore, std::size_t res
 }
 
 void PagedScrollList::onScrolled(int distanceToEnd) {
+    // Away from the end again (scrolled back, or rows came): a pause that
+    // started near the old end asks for nothing.
+    if (std::max(distanceToEnd, 0) > kPagingTriggerDistance) {
+        pending_.cancel();
+        return;
+    }
     if (!canLoadMore_ || loadingMore_ || inFlight_ || !load_) return;
-    if (std::max(distanceToEnd, 0) > kPagingTriggerDistance) return;
     const std::int64_t generation = generation_;
     pending_ = ScheduledCall(clock_, kPagingPause, [this, generation] { fire(generation); });
 }

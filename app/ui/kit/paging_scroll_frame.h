@@ -32,7 +32,8 @@ public:
     // Set on every rebuild. A changed key drops a pending pause and the
     // in-flight mark (a load already running no longer clears the new one).
     void update(bool canLoadMore, bool loadingMore, std::size_t resetKey, std::function<void()> onLoadMore);
-    // The list's distance from its end after a scroll.
+    // The list's distance from its end after a scroll; a distance beyond
+    // the trigger drops a pending pause.
     void onScrolled(int distanceToEnd);
     // Follows the area's vertical scroll bar and shows the loading bar over
     // it; while the area is hidden a pause that ends asks for nothing.

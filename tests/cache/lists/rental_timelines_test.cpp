@@ -1,10 +1,16 @@
 #include "cache/lists/rental_timelines.h"
 
+#include "cache/lists/cached_rental_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seeded_entity_cache.h"
@@ -128,6 +134,62 @@ TEST_F(RentalTimelinesTest, OpenWalkDrainsMoreThanOneSlice) {
     });
     EntityCacheListReader reader(*store);
     EXPECT_EQ(loadAllOpenRentals(reader, nullptr).size(), 1001u + 2u);
+}
+
+// A closed rentals' page and the running rentals read only the clients
+// their rentals name (by id), not the season's: the pass reads the points
+// and the bikes, and each record names its client as the whole list does.
+TEST_F(RentalTimelinesTest, APageAndTheRunningRentalsReadOnlyTheClientsTheyName) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < 40; ++i) {
+            store->upsertEntityCacheRow(db, std::nullopt, "pg-cl-" + std::to_string(i), "clients",
+                                        {{"full_name", "Клиентов " + std::to_string(i)}}, std::nullopt);
+        }
+        store->upsertEntityCacheRow(db, std::nullopt, "pg-closed", "rentals",
+                                    {{"status", "closed"}, {"point_id", "pt-river"}, {"client_id", " pg-cl-3 "}},
+                                    std::nullopt);
+        store->upsertEntityCacheRow(db, std::nullopt, "pg-closed-merged", "rentals",
+                                    {{"status", "closed"}, {"point_id", "pt-river"}, {"client_id", "cl-petrova-bare"}},
+                                    std::nullopt);
+        store->upsertEntityCacheRow(db, std::nullopt, "pg-running", "rentals",
+                                    {{"status", "active"}, {"point_id", "pt-river"}, {"client_id", "pg-cl-7"}},
+                                    std::nullopt);
+    });
+    EntityCacheListReader reader(*store);
+    const std::vector<RentalRecord> whole = listCachedRentalsWithItems(reader);
+    const auto clientOf = [](const std::vector<RentalRecord>& records, const std::string& rental) {
+        for (const RentalRecord& record : records)
+            if (record.group_id == rental) return std::optional(std::make_pair(record.client_id, record.client_name));
+        return std::optional<std::pair<std::optional<std::int64_t>, std::string>>();
+    };
+    struct Case {
+        const char* read;
+        std::function<std::vector<RentalRecord>(EntityQueryMemo&)> records;
+        std::vector<std::string> rentals;
+    };
+    const RentalPoint river{0, "Набережная", std::string("pt-river")};
+    const std::vector<Case> cases = {
+        {"the page of all points",
+         [&](EntityQueryMemo& memo) { return loadTerminalRentalTimelinePage(reader, std::nullopt, &memo).items; },
+         {"pg-closed", "pg-closed-merged"}},
+        {"the page of a point",
+         [&](EntityQueryMemo& memo) { return loadTerminalRentalTimelinePage(reader, river, &memo).items; },
+         {"pg-closed", "pg-closed-merged"}},
+        {"the running rentals",
+         [&](EntityQueryMemo& memo) { return loadAllOpenRentalsWithTheirItems(reader, &memo); },
+         {"pg-running"}},
+    };
+    for (const Case& c : cases) {
+        EntityQueryMemo memo = reader.newMemo();
+        const std::vector<RentalRecord> records = c.records(memo);
+        EXPECT_EQ(memo.rowReadCount(), 2u) << c.read;  // the points and the bikes
+        for (const std::string& rental : c.rentals) {
+            const auto named = clientOf(records, rental);
+            ASSERT_TRUE(named) << c.read << " " << rental;
+            EXPECT_FALSE(named->second.empty()) << c.read << " " << rental;
+            EXPECT_EQ(named, clientOf(whole, rental)) << c.read << " " << rental;
+        }
+    }
 }
 
 }  // namespace

@@ -137,5 +137,35 @@ TEST(RepairTimelineTestsTest, ClosedOrTerminal) {
     EXPECT_TRUE(isOpenRepairForTimeline(repair));
 }
 
+// A history page of repairs reads only the clients its repairs name (by
+// id), not the season's: its pass reads what the lookups read without
+// clients, and the page's client is named as the whole client base names it.
+TEST_F(RepairTimelinesTest, AHistoryPageReadsOnlyTheClientsItsRepairsName) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < 40; ++i) {
+            store->upsertEntityCacheRow(db, std::nullopt, "pg-rcl-" + std::to_string(i), "clients",
+                                        {{"full_name", "Клиентов " + std::to_string(i)}}, std::nullopt);
+        }
+        store->upsertEntityCacheRow(db, std::nullopt, "pg-repair", "repairs",
+                                    {{"status", "issued"}, {"client_id", " pg-rcl-5 "}, {"issued_at", "2026-05-02"}},
+                                    std::nullopt);
+    });
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo withoutClients = reader.newMemo();
+    static_cast<void>(loadRepairLookups(reader, &withoutClients, CachedClientsMap()));
+    EntityQueryMemo memo = reader.newMemo();
+    const RepairTimelinePage page = loadTerminalRepairTimelinePage(reader, std::nullopt, &memo);
+    EXPECT_EQ(memo.rowReadCount(), withoutClients.rowReadCount());
+    const CachedClientsMap whole = reader.mapCachedClientsById();
+    ASSERT_NE(whole.find("pg-rcl-5"), nullptr);
+    bool found = false;
+    for (const RepairRecord& repair : page.items) {
+        if (repair.client_name != whole.find("pg-rcl-5")->display_name) continue;
+        found = true;
+        EXPECT_EQ(repair.client_id, whole.find("pg-rcl-5")->id);
+    }
+    EXPECT_TRUE(found) << "the page names the repair's client";
+}
+
 }  // namespace
 }  // namespace nurv

@@ -54,6 +54,18 @@ TEST_F(PagingScrollFrameTest, NothingIsAskedFarFromTheEndWhileLoadingOrWithoutMo
     }
 }
 
+// The end moved away during the pause (the person scrolled back, or a
+// rebuild's rows lengthened the list): the pause asks for nothing.
+TEST_F(PagingScrollFrameTest, AScrollAwayFromTheEndDuringThePauseCancelsTheRequest) {
+    frame.update(true, false, 1, load);
+    frame.onScrolled(0);
+    clock.advance(std::chrono::milliseconds(60));
+    frame.onScrolled(kPagingTriggerDistance + 1);
+    EXPECT_FALSE(frame.loadPending());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(loads, 0);
+}
+
 TEST_F(PagingScrollFrameTest, AResetKeyChangeDuringThePauseCancelsTheRequest) {
     frame.update(true, false, 1, load);
     frame.onScrolled(0);

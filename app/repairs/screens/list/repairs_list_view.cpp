@@ -237,6 +237,7 @@ void RepairsListScreen::setConfig(RepairsListConfig config) {
 
 void RepairsListScreen::change(const std::function<void(RepairsListScreenState&)>& edit) {
     edit(state_);
+    fillingForFilter_ = true;
     storeRepairListPreferences(state_, store_);
     refresh();
 }
@@ -343,9 +344,14 @@ std::vector<RepairRecord> RepairsListScreen::shownRepairs() const {
     return out;
 }
 
+// Older repairs are paged in as the person scrolls near the list's end, or
+// while the rows of a filter the person chose do not fill the list. A short
+// list the workshop opens with (today's repairs) asks for none: the history
+// pages hold older repairs, which it would page through to the end.
 void RepairsListScreen::checkPaging() {
     if (body_->currentIndex() != repairsListPage || !isVisible()) return;
     const QScrollBar* bar = list_->verticalScrollBar();
+    if (bar->maximum() == 0 && !fillingForFilter_) return;
     paging_.onScrolled(bar->maximum() - bar->value());
 }
 

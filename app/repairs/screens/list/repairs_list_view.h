@@ -58,6 +58,8 @@ private:
     std::vector<std::size_t> shown_;
     std::vector<std::unique_ptr<DataListRow>> rows_;
     PagedScrollList paging_;
+    // The person changed the filter: a list its rows do not fill pages on.
+    bool fillingForFilter_ = false;
 
     QLabel* subtitle_ = nullptr;
     std::vector<QWidget*> controls_;

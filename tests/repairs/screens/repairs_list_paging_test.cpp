@@ -1,0 +1,117 @@
+// «Мастерская» pages older repairs in as the person scrolls, not on its
+// own: the workshop opens on today's repairs, and the history pages hold
+// older ones, so a short list that asked for a page whenever it was short
+// paged through the whole history on the first open, one window rebuild a
+// page.
+
+#include "core/database/ui_preference_store.h"
+#include "repairs/screens/list/repairs_list_view.h"
+#include "shell/lists/list_filter_preferences.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/kit/paging_scroll_frame.h"
+
+#include "repair_fixture.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+namespace {
+
+class RepairsListPagingTest : public RepairDatabaseTest {
+protected:
+    void SetUp() override {
+        RepairDatabaseTest::SetUp();
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        preferences->bindPreferenceUser("31");
+    }
+
+    // Today's three repairs and sixty of a month ago (the list as the first
+    // page of the workshop's history leaves it), and fifty older ones a page.
+    static std::vector<RepairRecord> loadedRepairs(Instant now, int pages) {
+        std::vector<RepairRecord> repairs;
+        for (int i = 0; i < 63 + 50 * pages; ++i) {
+            RepairRecord repair;
+            repair.id = i + 1;
+            repair.bike_name = "Stels " + std::to_string(i);
+            repair.status = "done";
+            const Instant created = i < 3 ? now : now - std::chrono::hours(24 * 30) - std::chrono::minutes(i);
+            repair.created_at = created.toIso8601();
+            repairs.push_back(repair);
+        }
+        return repairs;
+    }
+
+    // The shell's config: every page asked for arrives at once and the list
+    // is handed its config again on the loop's next turn, as the shell's
+    // rebuild does.
+    RepairsListConfig config() {
+        RepairsListConfig shown;
+        shown.repairs = std::make_shared<const std::vector<RepairRecord>>(loadedRepairs(clock.now(), pagesAsked));
+        shown.hasMoreHistory = true;
+        shown.loadMoreRepairHistory = [this] {
+            ++pagesAsked;
+            QTimer::singleShot(0, screen.get(), [this] { screen->setConfig(config()); });
+        };
+        return shown;
+    }
+
+    void open() {
+        screen = std::make_unique<RepairsListScreen>(*preferences, clock);
+        screen->resize(1200, 800);
+        screen->setConfig(config());
+        screen->show();
+        QApplication::processEvents();
+        // The shell's next rebuild (a notice, the sync's end) hands the shown
+        // list its config again.
+        screen->setConfig(config());
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<UiPreferenceStore> preferences;
+    std::unique_ptr<RepairsListScreen> screen;
+    int pagesAsked = 0;
+};
+
+TEST_F(RepairsListPagingTest, TheOpeningListOfTodaysRepairsAsksForNoOlderPage) {
+    open();
+    ASSERT_EQ(screen->shownRepairs().size(), 3u);
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(kPagingPause);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(pagesAsked, 0);
+}
+
+TEST_F(RepairsListPagingTest, APageIsAskedOnceThePersonScrollsNearTheEnd) {
+    // Every date: the sixty-three rows overflow the list.
+    preferences->persistListFilterValue(list_filters::kRepairDateFrom, "");
+    preferences->persistListFilterValue(list_filters::kRepairDateTo, "");
+    open();
+    ASSERT_EQ(screen->shownRepairs().size(), 63u);
+    QScrollBar* bar = screen->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), kPagingTriggerDistance);
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(pagesAsked, 0) << "far from the end";
+    bar->setValue(bar->maximum());
+    clock.advance(kPagingPause);
+    EXPECT_EQ(pagesAsked, 1);
+    // The page's rows lengthen the list: nothing more until the person
+    // scrolls near its new end.
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(kPagingPause);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(pagesAsked, 1);
+}
+
+}  // namespace
+}  // namespace nurv::testing
