@@ -3,6 +3,7 @@
 #include <api/task_queue/default_task_queue_factory.h>
 #include <api/video_codecs/builtin_video_encoder_factory.h>
 #include <api/video_codecs/video_encoder.h>
+#include <modules/video_coding/include/video_error_codes.h>
 
 #include <pthread.h>
 #include <sched.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace nurv::host {
 
@@ -48,26 +50,45 @@ private:
     std::unique_ptr<webrtc::TaskQueueFactory> queues_;
 };
 
-// Forwards everything to the library's encoder, telling it fewer cores.
+// Forwards everything to the library's encoder, telling it fewer cores;
+// while it encodes, it reads the usable cores again now and then and starts
+// the encoder anew when their count changed (the process was moved to other
+// cores mid-session: threads sized for the old count would fight over the
+// new ones).
 class CoreBoundVideoEncoder final : public webrtc::VideoEncoder {
 public:
-    explicit CoreBoundVideoEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
+    CoreBoundVideoEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder, std::function<int()> usable,
+                          std::function<std::chrono::steady_clock::time_point()> now)
+        : encoder_(std::move(encoder)), usable_(std::move(usable)), now_(std::move(now)) {}
 
     void SetFecControllerOverride(webrtc::FecControllerOverride* fecControllerOverride) override {
         encoder_->SetFecControllerOverride(fecControllerOverride);
     }
     int InitEncode(const webrtc::VideoCodec* codecSettings, const Settings& settings) override {
-        const int cores = std::min(settings.number_of_cores, encoderCores(usableCores()));
-        return encoder_->InitEncode(codecSettings, Settings(settings.capabilities, cores, settings.max_payload_size));
+        codec_.reset();
+        settings_.emplace(settings);
+        cores_ = std::min(settings.number_of_cores, encoderCores(usable_()));
+        lastCheck_ = now_();
+        const int result = encoder_->InitEncode(codecSettings, withCores(cores_));
+        if (result == WEBRTC_VIDEO_CODEC_OK && codecSettings != nullptr) codec_.emplace(*codecSettings);
+        return result;
     }
     int32_t RegisterEncodeCompleteCallback(webrtc::EncodedImageCallback* callback) override {
+        callback_ = callback;
         return encoder_->RegisterEncodeCompleteCallback(callback);
     }
-    int32_t Release() override { return encoder_->Release(); }
+    int32_t Release() override {
+        codec_.reset();
+        return encoder_->Release();
+    }
     int32_t Encode(const webrtc::VideoFrame& frame, const std::vector<webrtc::VideoFrameType>* frameTypes) override {
+        followUsableCores();
         return encoder_->Encode(frame, frameTypes);
     }
-    void SetRates(const RateControlParameters& parameters) override { encoder_->SetRates(parameters); }
+    void SetRates(const RateControlParameters& parameters) override {
+        rates_.emplace(parameters);
+        encoder_->SetRates(parameters);
+    }
     void OnPacketLossRateUpdate(float packetLossRate) override { encoder_->OnPacketLossRateUpdate(packetLossRate); }
     void OnRttUpdate(int64_t rttMs) override { encoder_->OnRttUpdate(rttMs); }
     void OnLossNotification(const LossNotification& lossNotification) override {
@@ -76,7 +97,39 @@ public:
     EncoderInfo GetEncoderInfo() const override { return encoder_->GetEncoderInfo(); }
 
 private:
+    Settings withCores(int cores) const {
+        return Settings(settings_->capabilities, cores, settings_->max_payload_size);
+    }
+    void followUsableCores() {
+        if (!codec_ || !settings_) return;
+        const std::chrono::steady_clock::time_point now = now_();
+        if (now - lastCheck_ < kCoresCheckInterval) return;
+        lastCheck_ = now;
+        const int wanted = std::min(settings_->number_of_cores, encoderCores(usable_()));
+        if (wanted == cores_) return;
+        encoder_->Release();
+        if (encoder_->InitEncode(&*codec_, withCores(wanted)) != WEBRTC_VIDEO_CODEC_OK) {
+            // Back on the count it had; the next check tries again.
+            encoder_->Release();
+            if (encoder_->InitEncode(&*codec_, withCores(cores_)) != WEBRTC_VIDEO_CODEC_OK) codec_.reset();
+        } else {
+            cores_ = wanted;
+        }
+        if (callback_ != nullptr) encoder_->RegisterEncodeCompleteCallback(callback_);
+        if (rates_) encoder_->SetRates(*rates_);
+    }
+
+    static constexpr std::chrono::seconds kCoresCheckInterval{1};
+
     std::unique_ptr<webrtc::VideoEncoder> encoder_;
+    std::function<int()> usable_;
+    std::function<std::chrono::steady_clock::time_point()> now_;
+    std::optional<webrtc::VideoCodec> codec_;
+    std::optional<Settings> settings_;
+    std::optional<RateControlParameters> rates_;
+    webrtc::EncodedImageCallback* callback_ = nullptr;
+    int cores_ = 1;
+    std::chrono::steady_clock::time_point lastCheck_{};
 };
 
 class CoreBoundVideoEncoderFactory final : public webrtc::VideoEncoderFactory {
@@ -94,7 +147,8 @@ public:
     std::unique_ptr<webrtc::VideoEncoder> CreateVideoEncoder(const webrtc::SdpVideoFormat& format) override {
         std::unique_ptr<webrtc::VideoEncoder> encoder = encoders_->CreateVideoEncoder(format);
         if (!encoder) return nullptr;
-        return std::make_unique<CoreBoundVideoEncoder>(std::move(encoder));
+        return makeCoreBoundVideoEncoder(std::move(encoder), usableCores,
+                                         [] { return std::chrono::steady_clock::now(); });
     }
     std::unique_ptr<EncoderSelectorInterface> GetEncoderSelector() const override {
         return encoders_->GetEncoderSelector();
@@ -117,6 +171,12 @@ int encoderCores(int usable) { return std::max(1, usable - 1); }
 
 std::unique_ptr<webrtc::TaskQueueFactory> makeNormalPriorityTaskQueueFactory(const webrtc::FieldTrialsView* trials) {
     return std::make_unique<NormalPriorityTaskQueueFactory>(webrtc::CreateDefaultTaskQueueFactory(trials));
+}
+
+std::unique_ptr<webrtc::VideoEncoder> makeCoreBoundVideoEncoder(
+    std::unique_ptr<webrtc::VideoEncoder> encoder, std::function<int()> usable,
+    std::function<std::chrono::steady_clock::time_point()> now) {
+    return std::make_unique<CoreBoundVideoEncoder>(std::move(encoder), std::move(usable), std::move(now));
 }
 
 std::unique_ptr<webrtc::VideoEncoderFactory> makeCoreBoundVideoEncoderFactory() {

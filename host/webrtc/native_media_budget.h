@@ -7,8 +7,11 @@
 // use.
 
 #include <api/task_queue/task_queue_factory.h>
+#include <api/video_codecs/video_encoder.h>
 #include <api/video_codecs/video_encoder_factory.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace webrtc {
@@ -28,8 +31,17 @@ int encoderCores(int usable);
 // its first task (a low priority queue also yields to the rest).
 std::unique_ptr<webrtc::TaskQueueFactory> makeNormalPriorityTaskQueueFactory(const webrtc::FieldTrialsView* trials);
 
+// `encoder`, told it has at most encoderCores(usable()) cores; while it
+// encodes it reads usable() again at most once a second of `now` and starts
+// the encoder anew (its codec, callback and rates kept) when the count
+// changed, so a process moved to fewer cores mid-session stops running more
+// encoder threads than it has cores.
+std::unique_ptr<webrtc::VideoEncoder> makeCoreBoundVideoEncoder(
+    std::unique_ptr<webrtc::VideoEncoder> encoder, std::function<int()> usable,
+    std::function<std::chrono::steady_clock::time_point()> now);
+
 // The library's built-in video encoders, each given at most encoderCores()
-// of the usable cores.
+// of the usable cores, read again as they encode.
 std::unique_ptr<webrtc::VideoEncoderFactory> makeCoreBoundVideoEncoderFactory();
 
 }  // namespace nurv::host

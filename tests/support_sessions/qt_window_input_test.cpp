@@ -14,7 +14,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -192,6 +194,41 @@ TEST_F(QtWindowInputTest, ADialogOpenedDuringTheSessionTakesClicksTextAndDoubleC
     ASSERT_TRUE(injector->inject(RemoteTextInput("z")).accepted);
     ASSERT_TRUE(testing::spinUntil([this] { return !content->events.empty(); }));
     EXPECT_EQ(content->events, std::vector<std::string>{"text z"});
+}
+
+// A question opened over the dialog (as «Закрыть оформление проката?» opens
+// over the form) takes the keys while the program's active window is still
+// the dialog it blocks, as it is on a display without a window manager.
+TEST_F(QtWindowInputTest, AQuestionOverADialogTakesTheKeysWhileTheDialogItBlocksIsStillActive) {
+    const std::shared_ptr<RemoteInputInjector> injector = bind();
+    auto* dialog = new QDialog(main.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Новый прокат"));
+    auto* field = new QLineEdit(dialog);
+    (new QVBoxLayout(dialog))->addWidget(field);
+    dialog->open();
+    ASSERT_TRUE(nurv::testing::waitForWindowActive(dialog));
+    field->setFocus();
+
+    auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Закрыть оформление проката?"),
+                                     QStringLiteral("Введённые данные не сохранятся."), QMessageBox::NoButton, dialog);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setEscapeButton(question->addButton(QStringLiteral("Вернуться"), QMessageBox::RejectRole));
+    question->addButton(QStringLiteral("Закрыть"), QMessageBox::AcceptRole);
+    QPointer<QMessageBox> shown(question);
+    question->setAttribute(Qt::WA_ShowWithoutActivating);
+    question->open();
+    ASSERT_TRUE(testing::spinUntil([&] { return question->isVisible(); }));
+    ASSERT_EQ(QApplication::activeWindow(), dialog);
+
+    ASSERT_TRUE(injector->isAvailable());
+    for (const RemoteKeyAction action : {RemoteKeyAction::down, RemoteKeyAction::up}) {
+        const InjectionResult result = injector->inject(RemoteKeyInput(action, RemoteAppKey::escape));
+        EXPECT_TRUE(result.accepted) << result.reason.value_or("");
+    }
+    EXPECT_TRUE(testing::spinUntil([&] { return shown.isNull() || !shown->isVisible(); }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 // What reached the content as typed: texts as they are, the keys as marks.

@@ -177,7 +177,17 @@ QWidget* QtWin32WindowApi::widgetOf(WindowHandle window) {
     return nullptr;
 }
 
-WindowHandle QtWin32WindowApi::GetForegroundWindow() { return handleOf(QApplication::activeWindow()); }
+WindowHandle QtWin32WindowApi::GetForegroundWindow() {
+    // A window a modal dialog blocks takes no input, and the system brings
+    // that dialog to the front: where no window manager did (or not yet), the
+    // modal dialog in front is the program's foreground window.
+    QWidget* active = QApplication::activeWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (active != nullptr && modal != nullptr && modal->isVisible() && !modal->window()->isAncestorOf(active) &&
+        active != modal->window())
+        return handleOf(modal->window());
+    return handleOf(active);
+}
 
 WindowHandle QtWin32WindowApi::GetWindow(WindowHandle window, std::uint32_t command) {
     QWidget* widget = widgetOf(window);

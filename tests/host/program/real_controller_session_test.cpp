@@ -418,12 +418,16 @@ protected:
             << host->debugLog().toStdString();
         EXPECT_TRUE(host->running());
     }
-    // The host's window named `title`, shown on its display; 0 when there is none.
+    // Whether the host has a window titled `title` shown on its display. Both
+    // conditions must hold (`--all`: xdotool matches any one by default), and
+    // the title's question mark is no pattern sign.
     bool hostWindowShown(const QString& title) {
+        QString pattern = title;
+        pattern.replace(QStringLiteral("?"), QStringLiteral("\\?"));
         return xdotool(world.xvfb.display(),
-                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(host->processId()), QStringLiteral("--name"),
-                        QStringLiteral("^") + title + QStringLiteral("$")});
+                       {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--pid"), QString::number(host->processId()), QStringLiteral("--name"),
+                        QStringLiteral("^") + pattern + QStringLiteral("$")});
     }
 
     StandinNetworkAndDisplay world;
@@ -454,10 +458,7 @@ TEST_F(RealControllerSessionTest, TheSuperAdministratorsRemoteScreenDrivesTheRea
 // (its Escape opens the form's question, a second dialog, and its next
 // Escape answers there), and the session lives on (the point refused none
 // of it) until the controller ends it.
-// Disabled until it is seen to pass: under load its controller's Escape in the
-// form did not reach the question in time (the run of this stop failed at
-// the question's close).
-TEST_F(RealControllerSessionTest, DISABLED_ADialogOpenedDuringTheSessionTakesTheControllersInput) {
+TEST_F(RealControllerSessionTest, ADialogOpenedDuringTheSessionTakesTheControllersInput) {
     if (!startRoad("DISABLED_TheSuperAdministratorsSideThroughADialog")) {
         if (skipped) GTEST_SKIP() << "a network namespace of the test's own needs root";
         return;
@@ -465,10 +466,10 @@ TEST_F(RealControllerSessionTest, DISABLED_ADialogOpenedDuringTheSessionTakesThe
     const QPoint button = newRentalButton();
     ASSERT_TRUE(xdotool(
         world.xvfb.display(),
-        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-         QString::number(host->processId()), QStringLiteral("--name"), QStringLiteral("^NURV Демо$"),
-         QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"), QString::number(button.x()),
-         QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--pid"), QString::number(host->processId()), QStringLiteral("--name"),
+         QStringLiteral("^NURV Демо$"), QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"),
+         QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
     const auto dialogShown = [&] { return hostWindowShown(QStringLiteral("Новый прокат")); };
     ASSERT_TRUE(waitWhileBothRun(dialogShown, *host, controller)) << sideFailure();
     controller.write("dialog\n");

@@ -14,6 +14,7 @@
 #include "support/screens/remote/remote_support_screens.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +181,53 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
               std::vector<std::string>{"0"});
     EXPECT_EQ(injector->releases, 1);
     EXPECT_EQ(peers->peer->closes, 1);
+}
+
+// A dialog opened during a session blocks the window the banner lies in:
+// the banner then shows at its spot above the dialog in front (a question
+// over the dialog included), and its «Завершить» ends the session there.
+TEST_F(RemoteSupportWindowTest, TheBannersStopStaysWithinReachWhileDialogsAreOpen) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(runUntil([] { return consentDialogShown() != nullptr; })) << view->state().statusMessage();
+    QTest::mouseClick(consentDialogShown()->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return banner() != nullptr; })) << view->state().statusMessage();
+    const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(runUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; }));
+    session->setControlDataChannel(std::make_shared<RecordingDataChannel>());
+    session->markHostActiveIfReady();
+    ASSERT_EQ(session->phase(), RemoteSessionPhase::active);
+    QWidget* window = view->window();
+    const QPoint spot = banner()->mapToGlobal(QPoint(0, 0));
+
+    auto* dialog = new QDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(600, 400);
+    dialog->open();
+    const auto shownAbove = [this](QWidget* inFront) {
+        RemoteSessionBanner* shown = banner();
+        return shown != nullptr && shown->isVisible() && shown->window()->parentWidget() == inFront;
+    };
+    ASSERT_TRUE(runUntil([&] { return shownAbove(dialog); }));
+    EXPECT_EQ(banner()->mapToGlobal(QPoint(0, 0)), spot);
+    EXPECT_EQ(banner()->status(), QStringLiteral("Суперадмин подключён — управление активно"));
+
+    // A question over the dialog takes the banner, and gives it back.
+    auto* question = new QDialog(dialog);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->open();
+    ASSERT_TRUE(runUntil([&] { return shownAbove(question); }));
+    question->reject();
+    ASSERT_TRUE(runUntil([&] { return shownAbove(dialog); }));
+
+    QTest::mouseClick(banner()->findChild<QPushButton*>(QStringLiteral("remote-support-target-end")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
+    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
+    EXPECT_EQ(banner(), nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+    EXPECT_EQ(window->findChildren<QWidget*>(QStringLiteral("remote-session-banner-above-dialog")).size(), 0);
 }
 
 // During a session the cashier keeps typing: 3 s of the session's clock
