@@ -65,7 +65,6 @@ V3SendOperation v3ApiSend(ApiClient& api, std::string method, std::string path, 
 // protocol-contract error; anything else passes on.
 QCoro::Task<Json> runV3Send(V3SendOperation send);
 
-
 // Runs a decoder over an answer: a format error that is not already the
 // protocol-contract error becomes it.
 template <typename Decode>

@@ -45,5 +45,4 @@ void stopCaptureStream(std::shared_ptr<RemoteMediaStream> stream);
 Json appWindowMediaConstraints(const std::string& sourceId, std::int64_t width, std::int64_t height);
 Json desktopMediaConstraints(const std::string& sourceId);
 
-
 }  // namespace nurv

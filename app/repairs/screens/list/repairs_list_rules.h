@@ -116,5 +116,4 @@ bool hasOpenWarrantyRepair(const RepairRecord& repair, const std::vector<RepairR
 // status finished and its price fully paid.
 bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<RepairRecord>& repairs, bool nextBackend);
 
-
 }  // namespace nurv
