@@ -56,6 +56,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QGlyphRun>
@@ -960,6 +961,17 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             break;
         }
     }
+    return found;
+}
+
+// The names of the widgets the check finds an icon fault in, the window
+// shown and drawn as it is now.
+inline std::vector<QString> iconFindingWidgets(QWidget& window) {
+    QCoreApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    std::vector<QString> found;
+    for (const LegibilityFinding& finding : legibilityFindings(window, image))
+        if (finding.kind == QLatin1String("icon")) found.push_back(finding.widget);
     return found;
 }
 

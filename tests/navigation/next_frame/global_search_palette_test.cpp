@@ -218,9 +218,7 @@ TEST(GlobalSearchPalette, Screenshots) {
                                                              : QStringLiteral("search_palette_results_light")));
         // The field's magnifier and each kind's mark are drawn icons, not
         // text glyphs.
-        for (const testing::LegibilityFinding& finding :
-             testing::legibilityFindings(*f.palette, f.palette->grab().toImage()))
-            EXPECT_NE(finding.kind, QStringLiteral("icon")) << finding;
+        EXPECT_EQ(testing::iconFindingWidgets(*f.palette), std::vector<QString>{});
     }
     setAppDarkMode(false);
 }

@@ -118,8 +118,7 @@ protected:
             dialog->repaint();
             EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
             // Its marks are the application's drawn icons, not text glyphs.
-            for (const LegibilityFinding& finding : legibilityFindings(*dialog, dialog->grab().toImage()))
-                EXPECT_NE(finding.kind, QStringLiteral("icon")) << finding;
+            EXPECT_EQ(iconFindingWidgets(*dialog), std::vector<QString>{});
             dialog->reject();
             spinPending();
         }

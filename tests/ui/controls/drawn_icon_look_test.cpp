@@ -33,12 +33,7 @@ std::vector<QString> iconFindingsIn(Fill add) {
     auto* column = new QVBoxLayout(&window);
     add(window, *column);
     window.show();
-    QCoreApplication::processEvents();
-    const QImage image = window.grab().toImage();
-    std::vector<QString> found;
-    for (const testing::LegibilityFinding& finding : testing::legibilityFindings(window, image))
-        if (finding.kind == QLatin1String("icon")) found.push_back(finding.widget);
-    return found;
+    return testing::iconFindingWidgets(window);
 }
 
 QLabel* named(QLabel* label, const QString& name) {
