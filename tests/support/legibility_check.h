@@ -24,9 +24,10 @@
 //   - glyphs: no emoji code point, and no glyph the fonts draw as an empty
 //     box (the shaped text's glyph 0); no button's icon that is one of the
 //     style's standard pixmaps (a desktop's icon, tinted or not, among the
-//     application's drawn ones), and no dialog's header icon that is one or
-//     a filled block; a button's icon of one colour stands out from the
-//     button's fill by 3:1;
+//     application's drawn ones), no label's picture that is one, no
+//     dialog's header icon that is a filled block, and no label that shows
+//     a pictograph, arrow or dingbat alone in place of a drawn icon; a
+//     button's icon of one colour stands out from the button's fill by 3:1;
 //   - overlays: no widget placed outside its parent's layout (a floating
 //     notice, a tour's card) lies over a shown text of another branch in the
 //     window's top third (tabs, header, toolbar, first rows);
@@ -47,6 +48,7 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/kit/empty_state_placeholder.h"
 #include "ui/status/status_chips.h"
 
 #include <QAbstractButton>
@@ -54,6 +56,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QGlyphRun>
@@ -322,6 +325,29 @@ inline bool isSolidPixmap(const QPixmap& pixmap) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
     return painted * 10 >= qint64(image.width()) * image.height() * 9;
+}
+
+// Whether the text is a symbol standing for a picture: one character (a
+// combining mark after it allowed) from the blocks of pictographs, arrows,
+// technical and geometric signs and dingbats, with no letter or digit. A
+// text glyph draws in whatever font the desktop has, differently or as a box
+// on another one: the application draws its icons instead.
+inline bool isIconGlyphText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return false;
+    const QList<uint> points = trimmed.toUcs4();
+    const char32_t first = points.front();
+    for (std::size_t i = 1; i < std::size_t(points.size()); ++i)
+        if (QChar::category(points[qsizetype(i)]) != QChar::Mark_NonSpacing) return false;
+    const auto within = [first](char32_t from, char32_t to) { return first >= from && first <= to; };
+    return within(0x2190, 0x21FF) ||  // arrows
+           within(0x2300, 0x23FF) ||  // technical signs
+           within(0x25A0, 0x27BF) ||  // geometric shapes, pictographs, dingbats
+           within(0x27F0, 0x28FF) ||  // arrows, braille dots
+           within(0x2900, 0x297F) ||  // arrows
+           within(0x2B00, 0x2BFF) ||  // arrows and shapes
+           first == 0x2139 ||         // the information sign
+           first >= 0x1F000;          // pictographs beyond the first plane
 }
 
 // A button's icon of one colour (a drawn glyph) that does not stand out
@@ -713,24 +739,43 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
         if (anyButton != nullptr && !anyButton->icon().isNull() &&
             isStandardStyleIcon(anyButton->icon(), anyButton->iconSize(), anyButton->style()))
             found.push_back({name, QStringLiteral("icon"), QStringLiteral("a standard style icon \"%1\"").arg(named)});
-        // A dialog's header icon is one of the application's drawn icons:
-        // a style's standard pixmap, tinted, draws as a filled block.
-        if (const auto* iconBox = qobject_cast<const QLabel*>(widget);
-            iconBox != nullptr && iconBox->objectName() == QStringLiteral("branded-dialog-icon")) {
+        // A picture beside a text is one of the application's drawn icons:
+        // a style's standard pixmap is a desktop's icon among them, and a
+        // dialog's header, tinted, draws one as a filled block.
+        if (const auto* iconBox = qobject_cast<const QLabel*>(widget); iconBox != nullptr) {
             const QPixmap drawn = iconBox->pixmap();
+            const bool header = iconBox->objectName() == QStringLiteral("branded-dialog-icon");
             if (!drawn.isNull() &&
-                (isSolidPixmap(drawn) ||
+                ((header && isSolidPixmap(drawn)) ||
                  isStandardStyleIcon(QIcon(drawn), drawn.deviceIndependentSize().toSize(), iconBox->style())))
-                found.push_back({name, QStringLiteral("icon"), QStringLiteral("a solid or standard style icon")});
+                found.push_back({name, QStringLiteral("icon"),
+                                 header ? QStringLiteral("a solid or standard style icon in a dialog's header")
+                                        : QStringLiteral("a standard style icon")});
+            // A label that shows a symbol alone stands for an icon.
+            if (isIconGlyphText(textOf(iconBox)))
+                found.push_back({name, QStringLiteral("icon"),
+                                 QStringLiteral("a text glyph \"%1\" as an icon").arg(textOf(iconBox))});
         }
-        // A kit list's rows draw the application's icons too.
+        // A kit list's rows draw the application's icons too, their menus'
+        // entries among them.
         if (const auto* rows = qobject_cast<const DataListView*>(widget); rows != nullptr && rows->listModel())
-            for (int row = 0; row < std::min(rows->listModel()->rowCount(), 200); ++row)
-                if (const DataListRow* shown = rows->listModel()->rowAt(row);
-                    shown != nullptr && !shown->leading.isNull() &&
-                    isStandardStyleIcon(shown->leading, QSize(18, 18), rows->style()))
+            for (int row = 0; row < std::min(rows->listModel()->rowCount(), 200); ++row) {
+                const DataListRow* shown = rows->listModel()->rowAt(row);
+                if (shown == nullptr) continue;
+                if (!shown->leading.isNull() && isStandardStyleIcon(shown->leading, QSize(18, 18), rows->style()))
                     found.push_back({name, QStringLiteral("icon"),
                                      QStringLiteral("a standard style icon in row \"%1\"").arg(shown->key)});
+                for (const RowContextAction& action : shown->contextActions)
+                    if (!action.icon.isNull() && isStandardStyleIcon(action.icon, QSize(18, 18), rows->style()))
+                        found.push_back({name, QStringLiteral("icon"),
+                                         QStringLiteral("a standard style icon in row \"%1\"'s menu entry \"%2\"")
+                                             .arg(shown->key, action.label)});
+            }
+        // An empty state draws its icon itself.
+        if (const auto* empty = qobject_cast<const EmptyStatePlaceholder*>(widget);
+            empty != nullptr && !empty->icon().isNull() &&
+            isStandardStyleIcon(empty->icon(), QSize(34, 34), empty->style()))
+            found.push_back({name, QStringLiteral("icon"), QStringLiteral("a standard style icon in an empty state")});
         if (anyButton != nullptr)
             if (const QString faint = faintIcon(*anyButton, image, inWindow(widget, window, widget->rect()));
                 !faint.isEmpty())
@@ -916,6 +961,17 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
             break;
         }
     }
+    return found;
+}
+
+// The names of the widgets the check finds an icon fault in, the window
+// shown and drawn as it is now.
+inline std::vector<QString> iconFindingWidgets(QWidget& window) {
+    QCoreApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    std::vector<QString> found;
+    for (const LegibilityFinding& finding : legibilityFindings(window, image))
+        if (finding.kind == QLatin1String("icon")) found.push_back(finding.widget);
     return found;
 }
 

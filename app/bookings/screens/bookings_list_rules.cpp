@@ -84,11 +84,6 @@ bool passesFilterWithin(const BookingRecord& b, const BookingsFilter& filter, co
 
 }  // namespace
 
-bool bookingPassesFilter(const BookingRecord& b, const BookingsFilter& filter, const Clock& clock) {
-    const LocalDays days;
-    return passesFilterWithin(b, filter, filterDayRange(filter, days, clock), days, clock);
-}
-
 std::vector<BookingRecord> filterBookings(const std::vector<BookingRecord>& bookings, const BookingsFilter& filter,
                                           const Clock& clock) {
     // The zone and the filter's dates are read once for the whole list.

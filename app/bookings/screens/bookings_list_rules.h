@@ -24,11 +24,10 @@ struct BookingsFilter {
     std::string dateTo;
 };
 
-// The four tests: search over nine values, status ("late" by the late rule,
-// "cancelled" also keeps "canceled"), payment by method code or payment
-// status, and the dates (first readable of start, created, updated, end).
-bool bookingPassesFilter(const BookingRecord& booking, const BookingsFilter& filter, const Clock& clock);
-// The passing bookings in the loaded order.
+// The passing bookings in the loaded order. The four tests: search over nine
+// values, status ("late" by the late rule, "cancelled" also keeps
+// "canceled"), payment by method code or payment status, and the dates
+// (first readable of start, created, updated, end).
 std::vector<BookingRecord> filterBookings(const std::vector<BookingRecord>& bookings, const BookingsFilter& filter,
                                           const Clock& clock);
 

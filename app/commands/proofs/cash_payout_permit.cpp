@@ -158,9 +158,6 @@ Instant cashPayoutPermitPrepareBefore(const SignedPayloadEnvelope& permit) {
 std::string cashPayoutPermitId(const SignedPayloadEnvelope& permit) {
     return cashPayoutPermitText(permit, "permit_id");
 }
-std::string cashPayoutPermitOrganizationId(const SignedPayloadEnvelope& permit) {
-    return cashPayoutPermitText(permit, "organization_id");
-}
 std::string cashPayoutPermitPointId(const SignedPayloadEnvelope& permit) {
     return cashPayoutPermitText(permit, "point_id");
 }

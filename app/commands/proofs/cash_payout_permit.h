@@ -63,7 +63,6 @@ Instant cashPayoutPermitIssuedAt(const SignedPayloadEnvelope& permit);
 Instant cashPayoutPermitPrepareBefore(const SignedPayloadEnvelope& permit);
 
 std::string cashPayoutPermitId(const SignedPayloadEnvelope& permit);
-std::string cashPayoutPermitOrganizationId(const SignedPayloadEnvelope& permit);
 std::string cashPayoutPermitPointId(const SignedPayloadEnvelope& permit);
 std::string cashPayoutPermitDeviceId(const SignedPayloadEnvelope& permit);
 std::string cashPayoutPermitActorUserId(const SignedPayloadEnvelope& permit);

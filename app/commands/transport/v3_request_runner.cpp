@@ -68,9 +68,4 @@ QCoro::Task<Json> runV3Send(V3SendOperation send) {
     throw V3ProtocolContractError(failedStatus);
 }
 
-QCoro::Task<Json> sendV3Request(ApiClient& api, std::string method, std::string path, V3WireRequest request) {
-    V3SendOperation send = v3ApiSend(api, std::move(method), std::move(path), std::move(request));
-    co_return co_await runV3Send(std::move(send));
-}
-
 }  // namespace nurv

@@ -65,9 +65,6 @@ V3SendOperation v3ApiSend(ApiClient& api, std::string method, std::string path, 
 // protocol-contract error; anything else passes on.
 QCoro::Task<Json> runV3Send(V3SendOperation send);
 
-// Sends with one attempt and maps the failures as runV3Send.
-QCoro::Task<Json> sendV3Request(ApiClient& api, std::string method, std::string path, V3WireRequest request);
-
 // Runs a decoder over an answer: a format error that is not already the
 // protocol-contract error becomes it.
 template <typename Decode>

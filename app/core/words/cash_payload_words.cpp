@@ -37,10 +37,6 @@ std::string paymentLabelOfPayload(const Json& payload) {
     return payloadFieldText(payload, "payment_method");
 }
 
-bool isRepairMoneyPayload(const Json& payload) {
-    return isStatusWordIn(repairMoneyEntityTypes, normalizedKey(payloadFieldText(payload, "entity_type")));
-}
-
 bool isRepairCashPayload(const Json& payload) {
     return normalizedKey(payloadFieldText(payload, "entity_type")).starts_with("repair_");
 }

@@ -23,8 +23,6 @@ std::optional<std::string> cashDirectionOfPayload(const Json& payload);
 // payment_method, trimmed (maybe empty); the case is kept.
 std::string paymentLabelOfPayload(const Json& payload);
 
-// The payload's entity_type is a repair's prepayment or refund.
-bool isRepairMoneyPayload(const Json& payload);
 // The payload's entity_type names a repair's money of any kind ("repair_..."
 // : its prepayment, issue, payment, split, correction or refund).
 bool isRepairCashPayload(const Json& payload);

@@ -5,6 +5,8 @@
 #include "navigation/sections/workspace_sections.h"
 #include "navigation/workspace/global_search_palette_route.h"
 #include "navigation/workspace/shell_shortcuts.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
@@ -48,13 +50,15 @@ QCoro::Task<void> recordThenOpen(QPointer<GlobalSearchPalette> palette, GlobalSe
     service->openFoundRecord(std::move(hit));
 }
 
-QString kindGlyph(const std::string& kind) {
-    if (kind == "client") return QStringLiteral("☺");
-    if (kind == "inventory") return QStringLiteral("⚙");
-    if (kind == "part") return QStringLiteral("▦");
-    if (kind == "service") return QStringLiteral("✎");
-    if (kind == "repair") return QStringLiteral("⚒");
-    return QStringLiteral("⌕");
+// A found record's icon by its kind: a person, a bike, a storage box, a pen,
+// a hammer with a screwdriver, else a magnifier.
+QIcon kindIcon(const std::string& kind) {
+    if (kind == "client") return appPersonIcon();
+    if (kind == "inventory") return appBikeIcon();
+    if (kind == "part") return appBoxIcon();
+    if (kind == "service") return appEditIcon();
+    if (kind == "repair") return appToolsIcon();
+    return appSearchIcon();
 }
 
 // A clickable row of the palette's body.
@@ -131,7 +135,7 @@ GlobalSearchPalette::GlobalSearchPalette(Clock& clock, GlobalSearchPaletteServic
     column->setSpacing(0);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(14, 0, 14, 0);
-    fieldRow->addWidget(styledLabel(QStringLiteral("⌕"), colors.textMuted, this, 18));
+    fieldRow->addWidget(drawnIconLabel(appSearchIcon(), colors.textMuted, 18, this));
     field_->setObjectName(QStringLiteral("global-search-field"));
     field_->setPlaceholderText(QStringLiteral("Поиск по NURV…"));
     field_->setFixedHeight(44);
@@ -258,7 +262,7 @@ void GlobalSearchPalette::rebuildBody() {
             row->setObjectName(QStringLiteral("global-search-frequent-%1").arg(i));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(8, 6, 8, 6);
-            line->addWidget(styledLabel(QStringLiteral("↺"), colors.textMuted, row));
+            line->addWidget(drawnIconLabel(appHistoryIcon(), colors.textMuted, 16, row));
             line->addWidget(styledLabel(text, colors.text, row), 1);
             bodyLayout_->addWidget(row);
         }
@@ -281,7 +285,7 @@ void GlobalSearchPalette::rebuildBody() {
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(8, 6, 8, 6);
             line->setSpacing(10);
-            line->addWidget(styledLabel(kindGlyph(hit.kind), colors.primaryStrong, row));
+            line->addWidget(drawnIconLabel(kindIcon(hit.kind), colors.primaryStrong, 18, row));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
             texts->addWidget(styledLabel(toQString(hit.title), colors.text, row, 0, 700));
@@ -321,7 +325,7 @@ SearchPaletteTrigger::SearchPaletteTrigger(std::vector<AppSection> sections, boo
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
     const QColor light(0xE6, 0xEF, 0xF6);
-    row->addWidget(styledLabel(QStringLiteral("⌕"), light, this, 16));
+    row->addWidget(drawnIconLabel(appSearchIcon(), light, 16, this));
     row->addWidget(styledLabel(QStringLiteral("Поиск по NURV…"), light, this), 1);
     row->addWidget(styledLabel(QStringLiteral("Ctrl + K"), colors.textMuted, this, 11, 700));
     if (!enabled_) {

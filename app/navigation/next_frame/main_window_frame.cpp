@@ -5,6 +5,8 @@
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/next_frame/shell_status_notice.h"
 #include "navigation/next_frame/sync_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/elided_text.h"
 #include "ui/controls/kept_focus.h"
 #include "ui/status/status_chips.h"
@@ -55,9 +57,7 @@ public:
         auto* row = new QHBoxLayout(point_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        auto* pin = new QLabel(QStringLiteral("◉"), point_);
-        pin->setStyleSheet(QStringLiteral("color: %1;").arg(palette.textMuted.name()));
-        row->addWidget(pin);
+        row->addWidget(drawnIconLabel(appPinIcon(), palette.textMuted, 14, point_));
         pointText_->setObjectName(QStringLiteral("nurv3-point-name"));
         pointText_->setStyleSheet(QStringLiteral("color: %1;").arg(palette.textMuted.name()));
         row->addWidget(pointText_, 1);

@@ -2,6 +2,8 @@
 
 #include "core/base/text.h"
 #include "navigation/next_frame/frame_label.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_palette.h"
 
 #include <QApplication>
@@ -236,7 +238,7 @@ void ShellAccountMenu::rebuildFace() {
     } else {
         row->addWidget(avatarBox);
     }
-    row->addWidget(frameLabel(QStringLiteral("⌄"), palette.textMuted, this));
+    row->addWidget(drawnIconLabel(appChevronDownIcon(), palette.textMuted, 14, this));
     for (QWidget* child : findChildren<QWidget*>())
         if (popup_.isNull() || (child != popup_ && !popup_->isAncestorOf(child)))
             child->setAttribute(Qt::WA_TransparentForMouseEvents);

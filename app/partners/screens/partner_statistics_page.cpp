@@ -246,6 +246,7 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     struct Tile {
         const char* key;
         QString icon;
+        QIcon drawn;
         QColor accent;
         QString statsLabel;
         QString value;
@@ -254,35 +255,37 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     };
     std::vector<Tile> tiles{
         // The marks in primary: the light accent reads under 3:1 on its tint.
-        {"revenue", QStringLiteral("₽"), c.primary, QStringLiteral("Выручка с прокатов"),
+        {"revenue", QStringLiteral("₽"), QIcon(), c.primary, QStringLiteral("Выручка с прокатов"),
          amount(totals, "paid_rent_net"), QStringLiteral("оплачено клиентами за период")},
-        {"accrued", QStringLiteral("%"), c.success,
+        {"accrued", QStringLiteral("%"), QIcon(), c.success,
          own ? QStringLiteral("Начислено мне") : QStringLiteral("Начислено партнёру"), amount(totals, "accrued"),
          share.is_number() ? QString::fromStdString("доля " + formatShareBpsPercent(share.get<long long>()))
                            : QStringLiteral("доля партнёра")}};
     if (!own) {
-        tiles.push_back({"company", QStringLiteral("◧"), c.primary, QStringLiteral("Доля Кариста"),
-                         amount(totals, "operator_amount"), QStringLiteral("выручка минус начисление партнёру")});
+        tiles.push_back({"company", QString(), appIconNamed(QStringLiteral("bar_chart")), c.primary,
+                         QStringLiteral("Доля Кариста"), amount(totals, "operator_amount"),
+                         QStringLiteral("выручка минус начисление партнёру")});
     }
     tiles.push_back(
-        {"paidOut", QStringLiteral("⇪"), c.warning, own ? QStringLiteral("Выплачено мне") : QStringLiteral("Выплачено"),
+        {"paidOut", QString(), appArrowUpIcon(), c.warning,
+         own ? QStringLiteral("Выплачено мне") : QStringLiteral("Выплачено"),
          QString::fromStdString(dashboardMoney(totals, "paid_out")),
          QString::fromStdString(russianCount(dashboardWhole(totals, "payouts_count"), "выплата", "выплаты", "выплат") +
                                 " за период · всего " + dashboardMoney(balance, "paid_out_total"))});
-    tiles.push_back({"outstanding", QStringLiteral("◎"), c.primary,
+    tiles.push_back({"outstanding", QString(), appCardIcon(), c.primary,
                      own ? QStringLiteral("К выплате мне сейчас") : QStringLiteral("К выплате сейчас"),
                      amount(balance, "outstanding"), QStringLiteral("остаток за всё время"), true});
-    tiles.push_back({"rentals", QStringLiteral("⟳"), c.primary, QStringLiteral("Прокатов"), QString::number(rentals),
-                     QString::fromStdString(rentalsCaption)});
-    tiles.push_back({"bikes", QStringLiteral("⚲"), c.success, QStringLiteral("Велосипеды"),
+    tiles.push_back({"rentals", QString(), appClockIcon(), c.primary, QStringLiteral("Прокатов"),
+                     QString::number(rentals), QString::fromStdString(rentalsCaption)});
+    tiles.push_back({"bikes", QString(), appBikeIcon(), c.success, QStringLiteral("Велосипеды"),
                      QString::number(dashboardWhole(fleet, "bike_count")),
                      QStringLiteral("в прокате %1 · свободно %2")
                          .arg(dashboardWhole(fleet, "rented_count"))
                          .arg(dashboardWhole(fleet, "free_count"))});
     std::vector<QWidget*> tileWidgets;
     for (const Tile& tile : tiles) {
-        auto* widget =
-            new StatsMetricTile(tile.icon, tile.accent, tile.statsLabel, tile.value, tile.caption, tile.highlighted);
+        auto* widget = new StatsMetricTile(tile.icon, tile.drawn, tile.accent, tile.statsLabel, tile.value,
+                                           tile.caption, tile.highlighted);
         widget->setObjectName(QStringLiteral("partner-stats-tile-") + QString::fromLatin1(tile.key));
         tileWidgets.push_back(widget);
     }

@@ -3,6 +3,8 @@
 #include "core/base/enum_text.h"
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -41,38 +43,32 @@ public:
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// The glyph of a category's picture (one the interface fonts draw); the icon
-// name tells which picture.
-struct KnowledgeCategoryIcon {
-    const char* glyph;
-    const char* name;
-};
-
-KnowledgeCategoryIcon knowledgeCategoryIcon(std::optional<KnowledgeCategory> category) {
-    if (!category) return {"▦", "grid_view"};
+// The name of a category's picture (the drawn icon of that name).
+const char* knowledgeCategoryIcon(std::optional<KnowledgeCategory> category) {
+    if (!category) return "grid_view";
     switch (*category) {
         case KnowledgeCategory::gettingStarted:
-            return {"➚", "rocket_launch"};
+            return "rocket_launch";
         case KnowledgeCategory::clients:
-            return {"☺", "people"};
+            return "people";
         case KnowledgeCategory::rental:
-            return {"⚲", "pedal_bike"};
+            return "pedal_bike";
         case KnowledgeCategory::repairs:
-            return {"✎", "build"};
+            return "build";
         case KnowledgeCategory::stockAndCatalogs:
-            return {"▣", "inventory_2"};
+            return "inventory_2";
         case KnowledgeCategory::salesAndCash:
-            return {"₽", "point_of_sale"};
+            return "point_of_sale";
         case KnowledgeCategory::team:
-            return {"☷", "badge"};
+            return "badge";
         case KnowledgeCategory::reports:
-            return {"▮", "bar_chart"};
+            return "bar_chart";
         case KnowledgeCategory::administration:
-            return {"⚙", "admin_panel_settings"};
+            return "admin_panel_settings";
         case KnowledgeCategory::settingsAndSync:
-            return {"⟳", "sync"};
+            return "sync";
     }
-    return {"▦", "grid_view"};
+    return "grid_view";
 }
 
 QLabel* kbLabel(const QString& text, const QString& name, const QColor& color, int pixelSize, int weight,
@@ -89,15 +85,19 @@ QLabel* kbLabel(const QString& text, const QString& name, const QColor& color, i
     return label;
 }
 
-QLabel* kbIcon(std::optional<KnowledgeCategory> category, const QString& name, int size) {
-    const KnowledgeCategoryIcon icon = knowledgeCategoryIcon(category);
-    QLabel* label = kbLabel(QString::fromUtf8(icon.glyph), name, currentAppColors().primary, size, 400, false);
-    label->setProperty("iconName", QString::fromUtf8(icon.name));
+// The drawn icon of the name, in one colour, its name kept on the label.
+QLabel* kbMark(const char* iconName, const QString& name, const QColor& color, int size) {
+    QLabel* label = drawnIconLabel(appIconNamed(QString::fromUtf8(iconName)), color, size, nullptr, name);
+    label->setProperty("iconName", QString::fromUtf8(iconName));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
 
-QWidget* kbChip(const QString& text, const QString& name, const char* glyph, const char* iconName) {
+QLabel* kbIcon(std::optional<KnowledgeCategory> category, const QString& name, int size) {
+    return kbMark(knowledgeCategoryIcon(category), name, currentAppColors().primary, size);
+}
+
+QWidget* kbChip(const QString& text, const QString& name, const char* iconName) {
     const AppColors& c = currentAppColors();
     auto* chip = new QWidget;
     chip->setObjectName(name);
@@ -106,13 +106,8 @@ QWidget* kbChip(const QString& text, const QString& name, const char* glyph, con
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
-    if (glyph != nullptr) {
-        // The mark in the chip's text colour: the plain primary reads too faint on the tint.
-        QLabel* mark =
-            kbLabel(QString::fromUtf8(glyph), name + QStringLiteral("_icon"), c.primaryStrong, 12, 400, false);
-        mark->setProperty("iconName", QString::fromUtf8(iconName));
-        row->addWidget(mark);
-    }
+    // The mark in the chip's text colour: the plain primary reads too faint on the tint.
+    if (iconName != nullptr) row->addWidget(kbMark(iconName, name + QStringLiteral("_icon"), c.primaryStrong, 14));
     row->addWidget(kbLabel(text, name + QStringLiteral("_text"), c.primaryStrong, 12, 700, false));
     return chip;
 }
@@ -135,15 +130,13 @@ QLabel* kbHeading(const QString& text, const QString& name) {
 }
 
 // A line of a list with its mark in front.
-QWidget* kbMarkedLine(const QString& mark, const char* iconName, const QString& text, const QString& name,
-                      const QColor& markColor) {
+QWidget* kbMarkedLine(const char* iconName, const QString& text, const QString& name, const QColor& markColor) {
     auto* line = new QWidget;
     line->setObjectName(name);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(10);
-    QLabel* sign = kbLabel(mark, name + QStringLiteral("_mark"), markColor, 13, 800, false);
-    sign->setProperty("iconName", QString::fromUtf8(iconName));
+    QLabel* sign = kbMark(iconName, name + QStringLiteral("_mark"), markColor, 16);
     sign->setMinimumWidth(22);
     sign->setAlignment(Qt::AlignCenter);
     row->addWidget(sign, 0, Qt::AlignTop);
@@ -232,10 +225,7 @@ KnowledgeBaseBody::KnowledgeBaseBody(KnowledgeBaseState* state, Clock& clock, QW
                                     c.textSecondary, 12, 600, false));
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(4);
-    QLabel* glass =
-        kbLabel(QStringLiteral("⌕"), QStringLiteral("nurv_knowledge_search_icon"), c.textSecondary, 18, 400, false);
-    glass->setProperty("iconName", QStringLiteral("search"));
-    fieldRow->addWidget(glass);
+    fieldRow->addWidget(kbMark("search", QStringLiteral("nurv_knowledge_search_icon"), c.textSecondary, 18));
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("nurv_knowledge_search"));
     // The field in the theme's colours (the dialog's own sheet draws its
@@ -389,9 +379,7 @@ QWidget* KnowledgeBaseBody::buildResults() {
         notice->setObjectName(QStringLiteral("nurv_knowledge_nothing_found"));
         auto* column = new QVBoxLayout(notice);
         column->setContentsMargins(16, 32, 16, 16);
-        QLabel* mark = kbLabel(QStringLiteral("⌕"), QStringLiteral("nurv_knowledge_nothing_found_icon"),
-                               c.textSecondary, 28, 400, false);
-        mark->setProperty("iconName", QStringLiteral("search_off"));
+        QLabel* mark = kbMark("search_off", QStringLiteral("nurv_knowledge_nothing_found_icon"), c.textSecondary, 28);
         mark->setAlignment(Qt::AlignCenter);
         column->addWidget(mark);
         QLabel* text = kbLabel(QStringLiteral("Ничего не найдено. Попробуйте более короткий запрос."),
@@ -466,8 +454,8 @@ QWidget* KnowledgeBaseBody::buildArticle(const KnowledgeTopic& topic) {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     chips->addWidget(kbChip(qs(std::string(knowledgeCategoryLabel(topic.category))),
-                            QStringLiteral("nurv_knowledge_article_category"), nullptr, nullptr));
-    chips->addWidget(kbChip(qs(topic.audience), QStringLiteral("nurv_knowledge_article_audience"), "⚑", "shield"));
+                            QStringLiteral("nurv_knowledge_article_category"), nullptr));
+    chips->addWidget(kbChip(qs(topic.audience), QStringLiteral("nurv_knowledge_article_audience"), "shield"));
     chips->addStretch(1);
     column->addLayout(chips);
 
@@ -482,7 +470,7 @@ QWidget* KnowledgeBaseBody::buildArticle(const KnowledgeTopic& topic) {
     if (!topic.prerequisites.empty()) {
         column->addWidget(kbHeading(QStringLiteral("Перед началом"), QStringLiteral("nurv_knowledge_prerequisites")));
         for (std::size_t i = 0; i < topic.prerequisites.size(); ++i)
-            column->addWidget(kbMarkedLine(QStringLiteral("✓"), "check_circle", qs(topic.prerequisites[i]),
+            column->addWidget(kbMarkedLine("check_circle", qs(topic.prerequisites[i]),
                                            QStringLiteral("nurv_knowledge_prerequisite_%1").arg(i), c.success));
     }
     column->addWidget(kbHeading(QStringLiteral("Пошагово"), QStringLiteral("nurv_knowledge_steps")));
@@ -506,7 +494,7 @@ QWidget* KnowledgeBaseBody::buildArticle(const KnowledgeTopic& topic) {
     if (!topic.importantNotes.empty()) {
         column->addWidget(kbHeading(QStringLiteral("Важно"), QStringLiteral("nurv_knowledge_important")));
         for (std::size_t i = 0; i < topic.importantNotes.size(); ++i)
-            column->addWidget(kbMarkedLine(QStringLiteral("!"), "error_outline", qs(topic.importantNotes[i]),
+            column->addWidget(kbMarkedLine("error_outline", qs(topic.importantNotes[i]),
                                            QStringLiteral("nurv_knowledge_note_%1").arg(i), c.warning));
     }
     std::vector<const KnowledgeTopic*> related;

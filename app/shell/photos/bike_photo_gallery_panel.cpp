@@ -5,6 +5,8 @@
 #include "core/errors/person_error_text.h"
 #include "core/photos/passport_face_preview.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/dialogs/system_open_file_dialog.h"
 #include "ui/kit/wrapped_label.h"
@@ -22,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,9 +41,8 @@ QLabel* bikeGalleryLabel(const QString& text, const QString& name, QWidget* pare
     return makeWrappedLabel(text, name, parent, pixels, bold, color);
 }
 
-QLabel* bikeGalleryIcon(QStyle::StandardPixmap pixmap, int size, QWidget* parent) {
-    auto* icon = new QLabel(parent);
-    icon->setPixmap(parent->style()->standardIcon(pixmap).pixmap(size, size));
+QLabel* bikeGalleryIcon(const QIcon& drawn, const QColor& color, int size, QWidget* parent) {
+    QLabel* icon = drawnIconLabel(drawn, color, size, parent);
     icon->setFixedSize(size, size);
     return icon;
 }
@@ -176,7 +176,7 @@ BikePhotoGalleryPanel::BikePhotoGalleryPanel(BikePhotoGallerySettings settings, 
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
     auto* titleRow = new QHBoxLayout();
-    titleRow->addWidget(bikeGalleryIcon(QStyle::SP_FileDialogContentsView, 22, this));
+    titleRow->addWidget(bikeGalleryIcon(appImageIcon(), colors.primary, 22, this));
     titleRow->addWidget(bikeGalleryLabel(QString::fromUtf8(kBikeGalleryTitle),
                                          QStringLiteral("bike-photo-gallery-title"), this, 18, true, colors.text),
                         1);
@@ -234,7 +234,7 @@ BikePhotoGalleryPanel::BikePhotoGalleryPanel(BikePhotoGallerySettings settings, 
     errorRow->setObjectName(QStringLiteral("bike-photo-gallery-error-row"));
     auto* errorLine = new QHBoxLayout(errorRow);
     errorLine->setContentsMargins(10, 6, 10, 6);
-    errorLine->addWidget(bikeGalleryIcon(QStyle::SP_MessageBoxCritical, 16, errorRow));
+    errorLine->addWidget(bikeGalleryIcon(appWarningIcon(), colors.danger, 16, errorRow));
     error_ =
         bikeGalleryLabel(QString(), QStringLiteral("bike-photo-gallery-error"), errorRow, 12, false, colors.danger);
     errorLine->addWidget(error_, 1);
@@ -284,7 +284,7 @@ BikePhotoGalleryPanel::BikePhotoGalleryPanel(BikePhotoGallerySettings settings, 
     auto* empty = new QWidget(body_);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(bikeGalleryIcon(QStyle::SP_FileDialogContentsView, 44, empty), 0, Qt::AlignCenter);
+    emptyColumn->addWidget(bikeGalleryIcon(appImageIcon(), colors.textMuted, 44, empty), 0, Qt::AlignCenter);
     QLabel* emptyTitle =
         bikeGalleryLabel(QString::fromUtf8(kNoBikePhotosTitle), QStringLiteral("bike-photo-gallery-empty-title"), empty,
                          15, true, colors.text);

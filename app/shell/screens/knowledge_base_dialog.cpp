@@ -3,6 +3,8 @@
 #include "core/base/text.h"
 #include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -33,7 +35,8 @@ QWidget* makeHeader(QDialog* dialog) {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 16, 16);
     row->setSpacing(12);
-    QLabel* book = makeText(QStringLiteral("▤"), QStringLiteral("knowledge_base_icon"), c.primary, 24, 400);
+    QLabel* book = drawnIconLabel(appIconNamed(QStringLiteral("menu_book")), c.primary, 26, nullptr,
+                                  QStringLiteral("knowledge_base_icon"));
     book->setProperty("iconName", QStringLiteral("menu_book"));
     row->addWidget(book, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
@@ -53,7 +56,8 @@ QWidget* makeHeader(QDialog* dialog) {
     auto* mark = new QHBoxLayout(offline);
     mark->setContentsMargins(10, 4, 10, 4);
     mark->setSpacing(6);
-    QLabel* cloud = makeText(QStringLiteral("☁"), QStringLiteral("knowledge_base_offline_icon"), c.success, 14, 400);
+    QLabel* cloud = drawnIconLabel(appIconNamed(QStringLiteral("cloud_done")), c.success, 16, nullptr,
+                                   QStringLiteral("knowledge_base_offline_icon"));
     cloud->setProperty("iconName", QStringLiteral("cloud_off"));
     mark->addWidget(cloud);
     mark->addWidget(

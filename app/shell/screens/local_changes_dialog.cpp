@@ -4,10 +4,13 @@
 #include "shell/changes/record_local_changes.h"
 #include "shell/screens/dialog_buttons.h"
 #include "sync/screens/operations_journal_view.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/windows_table_header.h"
+#include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -48,7 +51,7 @@ std::unique_ptr<QDialog> buildLocalChangesDialog(const std::string& areaWord, st
     std::unique_ptr<QDialog> dialog = makePlainDialog(QStringLiteral("local_changes_dialog"), title, parent);
     auto* column = new QVBoxLayout(dialog.get());
     auto* head = new QHBoxLayout;
-    auto* icon = new QLabel(QStringLiteral("⟲"));
+    QLabel* icon = drawnIconLabel(appHistoryIcon(), currentAppColors().textSecondary, 20);
     icon->setProperty("iconName", QStringLiteral("history"));
     head->addWidget(icon);
     auto* heading = new QLabel(title);

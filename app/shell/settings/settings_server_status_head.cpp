@@ -1,5 +1,7 @@
 #include "shell/settings/settings_server_status_head.h"
 
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -32,10 +34,10 @@ SettingsServerStatusHead::SettingsServerStatusHead(bool loaded, bool versionConf
                       .arg((attention_ ? c.dangerTint : c.primaryTint).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 8, 8);
-    auto* icon = new QLabel(attention_ ? QStringLiteral("☁̸") : QStringLiteral("☁✓"));
-    icon->setObjectName(QStringLiteral("nurv_settings_status_icon"));
-    icon->setProperty("iconName", attention_ ? QStringLiteral("cloud_off") : QStringLiteral("cloud_done"));
-    icon->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg((attention_ ? c.danger : c.primary).name()));
+    const QString iconName = attention_ ? QStringLiteral("cloud_off") : QStringLiteral("cloud_done");
+    QLabel* icon = drawnIconLabel(appIconNamed(iconName), attention_ ? c.danger : c.primary, 20, nullptr,
+                                  QStringLiteral("nurv_settings_status_icon"));
+    icon->setProperty("iconName", iconName);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto* text = new QLabel(statusText);
     text->setObjectName(QStringLiteral("nurv_settings_status_text"));

@@ -7,6 +7,7 @@
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/segmented_choice.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/forms/field_refusal_line.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -174,9 +174,7 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
                             .arg(shopRgba(currentAppColors().warningTint)));
     auto* hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(8, 6, 8, 6);
-    auto* bulb = new QLabel(hint);
-    bulb->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
-    hintRow->addWidget(bulb);
+    hintRow->addWidget(drawnIconLabel(appInfoIcon(), currentAppColors().text, 18, hint));
     auto* hintText = new QLabel(QStringLiteral("Не забудьте предложить аксессуары к велосипеду."), hint);
     hintText->setWordWrap(true);
     hintRow->addWidget(hintText, 1);

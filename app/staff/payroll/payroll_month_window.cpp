@@ -36,9 +36,4 @@ std::optional<QDate> payrollDayOf(std::optional<std::string_view> text, const Cl
     return QDate(fields.year, fields.month, fields.day);
 }
 
-bool payrollDateInWindow(std::optional<std::string_view> text, const PayrollMonthWindow& window, const Clock& clock) {
-    const std::optional<QDate> day = payrollDayOf(text, clock);
-    return day && window.containsDay(*day);
-}
-
 }  // namespace nurv

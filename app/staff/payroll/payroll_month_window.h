@@ -27,7 +27,4 @@ PayrollMonthWindow payrollMonthWindowOf(const Instant& month);
 // The local calendar day of a date text that parseFlexibleDate accepts.
 std::optional<QDate> payrollDayOf(std::optional<std::string_view> text, const Clock& clock);
 
-// The text parses to a day inside the window.
-bool payrollDateInWindow(std::optional<std::string_view> text, const PayrollMonthWindow& window, const Clock& clock);
-
 }  // namespace nurv

@@ -199,12 +199,4 @@ QCoro::Task<RemoteCapture> capturePrimaryDesktopStream(CaptureDevices devices, s
     co_return capture;
 }
 
-RemoteCaptureOperation appWindowCaptureOperation(CaptureDevices devices) {
-    return [devices](std::string nonce) { return captureAppWindowStream(devices, std::move(nonce)); };
-}
-
-RemoteCaptureOperation primaryDesktopCaptureOperation(CaptureDevices devices) {
-    return [devices](std::string nonce) { return capturePrimaryDesktopStream(devices, std::move(nonce)); };
-}
-
 }  // namespace nurv

@@ -45,8 +45,4 @@ void stopCaptureStream(std::shared_ptr<RemoteMediaStream> stream);
 Json appWindowMediaConstraints(const std::string& sourceId, std::int64_t width, std::int64_t height);
 Json desktopMediaConstraints(const std::string& sourceId);
 
-// The capture functions in the form the host session holds.
-RemoteCaptureOperation appWindowCaptureOperation(CaptureDevices devices);
-RemoteCaptureOperation primaryDesktopCaptureOperation(CaptureDevices devices);
-
 }  // namespace nurv

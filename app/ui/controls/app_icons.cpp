@@ -75,6 +75,94 @@ QIcon appDrawnIconFor(QStyle::StandardPixmap mark) {
     }
 }
 
+QIcon appEditIcon() { return appAssetIcon(QStringLiteral("edit")); }
+
+QIcon appOpenInNewIcon() { return appAssetIcon(QStringLiteral("open_in_new")); }
+
+QIcon appHistoryIcon() { return appAssetIcon(QStringLiteral("history")); }
+
+QIcon appPersonIcon() { return appAssetIcon(QStringLiteral("person")); }
+
+QIcon appBikeIcon() { return appAssetIcon(QStringLiteral("bike")); }
+
+QIcon appBoxIcon() { return appAssetIcon(QStringLiteral("box")); }
+
+QIcon appToolsIcon() { return appAssetIcon(QStringLiteral("tools")); }
+
+QIcon appCheckCircleIcon() { return appAssetIcon(QStringLiteral("check_circle")); }
+
+QIcon appBlockedIcon() { return appAssetIcon(QStringLiteral("blocked")); }
+
+QIcon appTimerOffIcon() { return appAssetIcon(QStringLiteral("timer_off")); }
+
+QIcon appStopIcon() { return appAssetIcon(QStringLiteral("stop")); }
+
+QIcon appPointerIcon() { return appAssetIcon(QStringLiteral("pointer")); }
+
+QIcon appArrowUpIcon() { return appAssetIcon(QStringLiteral("arrow_up")); }
+
+QIcon appArrowDownIcon() { return appAssetIcon(QStringLiteral("arrow_down")); }
+
+QIcon appArrowUpDownIcon() { return appAssetIcon(QStringLiteral("arrow_up_down")); }
+
+QIcon appArrowUpRightIcon() { return appAssetIcon(QStringLiteral("arrow_up_right")); }
+
+QIcon appIconNamed(const QString& iconName) {
+    // The names widgets give their pictures, and the drawn file of each.
+    static const QHash<QString, QString> files{
+        {QStringLiteral("grid_view"), QStringLiteral("grid")},
+        {QStringLiteral("rocket_launch"), QStringLiteral("arrow_up_right")},
+        {QStringLiteral("people"), QStringLiteral("person")},
+        {QStringLiteral("badge"), QStringLiteral("person")},
+        {QStringLiteral("pedal_bike"), QStringLiteral("bike")},
+        {QStringLiteral("build"), QStringLiteral("tools")},
+        {QStringLiteral("inventory_2"), QStringLiteral("box")},
+        {QStringLiteral("point_of_sale"), QStringLiteral("cash_register")},
+        {QStringLiteral("bar_chart"), QStringLiteral("chart")},
+        {QStringLiteral("admin_panel_settings"), QStringLiteral("gear")},
+        {QStringLiteral("sync"), QStringLiteral("refresh")},
+        {QStringLiteral("refresh"), QStringLiteral("refresh")},
+        {QStringLiteral("menu_book"), QStringLiteral("book")},
+        {QStringLiteral("cloud_off"), QStringLiteral("cloud_off")},
+        {QStringLiteral("cloud_done"), QStringLiteral("cloud_tick")},
+        {QStringLiteral("shield"), QStringLiteral("shield")},
+        {QStringLiteral("check_circle"), QStringLiteral("check_circle")},
+        {QStringLiteral("search"), QStringLiteral("search")},
+        {QStringLiteral("search_off"), QStringLiteral("search")},
+        {QStringLiteral("chevron_right"), QStringLiteral("chevron_right")},
+        {QStringLiteral("error_outline"), QStringLiteral("warning")},
+        {QStringLiteral("history"), QStringLiteral("history")},
+        {QStringLiteral("dashboard"), QStringLiteral("grid")},
+        {QStringLiteral("manage_search"), QStringLiteral("search")},
+        {QStringLiteral("manage_accounts"), QStringLiteral("gear")},
+        {QStringLiteral("storefront"), QStringLiteral("cash_register")},
+        {QStringLiteral("handshake"), QStringLiteral("group_add")},
+        {QStringLiteral("devices"), QStringLiteral("monitor")},
+        {QStringLiteral("desktop_access_disabled"), QStringLiteral("monitor")},
+        {QStringLiteral("person_search"), QStringLiteral("person")},
+        {QStringLiteral("person_off"), QStringLiteral("person")},
+        {QStringLiteral("account_tree"), QStringLiteral("grid")},
+        {QStringLiteral("science"), QStringLiteral("gear")},
+        {QStringLiteral("file_download"), QStringLiteral("download")},
+        {QStringLiteral("monitor_heart"), QStringLiteral("chart")},
+        {QStringLiteral("cloud_queue"), QStringLiteral("cloud_tick")},
+        {QStringLiteral("report_problem"), QStringLiteral("warning")},
+        {QStringLiteral("error"), QStringLiteral("blocked")},
+        {QStringLiteral("filter_off"), QStringLiteral("blocked")},
+        {QStringLiteral("schedule_send"), QStringLiteral("clock")},
+        {QStringLiteral("calendar"), QStringLiteral("calendar")},
+        {QStringLiteral("event_available"), QStringLiteral("calendar")},
+        {QStringLiteral("arrow_forward"), QStringLiteral("arrow_right")},
+    };
+    return appAssetIcon(files.value(iconName, QStringLiteral("info")));
+}
+
+QIcon appChevronDownIcon() { return appAssetIcon(QStringLiteral("chevron_down")); }
+
+QIcon appPinIcon() { return appAssetIcon(QStringLiteral("pin")); }
+
+QIcon appImageIcon() { return appAssetIcon(QStringLiteral("image")); }
+
 QIcon appChevronLeftIcon() { return appAssetIcon(QStringLiteral("chevron_left")); }
 
 QIcon appChevronRightIcon() { return appAssetIcon(QStringLiteral("chevron_right")); }

@@ -57,9 +57,43 @@ QIcon appReturnIcon();
 QIcon appDocumentIcon();
 // An information mark (a circled i).
 QIcon appInfoIcon();
+// A picture (a photo's frame with a hill and the sun).
+QIcon appImageIcon();
+// A pencil (editing), an arrow out of a box (opening on its own page) and a
+// clock face with an arrow turning back (a history).
+QIcon appEditIcon();
+QIcon appOpenInNewIcon();
+QIcon appHistoryIcon();
+// What a found record is: a person, a bike, a storage box, a hammer crossed
+// with a screwdriver (a repair).
+QIcon appPersonIcon();
+QIcon appBikeIcon();
+QIcon appBoxIcon();
+QIcon appToolsIcon();
+// An event's mark: a check in a circle, a circle struck through (blocked), a
+// timer struck through (run out), a square in a circle (stopped) and a
+// mouse pointer.
+QIcon appCheckCircleIcon();
+QIcon appBlockedIcon();
+QIcon appTimerOffIcon();
+QIcon appStopIcon();
+QIcon appPointerIcon();
+// Arrows up, down, up and down (a table's sort), and up to the right (an
+// action that leads on).
+QIcon appArrowUpIcon();
+QIcon appArrowDownIcon();
+QIcon appArrowUpDownIcon();
+QIcon appArrowUpRightIcon();
+// A chevron down (a menu that opens below) and a map pin (a point).
+QIcon appChevronDownIcon();
+QIcon appPinIcon();
 // Chevrons to the left and right (a calendar's previous and next month).
 QIcon appChevronLeftIcon();
 QIcon appChevronRightIcon();
+// The drawn icon for the name a widget gives its picture (its "iconName"
+// property: "search", "sync", "pedal_bike", "menu_book"…); the information
+// mark for a name it does not know.
+QIcon appIconNamed(const QString& iconName);
 // The drawn icon that stands where a dialog would show one of the style's
 // standard marks (a warning, a question, done, save, close, a list of
 // details): the style's own images bring no transparency of their own and

@@ -1,5 +1,7 @@
 #include "ui/dialogs/action_dialog.h"
 
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/dialogs/wrapped_text_fit.h"
 
@@ -83,9 +85,8 @@ void ActionDialog::buildHeader() {
     header_ = band(QStringLiteral("actionDialogHeader"));
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(14, 10, 14, 10);
-    auto* icon = new QLabel(QStringLiteral("\u2197"), header_);
-    icon->setObjectName(QStringLiteral("actionDialogIcon"));
-    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(colors.primary.name()));
+    QLabel* icon =
+        drawnIconLabel(appArrowUpRightIcon(), colors.primary, 18, header_, QStringLiteral("actionDialogIcon"));
     auto* titleLabel = new QLabel(header_);
     titleLabel->setObjectName(QStringLiteral("actionDialogTitle"));
     QFont titleFont = titleLabel->font();

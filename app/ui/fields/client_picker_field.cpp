@@ -2,6 +2,8 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/screen_state/screen_input_rules.h"
 #include "ui/screen_state/screen_state.h"
 #include "ui/theme/app_colors.h"
@@ -167,9 +169,7 @@ ClientPickerField::ClientPickerField(ClientPickerInputs inputs, QWidget* parent)
                            .arg(colors.borderStrong.name(), colors.fieldFill.name()));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 2, 6, 2);
-    auto* icon = new QLabel(QStringLiteral("⌕"), box);
-    icon->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(colors.textMuted.name()));
-    row->addWidget(icon);
+    row->addWidget(drawnIconLabel(appSearchIcon(), colors.textMuted, 16, box));
     input_ = new QLineEdit(box);
     input_->setObjectName(inputs_.fieldKey.isEmpty() ? QStringLiteral("client-picker-input") : inputs_.fieldKey);
     input_->setPlaceholderText(QStringLiteral("Начните вводить ФИО или телефон"));

@@ -23,6 +23,7 @@ public:
     EmptyStatePlaceholder(QIcon icon, QString title, QString hint, QWidget* parent = nullptr);
 
     EmptyStateLook look() const { return emptyStateLook(height()); }
+    const QIcon& icon() const { return icon_; }
     QSize sizeHint() const override { return {360, 140}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
 

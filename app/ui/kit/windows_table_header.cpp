@@ -1,5 +1,7 @@
 #include "ui/kit/windows_table_header.h"
 
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/elided_text.h"
 #include "ui/kit/data_list_row.h"
 #include "ui/kit/resize_strip.h"
@@ -93,11 +95,7 @@ int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable) {
         word = std::max(word, metrics.horizontalAdvance(part));
     // The sorted heading's heavier face, and the label's own rounding.
     word = word * 21 / 20 + 2;
-    if (sortable) {
-        QFont arrow;
-        arrow.setPixelSize(kArrowPixels);
-        word += kHeadingSpacing + QFontMetrics(arrow).horizontalAdvance(QStringLiteral("↕"));
-    }
+    if (sortable) word += kHeadingSpacing + kArrowPixels;
     return word + 2 * kHeadingMargin;
 }
 
@@ -127,13 +125,10 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
     title->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.text));
     row->addWidget(title, 0);
     if (sortable_) {
-        auto* arrow =
-            new QLabel(sorted_ ? (header.ascending ? QStringLiteral("↑") : QStringLiteral("↓")) : QStringLiteral("↕"));
-        arrow->setObjectName(QStringLiteral("windows_table_sort_icon"));
-        QFont arrowFont = arrow->font();
-        arrowFont.setPixelSize(kArrowPixels);
-        arrow->setFont(arrowFont);
-        arrow->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.textMuted));
+        const QIcon drawn = sorted_ ? (header.ascending ? appArrowUpIcon() : appArrowDownIcon()) : appArrowUpDownIcon();
+        QLabel* arrow = drawnIconLabel(drawn, sorted_ ? c.primaryStrong : c.textMuted, kArrowPixels, nullptr,
+                                       QStringLiteral("windows_table_sort_icon"));
+        arrow->setFixedSize(kArrowPixels, kArrowPixels);
         row->addWidget(arrow, 0);
         setToolTip(sorted_ ? (header.ascending ? QStringLiteral("Сортировать по убыванию")
                                                : QStringLiteral("Сортировать по возрастанию"))

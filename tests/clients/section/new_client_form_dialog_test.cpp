@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,50 @@ TEST_F(NewClientFormDialogTest, ARefusedCheckKeepsTheFormOpenAndCancellingReturn
     click(QStringLiteral("new-client-cancel"));
     ASSERT_TRUE(spinUntil([&] { return task->done(); }));
     EXPECT_FALSE(task->result().has_value());
+}
+
+// The club card's check box draws the theme's box in both themes: in the
+// dark set its box is dark (a light one is the desktop's own white square,
+// the theme's rules left out of the form), and its tick shows once checked.
+TEST_F(NewClientFormDialogTest, TheClubCardCheckBoxDrawsTheThemesBoxInBothThemes) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        const auto task = open();
+        ASSERT_NE(form(), nullptr);
+        auto* box = part<QCheckBox>(QStringLiteral("new-client-club-card"));
+        ASSERT_NE(box, nullptr);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const auto meanLuminance = [&] {
+            const QImage image = box->grab().toImage();
+            double sum = 0;
+            int count = 0;
+            for (int y = indicator.top() + 3; y <= indicator.bottom() - 3; ++y)
+                for (int x = indicator.left() + 3; x <= indicator.right() - 3; ++x) {
+                    const QColor pixel =
+                        image.pixelColor(x * image.width() / box->width(), y * image.height() / box->height());
+                    sum += pixel.lightnessF();
+                    ++count;
+                }
+            return count == 0 ? -1.0 : sum / count;
+        };
+        const double unchecked = meanLuminance();
+        ASSERT_GE(unchecked, 0.0);
+        if (dark) {
+            EXPECT_LT(unchecked, 0.5) << "the box is light in the dark theme";
+        } else {
+            EXPECT_GT(unchecked, 0.5);
+        }
+        box->setChecked(true);
+        EXPECT_NE(meanLuminance(), unchecked) << "checking changes nothing in the box";
+        if (dark) {
+            EXPECT_TRUE(saveScreenshot(*form(), QStringLiteral("clients_new_client_form_club_card_dark")));
+        }
+        click(QStringLiteral("new-client-cancel"));
+        ASSERT_TRUE(spinUntil([&] { return task->done(); }));
+    }
 }
 
 TEST_F(NewClientFormDialogTest, AScanEndsInTheFormOnlyWhileItIsTheFormsLatestScan) {

@@ -2,6 +2,7 @@
 
 #include "../../ui/ui_screenshots.h"
 #include "support/fake_clock.h"
+#include "support/legibility_check.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -215,6 +216,9 @@ TEST(GlobalSearchPalette, Screenshots) {
         QApplication::processEvents();
         EXPECT_TRUE(testing::saveScreenshot(*f.palette, dark ? QStringLiteral("search_palette_results_dark")
                                                              : QStringLiteral("search_palette_results_light")));
+        // The field's magnifier and each kind's mark are drawn icons, not
+        // text glyphs.
+        EXPECT_EQ(testing::iconFindingWidgets(*f.palette), std::vector<QString>{});
     }
     setAppDarkMode(false);
 }

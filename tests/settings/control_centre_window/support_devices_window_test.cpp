@@ -8,6 +8,7 @@
 // shell's remote screen.
 
 #include "rental_settings_window_fixture.h"
+#include "support/legibility_check.h"
 #include "support/stepped_animation_driver.h"
 
 #include "support/screens/devices/device_support_screen.h"
@@ -116,6 +117,8 @@ protected:
             for (int turn = 0; turn < 3; ++turn) spinPending();
             dialog->repaint();
             EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+            // Its marks are the application's drawn icons, not text glyphs.
+            EXPECT_EQ(iconFindingWidgets(*dialog), std::vector<QString>{});
             dialog->reject();
             spinPending();
         }

@@ -23,12 +23,7 @@ std::vector<QString> iconFindingsOf(const QIcon& icon) {
     BrandedDialog dialog(BrandedDialogParts{QStringLiteral("Вопрос"), QString(), icon, content, {}});
     dialog.resize(480, 200);
     dialog.show();
-    QCoreApplication::processEvents();
-    const QImage image = dialog.grab().toImage();
-    std::vector<QString> found;
-    for (const testing::LegibilityFinding& finding : testing::legibilityFindings(dialog, image))
-        if (finding.kind == QLatin1String("icon")) found.push_back(finding.widget);
-    return found;
+    return testing::iconFindingWidgets(dialog);
 }
 
 TEST(BrandedDialogIcon, TheLookCheckFindsAStandardPixmapAndPassesADrawnIcon) {

@@ -87,26 +87,31 @@ QLabel* textLabel(const QString& text, const QString& name, const QColor& color,
 // The icon turned half a circle (the arrow down into the till, up out of it).
 QIcon upsideDown(const QIcon& icon, int size) { return QIcon(icon.pixmap(size).transformed(QTransform().rotate(180))); }
 
-QIcon journalIcon(CashJournalIcon icon, const QStyle* style) {
+QIcon journalDrawnIcon(CashJournalIcon icon) {
     switch (icon) {
         case CashJournalIcon::edit:
-            return style->standardIcon(QStyle::SP_FileDialogContentsView);
+            return appEditIcon();
         case CashJournalIcon::openInNew:
-            return style->standardIcon(QStyle::SP_DirOpenIcon);
+            return appOpenInNewIcon();
         case CashJournalIcon::payments:
-            return style->standardIcon(QStyle::SP_DialogApplyButton);
+            return appCardIcon();
         case CashJournalIcon::priceChange:
-            return style->standardIcon(QStyle::SP_ArrowUp);
+            return appAssetIcon(QStringLiteral("banknotes"));
         case CashJournalIcon::cancel:
-            return style->standardIcon(QStyle::SP_DialogCancelButton);
+            return appCrossIcon();
         case CashJournalIcon::remove:
-            return style->standardIcon(QStyle::SP_TrashIcon);
+            return appTrashIcon();
         case CashJournalIcon::history:
-            return style->standardIcon(QStyle::SP_FileDialogInfoView);
+            return appHistoryIcon();
         case CashJournalIcon::refresh:
             return appRefreshIcon();
     }
     return {};
+}
+
+// A menu entry's icon, drawn in the menu's secondary text colour.
+QIcon journalIcon(CashJournalIcon icon) {
+    return tintedIcon(journalDrawnIcon(icon), currentAppColors().textSecondary, 18);
 }
 
 constexpr int kCashRowHeight = 58;
@@ -146,8 +151,8 @@ struct OperationsTableInputs {
 };
 
 DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, const CashJournalRights& rights,
-                           const QIcon& leading, const PaymentMethodCatalog& catalog, const QStyle* style,
-                           IconCache& icons, const JournalAction& onAction) {
+                           const QIcon& leading, const PaymentMethodCatalog& catalog, IconCache& icons,
+                           const JournalAction& onAction) {
     const CashJournalCells cells = cashJournalCells(journal);
     DataListRow row;
     row.key = qs(cashRowHistoryTarget(journal).second);
@@ -172,7 +177,7 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
         action.id = qs(entry.id);
         action.label = qs(entry.label);
         const CashJournalIcon kind = entry.icon;
-        action.icon = icons.get(static_cast<int>(kind), [kind, style] { return journalIcon(kind, style); });
+        action.icon = icons.get(static_cast<int>(kind), [kind] { return journalIcon(kind); });
         action.destructive = entry.icon == CashJournalIcon::cancel || entry.icon == CashJournalIcon::remove;
         row.contextActions.push_back(action);
     }
@@ -182,10 +187,10 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     return row;
 }
 
-DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, IconCache& icons,
+DataListRow shiftListRow(const EmployeeShiftRecord& shift, IconCache& icons,
                          const std::function<void(const std::string&, const EmployeeShiftRecord&)>& onAction) {
-    const auto standard = [style, &icons](QStyle::StandardPixmap pixmap) {
-        return icons.get(static_cast<int>(pixmap), [style, pixmap] { return style->standardIcon(pixmap); });
+    const auto menuIcon = [&icons](CashJournalIcon kind) {
+        return icons.get(static_cast<int>(kind), [kind] { return journalIcon(kind); });
     };
     const CashShiftCells cells = cashShiftCells(shift);
     DataListRow row;
@@ -204,11 +209,11 @@ DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, 
     status.flex = 2;
     row.cells.push_back(status);
     row.contextActions = {
-        RowContextAction{QStringLiteral("open"), QStringLiteral("Открыть смену"), {}, standard(QStyle::SP_DirOpenIcon)},
         RowContextAction{
-            QStringLiteral("history"), QStringLiteral("История"), {}, standard(QStyle::SP_FileDialogInfoView)},
+            QStringLiteral("open"), QStringLiteral("Открыть смену"), {}, menuIcon(CashJournalIcon::openInNew)},
+        RowContextAction{QStringLiteral("history"), QStringLiteral("История"), {}, menuIcon(CashJournalIcon::history)},
         RowContextAction{
-            QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, icons.get(-1, [] { return appRefreshIcon(); })}};
+            QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, menuIcon(CashJournalIcon::refresh)}};
     row.onContextAction = [onAction, shift](const QString& id) {
         if (onAction) onAction(id.toStdString(), shift);
     };
@@ -347,7 +352,7 @@ private:
 
 namespace {
 
-CashTableContent operationsContent(OperationsTableInputs table, const QString& name, const QStyle* style) {
+CashTableContent operationsContent(OperationsTableInputs table, const QString& name) {
     const AppColors& colors = currentAppColors();
     CashTableContent content;
     content.title = table.title;
@@ -382,8 +387,8 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     auto catalog = std::make_shared<const PaymentMethodCatalog>(currentPaymentMethodCatalog());
     auto icons = std::make_shared<IconCache>();
     content.build = [rowOf = std::move(table.rowOf), incomeTable = table.incomeTable, rights = table.rights, leading,
-                     catalog, style, icons, onAction = std::move(table.onAction)](int row) {
-        return journalListRow(rowOf(row), incomeTable, rights, leading, *catalog, style, *icons, onAction);
+                     catalog, icons, onAction = std::move(table.onAction)](int row) {
+        return journalListRow(rowOf(row), incomeTable, rights, leading, *catalog, *icons, onAction);
     };
     return content;
 }
@@ -815,7 +820,7 @@ void CashScreen::showBody() {
     income.onSort = onSort;
     income.onAction = onAction;
     income.keepScroll = keepScroll;
-    incomeTable_->setContent(operationsContent(income, QStringLiteral("cash_income_table"), style()));
+    incomeTable_->setContent(operationsContent(income, QStringLiteral("cash_income_table")));
     auto expenses = std::make_shared<const std::vector<const CashOperationRecord*>>(view_.expenses);
     auto employees = std::make_shared<const CashEmployeeNames>(props_.employees);
     OperationsTableInputs expense = income;
@@ -827,7 +832,7 @@ void CashScreen::showBody() {
     expense.incomeTable = expenses->empty();
     // The expense table's rights: income deletion is not its business.
     expense.rights.canDeleteIncome = false;
-    expenseTable_->setContent(operationsContent(expense, QStringLiteral("cash_expense_table"), style()));
+    expenseTable_->setContent(operationsContent(expense, QStringLiteral("cash_expense_table")));
 
     encashmentTable_->setVisible(!view_.encashments.empty());
     if (!view_.encashments.empty()) {
@@ -845,7 +850,7 @@ void CashScreen::showBody() {
                                                                  bool incomeTable) {
             if (self) self->runRowAction(id, row, incomeTable, rights);
         };
-        encashmentTable_->setContent(operationsContent(encashment, QStringLiteral("cash_encashments_table"), style()));
+        encashmentTable_->setContent(operationsContent(encashment, QStringLiteral("cash_encashments_table")));
     }
 
     shiftTable_->setVisible(filters_.showShifts);
@@ -869,7 +874,6 @@ void CashScreen::showBody() {
     content.header.height = 40;
     content.header.tableKey = "cash_shifts";
     content.headerKey = "shifts";
-    const QStyle* shiftStyle = style();
     const auto onShift = [self](const std::string& id, const EmployeeShiftRecord& shift) {
         if (!self) return;
         if (id == "refresh") {
@@ -880,8 +884,8 @@ void CashScreen::showBody() {
         }
     };
     auto icons = std::make_shared<IconCache>();
-    content.build = [data, shifts, shiftStyle, icons, onShift](int row) {
-        return shiftListRow(*(*shifts)[static_cast<std::size_t>(row)], shiftStyle, *icons, onShift);
+    content.build = [data, shifts, icons, onShift](int row) {
+        return shiftListRow(*(*shifts)[static_cast<std::size_t>(row)], *icons, onShift);
     };
     shiftTable_->setContent(std::move(content));
 }
@@ -1009,8 +1013,7 @@ void CashScreen::showEncashmentDialog() {
     const CashJournalRights rights = encashmentRights();
     const CashEmployeeNames employees = props_.employees;
     QPointer<CashScreen> self(this);
-    const QStyle* style = this->style();
-    DialogContentBuilder content = [sort, rows, rights, employees, self, style](DialogRebuild rebuild) -> QWidget* {
+    DialogContentBuilder content = [sort, rows, rights, employees, self](DialogRebuild rebuild) -> QWidget* {
         auto journal = std::make_shared<const std::vector<CashJournalRow>>(
             buildCashJournalRows({}, rows, employees, sort->key, sort->ascending));
         OperationsTableInputs table;
@@ -1029,7 +1032,7 @@ void CashScreen::showEncashmentDialog() {
             if (self) self->runRowAction(id, row, incomeTable, rights);
         };
         auto* card = new CashTableCard(QStringLiteral("cash_encashment_table"));
-        card->setContent(operationsContent(std::move(table), QStringLiteral("cash_encashment_table"), style));
+        card->setContent(operationsContent(std::move(table), QStringLiteral("cash_encashment_table")));
         return card;
     };
     ActionDialogOptions options;

@@ -11,6 +11,7 @@
 #include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/kit/wrapped_label.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,9 +173,12 @@ public:
         setModal(true);
         setFixedWidth(parent == nullptr ? 720 : std::max(280, std::min(720, parent->window()->width() - 48)));
         const AppColors& colors = currentAppColors();
-        // Fields and the check box take the theme's colours too, so their
-        // texts stay readable in the dark set.
-        setStyleSheet(QStringLiteral("QDialog#new-client-form { background: %1; } QDialog#new-client-form QCheckBox "
+        // A window of its own: it takes the active theme (the check box's
+        // drawn box among its rules), and its fields and check box the
+        // theme's colours, so their texts stay readable in the dark set.
+        applyActiveTheme(this);
+        setStyleSheet(styleSheet() +
+                      QStringLiteral("QDialog#new-client-form { background: %1; } QDialog#new-client-form QCheckBox "
                                      "{ color: %2; } QDialog#new-client-form QLineEdit { background: %1; color: %2; "
                                      "border: 1px solid %3; border-radius: 6px; padding: 0 8px; }")
                           .arg(colors.surface.name(), colors.text.name(), colors.borderStrong.name()));

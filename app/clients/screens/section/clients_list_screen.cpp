@@ -12,6 +12,7 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/section_toolbar.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cstdint>
@@ -381,8 +381,8 @@ void ClientsListScreen::refresh() {
         const ClientsPlaceholder texts =
             clientsListPlaceholder(state.passportFilterOn, state.passportIds.has_value(), state.searchText);
         if (placeholder_ != nullptr) placeholder_->deleteLater();
-        placeholder_ = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_DirHomeIcon), toQString(texts.title),
-                                                 toQString(texts.hint), placeholderBox_);
+        placeholder_ = new EmptyStatePlaceholder(tintedIcon(appPersonIcon(), currentAppColors().textMuted, 34),
+                                                 toQString(texts.title), toQString(texts.hint), placeholderBox_);
         placeholder_->setObjectName(QStringLiteral("clients-placeholder"));
         placeholder_->setAccessibleName(toQString(texts.title));
         placeholderBox_->layout()->addWidget(placeholder_);

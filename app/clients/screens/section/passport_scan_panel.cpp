@@ -5,17 +5,17 @@
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,13 +58,8 @@ QLabel* panelText(const QString& text, const QString& name, QWidget* parent, int
     return label;
 }
 
-QLabel* standardIcon(QStyle::StandardPixmap kind, int size, const QString& name, QWidget* parent) {
-    auto* icon = new QLabel(parent);
-    icon->setObjectName(name);
-    icon->setPixmap(QApplication::style()->standardIcon(kind).pixmap(size, size));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return icon;
+QLabel* panelIcon(const QIcon& icon, int size, const QString& name, QWidget* parent) {
+    return drawnIconLabel(icon, currentAppColors().textMuted, size, parent, name);
 }
 
 QString fileNameOf(const std::string& path) {
@@ -81,8 +76,7 @@ QWidget* capturedPicture(const std::string& path, QWidget* parent) {
     } catch (const std::exception&) {
         image = QImage();
     }
-    if (image.isNull())
-        return standardIcon(QStyle::SP_MessageBoxWarning, 44, QStringLiteral("client-passport-broken"), parent);
+    if (image.isNull()) return panelIcon(appBrokenImageIcon(), 44, QStringLiteral("client-passport-broken"), parent);
     auto* view = new ClientPhotoMagnifier(parent);
     view->setObjectName(QStringLiteral("client-passport-picture"));
     view->setFit(PhotoFit::contain);
@@ -135,16 +129,14 @@ QWidget* buildPassportCapturePanel(PassportCapturePanelInputs in, QWidget* paren
         previewColumn->addStretch(1);
     } else if (!in.emptyTitle.isEmpty()) {
         previewColumn->addStretch(1);
-        previewColumn->addWidget(
-            standardIcon(QStyle::SP_FileDialogContentsView, 40, QStringLiteral("client-passport-empty"), preview));
+        previewColumn->addWidget(panelIcon(appDocumentIcon(), 40, QStringLiteral("client-passport-empty"), preview));
         previewColumn->addWidget(
             panelText(in.emptyTitle, QStringLiteral("client-passport-empty-title"), preview, 14, true, colors.text));
         previewColumn->addWidget(panelText(in.emptyHint, QStringLiteral("client-passport-empty-hint"), preview, 12,
                                            false, colors.textSecondary));
         previewColumn->addStretch(1);
     } else {
-        previewColumn->addWidget(
-            standardIcon(QStyle::SP_FileDialogContentsView, 52, QStringLiteral("client-passport-empty"), preview), 1);
+        previewColumn->addWidget(panelIcon(appDocumentIcon(), 52, QStringLiteral("client-passport-empty"), preview), 1);
     }
     column->addWidget(preview);
 

@@ -7,6 +7,7 @@
 #include "core/text/inventory_number.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/section_toolbar.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -66,16 +66,16 @@ QIcon inventoryListLeadingIcon(bool available) {
 }
 
 // The icons every row of one rebuild shares: made once, not per row (the
-// check is read from the style's image file).
+// check is the drawn one, in the menu's secondary text colour).
 struct InventoryListRowIcons {
     QIcon available;
     QIcon unavailable;
     QIcon check;
 };
 
-InventoryListRowIcons inventoryListRowIcons(QStyle* style) {
+InventoryListRowIcons inventoryListRowIcons() {
     return {inventoryListLeadingIcon(true), inventoryListLeadingIcon(false),
-            style->standardIcon(QStyle::SP_DialogApplyButton)};
+            tintedIcon(appDoneIcon(), currentAppColors().textSecondary, 18)};
 }
 
 RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, const QIcon& check) {
@@ -323,7 +323,7 @@ void InventoryListScreen::refresh() {
         const QString hint = filtered ? QStringLiteral("Очистите поиск, статус или категорию.")
                                       : QStringLiteral("Загрузите базу или добавьте инвентарь.");
         if (placeholder_ != nullptr) placeholder_->deleteLater();
-        placeholder_ = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_FileDialogContentsView), heading,
+        placeholder_ = new EmptyStatePlaceholder(tintedIcon(appBikeIcon(), currentAppColors().textMuted, 34), heading,
                                                  hint, placeholderBox_);
         placeholder_->setObjectName(QStringLiteral("inventory-placeholder"));
         placeholder_->setAccessibleName(heading);
@@ -341,7 +341,7 @@ void InventoryListScreen::refresh() {
     const InventoryListAbilities abilities = data_.abilities;
     const Clock* clock = actions_.clock != nullptr ? actions_.clock : &Clock::system();
     QPointer<InventoryListScreen> self(this);
-    const InventoryListRowIcons icons = inventoryListRowIcons(style());
+    const InventoryListRowIcons icons = inventoryListRowIcons();
     table_->listModel()->setRowSource(
         static_cast<int>(shared->size()),
         [shared, rentals, built, selectedUnit, abilities, clock, self, icons](int index) -> const DataListRow* {

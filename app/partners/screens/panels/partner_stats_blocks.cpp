@@ -1,5 +1,6 @@
 #include "partners/screens/panels/partner_stats_blocks.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -30,8 +31,8 @@ QLabel* blockLabel(const QString& text, const QString& style) {
 
 }  // namespace
 
-StatsMetricTile::StatsMetricTile(const QString& icon, const QColor& accent, const QString& label, const QString& value,
-                                 const QString& caption, bool highlighted, QWidget* parent)
+StatsMetricTile::StatsMetricTile(const QString& icon, const QIcon& drawn, const QColor& accent, const QString& label,
+                                 const QString& value, const QString& caption, bool highlighted, QWidget* parent)
     : QFrame(parent) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("stats_metric_tile"));
@@ -47,6 +48,8 @@ StatsMetricTile::StatsMetricTile(const QString& icon, const QColor& accent, cons
                                         .arg(accent.name(), blockRgba(accent, 0.14)));
     square->setFixedSize(40, 40);
     square->setAlignment(Qt::AlignCenter);
+    // A drawn icon in the accent where the tile has one; a sign (₽, %) else.
+    if (!drawn.isNull()) square->setPixmap(tintedIcon(drawn, accent, 20).pixmap(20, 20));
     row->addWidget(square, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QIcon>
 #include <QString>
 
 #include <vector>
@@ -18,8 +19,8 @@ namespace nurv {
 class StatsMetricTile final : public QFrame {
     Q_OBJECT
 public:
-    StatsMetricTile(const QString& icon, const QColor& accent, const QString& label, const QString& value,
-                    const QString& caption, bool highlighted, QWidget* parent = nullptr);
+    StatsMetricTile(const QString& icon, const QIcon& drawn, const QColor& accent, const QString& label,
+                    const QString& value, const QString& caption, bool highlighted, QWidget* parent = nullptr);
     QString valueText() const;
     QString captionText() const;
 

@@ -8,13 +8,11 @@
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,16 +90,16 @@ DataListRow bookingCardRow(const BookingRecord& booking, const Instant& now) {
     row.key = QStringLiteral("booking-card-row");
     row.tableKey = QStringLiteral("booking_card");
     if (isBookingCancelled(booking)) {
-        row.leading = QApplication::style()->standardIcon(QStyle::SP_BrowserStop);
+        row.leading = tintedIcon(appBlockedIcon(), colors.warning, 18);
         row.accent = colors.warning;
     } else {
         row.accent = tone;
         if (isBookingActivated(booking)) {
-            row.leading = QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+            row.leading = tintedIcon(appBikeIcon(), tone, 18);
         } else if (late) {
-            row.leading = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            row.leading = tintedIcon(appWarningIcon(), tone, 18);
         } else {
-            row.leading = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+            row.leading = tintedIcon(appCalendarIcon(), tone, 18);
         }
     }
     const std::string item =

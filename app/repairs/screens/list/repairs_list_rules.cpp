@@ -51,11 +51,6 @@ Instant repairTimeOrEpoch(const std::optional<std::string>& text, const Clock& c
 
 int compareRepairNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-int compareRepairTexts(const std::string& a, const std::string& b) {
-    const int c = compareTextIgnoringCase(a, b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 struct RepairCalendarDay {
     int year = 0;
     int month = 0;
@@ -286,32 +281,6 @@ bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<Repair
     if (!isFinishedRepairStatus(status)) return false;
     return isPositiveMoney(repair.price) && toLowerText(trimText(repair.payment_status)) == "paid" &&
            isSameMoney(repair.paid_amount, repair.price);
-}
-
-int compareRepairsBy(const std::string& key, const RepairRecord& a, const RepairRecord& b,
-                     const RepairCataloguePrices& prices, const Clock& clock) {
-    if (key == "client") return compareRepairTexts(a.client_name, b.client_name);
-    if (key == "bike") return compareRepairTexts(a.bike_name, b.bike_name);
-    if (key == "employee") return compareRepairTexts(a.admin_name, b.admin_name);
-    if (key == "point") return compareRepairTexts(a.point_name, b.point_name);
-    if (key == "services") return compareRepairTexts(repairServicesText(a), repairServicesText(b));
-    if (key == "payment") return compareRepairTexts(repairPaymentLabel(a), repairPaymentLabel(b));
-    if (key == "payment_status")
-        return compareRepairTexts(paymentStatusLabel(a.payment_status), paymentStatusLabel(b.payment_status));
-    if (key == "status") return compareRepairTexts(repairsListStatusLabel(a), repairsListStatusLabel(b));
-    if (key == "accepted" || key == "due") {
-        const auto x = repairTimeOrEpoch(a.created_at, clock), y = repairTimeOrEpoch(b.created_at, clock);
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    if (key == "issued_at") {
-        const auto x = repairTimeOrEpoch(a.closed_at, clock), y = repairTimeOrEpoch(b.closed_at, clock);
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    if (key == "service_total")
-        return compareRepairNumbers(repairServicesAmount(a, prices), repairServicesAmount(b, prices));
-    if (key == "parts_total") return compareRepairNumbers(repairPartsAmount(a, prices), repairPartsAmount(b, prices));
-    if (key == "sum") return compareRepairNumbers(a.price, b.price);
-    return 0;
 }
 
 std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& repairs,

@@ -116,8 +116,4 @@ bool hasOpenWarrantyRepair(const RepairRecord& repair, const std::vector<RepairR
 // status finished and its price fully paid.
 bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<RepairRecord>& repairs, bool nextBackend);
 
-// -1, 0 or 1 by the sort key (any other key: 0), before the direction.
-int compareRepairsBy(const std::string& key, const RepairRecord& a, const RepairRecord& b,
-                     const RepairCataloguePrices& prices, const Clock& clock);
-
 }  // namespace nurv

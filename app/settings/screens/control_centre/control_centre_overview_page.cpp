@@ -44,9 +44,7 @@ public:
         setObjectName(QStringLiteral("attention-item"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 6, 6, 6);
-        auto* icon = new QLabel(controlCentreGlyph(item.icon));
-        icon->setStyleSheet(QStringLiteral("color: %1;").arg(overviewCss(controlCentreToneColor(item.tone))));
-        row->addWidget(icon);
+        row->addWidget(controlCentreIconLabel(item.icon, controlCentreToneColor(item.tone), 18));
         auto* text = new QLabel(toQString(item.text));
         text->setObjectName(QStringLiteral("attention-item-text"));
         text->setWordWrap(true);

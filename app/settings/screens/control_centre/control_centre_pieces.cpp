@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -73,6 +74,10 @@ QString controlCentreGlyph(const std::string& icon) {
     };
     const auto found = glyphs.find(icon);
     return found == glyphs.end() ? QStringLiteral("○") : found->second;
+}
+
+QLabel* controlCentreIconLabel(const std::string& icon, const QColor& color, int size) {
+    return drawnIconLabel(appIconNamed(toQString(icon)), color, size);
 }
 
 QColor controlCentreToneColor(ControlCentreTone tone) {
@@ -165,6 +170,14 @@ void ControlCentreCard::setSubtitle(const QString& subtitle) {
     subtitle_->setVisible(!subtitle.isEmpty());
 }
 
+void ControlCentreCard::setLeadingIcon(const QIcon& icon) {
+    auto* head = qobject_cast<QHBoxLayout*>(layout()->itemAt(0)->layout());
+    if (head == nullptr) return;
+    head->insertWidget(
+        0, drawnIconLabel(icon, currentAppColors().text, 22, this, QStringLiteral("control-centre-card-icon")), 0,
+        Qt::AlignTop);
+}
+
 ControlCentreStatusTile::ControlCentreStatusTile(const StatusTileContent& content, QWidget* parent)
     : QFrame(parent), tone_(content.tone) {
     const AppColors& c = currentAppColors();
@@ -176,12 +189,10 @@ ControlCentreStatusTile::ControlCentreStatusTile(const StatusTileContent& conten
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto* icon = new QLabel(controlCentreGlyph(content.icon));
-    icon->setAlignment(Qt::AlignCenter);
+    QLabel* icon = controlCentreIconLabel(content.icon, controlCentreToneColor(content.tone), 22);
     icon->setFixedSize(44, 44);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 20px;")
-            .arg(cssColor(controlCentreToneTint(content.tone)), cssColor(controlCentreToneColor(content.tone))));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+                            .arg(cssColor(controlCentreToneTint(content.tone))));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -215,9 +226,7 @@ ControlCentreNotice::ControlCentreNotice(const std::string& icon, const QString&
                       .arg(cssColor(controlCentreToneTint(tone)), cssColor(outline)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
-    auto* glyph = new QLabel(controlCentreGlyph(icon));
-    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(controlCentreToneColor(tone))));
-    row->addWidget(glyph, 0, Qt::AlignTop);
+    row->addWidget(controlCentreIconLabel(icon, controlCentreToneColor(tone), 18), 0, Qt::AlignTop);
     text_ = new QLabel(text);
     text_->setObjectName(QStringLiteral("control-centre-notice-text"));
     text_->setWordWrap(true);

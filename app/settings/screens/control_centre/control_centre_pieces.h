@@ -25,6 +25,8 @@ namespace nurv {
 
 // The glyph standing for an icon name of the control centre.
 QString controlCentreGlyph(const std::string& icon);
+// The drawn icon of the same name, shown alone, in one colour.
+QLabel* controlCentreIconLabel(const std::string& icon, const QColor& color, int size);
 QColor controlCentreToneColor(ControlCentreTone tone);
 QColor controlCentreToneTint(ControlCentreTone tone);
 // Empties a layout whose widgets are rebuilt; the old ones are hidden and
@@ -44,6 +46,8 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     void setSubtitle(const QString& subtitle);
+    // A drawn icon before the title, in the title's colour.
+    void setLeadingIcon(const QIcon& icon);
 
 private:
     QLabel* title_ = nullptr;

@@ -3,16 +3,15 @@
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/elided_text.h"
 #include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <array>
@@ -242,9 +241,7 @@ EmployeeAuditEntryRow::EmployeeAuditEntryRow(EmployeeAuditEntry entry, AuditReco
     if (openable_) setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
-    auto* icon = new QLabel;
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(18, 18));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(drawnIconLabel(appDocumentIcon(), currentAppColors().textSecondary, 18), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     QLabel* heading = reviewLabel(auditRowHeading(entry_), true);
     QFont font = heading->font();
@@ -285,19 +282,14 @@ EmployeeAuditCancellationRow::EmployeeAuditCancellationRow(EmployeeReviewSummary
     if (openable_) setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
-    auto* icon = new QLabel;
-    icon->setPixmap(QApplication::style()
-                        ->standardIcon(item.isCash ? QStyle::SP_DialogYesButton : QStyle::SP_FileIcon)
-                        .pixmap(18, 18));
-    row->addWidget(icon);
+    row->addWidget(drawnIconLabel(item.isCash ? appAssetIcon(QStringLiteral("banknotes")) : appDocumentIcon(),
+                                  item.isCash ? currentAppColors().warning : currentAppColors().textSecondary, 18));
     row->addWidget(reviewLabel(cancellationLineText(item), true, 2), 1);
     if (openable_) {
         auto* more = new QLabel(QStringLiteral("Открыть"));
         more->setObjectName(QStringLiteral("employee-cancel-open-") + toQString(item.operationId));
         row->addWidget(more);
-        auto* arrow = new QLabel;
-        arrow->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ArrowRight).pixmap(16, 16));
-        row->addWidget(arrow);
+        row->addWidget(drawnIconLabel(appArrowRightIcon(), currentAppColors().textSecondary, 16));
     }
 }
 

@@ -13,6 +13,8 @@
 #include "staff/screens/payroll/payroll_penalty_dialogs.h"
 #include "staff/screens/payroll/payroll_row_list.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/metric_tile_group.h"
 #include "ui/kit/row_context_action.h"
@@ -25,7 +27,6 @@
 #include "ui/toolbar/toolbar_date_field.h"
 #include "ui/toolbar/toolbar_dropdown.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +35,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -110,12 +110,11 @@ QWidget* pendingCard(PayrollScreenView* view, const std::string& error, bool ref
         progress->setFixedHeight(6);
         column->addWidget(progress);
     } else {
-        auto* icon = new QLabel;
-        icon->setObjectName(QStringLiteral("payroll-snapshot-icon"));
-        const QStyle::StandardPixmap pixmap =
-            error.empty() ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
-        icon->setPixmap(QApplication::style()->standardIcon(pixmap).pixmap(32, 32));
-        column->addWidget(icon, 0, Qt::AlignHCenter);
+        column->addWidget(
+            error.empty()
+                ? drawnIconLabel(appDoneIcon(), colors.success, 32, nullptr, QStringLiteral("payroll-snapshot-icon"))
+                : drawnIconLabel(appWarningIcon(), colors.danger, 32, nullptr, QStringLiteral("payroll-snapshot-icon")),
+            0, Qt::AlignHCenter);
     }
     QLabel* headline =
         screenLabel(error.empty() ? QStringLiteral("Загружаем единый расчёт зарплаты с сервера…") : screenText(error),

@@ -304,15 +304,8 @@ void DeviceSupportScreen::render() {
         empty->setObjectName(QStringLiteral("support-devices-empty"));
         auto* lines = new QVBoxLayout(empty);
         lines->setAlignment(Qt::AlignCenter);
-        auto* icon = new QLabel(controlCentreGlyph("devices"));
-        icon->setAlignment(Qt::AlignCenter);
-        // The mark's own font and height, known before the theme's sheet
-        // reaches it, so that the empty state is laid out for its line.
-        QFont big = icon->font();
-        big.setPixelSize(32);
-        icon->setFont(big);
-        icon->setMinimumHeight(QFontMetrics(big).height());
-        icon->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+        QLabel* icon = controlCentreIconLabel("devices", colors.textMuted, 36);
+        icon->setMinimumHeight(36);
         lines->addWidget(icon);
         auto* title = new QLabel(QStringLiteral("Запущенных устройств пока нет"));
         title->setAlignment(Qt::AlignCenter);

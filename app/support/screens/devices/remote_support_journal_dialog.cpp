@@ -4,6 +4,8 @@
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "support/devices/support_devices.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -32,22 +34,22 @@ QCoro::Task<void> runOlder(std::shared_ptr<RemoteSupportJournalState> state) {
     co_await loadOlderSupportAuditEvents(state.get());
 }
 
-QString eventGlyph(AuditEventIcon icon) {
+QIcon eventIcon(AuditEventIcon icon) {
     switch (icon) {
         case AuditEventIcon::accepted:
-            return QStringLiteral("✔");
+            return appCheckCircleIcon();
         case AuditEventIcon::blocked:
-            return QStringLiteral("⊘");
+            return appBlockedIcon();
         case AuditEventIcon::timerOff:
-            return QStringLiteral("◷");
+            return appTimerOffIcon();
         case AuditEventIcon::stopped:
-            return QStringLiteral("■");
+            return appStopIcon();
         case AuditEventIcon::mouse:
-            return QStringLiteral("↖");
+            return appPointerIcon();
         case AuditEventIcon::information:
             break;
     }
-    return QStringLiteral("ℹ");
+    return appInfoIcon();
 }
 
 QColor statusColor(const std::string& status) {
@@ -145,9 +147,11 @@ RemoteSupportJournalDialog::RemoteSupportJournalDialog(RemoteSupportSessionsLoad
         makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("remote-support-journal-close"), AppButtonLook::text);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actionRow->addWidget(close);
-    column->addWidget(new ControlCentreCard(
-        controlCentreGlyph("history") + QStringLiteral("  Журнал удалённой поддержки"),
-        QStringLiteral("Кто подключался, к какому устройству и какие действия выполнялись."), nullptr, actions));
+    auto* card = new ControlCentreCard(
+        QStringLiteral("Журнал удалённой поддержки"),
+        QStringLiteral("Кто подключался, к какому устройству и какие действия выполнялись."), nullptr, actions);
+    card->setLeadingIcon(appHistoryIcon());
+    column->addWidget(card);
 
     auto* panes = new QHBoxLayout;
     panes->setSpacing(0);
@@ -337,7 +341,8 @@ void RemoteSupportJournalDialog::renderDetail() {
         lines->setContentsMargins(12, 8, 12, 8);
         lines->setSpacing(3);
         auto* head = new QHBoxLayout;
-        head->addWidget(textLine(eventGlyph(auditEventIcon(event.eventType)), colors.primary));
+        head->addWidget(drawnIconLabel(eventIcon(auditEventIcon(event.eventType)), colors.primary, 18), 0,
+                        Qt::AlignTop);
         QLabel* title = textLine(toQString(auditEventTitle(event.eventType)), colors.text,
                                  QStringLiteral("remote-support-event-title"));
         QFont bold = title->font();

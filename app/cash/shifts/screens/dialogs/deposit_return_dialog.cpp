@@ -5,16 +5,15 @@
 #include "core/text/money_format.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -34,10 +33,7 @@ QWidget* noCandidatesNotice() {
     auto* notice = new QFrame;
     notice->setObjectName(QStringLiteral("nurv-v3-cash-deposit-close-no-candidates"));
     auto* row = new QHBoxLayout(notice);
-    auto* icon = new QLabel;
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(20, 20));
-    icon->setAlignment(Qt::AlignTop);
-    row->addWidget(icon);
+    row->addWidget(drawnIconLabel(appInfoIcon(), colors.textSecondary, 20), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(depositText(QStringLiteral("Сейчас нет проката для безопасного закрытия"), colors.text, 0, 600));
     texts->addWidget(
