@@ -88,6 +88,37 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vec
     return held;
 }
 
+PricedMoneyKeys pricedMoneyKeys(const std::vector<RentalRecord>& rentals, const std::vector<RepairRecord>& repairs,
+                                const ReportPeriod& period) {
+    PricedMoneyKeys keys;
+    const auto reportedBefore = [&](const std::optional<Instant>& at) { return at && *at < period.start; };
+    for (const RentalRecord& rental : rentals) {
+        if (isReportedRental(rental) && isRentalPaid(rental) && reportedBefore(rentalReportTime(rental)))
+            keys.rentalsReportedBefore.insert(reportRentalGroupKey(rental));
+    }
+    for (const RepairRecord& repair : repairs) {
+        if (!isRepairPaid(repair)) continue;
+        std::vector<std::string> named;
+        if (repair.id > 0) named.push_back(std::to_string(repair.id));
+        const std::string local = trimText(repair.local_repair_id.value_or(""));
+        if (!local.empty()) named.push_back(local);
+        const bool before = isReportedRepair(repair) && reportedBefore(repairReportTime(repair));
+        for (const std::string& key : named) {
+            keys.paidRepairs.insert(key);
+            if (before) keys.repairsReportedBefore.insert(key);
+        }
+    }
+    return keys;
+}
+
+bool isMovedAfterItsPriceWasReported(const PricedMoneyKeys& keys, const std::optional<std::string>& entityType,
+                                     const std::optional<std::string>& entityId) {
+    const std::string id = trimText(entityId.value_or(""));
+    if (id.empty()) return false;
+    if (isRentalMoneyEntityType(entityType)) return keys.rentalsReportedBefore.contains(id);
+    return normalizedKey(entityType.value_or("")).rfind("repair", 0) == 0 && keys.repairsReportedBefore.contains(id);
+}
+
 std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMethod,
                                const std::vector<const CashIncomeRecord*>& rows, std::string_view type) {
     MoneySum rowsTotal;

@@ -473,23 +473,28 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     for (const auto& [rental, kopecks] : prepaid) prepaidKopecks += kopecks;
     // A paid repair's price holds the money taken on it; the prepayments of a
     // repair not paid, and the refunds linked to one, are cash rows like any
-    // other, as the cash section counts them.
-    std::set<std::string> paidRepairKeys;
-    for (const RepairRecord& repair : repairs) {
-        if (!isRepairPaid(repair)) continue;
-        if (repair.id > 0) paidRepairKeys.insert(std::to_string(repair.id));
-        const std::string local = trimText(repair.local_repair_id.value_or(""));
-        if (!local.empty()) paidRepairKeys.insert(local);
-    }
+    // other, as the cash section counts them. So is what was moved on a paid
+    // rental or repair after the period that reports its price (a payment
+    // method corrected in a later shift).
+    const PricedMoneyKeys priced = pricedMoneyKeys(rentals, repairs, period);
     const auto ofPaidRepair = [&](const std::optional<std::string>& entityId) {
-        return paidRepairKeys.count(trimText(entityId.value_or(""))) > 0;
+        return priced.paidRepairs.contains(trimText(entityId.value_or("")));
     };
     const std::vector<CashIncomeRecord> heldRepairIncomes =
         keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {
-            return isRepairMoneyIncome(income) && !isManualIncome(income) && !ofPaidRepair(income.entity_id);
+            if (isManualIncome(income) || isRentalIncome(income)) return false;
+            if (isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id)) return true;
+            return isRepairMoneyIncome(income) && !ofPaidRepair(income.entity_id);
+        });
+    const std::vector<CashIncomeRecord> movedRentalIncomes =
+        keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {
+            return isRentalIncome(income) &&
+                   isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id);
         });
     const auto periodExpense = [&](const CashOperationRecord& expense) {
-        const bool heldRefund = !trimText(expense.entity_id.value_or("")).empty() && !ofPaidRepair(expense.entity_id);
+        const bool heldRefund =
+            (!trimText(expense.entity_id.value_or("")).empty() && !ofPaidRepair(expense.entity_id)) ||
+            isMovedAfterItsPriceWasReported(priced, expense.entity_type, expense.entity_id);
         return (!isRepairMoneyOperation(expense) || heldRefund) && cashRowInPeriod(expense);
     };
     const std::vector<CashOperationRecord> periodPointExpenses = keepRecords(pointExpenses, periodExpense);
@@ -505,7 +510,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense), prepaid);
     const double rentalPrices = subtractMoney(rentalPriceTotal, kopecksToMoney(prepaidKopecks));
     const double rentalRevenue =
-        sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; })});
+        sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; }),
+                  sumRecords(movedRentalIncomes, [](const CashIncomeRecord& i) { return i.amount; })});
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
@@ -518,7 +524,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes, prepaid),
-                         expenseAmountForType(givenBackOnRentals, type),
+                         expenseAmountForType(givenBackOnRentals, type), incomeAmountForType(movedRentalIncomes, type),
                          paidRepairAmountForType(paidPeriodRepairs, type, incomes),
                          incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});
     };

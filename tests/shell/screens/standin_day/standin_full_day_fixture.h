@@ -131,6 +131,19 @@ protected:
     bool isPaidRepairOnTheStandin(const std::string& id) const {
         return !id.empty() && standinPayload("repairs", id).value("payment_status", "") == "paid";
     }
+    // A row of a paid repair dated after the day its price counts on (its
+    // issue, else its last change, else its taking in): a payment method
+    // corrected in a later shift, a cash row of its own day.
+    bool isMovedAfterItsRepairsDay(const Json& row) const {
+        const std::string repair = textOf(row, "entity_id");
+        if (entityTypeOf(row).rfind("repair", 0) != 0 || !isPaidRepairOnTheStandin(repair)) return false;
+        const Json payload = standinPayload("repairs", repair);
+        std::string when = textOf(payload, "closed_at");
+        if (when.empty()) when = textOf(payload, "updated_at");
+        if (when.empty()) when = textOf(payload, "created_at");
+        const std::optional<Instant> at = Instant::parseIso8601(when);
+        return at && formatDateYmd(at->toLocal()) < row.value("date", "");
+    }
     StandinDayMoney sum(const std::vector<Json>& rows) const {
         StandinDayMoney money;
         for (const Json& row : rows) {
@@ -139,10 +152,13 @@ protected:
             const bool cash = row.value("payment_method", "") == "cash";
             if (cash) (income ? money.cashIn : money.cashOut) += amount;
             // A repair's prepayment or refund counts while its repair is not
-            // paid; a paid repair's price holds it.
+            // paid; a paid repair's price holds it, but for what was moved
+            // on it after the day its price counts on.
             const std::string repair = textOf(row, "entity_id");
-            if (isRepairMoney(row) && !isPaidRepairOnTheStandin(repair)) {
-                if (income) money.heldRepairIncome += amount;
+            const bool moved = isMovedAfterItsRepairsDay(row);
+            if (moved && income) money.heldRepairIncome += amount;
+            if (isRepairMoney(row) && (!isPaidRepairOnTheStandin(repair) || moved)) {
+                if (income && !moved) money.heldRepairIncome += amount;
                 if (!income && !repair.empty())
                     (cash ? money.heldRepairCashRefunds : money.heldRepairRefunds) += amount;
             }
