@@ -234,6 +234,18 @@ std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
         expense.shift_id = ruleOptionalText(p, "shift_id");
         row.expense = std::move(expense);
     }
+    // A cash correction's row counts on the side of the row it corrects.
+    std::vector<CashIncomeRecord> incomes;
+    std::vector<CashOperationRecord> expenses;
+    if (row.income) incomes.push_back(std::move(*row.income));
+    if (row.expense) expenses.push_back(std::move(*row.expense));
+    const bool wasIncome = row.income.has_value();
+    putCorrectionRowsOnTheirSide(incomes, expenses);
+    row.income.reset();
+    row.expense.reset();
+    if (!incomes.empty()) row.income = std::move(incomes.front());
+    if (!expenses.empty()) row.expense = std::move(expenses.front());
+    if (wasIncome != row.income.has_value()) row.amount = -row.amount;
     return row;
 }
 

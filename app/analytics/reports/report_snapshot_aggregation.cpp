@@ -403,13 +403,16 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeRecord> employees = decodeReportRows<EmployeeRecord>(
         request.employees, [&](const Json& row) { return decodeEmployeeRow(row, pointName); });
     co_await checkpoint();
-    const std::vector<CashIncomeRecord> incomes =
-        decodeReportRows<CashIncomeRecord>(request.cash_incomes, decodeIncomeRow);
+    std::vector<CashIncomeRecord> incomes = decodeReportRows<CashIncomeRecord>(request.cash_incomes, decodeIncomeRow);
     co_await checkpoint();
-    const std::vector<CashOperationRecord> pointExpenses =
+    std::vector<CashOperationRecord> pointExpenses =
         decodeReportRows<CashOperationRecord>(request.point_cash_expenses, decodeCashOperationRow);
-    const std::vector<CashOperationRecord> allExpenses =
+    std::vector<CashOperationRecord> allExpenses =
         decodeReportRows<CashOperationRecord>(request.all_cash_expenses, decodeCashOperationRow);
+    // A cash correction's rows count on the side of the row they correct.
+    std::vector<CashIncomeRecord> scopeIncomes = incomes;
+    putCorrectionRowsOnTheirSide(scopeIncomes, allExpenses);
+    putCorrectionRowsOnTheirSide(incomes, pointExpenses);
     co_await checkpoint();
     const std::vector<EmployeeShiftRecord> shifts =
         decodeReportRows<EmployeeShiftRecord>(request.shifts, decodeShiftRow);

@@ -147,10 +147,16 @@ protected:
     StandinDayMoney sum(const std::vector<Json>& rows) const {
         StandinDayMoney money;
         for (const Json& row : rows) {
-            const long long amount = kopecksOf(row, "amount");
-            const bool income = isIncomeRow(row);
             const bool cash = row.value("payment_method", "") == "cash";
-            if (cash) (income ? money.cashIn : money.cashOut) += amount;
+            if (cash) (isIncomeRow(row) ? money.cashIn : money.cashOut) += kopecksOf(row, "amount");
+            // A cash correction's row counts in the figures on the side of
+            // the row it corrects, the till takes it by its own type: the
+            // reversal of an expense is less expense.
+            const bool otherSide =
+                entityTypeOf(row).rfind(isIncomeRow(row) ? "cash_correction_expense_" : "cash_correction_income_", 0) ==
+                0;
+            const bool income = isIncomeRow(row) != otherSide;
+            const long long amount = otherSide ? -kopecksOf(row, "amount") : kopecksOf(row, "amount");
             // A repair's prepayment or refund counts while its repair is not
             // paid; a paid repair's price holds it, but for what was moved
             // on it after the day its price counts on.
@@ -661,9 +667,15 @@ protected:
     // left out), by the names the places give them.
     std::map<std::string, std::string> standinIncomeByMethodOfTheDay() const {
         std::map<std::string, long long> byMethod;
-        for (const Json& row : standinCashRowsOfTheDay())
-            if (row.value("type", "") == "income" && !isDeposit(row))
+        // A cash correction's row counts on the side of the row it corrects.
+        for (const Json& row : standinCashRowsOfTheDay()) {
+            const std::string type = entityTypeOf(row);
+            if (isDeposit(row)) continue;
+            if (row.value("type", "") == "income" && type.rfind("cash_correction_expense_", 0) != 0)
                 byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
+            if (row.value("type", "") == "expense" && type.rfind("cash_correction_income_", 0) == 0)
+                byMethod[textOf(row, "payment_method")] -= kopecksOf(row, "amount");
+        }
         return {{"Наличные", kopecksText(byMethod["cash"])},
                 {"Карта", kopecksText(byMethod["card"])},
                 {"Перевод", kopecksText(byMethod["transfer"])}};
