@@ -491,7 +491,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         });
     const std::vector<CashIncomeRecord> movedRentalIncomes =
         keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {
-            return isRentalIncome(income) &&
+            return isRentalIncome(income) && !isManualIncome(income) &&
                    isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id);
         });
     const auto periodExpense = [&](const CashOperationRecord& expense) {

@@ -145,6 +145,12 @@ struct OperationsTableInputs {
     bool keepScroll = false;
 };
 
+void showRowHistory(const CashScreenProps& props, const CashJournalRow& row) {
+    if (!props.showLocalChanges) return;
+    const auto [title, record] = cashRowHistoryTarget(row);
+    props.showLocalChanges(title, record, "cash_operations");
+}
+
 DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, const CashJournalRights& rights,
                            const QIcon& leading, const PaymentMethodCatalog& catalog, const QStyle* style,
                            IconCache& icons, const JournalAction& onAction) {
@@ -946,6 +952,8 @@ void CashScreen::sortBy(const std::string& key) {
     rebuild(false);
 }
 
+void CashScreen::showCashRowHistory(const CashJournalRow& row) const { showRowHistory(props_, row); }
+
 void CashScreen::runRowAction(const CashScreenProps& props, CashJournalRights rights, const std::string& id,
                               const CashJournalRow& row, bool incomeTable) {
     if (!incomeTable) rights.canDeleteIncome = false;
@@ -966,10 +974,7 @@ void CashScreen::runRowAction(const CashScreenProps& props, CashJournalRights ri
             if (props.deleteExpense && row.expense) props.deleteExpense(*row.expense);
             break;
         case CashJournalOutcome::history:
-            if (props.showLocalChanges) {
-                const auto [title, record] = cashRowHistoryTarget(row);
-                props.showLocalChanges(title, record, "cash_operations");
-            }
+            showRowHistory(props, row);
             break;
         case CashJournalOutcome::refresh:
             if (props.onRefresh) props.onRefresh();

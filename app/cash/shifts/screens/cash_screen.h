@@ -79,6 +79,9 @@ public:
     QScrollArea* bodyScroll() const { return scroll_; }
 
     // The local changes of a journal row.
+    void showCashRowHistory(const CashJournalRow& row) const;
+
+    // The local changes of a journal row.
     // The encashment summary of the rows of the moment.
     void showEncashmentDialog();
 
