@@ -141,22 +141,6 @@ AnalyticsContribution rentalContribution(const std::string& rentalId, std::strin
     return contribution;
 }
 
-// The rental's linked expenses its paid total holds (a correction's refund
-// and split), by the report's rule.
-std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<AnalyticsSourceRow>& linked,
-                                                      std::int64_t paidTotal) {
-    std::vector<CashIncomeRecord> incomes;
-    std::vector<CashOperationRecord> expenses;
-    for (const AnalyticsSourceRow& operation : linked) {
-        std::optional<CashRowReading> row = readCashRow(operation);
-        if (!row) continue;
-        if (row->income) incomes.push_back(std::move(*row->income));
-        if (row->expense && isOrdinaryExpense(*row->expense)) expenses.push_back(std::move(*row->expense));
-    }
-    if (expenses.empty()) return {};
-    return moneyGivenBackWithinRentalPrice(paidTotal, incomes, expenses);
-}
-
 // A booking's prepayment is an income of its own row's day (the cash rule):
 // the rental its booking was issued as earns its price less it, shared out
 // over its paid bikes by their revenue.
@@ -182,6 +166,20 @@ void takeOutBookingPrepayment(std::vector<AnalyticsContribution>& contributions,
 }
 
 }  // namespace
+
+std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<AnalyticsSourceRow>& linked,
+                                                      std::int64_t paidTotal) {
+    std::vector<CashIncomeRecord> incomes;
+    std::vector<CashOperationRecord> expenses;
+    for (const AnalyticsSourceRow& operation : linked) {
+        std::optional<CashRowReading> row = readCashRow(operation);
+        if (!row) continue;
+        if (row->income) incomes.push_back(std::move(*row->income));
+        if (row->expense && isOrdinaryExpense(*row->expense)) expenses.push_back(std::move(*row->expense));
+    }
+    if (expenses.empty()) return {};
+    return moneyGivenBackWithinRentalPrice(paidTotal, incomes, expenses);
+}
 
 std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
                                                        const AnalyticsSourceRow* rental,

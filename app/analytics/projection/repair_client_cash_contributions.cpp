@@ -454,10 +454,18 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
     std::vector<AnalyticsContribution> contributions =
         heldRepairMoneyContributions(sources, paidRepairKeys, paidRepairDays, sharesByRepair, token);
     std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> incomesByRepair;
+    // A paid repair's rows of its own day or before that the figures count
+    // as expenses (its refunds not: its price holds them).
+    std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> heldRowsByRepair;
     for (const AnalyticsSourceRow& operation : sources.repairMoneyRows) {
         const std::string repair = ruleTrimmed(operation.payload, "entity_id");
-        if (!repair.empty() && isLiveIncomeRow(operation) && paidRepairKeys.contains(repair))
-            incomesByRepair[repair].push_back(operation);
+        if (repair.empty() || !paidRepairKeys.contains(repair)) continue;
+        if (isLiveIncomeRow(operation)) incomesByRepair[repair].push_back(operation);
+        const std::optional<CashRowReading> row = readCashRow(operation);
+        const auto day = paidRepairDays.find(repair);
+        if (row && day != paidRepairDays.end() && row->day <= day->second &&
+            (row->income || !isRepairMoneyOperation(*row->expense)))
+            heldRowsByRepair[repair].push_back(operation);
     }
     for (std::size_t i = 0; i < kept.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
@@ -483,6 +491,17 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
                                          own == incomesByRepair.end() ? std::vector<AnalyticsSourceRow>() : own->second)
                     .front();
             facts.insert(byType.begin(), byType.end());
+            // What a payment method's correction gave back to the old method
+            // is an expense while the price holds the money: the payment it
+            // came from is an income too, as the report counts it.
+            const auto held = heldRowsByRepair.find(trimText(record.local_repair_id.value_or(std::string())));
+            if (held != heldRowsByRepair.end()) {
+                for (const CashOperationRecord& expense : givenBackWithinPrice(held->second, view.totalMinor)) {
+                    const std::int64_t kopecks = moneyToKopecks(expense.amount);
+                    facts["manual_income_minor"] += kopecks;
+                    addPaymentTypeIncome(facts, expense.payment_type, kopecks, false);
+                }
+            }
         } else {
             facts["repair_unpaid_minor"] = view.totalMinor;
         }

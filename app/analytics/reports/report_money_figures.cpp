@@ -88,6 +88,44 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vec
     return held;
 }
 
+std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vector<RepairRecord>& paidRepairs,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses) {
+    std::map<std::string, std::string> repairOf;
+    std::map<std::string, MoneySum> prices;
+    for (const RepairRecord& repair : paidRepairs) {
+        const std::string key = repair.id > 0 ? std::to_string(repair.id) : std::string();
+        const std::string local = trimText(repair.local_repair_id.value_or(""));
+        const std::string named = local.empty() ? key : local;
+        if (named.empty()) continue;
+        prices[named] += repair.price;
+        if (!key.empty()) repairOf[key] = named;
+        repairOf[named] = named;
+    }
+    const auto repairKeyOf = [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
+        if (normalizedKey(type.value_or("")).rfind("repair", 0) != 0) return std::string();
+        const auto found = repairOf.find(trimText(id.value_or("")));
+        return found == repairOf.end() ? std::string() : found->second;
+    };
+    std::map<std::string, std::vector<CashIncomeRecord>> linkedIncomes;
+    for (const CashIncomeRecord& income : incomes) {
+        const std::string key = repairKeyOf(income.entity_type, income.entity_id);
+        if (!key.empty()) linkedIncomes[key].push_back(income);
+    }
+    std::map<std::string, std::vector<CashOperationRecord>> linkedExpenses;
+    for (const CashOperationRecord& expense : expenses) {
+        const std::string key = repairKeyOf(expense.entity_type, expense.entity_id);
+        if (!key.empty()) linkedExpenses[key].push_back(expense);
+    }
+    std::vector<CashOperationRecord> held;
+    for (const auto& [key, rows] : linkedExpenses) {
+        for (CashOperationRecord& row :
+             moneyGivenBackWithinRentalPrice(prices[key].kopecks(), linkedIncomes[key], rows))
+            held.push_back(std::move(row));
+    }
+    return held;
+}
+
 PricedMoneyKeys pricedMoneyKeys(const std::vector<RentalRecord>& rentals, const std::vector<RepairRecord>& repairs,
                                 const ReportPeriod& period) {
     PricedMoneyKeys keys;

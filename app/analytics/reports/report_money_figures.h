@@ -67,6 +67,12 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(
     const std::vector<RentalRecord>& paidRentals, const std::vector<CashIncomeRecord>& incomes,
     const std::vector<CashOperationRecord>& expenses, const std::map<std::string, std::int64_t>& prepaid = {});
+// The same over the paid repairs, the rows linked by the repair's local id
+// or id (its entity types "repair_…"): what a payment method's correction
+// gave back to the old method while the repair's price holds its money.
+std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vector<RepairRecord>& paidRepairs,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses);
 // Each rental's price less what its booking took beforehand (`prepaid`, by
 // group key), by its linked incomes.
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,

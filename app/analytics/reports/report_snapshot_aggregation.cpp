@@ -511,6 +511,10 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     // is what it kept: the payment it came from is its revenue too.
     const std::vector<CashOperationRecord> givenBackOnRentals = moneyGivenBackWithinRentalPrices(
         paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense), prepaid);
+    // So with a paid repair whose payment method was corrected after it was
+    // taken: the old method's money given back is an expense.
+    const std::vector<CashOperationRecord> givenBackOnRepairs = moneyGivenBackWithinRepairPrices(
+        paidPeriodRepairs, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
     const double rentalPrices = subtractMoney(rentalPriceTotal, kopecksToMoney(prepaidKopecks));
     const double rentalRevenue =
         sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; }),
@@ -528,6 +532,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes, prepaid),
                          expenseAmountForType(givenBackOnRentals, type), incomeAmountForType(movedRentalIncomes, type),
+                         expenseAmountForType(givenBackOnRepairs, type),
                          paidRepairAmountForType(paidPeriodRepairs, type, incomes),
                          incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});
     };
@@ -578,8 +583,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.parts_low = countRecords(parts, isLowStockPart);
     snapshot.parts_retail_value =
         sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
-    snapshot.income_total = sumMoney({rentalRevenue, repairPaid, sumRecords(heldRepairIncomes, amountOf),
-                                      sumRecords(manualIncomes, amountOf), deposits.forfeited});
+    snapshot.income_total =
+        sumMoney({rentalRevenue, repairPaid, sumRecords(heldRepairIncomes, amountOf),
+                  sumRecords(givenBackOnRepairs, amountOf), sumRecords(manualIncomes, amountOf), deposits.forfeited});
     snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);

@@ -366,6 +366,32 @@ TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
         EXPECT_TRUE(cashOperationContributions(row, {}).empty()) << row.payload.dump();
 }
 
+// A paid repair's method corrected on its own day: the old method's money
+// given back is an expense (the cash rule's), so the repair rule counts the
+// payment it came from beside the price, under the old method.
+TEST(RepairContributionRule, APaymentGivenBackToTheOldMethodOnTheRepairsDayIsAnIncomeToo) {
+    const auto money = [](const char* type, const char* direction, const char* method) {
+        return Json{{"type", direction},    {"category", "Распределение оплаты ремонта"},
+                    {"amount", 15},         {"payment_method", method},
+                    {"date", "2026-03-02"}, {"point_id", "p1"},
+                    {"entity_type", type},  {"entity_id", "rp"}};
+    };
+    RepairContributionSources sources;
+    sources.repairs = {sourceRow("rp", repairPayload({{"payment_method", "cash"}}))};
+    sources.repairMoneyRows = {sourceRow("paid", money("repair_issue_payment", "income", "card")),
+                               sourceRow("in", money("repair_financial_split", "income", "cash")),
+                               sourceRow("out", money("repair_financial_split", "expense", "card"))};
+    Facts repair;
+    for (const AnalyticsContribution& contribution : repairContributions(sources))
+        if (contribution.factKey == "repair") repair = contribution.facts;
+    EXPECT_EQ(repair.at("repair_paid_minor"), 1500);
+    EXPECT_EQ(repair.at("manual_income_minor"), 1500);
+    EXPECT_EQ(repair.at("cash_income_minor"), 1500);
+    EXPECT_EQ(repair.at("card_income_minor"), 1500);
+    for (const AnalyticsSourceRow& row : sources.repairMoneyRows)
+        EXPECT_EQ(cashOperationContributions(row, {}).empty(), row.entityId != "out") << row.entityId;
+}
+
 TEST(RepairAnalyticsView, AmountsFromLinesNotesAndTotals) {
     struct Case {
         Json repair;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,6 +402,41 @@ TEST_F(ReportSnapshotMoneyRoadsTest, MoneyMovedOnARentalOrARepairPricedTheDayBef
     EXPECT_DOUBLE_EQ(snapshot.card_income_total, 0);
     EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 600);
     EXPECT_DOUBLE_EQ(snapshot.repair_service_paid + snapshot.repair_parts_paid, 600);
+}
+
+// A repair paid 800 by card and set to cash the same day in a later shift:
+// its price and the 800 taken in cash count, the 800 given back to the card
+// is an expense, as the till's rows have it.
+TEST_F(ReportSnapshotMoneyRoadsTest, ARepairsMethodCorrectedOnItsOwnDayCountsTheMoneyGivenBack) {
+    putRow("repairs", "rep-today",
+           {{"point_id", kPoint},
+            {"client_id", "c-1"},
+            {"total_amount", 800},
+            {"paid_amount", 800},
+            {"payment_method", "cash"},
+            {"payment_status", "paid"},
+            {"status", "issued"},
+            {"created_at", "2025-03-05T06:30:00Z"},
+            {"closed_at", "2025-03-05T07:30:00Z"}});
+    putPayment("p-card", "repair_issue_payment", "rep-today", 800, "card");
+    for (const auto& [id, type, method] :
+         {std::tuple{"s-in", "income", "cash"}, std::tuple{"s-out", "expense", "card"}})
+        putRow("cash_operations", id,
+               {{"type", type},
+                {"amount", 800},
+                {"payment_method", method},
+                {"point_id", kPoint},
+                {"entity_type", "repair_financial_split"},
+                {"entity_id", "rep-today"},
+                {"category", "Распределение оплаты ремонта"},
+                {"date", "2025-03-05"},
+                {"created_at", "2025-03-05T12:00:00Z"}});
+    const ReportSnapshot snapshot = pointDay();
+    EXPECT_DOUBLE_EQ(snapshot.repair_paid, 800);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 1600);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 800);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 800);
 }
 
 TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {
