@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace nurv {
 
@@ -57,73 +58,78 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
     return sum.money();
 }
 
-std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
-                                                                  const std::vector<CashIncomeRecord>& incomes,
-                                                                  const std::vector<CashOperationRecord>& expenses,
-                                                                  const std::map<std::string, std::int64_t>& prepaid) {
-    std::map<std::string, MoneySum> prices;
-    for (const RentalRecord& rental : paidRentals) prices[reportRentalGroupKey(rental)] += rental.price;
-    const auto rentalKeyOf = [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
-        if (!isRentalMoneyEntityType(type)) return std::string();
-        const std::string key = trimText(id.value_or(""));
-        return prices.contains(key) ? key : std::string();
-    };
+namespace {
+
+// The expenses each priced rental or repair gave back within its price:
+// the rows `keyOf` links to one (empty: none), its own rows holding
+// `prices` (kopecks by key).
+std::vector<CashOperationRecord> givenBackWithinPrices(
+    const std::map<std::string, std::int64_t>& prices, const std::vector<CashIncomeRecord>& incomes,
+    const std::vector<CashOperationRecord>& expenses,
+    const std::function<std::string(const std::optional<std::string>&, const std::optional<std::string>&)>& keyOf) {
     std::map<std::string, std::vector<CashIncomeRecord>> linkedIncomes;
     for (const CashIncomeRecord& income : incomes) {
-        const std::string key = rentalKeyOf(income.entity_type, income.entity_id);
+        const std::string key = keyOf(income.entity_type, income.entity_id);
         if (!key.empty()) linkedIncomes[key].push_back(income);
     }
     std::map<std::string, std::vector<CashOperationRecord>> linkedExpenses;
     for (const CashOperationRecord& expense : expenses) {
-        const std::string key = rentalKeyOf(expense.entity_type, expense.entity_id);
+        const std::string key = keyOf(expense.entity_type, expense.entity_id);
         if (!key.empty()) linkedExpenses[key].push_back(expense);
     }
     std::vector<CashOperationRecord> held;
     for (const auto& [key, rows] : linkedExpenses) {
-        const auto before = prepaid.find(key);
-        const std::int64_t own = prices[key].kopecks() - (before != prepaid.end() ? before->second : 0);
-        for (CashOperationRecord& row : moneyGivenBackWithinRentalPrice(own, linkedIncomes[key], rows))
+        const auto price = prices.find(key);
+        if (price == prices.end()) continue;
+        for (CashOperationRecord& row : moneyGivenBackWithinRentalPrice(price->second, linkedIncomes[key], rows))
             held.push_back(std::move(row));
     }
     return held;
+}
+
+}  // namespace
+
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses,
+                                                                  const std::map<std::string, std::int64_t>& prepaid) {
+    std::map<std::string, MoneySum> sums;
+    for (const RentalRecord& rental : paidRentals) sums[reportRentalGroupKey(rental)] += rental.price;
+    std::map<std::string, std::int64_t> own;
+    for (const auto& [key, sum] : sums) {
+        const auto before = prepaid.find(key);
+        own[key] = sum.kopecks() - (before != prepaid.end() ? before->second : 0);
+    }
+    return givenBackWithinPrices(own, incomes, expenses,
+                                 [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
+                                     if (!isRentalMoneyEntityType(type)) return std::string();
+                                     const std::string key = trimText(id.value_or(""));
+                                     return own.contains(key) ? key : std::string();
+                                 });
 }
 
 std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vector<RepairRecord>& paidRepairs,
                                                                   const std::vector<CashIncomeRecord>& incomes,
                                                                   const std::vector<CashOperationRecord>& expenses) {
     std::map<std::string, std::string> repairOf;
-    std::map<std::string, MoneySum> prices;
+    std::map<std::string, MoneySum> sums;
     for (const RepairRecord& repair : paidRepairs) {
-        const std::string key = repair.id > 0 ? std::to_string(repair.id) : std::string();
+        const std::string id = repair.id > 0 ? std::to_string(repair.id) : std::string();
         const std::string local = trimText(repair.local_repair_id.value_or(""));
-        const std::string named = local.empty() ? key : local;
-        if (named.empty()) continue;
-        prices[named] += repair.price;
-        if (!key.empty()) repairOf[key] = named;
-        repairOf[named] = named;
+        const std::string key = local.empty() ? id : local;
+        if (key.empty()) continue;
+        sums[key] += repair.price;
+        if (!id.empty()) repairOf[id] = key;
+        repairOf[key] = key;
     }
-    const auto repairKeyOf = [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
-        if (normalizedKey(type.value_or("")).rfind("repair", 0) != 0) return std::string();
-        const auto found = repairOf.find(trimText(id.value_or("")));
-        return found == repairOf.end() ? std::string() : found->second;
-    };
-    std::map<std::string, std::vector<CashIncomeRecord>> linkedIncomes;
-    for (const CashIncomeRecord& income : incomes) {
-        const std::string key = repairKeyOf(income.entity_type, income.entity_id);
-        if (!key.empty()) linkedIncomes[key].push_back(income);
-    }
-    std::map<std::string, std::vector<CashOperationRecord>> linkedExpenses;
-    for (const CashOperationRecord& expense : expenses) {
-        const std::string key = repairKeyOf(expense.entity_type, expense.entity_id);
-        if (!key.empty()) linkedExpenses[key].push_back(expense);
-    }
-    std::vector<CashOperationRecord> held;
-    for (const auto& [key, rows] : linkedExpenses) {
-        for (CashOperationRecord& row :
-             moneyGivenBackWithinRentalPrice(prices[key].kopecks(), linkedIncomes[key], rows))
-            held.push_back(std::move(row));
-    }
-    return held;
+    std::map<std::string, std::int64_t> prices;
+    for (const auto& [key, sum] : sums) prices[key] = sum.kopecks();
+    return givenBackWithinPrices(prices, incomes, expenses,
+                                 [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
+                                     if (normalizedKey(type.value_or("")).rfind("repair", 0) != 0) return std::string();
+                                     const auto found = repairOf.find(trimText(id.value_or("")));
+                                     return found == repairOf.end() ? std::string() : found->second;
+                                 });
 }
 
 PricedMoneyKeys pricedMoneyKeys(const std::vector<RentalRecord>& rentals, const std::vector<RepairRecord>& repairs,

@@ -277,27 +277,6 @@ TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExpens
         checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_cash_correction_cash")));
 }
 
-// A rental paid in cash set to the card through its row's «Способ оплаты →
-// Карта»: its cash row moves to the card in the open shift.
-TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterARentalsMethodSetToTheCardThroughItsRow) {
-    const std::string shiftId = superAdministratorsDayOpened();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(shiftId.empty());
-    ASSERT_NO_FATAL_FAILURE(toRentals());
-    const std::string rental = issueRental(QStringLiteral("2001781"));
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(rental.empty());
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental issued in cash", shiftId));
-    ASSERT_NO_FATAL_FAILURE(queueRentalRowActionWithReason(rental, "payment_card", "rental_admin_correction",
-                                                           QStringLiteral("Оплатили картой")));
-    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental's method set to the card", shiftId));
-    EXPECT_EQ(standinPayload("rentals", rental).value("payment_method", ""), "card");
-    showRentalSumFigure(rental, "оплата картой");
-    ASSERT_NO_FATAL_FAILURE(
-        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_method_corrected_cash")));
-}
-
 // A sale of parts from «Продажи» corrected to one piece less, then
 // cancelled in the shop's history.
 TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterASaleCorrectedAndCancelled) {

@@ -287,6 +287,19 @@ protected:
         showDayFigure("Аналитика, состав выручки", "Выручка · операции ремонта",
                       revenue.headers.value(1).toStdString());
     }
+    // The day through its close, then analytics with its payments by
+    // method, the workbook and the drill-downs: every figure shown against
+    // the stand-in's rows.
+    void checkEveryFigureOfTheRepairDay(const std::string& shiftId, const QString& shots) {
+        ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, shots));
+        const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
+        ASSERT_NE(dayAnalytics, nullptr);
+        showAnalyticsFigures(*dayAnalytics);
+        showAnalyticsPaymentMethods(*dayAnalytics);
+        showWorkbookFigures(*dayAnalytics);
+        showDrilldownFigures();
+        checkEveryShownFigureOfTheDay();
+    }
     // The word the list gives a repair's payment by the stand-in's row: its
     // method when paid by one, «Несколько способов» by more, «Не оплачено»
     // unpaid, none for a warranty repair with nothing to pay.
@@ -374,14 +387,7 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterACancelAMethodCo
     showRepairRowFigures(claim, kWarrantyBike + QStringLiteral(" (гарантия)"));
     showRepairRowFigures(split, kSplitBike);
     saveShots(QStringLiteral("standin_repair_roads_day_list"));
-    ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, QStringLiteral("standin_repair_roads_day_cash")));
-    const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
-    ASSERT_NE(dayAnalytics, nullptr);
-    showAnalyticsFigures(*dayAnalytics);
-    showAnalyticsPaymentMethods(*dayAnalytics);
-    showWorkbookFigures(*dayAnalytics);
-    showDrilldownFigures();
-    checkEveryShownFigureOfTheDay();
+    ASSERT_NO_FATAL_FAILURE(checkEveryFigureOfTheRepairDay(shiftId, QStringLiteral("standin_repair_roads_day_cash")));
 }
 
 // The payment of a repair issued in the day before's closed shift set from
@@ -409,14 +415,7 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterTheMethodOfARepa
 
     showRepairRowFigures(paidBefore, kPaidBeforeBike);
     ASSERT_NO_FATAL_FAILURE(
-        checkTheDayThroughItsClose(shiftId, QStringLiteral("standin_repair_roads_day_closed_shift_method")));
-    const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
-    ASSERT_NE(dayAnalytics, nullptr);
-    showAnalyticsFigures(*dayAnalytics);
-    showAnalyticsPaymentMethods(*dayAnalytics);
-    showWorkbookFigures(*dayAnalytics);
-    showDrilldownFigures();
-    checkEveryShownFigureOfTheDay();
+        checkEveryFigureOfTheRepairDay(shiftId, QStringLiteral("standin_repair_roads_day_closed_shift_method")));
 }
 
 }  // namespace
