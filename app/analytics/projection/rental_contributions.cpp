@@ -141,22 +141,6 @@ AnalyticsContribution rentalContribution(const std::string& rentalId, std::strin
     return contribution;
 }
 
-// The rental's linked expenses its paid total holds (a correction's refund
-// and split), by the report's rule.
-std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<AnalyticsSourceRow>& linked,
-                                                      std::int64_t paidTotal) {
-    std::vector<CashIncomeRecord> incomes;
-    std::vector<CashOperationRecord> expenses;
-    for (const AnalyticsSourceRow& operation : linked) {
-        std::optional<CashRowReading> row = readCashRow(operation);
-        if (!row) continue;
-        if (row->income) incomes.push_back(std::move(*row->income));
-        if (row->expense && isOrdinaryExpense(*row->expense)) expenses.push_back(std::move(*row->expense));
-    }
-    if (expenses.empty()) return {};
-    return moneyGivenBackWithinRentalPrice(paidTotal, incomes, expenses);
-}
-
 // A booking's prepayment is an income of its own row's day (the cash rule):
 // the rental its booking was issued as earns its price less it, shared out
 // over its paid bikes by their revenue.
@@ -182,6 +166,20 @@ void takeOutBookingPrepayment(std::vector<AnalyticsContribution>& contributions,
 }
 
 }  // namespace
+
+std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<AnalyticsSourceRow>& linked,
+                                                      std::int64_t paidTotal) {
+    std::vector<CashIncomeRecord> incomes;
+    std::vector<CashOperationRecord> expenses;
+    for (const AnalyticsSourceRow& operation : linked) {
+        std::optional<CashRowReading> row = readCashRow(operation);
+        if (!row) continue;
+        if (row->income) incomes.push_back(std::move(*row->income));
+        if (row->expense && isOrdinaryExpense(*row->expense)) expenses.push_back(std::move(*row->expense));
+    }
+    if (expenses.empty()) return {};
+    return moneyGivenBackWithinRentalPrice(paidTotal, incomes, expenses);
+}
 
 std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
                                                        const AnalyticsSourceRow* rental,
@@ -266,7 +264,25 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     std::int64_t paidTotal = 0;
     for (const PaidRentalItem& item : paid) paidTotal += item.revenueMinor;
     if (!paid.empty() && paidTotal >= 1) {
-        const std::vector<AnalyticsSourceRow> linked = lookups.cashOperations(rentalId);
+        // Money moved on the rental after the last day its price counts on
+        // (a payment method corrected in a later shift) is a cash row of its
+        // own day, as the report counts it: the price's day keeps its own.
+        std::string lastPaidDay;
+        for (const PaidRentalItem& item : paid) lastPaidDay = std::max(lastPaidDay, item.businessDate);
+        std::vector<AnalyticsSourceRow> linked;
+        for (AnalyticsSourceRow& operation : lookups.cashOperations(rentalId)) {
+            const std::optional<CashRowReading> row = readCashRow(operation);
+            if (!row || row->day <= lastPaidDay) {
+                linked.push_back(std::move(operation));
+                continue;
+            }
+            if (!row->income || !isRentalMoneyEntityType(row->income->entity_type)) continue;
+            AnalyticsContribution moved =
+                rentalContribution(rentalId, "moved:" + operation.entityId, row->day, row->point, clientKey);
+            moved.facts["rental_revenue_minor"] = row->amount;
+            addPaymentTypeIncome(moved.facts, row->label, row->amount, false);
+            contributions.push_back(std::move(moved));
+        }
         // The rental's own incomes (the entity types the rentals list files
         // as its money, "rental" as the desk and the server write it) share
         // out the payment types, as the report reads them.

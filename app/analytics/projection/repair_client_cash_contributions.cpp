@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -99,6 +100,7 @@ struct HeldRepairShares {
 // Source type "repair", fact "held_money", one per cash row.
 std::vector<AnalyticsContribution> heldRepairMoneyContributions(
     const RepairContributionSources& sources, const std::set<std::string>& paidRepairKeys,
+    const std::map<std::string, std::string>& paidRepairDays,
     const std::unordered_map<std::string, HeldRepairShares>& sharesByRepair, const CancellationToken* token) {
     std::vector<AnalyticsContribution> contributions;
     for (std::size_t i = 0; i < sources.repairMoneyRows.size(); ++i) {
@@ -106,9 +108,18 @@ std::vector<AnalyticsContribution> heldRepairMoneyContributions(
         const AnalyticsSourceRow& operation = sources.repairMoneyRows[i];
         const std::optional<CashRowReading> row = readCashRow(operation);
         if (!row) continue;
+        // Money moved on a paid repair after the day its price counts on (a
+        // payment method corrected in a later shift) is a cash row of its
+        // own day, as the report counts it.
+        const auto movedAfterItsDay = [&](const std::optional<std::string>& repair) {
+            const auto day = paidRepairDays.find(trimText(repair.value_or("")));
+            return day != paidRepairDays.end() && day->second < row->day;
+        };
         std::map<std::string, std::int64_t> facts;
-        if (row->income && isRepairMoneyIncome(*row->income) && !isManualIncome(*row->income) &&
-            !paidRepairKeys.contains(trimText(row->income->entity_id.value_or("")))) {
+        if (row->income && !isManualIncome(*row->income) &&
+            ((isRepairMoneyIncome(*row->income) &&
+              !paidRepairKeys.contains(trimText(row->income->entity_id.value_or("")))) ||
+             movedAfterItsDay(row->income->entity_id))) {
             facts["manual_income_minor"] = row->amount;
             addPaymentTypeIncome(facts, row->label, row->amount, true);
             const auto shares = sharesByRepair.find(trimText(row->income->entity_id.value_or("")));
@@ -123,7 +134,7 @@ std::vector<AnalyticsContribution> heldRepairMoneyContributions(
             }
         } else if (row->expense && isRepairMoneyOperation(*row->expense)) {
             const std::string repair = trimText(row->expense->entity_id.value_or(""));
-            if (repair.empty() || paidRepairKeys.contains(repair)) continue;
+            if (repair.empty() || (paidRepairKeys.contains(repair) && !movedAfterItsDay(repair))) continue;
             if (isOrdinaryExpense(*row->expense)) facts["expense_minor"] = row->amount;
             if (isCashPaymentMethod(row->label)) facts["cash_expense_minor"] = row->amount;
         }
@@ -223,6 +234,18 @@ std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
         expense.shift_id = ruleOptionalText(p, "shift_id");
         row.expense = std::move(expense);
     }
+    // A cash correction's row counts on the side of the row it corrects.
+    std::vector<CashIncomeRecord> incomes;
+    std::vector<CashOperationRecord> expenses;
+    if (row.income) incomes.push_back(std::move(*row.income));
+    if (row.expense) expenses.push_back(std::move(*row.expense));
+    const bool wasIncome = row.income.has_value();
+    putCorrectionRowsOnTheirSide(incomes, expenses);
+    row.income.reset();
+    row.expense.reset();
+    if (!incomes.empty()) row.income = std::move(incomes.front());
+    if (!expenses.empty()) row.expense = std::move(expenses.front());
+    if (wasIncome != row.income.has_value()) row.amount = -row.amount;
     return row;
 }
 
@@ -364,7 +387,7 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
 
 std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
                                                        const CancellationToken* token) {
-    if (sources.repairs.empty()) return heldRepairMoneyContributions(sources, {}, {}, token);
+    if (sources.repairs.empty()) return heldRepairMoneyContributions(sources, {}, {}, {}, token);
     std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> servicesByRepair;
     std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> partsByRepair;
     for (std::size_t i = 0; i < sources.repairServices.size(); ++i) {
@@ -411,6 +434,7 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
     std::vector<RepairRecord> records;
     records.reserve(views.size());
     std::set<std::string> paidRepairKeys;
+    std::map<std::string, std::string> paidRepairDays;
     std::unordered_map<std::string, HeldRepairShares> sharesByRepair;
     for (const RepairAnalyticsView& view : views) {
         records.push_back(view.repair);
@@ -420,17 +444,28 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
                                      std::max<std::int64_t>(0, view.partsMinor),
                                      view.repair.status == "cancelled" || view.repair.status == "canceled"};
         if (!isPaidRepairWord(toLowerText(trimText(view.repair.payment_status)))) continue;
-        if (!local.empty()) paidRepairKeys.insert(local);
+        if (local.empty()) continue;
+        paidRepairKeys.insert(local);
+        if (view.businessDate && view.repair.status != "cancelled" && view.repair.status != "canceled")
+            paidRepairDays[local] = *view.businessDate;
     }
     const std::vector<RepairRecord> kept = collapseDuplicateRepairRecords(std::move(records));
 
     std::vector<AnalyticsContribution> contributions =
-        heldRepairMoneyContributions(sources, paidRepairKeys, sharesByRepair, token);
+        heldRepairMoneyContributions(sources, paidRepairKeys, paidRepairDays, sharesByRepair, token);
     std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> incomesByRepair;
+    // A paid repair's rows of its own day or before that the figures count
+    // as expenses (its refunds not: its price holds them).
+    std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> heldRowsByRepair;
     for (const AnalyticsSourceRow& operation : sources.repairMoneyRows) {
         const std::string repair = ruleTrimmed(operation.payload, "entity_id");
-        if (!repair.empty() && isLiveIncomeRow(operation) && paidRepairKeys.contains(repair))
-            incomesByRepair[repair].push_back(operation);
+        if (repair.empty() || !paidRepairKeys.contains(repair)) continue;
+        if (isLiveIncomeRow(operation)) incomesByRepair[repair].push_back(operation);
+        const std::optional<CashRowReading> row = readCashRow(operation);
+        const auto day = paidRepairDays.find(repair);
+        if (row && day != paidRepairDays.end() && row->day <= day->second &&
+            (row->income || !isRepairMoneyOperation(*row->expense)))
+            heldRowsByRepair[repair].push_back(operation);
     }
     for (std::size_t i = 0; i < kept.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
@@ -456,6 +491,17 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
                                          own == incomesByRepair.end() ? std::vector<AnalyticsSourceRow>() : own->second)
                     .front();
             facts.insert(byType.begin(), byType.end());
+            // What a payment method's correction gave back to the old method
+            // is an expense while the price holds the money: the payment it
+            // came from is an income too, as the report counts it.
+            const auto held = heldRowsByRepair.find(trimText(record.local_repair_id.value_or(std::string())));
+            if (held != heldRowsByRepair.end()) {
+                for (const CashOperationRecord& expense : givenBackWithinPrice(held->second, view.totalMinor)) {
+                    const std::int64_t kopecks = moneyToKopecks(expense.amount);
+                    facts["manual_income_minor"] += kopecks;
+                    addPaymentTypeIncome(facts, expense.payment_type, kopecks, false);
+                }
+            }
         } else {
             facts["repair_unpaid_minor"] = view.totalMinor;
         }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace nurv {
 
@@ -57,35 +58,109 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
     return sum.money();
 }
 
-std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
-                                                                  const std::vector<CashIncomeRecord>& incomes,
-                                                                  const std::vector<CashOperationRecord>& expenses,
-                                                                  const std::map<std::string, std::int64_t>& prepaid) {
-    std::map<std::string, MoneySum> prices;
-    for (const RentalRecord& rental : paidRentals) prices[reportRentalGroupKey(rental)] += rental.price;
-    const auto rentalKeyOf = [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
-        if (!isRentalMoneyEntityType(type)) return std::string();
-        const std::string key = trimText(id.value_or(""));
-        return prices.contains(key) ? key : std::string();
-    };
+namespace {
+
+// The expenses each priced rental or repair gave back within its price:
+// the rows `keyOf` links to one (empty: none), its own rows holding
+// `prices` (kopecks by key).
+std::vector<CashOperationRecord> givenBackWithinPrices(
+    const std::map<std::string, std::int64_t>& prices, const std::vector<CashIncomeRecord>& incomes,
+    const std::vector<CashOperationRecord>& expenses,
+    const std::function<std::string(const std::optional<std::string>&, const std::optional<std::string>&)>& keyOf) {
     std::map<std::string, std::vector<CashIncomeRecord>> linkedIncomes;
     for (const CashIncomeRecord& income : incomes) {
-        const std::string key = rentalKeyOf(income.entity_type, income.entity_id);
+        const std::string key = keyOf(income.entity_type, income.entity_id);
         if (!key.empty()) linkedIncomes[key].push_back(income);
     }
     std::map<std::string, std::vector<CashOperationRecord>> linkedExpenses;
     for (const CashOperationRecord& expense : expenses) {
-        const std::string key = rentalKeyOf(expense.entity_type, expense.entity_id);
+        const std::string key = keyOf(expense.entity_type, expense.entity_id);
         if (!key.empty()) linkedExpenses[key].push_back(expense);
     }
     std::vector<CashOperationRecord> held;
     for (const auto& [key, rows] : linkedExpenses) {
-        const auto before = prepaid.find(key);
-        const std::int64_t own = prices[key].kopecks() - (before != prepaid.end() ? before->second : 0);
-        for (CashOperationRecord& row : moneyGivenBackWithinRentalPrice(own, linkedIncomes[key], rows))
+        const auto price = prices.find(key);
+        if (price == prices.end()) continue;
+        for (CashOperationRecord& row : moneyGivenBackWithinRentalPrice(price->second, linkedIncomes[key], rows))
             held.push_back(std::move(row));
     }
     return held;
+}
+
+}  // namespace
+
+std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses,
+                                                                  const std::map<std::string, std::int64_t>& prepaid) {
+    std::map<std::string, MoneySum> sums;
+    for (const RentalRecord& rental : paidRentals) sums[reportRentalGroupKey(rental)] += rental.price;
+    std::map<std::string, std::int64_t> own;
+    for (const auto& [key, sum] : sums) {
+        const auto before = prepaid.find(key);
+        own[key] = sum.kopecks() - (before != prepaid.end() ? before->second : 0);
+    }
+    return givenBackWithinPrices(own, incomes, expenses,
+                                 [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
+                                     if (!isRentalMoneyEntityType(type)) return std::string();
+                                     const std::string key = trimText(id.value_or(""));
+                                     return own.contains(key) ? key : std::string();
+                                 });
+}
+
+std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vector<RepairRecord>& paidRepairs,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses) {
+    std::map<std::string, std::string> repairOf;
+    std::map<std::string, MoneySum> sums;
+    for (const RepairRecord& repair : paidRepairs) {
+        const std::string id = repair.id > 0 ? std::to_string(repair.id) : std::string();
+        const std::string local = trimText(repair.local_repair_id.value_or(""));
+        const std::string key = local.empty() ? id : local;
+        if (key.empty()) continue;
+        sums[key] += repair.price;
+        if (!id.empty()) repairOf[id] = key;
+        repairOf[key] = key;
+    }
+    std::map<std::string, std::int64_t> prices;
+    for (const auto& [key, sum] : sums) prices[key] = sum.kopecks();
+    return givenBackWithinPrices(prices, incomes, expenses,
+                                 [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
+                                     if (normalizedKey(type.value_or("")).rfind("repair", 0) != 0) return std::string();
+                                     const auto found = repairOf.find(trimText(id.value_or("")));
+                                     return found == repairOf.end() ? std::string() : found->second;
+                                 });
+}
+
+PricedMoneyKeys pricedMoneyKeys(const std::vector<RentalRecord>& rentals, const std::vector<RepairRecord>& repairs,
+                                const ReportPeriod& period) {
+    PricedMoneyKeys keys;
+    const auto reportedBefore = [&](const std::optional<Instant>& at) { return at && *at < period.start; };
+    for (const RentalRecord& rental : rentals) {
+        if (isReportedRental(rental) && isRentalPaid(rental) && reportedBefore(rentalReportTime(rental)))
+            keys.rentalsReportedBefore.insert(reportRentalGroupKey(rental));
+    }
+    for (const RepairRecord& repair : repairs) {
+        if (!isRepairPaid(repair)) continue;
+        std::vector<std::string> named;
+        if (repair.id > 0) named.push_back(std::to_string(repair.id));
+        const std::string local = trimText(repair.local_repair_id.value_or(""));
+        if (!local.empty()) named.push_back(local);
+        const bool before = isReportedRepair(repair) && reportedBefore(repairReportTime(repair));
+        for (const std::string& key : named) {
+            keys.paidRepairs.insert(key);
+            if (before) keys.repairsReportedBefore.insert(key);
+        }
+    }
+    return keys;
+}
+
+bool isMovedAfterItsPriceWasReported(const PricedMoneyKeys& keys, const std::optional<std::string>& entityType,
+                                     const std::optional<std::string>& entityId) {
+    const std::string id = trimText(entityId.value_or(""));
+    if (id.empty()) return false;
+    if (isRentalMoneyEntityType(entityType)) return keys.rentalsReportedBefore.contains(id);
+    return normalizedKey(entityType.value_or("")).rfind("repair", 0) == 0 && keys.repairsReportedBefore.contains(id);
 }
 
 std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMethod,

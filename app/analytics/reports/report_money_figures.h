@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,12 @@ double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, st
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(
     const std::vector<RentalRecord>& paidRentals, const std::vector<CashIncomeRecord>& incomes,
     const std::vector<CashOperationRecord>& expenses, const std::map<std::string, std::int64_t>& prepaid = {});
+// The same over the paid repairs, the rows linked by the repair's local id
+// or id (its entity types "repair_…"): what a payment method's correction
+// gave back to the old method while the repair's price holds its money.
+std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vector<RepairRecord>& paidRepairs,
+                                                                  const std::vector<CashIncomeRecord>& incomes,
+                                                                  const std::vector<CashOperationRecord>& expenses);
 // Each rental's price less what its booking took beforehand (`prepaid`, by
 // group key), by its linked incomes.
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
@@ -75,6 +82,21 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
 // rental's group key (each booking's live prepayment rows).
 std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vector<RentalRecord>& paidRentals,
                                                                 const std::vector<CashIncomeRecord>& incomes);
+// The paid rentals and repairs by the keys their cash rows name: every paid
+// repair (its local id and its id), and the paid rentals (group key) and
+// repairs whose price a period before `period` reports.
+struct PricedMoneyKeys {
+    std::set<std::string> paidRepairs;
+    std::set<std::string> rentalsReportedBefore;
+    std::set<std::string> repairsReportedBefore;
+};
+PricedMoneyKeys pricedMoneyKeys(const std::vector<RentalRecord>& rentals, const std::vector<RepairRecord>& repairs,
+                                const ReportPeriod& period);
+// Whether a cash row (its entity type and id) moved money on a paid rental
+// or repair whose price an earlier period holds: such a row (a payment
+// method corrected in a later shift) counts as the cash row it is.
+bool isMovedAfterItsPriceWasReported(const PricedMoneyKeys& keys, const std::optional<std::string>& entityType,
+                                     const std::optional<std::string>& entityId);
 // Each rental group's first row with a deposit counts once.
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period);
 

@@ -403,13 +403,16 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeRecord> employees = decodeReportRows<EmployeeRecord>(
         request.employees, [&](const Json& row) { return decodeEmployeeRow(row, pointName); });
     co_await checkpoint();
-    const std::vector<CashIncomeRecord> incomes =
-        decodeReportRows<CashIncomeRecord>(request.cash_incomes, decodeIncomeRow);
+    std::vector<CashIncomeRecord> incomes = decodeReportRows<CashIncomeRecord>(request.cash_incomes, decodeIncomeRow);
     co_await checkpoint();
-    const std::vector<CashOperationRecord> pointExpenses =
+    std::vector<CashOperationRecord> pointExpenses =
         decodeReportRows<CashOperationRecord>(request.point_cash_expenses, decodeCashOperationRow);
-    const std::vector<CashOperationRecord> allExpenses =
+    std::vector<CashOperationRecord> allExpenses =
         decodeReportRows<CashOperationRecord>(request.all_cash_expenses, decodeCashOperationRow);
+    // A cash correction's rows count on the side of the row they correct.
+    std::vector<CashIncomeRecord> scopeIncomes = incomes;
+    putCorrectionRowsOnTheirSide(scopeIncomes, allExpenses);
+    putCorrectionRowsOnTheirSide(incomes, pointExpenses);
     co_await checkpoint();
     const std::vector<EmployeeShiftRecord> shifts =
         decodeReportRows<EmployeeShiftRecord>(request.shifts, decodeShiftRow);
@@ -473,23 +476,28 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     for (const auto& [rental, kopecks] : prepaid) prepaidKopecks += kopecks;
     // A paid repair's price holds the money taken on it; the prepayments of a
     // repair not paid, and the refunds linked to one, are cash rows like any
-    // other, as the cash section counts them.
-    std::set<std::string> paidRepairKeys;
-    for (const RepairRecord& repair : repairs) {
-        if (!isRepairPaid(repair)) continue;
-        if (repair.id > 0) paidRepairKeys.insert(std::to_string(repair.id));
-        const std::string local = trimText(repair.local_repair_id.value_or(""));
-        if (!local.empty()) paidRepairKeys.insert(local);
-    }
+    // other, as the cash section counts them. So is what was moved on a paid
+    // rental or repair after the period that reports its price (a payment
+    // method corrected in a later shift).
+    const PricedMoneyKeys priced = pricedMoneyKeys(rentals, repairs, period);
     const auto ofPaidRepair = [&](const std::optional<std::string>& entityId) {
-        return paidRepairKeys.count(trimText(entityId.value_or(""))) > 0;
+        return priced.paidRepairs.contains(trimText(entityId.value_or("")));
     };
     const std::vector<CashIncomeRecord> heldRepairIncomes =
         keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {
-            return isRepairMoneyIncome(income) && !isManualIncome(income) && !ofPaidRepair(income.entity_id);
+            if (isManualIncome(income) || isRentalIncome(income)) return false;
+            if (isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id)) return true;
+            return isRepairMoneyIncome(income) && !ofPaidRepair(income.entity_id);
+        });
+    const std::vector<CashIncomeRecord> movedRentalIncomes =
+        keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {
+            return isRentalIncome(income) && !isManualIncome(income) &&
+                   isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id);
         });
     const auto periodExpense = [&](const CashOperationRecord& expense) {
-        const bool heldRefund = !trimText(expense.entity_id.value_or("")).empty() && !ofPaidRepair(expense.entity_id);
+        const bool heldRefund =
+            (!trimText(expense.entity_id.value_or("")).empty() && !ofPaidRepair(expense.entity_id)) ||
+            isMovedAfterItsPriceWasReported(priced, expense.entity_type, expense.entity_id);
         return (!isRepairMoneyOperation(expense) || heldRefund) && cashRowInPeriod(expense);
     };
     const std::vector<CashOperationRecord> periodPointExpenses = keepRecords(pointExpenses, periodExpense);
@@ -503,9 +511,14 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     // is what it kept: the payment it came from is its revenue too.
     const std::vector<CashOperationRecord> givenBackOnRentals = moneyGivenBackWithinRentalPrices(
         paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense), prepaid);
+    // So with a paid repair whose payment method was corrected after it was
+    // taken: the old method's money given back is an expense.
+    const std::vector<CashOperationRecord> givenBackOnRepairs = moneyGivenBackWithinRepairPrices(
+        paidPeriodRepairs, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
     const double rentalPrices = subtractMoney(rentalPriceTotal, kopecksToMoney(prepaidKopecks));
     const double rentalRevenue =
-        sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; })});
+        sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; }),
+                  sumRecords(movedRentalIncomes, [](const CashIncomeRecord& i) { return i.amount; })});
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
@@ -518,7 +531,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
                          rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes, prepaid),
-                         expenseAmountForType(givenBackOnRentals, type),
+                         expenseAmountForType(givenBackOnRentals, type), incomeAmountForType(movedRentalIncomes, type),
+                         expenseAmountForType(givenBackOnRepairs, type),
                          paidRepairAmountForType(paidPeriodRepairs, type, incomes),
                          incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});
     };
@@ -569,8 +583,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.parts_low = countRecords(parts, isLowStockPart);
     snapshot.parts_retail_value =
         sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
-    snapshot.income_total = sumMoney({rentalRevenue, repairPaid, sumRecords(heldRepairIncomes, amountOf),
-                                      sumRecords(manualIncomes, amountOf), deposits.forfeited});
+    snapshot.income_total =
+        sumMoney({rentalRevenue, repairPaid, sumRecords(heldRepairIncomes, amountOf),
+                  sumRecords(givenBackOnRepairs, amountOf), sumRecords(manualIncomes, amountOf), deposits.forfeited});
     snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);

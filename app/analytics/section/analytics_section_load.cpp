@@ -1,6 +1,7 @@
 #include "analytics/section/analytics_section_load.h"
 
 #include "analytics/reports/report_request_keys.h"
+#include "cache/records/cash_row_tests.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/errors_compute.h"
@@ -215,7 +216,10 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     AnalyticsLoadFigures result;
     if (previousPeriod && !previous) result.notices.emplace_back(kPreviousPeriodFailedNotice);
     if (!run.point && comparison.size() < run.points.size()) result.notices.emplace_back(kPointsLeftOutNotice);
-    result.periodExpenses = expensesInPeriod(cash.expenses, run.from, run.to);
+    std::vector<CashIncomeRecord> incomes = cash.incomes;
+    std::vector<CashOperationRecord> expenses = cash.expenses;
+    putCorrectionRowsOnTheirSide(incomes, expenses);
+    result.periodExpenses = expensesInPeriod(expenses, run.from, run.to);
     result.current = std::move(current);
     result.previous = std::move(previous);
     result.workbook = std::move(workbook);

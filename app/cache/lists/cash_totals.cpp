@@ -14,8 +14,8 @@ std::int64_t cashAmountKopecks(double amount) { return moneyToKopecks(amount); }
 
 double cashKopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
-CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
-                             const std::vector<CashIncomeRecord>& incomes) {
+CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vector<CashIncomeRecord> incomes) {
+    putCorrectionRowsOnTheirSide(incomes, expenses);
     CashTotals totals;
     std::int64_t expense = 0;
     std::int64_t cashExpense = 0;

@@ -15,8 +15,7 @@ namespace nurv {
 std::int64_t cashAmountKopecks(double amount);
 double cashKopecksToRoubles(std::int64_t kopecks);
 
-CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
-                             const std::vector<CashIncomeRecord>& incomes);
+CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vector<CashIncomeRecord> incomes);
 
 // Sets the bundle's five totals and its balance (income total minus expense
 // total) from the totals.

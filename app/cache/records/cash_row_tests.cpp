@@ -5,6 +5,7 @@
 #include "core/words/cash_category_words.h"
 
 #include <cstdlib>
+#include <iterator>
 
 namespace nurv {
 
@@ -108,6 +109,62 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
     }
     if (std::llabs(net.kopecks() - priceKopecks) > 1) givenBack.clear();
     return givenBack;
+}
+
+bool isCorrectionOfTheOtherSide(const std::optional<std::string>& entityType, bool incomeRow) {
+    const std::string type = toLowerText(trimText(entityType.value_or("")));
+    return type.starts_with(incomeRow ? "cash_correction_expense_" : "cash_correction_income_");
+}
+
+void putCorrectionRowsOnTheirSide(std::vector<CashIncomeRecord>& incomes, std::vector<CashOperationRecord>& expenses) {
+    std::vector<CashOperationRecord> lessExpense;
+    std::vector<CashIncomeRecord> lessIncome;
+    std::erase_if(incomes, [&](const CashIncomeRecord& income) {
+        if (!isCorrectionOfTheOtherSide(income.entity_type, true)) return false;
+        CashOperationRecord row;
+        row.id = income.id;
+        row.date = income.date;
+        row.category = income.category;
+        row.amount = -income.amount;
+        row.comment = income.comment;
+        row.payment_type = income.payment_type;
+        row.point_name = income.point_name;
+        row.employee_id = income.employee_id;
+        row.actor_name = income.actor_name;
+        row.local_expense_id = income.local_income_id;
+        row.entity_type = income.entity_type;
+        row.entity_id = income.entity_id;
+        row.local_state = income.local_state;
+        row.occurred_at = income.occurred_at;
+        row.modified_by_name = income.modified_by_name;
+        row.correction_note = income.correction_note;
+        lessExpense.push_back(std::move(row));
+        return true;
+    });
+    std::erase_if(expenses, [&](const CashOperationRecord& expense) {
+        if (!isCorrectionOfTheOtherSide(expense.entity_type, false)) return false;
+        CashIncomeRecord row;
+        row.id = expense.id;
+        row.date = expense.date;
+        row.category = expense.category;
+        row.amount = -expense.amount;
+        row.payment_type = expense.payment_type;
+        row.point_name = expense.point_name;
+        row.employee_id = expense.employee_id;
+        row.comment = expense.comment;
+        row.actor_name = expense.actor_name;
+        row.local_income_id = expense.local_expense_id;
+        row.entity_type = expense.entity_type;
+        row.entity_id = expense.entity_id;
+        row.local_state = expense.local_state;
+        row.occurred_at = expense.occurred_at;
+        row.modified_by_name = expense.modified_by_name;
+        row.correction_note = expense.correction_note;
+        lessIncome.push_back(std::move(row));
+        return true;
+    });
+    std::move(lessExpense.begin(), lessExpense.end(), std::back_inserter(expenses));
+    std::move(lessIncome.begin(), lessIncome.end(), std::back_inserter(incomes));
 }
 
 }  // namespace nurv

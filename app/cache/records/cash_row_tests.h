@@ -52,4 +52,15 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
     std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
     const std::vector<CashOperationRecord>& linkedExpenses);
 
+// A cash correction's row counts on the side of the row it corrects (its
+// entity type "cash_correction_income_…" or "cash_correction_expense_…"):
+// the reversal of an expense, an income row, is less expense; of an income,
+// less income. The till takes it by its own type. True for an income row
+// that counts as an expense (or the other way round).
+bool isCorrectionOfTheOtherSide(const std::optional<std::string>& entityType, bool incomeRow);
+// Each row of the two lists put on the side its money counts on: a
+// correction's row of the other side moved over with its amount negated.
+// Every figure of incomes and expenses is summed over these lists.
+void putCorrectionRowsOnTheirSide(std::vector<CashIncomeRecord>& incomes, std::vector<CashOperationRecord>& expenses);
+
 }  // namespace nurv

@@ -309,7 +309,8 @@ TEST(RepairContributionRule, CancelledBackwardsAndDuplicateRepairs) {
 
 // The report and the cash section count a prepayment taken on a repair not
 // yet paid, and a refund linked to one, on the day of its cash row; a paid
-// repair's price holds its own. The cash rule leaves them to the repair rule.
+// repair's price holds its own, but for money moved on it after the day its
+// price counts on. The cash rule leaves them to the repair rule.
 TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
     const auto money = [](const char* type, const char* direction, const char* repair, double amount) {
         return Json{{"type", direction},    {"category", "Предоплата за ремонт"},
@@ -319,7 +320,8 @@ TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
     };
     RepairContributionSources sources;
     sources.repairs = {
-        sourceRow("paid", repairPayload()),
+        sourceRow("paid", repairPayload({{"closed_at", "2026-03-03T11:30:30"}})),
+        sourceRow("paid-before", repairPayload({{"bike_description", "P"}})),
         sourceRow("waiting", repairPayload({{"payment_status", "partial"}, {"bike_description", "W"}})),
         sourceRow("dropped",
                   repairPayload({{"payment_status", "partial"}, {"status", "cancelled"}, {"bike_description", "D"}}))};
@@ -328,7 +330,9 @@ TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
                                sourceRow("m3", money("repair_refund", "expense", "gone", 300)),
                                sourceRow("m4", money("repair_refund", "expense", "paid", 200)),
                                sourceRow("m5", money("repair_refund", "expense", "", 100)),
-                               sourceRow("m6", money("repair_prepayment", "income", "dropped", 100))};
+                               sourceRow("m6", money("repair_prepayment", "income", "dropped", 100)),
+                               sourceRow("m7", money("repair_financial_split", "income", "paid-before", 150)),
+                               sourceRow("m8", money("repair_refund", "expense", "paid-before", 50))};
     std::map<std::string, Facts> held;
     for (const AnalyticsContribution& contribution : repairContributions(sources)) {
         if (contribution.factKey != "held_money") continue;
@@ -345,15 +349,47 @@ TEST(RepairContributionRule, MoneyHeldOnARepairNotPaidCountsOnItsCashRowsDay) {
                                               {"repair_service_paid_minor", 33367},
                                               {"repair_parts_paid_minor", 16683}}},
                                             {"m3", {{"expense_minor", 30000}, {"cash_expense_minor", 30000}}},
-                                            {"m6", {{"manual_income_minor", 10000}, {"cash_income_minor", 10000}}}}));
+                                            {"m6", {{"manual_income_minor", 10000}, {"cash_income_minor", 10000}}},
+                                            {"m7",
+                                             {{"manual_income_minor", 15000},
+                                              {"cash_income_minor", 15000},
+                                              {"repair_service_paid_minor", 10000},
+                                              {"repair_parts_paid_minor", 5000}}},
+                                            {"m8", {{"expense_minor", 5000}, {"cash_expense_minor", 5000}}}}));
     // Without any repair the money is held all the same, all of it work.
     sources.repairs.clear();
     const std::vector<AnalyticsContribution> alone = repairContributions(sources);
-    EXPECT_EQ(alone.size(), 5u);
+    EXPECT_EQ(alone.size(), 6u);
     EXPECT_EQ(alone.front().facts.at("repair_service_paid_minor"), 50050);
     // The cash rule counts no repair money of its own.
     for (const AnalyticsSourceRow& row : sources.repairMoneyRows)
         EXPECT_TRUE(cashOperationContributions(row, {}).empty()) << row.payload.dump();
+}
+
+// A paid repair's method corrected on its own day: the old method's money
+// given back is an expense (the cash rule's), so the repair rule counts the
+// payment it came from beside the price, under the old method.
+TEST(RepairContributionRule, APaymentGivenBackToTheOldMethodOnTheRepairsDayIsAnIncomeToo) {
+    const auto money = [](const char* type, const char* direction, const char* method) {
+        return Json{{"type", direction},    {"category", "Распределение оплаты ремонта"},
+                    {"amount", 15},         {"payment_method", method},
+                    {"date", "2026-03-02"}, {"point_id", "p1"},
+                    {"entity_type", type},  {"entity_id", "rp"}};
+    };
+    RepairContributionSources sources;
+    sources.repairs = {sourceRow("rp", repairPayload({{"payment_method", "cash"}}))};
+    sources.repairMoneyRows = {sourceRow("paid", money("repair_issue_payment", "income", "card")),
+                               sourceRow("in", money("repair_financial_split", "income", "cash")),
+                               sourceRow("out", money("repair_financial_split", "expense", "card"))};
+    Facts repair;
+    for (const AnalyticsContribution& contribution : repairContributions(sources))
+        if (contribution.factKey == "repair") repair = contribution.facts;
+    EXPECT_EQ(repair.at("repair_paid_minor"), 1500);
+    EXPECT_EQ(repair.at("manual_income_minor"), 1500);
+    EXPECT_EQ(repair.at("cash_income_minor"), 1500);
+    EXPECT_EQ(repair.at("card_income_minor"), 1500);
+    for (const AnalyticsSourceRow& row : sources.repairMoneyRows)
+        EXPECT_EQ(cashOperationContributions(row, {}).empty(), row.entityId != "out") << row.entityId;
 }
 
 TEST(RepairAnalyticsView, AmountsFromLinesNotesAndTotals) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,6 +351,92 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ARentalCorrectedWithARefundEarnsWhatItKeptP
     EXPECT_DOUBLE_EQ(snapshot.expense_total, 300);
     EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1000);
     EXPECT_DOUBLE_EQ(snapshot.card_income_total, 200);
+}
+
+// A rental and a repair each paid 600 by card the day before, their
+// payment moved to cash today in the open shift: the day before's price
+// holds their money, so today's rows (600 taken in cash, 600 given back to
+// the card) count as the cash rows they are, as the till does.
+TEST_F(ReportSnapshotMoneyRoadsTest, MoneyMovedOnARentalOrARepairPricedTheDayBeforeCountsAsItsRows) {
+    putRental("r-before", 600, "cash",
+              {{"status", "completed"},
+               {"start_time", "2025-03-04T07:00:00Z"},
+               {"planned_end_time", "2025-03-04T09:00:00Z"},
+               {"closed_at", "2025-03-04T09:00:00Z"}});
+    putItem("i-before", "r-before", "bike-1", "returned");
+    putRow("repairs", "rep-before",
+           {{"point_id", kPoint},
+            {"client_id", "c-1"},
+            {"total_amount", 600},
+            {"paid_amount", 600},
+            {"payment_method", "cash"},
+            {"payment_status", "paid"},
+            {"status", "issued"},
+            {"created_at", "2025-03-04T07:30:00Z"},
+            {"closed_at", "2025-03-04T08:30:00Z"}});
+    const auto putMove = [&](const std::string& id, const char* type, const char* entityType, const std::string& entity,
+                             const char* method, const char* category) {
+        putRow("cash_operations", id,
+               {{"type", type},
+                {"amount", 600},
+                {"payment_method", method},
+                {"point_id", kPoint},
+                {"entity_type", entityType},
+                {"entity_id", entity},
+                {"category", category},
+                {"date", "2025-03-05"},
+                {"created_at", "2025-03-05T09:00:00Z"}});
+    };
+    const char* rentalSplit = "Распределение оплаты проката";
+    const char* repairSplit = "Распределение оплаты ремонта";
+    putMove("m-rental-in", "income", "rental_financial_split", "r-before", "cash", rentalSplit);
+    putMove("m-rental-out", "expense", "rental_financial_split", "r-before", "card", rentalSplit);
+    putMove("m-repair-in", "income", "repair_financial_split", "rep-before", "cash", repairSplit);
+    putMove("m-repair-out", "expense", "repair_financial_split", "rep-before", "card", repairSplit);
+    const ReportSnapshot snapshot = pointDay();
+    EXPECT_EQ(snapshot.rental_count, 0);
+    EXPECT_EQ(snapshot.paid_repair_count, 0);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 1200);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 1200);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1200);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 600);
+    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid + snapshot.repair_parts_paid, 600);
+}
+
+// A repair paid 800 by card and set to cash the same day in a later shift:
+// its price and the 800 taken in cash count, the 800 given back to the card
+// is an expense, as the till's rows have it.
+TEST_F(ReportSnapshotMoneyRoadsTest, ARepairsMethodCorrectedOnItsOwnDayCountsTheMoneyGivenBack) {
+    putRow("repairs", "rep-today",
+           {{"point_id", kPoint},
+            {"client_id", "c-1"},
+            {"total_amount", 800},
+            {"paid_amount", 800},
+            {"payment_method", "cash"},
+            {"payment_status", "paid"},
+            {"status", "issued"},
+            {"created_at", "2025-03-05T06:30:00Z"},
+            {"closed_at", "2025-03-05T07:30:00Z"}});
+    putPayment("p-card", "repair_issue_payment", "rep-today", 800, "card");
+    for (const auto& [id, type, method] :
+         {std::tuple{"s-in", "income", "cash"}, std::tuple{"s-out", "expense", "card"}})
+        putRow("cash_operations", id,
+               {{"type", type},
+                {"amount", 800},
+                {"payment_method", method},
+                {"point_id", kPoint},
+                {"entity_type", "repair_financial_split"},
+                {"entity_id", "rep-today"},
+                {"category", "Распределение оплаты ремонта"},
+                {"date", "2025-03-05"},
+                {"created_at", "2025-03-05T12:00:00Z"}});
+    const ReportSnapshot snapshot = pointDay();
+    EXPECT_DOUBLE_EQ(snapshot.repair_paid, 800);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 1600);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 800);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 800);
 }
 
 TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {

@@ -42,6 +42,29 @@ TEST(CashTotalsTest, DepositsReturnsAndEncashments) {
     EXPECT_DOUBLE_EQ(totals.cash_income_total, 1700);
 }
 
+CashOperationRecord linkedExpense(double amount, std::string payment, std::string entityType) {
+    CashOperationRecord record = expense(amount, "Хозяйственные нужды", std::move(payment));
+    record.entity_type = std::move(entityType);
+    return record;
+}
+
+// A cash correction's rows count on the side of the row they correct: an
+// expense of 500 in cash made 400 by card (its reversal an income row), an
+// income of 300 by card made 250 (its reversal an expense row).
+TEST(CashTotalsTest, ACorrectionsRowsCountOnTheSideOfTheRowTheyCorrect) {
+    const CashTotals totals = computeCashTotals(
+        {expense(500, "Хозяйственные нужды"), linkedExpense(400, "Карта", "cash_correction_expense_replacement"),
+         linkedExpense(300, "Карта", "cash_correction_income_reversal")},
+        {income(500, "Наличные", "Хозяйственные нужды", "cash_correction_expense_reversal"), income(300, "Карта"),
+         income(250, "Карта", "", "cash_correction_income_replacement")});
+    EXPECT_DOUBLE_EQ(totals.expense_total, 400);
+    EXPECT_DOUBLE_EQ(totals.income_total, 250);
+    // The till: 500 out and back in; the card is no cash.
+    EXPECT_DOUBLE_EQ(totals.cash_expense_total, 0);
+    EXPECT_DOUBLE_EQ(totals.cash_income_total, 0);
+    ASSERT_EQ(totals.business_expenses.size(), 3u);
+}
+
 TEST(CashTotalsTest, EmptyListsGiveZeros) {
     const CashTotals totals = computeCashTotals({}, {});
     EXPECT_TRUE(totals.business_expenses.empty());

@@ -150,6 +150,12 @@ struct OperationsTableInputs {
     bool keepScroll = false;
 };
 
+void showRowHistory(const CashScreenProps& props, const CashJournalRow& row) {
+    if (!props.showLocalChanges) return;
+    const auto [title, record] = cashRowHistoryTarget(row);
+    props.showLocalChanges(title, record, "cash_operations");
+}
+
 DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, const CashJournalRights& rights,
                            const QIcon& leading, const PaymentMethodCatalog& catalog, IconCache& icons,
                            const JournalAction& onAction) {
@@ -802,8 +808,11 @@ void CashScreen::showBody() {
     const auto onSort = [self](const std::string& key) {
         if (self) self->sortBy(key);
     };
-    const JournalAction onAction = [self](const std::string& id, const CashJournalRow& row, bool incomeTable) {
-        if (self) self->runRowAction(id, row, incomeTable);
+    // The rows' actions hold the props they were built with, not the screen.
+    const auto rowProps = std::make_shared<const CashScreenProps>(props_);
+    const JournalAction onAction = [rowProps, rights](const std::string& id, const CashJournalRow& row,
+                                                      bool incomeTable) {
+        runRowAction(*rowProps, rights, id, row, incomeTable);
     };
     // The sources hold the data, so that a row built later reads live records.
     const std::shared_ptr<const CashListBundle> data = props_.data;
@@ -846,9 +855,9 @@ void CashScreen::showBody() {
         encashment.incomeTable = false;
         encashment.hasMorePages = false;
         encashment.rights = encashmentRights();
-        encashment.onAction = [self, rights = encashment.rights](const std::string& id, const CashJournalRow& row,
-                                                                 bool incomeTable) {
-            if (self) self->runRowAction(id, row, incomeTable, rights);
+        encashment.onAction = [rowProps, rights = encashment.rights](const std::string& id, const CashJournalRow& row,
+                                                                     bool incomeTable) {
+            runRowAction(*rowProps, rights, id, row, incomeTable);
         };
         encashmentTable_->setContent(operationsContent(encashment, QStringLiteral("cash_encashments_table")));
     }
@@ -947,41 +956,36 @@ void CashScreen::sortBy(const std::string& key) {
     rebuild(false);
 }
 
-void CashScreen::runRowAction(const std::string& id, const CashJournalRow& row, bool incomeTable,
-                              const std::optional<CashJournalRights>& own) {
-    CashJournalRights rights = own ? *own : tableRights();
+void CashScreen::showCashRowHistory(const CashJournalRow& row) const { showRowHistory(props_, row); }
+
+void CashScreen::runRowAction(const CashScreenProps& props, CashJournalRights rights, const std::string& id,
+                              const CashJournalRow& row, bool incomeTable) {
     if (!incomeTable) rights.canDeleteIncome = false;
     switch (handleCashJournalAction(id, row, incomeTable, rights)) {
         case CashJournalOutcome::openIncome:
-            if (props_.openIncome && row.income) props_.openIncome(*row.income);
+            if (props.openIncome && row.income) props.openIncome(*row.income);
             break;
         case CashJournalOutcome::editExpense:
-            if (props_.editExpense && row.expense) props_.editExpense(*row.expense);
+            if (props.editExpense && row.expense) props.editExpense(*row.expense);
             break;
         case CashJournalOutcome::correctExpense:
-            if (props_.correctExpense && row.expense) props_.correctExpense(*row.expense);
+            if (props.correctExpense && row.expense) props.correctExpense(*row.expense);
             break;
         case CashJournalOutcome::deleteIncome:
-            if (props_.deleteIncome && row.income) props_.deleteIncome(*row.income);
+            if (props.deleteIncome && row.income) props.deleteIncome(*row.income);
             break;
         case CashJournalOutcome::deleteExpense:
-            if (props_.deleteExpense && row.expense) props_.deleteExpense(*row.expense);
+            if (props.deleteExpense && row.expense) props.deleteExpense(*row.expense);
             break;
         case CashJournalOutcome::history:
-            showCashRowHistory(row);
+            showRowHistory(props, row);
             break;
         case CashJournalOutcome::refresh:
-            if (props_.onRefresh) props_.onRefresh();
+            if (props.onRefresh) props.onRefresh();
             break;
         case CashJournalOutcome::nothing:
             break;
     }
-}
-
-void CashScreen::showCashRowHistory(const CashJournalRow& row) {
-    if (!props_.showLocalChanges) return;
-    const auto [title, record] = cashRowHistoryTarget(row);
-    props_.showLocalChanges(title, record, "cash_operations");
 }
 
 CashJournalRights CashScreen::encashmentRights() const {
@@ -1012,8 +1016,8 @@ void CashScreen::showEncashmentDialog() {
         QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksExact(kopecks);
     const CashJournalRights rights = encashmentRights();
     const CashEmployeeNames employees = props_.employees;
-    QPointer<CashScreen> self(this);
-    DialogContentBuilder content = [sort, rows, rights, employees, self](DialogRebuild rebuild) -> QWidget* {
+    const auto rowProps = std::make_shared<const CashScreenProps>(props_);
+    DialogContentBuilder content = [sort, rows, rights, employees, rowProps](DialogRebuild rebuild) -> QWidget* {
         auto journal = std::make_shared<const std::vector<CashJournalRow>>(
             buildCashJournalRows({}, rows, employees, sort->key, sort->ascending));
         OperationsTableInputs table;
@@ -1028,8 +1032,8 @@ void CashScreen::showEncashmentDialog() {
             applyCashSortClick(sort->key, sort->ascending, key);
             if (rebuild) rebuild();
         };
-        table.onAction = [self, rights](const std::string& id, const CashJournalRow& row, bool incomeTable) {
-            if (self) self->runRowAction(id, row, incomeTable, rights);
+        table.onAction = [rowProps, rights](const std::string& id, const CashJournalRow& row, bool incomeTable) {
+            runRowAction(*rowProps, rights, id, row, incomeTable);
         };
         auto* card = new CashTableCard(QStringLiteral("cash_encashment_table"));
         card->setContent(operationsContent(std::move(table), QStringLiteral("cash_encashment_table")));

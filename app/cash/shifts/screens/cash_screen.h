@@ -79,7 +79,9 @@ public:
     QScrollArea* bodyScroll() const { return scroll_; }
 
     // The local changes of a journal row.
-    void showCashRowHistory(const CashJournalRow& row);
+    void showCashRowHistory(const CashJournalRow& row) const;
+
+    // The local changes of a journal row.
     // The encashment summary of the rows of the moment.
     void showEncashmentDialog();
 
@@ -99,8 +101,11 @@ private:
     void resetAll();
     void filterToday();
     void sortBy(const std::string& key);
-    void runRowAction(const std::string& id, const CashJournalRow& row, bool incomeTable,
-                      const std::optional<CashJournalRights>& own = std::nullopt);
+    // A row's action by the callbacks of the props it was built with: the
+    // screen may be built again while the row's menu is open, and the
+    // choice is carried out all the same.
+    static void runRowAction(const CashScreenProps& props, CashJournalRights rights, const std::string& id,
+                             const CashJournalRow& row, bool incomeTable);
     CashJournalRights tableRights() const;
     // The rights of the encashment rows: correct, delete and history only.
     CashJournalRights encashmentRights() const;

@@ -534,7 +534,13 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             const CashPreparedRow& row = rows.incomes[i];
             if (!passes(row, rows.incomeSearch, i)) continue;
             view.incomes.push_back(&data->incomes[i]);
-            if (row.counted) view.incomeKopecks = addKopecks(view.incomeKopecks, row.kopecks);
+            // A cash correction's row is summed on the side of the row it
+            // corrects: the reversal of an expense is less expense.
+            if (!row.counted) continue;
+            if (isCorrectionOfTheOtherSide(data->incomes[i].entity_type, true))
+                view.expenseKopecks = subtractKopecks(view.expenseKopecks, row.kopecks);
+            else
+                view.incomeKopecks = addKopecks(view.incomeKopecks, row.kopecks);
         }
         for (std::size_t i = 0; i < data->expenses.size(); ++i) {
             const CashPreparedRow& row = rows.expenses[i];
@@ -545,7 +551,10 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
                 view.encashmentKopecks = addKopecks(view.encashmentKopecks, row.kopecks);
             } else if (row.counted) {
                 view.expenses.push_back(&data->expenses[i]);
-                view.expenseKopecks = addKopecks(view.expenseKopecks, row.kopecks);
+                if (isCorrectionOfTheOtherSide(data->expenses[i].entity_type, false))
+                    view.incomeKopecks = subtractKopecks(view.incomeKopecks, row.kopecks);
+                else
+                    view.expenseKopecks = addKopecks(view.expenseKopecks, row.kopecks);
             }
         }
         for (std::size_t i = 0; i < data->shifts.size(); ++i) {

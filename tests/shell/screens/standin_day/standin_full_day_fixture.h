@@ -131,18 +131,40 @@ protected:
     bool isPaidRepairOnTheStandin(const std::string& id) const {
         return !id.empty() && standinPayload("repairs", id).value("payment_status", "") == "paid";
     }
+    // A row of a paid repair dated after the day its price counts on (its
+    // issue, else its last change, else its taking in): a payment method
+    // corrected in a later shift, a cash row of its own day.
+    bool isMovedAfterItsRepairsDay(const Json& row) const {
+        const std::string repair = textOf(row, "entity_id");
+        if (entityTypeOf(row).rfind("repair", 0) != 0 || !isPaidRepairOnTheStandin(repair)) return false;
+        const Json payload = standinPayload("repairs", repair);
+        std::string when = textOf(payload, "closed_at");
+        if (when.empty()) when = textOf(payload, "updated_at");
+        if (when.empty()) when = textOf(payload, "created_at");
+        const std::optional<Instant> at = Instant::parseIso8601(when);
+        return at && formatDateYmd(at->toLocal()) < row.value("date", "");
+    }
     StandinDayMoney sum(const std::vector<Json>& rows) const {
         StandinDayMoney money;
         for (const Json& row : rows) {
-            const long long amount = kopecksOf(row, "amount");
-            const bool income = isIncomeRow(row);
             const bool cash = row.value("payment_method", "") == "cash";
-            if (cash) (income ? money.cashIn : money.cashOut) += amount;
+            if (cash) (isIncomeRow(row) ? money.cashIn : money.cashOut) += kopecksOf(row, "amount");
+            // A cash correction's row counts in the figures on the side of
+            // the row it corrects, the till takes it by its own type: the
+            // reversal of an expense is less expense.
+            const bool otherSide =
+                entityTypeOf(row).rfind(isIncomeRow(row) ? "cash_correction_expense_" : "cash_correction_income_", 0) ==
+                0;
+            const bool income = isIncomeRow(row) != otherSide;
+            const long long amount = otherSide ? -kopecksOf(row, "amount") : kopecksOf(row, "amount");
             // A repair's prepayment or refund counts while its repair is not
-            // paid; a paid repair's price holds it.
+            // paid; a paid repair's price holds it, but for what was moved
+            // on it after the day its price counts on.
             const std::string repair = textOf(row, "entity_id");
-            if (isRepairMoney(row) && !isPaidRepairOnTheStandin(repair)) {
-                if (income) money.heldRepairIncome += amount;
+            const bool moved = isMovedAfterItsRepairsDay(row);
+            if (moved && income) money.heldRepairIncome += amount;
+            if (isRepairMoney(row) && (!isPaidRepairOnTheStandin(repair) || moved)) {
+                if (income && !moved) money.heldRepairIncome += amount;
                 if (!income && !repair.empty())
                     (cash ? money.heldRepairCashRefunds : money.heldRepairRefunds) += amount;
             }
@@ -645,9 +667,15 @@ protected:
     // left out), by the names the places give them.
     std::map<std::string, std::string> standinIncomeByMethodOfTheDay() const {
         std::map<std::string, long long> byMethod;
-        for (const Json& row : standinCashRowsOfTheDay())
-            if (row.value("type", "") == "income" && !isDeposit(row))
+        // A cash correction's row counts on the side of the row it corrects.
+        for (const Json& row : standinCashRowsOfTheDay()) {
+            const std::string type = entityTypeOf(row);
+            if (isDeposit(row)) continue;
+            if (row.value("type", "") == "income" && type.rfind("cash_correction_expense_", 0) != 0)
                 byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
+            if (row.value("type", "") == "expense" && type.rfind("cash_correction_income_", 0) == 0)
+                byMethod[textOf(row, "payment_method")] -= kopecksOf(row, "amount");
+        }
         return {{"Наличные", kopecksText(byMethod["cash"])},
                 {"Карта", kopecksText(byMethod["card"])},
                 {"Перевод", kopecksText(byMethod["transfer"])}};

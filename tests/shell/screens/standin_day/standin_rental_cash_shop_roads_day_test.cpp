@@ -157,6 +157,51 @@ protected:
             << labelText(QStringLiteral("shop-sale-correction-message")).toStdString() << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     }
+    // «Изменить расход» of the cash section's expense row whose category
+    // reads `comment`: the amount and the method set, a reason typed,
+    // saved; waits until the correction is queued and the desk is idle.
+    void correctTheExpenseRow(const QString& comment, const QString& amount, const QString& method) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        auto* table = shownAs<DataListView>(QStringLiteral("cash_expense_table_rows"));
+        ASSERT_NE(table, nullptr) << shownWindows();
+        int row = -1;
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                for (int i = 0; row < 0 && i < table->listModel()->rowCount(); ++i) {
+                    const DataListRow* shown = table->listModel()->rowAt(i);
+                    if (shown == nullptr) continue;
+                    for (const DataListCell& cell : shown->cells)
+                        if (cell.content.text.contains(comment) ||
+                            cell.content.subtitle.value_or(QString()).contains(comment))
+                            row = i;
+                }
+                return row >= 0 && !view->state().busy;
+            },
+            200))
+            << comment.toStdString() << shownWindows();
+        const int queued = queuedOperations("cash_operation_correction");
+        // The row's menu as a person opens it: the section is built again
+        // while it is open, and the choice still opens the correction.
+        ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(table, row, QStringLiteral("open")));
+        QWidget* dialog = waitShown(QStringLiteral("cash-operation-correction-dialog"), 300);
+        ASSERT_NE(dialog, nullptr) << view->state().statusMessage() << shownWindows();
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("cash-operation-correction-amount"));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, amount);
+        auto* methods = dialog->findChild<QComboBox*>(QStringLiteral("cash-operation-correction-method"));
+        ASSERT_NE(methods, nullptr);
+        const int chosen = methods->findData(method);
+        ASSERT_GE(chosen, 0) << method.toStdString();
+        methods->setCurrentIndex(chosen);
+        typeInto(dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-operation-correction-reason")),
+                 QStringLiteral("Ошибочно указана сумма"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
+        ASSERT_TRUE(runWhileServed([&] { return queuedOperations("cash_operation_correction") == queued + 1; }, 300))
+            << labelText(QStringLiteral("cash-operation-correction-validation")).toStdString() << shownWindows();
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300)) << shownWindows();
+    }
     // A sale's correction writes its own money rows with no shift (the
     // server files them under the shift it was made in): once delivered,
     // the shift's cash rows are the same on both sides.
@@ -202,6 +247,34 @@ TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterADeposit
     showRentalSumFigure(carded, "с клубной картой");
     ASSERT_NO_FATAL_FAILURE(
         checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_cash_shop_roads_cash")));
+}
+
+// An expense of 500 ₽ in cash corrected to 400 ₽ by card through its row
+// in the cash section: its reversal gives the 500 ₽ back to the till, its
+// replacement takes 400 ₽ from the card. The reversal is less expense, not
+// an income, in every figure.
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExpenseCorrectedThroughItsRow) {
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("500"), QStringLiteral("Вода")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the expense", shiftId));
+    ASSERT_NO_FATAL_FAILURE(
+        correctTheExpenseRow(QStringLiteral("Вода"), QStringLiteral("400"), QStringLiteral("card")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the expense corrected", shiftId));
+    std::vector<std::string> corrections;
+    for (const Json& row : standinCashRowsOf(shiftId)) {
+        const std::string type = textOf(row, "entity_type");
+        if (type.rfind("cash_correction_", 0) == 0)
+            corrections.push_back(type + "|" + textOf(row, "payment_method") + "|" +
+                                  std::to_string(kopecksOf(row, "amount")));
+    }
+    std::sort(corrections.begin(), corrections.end());
+    EXPECT_EQ(corrections, (std::vector<std::string>{"cash_correction_expense_replacement|card|40000",
+                                                     "cash_correction_expense_reversal|cash|50000"}));
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_cash_correction_cash")));
 }
 
 // A sale of parts from «Продажи» corrected to one piece less, then

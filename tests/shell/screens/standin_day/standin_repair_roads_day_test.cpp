@@ -29,6 +29,8 @@ const QString kMethodBike = QStringLiteral("Forward Beta 2");
 const QString kWarrantyBike = QStringLiteral("Forward Gamma 3");
 const QString kDeletedBike = QStringLiteral("Forward Delta 4");
 const QString kSplitBike = QStringLiteral("Forward Epsilon 5");
+// The seed's repair paid 800 ₽ by card in the day before's closed shift.
+const QString kPaidBeforeBike = QStringLiteral("Giant Talon");
 // Морозова's phone: the repairs are hers.
 const QString kClientPhone = QStringLiteral("2001644");
 
@@ -285,6 +287,19 @@ protected:
         showDayFigure("Аналитика, состав выручки", "Выручка · операции ремонта",
                       revenue.headers.value(1).toStdString());
     }
+    // The day through its close, then analytics with its payments by
+    // method, the workbook and the drill-downs: every figure shown against
+    // the stand-in's rows.
+    void checkEveryFigureOfTheRepairDay(const std::string& shiftId, const QString& shots) {
+        ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, shots));
+        const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
+        ASSERT_NE(dayAnalytics, nullptr);
+        showAnalyticsFigures(*dayAnalytics);
+        showAnalyticsPaymentMethods(*dayAnalytics);
+        showWorkbookFigures(*dayAnalytics);
+        showDrilldownFigures();
+        checkEveryShownFigureOfTheDay();
+    }
     // The word the list gives a repair's payment by the stand-in's row: its
     // method when paid by one, «Несколько способов» by more, «Не оплачено»
     // unpaid, none for a warranty repair with nothing to pay.
@@ -372,14 +387,35 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterACancelAMethodCo
     showRepairRowFigures(claim, kWarrantyBike + QStringLiteral(" (гарантия)"));
     showRepairRowFigures(split, kSplitBike);
     saveShots(QStringLiteral("standin_repair_roads_day_list"));
-    ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, QStringLiteral("standin_repair_roads_day_cash")));
-    const ReportSnapshot* dayAnalytics = openTheAnalyticsOfTheDay();
-    ASSERT_NE(dayAnalytics, nullptr);
-    showAnalyticsFigures(*dayAnalytics);
-    showAnalyticsPaymentMethods(*dayAnalytics);
-    showWorkbookFigures(*dayAnalytics);
-    showDrilldownFigures();
-    checkEveryShownFigureOfTheDay();
+    ASSERT_NO_FATAL_FAILURE(checkEveryFigureOfTheRepairDay(shiftId, QStringLiteral("standin_repair_roads_day_cash")));
+}
+
+// The payment of a repair issued in the day before's closed shift set from
+// the card to cash: the closed shift's row stays, the open shift takes
+// 800 ₽ in cash and gives 800 ₽ back to the card. The day's figures hold
+// both rows as the till does: the repair's price is the day before's.
+TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterTheMethodOfARepairPaidInAClosedShiftIsCorrected) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
+    const std::string paidBefore = seedId(SeedKind::repair, 5);
+    ASSERT_EQ(standinCashOf(paidBefore), (std::vector<std::string>{"income|card|80000"}));
+
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::repair));
+    ASSERT_TRUE(runWhileServed([this] { return repairsScreen() != nullptr && !view->state().busy; }));
+    // The list opens on the repairs at work: the issued ones are a filter.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("repairs_quick_issued")));
+    ASSERT_NO_FATAL_FAILURE(correctRepairMethod(kPaidBeforeBike, "payment_paid_cash"));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the closed shift's repair set to cash", shiftId));
+    EXPECT_EQ(standinPayload("repairs", paidBefore).value("payment_method", ""), "cash");
+    EXPECT_EQ(standinCashOf(paidBefore),
+              (std::vector<std::string>{"expense|card|80000", "income|card|80000", "income|cash|80000"}));
+
+    showRepairRowFigures(paidBefore, kPaidBeforeBike);
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheRepairDay(shiftId, QStringLiteral("standin_repair_roads_day_closed_shift_method")));
 }
 
 }  // namespace
