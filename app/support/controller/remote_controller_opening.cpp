@@ -117,6 +117,12 @@ QCoro::Task<void> openRemoteScreen(std::shared_ptr<RemoteControllerShell> shell,
             inner = std::current_exception();
         }
         if (shell->opening == mine) shell->opening.reset();
+        // The session's peer, frames and buffers go with their last holds,
+        // on the loop's next turn at the latest.
+        if (shell->services.returnFreedMemory && shell->services.clock != nullptr) {
+            std::function<void()> giveBack = shell->services.returnFreedMemory;
+            shell->services.clock->callAfter(Duration::zero(), [giveBack] { giveBack(); });
+        }
         if (inner) std::rethrow_exception(inner);
     } catch (...) {
         failure = std::current_exception();

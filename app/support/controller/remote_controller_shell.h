@@ -64,6 +64,9 @@ struct RemoteControllerServices {
     RemoteControllerConnectionStart startConnection;
     // The application's log, for the session's road.
     std::function<void(const std::string& line)> log;
+    // Gives the heap's freed memory back to the system once a remote screen
+    // has closed (a session's frames and buffers are large); empty: kept.
+    std::function<void()> returnFreedMemory;
 };
 
 class RemoteControllerShell {

@@ -129,6 +129,8 @@ TEST_F(RemoteControllerOpeningTest, AnAccountThatChangesWhileTheTokenIsAskedForS
 }
 
 TEST_F(RemoteControllerOpeningTest, PendingThenActiveStartsTheControllerAndClosingEndsTheServerSession) {
+    int freedMemoryReturns = 0;
+    shell->services.returnFreedMemory = [&freedMemoryReturns] { ++freedMemoryReturns; };
     StartedTask<void> opening(openRemoteScreen(shell, readyDevice()));
     std::shared_ptr<RemoteScreenViewerState> screen = waitForScreen();
     ASSERT_NE(screen, nullptr);
@@ -163,6 +165,8 @@ TEST_F(RemoteControllerOpeningTest, PendingThenActiveStartsTheControllerAndClosi
     EXPECT_EQ(outcomeText(opening), "succeeded");
     EXPECT_TRUE(fakes.errors.empty());
     EXPECT_EQ(presenter.removals, 1);
+    // The heap gives the session's memory back once the screen has closed.
+    ASSERT_TRUE(advanceUntil([&] { return freedMemoryReturns == 1; }));
     EXPECT_FALSE(shell->opening || shell->layerEntry || shell->screenClosed);
     EXPECT_EQ(screen->handle()->session()->phase(), RemoteSessionPhase::ended);
     EXPECT_TRUE(screen->handle()->closed());

@@ -92,7 +92,7 @@ void RemoteSessionBanner::applyColours() {
     const AppColors& c = currentAppColors();
     // The card is red in both modes; its texts and the button are white on it.
     const QColor red = QColor(0xC4, 0x31, 0x2F);
-    setStyleSheet(QStringLiteral("QFrame#remote-session-banner { background: %1; border-radius: 12px; }"
+    setStyleSheet(QStringLiteral("QFrame#remote-session-banner { background: %1; border-radius: %4px; }"
                                  "QFrame#remote-session-banner QLabel { color: white; background: transparent; }"
                                  "QFrame#remote-session-banner QLabel#remote-session-banner-dot { background: white;"
                                  " border-radius: %2px; }"
@@ -101,7 +101,8 @@ void RemoteSessionBanner::applyColours() {
                                  "QPushButton#remote-support-target-end:hover { background: %3; }")
                       .arg(red.name())
                       .arg(kBannerDotSize / 2)
-                      .arg(c.dangerTint.name()));
+                      .arg(c.dangerTint.name())
+                      .arg(kRemoteBannerCornerRadius));
     end_->setIcon(tintedIcon(remoteStopIcon(), red, 16));
 }
 

@@ -15,6 +15,7 @@ namespace nurv {
 class ElidedLabel;
 
 inline constexpr int kRemoteBannerTextWidth = 420;
+inline constexpr int kRemoteBannerCornerRadius = 12;
 
 // "Удалённая поддержка: " + the controller ("Суперадминистратор" without one).
 QString remoteBannerTitle(const RemoteSessionBannerState& state);

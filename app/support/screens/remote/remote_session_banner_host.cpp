@@ -4,7 +4,9 @@
 #include "support/screens/remote/remote_session_banner.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -101,7 +103,6 @@ void RemoteSessionBannerHost::followModalDialog() {
     // it never takes the focus from the dialog.
     auto* above = new QWidget(dialog, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     above->setObjectName(QStringLiteral("remote-session-banner-above-dialog"));
-    above->setAttribute(Qt::WA_TranslucentBackground);
     above->setAttribute(Qt::WA_ShowWithoutActivating);
     auto* column = new QVBoxLayout(above);
     column->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +122,16 @@ void RemoteSessionBannerHost::placeAboveDialog() {
     if (aboveDialog_.isNull() || content_.isNull()) return;
     aboveDialog_->adjustSize();
     const QSize size = aboveDialog_->size();
+    // The card's round corners cut from the window itself: a see-through
+    // window shows black where the desktop composes no transparency.
+    QBitmap shape(size);
+    shape.fill(Qt::color0);
+    QPainter painter(&shape);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRect(QPoint(0, 0), size), kRemoteBannerCornerRadius, kRemoteBannerCornerRadius);
+    painter.end();
+    aboveDialog_->setMask(shape);
     const QPoint corner(kBannerCornerGap, std::max(0, content_->height() - size.height() - kBannerCornerGap));
     aboveDialog_->move(content_->mapToGlobal(corner));
 }

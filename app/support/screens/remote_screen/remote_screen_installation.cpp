@@ -1,5 +1,6 @@
 #include "support/screens/remote_screen/remote_screen_installation.h"
 
+#include "core/platform/freed_memory.h"
 #include "shell/screens/app_shell.h"
 #include "shell/screens/root_layer_stack.h"
 #include "shell/state/app_shell_runtime.h"
@@ -58,6 +59,7 @@ void installRemoteScreen(AppShell& shell, RemoteControllerConnectionStart startC
     services.presenter = [presenter]() -> RemoteScreenPresenter* { return presenter.get(); };
     services.startConnection = std::move(startConnection);
     services.log = [state](const std::string& line) { state->appendDebugLog(line); };
+    services.returnFreedMemory = returnFreedHeapMemory;
     state->remoteController = std::make_shared<RemoteControllerShell>(std::move(services));
 }
 
