@@ -32,6 +32,7 @@
 #include "staff/payroll/payroll_calculation.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/fields/select_menu_overlay.h"
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
@@ -665,6 +666,9 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
         << view->state().statusMessage();
+    // The form's own width, 520, under the action dialog's limit (the
+    // default 560 made it a panel reaching the sidebar).
+    EXPECT_EQ(shown(QStringLiteral("encashment-dialog"))->width(), ActionDialog::widthLimit(520, host->width()));
     auto* cancel = shown<QPushButton>(QStringLiteral("encashment-cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->styleSheet(), appButtonStyleSheet(AppButtonLook::outlined)) << "«Отмена» is outlined";
