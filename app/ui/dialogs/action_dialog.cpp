@@ -63,7 +63,10 @@ ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QStrin
         int fixed = widthLimit(options_.width, windowWidth);
         if (options_.maxWidth) fixed = std::min(fixed, static_cast<int>(std::floor(*options_.maxWidth)));
         setFixedWidth(fixed);
-        setMaximumHeight(heightLimit(windowHeight));
+        setMaximumHeight(options_.maxHeightShare
+                             ? std::min(heightLimit(windowHeight),
+                                        static_cast<int>(std::floor(windowHeight * *options_.maxHeightShare)))
+                             : heightLimit(windowHeight));
     }
     buildHeader();
     build();

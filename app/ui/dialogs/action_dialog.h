@@ -31,6 +31,9 @@ struct ActionDialogOptions {
     // A dialog whose own rules cap its width (no wider than this, however
     // wide the frame would stretch it).
     std::optional<double> maxWidth;
+    // A dialog whose own rules cap its height at a share of the window's
+    // (in place of the 92 % of the height limit).
+    std::optional<double> maxHeightShare;
     DialogCloseGuard closeGuard;
     DialogFooterBuilder footerBuilder;
 };

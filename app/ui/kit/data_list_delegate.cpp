@@ -324,6 +324,24 @@ std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRec
     return cut;
 }
 
+std::vector<DataListCutWord> dataListCutTexts(const DataListRow& row, const QRect& rowRect, const QFont& base,
+                                              const QWidget* view) {
+    std::vector<DataListCutWord> cut;
+    if (!row.tableMode()) return cut;
+    const std::vector<QRect> cells = dataListCellRects(row, rowRect, view);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const DataListCell& cell = row.cells[i];
+        if (cell.content.chip || !cell.hoverText.isEmpty()) continue;
+        const QRect box = cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0);
+        const CellLines lines = cellLines(cell.content, box, base, cell.maxLines);
+        if (linesCut(lines.title, cell.content.text))
+            cut.push_back({static_cast<int>(i), cell.content.text.simplified(),
+                           QFontMetrics(lines.titleFont).horizontalAdvance(cell.content.text.simplified()),
+                           box.width()});
+    }
+    return cut;
+}
+
 DataListDelegate::DataListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

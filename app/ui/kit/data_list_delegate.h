@@ -49,6 +49,10 @@ struct DataListCutWord {
 };
 std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRect& rowRect, const QFont& base,
                                               const QWidget* view = nullptr);
+// The titles of a table row's cells that their lines cut and that no hover
+// hint shows whole (a payment's method, a plain word): each cell's text whole.
+std::vector<DataListCutWord> dataListCutTexts(const DataListRow& row, const QRect& rowRect, const QFont& base,
+                                              const QWidget* view = nullptr);
 
 class DataListDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -185,7 +185,14 @@ public:
     ColouredContextEntry(QAction* action, QMenu* menu, QColor color, bool emphasised)
         : QWidget(menu), action_(action), menu_(menu), color_(color), emphasised_(emphasised) {
         setFixedHeight(kContextMenuEntryHeight);
-        setMinimumWidth(kContextMenuMinWidth);
+        // As wide as its icon and label need, within the menu's bounds: the
+        // menu grows to hold a long label whole («Переместить на другую
+        // точку» in bold) before it cuts it.
+        QFont f = font();
+        f.setBold(emphasised_);
+        const int needed =
+            16 + (action->icon().isNull() ? 0 : 26) + QFontMetrics(f).horizontalAdvance(action->text()) + 16;
+        setMinimumWidth(std::clamp(needed, kContextMenuMinWidth, kContextMenuMaxWidth));
         setMouseTracking(true);
         setAttribute(Qt::WA_Hover);
         if (!action->toolTip().isEmpty()) setToolTip(action->toolTip());

@@ -8,12 +8,13 @@
 
 #include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
 #include "inventory/transfer/inventory_point_transfer.h"
+#include "ui/fields/select_field.h"
 
 #include "inventory/inventory_window_support.h"
 #include "inventory_section_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include "support/async_test.h"
@@ -74,14 +75,20 @@ TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncS
               QStringLiteral("Merida Big Nine"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("inventory-point-transfer-source"))->text(),
               QStringLiteral("Откуда: Центр"));
-    auto* target = dialog->findChild<QComboBox*>(QStringLiteral("inventory-point-transfer-target"));
-    ASSERT_EQ(target->count(), 1) << "only the other point";
-    EXPECT_EQ(target->itemText(0), QStringLiteral("Северная"));
+    auto* target = dialog->findChild<SelectField*>(QStringLiteral("inventory-point-transfer-target"));
+    ASSERT_NE(target, nullptr) << "the program's own drop-down";
+    target->openSelectFieldMenu();
+    nurv::testing::spinPending();
+    EXPECT_NE(dialog->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-0")), nullptr);
+    EXPECT_EQ(dialog->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-1")), nullptr)
+        << "only the other point";
+    target->openSelectFieldMenu();
+    nurv::testing::spinPending();
     auto* reason = dialog->findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"));
     auto* comment = dialog->findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-comment"));
     EXPECT_EQ(reason->placeholderText(), QStringLiteral("Например: пополнение точки"));
     auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-submit"));
-    EXPECT_EQ(target->currentText(), QStringLiteral("Северная")) << "the first target is chosen";
+    EXPECT_EQ(target->shownText(), QStringLiteral("Северная")) << "the first target is chosen";
     reason->setFocus();
     keys(reason, QStringLiteral("по"));
     QTest::mouseClick(submit, Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
 #include "inventory/screens/transfer/transfer_dialog_parts.h"
 
+#include "ui/fields/select_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/settings_select_choice.h"
 #include "support/async_test.h"
+#include "support/legibility_check.h"
 #include "ui/ui_screenshots.h"
 
 namespace nurv {
@@ -262,20 +265,30 @@ TEST(InventoryPointTransferDialogView, TheFirstTargetIsChosenAndAShortReasonIsRe
     const std::vector<RentalPoint> points{
         {1, "Набережная", "p-1"}, {2, "Парк", "p-2"}, {4, "Склад", std::nullopt}, {3, "Вокзал", "p-3"}};
     InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"}, points, &window);
+    dialog.show();
+    ASSERT_TRUE(testing::waitForWindowExposed(&dialog));
     auto* submit = dialog.findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-submit"));
-    auto* target = dialog.findChild<QComboBox*>(QStringLiteral("inventory-point-transfer-target"));
+    auto* target = dialog.findChild<SelectField*>(QStringLiteral("inventory-point-transfer-target"));
+    ASSERT_NE(target, nullptr) << "the program's own drop-down";
     auto* reason = dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"));
     auto* error = dialog.findChild<QLabel*>(QStringLiteral("inventory-point-transfer-error"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("inventory-point-transfer-source"))->text(),
               QStringLiteral("Откуда: Набережная"));
-    ASSERT_EQ(target->count(), 2) << "the source and a point without a server id are no targets";
-    EXPECT_EQ(target->currentText(), QStringLiteral("Парк"));
+    target->openSelectFieldMenu();
+    testing::spinPending();
+    EXPECT_NE(dialog.findChild<QAbstractButton*>(QStringLiteral("select-menu-item-1")), nullptr);
+    EXPECT_EQ(dialog.findChild<QAbstractButton*>(QStringLiteral("select-menu-item-2")), nullptr)
+        << "the source and a point without a server id are no targets";
+    target->openSelectFieldMenu();
+    testing::spinPending();
+    EXPECT_EQ(target->shownText(), QStringLiteral("Парк"));
     transferType(reason, QStringLiteral(" ab "));
     QTest::mouseClick(submit, Qt::LeftButton);
     EXPECT_FALSE(dialog.answer());
     EXPECT_EQ(error->text(), QStringLiteral("Укажите причину перемещения (не менее 3 символов)."));
     EXPECT_EQ(reason->text(), QStringLiteral(" ab "));
-    target->setCurrentIndex(1);
+    ASSERT_TRUE(testing::chooseSelectEntry(target, 1));
+    EXPECT_EQ(target->shownText(), QStringLiteral("Вокзал"));
     EXPECT_TRUE(error->isHidden()) << "a new choice clears the error";
     reason->setText(QStringLiteral(" пополнение точки "));
     transferType(dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-comment")),
@@ -285,6 +298,26 @@ TEST(InventoryPointTransferDialogView, TheFirstTargetIsChosenAndAShortReasonIsRe
     EXPECT_EQ(dialog.answer()->targetPoint.name, "Вокзал");
     EXPECT_EQ(dialog.answer()->reason, "пополнение точки");
     EXPECT_EQ(dialog.answer()->comment, "на выходные");
+}
+
+// The look check finds no control drawn by the platform in the dialog
+// (its target was a system drop-down), in either theme.
+TEST(InventoryPointTransferDialogView, TheLookCheckFindsNothingInEitherTheme) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        QWidget window;
+        registerAppPalette(&window, dark);
+        window.resize(1200, 900);
+        const std::vector<RentalPoint> points{{1, "Набережная", "p-1"}, {2, "Парк", "p-2"}, {3, "Вокзал", "p-3"}};
+        InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"}, points, &window);
+        dialog.show();
+        ASSERT_TRUE(testing::waitForWindowExposed(&dialog));
+        const QImage image = dialog.grab().toImage();
+        for (const testing::LegibilityFinding& finding : testing::legibilityFindings(dialog, image))
+            ADD_FAILURE() << finding;
+    }
+    setAppDarkMode(false);
 }
 
 TEST(IdentityTransferDialogsView, Screenshots) {

@@ -126,3 +126,45 @@ TEST(PopupSubmenuEntryLook, ADisabledSubmenuEntryOpensNoMenu) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// The row menu's longest entries («Переместить на другую точку» with its
+// icon, plain and emphased) fit the menu's room whole: the menu wants no
+// more than it is given, so no label is cut with «…».
+TEST(RowContextMenuRoom, TheLongestEntriesFitTheMenuWhole) {
+    QPixmap mark(18, 18);
+    mark.fill(Qt::darkGray);
+    for (const bool emphasised : {false, true}) {
+        SCOPED_TRACE(emphasised ? "emphasised" : "plain");
+        QWidget window;
+        window.resize(1600, 900);
+        window.show();
+        const std::vector<RowContextAction> actions = {
+            {.id = QStringLiteral("open"), .label = QStringLiteral("Открыть карточку"), .icon = QIcon(mark)},
+            {.id = QStringLiteral("transfer"),
+             .label = QStringLiteral("Переместить на другую точку"),
+             .icon = QIcon(mark),
+             .emphasised = emphasised},
+        };
+        QMenu* menu = showRowContextMenu(
+            actions, &window, [](const QString&) {}, window.mapToGlobal(QPoint(20, 20)), [] {});
+        ASSERT_NE(menu, nullptr);
+        testing::spinPending();
+        EXPECT_LE(menu->sizeHint().width(), menu->width());
+        auto* entry = menu->findChild<QAction*>(QStringLiteral("context-action-transfer"));
+        ASSERT_NE(entry, nullptr);
+        if (auto* widgetEntry = qobject_cast<QWidgetAction*>(entry)) {
+            QFont bold = widgetEntry->defaultWidget()->font();
+            bold.setBold(true);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(entry->text()),
+                      widgetEntry->defaultWidget()->width() - 16 - 26 - 16);
+        }
+        menu->close();
+        testing::spinPending();
+    }
+}
+
+}  // namespace
+}  // namespace nurv

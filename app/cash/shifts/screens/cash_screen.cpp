@@ -52,6 +52,10 @@ constexpr int kCashDateWidth = 126;
 // The journal's date column holds a whole date (dd.MM.yyyy in bold) in the
 // two tables side by side at 1600 px.
 constexpr int kCashDateFlex = 3;
+// The «Оплата» column holds the widest word of its methods («Несколько
+// способов», «Карта + Наличные») on a line of its own, with the cell's
+// padding: the cell wraps to two lines and its heading keeps the same room.
+constexpr int kCashPaymentMinimumWidth = 100;
 
 // The date field at the compact width: the text and its calendar button
 // move with it.
@@ -174,6 +178,8 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     payment.content.text =
         journal.paymentType.empty() ? QStringLiteral("-") : qs(paymentMethodDisplayName(catalog, journal.paymentType));
     payment.flex = 2;
+    payment.maxLines = 2;
+    payment.minimumWidth = kCashPaymentMinimumWidth;
     row.cells.push_back(payment);
     DataListCell point{cellTitleSubtitle(qs(cells.pointTitle), qs(cells.pointSubtitle)), 3};
     point.hoverText = qs(cells.pointHint);
@@ -372,11 +378,12 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     content.listHeight = height - 40;
     content.keepScroll = table.keepScroll;
     WindowsTableHeaderOptions header;
-    header.columns = {{QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter},
-                      {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter},
-                      {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter},
-                      {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter},
-                      {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter}};
+    header.columns = {
+        {QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter},
+        {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter},
+        {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter},
+        {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter, kCashPaymentMinimumWidth},
+        {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter}};
     header.height = 40;
     header.tableKey = "cash_operations";
     header.sortKey = qs(table.sortKey);
@@ -1039,8 +1046,12 @@ void CashScreen::showEncashmentDialog() {
         card->setContent(operationsContent(std::move(table), QStringLiteral("cash_encashment_table")));
         return card;
     };
+    // As wide as the window less 48, at most 920, and at most 86 % of its
+    // height: centred over the screen, never over the sidebar.
     ActionDialogOptions options;
     options.width = 920;
+    options.maxWidth = 920;
+    options.maxHeightShare = 0.86;
     static_cast<void>(showActionDialog(QPointer<QWidget>(this), std::move(content), title, options));
 }
 

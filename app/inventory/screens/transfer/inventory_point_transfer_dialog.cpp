@@ -5,9 +5,9 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/wrapped_text_fit.h"
+#include "ui/fields/select_field.h"
 #include "ui/theme/app_colors.h"
 
-#include <QComboBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,8 +42,8 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
     setObjectName(QStringLiteral("inventory-point-transfer-dialog"));
     setWindowTitle(QStringLiteral("Переместить на другую точку"));
     setModal(true);
-    setStyleSheet(
-        QStringLiteral("QDialog#inventory-point-transfer-dialog { background: %1; }").arg(colors.surface.name()));
+    setStyleSheet(QStringLiteral("QDialog#inventory-point-transfer-dialog { background: %1; border: 1px solid %2; }")
+                      .arg(colors.surface.name(), colors.borderStrong.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(10);
@@ -58,12 +58,28 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
     column->addWidget(from);
 
     column->addWidget(transferLabel(QStringLiteral("Точка назначения"), colors.text, 13, true, this));
-    target_ = new QComboBox(this);
-    target_->setObjectName(QStringLiteral("inventory-point-transfer-target"));
+    // The program's own drop-down, as the other forms' choices: the value
+    // of each point is its server id.
+    std::vector<SelectMenuItem> choices;
     for (const RentalPoint& point : state_.otherPoints)
-        target_->addItem(toQString(point.name), toQString(point.external_id.value_or(std::string())));
-    target_->setCurrentIndex(state_.targetPoint ? 0 : -1);
-    target_->setMinimumHeight(40);
+        choices.push_back({toQString(point.external_id.value_or(std::string())), toQString(point.name)});
+    std::optional<QVariant> chosen;
+    if (state_.targetPoint) chosen = QVariant(toQString(state_.targetPoint->external_id.value_or(std::string())));
+    SelectFieldOptions look;
+    look.ellipsis = true;
+    look.dense = true;
+    look.filled = true;
+    target_ = new SelectField(
+        chosen, std::move(choices),
+        [this](const QVariant& value) {
+            if (!value.isValid()) return;
+            target_->setValue(value);
+            chooseInventoryMoveTarget(state_, toStdString(value.toString()));
+            error_->hide();
+        },
+        look, this);
+    target_->setObjectName(QStringLiteral("inventory-point-transfer-target"));
+    target_->setFixedHeight(46);
     column->addWidget(target_);
     column->addWidget(transferLabel(QStringLiteral("Причина"), colors.text, 13, true, this));
     reason_ = pointMoveField(QStringLiteral("inventory-point-transfer-reason"),
@@ -91,11 +107,6 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
     actions->addWidget(submit);
     column->addLayout(actions);
 
-    connect(target_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0) return;
-        chooseInventoryMoveTarget(state_, toStdString(target_->itemData(index).toString()));
-        error_->hide();
-    });
     setFixedWidth(static_cast<int>(std::lround(fitDialogWidth(parent, kInventoryPointTransferWidth, 36))));
 }
 

@@ -13,12 +13,13 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace nurv {
+
+class SelectField;
 
 inline constexpr int kInventoryPointTransferWidth = 540;
 
@@ -41,7 +42,7 @@ private:
 
     InventoryMoveDialogState state_;
     std::optional<InventoryPointTransferChoice> answer_;
-    QComboBox* target_ = nullptr;
+    SelectField* target_ = nullptr;
     QLineEdit* reason_ = nullptr;
     QLineEdit* comment_ = nullptr;
     QLabel* error_ = nullptr;

@@ -32,7 +32,9 @@
 #include "staff/payroll/payroll_calculation.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/fields/select_menu_overlay.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/window/top_bar_menus.h"
@@ -66,6 +68,7 @@
 #include <string>
 #include <vector>
 #include "support/async_test.h"
+#include "support/legibility_check.h"
 
 namespace nurv::testing {
 namespace {
@@ -663,6 +666,9 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
         << view->state().statusMessage();
+    // The form's own width, 520, under the action dialog's limit (the
+    // default 560 made it a panel reaching the sidebar).
+    EXPECT_EQ(shown(QStringLiteral("encashment-dialog"))->width(), ActionDialog::widthLimit(520, host->width()));
     auto* cancel = shown<QPushButton>(QStringLiteral("encashment-cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->styleSheet(), appButtonStyleSheet(AppButtonLook::outlined)) << "«Отмена» is outlined";
@@ -2153,6 +2159,72 @@ TEST_F(CashIncomeRowsWindowTest, TheSuperAdministratorCorrectsAndCancelsAnIncome
 namespace nurv::testing {
 namespace {
 
+// At 1 600 px a payment of several methods reads whole in the expense
+// table's «Оплата» column: on two lines, not cut with «…».
+TEST_F(CashSectionWindowTest, ThePaymentColumnShowsSeveralMethodsWholeAt1600) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](const char* id, const char* display, const char* at) {
+            store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations",
+                                       {{"id", id},
+                                        {"point_id", kCashPoint},
+                                        {"type", "expense"},
+                                        {"category", "Хоз"},
+                                        {"amount", 300},
+                                        {"comment", "лампы"},
+                                        {"payment_method", "mixed"},
+                                        {"payment_type_display", display},
+                                        {"date", "2026-01-01"},
+                                        {"created_at", at},
+                                        {"revision", 1}},
+                                       1, "upsert");
+        };
+        put("5c5c0000-0000-4000-8000-0000000000e1", "mixed", "2025-12-31T22:20:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000e2", "Карта + Наличные", "2025-12-31T22:30:00.000Z");
+    });
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    host->resize(1600, 940);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    DataListView* list = nullptr;
+    ASSERT_TRUE(runUntil([&list] {
+        list = shown<DataListView>(QStringLiteral("cash_expense_table_rows"));
+        return list != nullptr && list->listModel()->rowCount() == 2;
+    }));
+    QStringList payments;
+    for (int row = 0; row < 2; ++row) {
+        const DataListRow* shownRow = list->listModel()->rowAt(row);
+        ASSERT_NE(shownRow, nullptr);
+        payments << shownRow->cells.at(3).content.text;
+        const QRect rect = list->visualRect(list->listModel()->index(row, 0));
+        for (const DataListCutWord& cut : dataListCutTexts(*shownRow, rect, list->font(), list))
+            ADD_FAILURE() << "cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room << " \""
+                          << cut.word.toStdString() << "\"";
+    }
+    payments.sort();
+    EXPECT_EQ(payments, (QStringList{QStringLiteral("Карта + Наличные"), QStringLiteral("Несколько способов")}));
+    // The heading keeps the cells' room: the columns begin under their
+    // headings, and nothing else of the window is cut, in either mode.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        QWidget* window = shown<DataListView>(QStringLiteral("cash_expense_table_rows"))->window();
+        window->repaint();
+        const QImage image = window->grab().toImage();
+        for (const LegibilityFinding& finding : legibilityFindings(*window, image))
+            if (finding.kind == QLatin1String("misaligned") || finding.kind == QLatin1String("cut"))
+                ADD_FAILURE() << finding;
+        EXPECT_TRUE(saveScreenshot(*window, dark ? QStringLiteral("cash_payment_column_1600_dark")
+                                                 : QStringLiteral("cash_payment_column_1600_light")));
+    }
+    setAppDarkMode(false);
+    spinPending();
+}
+
 // The encashment tile opens the summary of the loaded encashments with their
 // count and sum, in both modes.
 TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
@@ -2190,6 +2262,9 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
     })) << (shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))
                 ? shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text().toStdString()
                 : std::string("no tile"));
+    // At 1 600 px the summary is a dialog of at most 920 px over the
+    // screen, not a panel stretched over the sidebar.
+    host->resize(1600, 940);
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         setAppDarkMode(dark);
@@ -2198,6 +2273,8 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
         // The dialog names its body itself; the table keeps its rows' name.
         ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table_rows")) != nullptr; }));
         QWidget* dialog = shown(QStringLiteral("cash_encashment_table_rows"))->window();
+        EXPECT_LE(dialog->width(), 920);
+        EXPECT_LE(dialog->maximumHeight(), 940 * 86 / 100);
         EXPECT_EQ(dialog->windowTitle(),
                   QStringLiteral("Инкассация · 2 · ") + QString::fromStdString(formatRublesExact(2500.5)));
         auto* list = shown<DataListView>(QStringLiteral("cash_encashment_table_rows"));

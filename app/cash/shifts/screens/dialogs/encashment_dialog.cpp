@@ -150,6 +150,7 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     row->addWidget(cancel);
     row->addWidget(confirm);
     ActionDialogOptions options;
+    options.width = 520;
     options.footerBuilder = [footer](DialogRebuild, DialogClose) -> QWidget* { return footer; };
     auto dialog = std::make_unique<ActionDialog>(
         parent, [body](DialogRebuild) -> QWidget* { return body; }, QStringLiteral("Инкассация"), options);
