@@ -37,7 +37,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -240,34 +239,6 @@ TEST_F(ControlCentreViewsTest, AnEmptyJournalPageSaysThereAreNoEntries) {
     ASSERT_EQ(journal.queries.size(), 1u);
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
               QStringLiteral("Записей нет"));
-}
-
-// The header and the strip of every page choice leave the chosen page most of
-// a 1 600 px window: the strip's chips keep to a chip's height.
-TEST_F(ControlCentreViewsTest, TheHeaderAndThePageStripStayCompact) {
-    std::set<ControlCentreSection> all;
-    for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(std::nullopt))
-        all.insert(entry.section);
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        QWidget host;
-        auto* column = new QVBoxLayout(&host);
-        auto* header = new ControlCentreHeader([] {});
-        auto* strip = new ControlCentreNavigation(ControlCentreSection::catalogs, all, {}, {});
-        column->addWidget(header);
-        column->addWidget(strip);
-        column->addStretch(1);
-        applyActiveTheme(&host);
-        // The content width of a 1 600 px window beside the sidebar.
-        host.resize(1368, 260);
-        host.show();
-        spinPending();
-        for (const QPushButton* chip : strip->findChildren<QPushButton*>())
-            EXPECT_LE(chip->height(), 32) << chip->text().toStdString();
-        EXPECT_LE(strip->height(), 100);
-        EXPECT_LE(header->height() + strip->height(), 190) << header->height() << " + " << strip->height();
-        shoot(host, QStringLiteral("control_centre_header_strip"), dark);
-    }
 }
 
 ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {

@@ -56,6 +56,9 @@ constexpr int kCashDateFlex = 3;
 // способов», «Карта + Наличные») on a line of its own, with the cell's
 // padding: the cell wraps to two lines and its heading keeps the same room.
 constexpr int kCashPaymentMinimumWidth = 100;
+// The «Сумма» column holds its heading with the sort mark beside the
+// payment column's room.
+constexpr int kCashAmountMinimumWidth = 84;
 
 // The date field at the compact width: the text and its calendar button
 // move with it.
@@ -173,7 +176,9 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
     category.hoverText = qs(cells.categoryHint);
     row.cells.push_back(category);
-    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.amount)), 2});
+    DataListCell amount{cellTitleSubtitle(qs(cells.amount)), 2};
+    amount.minimumWidth = kCashAmountMinimumWidth;
+    row.cells.push_back(amount);
     DataListCell payment;
     payment.content.text =
         journal.paymentType.empty() ? QStringLiteral("-") : qs(paymentMethodDisplayName(catalog, journal.paymentType));
@@ -381,7 +386,7 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     header.columns = {
         {QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter},
         {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter},
-        {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter},
+        {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter, kCashAmountMinimumWidth},
         {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter, kCashPaymentMinimumWidth},
         {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter}};
     header.height = 40;
