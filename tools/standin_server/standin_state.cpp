@@ -30,16 +30,56 @@ bool isSeedUtcTime(const std::string& text) {
     return std::regex_match(text, pattern);
 }
 
-Json shiftSeedTimes(const Json& value, Duration shift) {
+// Where a seed's times land when the seed is laid at `now`: the seed's
+// anchor at `now` (to the minute) and every time moved with it, except the
+// seeded working day, from the open shift's opening to the anchor. That day
+// keeps its order but is pressed into today's hours when moving it whole
+// would open the shift on the day before (a demo laid down shortly after
+// midnight), since a shift of an earlier day counts as closed at 23:59.
+class SeedTimes {
+public:
+    SeedTimes(Instant anchor, Instant now, std::optional<Instant> dayStart)
+        : anchor_(anchor),
+          offset_(std::chrono::duration_cast<Duration>(std::chrono::duration_cast<std::chrono::minutes>(now - anchor))) {
+        if (!dayStart || *dayStart >= anchor) return;
+        const Instant movedAnchor = anchor + offset_;
+        CalendarFields midnight = now.toLocal().fields();
+        midnight.hour = midnight.minute = midnight.second = midnight.microsecond = 0;
+        const std::optional<Instant> todayStart = Instant::fromLocalFields(midnight);
+        if (!todayStart) return;
+        const Instant earliest = *todayStart + std::chrono::minutes(1);
+        if (*dayStart + offset_ >= earliest) return;
+        dayStart_ = *dayStart;
+        pressedStart_ = std::min(earliest, movedAnchor);
+    }
+
+    Instant operator()(Instant at) const {
+        if (!dayStart_ || at < *dayStart_ || at > anchor_) return at + offset_;
+        const Instant movedAnchor = anchor_ + offset_;
+        const double share = static_cast<double>((at - *dayStart_).count()) /
+                             static_cast<double>((anchor_ - *dayStart_).count());
+        const auto into = std::chrono::duration_cast<std::chrono::seconds>(
+            Duration(static_cast<std::int64_t>(share * static_cast<double>((movedAnchor - pressedStart_).count()))));
+        return pressedStart_ + std::chrono::duration_cast<Duration>(into);
+    }
+
+private:
+    Instant anchor_;
+    Duration offset_;
+    std::optional<Instant> dayStart_;
+    Instant pressedStart_;
+};
+
+Json moveSeedTimes(const Json& value, const SeedTimes& times) {
     if (value.is_string()) {
         const std::string text = value.get<std::string>();
         if (!isSeedUtcTime(text)) return value;
         const std::optional<Instant> at = Instant::parseIso8601(text);
-        return at ? Json((*at + shift).toUtc().toIso8601()) : value;
+        return at ? Json(times(*at).toUtc().toIso8601()) : value;
     }
     if (value.is_array() || value.is_object()) {
         Json copy = value;
-        for (auto& item : copy) item = shiftSeedTimes(item, shift);
+        for (auto& item : copy) item = moveSeedTimes(item, times);
         return copy;
     }
     return value;
@@ -48,6 +88,19 @@ Json shiftSeedTimes(const Json& value, Duration shift) {
 std::string textMember(const Json& object, const char* key) {
     const Json* value = object.is_object() ? findMember(object, key) : nullptr;
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// The opening of the seed's earliest open shift: where its working day begins.
+std::optional<Instant> seededDayStart(const Json& tables) {
+    const Json* shifts = findMember(tables, "cash_shifts");
+    std::optional<Instant> earliest;
+    if (shifts == nullptr || !shifts->is_array()) return earliest;
+    for (const Json& shift : *shifts) {
+        if (textMember(shift, "status") != "open") continue;
+        const std::optional<Instant> opened = Instant::parseIso8601(textMember(shift, "opened_at"));
+        if (opened && (!earliest || *opened < *earliest)) earliest = opened;
+    }
+    return earliest;
 }
 
 std::string digestOf(const std::string& secret) { return sha256HexOfText(secret); }
@@ -89,8 +142,7 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
     }
     const std::optional<Instant> anchor = Instant::parseIso8601(textMember(seed, "seed_anchor"));
     if (!anchor) throw std::runtime_error("seed has no seed_anchor time");
-    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - *anchor);
-    const Duration shift = std::chrono::duration_cast<Duration>(minutes);
+    const SeedTimes times(*anchor, now, seededDayStart(*tables));
 
     Json state = Json::object();
     state["format"] = kStandinStateFormat;
@@ -103,7 +155,7 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
         const Json* value = findMember(seed, key);
         state[key] = value != nullptr ? *value : Json(nullptr);
     }
-    if (state["cash_drawers"].is_object()) state["cash_drawers"] = shiftSeedTimes(state["cash_drawers"], shift);
+    if (state["cash_drawers"].is_object()) state["cash_drawers"] = moveSeedTimes(state["cash_drawers"], times);
     Json entities = Json::object();
     std::int64_t sequence = 0;
     const std::string changedAt = now.toUtc().toIso8601();
@@ -112,7 +164,7 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
         for (const Json& row : rows) {
             const std::string id = textMember(row, "id");
             if (id.empty()) throw std::runtime_error("seed row of " + type + " has no id");
-            Json payload = shiftSeedTimes(row, shift);
+            Json payload = moveSeedTimes(row, times);
             // A seeded day moves with its times: the date is written again
             // from the moved time, as the server dates the rows it writes.
             if ((type == "cash_operations" || type == "cash_shifts") && payload.contains("date")) {

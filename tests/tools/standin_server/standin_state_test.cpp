@@ -6,20 +6,25 @@
 #include "standin_operations.h"
 
 #include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/shift_record.h"
 #include "core/base/text.h"
 #include "core/json/canonical_json.h"
+#include "core/json/lenient_values.h"
 #include "core/startup/demo_epoch.h"
+#include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "sync/transport/operations_v1_submit.h"
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
+#include "support/fake_clock.h"
 #include "support/standin_process.h"
 #include "support/standin_seed_ids.h"
 #include "support/temp_dir.h"
 
 #include "standin_seeded_state.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -290,6 +295,60 @@ TEST_F(StandinStateTest, APushedRentalCreationIsCarriedOutAndOtherOperationsAreR
     const Json again = standin::applyPushedEvents(*state, {{"events", {create}}}, standinNow());
     EXPECT_EQ(again.at("duplicates"), Json::array({"ev-create"}));
     EXPECT_EQ(state->cursor(), before + 5);
+}
+
+// Laid down at any hour, the seed's open shift is today's and usable by the
+// desk's own rule, its day keeps its order, and what happened before the
+// anchor lies in the past: shortly after midnight (the tests' zone is
+// Moscow's) moving the day whole would open the shift the day before.
+TEST_F(StandinStateTest, TheSeededShiftIsTodaysWhateverTheHourTheSeedIsLaid) {
+    const Instant anchor = Instant::parseIso8601(seed.at("seed_anchor").get<std::string>()).value();
+    for (const char* hour : {"2027-01-02T21:09:00Z", "2027-01-02T21:00:20Z", "2027-01-03T00:30:00Z",
+                             "2027-01-03T01:14:00Z", "2026-12-17T10:30:00Z", "2027-01-02T20:30:00Z"}) {
+        SCOPED_TRACE(hour);
+        const Instant now = Instant::parseIso8601(hour).value();
+        StandinState laid = StandinState::create(tempPath(std::string("laid-") + hour + ".json"),
+                                                 standin::stateFromSeed(seed, now, "20270102-0a1b2c3d"));
+        const std::optional<StoredEntity> open =
+            laid.entity("cash_shifts", seed.at("tables").at("cash_shifts").at(0).at("id").get<std::string>());
+        ASSERT_TRUE(open);
+        ASSERT_EQ(open->payload.at("status"), "open");
+        CachedEntityRecord record;
+        record.entity_type = "cash_shifts";
+        record.entity_id = open->id;
+        record.payload = open->payload;
+        FakeClock clock(now);
+        EXPECT_TRUE(openShiftStillUsable(openShiftFromCashShiftEntity(record, {}), clock))
+            << open->payload.dump();
+        EXPECT_EQ(open->payload.at("date"), formatDateYmd(now.toLocal()));
+        // Every seeded time against where it landed: the order kept, the
+        // past still past and the future still to come.
+        std::vector<std::pair<Instant, Instant>> moved;
+        for (const auto& [type, rows] : seed.at("tables").items()) {
+            for (const Json& row : rows) {
+                const std::optional<StoredEntity> landed = laid.entity(type, row.at("id").get<std::string>());
+                ASSERT_TRUE(landed) << type;
+                for (const auto& [key, value] : row.items()) {
+                    if (!value.is_string() || !value.get<std::string>().ends_with("Z")) continue;
+                    const std::optional<Instant> from = Instant::parseIso8601(value.get<std::string>());
+                    if (from) moved.emplace_back(*from, at(landed->payload, key.c_str()));
+                }
+            }
+        }
+        ASSERT_GT(moved.size(), 100u);
+        std::sort(moved.begin(), moved.end());
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            const std::string from = moved[i].first.toIso8601();
+            if (i > 0) {
+                EXPECT_LE(moved[i - 1].second, moved[i].second) << from;
+            }
+            if (moved[i].first <= anchor) {
+                EXPECT_LE(moved[i].second, now) << from;
+            } else {
+                EXPECT_GT(moved[i].second, now - std::chrono::minutes(1)) << from;
+            }
+        }
+    }
 }
 
 TEST_F(StandinStateTest, ASeedWithoutAccountsOrTablesIsRefused) {
