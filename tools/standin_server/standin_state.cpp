@@ -40,7 +40,8 @@ class SeedTimes {
 public:
     SeedTimes(Instant anchor, Instant now, std::optional<Instant> dayStart)
         : anchor_(anchor),
-          offset_(std::chrono::duration_cast<Duration>(std::chrono::duration_cast<std::chrono::minutes>(now - anchor))) {
+          offset_(
+              std::chrono::duration_cast<Duration>(std::chrono::duration_cast<std::chrono::minutes>(now - anchor))) {
         if (!dayStart || *dayStart >= anchor) return;
         const Instant movedAnchor = anchor + offset_;
         CalendarFields midnight = now.toLocal().fields();
@@ -56,8 +57,8 @@ public:
     Instant operator()(Instant at) const {
         if (!dayStart_ || at < *dayStart_ || at > anchor_) return at + offset_;
         const Instant movedAnchor = anchor_ + offset_;
-        const double share = static_cast<double>((at - *dayStart_).count()) /
-                             static_cast<double>((anchor_ - *dayStart_).count());
+        const double share =
+            static_cast<double>((at - *dayStart_).count()) / static_cast<double>((anchor_ - *dayStart_).count());
         const auto into = std::chrono::duration_cast<std::chrono::seconds>(
             Duration(static_cast<std::int64_t>(share * static_cast<double>((movedAnchor - pressedStart_).count()))));
         return pressedStart_ + std::chrono::duration_cast<Duration>(into);

@@ -318,8 +318,7 @@ TEST_F(StandinStateTest, TheSeededShiftIsTodaysWhateverTheHourTheSeedIsLaid) {
         record.entity_id = open->id;
         record.payload = open->payload;
         FakeClock clock(now);
-        EXPECT_TRUE(openShiftStillUsable(openShiftFromCashShiftEntity(record, {}), clock))
-            << open->payload.dump();
+        EXPECT_TRUE(openShiftStillUsable(openShiftFromCashShiftEntity(record, {}), clock)) << open->payload.dump();
         EXPECT_EQ(open->payload.at("date"), formatDateYmd(now.toLocal()));
         // Every seeded time against where it landed: the order kept, the
         // past still past and the future still to come.
