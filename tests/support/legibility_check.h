@@ -196,6 +196,18 @@ inline QString textOf(const QWidget* widget) {
     return QString();
 }
 
+// The words a label or button shows: a button that paints itself shows its
+// text too, unless it is a tool button showing its icon alone.
+inline QString shownWordsOf(const QWidget* widget) {
+    if (QString text = textOf(widget); !text.isEmpty() || qobject_cast<const QLabel*>(widget) != nullptr) return text;
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    if (button == nullptr) return QString();
+    if (const auto* tool = qobject_cast<const QToolButton*>(widget);
+        tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+        return QString();
+    return button->text();
+}
+
 // The widget's rectangle in the window's coordinates.
 inline QRect inWindow(const QWidget* widget, const QWidget& window, QRect local) {
     return QRect(widget->mapTo(&window, local.topLeft()), local.size());
@@ -332,22 +344,32 @@ inline bool isSolidPixmap(const QPixmap& pixmap) {
 // technical and geometric signs and dingbats, with no letter or digit. A
 // text glyph draws in whatever font the desktop has, differently or as a box
 // on another one: the application draws its icons instead.
-inline bool isIconGlyphText(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return false;
-    const QList<uint> points = trimmed.toUcs4();
-    const char32_t first = points.front();
-    for (std::size_t i = 1; i < std::size_t(points.size()); ++i)
-        if (QChar::category(points[qsizetype(i)]) != QChar::Mark_NonSpacing) return false;
-    const auto within = [first](char32_t from, char32_t to) { return first >= from && first <= to; };
+inline bool isIconGlyphCharacter(char32_t point) {
+    const auto within = [point](char32_t from, char32_t to) { return point >= from && point <= to; };
     return within(0x2190, 0x21FF) ||  // arrows
            within(0x2300, 0x23FF) ||  // technical signs
            within(0x25A0, 0x27BF) ||  // geometric shapes, pictographs, dingbats
            within(0x27F0, 0x28FF) ||  // arrows, braille dots
            within(0x2900, 0x297F) ||  // arrows
            within(0x2B00, 0x2BFF) ||  // arrows and shapes
-           first == 0x2139 ||         // the information sign
-           first >= 0x1F000;          // pictographs beyond the first plane
+           point == 0x2139 ||         // the information sign
+           point >= 0x1F000;          // pictographs beyond the first plane
+}
+
+inline bool isIconGlyphText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return false;
+    const QList<uint> points = trimmed.toUcs4();
+    for (std::size_t i = 1; i < std::size_t(points.size()); ++i)
+        if (QChar::category(points[qsizetype(i)]) != QChar::Mark_NonSpacing) return false;
+    return isIconGlyphCharacter(points.front());
+}
+
+// A text that a pictograph, arrow or dingbat opens («▦ Обзор», «✕ Закрыть»):
+// a character standing for the icon a label or button draws beside its words.
+inline bool opensWithIconGlyph(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && isIconGlyphCharacter(trimmed.toUcs4().front());
 }
 
 // A button's icon of one colour (a drawn glyph) that does not stand out
@@ -751,11 +773,14 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
                 found.push_back({name, QStringLiteral("icon"),
                                  header ? QStringLiteral("a solid or standard style icon in a dialog's header")
                                         : QStringLiteral("a standard style icon")});
-            // A label that shows a symbol alone stands for an icon.
-            if (isIconGlyphText(textOf(iconBox)))
-                found.push_back({name, QStringLiteral("icon"),
-                                 QStringLiteral("a text glyph \"%1\" as an icon").arg(textOf(iconBox))});
         }
+        // A label or button that shows a symbol alone, or opens its words
+        // with one, stands for an icon.
+        if (const QString shownText = shownWordsOf(widget); opensWithIconGlyph(shownText))
+            found.push_back({name, QStringLiteral("icon"),
+                             isIconGlyphText(shownText)
+                                 ? QStringLiteral("a text glyph \"%1\" as an icon").arg(shownText)
+                                 : QStringLiteral("a text glyph before the words \"%1\"").arg(shownText)});
         // A kit list's rows draw the application's icons too, their menus'
         // entries among them.
         if (const auto* rows = qobject_cast<const DataListView*>(widget); rows != nullptr && rows->listModel())

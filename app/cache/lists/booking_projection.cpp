@@ -122,6 +122,4 @@ bool isOpenBookingStatus(const BookingRecord& booking) {
            status.find("брон") != std::string::npos;
 }
 
-bool isNotOpenBooking(const BookingRecord& booking) { return !isOpenBookingStatus(booking); }
-
 }  // namespace nurv

@@ -33,6 +33,5 @@ bool bookingStartsLater(const BookingRecord& a, const BookingRecord& b);
 
 // Reserved, confirmed, late, awaiting payment, or a Russian booking word.
 bool isOpenBookingStatus(const BookingRecord& booking);
-bool isNotOpenBooking(const BookingRecord& booking);
 
 }  // namespace nurv

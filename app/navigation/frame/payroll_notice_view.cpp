@@ -1,5 +1,7 @@
 #include "navigation/frame/payroll_notice_view.h"
 
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -38,14 +40,9 @@ PayrollNoticeView::PayrollNoticeView(const PayrollNoticeCard& card, std::functio
     if (card.icon == PayrollNoticeIcon::progress) {
         column->addWidget(busyIndicator(6));
     } else {
-        auto* icon = new QLabel(card.icon == PayrollNoticeIcon::error ? QStringLiteral("⚠") : QStringLiteral("₽"));
-        icon->setObjectName(QStringLiteral("payroll-notice-icon"));
-        QFont font = icon->font();
-        font.setPixelSize(38);
-        icon->setFont(font);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(
-            QStringLiteral("color: %1;").arg((card.icon == PayrollNoticeIcon::error ? c.danger : c.primary).name()));
+        const bool error = card.icon == PayrollNoticeIcon::error;
+        QLabel* icon = drawnIconLabel(error ? appWarningIcon() : appAssetIcon(QStringLiteral("banknotes")),
+                                      error ? c.danger : c.primary, 38, nullptr, QStringLiteral("payroll-notice-icon"));
         column->addWidget(icon);
     }
     auto* title = new QLabel(QString::fromStdString(card.title));
@@ -64,7 +61,8 @@ PayrollNoticeView::PayrollNoticeView(const PayrollNoticeCard& card, std::functio
     body->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     column->addWidget(body);
     if (card.retryShown) {
-        auto* button = new QPushButton(QStringLiteral("⟳  Повторить"));
+        auto* button = new QPushButton(QStringLiteral("Повторить"));
+        button->setIcon(tintedIcon(appRefreshIcon(), c.onPrimary, 16));
         button->setObjectName(QStringLiteral("payroll-notice-retry"));
         button->setEnabled(card.retryEnabled && static_cast<bool>(retry));
         connect(button, &QPushButton::clicked, this, [retry] { retry(); });

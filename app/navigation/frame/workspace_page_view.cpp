@@ -2,6 +2,7 @@
 
 #include "navigation/frame/windows_section_frame_view.h"
 #include "navigation/frame/workspace_page.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ QWidget* partnerCabinet(const WorkspacePageInputs& inputs) {
     auto* title = new QLabel(QStringLiteral("Кабинет партнёра"));
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(c.text.name()));
     row->addWidget(title, 1);
-    auto* logout = new QPushButton(QStringLiteral("⇥  Выйти"));
+    auto* logout = new QPushButton(QStringLiteral("Выйти"));
     logout->setObjectName(QStringLiteral("partner_cabinet_sign_out"));
     QObject::connect(logout, &QPushButton::clicked, logout, [signOut = inputs.signOut] {
         if (signOut) signOut();
@@ -122,7 +123,8 @@ QWidget* buildWorkspaceColumn(const WorkspacePageInputs& inputs) {
                 auto* row = new QHBoxLayout(bar);
                 row->setContentsMargins(16, 8, 16, 0);
                 row->addStretch(1);
-                auto* open = new QPushButton(QStringLiteral("▦  Редактировать интерфейс"));
+                auto* open = new QPushButton(QStringLiteral("Редактировать интерфейс"));
+                open->setIcon(tintedIcon(appIconNamed(QStringLiteral("grid_view")), currentAppColors().onPrimary, 16));
                 open->setObjectName(QString::fromLatin1(kOpenLayoutEditorKey));
                 QObject::connect(open, &QPushButton::clicked, open, [openEditor] {
                     if (openEditor) openEditor();

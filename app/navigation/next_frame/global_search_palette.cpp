@@ -156,6 +156,7 @@ GlobalSearchPalette::GlobalSearchPalette(Clock& clock, GlobalSearchPaletteServic
     progress_->hide();
     column->addWidget(progress_);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -297,6 +298,18 @@ void GlobalSearchPalette::rebuildBody() {
         }
     }
     bodyLayout_->addStretch(1);
+    // The new rows show once the events queued now are handled.
+    QTimer::singleShot(0, this, [this] { fitListToRows(); });
+}
+
+void GlobalSearchPalette::fitListToRows() {
+    // The list is as high as its rows, within the palette's room: a scroll
+    // area keeps the size its body had when it was set, so that the palette
+    // would stay as high as its first, empty body.
+    bodyLayout_->activate();
+    const int chrome = layout()->sizeHint().height() - scroll_->sizeHint().height();
+    scroll_->setMinimumHeight(std::max(0, std::min(body_->sizeHint().height(), maximumHeight() - chrome)));
+    updateGeometry();
 }
 
 bool GlobalSearchPalette::eventFilter(QObject* watched, QEvent* event) {

@@ -23,6 +23,7 @@
 
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace nurv {
@@ -89,6 +90,7 @@ private:
     void textChanged();
     void startSearch();
     void rebuildBody();
+    void fitListToRows();
 
     Clock& clock_;
     GlobalSearchPaletteService& service_;
@@ -98,6 +100,7 @@ private:
     QProgressBar* progress_;
     QWidget* body_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     std::string query_;
     bool searching_ = false;
     long long generation_ = 0;

@@ -5,6 +5,7 @@
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/next_frame/shell_status_notice.h"
 #include "navigation/next_frame/sync_buttons.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/elided_text.h"
@@ -103,6 +104,7 @@ QToolButton* smallIconButton(const QString& glyph, const QString& tooltip, const
     button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 2px 4px; } "
                                          "QToolButton:disabled { color: rgba(143,161,178,90); }")
                               .arg(color.name()));
+    showGlyphAsDrawnIcon(button, color);
     if (action) QObject::connect(button, &QToolButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
 }

@@ -24,7 +24,13 @@ namespace {
 constexpr const char* kShiftActionPrefix = "shift-action:";
 constexpr const char* kPointPrefix = "point:";
 
-QString glyphOfShiftAction(const std::string& id) { return id == "add" ? QStringLiteral("+") : QStringLiteral("⇥"); }
+// The drawn icon (ui/controls/app_icons' file) of a shift action.
+std::string iconOfShiftAction(const std::string& id) { return id == "add" ? "plus" : "return"; }
+
+// A drawn icon of the program in one colour, at the menu's text size.
+QLabel* menuIcon(const std::string& name, const QColor& color, QWidget* parent) {
+    return drawnIconLabel(appAssetIcon(toQString(name)), color, 16, parent);
+}
 
 // One chosen row of the popup: the whole row is the button.
 class AccountMenuRow : public QPushButton {
@@ -52,11 +58,11 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(10);
-        row->addWidget(frameLabel(toQString(entry.icon), iconColor, this));
+        row->addWidget(menuIcon(entry.icon, iconColor, this));
         auto* label = frameLabel(toQString(entry.label), color, this, 0, entry.emphasised || entry.checked ? 700 : 500);
         label->setObjectName(QStringLiteral("label"));
         row->addWidget(label, 1);
-        if (entry.checked) row->addWidget(frameLabel(QStringLiteral("✓"), palette.primaryStrong, this));
+        if (entry.checked) row->addWidget(menuIcon("done", palette.primaryStrong, this));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 };
@@ -74,9 +80,14 @@ QWidget* shiftCard(const ShellShiftState& shift, const AppPalette& palette, QWid
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(6);
     const QColor stateColor = shift.open ? palette.success : palette.textMuted;
-    column->addWidget(frameLabel(
-        QStringLiteral("● ") + (shift.open ? QStringLiteral("Смена открыта") : QStringLiteral("Смена не открыта")),
-        stateColor, card, 0, 700));
+    // The state after a drawn dot of its colour.
+    auto* state = new QHBoxLayout;
+    state->setSpacing(6);
+    state->addWidget(drawnIconLabel(appAssetIcon(QStringLiteral("dot")), stateColor, 14, card));
+    state->addWidget(frameLabel(shift.open ? QStringLiteral("Смена открыта") : QStringLiteral("Смена не открыта"),
+                                stateColor, card, 0, 700),
+                     1);
+    column->addLayout(state);
     for (const ShellTeamMember& member : shift.team) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
@@ -87,7 +98,7 @@ QWidget* shiftCard(const ShellShiftState& shift, const AppPalette& palette, QWid
         if (member.since)
             row->addWidget(frameLabel(QStringLiteral("с ") + toQString(*member.since), palette.textMuted, card));
         if (member.pending) {
-            auto* clock = frameLabel(QStringLiteral("◔"), palette.warning, card);
+            QLabel* clock = menuIcon("clock", palette.warning, card);
             clock->setToolTip(QStringLiteral("Сохранено на компьютере, ждёт отправки"));
             row->addWidget(clock);
         }
@@ -133,13 +144,13 @@ void InitialsAvatar::paintEvent(QPaintEvent*) {
 std::vector<AccountMenuEntry> accountMenuEntries(const MainWindowTopBar& model) {
     using K = AccountMenuEntryKind;
     std::vector<AccountMenuEntry> entries;
-    entries.push_back({K::header, "", "nurv3-menu-point", model.pointCaption, "◉"});
+    entries.push_back({K::header, "", "nurv3-menu-point", model.pointCaption, "pin"});
     if (model.pointMenuEntries.size() >= 2 && model.choosePoint) {
         entries.push_back({K::divider});
         entries.push_back({K::caption, "", "", "Точка"});
         for (const PointMenuEntry& choice : model.pointMenuEntries)
             entries.push_back({K::item, kPointPrefix + choice.value, "nurv3-point-" + choice.value, choice.label,
-                               choice.value == "all" ? "☰" : "⌂", true, false, choice.marked});
+                               choice.value == "all" ? "grid" : "pin", true, false, choice.marked});
     }
     if (model.shift) {
         const ShellShiftState& shift = *model.shift;
@@ -149,16 +160,16 @@ std::vector<AccountMenuEntry> accountMenuEntries(const MainWindowTopBar& model) 
         std::string label = shift.toggleLabel ? *shift.toggleLabel
                             : shift.open      ? std::string("Закрыть смену")
                                               : std::string("Открыть смену");
-        std::string icon = shift.toggleLabel ? "↪" : shift.open ? "■" : "▶";
+        std::string icon = shift.toggleLabel ? "sign_in" : shift.open ? "stop" : "arrow_right";
         entries.push_back({K::item, "shift-toggle", "nurv3-shift-toggle", label, icon, static_cast<bool>(shift.toggle),
                            !(shift.open && !shift.toggleLabel)});
         for (const ShellShiftAction& action : shift.actions)
             entries.push_back({K::item, kShiftActionPrefix + action.id, "nurv3-shift-action-" + action.id, action.label,
-                               toStdString(glyphOfShiftAction(action.id)), static_cast<bool>(action.run)});
+                               iconOfShiftAction(action.id), static_cast<bool>(action.run)});
     }
     entries.push_back({K::divider});
-    if (model.protectedShellTask) entries.push_back({K::item, "password", "", "Сменить пароль", "✱"});
-    entries.push_back({K::item, "logout", "", "Выйти", "⎋", true, false, false, true});
+    if (model.protectedShellTask) entries.push_back({K::item, "password", "", "Сменить пароль", "lock"});
+    entries.push_back({K::item, "logout", "", "Выйти", "sign_in", true, false, false, true});
     return entries;
 }
 
@@ -272,9 +283,13 @@ void ShellAccountMenu::openMenu() {
                     new InitialsAvatar(model.userCaption, 38, palette.primaryTint, palette.primaryStrong, header));
                 auto* texts = new QVBoxLayout;
                 texts->addWidget(frameLabel(toQString(model.userCaption), palette.text, header, 0, 700));
-                auto* point = frameLabel(QStringLiteral("◉ ") + toQString(entry.label), palette.textMuted, header);
+                auto* pointLine = new QHBoxLayout;
+                pointLine->setSpacing(4);
+                pointLine->addWidget(menuIcon(entry.icon, palette.textMuted, header));
+                auto* point = frameLabel(toQString(entry.label), palette.textMuted, header);
                 point->setObjectName(toQString(entry.key));
-                texts->addWidget(point);
+                pointLine->addWidget(point, 1);
+                texts->addLayout(pointLine);
                 row->addLayout(texts, 1);
                 column->addWidget(header);
                 break;

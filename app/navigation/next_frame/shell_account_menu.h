@@ -46,7 +46,7 @@ struct AccountMenuEntry {
     std::string value;  // items: "point:…", "shift-toggle", "shift-action:…", "password", "logout"
     std::string key;    // the view's key, empty when it has none
     std::string label;
-    std::string icon;  // a glyph
+    std::string icon;  // the drawn icon's file (ui/controls/app_icons), empty for none
     bool enabled = true;
     bool emphasised = false;
     bool checked = false;

@@ -39,14 +39,20 @@ std::string navigationRailGroup(const std::string& key) {
 }
 
 std::string navigationRailIcon(const std::string& key) {
-    // Glyphs of the common UI fonts, so that every machine draws them.
+    // The program's drawn icons, so that every machine draws them alike.
     static const std::map<std::string, std::string> icons = {
-        {"home", "⌂"},      {"clients", "☺"},      {"rental", "⚆"},    {"bookings", "✓"},
-        {"inventory", "⚇"}, {"parts", "▣"},        {"workshop", "⚒"},  {"repair", "✚"},
-        {"services", "✎"},  {"shop", "⌘"},         {"employees", "☻"}, {"payroll", "₽"},
-        {"schedule", "▦"},  {"cash", "▭"},         {"reports", "▤"},   {"analytics", "▥"},
-        {"tasks", "☑"},     {"activity_log", "❒"}, {"settings", "⚙"},  {"super_admin_center", "♜"},
-        {"users", "♙"},     {"points", "⚑"},       {"export", "⤓"},    {"diagnostics", "♥"},
+        {"home", "grid"},          {"clients", "person"},
+        {"rental", "bike"},        {"bookings", "calendar"},
+        {"inventory", "box"},      {"parts", "tools"},
+        {"workshop", "tools"},     {"repair", "spanner_circle"},
+        {"services", "edit"},      {"shop", "cash_register"},
+        {"employees", "person"},   {"payroll", "banknotes"},
+        {"schedule", "calendar"},  {"cash", "cash_machine"},
+        {"reports", "document"},   {"analytics", "chart"},
+        {"tasks", "check_circle"}, {"activity_log", "history"},
+        {"settings", "gear"},      {"super_admin_center", "shield"},
+        {"users", "person"},       {"points", "pin"},
+        {"export", "download"},    {"diagnostics", "chart"},
     };
     const auto found = icons.find(key);
     return found == icons.end() ? std::string() : found->second;

@@ -24,7 +24,8 @@ std::vector<NavigationGroup> flattenSidebarEntries(const std::vector<NavigationG
 
 // "work", "stock", "team", "money", "admin", or "custom" for every other key.
 std::string navigationRailGroup(const std::string& key);
-// The rail's own icon of a key (a short glyph), or empty.
+// The name of the rail's drawn icon of a key (ui/controls/app_icons'
+// files: "bike", "calendar"…), or empty.
 std::string navigationRailIcon(const std::string& key);
 
 struct NavigationRailRow {

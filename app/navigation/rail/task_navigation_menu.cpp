@@ -2,6 +2,8 @@
 
 #include "navigation/rail/carried_fill.h"
 #include "navigation/rail/sliding_title.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -157,15 +159,14 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
     // The 8 px gap follows the title; the collapsed row holds the icon cell alone.
     inner->setContentsMargins(0, 0, expanded_ ? 8 : 0, 0);
     inner->setSpacing(0);
-    const std::string glyph = navigationRailIcon(entry.key);
-    auto* icon = new QLabel(QString::fromStdString(glyph.empty() ? entry.icon : glyph));
+    // The key's drawn icon; a section of the person's own shows the drawn
+    // icon of its sign, where the program has one.
+    const std::string drawnName = navigationRailIcon(entry.key);
+    const QIcon drawn = drawnName.empty() ? appIconForGlyph(QString::fromStdString(entry.icon))
+                                          : appAssetIcon(QString::fromStdString(drawnName));
+    QLabel* icon = drawnIconLabel(drawn, entry.selected ? kNavigationMenuOnSelectedFill : kEntryText, 18);
     icon->setFixedWidth(48);
     icon->setAlignment(Qt::AlignCenter);
-    QFont iconFont = icon->font();
-    iconFont.setPixelSize(18);
-    icon->setFont(iconFont);
-    icon->setStyleSheet(
-        QStringLiteral("color: %1;").arg((entry.selected ? kNavigationMenuOnSelectedFill : kEntryText).name()));
     inner->addWidget(icon, 0);
     if (entry.badge >= 1) {
         auto* badge = new QLabel(QString::number(entry.badge), icon);

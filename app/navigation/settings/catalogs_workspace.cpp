@@ -1,5 +1,6 @@
 #include "navigation/settings/catalogs_workspace.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -20,12 +21,17 @@ constexpr const char* kNotInSharedEditorHint = "Пока в прежнем ре�
 
 QPushButton* entryTile(const SettingsSectionItem& item, bool chosen) {
     const AppColors& colors = currentAppColors();
-    QString text = item.icon.isEmpty() ? qt(item.title) : item.icon + QStringLiteral("  ") + qt(item.title);
+    QString text = qt(item.title);
     // An entry still in an older editor carries a clock.
     if (!item.inSharedEditor) text += QStringLiteral("  ◷");
     auto* tile = new QPushButton(text);
     tile->setObjectName(QStringLiteral("nurv-catalogs-entry-") + qt(item.key));
     tile->setCursor(Qt::PointingHandCursor);
+    // The entry's sign as the program's drawn icon; none where it has none.
+    if (const QIcon drawn = appIconForGlyph(item.icon); !drawn.isNull()) {
+        tile->setIcon(tintedIcon(drawn, colors.textSecondary, 16));
+        tile->setIconSize(QSize(16, 16));
+    }
     tile->setCheckable(true);
     tile->setChecked(chosen);
     if (!item.inSharedEditor) tile->setToolTip(QString::fromUtf8(kNotInSharedEditorHint));

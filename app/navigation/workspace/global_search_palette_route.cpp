@@ -32,6 +32,7 @@ GlobalSearchPaletteRoute::GlobalSearchPaletteRoute(QWidget* window, QWidget* con
     window->installEventFilter(this);
     if (content_) {
         content_->setParent(this);
+        content_->installEventFilter(this);
         opacity_ = new QGraphicsOpacityEffect(content_);
         content_->setGraphicsEffect(opacity_);
     }
@@ -55,6 +56,7 @@ GlobalSearchPaletteRoute::GlobalSearchPaletteRoute(QWidget* window, QWidget* con
 }
 
 void GlobalSearchPaletteRoute::applyProgress(double t) {
+    progress_ = t;
     scale_ = kGlobalSearchPaletteStartScale + (1.0 - kGlobalSearchPaletteStartScale) * t;
     if (!content_) return;
     if (opacity_) opacity_->setOpacity(t);
@@ -99,6 +101,8 @@ void GlobalSearchPaletteRoute::keyPressEvent(QKeyEvent* event) {
 
 bool GlobalSearchPaletteRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    // The content grown or shrunk (its rows came) takes its new height.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) applyProgress(progress_);
     return QWidget::eventFilter(watched, event);
 }
 

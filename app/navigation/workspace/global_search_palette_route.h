@@ -59,6 +59,7 @@ private:
     QPoint anchor_;
     int width_ = 0;
     double scale_ = kGlobalSearchPaletteStartScale;
+    double progress_ = 0.0;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     QVariantAnimation* transition_ = nullptr;
 };

@@ -185,12 +185,13 @@ void PartnerStatisticsPage::refresh() {
          {PartnerStatisticsPeriod::thisMonth, PartnerStatisticsPeriod::lastMonth, PartnerStatisticsPeriod::quarter,
           PartnerStatisticsPeriod::year, PartnerStatisticsPeriod::all, PartnerStatisticsPeriod::custom}) {
         std::string text = statisticsPeriodChipText(period, s.customRange);
-        if (period == PartnerStatisticsPeriod::custom) text = "▦  " + text;
         const bool current = s.period == period;
         auto* chip =
             makeAppButton(QString::fromStdString(text),
                           QStringLiteral("partner-stats-period-") + QString::fromLatin1(statsPeriodName(period)),
                           current ? AppButtonLook::tonal : AppButtonLook::outlined);
+        if (period == PartnerStatisticsPeriod::custom)
+            setAppButtonIcon(chip, appCalendarIcon(), current ? AppButtonLook::tonal : AppButtonLook::outlined);
         chip->setCheckable(true);
         chip->setChecked(current);
         chip->setEnabled(!s.loading);

@@ -13,6 +13,7 @@
 #include "partners/screens/partner_workspace_dialogs.h"
 #include "partners/states/partner_withdrawals_card.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/date_range_dialog.h"
 #include "ui/kit/page_scroll_area.h"
@@ -260,6 +261,7 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
         shown->setEnabled(!s.busy);
         connect(shown, &QPushButton::clicked, this, std::move(action));
         wrap->addWidget(shown);
+        return shown;
     };
     if (s.selected && caps.fleetStatistics && state_->dialogs.editRequisites)
         button(QStringLiteral("Реквизиты и контакты"), "partner-action-requisites",
@@ -281,8 +283,9 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                [this] { run(openPartnerAgreements(state_)); });
     const bool periodShown = s.staffView || !caps.fleetStatistics;
     if (periodShown)
-        button(QStringLiteral("▦  ") + QString::fromStdString(partnersPeriodChipText(s)), "partner-action-period",
-               [this] { run(choosePartnersPeriod(state_)); });
+        setAppButtonIcon(button(QString::fromStdString(partnersPeriodChipText(s)), "partner-action-period",
+                                [this] { run(choosePartnersPeriod(state_)); }),
+                         appCalendarIcon(), AppButtonLook::outlined);
     if (s.staffView && s.selected && caps.fleetStatistics)
         button(QStringLiteral("Парк и статистика велосипедов"), "partner-action-fleet",
                [this] { openFleetStatistics(state_->selected ? std::optional(state_->selected->id) : std::nullopt); });

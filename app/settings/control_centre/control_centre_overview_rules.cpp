@@ -86,10 +86,6 @@ bool hasActualEnd(const RentalRecord& item) { return item.closed_at && !isBlank(
 
 }  // namespace control_centre_overview_parts
 
-bool isFinishedRentalItem(const RentalRecord& item) { return hasActualEnd(item) || isFinishedStatus(item.status); }
-
-bool isLiveBooking(const BookingRecord& booking) { return !isClosedBookingStatus(booking.status); }
-
 ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources) {
     ControlCentreInputs inputs;
     inputs.employees = static_cast<std::int64_t>(sources.employees);

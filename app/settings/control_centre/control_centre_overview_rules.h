@@ -61,11 +61,6 @@ struct ControlCentreInputs {
 
 ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources);
 
-// A rental item that is over: an actual end set or a finished status.
-bool isFinishedRentalItem(const RentalRecord& item);
-// A booking still ahead: its status is none of the closing ones.
-bool isLiveBooking(const BookingRecord& booking);
-
 // Local journal entries in status failed, dead or rejected.
 std::int64_t countLocalProblemOperations(const std::vector<OutboxJournalEntry>& journal);
 // Failed plus dead operations over the kept computers.

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
@@ -71,6 +72,7 @@ QWidget* makeHeader(QDialog* dialog) {
     close->setAutoRaise(true);
     close->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 16px; padding: 4px; }")
                              .arg(c.textSecondary.name()));
+    showGlyphAsDrawnIcon(close, c.textSecondary);
     QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
     row->addWidget(close, 0, Qt::AlignTop);
     return header;

@@ -1,5 +1,6 @@
 #include "shell/settings/settings_server_status_head.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
@@ -64,6 +65,7 @@ SettingsServerStatusHead::SettingsServerStatusHead(bool loaded, bool versionConf
                                           "QToolButton:hover { background: %2; }"
                                           "QToolButton:disabled { color: %3; }")
                                .arg(c.text.name(), c.surface.name(), c.textSecondary.name()));
+    showGlyphAsDrawnIcon(refresh, c.text);
     refresh->setEnabled(static_cast<bool>(onRefresh));
     connect(refresh, &QToolButton::clicked, this, [onRefresh = std::move(onRefresh)] {
         if (onRefresh) onRefresh();

@@ -213,7 +213,7 @@ void WorkScheduleScreen::rebuild() {
 
         std::vector<QWidget*> items;
         if (in.canEditSchedule) {
-            auto* single = new QLabel(QStringLiteral("✓ Одиночное"));
+            auto* single = new QLabel(QStringLiteral("Одиночное"));
             single->setObjectName(QStringLiteral("schedule-mode-single"));
             // In the text buttons' colour: the fill colour reads too faint as small text.
             single->setStyleSheet(

@@ -220,6 +220,7 @@ void CatalogCategoryEditor::rebuild() {
         mark->setText(QStringLiteral("✕"));
         mark->setAutoRaise(true);
         mark->setStyleSheet(QStringLiteral("QToolButton { color:%1; border:none; }").arg(colors.text.name()));
+        showGlyphAsDrawnIcon(mark, colors.text, 14);
         mark->setToolTip(QStringLiteral("Удалить"));
         mark->setEnabled(!busy_);
         connect(mark, &QToolButton::clicked, this, [this, category] { remove(category); });

@@ -215,7 +215,7 @@ void ServicePriceItemEditorView::apply(ServicePriceItemEditorInputs inputs) {
     editList_->setVisible(inputs_.categoryListEditable && owner_.editCategoryList);
     editList_->setEnabled(idle);
     showText(description_, inputs_.texts.description);
-    submit_->setText(isNew ? QStringLiteral("+  Добавить услугу") : QStringLiteral("✓  Сохранить услугу"));
+    submit_->setText(isNew ? QStringLiteral("Добавить услугу") : QStringLiteral("Сохранить услугу"));
     submit_->setEnabled(idle);
 }
 
@@ -254,7 +254,7 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
     point_->setMinimumHeight(point_->sizeHint().height());
     pointColumn->addWidget(makeLabeledBlock("Точка", point_, pointBlock_));
     pointNote_ = makeNote(pointBlock_, QStringLiteral("part-point-note"),
-                          QStringLiteral("◉  Выберите точку, к которой относится запчасть."));
+                          QStringLiteral("Выберите точку, к которой относится запчасть."));
     pointColumn->addWidget(pointNote_);
     stock->addWidget(pointBlock_);
     name_ = makeLine(QStringLiteral("part-name"), this, owner_.setText, "name");
@@ -366,10 +366,7 @@ void SparePartEditor::apply(SparePartEditorInputs inputs) {
     purchasePrice_->setEnabled(state_.fieldsEnabled);
     showText(salePrice_, inputs_.texts.salePrice);
     salePrice_->setEnabled(state_.fieldsEnabled);
-    const QString glyph = !state_.writable ? QStringLiteral("⊘  ")
-                          : state_.isNew   ? QStringLiteral("⊞  ")
-                                           : QStringLiteral("✓  ");
-    submit_->setText(glyph + q(state_.submitLabel));
+    submit_->setText(q(state_.submitLabel));
     submit_->setEnabled(state_.saveEnabled);
 }
 

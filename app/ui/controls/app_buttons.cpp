@@ -82,6 +82,14 @@ void setAppButtonLook(QAbstractButton* button, AppButtonLook look) {
     button->setCursor(Qt::PointingHandCursor);
 }
 
+void showGlyphAsDrawnIcon(QToolButton* button, const QColor& ink, int size) {
+    const QIcon drawn = appIconForGlyph(button->text());
+    if (drawn.isNull()) return;
+    button->setIcon(tintedIcon(drawn, ink, size));
+    button->setIconSize(QSize(size, size));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
 QToolButton* makeAppIconButton(const QString& glyph, const QString& toolTip, const QString& objectName,
                                AppButtonLook look, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -93,6 +101,12 @@ QToolButton* makeAppIconButton(const QString& glyph, const QString& toolTip, con
     button->setStyleSheet(appButtonStyleSheet(look, QStringLiteral("QToolButton"), true) +
                           QStringLiteral(" QToolButton { font-size: 16px; }"));
     button->setCursor(Qt::PointingHandCursor);
+    // A sign the program draws an icon for shows that icon in the look's
+    // ink; the sign stays the button's text, never shown.
+    if (const QIcon drawn = appIconForGlyph(glyph); !drawn.isNull()) {
+        setAppButtonIcon(button, drawn, look);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     return button;
 }
 

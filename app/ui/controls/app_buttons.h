@@ -31,13 +31,19 @@ void setAppButtonLook(QAbstractButton* button, AppButtonLook look);
 // text colour (muted while the button is disabled).
 void setAppButtonIcon(QAbstractButton* button, const QIcon& icon, AppButtonLook look);
 
+// A tool button given a sign as its text («✕», «⟳», «☀»…) shows the
+// program's drawn icon for it in one ink, the icon alone; the sign stays
+// its text, never shown. A sign without a drawn icon is left as it is.
+void showGlyphAsDrawnIcon(QToolButton* button, const QColor& ink, int size = 16);
+
 // A push button of the look with the object name; the filled one is the
 // dialog's default button (Enter presses it), the others never are.
 QPushButton* makeAppButton(const QString& text, const QString& objectName, AppButtonLook look,
                            QWidget* parent = nullptr);
 
 // A square icon button (32 × 32) of the look showing a glyph, with its
-// tooltip.
+// tooltip; the program's drawn icon stands for a sign it has one for
+// (appIconForGlyph).
 QToolButton* makeAppIconButton(const QString& glyph, const QString& toolTip, const QString& objectName,
                                AppButtonLook look, QWidget* parent = nullptr);
 

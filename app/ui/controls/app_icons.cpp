@@ -157,6 +157,28 @@ QIcon appIconNamed(const QString& iconName) {
     return appAssetIcon(files.value(iconName, QStringLiteral("info")));
 }
 
+QIcon appIconForGlyph(const QString& glyph) {
+    // The signs controls are given for a picture, and the drawn file of each.
+    static const QHash<QString, QString> files{
+        {QStringLiteral("✕"), QStringLiteral("cross")},        {QStringLiteral("✖"), QStringLiteral("cross")},
+        {QStringLiteral("⟳"), QStringLiteral("refresh")},      {QStringLiteral("↻"), QStringLiteral("refresh")},
+        {QStringLiteral("↺"), QStringLiteral("return")},       {QStringLiteral("⟲"), QStringLiteral("history")},
+        {QStringLiteral("✎"), QStringLiteral("edit")},         {QStringLiteral("↑"), QStringLiteral("arrow_up")},
+        {QStringLiteral("↓"), QStringLiteral("arrow_down")},   {QStringLiteral("→"), QStringLiteral("arrow_right")},
+        {QStringLiteral("←"), QStringLiteral("chevron_left")}, {QStringLiteral("✓"), QStringLiteral("done")},
+        {QStringLiteral("✔"), QStringLiteral("done")},         {QStringLiteral("☀"), QStringLiteral("sun")},
+        {QStringLiteral("☾"), QStringLiteral("moon")},         {QStringLiteral("⌕"), QStringLiteral("search")},
+        {QStringLiteral("⚙"), QStringLiteral("gear")},         {QStringLiteral("⚠"), QStringLiteral("warning")},
+        {QStringLiteral("▾"), QStringLiteral("chevron_down")}, {QStringLiteral("›"), QStringLiteral("chevron_right")},
+        {QStringLiteral("⤓"), QStringLiteral("download")},     {QStringLiteral("ⓘ"), QStringLiteral("info")},
+        {QStringLiteral("⚒"), QStringLiteral("tools")},        {QStringLiteral("▤"), QStringLiteral("document")},
+        {QStringLiteral("⌂"), QStringLiteral("pin")},          {QStringLiteral("▦"), QStringLiteral("grid")},
+        {QStringLiteral("☷"), QStringLiteral("calendar")},     {QStringLiteral("▭"), QStringLiteral("card")},
+    };
+    const auto found = files.constFind(glyph.trimmed());
+    return found == files.constEnd() ? QIcon() : appAssetIcon(*found);
+}
+
 QIcon appChevronDownIcon() { return appAssetIcon(QStringLiteral("chevron_down")); }
 
 QIcon appPinIcon() { return appAssetIcon(QStringLiteral("pin")); }

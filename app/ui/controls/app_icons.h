@@ -94,6 +94,9 @@ QIcon appChevronRightIcon();
 // property: "search", "sync", "pedal_bike", "menu_book"…); the information
 // mark for a name it does not know.
 QIcon appIconNamed(const QString& iconName);
+// The drawn icon for a sign a control was given as its picture («✕», «⟳»,
+// «✎», «↑», «☀»…); an empty icon for any other text.
+QIcon appIconForGlyph(const QString& glyph);
 // The drawn icon that stands where a dialog would show one of the style's
 // standard marks (a warning, a question, done, save, close, a list of
 // details): the style's own images bring no transparency of their own and

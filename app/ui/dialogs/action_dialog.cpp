@@ -1,5 +1,6 @@
 #include "ui/dialogs/action_dialog.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/dialog_run.h"
@@ -105,6 +106,7 @@ void ActionDialog::buildHeader() {
     close->setToolTip(QStringLiteral("Закрыть окно"));
     close->setAutoRaise(true);
     close->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.textSecondary.name()));
+    showGlyphAsDrawnIcon(close, colors.textSecondary);
     connect(close, &QToolButton::clicked, this, &ActionDialog::requestRouteClose);
     headerLayout->addWidget(icon);
     headerLayout->addSpacing(8);

@@ -96,19 +96,4 @@ QWidget* makeLabeledValueRow(const std::string& label, const std::string& value,
     return row;
 }
 
-QPushButton* makeCardActionButton(const std::string& label, const QIcon& icon, std::function<void()> onPress,
-                                  QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    setAppButtonLook(button, AppButtonLook::outlined);
-    button->setFixedWidth(172);
-    button->setIcon(icon);
-    button->setIconSize(QSize(17, 17));
-    const QFontMetrics metrics(button->font());
-    button->setText(metrics.elidedText(toQString(label), Qt::ElideRight, 172 - 20 - 17 - 8));
-    button->setToolTip(toQString(label));
-    button->setEnabled(static_cast<bool>(onPress));
-    if (onPress) QObject::connect(button, &QPushButton::clicked, button, [onPress = std::move(onPress)] { onPress(); });
-    return button;
-}
-
 }  // namespace nurv

@@ -59,9 +59,5 @@ QWidget* makeLabeledBlock(const std::string& caption, QWidget* child, QWidget* p
 QWidget* makeLabeledValueRow(const std::string& label, const std::string& value, QWidget* parent = nullptr);
 // "-" for a blank value, else the value.
 std::string labeledValueText(const std::string& value);
-// 172 px wide, a 17 px icon, the label cut with an ellipsis; disabled
-// without a press callback.
-QPushButton* makeCardActionButton(const std::string& label, const QIcon& icon, std::function<void()> onPress,
-                                  QWidget* parent = nullptr);
 
 }  // namespace nurv

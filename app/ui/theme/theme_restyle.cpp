@@ -348,11 +348,6 @@ QString translateThemeColors(const QString& sheet, const AppColors& from, const 
     return translateWith(sheet, ThemeColorMap(from, to), ColorUse::fill);
 }
 
-void restyleWidgetTree(QWidget* root, const AppColors& from, const AppColors& to) {
-    if (root == nullptr || from.isDark == to.isDark) return;
-    restyleTree(root, ThemeColorMap(from, to));
-}
-
 void restyleOpenWindows(const AppColors& from, const AppColors& to) {
     if (qApp == nullptr || from.isDark == to.isDark) return;
     const ThemeColorMap map(from, to);

@@ -29,10 +29,6 @@ QColor colorOfActiveTheme(const QColor& color, bool fromDark, bool text);
 // set (at `size`); unchanged when the sets are one.
 QIcon iconOfActiveTheme(const QIcon& icon, bool fromDark, const QSize& size);
 
-// The widget and its descendants. A theme host (a widget that carries the
-// theme's sheet, `applyAppTheme`) keeps its sheet: it is applied anew.
-void restyleWidgetTree(QWidget* root, const AppColors& from, const AppColors& to);
-
 // Every window of the program, shown or not, and then every window that
 // carries a theme of its own (a dialog) is given the active theme again.
 void restyleOpenWindows(const AppColors& from, const AppColors& to);

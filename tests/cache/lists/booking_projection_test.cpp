@@ -155,7 +155,6 @@ TEST(BookingRulesTest, StoredCountsStatusesAndOrder) {
         BookingRecord r;
         r.status = status;
         EXPECT_EQ(isOpenBookingStatus(r), expected) << status;
-        EXPECT_EQ(isNotOpenBooking(r), !expected) << status;
     }
 }
 

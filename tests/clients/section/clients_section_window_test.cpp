@@ -38,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPromise>
+#include <QScrollArea>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -179,6 +180,28 @@ TEST_F(ClientsSectionWindowTest, TheCashierCreatesAClientEditsFindsAndSyncsIt) {
         if (request.path == "/api/sync/push" && request.body.contains("client_resolve_or_create")) pushed = true;
     EXPECT_TRUE(pushed);
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+}
+
+// In the dark theme the new client's scrolled cards lie on the dialog's dark
+// surface to their edges: no light strip of the platform's fill beside them.
+TEST_F(ClientsSectionWindowTest, TheNewClientCardsScrolledAreaIsDarkToItsEdgesInTheDarkTheme) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    setAppDarkMode(true);
+    spinPending();
+    ASSERT_NO_FATAL_FAILURE(newClientWithSource(false));
+    auto* scroll = inCard<QScrollArea>(QStringLiteral("client-card-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    spinPending();
+    card()->repaint();
+    const QImage image = card()->grab().toImage();
+    const QRect area(scroll->viewport()->mapTo(card(), QPoint(0, 0)), scroll->viewport()->size());
+    // The body's right margin, beside the cards, down the whole area.
+    int light = 0;
+    for (int y = area.top() + 4; y < area.bottom() - 4; y += 4)
+        if (image.pixelColor(area.right() - 3, y).lightnessF() > 0.6) ++light;
+    setAppDarkMode(false);
+    spinPending();
+    EXPECT_EQ(light, 0);
 }
 
 TEST_F(ClientsSectionWindowTest, TheRepairEditorsAddClientCreatesTheClientAndChoosesIt) {

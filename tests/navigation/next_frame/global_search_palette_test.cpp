@@ -1,5 +1,7 @@
 #include "navigation/next_frame/global_search_palette.h"
 
+#include "navigation/workspace/global_search_palette_route.h"
+
 #include "../../ui/ui_screenshots.h"
 #include "support/fake_clock.h"
 #include "support/legibility_check.h"
@@ -10,7 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +205,45 @@ TEST(GlobalSearchPalette, TriggerOpensOnlyWhenEnabled) {
     EXPECT_EQ(palette->maximumHeight(), 700 - 12 - 20);
     palette->closePalette();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Opened over a window, the palette grows with the rows that come after it
+// opened: every hit in view, no scroll bar over a list that fits.
+TEST(GlobalSearchPalette, ThePaletteOverTheWindowGrowsWithItsRows) {
+    testing::FakeClock clock;
+    FakePaletteService service;
+    for (int i = 0; i < 5; ++i)
+        service.hits.push_back(
+            hit("client", "Анна " + std::to_string(i), "clients", "client:next:" + std::to_string(i)));
+    QWidget window;
+    window.resize(1280, 800);
+    auto* trigger = new SearchPaletteTrigger({AppSection::clients}, false, {}, &window);
+    trigger->setGeometry(300, 8, 520, 44);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(openGlobalSearchPalette(trigger, false, {AppSection::clients}, clock, service));
+    auto* route = window.findChild<GlobalSearchPaletteRoute*>();
+    ASSERT_NE(route, nullptr);
+    route->findChild<QVariantAnimation*>()->setCurrentTime(kGlobalSearchPaletteTransitionMs);
+    auto* palette = qobject_cast<GlobalSearchPalette*>(route->content());
+    ASSERT_NE(palette, nullptr);
+    const int empty = palette->height();
+    for (const QChar c : QStringLiteral("анна")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(palette->field(), &press);
+    }
+    clock.advance(std::chrono::milliseconds(180));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(palette->results().size(), 5u);
+    EXPECT_GT(palette->height(), empty);
+    auto* scroll = palette->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    const QWidget* body = palette->findChild<QWidget*>(QStringLiteral("global-search-body"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_GE(scroll->viewport()->height(), body->sizeHint().height());
+    route->close();
 }
 
 TEST(GlobalSearchPalette, Screenshots) {

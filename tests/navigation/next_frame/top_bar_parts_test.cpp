@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/legibility_check.h"
+
 #include <memory>
 
 namespace nurv {
@@ -90,7 +92,7 @@ TEST(ShellAccountMenu, EntriesFollowTheInputs) {
                                        "shift-action:leave", "divider", "password", "logout"}));
     const AccountMenuEntry& toggle = entries[8];
     EXPECT_EQ(toggle.label, "Присоединиться к смене");
-    EXPECT_EQ(toggle.icon, "↪");
+    EXPECT_EQ(toggle.icon, "sign_in");
     EXPECT_TRUE(toggle.emphasised);
     EXPECT_TRUE(entries[4].checked);
     EXPECT_FALSE(entries[11].enabled);  // no callback while busy
@@ -146,12 +148,14 @@ TEST(ShellAccountMenu, PopupByMouse) {
         ASSERT_NE(popup, nullptr);
         QApplication::processEvents();
         EXPECT_EQ(popup->width(), kAccountMenuWidth);
-        EXPECT_EQ(popup->findChild<QLabel*>("nurv3-menu-point")->text(), QStringLiteral("◉ Прокат у реки"));
+        EXPECT_EQ(popup->findChild<QLabel*>("nurv3-menu-point")->text(), QStringLiteral("Прокат у реки"));
         ASSERT_NE(popup->findChild<QWidget*>("nurv3-shift-team"), nullptr);
         auto* leave = popup->findChild<QPushButton*>("nurv3-shift-action-leave");
         EXPECT_FALSE(leave->isEnabled());
         EXPECT_TRUE(testing::saveScreenshot(
             *popup, dark ? QStringLiteral("account_menu_dark") : QStringLiteral("account_menu_light")));
+        // The entries' icons are drawn ones, never signs of a font.
+        EXPECT_EQ(testing::iconFindingWidgets(*popup), std::vector<QString>{});
         QTest::mouseClick(leave, Qt::LeftButton);  // disabled: nothing
         QTest::mouseClick(popup->findChild<QPushButton*>("nurv3-point-all"), Qt::LeftButton);
         QApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "../../ui/ui_screenshots.h"
 #include "preference_store_fixture.h"
 #include "support/fake_clock.h"
+#include "support/legibility_check.h"
 #include "support/stepped_animation_driver.h"
 #include "support/text_contrast.h"
 #include "ui/theme/app_colors.h"
@@ -123,6 +124,8 @@ TEST_F(TaskNavigationMenuTest, ExpandedRowsBadgesAndClicks) {
     QTest::mouseClick(menu->findChild<QWidget*>("navigation_label_clients"), Qt::LeftButton);
     EXPECT_EQ(opened, (std::vector<std::string>{"clients"}));
     EXPECT_EQ(menu->findChild<QToolButton*>("navigation_toggle")->toolTip(), "Свернуть меню");
+    // Each row's icon is a drawn one, never a sign of a font.
+    EXPECT_EQ(testing::iconFindingWidgets(window), std::vector<QString>{});
 }
 
 TEST_F(TaskNavigationMenuTest, CollapseStoresThePreferenceAndNarrowsTo56) {

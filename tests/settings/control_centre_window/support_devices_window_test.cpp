@@ -150,7 +150,7 @@ TEST_F(SupportDevicesWindowTest, ASuperAdministratorLooksAfterThePointComputers)
     ASSERT_NE(header, nullptr);
     auto* title = header->findChild<QLabel*>(QStringLiteral("control-centre-card-title"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), QStringLiteral("▭  Устройства и поддержка"));
+    EXPECT_EQ(title->text(), QStringLiteral("Устройства и поддержка"));
 
     // Two registrations of one computer: one card, the newer; the older is
     // among the other records.

@@ -1,7 +1,8 @@
 // A picture beside a text is one of the application's drawn icons: the look
 // check finds a style's standard pixmap in a label, a kit list's row menu or
 // an empty state, and a label that shows a pictograph, arrow or dingbat
-// alone; it lets a drawn icon, a dash, a figure and a sentence with an arrow
+// alone or opening its words, as a label's or a button's text; it lets a
+// drawn icon, a dash, a figure and a sentence with an arrow
 // pass.
 
 #include "ui/controls/app_icons.h"
@@ -11,7 +12,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -47,19 +50,51 @@ TEST(DrawnIconLook, TheLookCheckFindsATextGlyphAsAnIconAndPassesTexts) {
         bool icon;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("⌕"), true},   {QStringLiteral("☺"), true},       {QStringLiteral("↺"), true},
-        {QStringLiteral("✔"), true},   {QStringLiteral("◷"), true},       {QStringLiteral("☁̸"), true},
-        {QStringLiteral(" ↗ "), true}, {QStringLiteral("ℹ"), true},       {QStringLiteral("—"), false},
-        {QStringLiteral("…"), false},  {QStringLiteral("15 ₽"), false}, {QStringLiteral("A → B"), false},
-        {QStringLiteral("!"), false},  {QStringLiteral("№ 12"), false},   {QStringLiteral("Поиск"), false},
+        {QStringLiteral("⌕"), true},
+        {QStringLiteral("☺"), true},
+        {QStringLiteral("↺"), true},
+        {QStringLiteral("✔"), true},
+        {QStringLiteral("◷"), true},
+        {QStringLiteral("☁̸"), true},
+        {QStringLiteral(" ↗ "), true},
+        {QStringLiteral("ℹ"), true},
+        {QStringLiteral("—"), false},
+        {QStringLiteral("…"), false},
+        {QStringLiteral("15 ₽"), false},
+        {QStringLiteral("A → B"), false},
+        {QStringLiteral("!"), false},
+        {QStringLiteral("№ 12"), false},
+        {QStringLiteral("Поиск"), false},
+        {QStringLiteral("▦ Обзор"), true},
+        {QStringLiteral("⟳  Повторить"), true},
+        {QStringLiteral("● Смена открыта"), true},
+        {QStringLiteral("✎"), true},
+        {QStringLiteral("Итог → 0 ₽"), false},
+        {QStringLiteral("«Касса» → «Внести»"), false},
+        {QStringLiteral("+ Добавить"), false},
     };
+    // As a label's text and as a button's.
     for (const Case& one : cases) {
         const std::vector<QString> found = iconFindingsIn([&](QWidget& window, QVBoxLayout& column) {
             column.addWidget(named(new QLabel(one.text, &window), QStringLiteral("mark")));
+            auto* button = new QPushButton(one.text, &window);
+            button->setObjectName(QStringLiteral("button"));
+            column.addWidget(button);
         });
-        EXPECT_EQ(found, one.icon ? std::vector<QString>{QStringLiteral("mark")} : std::vector<QString>{})
-            << one.text.toStdString();
+        const std::vector<QString> expected =
+            one.icon ? std::vector<QString>{QStringLiteral("mark"), QStringLiteral("button")} : std::vector<QString>{};
+        EXPECT_EQ(found, expected) << one.text.toStdString();
     }
+    // A tool button that shows its drawn icon alone keeps a glyph as its
+    // name for the accessibility.
+    const std::vector<QString> iconOnly = iconFindingsIn([&](QWidget& window, QVBoxLayout& column) {
+        auto* button = new QToolButton(&window);
+        button->setText(QStringLiteral("✕"));
+        button->setIcon(appIconNamed(QStringLiteral("close")));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        column.addWidget(button);
+    });
+    EXPECT_TRUE(iconOnly.empty());
 }
 
 TEST(DrawnIconLook, TheLookCheckFindsAStandardPixmapBeyondTheDialogHeaders) {

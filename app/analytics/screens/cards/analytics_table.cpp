@@ -1,6 +1,7 @@
 #include "analytics/screens/cards/analytics_table.h"
 
 #include "analytics/screens/cards/analytics_cards.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFontMetrics>
@@ -112,7 +113,7 @@ ExpandableSection::ExpandableSection(const QString& objectName, const QString& t
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(6);
     header_->setObjectName(objectName + QStringLiteral("_header"));
-    header_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header_->setAutoRaise(true);
     header_->setCursor(Qt::PointingHandCursor);
     header_->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 800; font-size: 14px; "
@@ -129,7 +130,9 @@ ExpandableSection::ExpandableSection(const QString& objectName, const QString& t
 
 void ExpandableSection::setOpen(bool open) {
     open_ = open;
-    header_->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title_);
+    header_->setText(title_);
+    header_->setIcon(tintedIcon(open ? appChevronDownIcon() : appChevronRightIcon(), currentAppColors().text, 16));
+    header_->setIconSize(QSize(16, 16));
     if (content_) content_->setVisible(open);
 }
 

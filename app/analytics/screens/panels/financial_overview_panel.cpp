@@ -145,7 +145,7 @@ FinancialOverviewPanel::FinancialOverviewPanel(const FinancialWorkbookData& data
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
-    QLabel* title = analyticsLabel(QStringLiteral("▤  Управленческий P&L и Cash Flow"), c.text, 17, 800);
+    QLabel* title = analyticsLabel(QStringLiteral("Управленческий P&L и Cash Flow"), c.text, 17, 800);
     title->setObjectName(QStringLiteral("analytics_financial_title"));
     column->addWidget(title);
     const std::string point = trimText(data.point_name);

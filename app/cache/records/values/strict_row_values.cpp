@@ -80,8 +80,6 @@ std::int64_t strictRowCount(const Json& row, std::string_view column, std::int64
     return value.get<std::int64_t>();
 }
 
-std::string anyRowText(const Json& row, std::string_view column) { return valueTextForm(rowValue(row, column)); }
-
 std::optional<std::string> anyRowTextOrNull(const Json& row, std::string_view column) {
     return coerceRowTextOrNull(rowValue(row, column));
 }

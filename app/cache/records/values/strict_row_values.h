@@ -29,8 +29,6 @@ std::optional<std::string> strictRowTextOrNull(const Json& row, std::string_view
 double strictRowAmount(const Json& row, std::string_view column);
 // `fallback` when absent; an integer as it is; any other kind fails.
 std::int64_t strictRowCount(const Json& row, std::string_view column, std::int64_t fallback = 0);
-// The text form of whatever the column holds (absent gives the empty text).
-std::string anyRowText(const Json& row, std::string_view column);
 // Absent when absent, else the text form.
 std::optional<std::string> anyRowTextOrNull(const Json& row, std::string_view column);
 

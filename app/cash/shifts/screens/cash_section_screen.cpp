@@ -8,6 +8,8 @@
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -83,9 +85,15 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
     shiftLines->setContentsMargins(16, 12, 16, 12);
     const std::optional<ShellShiftState> state = flows.shiftState();
     const bool open = state && state->open;
-    shiftLines->addWidget(cashTextLabel(open ? QStringLiteral("● Смена открыта") : QStringLiteral("● Смена не открыта"),
-                                        QStringLiteral("cash_shift_state"), open ? colors.success : colors.textMuted,
-                                        14, 700));
+    // The state after a drawn dot of its colour.
+    const QColor stateColor = open ? colors.success : colors.textMuted;
+    auto* stateLine = new QHBoxLayout;
+    stateLine->setSpacing(6);
+    stateLine->addWidget(drawnIconLabel(appAssetIcon(QStringLiteral("dot")), stateColor, 14, shift));
+    stateLine->addWidget(cashTextLabel(open ? QStringLiteral("Смена открыта") : QStringLiteral("Смена не открыта"),
+                                       QStringLiteral("cash_shift_state"), stateColor, 14, 700),
+                         1);
+    shiftLines->addLayout(stateLine);
     if (state) {
         for (const ShellTeamMember& member : state->team) {
             shiftLines->addWidget(cashTextLabel(QString::fromStdString(shiftMemberLine(member)),

@@ -31,8 +31,7 @@ QWidget* intentRow(const PendingCashCommandSummary& intent, QWidget* parent) {
     auto* icon = new QLabel(row);
     icon->setObjectName(QStringLiteral("pending-cash-operation-icon"));
     if (intent.rejected) {
-        icon->setText(QStringLiteral("⚠"));
-        icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colors.danger.name()));
+        icon->setPixmap(tintedIcon(appWarningIcon(), colors.danger, 18).pixmap(18, 18));
     } else {
         icon->setPixmap(tintedIcon(appRefreshIcon(), colors.textSecondary, 18).pixmap(18, 18));
     }

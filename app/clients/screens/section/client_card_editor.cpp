@@ -496,6 +496,11 @@ QWidget* buildClientCard(ShellClientCards& cards, DialogRebuild) {
     }
     column->addStretch(1);
     scroll->setWidget(body);
+    // The cards lie on the dialog's surface: neither the viewport nor the
+    // body (setWidget turns its fill on) paints the platform's light fill
+    // beside them in the dark theme.
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     rootColumn->addWidget(scroll, 1);
 
     // The phone check follows the typing: the duplicate's text and "Создать".

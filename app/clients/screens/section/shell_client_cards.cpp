@@ -86,8 +86,7 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime, PassportScannerDeco
     store_ = shellBusinessOperationStore(runtime_);
     identity_ = std::make_unique<ClientIdentityService>(*store_);
     legacyWriter_ = std::make_unique<LegacyClientWriter>(database, state->clock());
-    scanner_ =
-        std::make_unique<SanePassportScanner>(scannerRunner(), state->clock(), appDataDirectory(database.location()));
+    scanner_ = makePlatformPassportScanner(scannerRunner(), state->clock(), appDataDirectory(database.location()));
     if (decorateScanner) decoratedScanner_ = decorateScanner(*scanner_);
     picker_ = std::make_unique<QtPassportImagePicker>([this] { return dialogContext(); }, state->clock(),
                                                       appDataDirectory(database.location()));

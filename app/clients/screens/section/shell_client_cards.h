@@ -35,7 +35,6 @@ class ClientIdentityService;
 class DeferredImageCache;
 class LegacyClientWriter;
 class PhotoStore;
-class SanePassportScanner;
 struct ClientHistorySources;
 
 // The clients section's state held by the shell.
@@ -209,7 +208,7 @@ private:
     std::unique_ptr<BusinessOperationStore> store_;
     std::unique_ptr<ClientIdentityService> identity_;
     std::unique_ptr<LegacyClientWriter> legacyWriter_;
-    std::unique_ptr<SanePassportScanner> scanner_;
+    std::unique_ptr<PassportScanner> scanner_;
     std::unique_ptr<PassportImagePicker> picker_;
     PassportImagePicker* pickerInUse_ = nullptr;
     PassportScanner* scannerInUse_ = nullptr;

@@ -166,9 +166,4 @@ QWidget* makeBikeCardPhotoStrip(BikePhotoGalleryHost host, const InventoryItemRe
     return new BikeCardPhotoStrip(std::move(host), bike, parent);
 }
 
-BikeCardPhotoStripFactory bikeCardPhotoStripFactory(BikePhotoGalleryHost host) {
-    return
-        [host](const InventoryItemRecord& bike, QWidget* parent) { return makeBikeCardPhotoStrip(host, bike, parent); };
-}
-
 }  // namespace nurv

@@ -55,10 +55,6 @@ private:
     QPushButton* open_ = nullptr;
 };
 
-// What the bike card takes to show a bike's photo strip.
-using BikeCardPhotoStripFactory = std::function<QWidget*(const InventoryItemRecord& bike, QWidget* parent)>;
-
 QWidget* makeBikeCardPhotoStrip(BikePhotoGalleryHost host, const InventoryItemRecord& bike, QWidget* parent);
-BikeCardPhotoStripFactory bikeCardPhotoStripFactory(BikePhotoGalleryHost host);
 
 }  // namespace nurv

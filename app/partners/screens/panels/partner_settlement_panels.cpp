@@ -255,8 +255,9 @@ PartnersListPanel::PartnersListPanel(const std::vector<PartnerListEntry>& partne
                                     panelHeading(17)));
         auto* actionsRow = new QWidget;
         auto* actionsWrap = new WrapLayout(actionsRow, 12);
-        auto* terms = makeAppButton(QStringLiteral("✎  Условия партнёра"), QStringLiteral("partner_edit_terms"),
+        auto* terms = makeAppButton(QStringLiteral("Условия партнёра"), QStringLiteral("partner_edit_terms"),
                                     AppButtonLook::outlined);
+        setAppButtonIcon(terms, appEditIcon(), AppButtonLook::outlined);
         auto* assign = makeAppButton(QStringLiteral("Назначить велосипеды"), QStringLiteral("partner_assign_bikes"),
                                      AppButtonLook::outlined);
         terms->setEnabled(!busy && actions.editTerms);

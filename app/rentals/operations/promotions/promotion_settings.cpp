@@ -3,9 +3,6 @@
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
 
-#include <optional>
-#include <string>
-
 namespace nurv {
 namespace {
 
@@ -22,29 +19,12 @@ void takeSettings(RentalPromotionsClient& client, const Json& settings) {
     client.setPromotionSettings(enabledOf(settings), toIntLenient(settings.value("revision", Json()), 0));
 }
 
-std::optional<Json> storedSettings(MainDatabase& database) {
-    const std::optional<std::string> stored = readAppMetaValue(database, kPromotionSettingsKey);
-    if (!stored || stored->empty()) return std::nullopt;
-    std::optional<Json> settings = tryParseJson(*stored);
-    if (!settings || !isCurrentSettings(*settings)) return std::nullopt;
-    return settings;
-}
-
 }  // namespace
 
 void applyPromotionSettings(RentalPromotionsClient& client, MainDatabase& database, const Json& settings) {
     if (!isCurrentSettings(settings)) throw StateError("Сервер не поддерживает текущие промокоды.");
     writeAppMetaValue(database, kPromotionSettingsKey, settings.dump());
     takeSettings(client, settings);
-}
-
-void readStoredPromotionSettings(RentalPromotionsClient& client, MainDatabase& database) {
-    if (const std::optional<Json> settings = storedSettings(database)) takeSettings(client, *settings);
-}
-
-bool readStoredPromotionsEnabled(MainDatabase& database) {
-    const std::optional<Json> settings = storedSettings(database);
-    return settings && enabledOf(*settings);
 }
 
 QCoro::Task<void> loadPromotionSettings(RentalPromotionsClient& client, MainDatabase& database) {

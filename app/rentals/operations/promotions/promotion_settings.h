@@ -2,6 +2,7 @@
 // The promotion settings of the organisation: the server's settings document
 // checked for its contract, kept in the settings table and given to the
 // promotions client (its switch and revision), and the switch saved back.
+// The stored copy is read at start by OrganizationSettingsService.
 
 #include "core/base/json.h"
 #include "core/database/main_database.h"
@@ -16,11 +17,6 @@ inline constexpr const char* kPromotionSettingsKey = "rental_promotions.settings
 // Checks the contract ("Сервер не поддерживает текущие промокоды."), stores
 // the document and gives the client its switch and revision.
 void applyPromotionSettings(RentalPromotionsClient& client, MainDatabase& database, const Json& settings);
-// The stored settings read back at start; nothing when none are stored or
-// they do not pass the check.
-void readStoredPromotionSettings(RentalPromotionsClient& client, MainDatabase& database);
-// The switch of the stored settings; false when none pass the check.
-bool readStoredPromotionsEnabled(MainDatabase& database);
 // GET /settings, then applied.
 QCoro::Task<void> loadPromotionSettings(RentalPromotionsClient& client, MainDatabase& database);
 // PUT /settings {enabled, expected_revision}, then the answer applied.

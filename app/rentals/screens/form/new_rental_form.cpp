@@ -325,7 +325,7 @@ void NewRentalForm::buildFrame() {
     connect(chooseItems_, &QPushButton::clicked, this, [this] { static_cast<void>(openRentalItemPicker()); });
     cancel_ = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("new-rental-cancel"), AppButtonLook::text, this);
     connect(cancel_, &QPushButton::clicked, this, [this] { static_cast<void>(confirmCloseNewRentalForm()); });
-    issue_ = makeAppButton(QStringLiteral("▶ Выдать"), QStringLiteral("new-rental-issue"), AppButtonLook::filled, this);
+    issue_ = makeAppButton(QStringLiteral("Выдать"), QStringLiteral("new-rental-issue"), AppButtonLook::filled, this);
     connect(issue_, &QPushButton::clicked, this, [this] { static_cast<void>(submitNewRentalForm()); });
     auto* footer = new ResponsiveHeaderBar(totals, {chooseItems_, cancel_, issue_}, 0, this);
     footer->setObjectName(QStringLiteral("new-rental-footer"));
@@ -682,7 +682,7 @@ void NewRentalForm::drawFooter() {
     cancel_->setEnabled(!state_.saving);
     issue_->setVisible(static_cast<bool>(callbacks_.submit));
     issue_->setEnabled(canSubmitNewRental(state_, context_));
-    issue_->setText(state_.saving ? QStringLiteral("⏳ Сохраняем…") : QStringLiteral("▶ Выдать"));
+    issue_->setText(state_.saving ? QStringLiteral("Сохраняем…") : QStringLiteral("Выдать"));
 }
 
 void NewRentalForm::arrangeBody(int width) {

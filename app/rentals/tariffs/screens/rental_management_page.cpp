@@ -11,6 +11,8 @@
 #include "rentals/tariffs/screens/new_category_dialog.h"
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/segmented_choice.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/kit/page_scroll_area.h"
@@ -39,6 +41,17 @@ QLabel* boldLabel(const QString& text, int size = 14) {
     auto* label = new QLabel(text);
     label->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(size));
     return label;
+}
+
+// A category's name in bold, after the drawn check mark while it is on.
+QWidget* markedTitle(bool on, const QString& title) {
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (on) row->addWidget(drawnIconLabel(appDoneIcon(), currentAppColors().success, 16, line));
+    row->addWidget(boldLabel(title), 1);
+    return line;
 }
 
 QLabel* secondaryLabel(const QString& text) {
@@ -250,8 +263,9 @@ QWidget* RentalManagementWorkspace::buildHeader() {
     version->setObjectName(QStringLiteral("rental-management-version"));
     texts->addWidget(version);
     row->addLayout(texts, 1);
-    QPushButton* refresh = makeAppButton(saving() ? QStringLiteral("Сохранение…") : QStringLiteral("↻ Обновить"),
+    QPushButton* refresh = makeAppButton(saving() ? QStringLiteral("Сохранение…") : QStringLiteral("Обновить"),
                                          QStringLiteral("rental-management-refresh"), AppButtonLook::outlined);
+    setAppButtonIcon(refresh, appRefreshIcon(), AppButtonLook::outlined);
     refresh->setEnabled(!saving() && static_cast<bool>(inputs_.refresh));
     connect(refresh, &QPushButton::clicked, this, &RentalManagementWorkspace::reloadCategories);
     row->addWidget(refresh);
@@ -294,7 +308,7 @@ QWidget* RentalManagementWorkspace::buildCategoriesTab(const std::optional<Inven
         QFrame* card = rowCard(QStringLiteral("system-category-") + qt(option.id));
         auto* row = new QVBoxLayout(card);
         row->setContentsMargins(14, 10, 14, 10);
-        row->addWidget(boldLabel(QStringLiteral("✓ ") + qt(option.title)));
+        row->addWidget(markedTitle(true, qt(option.title)));
         row->addWidget(
             secondaryLabel(QStringLiteral("Системная категория · действующая схема тарифов · ") + qt(option.id)));
         QPushButton* contract =
@@ -318,8 +332,7 @@ QWidget* RentalManagementWorkspace::buildCategoriesTab(const std::optional<Inven
         lines->addLayout(row);
         lines->addLayout(actions);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(
-            boldLabel((category.enabled ? QStringLiteral("✓ ") : QStringLiteral("○ ")) + qt(category.name)));
+        texts->addWidget(markedTitle(category.enabled, qt(category.name)));
         texts->addWidget(secondaryLabel(qt(tariffCountText(static_cast<std::int64_t>(category.tariffs.size())))));
         row->addLayout(texts, 1);
         QPushButton* equipment =

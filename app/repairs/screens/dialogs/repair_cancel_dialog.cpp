@@ -5,6 +5,7 @@
 #include "fiscal/sale/repair_money_choices.h"
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -131,8 +132,9 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
 
     QPushButton* keep = makeAppButton(QStringLiteral("Не отменять"), QStringLiteral("repair-cancel-keep"),
                                       AppButtonLook::text, dialog.data());
-    QPushButton* confirm = makeAppButton(QStringLiteral("✕  Отменить ремонт"), QStringLiteral("repair-cancel-confirm"),
+    QPushButton* confirm = makeAppButton(QStringLiteral("Отменить ремонт"), QStringLiteral("repair-cancel-confirm"),
                                          AppButtonLook::danger, dialog.data());
+    setAppButtonIcon(confirm, appCrossIcon(), AppButtonLook::danger);
     frame.buttons->addWidget(keep);
     frame.buttons->addWidget(confirm);
     auto result = std::make_shared<std::optional<RepairCancelDecision>>();

@@ -17,13 +17,8 @@ namespace nurv {
 
 namespace {
 
-QString choiceGlyph(const std::string& icon) {
-    if (icon == "payments") return QStringLiteral("₽");
-    if (icon == "credit_card") return QStringLiteral("▭");
-    if (icon == "swap") return QStringLiteral("⇄");
-    if (icon == "wallet") return QStringLiteral("◎");
-    return {};
-}
+// The rouble sign before the cash choice; the others read by their words.
+QString choiceGlyph(const std::string& icon) { return icon == "payments" ? QStringLiteral("₽") : QString(); }
 
 }  // namespace
 

@@ -105,7 +105,7 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
 
     QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("repair-prepayment-cancel"),
                                         AppButtonLook::text, dialog.data());
-    QPushButton* confirm = makeAppButton(QStringLiteral("◎  Принять"), QStringLiteral("repair-prepayment-confirm"),
+    QPushButton* confirm = makeAppButton(QStringLiteral("Принять"), QStringLiteral("repair-prepayment-confirm"),
                                          AppButtonLook::filled, dialog.data());
     frame.buttons->addWidget(cancel);
     frame.buttons->addWidget(confirm);

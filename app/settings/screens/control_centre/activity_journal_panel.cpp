@@ -137,6 +137,7 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     filters->setContentsMargins(0, 0, 0, 0);
     from_ = makeAppButton(QString(), QStringLiteral("activity-journal-from"), AppButtonLook::outlined);
     to_ = makeAppButton(QString(), QStringLiteral("activity-journal-to"), AppButtonLook::outlined);
+    for (QPushButton* day : {from_, to_}) setAppButtonIcon(day, appCalendarIcon(), AppButtonLook::outlined);
     connect(from_, &QPushButton::clicked, this, [this] { pickActivityJournalDate(true); });
     connect(to_, &QPushButton::clicked, this, [this] { pickActivityJournalDate(false); });
     point_ = new QComboBox;
@@ -149,8 +150,8 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     connect(employee_, &QComboBox::activated, this, [this](int index) {
         if (!rendering_) chooseEmployee(toStdString(employee_->itemData(index).toString()));
     });
-    reset_ = makeAppButton(controlCentreGlyph("filter_off") + QStringLiteral(" Сбросить"),
-                           QStringLiteral("activity-journal-reset"), AppButtonLook::text);
+    reset_ = makeAppButton(QStringLiteral("Сбросить"), QStringLiteral("activity-journal-reset"), AppButtonLook::text);
+    setAppButtonIcon(reset_, appIconNamed(QStringLiteral("filter_off")), AppButtonLook::text);
     connect(reset_, &QPushButton::clicked, this, [this] { resetActivityJournalFilters(); });
     // One row: the selects as high as the date buttons beside them.
     for (QComboBox* select : {point_, employee_}) select->setFixedHeight(from_->sizeHint().height());
@@ -189,7 +190,7 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     footer_->setObjectName(QStringLiteral("activity-journal-footer"));
     footer_->setStyleSheet(QStringLiteral("color: %1;").arg(panelCss(c.textSecondary)));
     footerRow->addWidget(footer_);
-    spinner_ = new QLabel(controlCentreGlyph("sync"));
+    spinner_ = controlCentreIconLabel("sync", c.textSecondary, 16);
     spinner_->setObjectName(QStringLiteral("activity-journal-spinner"));
     footerRow->addWidget(spinner_);
     footerRow->addStretch(1);
@@ -314,8 +315,8 @@ void ActivityJournalPanel::render() {
 
 void ActivityJournalPanel::renderFilters() {
     const bool enabled = !state_.loading;
-    from_->setText(QStringLiteral("☷ С ") + toQString(formatDayMonthYear(state_.range.from.toLocal())));
-    to_->setText(QStringLiteral("☑ По ") + toQString(formatDayMonthYear(state_.range.to.toLocal())));
+    from_->setText(QStringLiteral("С ") + toQString(formatDayMonthYear(state_.range.from.toLocal())));
+    to_->setText(QStringLiteral("По ") + toQString(formatDayMonthYear(state_.range.to.toLocal())));
     const auto fill = [this](QComboBox* box, const QString& all, const std::vector<JournalFilterOption>* options,
                              const std::string& chosen, const QString& prefix) {
         box->clear();

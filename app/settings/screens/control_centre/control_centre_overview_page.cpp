@@ -4,6 +4,7 @@
 #include "navigation/frame/editable_block_group.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/kit/pull_to_refresh.h"
 #include "ui/theme/app_colors.h"
@@ -50,7 +51,7 @@ public:
         text->setWordWrap(true);
         row->addWidget(text, 1);
         if (action_) {
-            row->addWidget(new QLabel(controlCentreGlyph("chevron_right")));
+            row->addWidget(controlCentreIconLabel("chevron_right", currentAppColors().textMuted, 16));
             setCursor(Qt::PointingHandCursor);
         }
     }
@@ -83,7 +84,12 @@ QWidget* metricBox(const std::string& icon, const QString& label, std::int64_t v
                            .arg(key, overviewCss(warm ? c.warningTint : c.surfaceSubtle), overviewCss(c.border)));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 10);
-    column->addWidget(new QLabel(controlCentreGlyph(icon) + QStringLiteral("  ") + label));
+    // The caption after its drawn icon.
+    auto* caption = new QHBoxLayout;
+    caption->setSpacing(8);
+    caption->addWidget(controlCentreIconLabel(icon, c.textSecondary, 16));
+    caption->addWidget(new QLabel(label), 1);
+    column->addLayout(caption);
     auto* number = new QLabel(QString::number(value));
     number->setObjectName(key + QStringLiteral("-value"));
     QFont heavy = number->font();
@@ -162,8 +168,9 @@ QWidget* buildCompanyNowCard(const ControlCentreInputs& figures, const std::func
     auto* card =
         new ControlCentreCard(QStringLiteral("Компания сейчас"),
                               toQString(companyNowSubtitle(figures.currentPointName, figures.allPointsChoice)), content,
-                              cardAction(controlCentreGlyph("storefront") + QStringLiteral(" Точки"),
-                                         QStringLiteral("company-open-points"), openPoints));
+                              cardAction(QStringLiteral("Точки"), QStringLiteral("company-open-points"), openPoints));
+    if (auto* points = card->findChild<QPushButton*>(QStringLiteral("company-open-points")))
+        setAppButtonIcon(points, appIconNamed(QStringLiteral("storefront")), AppButtonLook::text);
     card->setObjectName(QStringLiteral("control-centre-company"));
     return card;
 }

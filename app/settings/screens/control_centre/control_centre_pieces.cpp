@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -238,20 +237,6 @@ QString ControlCentreNotice::text() const { return text_->text(); }
 
 namespace control_centre_piece_parts {
 
-// A glyph drawn as a small icon, so that a chip's text is its title alone.
-QIcon glyphIcon(const QString& glyph, const QColor& color) {
-    QPixmap pixmap(36, 36);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    font.setPixelSize(26);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 QPushButton* refreshAllButton(const std::function<void()>& refresh) {
     auto* button =
         makeAppButton(QStringLiteral("Обновить всё"), QStringLiteral("superadmin-refresh-all"), AppButtonLook::tonal);
@@ -286,7 +271,7 @@ ControlCentreNavigation::ControlCentreNavigation(ControlCentreSection current,
     for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(entries)) {
         if (!shown.contains(entry.section)) continue;
         auto* chip = new QPushButton(toQString(entry.title));
-        chip->setIcon(glyphIcon(controlCentreGlyph(entry.icon), c.primaryStrong));
+        chip->setIcon(tintedIcon(appIconNamed(toQString(entry.icon)), c.primaryStrong, 18));
         chip->setObjectName(QStringLiteral("superadmin-nav-") + toQString(std::string(enumValueName(entry.section))));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);

@@ -133,7 +133,8 @@ QDateEdit* pickAdvanceDate(Instant today) {
 // "Отмена" and "Взять аванс" with a check mark.
 std::vector<QWidget*> advanceDialogActions(QPushButton*& cancel, QPushButton*& submit) {
     cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("advance-cancel"), AppButtonLook::text);
-    submit = makeAppButton(QStringLiteral("✓ Взять аванс"), QStringLiteral("advance-submit"), AppButtonLook::filled);
+    submit = makeAppButton(QStringLiteral("Взять аванс"), QStringLiteral("advance-submit"), AppButtonLook::filled);
+    setAppButtonIcon(submit, appDoneIcon(), AppButtonLook::filled);
     return {cancel, submit};
 }
 

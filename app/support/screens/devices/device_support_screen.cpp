@@ -83,8 +83,9 @@ DeviceSupportScreen::DeviceSupportScreen(DeviceSupportScreenInputs inputs, QWidg
     connect(refresh_, &QPushButton::clicked, this, &DeviceSupportScreen::refresh);
     actionRow->addWidget(refresh_);
     auto* header = new ControlCentreCard(
-        controlCentreGlyph("devices") + QStringLiteral("  Устройства и поддержка"),
+        QStringLiteral("Устройства и поддержка"),
         QStringLiteral("Доступно только суперадминам. Обновление списка — каждые 20 секунд."), nullptr, actions);
+    header->setLeadingIcon(appIconNamed(QStringLiteral("devices")));
     header->setObjectName(QStringLiteral("support-devices-header"));
     column->addWidget(header);
 

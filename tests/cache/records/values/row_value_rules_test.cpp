@@ -138,7 +138,7 @@ TEST(RowValueRulesTest, StrictReadsRefuseOtherStorageClasses) {
     EXPECT_THROW(strictRowCount(rows[2], "n"), RowValueTypeError);
     EXPECT_THROW(strictRowText(rows[0], "n"), RowValueTypeError);
     EXPECT_THROW(strictRowTextOrNull(rows[2], "x"), RowValueTypeError);
-    EXPECT_EQ(anyRowText(rows[1], "n"), "2.5");
+    EXPECT_EQ(anyRowTextOrNull(rows[1], "n"), "2.5");
     EXPECT_EQ(anyRowTextOrNull(rows[0], "n"), "5");
     EXPECT_EQ(anyRowTextOrNull(rows[1], "x"), std::nullopt);
     try {

@@ -387,7 +387,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
         ASSERT_TRUE(runUntil([this] {
-            return shiftText() == QStringLiteral("● Смена открыта") && !cash->flows().cashShiftTransitionInProgress();
+            return shiftText() == QStringLiteral("Смена открыта") && !cash->flows().cashShiftTransitionInProgress();
         })) << shiftText().toStdString()
             << " | " << view->state().statusMessage();
     }
@@ -440,7 +440,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
         << drawerText().toStdString() << " | " << view->state().statusMessage();
     EXPECT_EQ(view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("section_placeholder_cash")), nullptr);
-    EXPECT_EQ(shiftText(), QStringLiteral("● Смена не открыта"));
+    EXPECT_EQ(shiftText(), QStringLiteral("Смена не открыта"));
     saveSectionShots(QStringLiteral("cash_section_no_shift"));
 
     // "Ещё" → "Открыть смену": the server's drawer, "Сумма сходится".
@@ -458,7 +458,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
     ASSERT_NO_FATAL_FAILURE(
         shootDialog(QStringLiteral("shift-open-colleagues"), QStringLiteral("shift_open_colleagues")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена открыта"); }))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
                   "json_extract(payload_json, '$.kind') = 'cash_shift_open'"),
@@ -482,7 +482,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
         << view->state().statusMessage();
     ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("shift-close-dialog"), QStringLiteral("shift_close_dialog")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }))
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена не открыта"); }))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
 
     // The file: the opening, the close of the rental with its deposit
@@ -737,7 +737,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
         return FakeResponse::json(200, Json{{"applied", applied}});
     });
     static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена открыта"); }))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
     std::optional<ShellShiftState> card = view->runtime().shiftCard();
     ASSERT_TRUE(card.has_value());
@@ -1297,7 +1297,7 @@ TEST_F(CashSectionWindowTest, TheFirstInitialisationSuggestsTheLastOpeningCash) 
     ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена не открыта"); }));
     routeAppliedPush(server);
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
     settleOnClock(clock, view->runtime().triggers.runManualSync());
@@ -2436,7 +2436,7 @@ TEST_F(CashSectionWindowTest, OfflineTheStagedOpeningShowsTheOpenShiftAndTheDraw
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена открыта"); }))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
     // The card drawn at the opening's end shows its parts on the next turn.
     ASSERT_TRUE(runUntil([this] {
@@ -2500,7 +2500,7 @@ TEST_F(CashSectionWindowTest, AFailedDrawerReadKeepsTheJournalsAndTheCachedShift
     EXPECT_FALSE(failure.contains(QStringLiteral("404")) || failure.contains(QLatin1Char('{')) ||
                  failure.contains(QStringLiteral("API")))
         << failure.toStdString();
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена открыта"); }))
         << shiftText().toStdString();
     ASSERT_TRUE(runUntil(
         [&] { return journalRow(QStringLiteral("cash_expense_table"), QString::fromLatin1(kExpense)) != nullptr; }));
@@ -2532,7 +2532,7 @@ TEST_F(CashSectionWindowTest, AStagedFirstOpeningAnchorsTheDrawerOnTheCountedCas
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-init-open")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена открыта"); }))
         << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.observed_actual_amount') FROM next_outbox_events"), "3000.5");
     EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0000,50\u00a0₽"); }))
@@ -2652,7 +2652,7 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
         "SELECT json_extract(payload_json, '$.id') FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') "
         "= 'cash_shift_open'");
     EXPECT_TRUE(isCashCommandSettled(view->runtime().services.entityCache.get(), opening));
-    EXPECT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    EXPECT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена открыта"); }));
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
@@ -2738,7 +2738,7 @@ TEST_F(CashSectionWindowTest, EmptyPartsAreLeftOutOfTheShiftTexts) {
     });
     settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
     static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("Смена открыта"); }))
         << shiftText().toStdString();
     ASSERT_TRUE(runUntil([] { return shown<QLabel>(QStringLiteral("cash_shift_member")) != nullptr; }));
     EXPECT_FALSE(shown<QLabel>(QStringLiteral("cash_shift_member"))->text().startsWith(QStringLiteral(" ·")));

@@ -97,7 +97,8 @@ TEST(PendingCashOperationsDialog, RowsInTheirOrderWithTheirOwnIconsAndLines) {
     const QList<QLabel*> icons = view->findChildren<QLabel*>(QStringLiteral("pending-cash-operation-icon"));
     ASSERT_EQ(icons.size(), 2);
     EXPECT_FALSE(icons[0]->pixmap().isNull()) << "a waiting command shows the clock";
-    EXPECT_EQ(icons[1]->text(), QStringLiteral("⚠"));
+    EXPECT_FALSE(icons[1]->pixmap().isNull()) << "a refused command shows the drawn warning";
+    EXPECT_TRUE(icons[1]->text().isEmpty());
     auto* scroll = view->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->maximumHeight(), 600);

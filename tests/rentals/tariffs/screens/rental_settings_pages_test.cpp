@@ -105,14 +105,21 @@ TEST_F(RentalSettingsPagesTest, SystemCategoriesMergeTheFleetAndTheDocumentsPane
             cards.push_back(card->objectName());
     EXPECT_EQ(cards,
               (std::vector<QString>{QStringLiteral("system-category-sup"), QStringLiteral("system-category-ebike")}));
+    // The name after the drawn check mark of a category that is on.
     const auto title = [this](const char* id) {
+        bool marked = false;
+        QString name;
         for (QLabel* label :
-             find<QWidget>(QStringLiteral("system-category-") + QString::fromLatin1(id))->findChildren<QLabel*>())
-            if (label->text().startsWith(QStringLiteral("✓ "))) return label->text();
-        return QString();
+             find<QWidget>(QStringLiteral("system-category-") + QString::fromLatin1(id))->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                marked = true;
+            else if (name.isEmpty())
+                name = label->text();
+        }
+        return marked ? name : QString();
     };
-    EXPECT_EQ(title("sup"), QStringLiteral("✓ Сап-доски"));
-    EXPECT_EQ(title("ebike"), QStringLiteral("✓ Электровелосипеды"));
+    EXPECT_EQ(title("sup"), QStringLiteral("Сап-доски"));
+    EXPECT_EQ(title("ebike"), QStringLiteral("Электровелосипеды"));
     EXPECT_NE(find<QWidget>(QStringLiteral("category-row-adult")), nullptr);
 }
 

@@ -67,7 +67,7 @@ TEST_F(StandinAdminRestartTest, AFreshDataFolderShowsTheTillAndTheRentalsAsTheSt
     ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
     ASSERT_NO_FATAL_FAILURE(checkTheCashSectionOfTheDay(day));
-    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 300))
+    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("Смена открыта"); }, 300))
         << shiftText().toStdString();
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(drawer));
     EXPECT_EQ(deskCashLinesOf(shiftId), shiftRows);

@@ -24,7 +24,7 @@ TEST_F(StandinDayTest, TheDrawerIsReadAgainRightAfterTheBackgroundConfirmationDe
     ASSERT_TRUE(runWhileServed([this] { return drawerText().endsWith(QStringLiteral("₽")); }, 300))
         << view->state().statusMessage() << shownWindows();
     const QString drawer = drawerText();
-    EXPECT_EQ(shiftText(), QStringLiteral("● Смена не открыта"));
+    EXPECT_EQ(shiftText(), QStringLiteral("Смена не открыта"));
     ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300));
 
     const std::string point = seedId(SeedKind::point, 1);
@@ -68,7 +68,7 @@ TEST_F(StandinDayTest, TheDrawerIsReadAgainRightAfterTheBackgroundConfirmationDe
         100))
         << one("SELECT value FROM app_meta WHERE key = 'cash_drawer_authoritative_snapshot:" + point + "'");
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 100));
+    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("Смена открыта"); }, 100));
     EXPECT_EQ(drawerText(), drawer);
     EXPECT_TRUE(runWhileServed(
         [this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }, 100));

@@ -172,7 +172,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-        ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 200))
+        ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("Смена открыта"); }, 200))
             << shiftText().toStdString() << " | " << view->state().statusMessage();
     }
     // The cash section over the stand-in's drawer, and the day's shift
@@ -203,7 +203,7 @@ protected:
         ASSERT_TRUE(runWhileServed(
             [this] {
                 return !cash->flows().cashShiftTransitionInProgress() &&
-                       shiftText() == QStringLiteral("● Смена открыта") && drawerText().endsWith(QStringLiteral("₽"));
+                       shiftText() == QStringLiteral("Смена открыта") && drawerText().endsWith(QStringLiteral("₽"));
             },
             300))
             << shiftText().toStdString() << " | " << view->state().statusMessage();

@@ -65,7 +65,7 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
     // The shift.
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
     const std::string shiftId = standinRows("cash_shifts", "status", "open").front().at("payload").value("id", "");
-    EXPECT_EQ(shiftText(), QStringLiteral("● Смена открыта"));
+    EXPECT_EQ(shiftText(), QStringLiteral("Смена открыта"));
 
     // A rental in cash to Морозова.
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
@@ -125,7 +125,7 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
     // The shift closes with the count the section expects.
     ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }, 300))
+    ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("Смена не открыта"); }, 300))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
     const QString drawer = drawerText();
     ASSERT_NO_FATAL_FAILURE(shootSections(QStringLiteral("standin_day_")));
@@ -146,7 +146,7 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
     EXPECT_TRUE(runWhileServed([&] { return drawerText() == drawer; }, 300))
         << drawerText().toStdString() << " vs " << drawer.toStdString();
-    EXPECT_EQ(shiftText(), QStringLiteral("● Смена не открыта"));
+    EXPECT_EQ(shiftText(), QStringLiteral("Смена не открыта"));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AShiftClosedWithADiscrepancyStaysOpenO
     EXPECT_EQ(std::llround(discrepancy.value("counted_amount", 0.0) * 100), std::llround((*expected - 100.0) * 100));
     EXPECT_EQ(std::llround(discrepancy.value("expected_amount", 0.0) * 100), std::llround(*expected * 100));
     // The desk, after the pull, shows it open as well.
-    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 200))
+    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("Смена открыта"); }, 200))
         << shiftText().toStdString();
 }
 
@@ -286,7 +286,7 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnOfflineCloseSaysItWaitsForTheServers
     ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
     ASSERT_NO_FATAL_FAILURE(manualSync());
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 300))
+    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("Смена открыта"); }, 300))
         << shiftText().toStdString() << " | "
         << one("SELECT payload_json FROM next_entity_cache WHERE entity_type='cash_shifts' AND entity_id='" + shiftId +
                "'");
