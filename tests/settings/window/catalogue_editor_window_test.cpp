@@ -192,6 +192,7 @@ TEST_F(CatalogueEditorWindowTest, ASaveKeepsTheChosenEntryAndTheScrolledPage) {
     auto* workspace = qobject_cast<CatalogsWorkspace*>(shown(QStringLiteral("nurv-catalogs-workspace")));
     ASSERT_NE(workspace, nullptr);
     EXPECT_EQ(workspace->chosenKey(), "status");
+    EXPECT_EQ(labelText(QStringLiteral("nurv-catalog-header")), QStringLiteral("Статусы · Ревизия 2"));
     EXPECT_EQ(shown(QStringLiteral("superadmin-center-page-frame")), frame) << "the page is not built anew";
     EXPECT_EQ(bar->value(), scrolled);
     QLineEdit* saved = shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_20"));
