@@ -378,6 +378,41 @@ TEST_F(ControlCentreViewsTest, TheJournalPageScrollsAsOneAndItsEndAsksForTheNext
     }
 }
 
+// The staff page's rows scroll with the control centre's page too: thirty
+// employees at a 1 280 × 800 window's content size give the page one scroll
+// bar and the rows none of their own.
+TEST_F(ControlCentreViewsTest, TheStaffPagesRowsScrollWithThePage) {
+    ControlCentreScreenInputs in;
+    in.allowedSections = {ControlCentreSection::overview, ControlCentreSection::staff};
+    in.loadStats = [](int) -> QCoro::Task<EmployeeControlStatsResult> {
+        EmployeeControlStatsResult result;
+        for (int i = 1; i <= 30; ++i) {
+            EmployeeControlStats one;
+            one.employeeId = "e-" + std::to_string(i);
+            one.employeeName = "Сотрудник " + std::to_string(i);
+            one.pointName = "Центр";
+            one.operations = i;
+            result.items.push_back(one);
+        }
+        co_return result;
+    };
+    in.clock = &clock;
+    ControlCentreScreen screen(std::move(in));
+    screen.resize(1048, 400);
+    screen.show();
+    spinPending();
+    screen.switchControlCentreSection(ControlCentreSection::staff);
+    spinPending();
+    ASSERT_NE(screen.findChild<QWidget*>(QStringLiteral("employee-review-control-e-30")), nullptr);
+    QScrollArea* page = nullptr;
+    for (QScrollArea* area : screen.findChildren<QScrollArea*>())
+        if (area->objectName() == QLatin1String("superadmin-center-page-frame") && area->isVisible()) page = area;
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    for (const QScrollArea* area : page->widget()->findChildren<QScrollArea*>())
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "no list scrolls inside the page";
+}
+
 // The layout editor names each of the overview's cards by the card's own
 // title.
 TEST_F(ControlCentreViewsTest, TheLayoutEditorNamesTheOverviewsCardsAsTheyAreTitled) {
