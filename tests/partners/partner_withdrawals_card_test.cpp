@@ -157,7 +157,8 @@ TEST_F(PartnerWithdrawalsCardTest, ALostAnswerKeepsTheRequestForAResend) {
               "Заявка не подтверждена. Повтор сохранит её сумму и номер. Если сервер отказал из-за реквизитов, "
               "договора или остатка, можно закрыть отклонённую попытку.");
     run(loadPartnerWithdrawalRequests(own));
-    EXPECT_EQ(own->amount, "300.00");
+    // The kept request's amount, as the screen writes amounts.
+    EXPECT_EQ(own->amount, "300");
     EXPECT_FALSE(own->readiness.has_value());
 }
 
@@ -204,7 +205,7 @@ TEST_F(PartnerWithdrawalsCardTest, PayingARequestGoesThroughThePayoutFormWithThe
     run(payWithdrawalRequest(staff, requestItem("request-1")));
     ASSERT_EQ(forms.size(), 1u);
     auto form = forms.back();
-    EXPECT_EQ(form->amount, "700.00");
+    EXPECT_EQ(form->amount, "700");
     EXPECT_EQ(form->pointId, kPointId);
     form->comment = "Выплата по заявке";
     run(submitPayoutForm(form));
@@ -242,6 +243,42 @@ TEST_F(PartnerWithdrawalsCardTest, APayoutWhoseIntentCannotBeStoredSaysNothingWa
     EXPECT_FALSE(form->closedWith.has_value());
     EXPECT_EQ(server.requestCount(payoutPath), 0u);
     EXPECT_EQ(database->open()->queryValue("SELECT count(*) FROM next_partner_payout_intents"), Json(0));
+}
+
+// A payout's amount taken from a stored intent or a partner's request is
+// shown in its field as the screen writes amounts, and sent back to the
+// kopeck; a text that reads as no amount stays for the person to mend.
+TEST_F(PartnerWithdrawalsCardTest, APrefilledPayoutAmountIsShownAsTheScreenWritesIt) {
+    const std::string payoutPath = std::string("/api/partner-rentals/partners/") + kPartnerId + "/payouts";
+    const struct {
+        std::string stored;
+        std::string shown;
+    } cases[] = {{"1000.50", "1\u00a0000,50"}, {"4500", "4\u00a0500"}, {"12.3", "12,30"}, {"abc", "abc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PartnerPayoutIntent intent;
+        intent.operation_id = "op-stored";
+        intent.body = Json{{"operation_id", "op-stored"}, {"point_id", kPointId}, {"amount", c.stored}};
+        const auto fromIntent = makePartnerPayoutForm("ИП Кузнецов", {{kPointId, "Набережная"}}, intent, std::nullopt,
+                                                      [](Json) -> QCoro::Task<Json> { co_return {}; });
+        EXPECT_EQ(fromIntent->amount, c.shown);
+        const auto fromRequest = makePartnerPayoutForm(
+            "ИП Кузнецов", {{kPointId, "Набережная"}}, std::nullopt, Json{{"id", "wr-1"}, {"amount", c.stored}},
+            [this](Json body) { return submitPartnerPayout(client.get(), kPartnerId, std::move(body)); });
+        EXPECT_EQ(fromRequest->amount, c.shown);
+        if (c.stored == "abc") {
+            EXPECT_TRUE(validatePartnerPayoutForm(*fromRequest).amount.has_value());
+            continue;
+        }
+        fromRequest->clock = &clock;
+        fromRequest->comment = "По заявке партнёра";
+        PartnerPayoutIntentStore(*database).listUnconfirmedPayoutIntents(actor, kPartnerId);
+        database->open()->execute("DELETE FROM next_partner_payout_intents");
+        server.route("POST", payoutPath, FakeResponse::json(500, Json::object()));
+        run(submitPayoutForm(fromRequest));
+        ASSERT_FALSE(server.requests().empty());
+        EXPECT_EQ(server.requests().back().json().value("amount", ""), partnerTypedAmount(c.stored).value_or(""));
+    }
 }
 
 TEST_F(PartnerWithdrawalsCardTest, ThePayoutFormResendsAfterAFailureAndStartsAnewAfterARefusal) {

@@ -323,7 +323,7 @@ TEST_F(SettingsControlPanelTest, HistoryOffersEveryVersionButThePublishedOne) {
     serve("common", panelHead(4),
           Json::array({Json::object({{"revision", 4},
                                      {"author", "Нина"},
-                                     {"published_at", "2026-01-02"},
+                                     {"published_at", "2026-01-02T09:15:05.049407Z"},
                                      {"reason", "Текущая"},
                                      {"profile_document", nullptr}}),
                        Json::object({{"revision", 3},
@@ -335,6 +335,11 @@ TEST_F(SettingsControlPanelTest, HistoryOffersEveryVersionButThePublishedOne) {
     QTest::mouseClick(find<QPushButton>(QStringLiteral("settings_publication_history_toggle")), Qt::LeftButton);
     panelSettle();
     EXPECT_EQ(find<QLabel>(QStringLiteral("settings_history_0_title"))->text(), QStringLiteral("Версия 4 · Нина"));
+    // The moment of a publication as people read it, in local time.
+    EXPECT_EQ(find<QLabel>(QStringLiteral("settings_history_0_subtitle"))->text(),
+              QStringLiteral("02.01.2026 12:15\nТекущая"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("settings_history_1_subtitle"))->text(),
+              QStringLiteral("01.01.2026 00:00\nПрошлая"));
     EXPECT_FALSE(enabled(QStringLiteral("settings_history_0_restore")));
     EXPECT_TRUE(enabled(QStringLiteral("settings_history_1_restore")));
 }

@@ -59,6 +59,21 @@ PromoCodeFormState newPromoCodeForm(std::string id) {
     return form;
 }
 
+namespace {
+
+// The stored discount ("10.00", "250.50") as its field shows it: a share
+// with a decimal comma and its hundredths only when it has them ("10",
+// "12,50"), an amount as the screen writes amounts ("250,50"); a text that
+// reads as neither stays as it stands.
+std::string promoDiscountFieldText(const std::string& type, const std::string& stored) {
+    if (type != "percent") return serverFieldAmount(stored);
+    const std::optional<std::int64_t> hundredths = readTypedScaledInteger(stored, kKopeckFractionDigits);
+    if (!hundredths) return stored;
+    return decimalCommaText(static_cast<double>(*hundredths) / 100.0, *hundredths % 100 == 0 ? 0 : 2);
+}
+
+}  // namespace
+
 PromoCodeFormState promoCodeFormFor(const Json& campaign) {
     PromoCodeFormState form;
     form.existing = true;
@@ -73,7 +88,8 @@ PromoCodeFormState promoCodeFormFor(const Json& campaign) {
     form.quantity = std::to_string(codes.size());
     const Json policy = campaign.value("policy", Json::object());
     form.discountType = jsonTextForm(policy.value("discount_type", Json("percent")));
-    form.discountValue = jsonTextForm(policy.value("discount_value", Json()));
+    form.discountValue =
+        promoDiscountFieldText(form.discountType, jsonTextForm(policy.value("discount_value", Json())));
     const std::optional<std::int64_t> total = policyLimit(policy, "max_uses");
     form.totalUnlimited = !total;
     form.totalLimit = std::to_string(total.value_or(1));

@@ -12,4 +12,10 @@ namespace nurv {
 // reads as no finite number as it stands with " ₽".
 std::string serverMoneyText(const Json& value);
 
+// A server's amount text ("1000.50") as a money field is prefilled with it,
+// as the screen writes amounts (formatFieldAmount: "1 000,50"), which the
+// field's reader takes back to the kopeck; a text no amount reads as (or an
+// empty one) stays as it stands.
+std::string serverFieldAmount(const std::string& text);
+
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/dialogs/dialog_run.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <qcorosignal.h>
@@ -183,6 +184,9 @@ CatalogEditorList::CatalogEditorList(CatalogEditorOptions options, QWidget* pare
     column->addWidget(problem_);
     notice_ = wrappedLabel(QString(), this);
     notice_->setObjectName(QStringLiteral("nurv-catalog-notice"));
+    // The notice of a save keeps its line, so that the rows below stay
+    // under the pointer as it comes and goes.
+    keepFieldRefusalRoom(notice_);
     column->addWidget(notice_);
     bodyHolder_ = new QVBoxLayout();
     bodyHolder_->setContentsMargins(0, 0, 0, 0);
@@ -883,6 +887,15 @@ void CatalogEditorList::rebuild() {
 void CatalogEditorList::refresh() {
     const AppColors& colors = currentAppColors();
     const bool busy = state_.busy;
+    // A control disabled while it holds the focus passes it along the tab
+    // chain, and the scrolled page around the editor would scroll to
+    // wherever that lands: the focus waits on the editor while it is busy
+    // and goes back once the control takes it again.
+    // (The window's focus: a dialog just closed may hold the keyboard.)
+    if (QWidget* focused = window()->focusWidget(); busy && focused != nullptr && isAncestorOf(focused)) {
+        parkedFocus_ = focused;
+        setFocus(Qt::OtherFocusReason);
+    }
     const bool listView = !state_.journalView;
     const bool withCopy = state_.copy.has_value();
     QString head = toQString(options_.title);
@@ -929,6 +942,12 @@ void CatalogEditorList::refresh() {
     save_->setEnabled(!busy && state_.online && catalogHasChanges(state_.loaded, state_.copy));
     offline_->setVisible(listView && withCopy && !state_.online);
     for (const std::function<void()>& refresher : refreshers_) refresher();
+    if (!busy && !parkedFocus_.isNull()) {
+        QWidget* parked = parkedFocus_.data();
+        parkedFocus_.clear();
+        if (window()->focusWidget() == this && parked->isEnabled() && parked->isVisible())
+            parked->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace nurv

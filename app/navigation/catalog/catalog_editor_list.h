@@ -140,6 +140,8 @@ private:
     QPushButton* back_ = nullptr;
     QPushButton* close_ = nullptr;
     QPushButton* save_ = nullptr;
+    // The control that held the focus when the editor turned busy.
+    QPointer<QWidget> parkedFocus_;
     QLabel* offline_ = nullptr;
     std::vector<std::function<void()>> refreshers_;
     bool structural_ = true;

@@ -1,6 +1,7 @@
 #include "partners/screens/partner_agreement_editor_dialog.h"
 
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
+#include "partners/model/partner_text_formats.h"
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_view_parts.h"
 #include "ui/controls/app_buttons.h"
@@ -232,7 +233,8 @@ void PartnerAgreementEditorDialog::refresh() {
         w_.pin->setVisible(!signedNow);
         w_.expiry->setVisible(!signedNow);
         w_.pin->setText(QStringLiteral("PIN: ") + partnerQText(preparedMember(answer, "pin")));
-        w_.expiry->setText(QStringLiteral("Доступ до ") + partnerQText(preparedMember(answer, "expires_at")) +
+        const std::string expires = preparedMember(answer, "expires_at");
+        w_.expiry->setText(QStringLiteral("Доступ до ") + partnerQText(formatPartnerDateTime(Json(expires), expires)) +
                            QStringLiteral(". Истёкший QR заменяется подготовкой новой версии."));
         const Json document = answer.value("document", Json::object());
         w_.documentText->setText(partnerQText(preparedMember(document, "text")));

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/errors/person_error_text.h"
+#include "core/records/money_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "partners/client/partner_rentals_api_client.h"
@@ -49,13 +50,14 @@ std::shared_ptr<PartnerPayoutFormState> makePartnerPayoutForm(std::string partne
     if (form->intent) {
         const Json& body = form->intent->body;
         form->pointId = payoutBodyText(body, "point_id");
-        form->amount = payoutBodyText(body, "amount");
+        form->amount = serverFieldAmount(payoutBodyText(body, "amount"));
         const std::string method = payoutBodyText(body, "payment_method");
         if (!method.empty()) form->paymentMethod = method;
         form->comment = payoutBodyText(body, "comment");
     } else {
         if (form->points.size() == 1) form->pointId = form->points.front().id;
-        if (form->withdrawalRequest) form->amount = payoutBodyText(*form->withdrawalRequest, "amount");
+        if (form->withdrawalRequest)
+            form->amount = serverFieldAmount(payoutBodyText(*form->withdrawalRequest, "amount"));
     }
     return form;
 }

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_text.h"
 #include "partners/model/partner_text_formats.h"
 #include "partners/stores/partner_withdrawal_intents.h"
 
@@ -91,7 +92,7 @@ QCoro::Task<void> loadPartnerWithdrawalRequests(std::shared_ptr<PartnerWithdrawa
             card->pendingIntent = readPendingWithdrawalIntent(cardService(*card));
             if (card->pendingIntent) {
                 const Json amount = card->pendingIntent->value("amount", Json());
-                card->amount = amount.is_string() ? amount.get<std::string>() : std::string();
+                card->amount = amount.is_string() ? serverFieldAmount(amount.get<std::string>()) : std::string();
             }
             if (card->payoutReadinessAvailable && !append) {
                 try {

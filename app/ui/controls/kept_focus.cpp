@@ -1,5 +1,7 @@
 #include "ui/controls/kept_focus.h"
 
+#include "ui/controls/kept_scroll_places.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +13,7 @@ namespace nurv {
 void KeptFocus::rebuild(QWidget& root, const std::function<void()>& rebuild) {
     QPointer<QWidget> focused = QApplication::focusWidget();
     const bool inside = focused && root.isAncestorOf(focused);
+    const KeptScrollPlaces places(root);
     ++depth_;
     try {
         rebuild();
@@ -19,6 +22,7 @@ void KeptFocus::rebuild(QWidget& root, const std::function<void()>& rebuild) {
         throw;
     }
     --depth_;
+    places.restore(root);
     if (!inside || !focused || !root.isAncestorOf(focused)) return;
     // The new parents are shown later by their layouts; a widget only
     // hidden by the move is shown now, one hidden on purpose stays hidden.

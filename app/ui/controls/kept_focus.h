@@ -4,6 +4,8 @@
 // Qt then hands the focus to the next widget of the window (a key typed
 // next would reach that one). The widget that rebuilds holds a KeptFocus and
 // asks it, from its focusNextPrevChild, whether to decline such a move.
+// The scrolled parts under the rebuilt widget keep their places too
+// (KeptScrollPlaces).
 
 #include <functional>
 

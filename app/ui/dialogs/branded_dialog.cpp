@@ -36,6 +36,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(width(), true); }
+    // An action whose text changes, or that is shown or hidden, asks its
+    // parent to lay out again: the row follows, so no action keeps the width
+    // of its earlier text and cuts the new one.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place(width(), true);
+        }
+        return QWidget::event(event);
+    }
 
 private:
     int place(int width, bool apply) const {
@@ -43,6 +53,8 @@ private:
         std::vector<std::vector<QWidget*>> rows(1);
         int used = 0;
         for (QWidget* action : actions_) {
+            // A hidden action takes no room in its row.
+            if (action->isHidden()) continue;
             const int w = action->sizeHint().width();
             if (!rows.back().empty() && used + gap + w > width) {
                 rows.emplace_back();

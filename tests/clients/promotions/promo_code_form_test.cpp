@@ -157,6 +157,41 @@ TEST(PromoCodeFormChecks, AnExistingPromotionKeepsItsCodes) {
     EXPECT_EQ(messageOf(form), "ok");
 }
 
+// A stored discount is shown in its field as the screen writes numbers (a
+// share with a decimal comma, an amount grouped), and the form saved
+// unchanged sends the stored value back.
+TEST(PromoCodeFormChecks, AStoredDiscountIsShownAsTheScreenWritesItAndSavedBackUnchanged) {
+    const struct {
+        const char* type;
+        Json stored;
+        std::string shown;
+        std::string sent;
+    } cases[] = {
+        {"percent", "10.00", "10", "10.00"},
+        {"percent", "12.5", "12,50", "12.50"},
+        {"percent", 15, "15", "15.00"},
+        {"fixed", "250.50", "250,50", "250.50"},
+        {"fixed", "1500.00", "1\u00a0500", "1500.00"},
+        {"fixed", 300, "300", "300.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.stored.dump());
+        const Json campaign{{"id", "c-1"},
+                            {"name", "Лето"},
+                            {"codes", Json::array({Json{{"code", "SUN-1"}}})},
+                            {"policy", Json{{"discount_type", c.type},
+                                            {"discount_value", c.stored},
+                                            {"max_uses", nullptr},
+                                            {"max_uses_per_client", nullptr},
+                                            {"new_clients_only", false}}}};
+        const PromoCodeFormState form = promoCodeFormFor(campaign);
+        EXPECT_EQ(form.discountValue, c.shown);
+        const std::variant<Json, std::string> checked = checkPromoCodeForm(form);
+        ASSERT_TRUE(std::holds_alternative<Json>(checked)) << std::get<std::string>(checked);
+        EXPECT_EQ(std::get<Json>(checked).at("policy").at("discount_value"), c.sent);
+    }
+}
+
 TEST(PromoCodeFormChecks, ACampaignWithoutAnIdGetsANewOne) {
     for (const Json& campaign : {Json{{"name", "Лето"}}, Json{{"id", nullptr}, {"name", "Лето"}}}) {
         const PromoCodeFormState form = promoCodeFormFor(campaign);

@@ -123,6 +123,9 @@ TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTh
     ASSERT_TRUE(qr->isVisible());
     EXPECT_EQ(scanQrImage(qr->grab().toImage()), state->preparedAgreement->at("signing_url").get<std::string>());
     EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreement-pin"))->text(), QStringLiteral("PIN: 482913"));
+    // The access's end as people read it, in local time.
+    EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreement-expiry"))->text(),
+              QStringLiteral("Доступ до 30.12.2026 13:00. Истёкший QR заменяется подготовкой новой версии."));
     EXPECT_EQ(main->text(), QStringLiteral("Проверить подпись"));
     shootEditor(state, QStringLiteral("partner_agreement_editor_qr"));
 

@@ -275,7 +275,8 @@ TEST_F(PartnerMoneyDialogsTest, ARefusalUnlocksTheFieldsAndASavedPayoutStartsPen
     const PartnerPayoutDialogWidgets& w = dialog.widgets();
     EXPECT_TRUE(w.pendingNotice->isVisible());
     EXPECT_EQ(w.point->currentIndex(), -1);
-    EXPECT_EQ(w.amount->text(), QStringLiteral("1500.00"));
+    // The stored amount, as the screen writes amounts.
+    EXPECT_EQ(w.amount->text(), QStringLiteral("1\u00a0500"));
     EXPECT_EQ(w.confirm->text(), QStringLiteral("Проверить и повторить"));
     click(w.confirm);
     ASSERT_TRUE(spinUntil([&] { return !form->busy; }));
@@ -333,7 +334,7 @@ TEST_F(PartnerMoneyDialogsTest, ARequestsAmountIsReadOnlyInThePayoutDialog) {
     auto form =
         payoutForm({{kPointId, "Набережная"}}, Json{{"id", "w-1"}, {"amount", "2500.00"}, {"partner_id", kPartnerId}});
     PartnerPayoutDialog dialog(form, defaultPaymentMethodCatalog(), &window);
-    EXPECT_EQ(dialog.widgets().amount->text(), QStringLiteral("2500.00"));
+    EXPECT_EQ(dialog.widgets().amount->text(), QStringLiteral("2\u00a0500"));
     EXPECT_TRUE(dialog.widgets().amount->isReadOnly());
     EXPECT_EQ(dialog.widgets().point->currentIndex(), 0);
 }

@@ -144,7 +144,7 @@ TEST_F(PartnerWithdrawalAlertWindowTest, TheTickAnnouncesTwoRequestsAndTheFirstI
     click(pay);
     auto* amount = waitShown<QLineEdit>(QStringLiteral("payout-amount"));
     ASSERT_NE(amount, nullptr);
-    EXPECT_EQ(amount->text(), QStringLiteral("2500.00"));
+    EXPECT_EQ(amount->text(), QStringLiteral("2\u00a0500"));
     EXPECT_TRUE(amount->isReadOnly());
     typeText(shown<QPlainTextEdit>(QStringLiteral("payout-comment")), QStringLiteral("Выплата по заявке"));
     auto* confirm = shown<QPushButton>(QStringLiteral("payout-confirm"));

@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,30 @@ TEST_F(ControlCentreViewsTest, AnEmptyJournalPageSaysThereAreNoEntries) {
               QStringLiteral("Записей нет"));
 }
 
+// The header and the strip of every page choice leave the chosen page most of
+// a 1 600 px window: the strip's chips keep to a chip's height.
+TEST_F(ControlCentreViewsTest, TheHeaderAndThePageStripStayCompact) {
+    std::set<ControlCentreSection> all;
+    for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(std::nullopt))
+        all.insert(entry.section);
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* header = new ControlCentreHeader([] {});
+    auto* strip = new ControlCentreNavigation(ControlCentreSection::overview, all, {}, {});
+    column->addWidget(header);
+    column->addWidget(strip);
+    column->addStretch(1);
+    applyActiveTheme(&host);
+    // The content width of a 1 600 px window beside the sidebar.
+    host.resize(1368, 700);
+    host.show();
+    spinPending();
+    for (const QPushButton* chip : strip->findChildren<QPushButton*>())
+        EXPECT_LE(chip->height(), 32) << chip->text().toStdString();
+    EXPECT_LE(strip->height(), 100);
+    EXPECT_LE(header->height() + strip->height(), 190) << header->height() << " + " << strip->height();
+}
+
 ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {
     ControlCentreScreenInputs in;
     in.allowedSections = {ControlCentreSection::overview, ControlCentreSection::catalogs,
@@ -300,6 +325,92 @@ TEST_F(ControlCentreViewsTest, TheScreenKeepsBuiltPagesAndOpensOtherSections) {
     EXPECT_EQ(screen.refreshGeneration(), 2);
     EXPECT_EQ(reloads, 2);
     EXPECT_EQ(deviceLoads, 3);
+}
+
+// The journal's page scrolls as one: inside the control centre's scrolled
+// page the list takes its rows' height (no list scrolling inside the
+// scrolling page), at the content's size of a 1 280 × 800 and of a
+// 1 600 × 1 000 window under the strip of every page choice; the page's end
+// asks for the next page.
+TEST_F(ControlCentreViewsTest, TheJournalPageScrollsAsOneAndItsEndAsksForTheNextPage) {
+    for (const QSize size : {QSize(1048, 400), QSize(1368, 660)}) {
+        SCOPED_TRACE(size.height());
+        journal.queries.clear();
+        ControlCentreScreenInputs in;
+        for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(std::nullopt)) {
+            in.allowedSections.insert(entry.section);
+            in.pages[entry.section] = [] { return new QLabel(QStringLiteral("p")); };
+        }
+        in.loadJournal = journal.pages();
+        in.clock = &clock;
+        ControlCentreScreen screen(std::move(in));
+        applyActiveTheme(&screen);
+        screen.resize(size);
+        screen.show();
+        spinPending();
+        screen.switchControlCentreSection(ControlCentreSection::activity);
+        spinPending();
+        auto* list = screen.findChild<QScrollArea*>(QStringLiteral("activity-journal-scroll"));
+        ASSERT_NE(list, nullptr);
+        QScrollArea* page = nullptr;
+        for (QWidget* up = list->parentWidget(); up != &screen && page == nullptr; up = up->parentWidget())
+            page = qobject_cast<QScrollArea*>(up);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "the list does not scroll by itself";
+        EXPECT_GE(list->height(), list->widget()->height());
+        // The filters keep one height, not squeezed by the rows.
+        const auto* from = screen.findChild<QPushButton*>(QStringLiteral("activity-journal-from"));
+        ASSERT_NE(from, nullptr);
+        EXPECT_EQ(from->height(), from->sizeHint().height());
+        ASSERT_EQ(journal.queries.size(), 1u);
+        QScrollBar* bar = page->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "fifty rows scroll the page";
+        bar->setValue(bar->maximum() / 3);
+        spinPending();
+        EXPECT_EQ(journal.queries.size(), 1u) << "far from the end";
+        bar->setValue(bar->maximum());
+        spinPending();
+        ASSERT_EQ(journal.queries.size(), 2u);
+        EXPECT_EQ(journal.queries[1].offset, 50);
+        EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
+                  QStringLiteral("Показаны 1–100 из 120"));
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    }
+}
+
+// The staff page's rows scroll with the control centre's page too: thirty
+// employees at a 1 280 × 800 window's content size give the page one scroll
+// bar and the rows none of their own.
+TEST_F(ControlCentreViewsTest, TheStaffPagesRowsScrollWithThePage) {
+    ControlCentreScreenInputs in;
+    in.allowedSections = {ControlCentreSection::overview, ControlCentreSection::staff};
+    in.loadStats = [](int) -> QCoro::Task<EmployeeControlStatsResult> {
+        EmployeeControlStatsResult result;
+        for (int i = 1; i <= 30; ++i) {
+            EmployeeControlStats one;
+            one.employeeId = "e-" + std::to_string(i);
+            one.employeeName = "Сотрудник " + std::to_string(i);
+            one.pointName = "Центр";
+            one.operations = i;
+            result.items.push_back(one);
+        }
+        co_return result;
+    };
+    in.clock = &clock;
+    ControlCentreScreen screen(std::move(in));
+    screen.resize(1048, 400);
+    screen.show();
+    spinPending();
+    screen.switchControlCentreSection(ControlCentreSection::staff);
+    spinPending();
+    ASSERT_NE(screen.findChild<QWidget*>(QStringLiteral("employee-review-control-e-30")), nullptr);
+    QScrollArea* page = nullptr;
+    for (QScrollArea* area : screen.findChildren<QScrollArea*>())
+        if (area->objectName() == QLatin1String("superadmin-center-page-frame") && area->isVisible()) page = area;
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    for (const QScrollArea* area : page->widget()->findChildren<QScrollArea*>())
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "no list scrolls inside the page";
 }
 
 // The layout editor names each of the overview's cards by the card's own

@@ -192,6 +192,91 @@ TEST_F(ControlCentreWindowTest, ASuperAdministratorWorksThroughTheControlCentre)
     spinPending();
 }
 
+// Each page's own action shows what the server and the desk now hold at
+// once, without leaving the page: the overview's «Обновить всё» (the point
+// computers and the changes waiting to be sent), the journal's and the staff
+// page's refresh, and the journal's and staff page's period and filters.
+TEST_F(ControlCentreWindowTest, EachPagesActionShowsTheNewStateWithoutAReload) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_TRUE(runUntil([this] { return tileValue("devices_status") == QStringLiteral("2 из 3 онлайн"); }));
+    // The server's figures outlive the test's body: the routes may answer
+    // while the window closes.
+    const auto journalTotal = std::make_shared<int>(3);
+    server.route("GET", "/api/activity-audit", [journalTotal](const RecordedRequest&) {
+        Json items = Json::array();
+        for (int id = 1; id <= *journalTotal; ++id) items.push_back(journalItem(id));
+        return FakeResponse::json(200, Json{{"items", items}, {"total", *journalTotal}, {"limit", 50}, {"offset", 0}});
+    });
+    const auto employees = std::make_shared<int>(1);
+    server.route("GET", "/api/activity-audit/employee-stats", [employees](const RecordedRequest&) {
+        Json items = Json::array();
+        for (int i = 1; i <= *employees; ++i)
+            items.push_back(Json{{"employee_id", "e-" + std::to_string(i)},
+                                 {"user_id", "u-" + std::to_string(i)},
+                                 {"employee_name", "Сотрудник " + std::to_string(i)},
+                                 {"point_name", "Центр"},
+                                 {"operations", 10 * i},
+                                 {"cancellations", 0},
+                                 {"risk_level", "ok"},
+                                 {"risk_score", 0},
+                                 {"risk_reasons", Json::array()},
+                                 {"review_items", Json::array()}});
+        return FakeResponse::json(200, Json{{"days", 1}, {"items", items}});
+    });
+    const struct {
+        const char* page;
+        const char* action;
+        std::function<void()> change;
+        std::function<bool()> shows;
+    } cases[] = {
+        {"overview", "superadmin-refresh-all",
+         [this] {
+             server.route(
+                 "GET", "/api/support/devices",
+                 FakeResponse::json(200, Json{{"devices", Json::array({supportDevice("d1", "KASSA-1", true),
+                                                                       supportDevice("d2", "KASSA-2", true),
+                                                                       supportDevice("d3", "KASSA-3", true)})}}));
+         },
+         [this] { return tileValue("devices_status") == QStringLiteral("3 из 3 онлайн"); }},
+        {"overview", "superadmin-refresh-all",
+         [this] {
+             database->open()->execute(
+                 "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, "
+                 "status, created_at, updated_at, attempt_count, local_sequence) VALUES ('ev-9', "
+                 "'Cash/Operations', 'op-9', '{}', 'h', 'Pending', '2026-01-01T00:00:00Z', "
+                 "'2026-01-01T00:00:00Z', 0, 9)",
+                 {});
+         },
+         [this] { return tileValue("sync_status") == QStringLiteral("1 ожидает"); }},
+        {"activity", "activity-journal-refresh", [journalTotal] { *journalTotal = 4; },
+         [this] {
+             return shown(QStringLiteral("audit-entity-rep-4")) != nullptr &&
+                    labelText(QStringLiteral("activity-journal-footer")) == QStringLiteral("Показаны 1–4 из 4");
+         }},
+        {"activity", "activity-journal-reset", [journalTotal] { *journalTotal = 0; },
+         [this] {
+             return shown(QStringLiteral("audit-entity-rep-1")) == nullptr &&
+                    labelText(QStringLiteral("activity-journal-footer")) == QStringLiteral("Записей нет");
+         }},
+        {"staff", "employee-control-refresh", [employees] { *employees = 2; },
+         [] { return shown(QStringLiteral("employee-review-control-e-2")) != nullptr; }},
+        {"staff", "employee-control-days-7", [employees] { *employees = 3; },
+         [] { return shown(QStringLiteral("employee-review-control-e-3")) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " · " + c.action);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-") + QString::fromLatin1(c.page)));
+        spinPending();
+        QWidget* centre = shown(QStringLiteral("superadmin-control-centre"));
+        ASSERT_NE(centre, nullptr);
+        c.change();
+        EXPECT_FALSE(c.shows()) << "shown before the action";
+        ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(c.action)));
+        EXPECT_TRUE(spinUntil(c.shows));
+        EXPECT_EQ(shown(QStringLiteral("superadmin-control-centre")), centre) << "the page stays, not built anew";
+    }
+}
+
 TEST_F(ControlCentreWindowTest, EachRoleIsOfferedItsPages) {
     installControlCentreCataloguePages(*view);
     showAndStart();

@@ -6,6 +6,7 @@
 // envelope of the new revision. Without the catalogue engine the section
 // lists only the older pages. Screenshots of the workspace, light and dark.
 
+#include "navigation/settings/catalogs_workspace.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "shell/state/shell_catalog_engine.h"
@@ -16,6 +17,9 @@
 #include "rental_settings_window_fixture.h"
 #include "support/catalog_engine_routes.h"
 #include "ui_screenshots.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace nurv::testing {
 namespace {
@@ -147,6 +151,57 @@ TEST_F(CatalogueEditorWindowTest, AStatusIsRenamedMovedPublishedAndRolledBack) {
                                                                     : QStringLiteral("catalogs_workspace_light")));
     }
     setAppDarkMode(false);
+}
+
+// A save keeps the page as the person left it: the chosen entry, the
+// scrolled page and the row under the pointer stay where they were, and the
+// next click on another entry chooses it.
+TEST_F(CatalogueEditorWindowTest, ASaveKeepsTheChosenEntryAndTheScrolledPage) {
+    trustEngine();
+    Json records = Json::array({statusRecord("st_rental", "Прокат", nullptr, Json::object())});
+    for (int i = 1; i <= 24; ++i)
+        records.push_back(statusRecord("st_" + std::to_string(i), "Статус " + std::to_string(i), "st_rental",
+                                       Json{{"entity", "rental"}, {"stage", "stage_" + std::to_string(i)}}));
+    engine.publish(catalogDocumentJson("status", 1, records));
+    ASSERT_NO_FATAL_FAILURE(openCatalogues());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-status")));
+    QLineEdit* title = nullptr;
+    ASSERT_TRUE(
+        runUntil([&] { return (title = shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_20"))) != nullptr; }));
+    spinPending();
+    auto* frame = qobject_cast<QScrollArea*>(shown(QStringLiteral("superadmin-center-page-frame")));
+    ASSERT_NE(frame, nullptr);
+    QScrollBar* bar = frame->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 150) << "the statuses' page scrolls";
+    bar->setValue(150);
+    spinPending();
+    title->setFocus(Qt::MouseFocusReason);
+    title->selectAll();
+    typeText(title, QStringLiteral("Выдан"));
+    spinPending();
+    // (The click brings «Сохранить» into sight first.)
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-save")));
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    const QPoint titleAt = title->mapTo(frame, QPoint(0, 0));
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Короче")));
+    ASSERT_TRUE(runUntil([this] {
+        return labelText(QStringLiteral("nurv-catalog-notice")) == QStringLiteral("Сохранено: ревизия 2.");
+    })) << labelText(QStringLiteral("nurv-catalog-problem")).toStdString();
+    spinPending();
+    auto* workspace = qobject_cast<CatalogsWorkspace*>(shown(QStringLiteral("nurv-catalogs-workspace")));
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->chosenKey(), "status");
+    EXPECT_EQ(labelText(QStringLiteral("nurv-catalog-header")), QStringLiteral("Статусы · Ревизия 2"));
+    EXPECT_EQ(shown(QStringLiteral("superadmin-center-page-frame")), frame) << "the page is not built anew";
+    EXPECT_EQ(bar->value(), scrolled);
+    QLineEdit* saved = shown<QLineEdit>(QStringLiteral("nurv-catalog-title-st_20"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->text(), QStringLiteral("Выдан"));
+    EXPECT_EQ(saved->mapTo(frame, QPoint(0, 0)), titleAt) << "the row stays under the pointer";
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-referral_source")));
+    EXPECT_EQ(workspace->chosenKey(), "referral_source") << "the first click after the save chooses";
 }
 
 // A renamed status not yet saved holds a section switch and a point

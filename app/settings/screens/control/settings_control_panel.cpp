@@ -621,7 +621,11 @@ QWidget* SettingsControlPanel::buildHistory() {
         auto* texts = new QVBoxLayout;
         texts->addWidget(scText(sq("Версия " + textOf(entry, "revision") + " · " + textOf(entry, "author")),
                                 line->objectName() + QStringLiteral("_title"), 13, 700));
-        texts->addWidget(scText(sq(textOf(entry, "published_at") + "\n" + textOf(entry, "reason")),
+        // The moment as people read it; a text that reads as none as it stands.
+        const std::string published = textOf(entry, "published_at");
+        const std::optional<Instant> publishedAt = parseFlexibleDate(published);
+        const std::string when = publishedAt ? formatLocalDateTimeMinutes(*publishedAt) : published;
+        texts->addWidget(scText(sq(when + "\n" + textOf(entry, "reason")),
                                 line->objectName() + QStringLiteral("_subtitle"), 12, 400, true));
         lineRow->addLayout(texts, 1);
         QPushButton* restore = makeAppButton(QStringLiteral("Сравнить и вернуть"),

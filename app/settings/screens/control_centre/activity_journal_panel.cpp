@@ -8,6 +8,7 @@
 #include "ui/controls/app_icons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/dialog_run.h"
+#include "ui/kit/page_scroll_area.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>
@@ -183,7 +184,13 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     rowsColumn->setSpacing(0);
     scroll_->setWidget(rows_);
     rows_->setAutoFillBackground(false);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { onScrolled(value); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (scroll_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) onScrolled();
+    });
+    // Inside the control centre's scrolled page the list takes its rows'
+    // height and the page scrolls: one scroll bar, whose end asks for the
+    // next page.
+    scrollWithEnclosingPage(scroll_);
     column->addWidget(scroll_, 1);
     auto* footerRow = new QHBoxLayout;
     footer_ = new QLabel;
@@ -387,10 +394,35 @@ bool ActivityJournalPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ActivityJournalPanel::onScrolled(int value) {
+void ActivityJournalPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followEnclosingPage();
+}
+
+void ActivityJournalPanel::followEnclosingPage() {
+    QScrollBar* found = nullptr;
+    for (QWidget* up = this; up != nullptr && !up->isWindow(); up = up->parentWidget())
+        if (auto* outer = qobject_cast<QScrollArea*>(up->parentWidget()); outer != nullptr && up == outer->viewport()) {
+            found = outer->verticalScrollBar();
+            break;
+        }
+    if (found == pageBar_) return;
+    if (!pageBar_.isNull()) disconnect(pageBar_, nullptr, this, nullptr);
+    pageBar_ = found;
+    if (found != nullptr)
+        connect(found, &QScrollBar::valueChanged, this, [this] {
+            if (scroll_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) onScrolled();
+        });
+}
+
+void ActivityJournalPanel::onScrolled() {
     // The list moving under a rebuild is no scrolling of the person's.
     if (rendering_) return;
-    const int distance = scroll_->verticalScrollBar()->maximum() - value;
+    // The list's own bar, or the page's while the list scrolls with the page.
+    const bool withPage = scroll_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+    if (withPage && pageBar_.isNull()) return;
+    const QScrollBar* bar = withPage ? pageBar_.data() : scroll_->verticalScrollBar();
+    const int distance = bar->maximum() - bar->value();
     if (!activityJournalNextPageDue(distance, state_.loading, state_.page)) return;
     loadActivityAuditPage(static_cast<int>(state_.page->entries.size()), true);
 }

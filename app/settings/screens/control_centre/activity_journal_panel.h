@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QScrollArea;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace nurv {
@@ -77,6 +78,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend QCoro::Task<void> runActivityJournalLoad(QPointer<ActivityJournalPanel> self, int generation,
@@ -88,7 +90,9 @@ private:
     void renderFilters();
     void renderRows();
     void placeFilters();
-    void onScrolled(int value);
+    // The scrolled page the panel is shown in, if any.
+    void followEnclosingPage();
+    void onScrolled();
 
     ActivityJournalPanelInputs inputs_;
     ActivityJournalState state_;
@@ -108,6 +112,7 @@ private:
     QWidget* rows_ = nullptr;
     QLabel* footer_ = nullptr;
     QLabel* spinner_ = nullptr;
+    QPointer<QScrollBar> pageBar_;
     bool rendering_ = false;
 };
 

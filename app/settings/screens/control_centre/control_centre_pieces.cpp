@@ -275,8 +275,10 @@ ControlCentreNavigation::ControlCentreNavigation(ControlCentreSection current,
         chip->setObjectName(QStringLiteral("superadmin-nav-") + toQString(std::string(enumValueName(entry.section))));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px;"
-                                           " background: %2; color: %3; }"
+        // A chip, not a button of the page: its own height, so that two rows
+        // of choices leave the page most of the window.
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 15px; padding: 5px 12px;"
+                                           " min-height: 18px; background: %2; color: %3; }"
                                            "QPushButton:checked { background: %4; border-color: %5; color: %6; }")
                                 .arg(cssColor(c.borderStrong), cssColor(c.surface), cssColor(c.text),
                                      cssColor(c.primaryTint), cssColor(c.primary), cssColor(c.primaryStrong)));

@@ -6,6 +6,7 @@
 #include "settings/screens/control_centre/employee_review_rows.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/kit/page_scroll_area.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -224,6 +225,9 @@ EmployeeControlStatsView::EmployeeControlStatsView(EmployeeControlStatsPageInput
     rowsColumn->setSpacing(0);
     scroll->setWidget(rows_);
     rows_->setAutoFillBackground(false);
+    // Inside the control centre's scrolled page the rows take their height
+    // and the page scrolls: one scroll bar.
+    scrollWithEnclosingPage(scroll);
     column->addWidget(scroll, 1);
     refresh_ = makeAppIconButton(controlCentreGlyph("sync"), QStringLiteral("Обновить статистику"),
                                  QStringLiteral("employee-control-refresh"), AppButtonLook::text);
