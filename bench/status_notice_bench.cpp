@@ -1,13 +1,14 @@
-// A status notice in the shown workspace frame (1280 x 800, offscreen):
-// "ours" hands the frame its model with the notice's next text and counter
-// (what the shell does for every notice) and turns the event loop until the
-// window is painted; "raw" sets the same text on a plain label in a window
-// of the same size and turns the loop until it is painted. Both start from
-// a painted window showing the previous notice. Each side prints the widgets
-// painted and the area they cover per notice (the window's pixels are
-// 1 024 000), so that a notice that repaints the whole window shows beside
-// one that repaints the notice alone. Before the timing both sides are
-// checked to show the notice's text.
+// A status notice in the shown workspace frame (1280 x 800, offscreen) over
+// a section's list of 500 rows: "ours" hands the frame its model with the
+// notice's next text and counter (what the shell does for every notice) and
+// turns the event loop until the window is painted; "raw" sets the same
+// text on a plain label above the same list in a window of the same size
+// and turns the loop until it is painted. Both start from a painted window
+// showing the previous notice. Each side prints the widgets painted and the
+// area of the regions they paint per notice (the window's pixels are
+// 1 024 000; nested widgets count each), so that a notice that repaints the
+// whole window shows beside one that repaints the notice alone. Before the
+// timing both sides are checked to show the notice's text.
 
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/navigation_groups.h"
@@ -20,7 +21,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPaintEvent>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -31,8 +34,8 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-// The paint events of every widget of the process and the area they asked
-// to paint.
+// The paint events of every widget of the process and the area of the
+// regions they asked to paint.
 class PaintCount : public QObject {
 public:
     PaintCount() { qApp->installEventFilter(this); }
@@ -43,8 +46,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             ++widgets;
-            const QRect rect = static_cast<QPaintEvent*>(event)->rect();
-            pixels += static_cast<double>(rect.width()) * rect.height();
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                pixels += static_cast<double>(rect.width()) * rect.height();
         }
         return false;
     }
@@ -80,10 +83,13 @@ nurv::MainWindowTopBar frameModel() {
     return model;
 }
 
-QLabel* contentOf() {
-    auto* content = new QLabel(QStringLiteral("Содержимое раздела"));
-    content->setAlignment(Qt::AlignCenter);
-    return content;
+// A section's list of 500 rows, as the content under the notice.
+QWidget* contentOf() {
+    QStringList lines;
+    for (int i = 0; i < 500; ++i) lines << QStringLiteral("Клиентов Клиент %1  +7916000%2  Точка 0").arg(i).arg(i);
+    auto* list = new QListView;
+    list->setModel(new QStringListModel(lines, list));
+    return list;
 }
 
 struct ShownFrame {
