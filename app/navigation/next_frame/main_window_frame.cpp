@@ -203,6 +203,8 @@ void MainWindowFrame::setModel(MainWindowTopBar model) {
     // A status notice or a sync state rebuilds the frame around the kept
     // screen and search field: the one being typed in keeps the keyboard.
     keptFocus_.rebuild(*this, [this, &model] {
+        QWidget* keep = model.content.content == shownContent_ ? shownContent_.data() : nullptr;
+        if (keep) keep->setParent(this);
         model_ = std::move(model);
         search_->setCallbacks(model_.search, model_.openSearchResult);
         rebuild();
@@ -215,76 +217,31 @@ bool MainWindowFrame::focusNextPrevChild(bool next) {
 }
 
 void MainWindowFrame::rebuild() {
-    const bool dark = currentAppColors().isDark;
-    registerAppPalette(this, dark);
-    // The field and the account button outlive the parts they sit in; they
-    // take the colours of a switched theme here. The account button is kept
-    // so that a rebuild (a notice, a sync state) does not close its open
-    // menu under the person's pointer.
+    registerAppPalette(this, currentAppColors().isDark);
+    // The field and the notice outlive the parts they sit in; they take the
+    // colours of a switched theme here.
     search_->setParent(this);
+    notice_->setParent(this);
+    // The account button is kept too: a rebuild (a notice, a sync state)
+    // would otherwise close its open menu under the person's pointer.
     account_->setParent(this);
     search_->applyPalette();
     notice_->applyPalette();
-    // A new part takes its place before the old one goes, so that the
-    // parts beside it keep their geometry (and are not repainted).
-    const QPointer<QWidget> oldSidebar = sidebar_;
-    sidebar_ = buildSidebar();
-    root_->insertWidget(0, sidebar_);
-    delete oldSidebar.data();
-    // The same screen in the same tabs and colours (a notice, a sync state,
-    // the counters): the content area stays as it is drawn, and only the
-    // bars around it are built again.
-    const SectionContentSlot& slot = model_.content;
-    ShownTabs tabs{slot.group, slot.sectionKey, static_cast<bool>(slot.openSection), dark};
-    const bool keepArea =
-        contentArea_ && column_ && slot.group && slot.content && slot.content == shownContent_ && shownTabs_ == tabs;
-    if (keepArea) {
-        const QPointer<QWidget> oldTopBar = topBar_;
-        const QPointer<QWidget> oldBanner = banner_;
-        auto* column = static_cast<QVBoxLayout*>(column_->layout());
-        column->insertWidget(0, buildTopBar());
-        banner_ = nullptr;
-        if (model_.demoEdition && model_.demoBanner) {
-            banner_ = model_.demoBanner();
-            column->insertWidget(1, banner_);
-        }
-        delete oldTopBar.data();
-        delete oldBanner.data();
-    } else {
-        buildColumn();
-    }
-    shownTabs_ = std::move(tabs);
-    // The new parts are shown at once, together. Left to their layout they
-    // show on later turns, and the kept focus shows the column at once:
-    // for a turn the frame lays the content out across the whole window
-    // under the hidden sidebar, and a click delivered then reaches another
-    // widget than the one drawn under it.
-    sidebar_->show();
-    column_->show();
-    topBar_->show();
-    if (banner_) banner_->show();
-    notice_->setStatus(model_.statusMessage, model_.statusChangeCount);
-    placeNotice();
-    layoutTopBar();
-}
-
-void MainWindowFrame::buildColumn() {
-    notice_->setParent(this);
+    delete sidebar_.data();
     if (shownContent_ && shownContent_ != model_.content.content)
         delete shownContent_.data();
     else if (shownContent_)
         shownContent_->setParent(this);
     delete column_.data();
 
+    sidebar_ = buildSidebar();
+    root_->addWidget(sidebar_);
     column_ = new QWidget(this);
     auto* column = new QVBoxLayout(column_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildTopBar());
-    if (model_.demoEdition && model_.demoBanner) {
-        banner_ = model_.demoBanner();
-        column->addWidget(banner_);
-    }
+    if (model_.demoEdition && model_.demoBanner) column->addWidget(model_.demoBanner());
     contentArea_ = new QWidget(column_);
     contentArea_->setObjectName(QStringLiteral("nurv3-content"));
     auto* area = new QVBoxLayout(contentArea_);
@@ -306,8 +263,18 @@ void MainWindowFrame::buildColumn() {
         area->addStretch(1);
     column->addWidget(contentArea_, 1);
     root_->addWidget(column_, 1);
+    // The new parts are shown at once, together. Left to their layout they
+    // show on later turns, and the kept focus shows the column at once:
+    // for a turn the frame lays the content out across the whole window
+    // under the hidden sidebar, and a click delivered then reaches another
+    // widget than the one drawn under it.
+    sidebar_->show();
+    column_->show();
     notice_->setParent(contentArea_);
     contentArea_->installEventFilter(this);
+    notice_->setStatus(model_.statusMessage, model_.statusChangeCount);
+    placeNotice();
+    layoutTopBar();
 }
 
 QWidget* MainWindowFrame::buildSidebar() {

@@ -14,9 +14,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
-#include <string>
-
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -75,9 +72,6 @@ protected:
 
 private:
     void rebuild();
-    // The column right of the sidebar: the top bar, the demo banner and the
-    // content area with the screen in its tabs.
-    void buildColumn();
     QWidget* buildSidebar();
     QWidget* buildNavList();
     QWidget* buildTopBar();
@@ -96,18 +90,8 @@ private:
     QPointer<QWidget> connection_;
     QPointer<QWidget> fixedItems_;
     QPointer<ShellAccountMenu> account_;
-    QPointer<QWidget> banner_;
     QPointer<QWidget> contentArea_;
     QPointer<QWidget> shownContent_;
-    // What the content area's tabs were built from.
-    struct ShownTabs {
-        std::optional<NavGroupEntry> group;
-        std::string sectionKey;
-        bool canOpen = false;
-        bool dark = false;
-        bool operator==(const ShownTabs&) const = default;
-    };
-    std::optional<ShownTabs> shownTabs_;
     TopBarSearchField* search_ = nullptr;
     TopBarStatusMessage* notice_ = nullptr;
     TopBarLayout layout_;

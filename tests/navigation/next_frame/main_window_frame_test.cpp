@@ -12,10 +12,8 @@
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -377,67 +375,6 @@ TEST(MainWindowFrame, ARebuildLeavesTheKeptScreenWhereItIsDrawn) {
     }
 }
 
-// The hide events a widget receives.
-class HideCount : public QObject {
-public:
-    explicit HideCount(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) ++count;
-        return false;
-    }
-    int count = 0;
-};
-
-QString shownPointCaption(const MainWindowFrame& frame) {
-    const auto* box = frame.findChild<QWidget*>(QStringLiteral("nurv3-point-name-box"));
-    const auto* label = box != nullptr ? box->findChild<QLabel*>() : nullptr;
-    return label != nullptr ? label->text() : QString();
-}
-
-// A notice (with a new caption beside it) builds the bars around the screen
-// again; the screen and its tabs stay as they are drawn, never hidden and
-// shown again, so the window is not repainted under them. Another screen of
-// the group builds the tabs again around the same screen.
-TEST(MainWindowFrame, ANoticeKeepsTheScreenAndItsTabsAsDrawn) {
-    MainWindowFrameFrameFixture f;
-    auto frame = f.shown(1280);
-    QWidget* content = f.model.content.content;
-    const QPointer<QWidget> tabs = frame->findChild<QWidget*>(QStringLiteral("nurv3-screen-tabs"));
-    const QPointer<QWidget> sidebar = frame->findChild<QWidget*>(QStringLiteral("nurv3-sidebar"));
-    ASSERT_FALSE(tabs.isNull());
-    ASSERT_FALSE(sidebar.isNull());
-    const HideCount hides(content);
-
-    f.model.statusMessage = "Изменения сохранены локально";
-    f.model.statusChangeCount = 1;
-    f.model.pointCaption = "Парк";
-    frame->setModel(f.model);
-    QApplication::processEvents();
-    EXPECT_FALSE(tabs.isNull());
-    EXPECT_EQ(frame->findChild<QWidget*>(QStringLiteral("nurv3-screen-tabs")), tabs.data());
-    EXPECT_EQ(hides.count, 0);
-    EXPECT_TRUE(content->isVisible());
-    EXPECT_TRUE(frame->statusNotice()->showing());
-    EXPECT_EQ(frame->statusNotice()->text(), QStringLiteral("Изменения сохранены локально"));
-    EXPECT_TRUE(frame->statusNotice()->isVisible());
-    EXPECT_EQ(shownPointCaption(*frame), QStringLiteral("Парк"));
-    EXPECT_TRUE(sidebar.isNull());  // the bars are built anew
-
-    ASSERT_GE(f.model.content.group->sectionKeys.size(), 2u);
-    const std::string other = f.model.content.group->sectionKeys[0] == f.model.content.sectionKey
-                                  ? f.model.content.group->sectionKeys[1]
-                                  : f.model.content.group->sectionKeys[0];
-    f.model.content.sectionKey = other;
-    frame->setModel(f.model);
-    QApplication::processEvents();
-    EXPECT_TRUE(tabs.isNull());
-    const auto* tab = frame->findChild<QPushButton*>(QString::fromStdString("nurv3-screen-" + other));
-    ASSERT_NE(tab, nullptr);
-    EXPECT_TRUE(tab->isChecked());
-    EXPECT_TRUE(content->isVisible());
-    EXPECT_TRUE(frame->statusNotice()->isVisible());
-}
-
 TEST(MainWindowFrame, Screenshots) {
     testing::SteppedAnimationDriver animations;
     for (const bool dark : {false, true}) {
@@ -454,13 +391,6 @@ TEST(MainWindowFrame, Screenshots) {
         wide->setModel(f.model);
         animations.advanceMs(200);  // the notice's fade
         EXPECT_TRUE(testing::saveScreenshot(*wide, QStringLiteral("next_frame_wide") + suffix));
-        // A later notice over the same screen: the bars are built again
-        // around the screen and its tabs, which stay as drawn.
-        f.model.statusMessage = "Изменения сохранены локально";
-        f.model.statusChangeCount = 2;
-        wide->setModel(f.model);
-        animations.advanceMs(200);
-        EXPECT_TRUE(testing::saveScreenshot(*wide, QStringLiteral("next_frame_wide_next_notice") + suffix));
         auto narrow = f.shown(1100, 640);
         EXPECT_TRUE(testing::saveScreenshot(*narrow, QStringLiteral("next_frame_narrow") + suffix));
         f.model.navigationEditMode = true;
