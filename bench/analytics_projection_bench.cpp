@@ -16,7 +16,10 @@
 // that rebuild left them. (b) is
 // not compared: ours moves one client's figures in the projection, the
 // plain side is the full read a projection without increments would need.
-// The bench fails when a check does.
+// The bench fails when a check does. Each rebuild side prints the peak of
+// the resident set its rounds reached above the set before them (MB) and
+// that peak per source row (KB), so that a rebuild whose memory follows the
+// season shows it beside the plain side's.
 
 #include "analytics/projection/analytics_sql_support.h"
 #include "analytics/projection/incremental_projection.h"
@@ -27,6 +30,7 @@
 #include "plain_season_reads.h"
 #include "ratio_reporter.h"
 #include "raw_statement.h"
+#include "resident_memory.h"
 #include "season_cache.h"
 
 #include <benchmark/benchmark.h>
@@ -205,8 +209,42 @@ std::string projectionText(sqlite3* db) {
     return tableText(db, "next_analytics_contributions") + " / " + tableText(db, "next_analytics_daily");
 }
 
+// The source rows a rebuild reads: those of the 15 types it projects.
+double sourceRowCount(sqlite3* db) {
+    nurv::bench::RawStatement count(db,
+                                    "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type IN ('bikes', "
+                                    "'cash/operations', 'cash/shifts', 'cash_operations', 'cash_shifts', 'clients', "
+                                    "'employees', 'parts', 'rental_items', 'rental_points', 'rentals', "
+                                    "'repair_parts', 'repair_services', 'repairs', 'services')");
+    return sqlite3_step(count.stmt) == SQLITE_ROW ? static_cast<double>(sqlite3_column_int64(count.stmt, 0)) : 0;
+}
+
+// The peak resident set of the rounds above the set they started from.
+class RebuildPeak {
+public:
+    RebuildPeak() {
+        malloc_trim(0);
+        start_ = nurv::bench::statusMegabytes("VmRSS:");
+        nurv::bench::resetPeakResidentSet();
+    }
+    void report(benchmark::State& state, double sourceRows) const {
+        const double peak = nurv::bench::statusMegabytes("VmHWM:") - start_;
+        state.counters["peak_above_start_mb"] = peak;
+        state.counters["peak_kb_per_source_row"] = sourceRows > 0 ? peak * 1024.0 / sourceRows : 0;
+        state.counters["source_rows"] = sourceRows;
+    }
+
+private:
+    double start_ = 0;
+};
+
 void fullRebuildOurs(benchmark::State& state) {
     SeasonProjection& s = season();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const double sourceRows = sourceRowCount(db);
+    sqlite3_close(db);
+    const RebuildPeak peak;
     for (auto _ : state) {
         state.PauseTiming();
         s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
@@ -214,6 +252,7 @@ void fullRebuildOurs(benchmark::State& state) {
         s.ensure();
     }
     state.counters["current"] = s.current() ? 1 : 0;
+    peak.report(state, sourceRows);
 }
 
 void fullRebuildRaw(benchmark::State& state) {
@@ -230,11 +269,14 @@ void fullRebuildRaw(benchmark::State& state) {
         const nurv::bench::PlainTableRows daily(db, "next_analytics_daily");
         nurv::bench::writePlainProjection(db, contributions, daily);
         if (!nurv::bench::sidesDiffer(state, "the projection's rows", ours, projectionText(db))) {
+            // The rows held count in the start: they stand for the rules' result.
+            const RebuildPeak peak;
             for (auto _ : state) {
                 benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
                 benchmark::DoNotOptimize(nurv::bench::writePlainProjection(db, contributions, daily));
             }
             state.counters["rows_written"] = static_cast<double>(contributions.rowCount() + daily.rowCount());
+            peak.report(state, sourceRowCount(db));
         }
     }
     sqlite3_close(db);

@@ -583,36 +583,6 @@ void paintShownFrame(QWidget& screen) {
     benchmark::DoNotOptimize(image.constBits());
 }
 
-// One line per cached entity of the type (at the point, or everywhere for
-// none): the named payload fields side by side.
-QStringList plainEntityLines(const std::string& file, const char* type, const char* point,
-                             const std::vector<const char*>& fields) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql =
-        std::string("SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete'") +
-        (point != nullptr ? " AND point_id = ?" : "");
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
-    if (point != nullptr) sqlite3_bind_text(stmt, 2, point, -1, SQLITE_STATIC);
-    QStringList lines;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const nurv::Json payload =
-            nurv::Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), nullptr, false);
-        std::string line;
-        for (const char* field : fields) {
-            const auto it = payload.find(field);
-            if (it == payload.end()) continue;
-            line += (it->is_string() ? it->get<std::string>() : it->dump()) + "  ";
-        }
-        lines << QString::fromStdString(line);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return lines;
-}
-
 void paintPlainList(const QStringList& lines) {
     QStringListModel model(lines);
     QListView view;
@@ -737,18 +707,32 @@ QStringList plainTodayRepairLines(SeasonShell& season) {
     return lines;
 }
 
-// The cash list's first page: the point's 50 newest cash operations.
+// The cash journal's rows from the cash lists the shell holds (the period's
+// bundle when one was asked for, else today's of the chosen point), as the
+// section paints them: its incomes and expenses, newest first.
 QStringList plainCashPageLines(SeasonShell& season) {
-    const PlainDatabase plain(season.databaseFile());
+    const nurv::AppShellState& state = season.shell->runtime().state;
+    const nurv::CashHistoryState& cash = state.lists.cash;
+    const std::optional<nurv::CashListBundle>& scoped = state.selectedPoint ? cash.today : cash.todayAllPoints;
+    const nurv::CashListBundle* source = cash.bundle ? &*cash.bundle : (scoped ? &*scoped : nullptr);
     QStringList lines;
-    for (const nurv::Json& operation : plainPayloads(plain.db,
-                                                     "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                                     "'cash_operations' AND operation <> 'delete' AND point_id = ? "
-                                                     "ORDER BY changed_at DESC, rowid DESC LIMIT 50",
-                                                     {kPoint}))
-        lines << QString::fromStdString(operation.value("type", std::string()) + "  " +
-                                        operation.value("amount", nurv::Json(0)).dump() + "  " +
-                                        operation.value("payment_method", std::string()));
+    if (source == nullptr) return lines;
+    for (const nurv::CashIncomeRecord& income : source->incomes)
+        lines << QString::fromStdString(income.date + "  " + income.category + "  " + std::to_string(income.amount) +
+                                        "  " + income.payment_type);
+    for (const nurv::CashOperationRecord& expense : source->expenses)
+        lines << QString::fromStdString(expense.date + "  " + expense.category + "  " + std::to_string(expense.amount) +
+                                        "  " + expense.payment_type);
+    return lines;
+}
+
+// The catalogue's services the workspace load read, with the columns their
+// rows show.
+QStringList plainServiceLines(SeasonShell& season) {
+    QStringList lines;
+    for (const nurv::ServiceRecord& service : season.shell->runtime().state.lists.workspace.services)
+        lines << QString::fromStdString(service.name + "  " + service.description + "  " + service.category + "  " +
+                                        std::to_string(service.price) + "  " + std::to_string(service.labor_minutes));
     return lines;
 }
 
@@ -1195,17 +1179,9 @@ std::vector<SectionOpen> sectionOpens() {
         // The repairs the workspace load read, those made today (the list's
         // dates).
         {"Repairs", AppSection::repair, plainTodayRepairLines, {}, "repairs"},
-        // The catalogue's services with the columns their rows show.
-        {"Services",
-         AppSection::services,
-         [](SeasonShell& season) {
-             return plainEntityLines(season.databaseFile(), "services", nullptr,
-                                     {"name", "description", "category", "price", "labor_minutes"});
-         },
-         {},
-         "services",
-         false},
-        // The first page of the point's cash operations.
+        // The catalogue's services the workspace load read.
+        {"Services", AppSection::services, plainServiceLines, {}, "services", false},
+        // The cash journal's first page the shell holds.
         {"Cash", AppSection::cash, plainCashPageLines, {}, "cash_operations"},
         // The bookings, the shop's catalogue, the payroll and the partners
         // draw their rows in widgets of their own (the shop's first frame
