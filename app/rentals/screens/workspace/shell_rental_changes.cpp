@@ -175,10 +175,15 @@ QCoro::Task<std::optional<std::string>> ShellRentalChanges::choosePaymentMethod(
                                                  std::move(title));
 }
 
+// Over the dialog it is asked from (the rental's edit), or over the shell's
+// window: a row menu's choice runs once the menu has closed, when no window
+// may be active, and the composition must still open.
 PaymentCompositionEditor ShellRentalChanges::paymentCompositionEditor() {
     if (!compositionDialog_) return {};
     return [this](double paid, std::vector<PaymentMethodAmount> current, bool locked) {
-        return compositionDialog_(QPointer<QWidget>(QApplication::activeWindow()), paid, std::move(current), locked);
+        QWidget* active = QApplication::activeWindow();
+        QWidget* context = active != nullptr && active->isVisible() ? active : dialogContext();
+        return compositionDialog_(QPointer<QWidget>(context), paid, std::move(current), locked);
     };
 }
 

@@ -202,6 +202,28 @@ protected:
             << labelText(QStringLiteral("cash-operation-correction-validation")).toStdString() << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300)) << shownWindows();
     }
+    // «Способ оплаты → `label`» of the paid rental's row, as a person
+    // chooses it: the composition of the money taken opens at the chosen
+    // method for the whole of it, is applied, and the reason given; waits
+    // until the correction is queued and the desk is idle.
+    void setTheRentalsMethodThroughItsRow(const std::string& rentalId, const char* entry, const char* method) {
+        ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
+        const int queued = queuedOperations("rental_admin_correction");
+        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, entry));
+        QWidget* composition = waitShown(QStringLiteral("payment-composition-dialog"), 300);
+        ASSERT_NE(composition, nullptr) << view->state().statusMessage() << shownWindows();
+        const std::string paid = standinPayload("rentals", rentalId).value("paid_amount", Json()).dump();
+        auto* field = composition->findChild<QLineEdit*>(QStringLiteral("payment-composition-") +
+                                                         QString::fromLatin1(method));
+        ASSERT_NE(field, nullptr) << method;
+        EXPECT_FALSE(field->text().isEmpty()) << "the chosen method holds the money taken (" << paid << ")";
+        click(composition->findChild<QPushButton*>(QStringLiteral("payment-composition-apply")));
+        ASSERT_TRUE(runWhileServed([&] {
+            answerReason(QStringLiteral("Оплатили картой"));
+            return queuedOperations("rental_admin_correction") == queued + 1;
+        })) << view->state().statusMessage() << shownWindows();
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    }
     // A sale's correction writes its own money rows with no shift (the
     // server files them under the shift it was made in): once delivered,
     // the shift's cash rows are the same on both sides.
@@ -275,6 +297,30 @@ TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExpens
                                                      "cash_correction_expense_reversal|cash|50000"}));
     ASSERT_NO_FATAL_FAILURE(
         checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_cash_correction_cash")));
+}
+
+// A rental paid in cash set to the card through its row's «Способ оплаты →
+// Карта»: its cash row goes back and the card takes the money, in the open
+// shift; the rental's price stays.
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterARentalsMethodSetToTheCardThroughItsRow) {
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+    const std::string rental = issueRental(QStringLiteral("2001781"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(rental.empty());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental issued in cash", shiftId));
+    const Json before = standinPayload("rentals", rental);
+    ASSERT_NO_FATAL_FAILURE(setTheRentalsMethodThroughItsRow(rental, "payment_card", "card"));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental's method set to the card", shiftId));
+    const Json after = standinPayload("rentals", rental);
+    EXPECT_EQ(after.value("payment_method", ""), "card");
+    EXPECT_EQ(after.value("paid_amount", Json()), before.value("paid_amount", Json()));
+    EXPECT_EQ(after.value("total_amount", Json()), before.value("total_amount", Json()));
+    showRentalSumFigure(rental, "оплата картой");
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_method_corrected_cash")));
 }
 
 // A sale of parts from «Продажи» corrected to one piece less, then
