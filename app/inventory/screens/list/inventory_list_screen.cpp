@@ -348,7 +348,8 @@ void InventoryListScreen::refresh() {
     const InventoryListRowIcons icons = inventoryListRowIcons();
     table_->listModel()->setRowSource(
         static_cast<int>(shared->size()),
-        [shared, rentals, built, selectedUnit, abilities, clock, self, handlers, icons](int index) -> const DataListRow* {
+        [shared, rentals, built, selectedUnit, abilities, clock, self, handlers,
+         icons](int index) -> const DataListRow* {
             std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(index)];
             if (slot) return slot.get();
             const InventoryItemRecord& unit = (*shared)[static_cast<std::size_t>(index)];

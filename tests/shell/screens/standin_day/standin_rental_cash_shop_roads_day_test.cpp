@@ -213,15 +213,16 @@ protected:
         QWidget* composition = waitShown(QStringLiteral("payment-composition-dialog"), 300);
         ASSERT_NE(composition, nullptr) << view->state().statusMessage() << shownWindows();
         const std::string paid = standinPayload("rentals", rentalId).value("paid_amount", Json()).dump();
-        auto* field = composition->findChild<QLineEdit*>(QStringLiteral("payment-composition-") +
-                                                         QString::fromLatin1(method));
+        auto* field =
+            composition->findChild<QLineEdit*>(QStringLiteral("payment-composition-") + QString::fromLatin1(method));
         ASSERT_NE(field, nullptr) << method;
         EXPECT_FALSE(field->text().isEmpty()) << "the chosen method holds the money taken (" << paid << ")";
         click(composition->findChild<QPushButton*>(QStringLiteral("payment-composition-apply")));
         ASSERT_TRUE(runWhileServed([&] {
             answerReason(QStringLiteral("Оплатили картой"));
             return queuedOperations("rental_admin_correction") == queued + 1;
-        })) << view->state().statusMessage() << shownWindows();
+        })) << view->state().statusMessage()
+            << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
     }
     // A sale's correction writes its own money rows with no shift (the
