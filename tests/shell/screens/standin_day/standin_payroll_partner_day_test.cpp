@@ -526,7 +526,11 @@ protected:
         EXPECT_EQ(textOf(row, "payment_method"), "cash") << row.dump();
         EXPECT_EQ(kopecksOf(row, "amount"), kopecks) << row.dump();
 
-        // The desk queued nothing: a sync pulls the server's row.
+        // The paying desk holds the row at once, before any pull, as the
+        // server filed it; it queued nothing.
+        EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows before a pull";
+        EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'"), "0");
+        // A sync pulls the server's row in place of the desk's.
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
         ASSERT_NO_FATAL_FAILURE(manualSync());
         ASSERT_TRUE(runWhileServed([this] {
