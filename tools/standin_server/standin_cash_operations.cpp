@@ -10,12 +10,14 @@
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 #include "standin_payroll.h"
+#include "standin_restated_payments.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace nurv::standin {
@@ -270,18 +272,6 @@ Json cashOperationCorrection(OperationRun& run) {
     return Json{{"cash_operation_id", row.id}, {"revision", written.revision}};
 }
 
-// A payout's correction keeps its own ledger on the server; the stand-in
-// records the operation and its cash lines.
-Json recordedCashCorrection(OperationRun& run) {
-    requireRole(run, {"admin", "super_admin"}, "payroll_advance_correction_admin_required",
-                "Исправление доступно только администратору.");
-    if (operationText(run.payload, "point_id").empty() || operationText(run.payload, "occurred_at").empty()) {
-        throw StandinRefusal("payload_validation_error", "В исправлении нет точки или времени.");
-    }
-    writeCashLines(run, operationMember(run.payload, "cash_entries"));
-    return Json{{"operation_id", run.operationId}};
-}
-
 const char* const kAdvanceMethods[] = {"cash", "card", "transfer"};
 
 bool isAdvanceMethod(const std::string& method) {
@@ -381,6 +371,64 @@ Json salaryPayout(OperationRun& run) {
                              {"entity_id", run.operationId}});
     }
     writeCashLines(run, lines);
+    return Json{{"operation_id", run.operationId}};
+}
+
+// A salary payout's methods corrected by the super administrator: the cash
+// rows the desk read are still the payout's, and they are restated to the
+// new split as the desk restates an order's payment (its rows of another
+// shift stay, the payout's shift gets the difference); the payout keeps its
+// new split and method.
+Json salaryPayoutPaymentCorrection(OperationRun& run) {
+    requireRole(run, {"super_admin"}, "salary_payout_correction_superadmin_required",
+                "Изменить способ выдачи зарплаты может только суперадминистратор.");
+    const std::string payoutId = operationText(run.payload, "salary_payout_id");
+    const StoredEntity payout = requireLiveEntity(run.state, "salary_payouts", payoutId, "salary_payout_not_found",
+                                                  "Выплата зарплаты не найдена на сервере.");
+    const Json splits = operationMember(run.payload, "payment_splits", Json::array());
+    if (!splits.is_array() || splits.empty())
+        throw StandinRefusal("payload_validation_error", "В исправлении выплаты нет сумм.");
+    for (const Json& expected : operationMember(run.payload, "expected_cash_rows", Json::array())) {
+        const std::optional<StoredEntity> row = liveEntity(run.state, "cash_operations", operationText(expected, "id"));
+        if (!row || operationText(row->payload, "entity_id") != payoutId ||
+            std::llround(operationAmount(row->payload, "amount") * 100.0) !=
+                std::llround(operationAmount(expected, "amount") * 100.0) ||
+            toLowerText(operationText(row->payload, "payment_method")) !=
+                toLowerText(operationText(expected, "payment_method"))) {
+            throw StandinRefusal("salary_payout_cash_rows_changed",
+                                 "Кассовые строки выплаты изменились. Обновите данные и повторите.");
+        }
+    }
+    Json payload = run.payload;
+    payload["shift_id"] = operationMember(payout.payload, "shift_id");
+    OperationRun restating{run.state, payload, run.operationId, run.actor, run.now};
+    std::vector<RestatedSplitPart> split;
+    std::set<std::string> methods;
+    for (const Json& part : splits) {
+        const std::string method = toLowerText(operationText(part, "payment_method"));
+        methods.insert(method);
+        split.push_back({method, -operationAmount(part, "amount"),
+                         derivedCashRowId(run, "salary_payout_payment_correction:cash_operation:" + method)});
+    }
+    const auto isPayoutRow = [](const Json& row) { return operationText(row, "entity_type") == "salary_payout"; };
+    Json lines = Json::array();
+    for (const RestatedPaymentLine& line :
+         restateRowsKeepingOtherShifts(restating, "entity_id", payoutId, isPayoutRow, split)) {
+        lines.push_back(Json{
+            {"id", line.reversal ? derivedCashRowId(run, "salary_payout_payment_correction:reversal:" + line.method)
+                                 : line.cashRowId},
+            {"type", line.amount < 0 ? "expense" : "income"},
+            {"category", "Зарплата"},
+            {"amount", std::round(std::fabs(line.amount) * 100.0) / 100.0},
+            {"payment_method", line.method},
+            {"comment", operationMember(run.payload, "reason", "")},
+            {"entity_type", "salary_payout"},
+            {"entity_id", payoutId}});
+    }
+    writeCashLines(restating, lines);
+    mergeEntity(run, "salary_payouts", payoutId,
+                Json{{"payment_splits", splits},
+                     {"payment_method", methods.size() == 1 ? Json(*methods.begin()) : Json("mixed")}});
     return Json{{"operation_id", run.operationId}};
 }
 
@@ -582,7 +630,7 @@ const std::vector<OperationKindEntry>& cashOperationKinds() {
         {"payroll_advance", payrollAdvance},
         {"salary_payout", salaryPayout},
         {"payroll_advance_correction", payrollAdvanceCorrection},
-        {"salary_payout_payment_correction", recordedCashCorrection},
+        {"salary_payout_payment_correction", salaryPayoutPaymentCorrection},
         {"shop_sale", shopSale},
         {"shop_sale_correction", shopSaleCorrection},
     };

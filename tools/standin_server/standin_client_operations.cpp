@@ -80,7 +80,9 @@ Json clientDebtCreate(OperationRun& run) {
                                                   "operational_record_not_found", "Клиент не найден на сервере.");
     const double amount = operationAmount(run.payload, "amount");
     if (!(amount > 0.0)) throw StandinRefusal("payload_validation_error", "Сумма долга должна быть больше нуля.");
-    const StoredEntity debt = mergeEntity(run, "client_debts", run.operationId,
+    // Under the id the desk derives for its own row of the debt: the pulled
+    // row replaces that one instead of standing beside it as a second debt.
+    const StoredEntity debt = mergeEntity(run, "client_debts", derivedCashRowId(run, "client-debt"),
                                           Json{{"client_id", client.id},
                                                {"point_id", operationMember(run.payload, "point_id")},
                                                {"employee_id", operationMember(run.payload, "employee_id")},

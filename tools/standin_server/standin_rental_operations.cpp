@@ -508,6 +508,18 @@ void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental,
     writeCashLines(run, lines);
 }
 
+// The method of a rental paid by `splits`: the one method they name, or
+// "mixed" for several; none without money.
+Json methodOfSplits(const Json& splits) {
+    if (!splits.is_array()) return nullptr;
+    std::set<std::string> methods;
+    for (const Json& split : splits)
+        if (operationAmount(split, "amount") > kMoneyPresent)
+            methods.insert(toLowerText(operationText(split, "payment_method")));
+    if (methods.empty()) return nullptr;
+    return methods.size() == 1 ? Json(*methods.begin()) : Json("mixed");
+}
+
 Json rentalAdminCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "rental_admin_correction_superadmin_required",
                 "Исправлять прокат может только администратор.");
@@ -522,6 +534,10 @@ Json rentalAdminCorrection(OperationRun& run) {
         if (const Json* value = findMember(target, key); value != nullptr && target != run.payload) patch[key] = *value;
     }
     writeRentalCorrectionDeposit(run, stored, patch);
+    // The rental's method is that of the money it now holds, as the desk
+    // projects it: the one method of the splits, or several.
+    if (const Json method = methodOfSplits(operationMember(run.payload, "payment_splits")); !method.is_null())
+        patch["payment_method"] = method;
     return rentalResult(mergeEntity(run, "rentals", stored.id, patch));
 }
 

@@ -78,6 +78,9 @@ bool isRentalOrRepairIncome(const CashIncomeRecord& income) {
 }
 
 bool isManualIncome(const CashIncomeRecord& income) {
+    // A client's debt paid with a rental, a repair or a sale is no part of
+    // their prices: money of its own row, as the till counts it.
+    if (isClientDebtPaymentText(income.category)) return true;
     // The record text is normalised once for both tests: this runs per cash
     // row in every rebuild and report.
     const std::string type = incomeEntityType(income);

@@ -114,6 +114,12 @@ bool isEncashmentText(std::string_view text) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+bool isClientDebtPaymentText(std::string_view text) {
+    static const std::vector<std::string> keys = keysOf({"Погашение долга клиента", "Client debt payment"});
+    const std::string key = normaliseWordKey(text);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 bool isAdvanceCategoryText(std::string_view text) {
     static const std::vector<std::string> keys =
         keysOf({"advance", "employee debt", "cash debt", "аванс", "долг сотрудника", "кассовый долг",

@@ -39,6 +39,11 @@ bool isDepositWordKey(std::string_view key);
 // text is not an encashment.
 bool isEncashmentText(std::string_view text);
 
+// True when the whole word key of the category is a client's debt payment
+// («Погашение долга клиента»): an income of its own, whatever the comment
+// says of the rental, repair or sale it was taken with.
+bool isClientDebtPaymentText(std::string_view text);
+
 // True when the word key of the category contains an advance or debt word
 // ("аванс", "advance", "долг сотрудника", ...; damaged forms of «Аванс»
 // included).

@@ -129,6 +129,13 @@ QCoro::Task<void> openPartnerPayoutForm(PartnerPayoutOpening opening) {
                                       });
     form->clock = opening.clock;
     const bool confirmed = co_await opening.showForm(form);
+    if (confirmed && opening.reloadWorkspace) {
+        try {
+            co_await opening.reloadWorkspace();
+        } catch (...) {
+            // The workspace's own reload shows its failure; the page still reloads.
+        }
+    }
     if (confirmed && opening.pageMounted() && opening.loadCounter() == counter)
         co_await opening.reloadKeepingPartner(partnerId);
 }

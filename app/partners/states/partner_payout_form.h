@@ -92,6 +92,9 @@ struct PartnerPayoutOpening {
     std::function<QCoro::Task<bool>(std::shared_ptr<PartnerPayoutFormState>)> showForm;
     // Reloads the page keeping the partner selected.
     std::function<QCoro::Task<void>(std::string partnerId)> reloadKeepingPartner;
+    // Reloads the desk's workspace lists (the till and the cash section
+    // show the payout's row); none on the partner's own cabinet.
+    std::function<QCoro::Task<void>()> reloadWorkspace;
 };
 
 // "Выплата партнёру / проверка заявки" of the partners page.

@@ -338,6 +338,7 @@ QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state) {
         return page ? page->loadCounter : std::int64_t{-1};
     };
     opening.showForm = state->dialogs.showPayoutForm;
+    opening.reloadWorkspace = state->reloadWorkspace;
     opening.reloadKeepingPartner = [weak](std::string partnerId) {
         return reloadSelecting(weak, std::move(partnerId));
     };

@@ -6,6 +6,7 @@
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_error.h"
 #include "partners/client/partner_rentals_api_client.h"
+#include "partners/stores/partner_payout_cash_row.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 
 #include <map>
@@ -192,6 +193,14 @@ QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std
         store.storePayoutReceipt(intent, answer);
     } catch (const SqliteError&) {
         throw PartnerPayoutReceiptNotStored();
+    }
+    // The till shows the money gone at once, as the desk's own cash rows;
+    // a row not written here comes with the next pull, so its failure asks
+    // nothing of the person.
+    try {
+        applyPartnerPayoutCashRow(client->storage(), intent.body, answer);
+    } catch (const SqliteError&) {
+        // Left to the pull.
     }
     co_return answer;
 }

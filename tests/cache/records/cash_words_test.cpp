@@ -182,6 +182,12 @@ TEST(CashWords, IncomesOfShopsRentalsRepairsAndDeposits) {
         {income(kSaleTwice), false, false, true, false, false, true},
         {income("Подарочный сертификат"), false, false, false, false, false, true},
         {income("Старт сезона", "велосипед"), false, true, false, false, false, true},  // стар inside старт
+        // A client's debt paid with a rental or a repair: an income of its
+        // own, whatever its comment names.
+        {income("Погашение долга клиента", "Автоматически при следующем прокате", "rental"), false, false, false, true,
+         false, true},
+        {income("Погашение долга клиента", "Погашение долга при выдаче ремонта", "rental"), false, false, false, true,
+         false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record.category + " / " + c.record.comment);

@@ -76,12 +76,17 @@ DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, co
     return lists;
 }
 
+double drilldownRepairMoney(const ReportSnapshot& s) {
+    const double split = sumMoney({s.repair_service_paid, s.repair_parts_paid});
+    return moneyToKopecks(split) > 0 ? split : s.repair_paid;
+}
+
 std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& s) {
-    const double named =
-        sumMoney({s.rental_revenue, s.repair_paid, s.part_sales, s.shop_bike_sales, s.deposit_forfeited});
+    const double repairs = drilldownRepairMoney(s);
+    const double named = sumMoney({s.rental_revenue, repairs, s.part_sales, s.shop_bike_sales, s.deposit_forfeited});
     return {
         {"Выручка проката", s.rental_revenue},
-        {"Оплаченные ремонты", s.repair_paid},
+        {"Оплаченные ремонты", repairs},
         {"Продажа запчастей", s.part_sales},
         {"Продажа велосипедов", s.shop_bike_sales},
         {"Прочие доходы", std::max(0.0, subtractMoney(s.income_total, named))},

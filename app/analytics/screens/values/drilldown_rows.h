@@ -50,6 +50,10 @@ using MetricLine = std::pair<std::string, double>;
 
 // Выручка проката, Оплаченные ремонты, Продажа запчастей, Продажа
 // велосипедов, Прочие доходы (never negative).
+// The repairs' money as the composition card counts it (the paid repairs'
+// work and parts and what was taken on repairs not yet paid), or the paid
+// repairs' prices where the snapshot holds no split of them.
+double drilldownRepairMoney(const ReportSnapshot& snapshot);
 std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& snapshot);
 // Расходы, Прибыль, Средний чек проката и ремонта.
 std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& snapshot);

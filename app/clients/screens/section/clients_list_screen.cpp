@@ -330,11 +330,23 @@ void ClientsListScreen::sortBy(const QString& key) {
     refresh();
 }
 
-void ClientsListScreen::newClient() { static_cast<void>(startNewClientWithSource(cards_)); }
+void ClientsListScreen::newClient() { runRowAction(cards_, QStringLiteral("new"), std::nullopt); }
 
-void ClientsListScreen::openClient(const ClientRecord& client) { static_cast<void>(cards_.openClientEditor(client)); }
+void ClientsListScreen::openClient(const ClientRecord& client) { runRowAction(cards_, QStringLiteral("open"), client); }
 
-void ClientsListScreen::selectRow(const ClientRecord& client) { cards_.selectClientAndLoadPhotos(client); }
+void ClientsListScreen::runRowAction(ShellClientCards& cards, const QString& id,
+                                     const std::optional<ClientRecord>& client) {
+    if (id == QStringLiteral("new")) static_cast<void>(startNewClientWithSource(cards));
+    if (id == QStringLiteral("refresh")) static_cast<void>(reloadLocalWorkspaceData(&cards.runtime().state));
+    if (!client) return;
+    if (id == QStringLiteral("open")) static_cast<void>(cards.openClientEditor(*client));
+    if (id == QStringLiteral("delete")) static_cast<void>(deleteEmptyClientCard(cards, *client));
+    if (id == QStringLiteral("blacklist")) static_cast<void>(toggleClientBlacklist(cards, *client));
+    if (id == QStringLiteral("photo")) {
+        cards.selectClientAndLoadPhotos(*client);
+        static_cast<void>(addClientPhotoFromFile(cards));
+    }
+}
 
 void ClientsListScreen::refresh() {
     ClientsSectionState& state = cards_.section();
@@ -401,9 +413,12 @@ void ClientsListScreen::refresh() {
     const bool deleteRight = cards_.canDeleteClients();
     const bool blacklistRight = cards_.canBlacklist();
     QPointer<ClientsListScreen> self(this);
+    // The rows' actions go to the section's shell side, which outlives this
+    // screen: a rebuild while a row's menu is open keeps the choice.
+    ShellClientCards* cards = &cards_;
     table_->listModel()->setRowSource(
         static_cast<int>(shared->size()),
-        [shared, built, selectedId, deleteRight, blacklistRight, self](int index) -> const DataListRow* {
+        [shared, built, selectedId, deleteRight, blacklistRight, self, cards](int index) -> const DataListRow* {
             std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(index)];
             if (slot) return slot.get();
             const ClientRecord& client = (*shared)[static_cast<std::size_t>(index)];
@@ -438,12 +453,8 @@ void ClientsListScreen::refresh() {
                 formatShortLocalDateTime(std::string_view(trimText(client.created_at.value_or(std::string())))));
             created.flex = 2;
             row->cells.push_back(created);
-            row->onTap = [self, client] {
-                if (!self.isNull()) self->selectRow(client);
-            };
-            row->onDoubleTap = [self, client] {
-                if (!self.isNull()) self->openClient(client);
-            };
+            row->onTap = [cards, client] { cards->selectClientAndLoadPhotos(client); };
+            row->onDoubleTap = [cards, client] { runRowAction(*cards, QStringLiteral("open"), client); };
             row->contextActions = {
                 RowContextAction{QStringLiteral("new"), QStringLiteral("Новый клиент")},
                 RowContextAction{QStringLiteral("open"), QStringLiteral("Открыть клиента")},
@@ -464,20 +475,7 @@ void ClientsListScreen::refresh() {
             photoAction.enabled = client.id >= 1;
             row->contextActions.push_back(photoAction);
             row->contextActions.push_back(RowContextAction{QStringLiteral("refresh"), QStringLiteral("Обновить")});
-            row->onContextAction = [self, client](const QString& id) {
-                if (self.isNull()) return;
-                ShellClientCards& owner = self->cards_;
-                if (id == QStringLiteral("new")) self->newClient();
-                if (id == QStringLiteral("open")) self->openClient(client);
-                if (id == QStringLiteral("delete")) static_cast<void>(deleteEmptyClientCard(owner, client));
-                if (id == QStringLiteral("blacklist")) static_cast<void>(toggleClientBlacklist(owner, client));
-                if (id == QStringLiteral("photo")) {
-                    owner.selectClientAndLoadPhotos(client);
-                    static_cast<void>(addClientPhotoFromFile(owner));
-                }
-                if (id == QStringLiteral("refresh"))
-                    static_cast<void>(reloadLocalWorkspaceData(&owner.runtime().state));
-            };
+            row->onContextAction = [cards, client](const QString& id) { runRowAction(*cards, id, client); };
             slot = std::move(row);
             return slot.get();
         });

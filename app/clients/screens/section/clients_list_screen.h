@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,16 @@ public:
     ClientPhotoHoverPreview* photoHover() const { return photoHover_; }
     // The section's shell side the screen shows.
     ShellClientCards& cards() const { return cards_; }
+    // A row's menu entry `id` over the section's shell side, without the
+    // screen: the frame may have built the section anew while the menu was
+    // open.
+    static void runRowAction(ShellClientCards& cards, const QString& id, const std::optional<ClientRecord>& client);
 
 private:
     void buildHeader();
     void sortBy(const QString& key);
     void newClient();
     void openClient(const ClientRecord& client);
-    void selectRow(const ClientRecord& client);
     // The row's leading avatar: the face preview once loaded, else the
     // initial (while it loads, when it failed, or without one).
     QIcon rowAvatar(const ClientRecord& client, bool selected, int index);

@@ -45,6 +45,7 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_business_operations.h"
+#include "shell/state/shown_shell_window.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/deferred_image.h"
 #include "ui/dialogs/action_dialog.h"
@@ -723,8 +724,11 @@ void ShellClientCards::prepareNewClientEditor(const std::string& referralSource)
 }
 
 QCoro::Task<void> ShellClientCards::openClientDialog(std::string title) {
+    // The list it was opened from may have been built anew meanwhile (a row
+    // menu's choice runs after the menu has closed): the shell's window then.
     QPointer<QWidget> context = context_;
     if (context.isNull()) context = QApplication::activeWindow();
+    if (context.isNull()) context = shownShellWindow();
     if (context.isNull()) co_return;
     ShellClientCards* self = this;
     DialogContentBuilder content = [self](DialogRebuild rebuild) { return buildClientCard(*self, rebuild); };

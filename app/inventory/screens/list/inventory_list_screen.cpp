@@ -341,10 +341,15 @@ void InventoryListScreen::refresh() {
     const InventoryListAbilities abilities = data_.abilities;
     const Clock* clock = actions_.clock != nullptr ? actions_.clock : &Clock::system();
     QPointer<InventoryListScreen> self(this);
+    // The rows hold the section's handlers, not the screen: the frame may
+    // build the section anew while a row's menu is open, and the choice
+    // still runs.
+    const auto handlers = std::make_shared<const InventoryRowHandlers>(actions_.row);
     const InventoryListRowIcons icons = inventoryListRowIcons();
     table_->listModel()->setRowSource(
         static_cast<int>(shared->size()),
-        [shared, rentals, built, selectedUnit, abilities, clock, self, icons](int index) -> const DataListRow* {
+        [shared, rentals, built, selectedUnit, abilities, clock, self, handlers,
+         icons](int index) -> const DataListRow* {
             std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(index)];
             if (slot) return slot.get();
             const InventoryItemRecord& unit = (*shared)[static_cast<std::size_t>(index)];
@@ -388,16 +393,16 @@ void InventoryListScreen::refresh() {
                 row->onTap = [self, unit] {
                     if (!self.isNull()) self->selectRow(unit);
                 };
-                row->onDoubleTap = [self, unit] {
-                    if (!self.isNull() && self->actions_.row.onOpen) self->actions_.row.onOpen(unit);
+                row->onDoubleTap = [handlers, unit] {
+                    if (handlers->onOpen) handlers->onOpen(unit);
                 };
             }
             for (const InventoryRowAction& action : inventoryRowActions(unit, abilities)) {
-                if (self.isNull() || !inventoryRowActionOffered(action.id, self->actions_.row)) continue;
+                if (!inventoryRowActionOffered(action.id, *handlers)) continue;
                 row->contextActions.push_back(inventoryListMenuEntry(action, icons.check));
             }
-            row->onContextAction = [self, unit](const QString& id) {
-                if (!self.isNull()) handleInventoryRowAction(unit, id.toStdString(), self->actions_.row);
+            row->onContextAction = [handlers, unit](const QString& id) {
+                handleInventoryRowAction(unit, id.toStdString(), *handlers);
             };
             slot = std::move(row);
             return slot.get();

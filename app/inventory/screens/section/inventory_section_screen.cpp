@@ -52,10 +52,15 @@ public:
     }
     AppShellRuntime& runtime() { return runtime_; }
     const InventorySectionHooks& hooks() const { return hooks_; }
+    // The section's newest list, for the dialogs its actions open: a row of
+    // a list built before (its menu open through a rebuild) opens them over
+    // the shown one.
+    const std::shared_ptr<QPointer<QWidget>>& shownList() const { return shownList_; }
 
 private:
     AppShellRuntime& runtime_;
     InventorySectionHooks hooks_;
+    std::shared_ptr<QPointer<QWidget>> shownList_ = std::make_shared<QPointer<QWidget>>();
     std::unique_ptr<ShellBikeCards> cards_;
 };
 
@@ -152,12 +157,11 @@ SectionScreenBuilder inventorySectionScreenOver(AppShellRuntime& runtime, Invent
     };
     return [holder](const WindowsSectionFrame&) -> QWidget* {
         if (!holder->ready()) return nullptr;
-        // The list's own pointer, set once it exists, for the dialogs the
-        // actions open over it.
-        auto shown = std::make_shared<QPointer<QWidget>>();
-        InventoryListActions actions = inventorySectionActions(holder, shown);
+        // The newest list, set once it exists, for the dialogs the actions
+        // open over it.
+        InventoryListActions actions = inventorySectionActions(holder, holder->shownList());
         auto* view = new InventoryListScreen(std::move(actions));
-        *shown = view;
+        *holder->shownList() = view;
         holder->cards().setDialogContext(view);
         QPointer<InventoryListScreen> list(view);
         // Fresh workspace lists: the same view shows them, keeping its filters.

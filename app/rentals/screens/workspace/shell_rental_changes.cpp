@@ -20,6 +20,7 @@
 #include "rentals/screens/edit/additional_payment_dialog.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shown_shell_window.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/dialogs/text_entry_dialog.h"
 
@@ -57,19 +58,12 @@ QWidget* ShellRentalChanges::dialogContext() {
     // No window is active (a closed menu, or the user switched away while a
     // request ran): the dialog still opens over the shell's window instead of
     // silently not at all.
-    const auto holdsShell = [](const QWidget* top) {
-        if (top->inherits("nurv::AppShell")) return true;
-        const QList<QWidget*> children = top->findChildren<QWidget*>();
-        return std::any_of(children.begin(), children.end(),
-                           [](const QWidget* child) { return child->inherits("nurv::AppShell"); });
-    };
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible() || qobject_cast<QDialog*>(top) != nullptr || !holdsShell(top)) continue;
-        window_ = top;
-        road_.setDialogContext(top);
-        return top;
+    QWidget* shell = shownShellWindow();
+    if (shell != nullptr) {
+        window_ = shell;
+        road_.setDialogContext(shell);
     }
-    return nullptr;
+    return shell;
 }
 
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellRentalChanges::showContractSigningDialog(
@@ -175,10 +169,15 @@ QCoro::Task<std::optional<std::string>> ShellRentalChanges::choosePaymentMethod(
                                                  std::move(title));
 }
 
+// Over the dialog it is asked from (the rental's edit), or over the shell's
+// window: a row menu's choice runs once the menu has closed, when no window
+// may be active, and the composition must still open.
 PaymentCompositionEditor ShellRentalChanges::paymentCompositionEditor() {
     if (!compositionDialog_) return {};
     return [this](double paid, std::vector<PaymentMethodAmount> current, bool locked) {
-        return compositionDialog_(QPointer<QWidget>(QApplication::activeWindow()), paid, std::move(current), locked);
+        QWidget* active = QApplication::activeWindow();
+        QWidget* context = active != nullptr && active->isVisible() ? active : dialogContext();
+        return compositionDialog_(QPointer<QWidget>(context), paid, std::move(current), locked);
     };
 }
 

@@ -4,6 +4,7 @@
 #include "analytics/screens/drilldown/analytics_drilldown_dialog.h"
 #include "analytics/screens/panels/point_comparison_panel.h"
 #include "analytics/screens/values/drilldown_rows.h"
+#include "analytics/section/revenue_composition.h"
 #include "core/text/money_format.h"
 
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "section_values.h"
@@ -158,6 +160,27 @@ TEST(DrilldownLines, OtherIncomeIsNeverNegative) {
     EXPECT_DOUBLE_EQ(drilldownRevenueLines(s).back().second, 150);
     s.expense_total = 1500;
     EXPECT_DOUBLE_EQ(drilldownResultLines(s)[1].second, -300);
+}
+
+// A prepayment taken on a repair not yet paid is repair money in the
+// drill-down as in the composition card, not other income.
+TEST(DrilldownLines, ARepairsPrepaymentIsRepairMoneyAsTheCompositionCardShowsIt) {
+    ReportSnapshot s;
+    s.income_total = 1000;
+    s.rental_revenue = 500;
+    s.repair_paid = 300;
+    s.repair_service_paid = 320;  // 300 of the paid repair, 20 prepaid on one not paid
+    s.repair_parts_paid = 30;
+    const std::vector<MetricLine> lines = drilldownRevenueLines(s);
+    std::map<std::string, std::int64_t> card;
+    for (const RevenueCompositionLine& line : revenueCompositionLines(s)) card[line.name] = line.kopecks;
+    EXPECT_EQ(moneyToKopecks(lines[1].second), card["Ремонт: услуги"] + card["Ремонт: запчасти"]);
+    EXPECT_EQ(moneyToKopecks(lines.back().second), card["Прочие доходы"]);
+    EXPECT_EQ(moneyToKopecks(lines.back().second), 15000);
+    // Without a split of the repairs, their prices.
+    s.repair_service_paid = 0;
+    s.repair_parts_paid = 0;
+    EXPECT_DOUBLE_EQ(drilldownRevenueLines(s)[1].second, 300);
 }
 
 TEST(DrilldownContent, RevenueWithoutRowsSaysSo) {

@@ -138,7 +138,13 @@ protected:
     // «Вернуть часть»: the first bike of the rental, the time not ridden back
     // in cash; the rental item returned, once the return is queued.
     std::string returnFirstBikeInCash(const std::string& rentalId) {
-        const int queued = queuedOperations("partial_rental_return");
+        return returnFirstBike(rentalId, QStringLiteral("Вернуть наличными"), "partial_rental_return");
+    }
+    // «Вернуть часть»: the first bike of the rental, the time not ridden
+    // `refund` («Не возвращать» keeps it: a partial close); the rental item
+    // returned, once an operation of `kind` more is queued.
+    std::string returnFirstBike(const std::string& rentalId, const QString& refund, const std::string& kind) {
+        const int queued = queuedOperations(kind);
         chooseRentalRowAction(rentalId, "partial_close");
         if (HasFatalFailure()) return {};
         auto* partial = shownAs<PartialReturnDialog>(QStringLiteral("rental-partial-close-dialog"));
@@ -153,15 +159,13 @@ protected:
         // On its box, at the left: the row is wider than its label.
         QTest::mouseClick(tick, Qt::LeftButton, Qt::NoModifier, QPoint(8, tick->height() / 2));
         EXPECT_TRUE(tick->isChecked());
-        chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("rental-partial-refund-method")),
-                      QStringLiteral("Вернуть наличными"));
+        chooseInField(shownAs<LabeledChoiceField>(QStringLiteral("rental-partial-refund-method")), refund);
         click(shownAs<QPushButton>(QStringLiteral("rental-partial-close-submit")));
         EXPECT_TRUE(runWhileServed(
             [] { return shownWidget<QWidget>(QStringLiteral("rental-partial-close-dialog")) == nullptr; }, 200))
             << shownWindows();
         // The return is queued once its flow has ended.
-        EXPECT_TRUE(runWhileServed([&] { return queuedOperations("partial_rental_return") == queued + 1; }))
-            << shownWindows();
+        EXPECT_TRUE(runWhileServed([&] { return queuedOperations(kind) == queued + 1; })) << shownWindows();
         return item;
     }
     // «Закрыть прокат» at a custom amount `less` rubles under the paid one,

@@ -102,6 +102,9 @@ protected:
     }
     // A rental's or a repair's money, its corrections' rows included (their
     // revenue is the rental's price, not an income of its own).
+    static bool isClientDebtPayment(const Json& row) {
+        return row.value("category", "") == std::string("Погашение долга клиента");
+    }
     static bool isRentalOrRepair(const Json& row) {
         const std::string type = entityTypeOf(row);
         return type.rfind("rental", 0) == 0 || type.rfind("repair", 0) == 0;
@@ -170,7 +173,10 @@ protected:
             }
             if (income) {
                 if (!isDeposit(row)) money.income += amount;
-                if (!isDeposit(row) && !isRentalOrRepair(row)) money.manualIncome += amount;
+                // A client's debt paid with a rental, repair or sale is no
+                // part of their prices: an income of its own.
+                if (!isDeposit(row) && (!isRentalOrRepair(row) || isClientDebtPayment(row)))
+                    money.manualIncome += amount;
                 // The shop's sales are its business operations' rows, a
                 // bike's under its own category.
                 if (entityTypeOf(row) == "business_operations")

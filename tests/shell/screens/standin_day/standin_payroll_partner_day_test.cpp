@@ -526,7 +526,11 @@ protected:
         EXPECT_EQ(textOf(row, "payment_method"), "cash") << row.dump();
         EXPECT_EQ(kopecksOf(row, "amount"), kopecks) << row.dump();
 
-        // The desk queued nothing: a sync pulls the server's row.
+        // The paying desk holds the row at once, before any pull, as the
+        // server filed it; it queued nothing.
+        EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows before a pull";
+        EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'"), "0");
+        // A sync pulls the server's row in place of the desk's.
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
         ASSERT_NO_FATAL_FAILURE(manualSync());
         ASSERT_TRUE(runWhileServed([this] {
@@ -552,6 +556,65 @@ protected:
         saveShots(QStringLiteral("standin_partner_payout_cash"));
     }
 
+    // The administrator's day shift opened (its id in `shiftId`), 5 000 ₽
+    // put in the till, and the cashier paid what his month owes (`owed`),
+    // all in cash from the shift, by «Выплатить зарплату» on his payroll
+    // card; the stand-in holds the payout and its one cash row.
+    void payTheCashiersMonthInCash(std::string& shiftId, long long& owed) {
+        host->resize(1400, 940);
+        ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+        ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+        shiftId = openShiftId();
+        ASSERT_FALSE(shiftId.empty());
+        const std::string cashier = employeeIdOf(kCashierName);
+        const std::string month = monthOf(clock.now());
+        owed = standinPayMonth(cashier, month).remaining + standinEarlierDebts(cashier, month);
+        ASSERT_GT(owed, 0) << "the cashier's month owes nothing";
+        // The till takes the month's pay in cash and still closes at a count of
+        // zero or more: 5 000 ₽ more in it first.
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_NO_FATAL_FAILURE(depositCash(QStringLiteral("5000")));
+        ASSERT_TRUE(runWhileServed([&] { return standinDrawerKopecks() >= owed; })) << standinDrawerKopecks();
+
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::payroll));
+        const PayrollRowLine* line = payrollLineOf(QString::fromUtf8(kCashierName));
+        ASSERT_NE(line, nullptr) << shownWindows();
+        QTest::mouseClick(const_cast<PayrollRowLine*>(line), Qt::LeftButton);
+        const long long tillBefore = standinDrawerKopecks();
+        // The card is drawn again as the month's figures come in: its button is
+        // taken when it is enabled and the section is idle.
+        ASSERT_TRUE(runWhileServed([&] {
+            auto* pay = shownWidget<QPushButton>(QStringLiteral("payroll-card-pay"));
+            if (pay == nullptr || !pay->isEnabled() || view->state().busy) return false;
+            pay->click();
+            return true;
+        })) << shownWindows();
+        // The server's calculation is checked first when it differs from the
+        // card's; then «Всё наличными», «Выплатить».
+        ASSERT_TRUE(runWhileServed([] {
+            if (auto* check = shownWidget<QPushButton>(QStringLiteral("salary-check-primary"))) check->click();
+            return shownWidget<QWidget>(QStringLiteral("salary-payout-all-cash")) != nullptr;
+        })) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("salary-payout-all-cash")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("salary-payout-submit")));
+        ASSERT_TRUE(runWhileServed([this] {
+            return view->state().statusMessage().starts_with("Выплата ") && !view->state().busy;
+        })) << view->state().statusMessage();
+        ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the salary payout", shiftId));
+
+        // The stand-in holds one payout of the month and its one cash row.
+        long long paidOut = 0;
+        for (const Json& payout : standinLive("salary_payouts"))
+            if (textOf(payout, "employee_id") == cashier) paidOut += moneyKopecks(payout, "requested_amount");
+        EXPECT_EQ(paidOut, owed);
+        long long paidInCash = 0;
+        for (const Json& row : standinCashRowsOfTheDay())
+            if (textOf(row, "entity_type") == "salary_payout" && textOf(row, "payment_method") == "cash")
+                paidInCash += moneyKopecks(row, "amount");
+        EXPECT_EQ(paidInCash, owed);
+        EXPECT_EQ(standinDrawerKopecks(), tillBefore - owed);
+    }
+
     std::shared_ptr<PartnerSectionClient> partners;
 };
 
@@ -562,59 +625,9 @@ protected:
 // open and closed, the evening report by method, the drawer, analytics, its
 // P&L, the workbook and the PDF give what the stand-in's rows give.
 TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutAgreesWithTheStandinsRowsInEveryFigure) {
-    host->resize(1400, 940);
-    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
-    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
-    const std::string shiftId = openShiftId();
-    ASSERT_FALSE(shiftId.empty());
-    const std::string cashier = employeeIdOf(kCashierName);
-    const std::string month = monthOf(clock.now());
-    const long long owed = standinPayMonth(cashier, month).remaining + standinEarlierDebts(cashier, month);
-    ASSERT_GT(owed, 0) << "the cashier's month owes nothing";
-    // The till takes the month's pay in cash and still closes at a count of
-    // zero or more: 5 000 ₽ more in it first.
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    ASSERT_NO_FATAL_FAILURE(depositCash(QStringLiteral("5000")));
-    ASSERT_TRUE(runWhileServed([&] { return standinDrawerKopecks() >= owed; })) << standinDrawerKopecks();
-
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::payroll));
-    const PayrollRowLine* line = payrollLineOf(QString::fromUtf8(kCashierName));
-    ASSERT_NE(line, nullptr) << shownWindows();
-    QTest::mouseClick(const_cast<PayrollRowLine*>(line), Qt::LeftButton);
-    const long long tillBefore = standinDrawerKopecks();
-    // The card is drawn again as the month's figures come in: its button is
-    // taken when it is enabled and the section is idle.
-    ASSERT_TRUE(runWhileServed([&] {
-        auto* pay = shownWidget<QPushButton>(QStringLiteral("payroll-card-pay"));
-        if (pay == nullptr || !pay->isEnabled() || view->state().busy) return false;
-        pay->click();
-        return true;
-    })) << shownWindows();
-    // The server's calculation is checked first when it differs from the
-    // card's; then «Всё наличными», «Выплатить».
-    ASSERT_TRUE(runWhileServed([] {
-        if (auto* check = shownWidget<QPushButton>(QStringLiteral("salary-check-primary"))) check->click();
-        return shownWidget<QWidget>(QStringLiteral("salary-payout-all-cash")) != nullptr;
-    })) << shownWindows();
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("salary-payout-all-cash")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("salary-payout-submit")));
-    ASSERT_TRUE(runWhileServed([this] {
-        return view->state().statusMessage().starts_with("Выплата ") && !view->state().busy;
-    })) << view->state().statusMessage();
-    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the salary payout", shiftId));
-
-    // The stand-in holds one payout of the month and its one cash row.
-    long long paidOut = 0;
-    for (const Json& payout : standinLive("salary_payouts"))
-        if (textOf(payout, "employee_id") == cashier) paidOut += moneyKopecks(payout, "requested_amount");
-    EXPECT_EQ(paidOut, owed);
-    long long paidInCash = 0;
-    for (const Json& row : standinCashRowsOfTheDay())
-        if (textOf(row, "entity_type") == "salary_payout" && textOf(row, "payment_method") == "cash")
-            paidInCash += moneyKopecks(row, "amount");
-    EXPECT_EQ(paidInCash, owed);
-    EXPECT_EQ(standinDrawerKopecks(), tillBefore - owed);
-
+    std::string shiftId;
+    long long owed = 0;
+    ASSERT_NO_FATAL_FAILURE(payTheCashiersMonthInCash(shiftId, owed));
     // Payroll's line once the server's month after the payout has come in.
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::payroll));
     const QString nothingLeft = QString::fromStdString(kopecksText(0));
@@ -627,6 +640,61 @@ TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutAgreesWithTheStandinsRowsInEve
     ASSERT_NO_FATAL_FAILURE(showPayrollFigures(kCashierName));
     ASSERT_NO_FATAL_FAILURE(checkTheDayThroughItsClose(shiftId, QStringLiteral("standin_salary_payout_cash")));
     ASSERT_NO_FATAL_FAILURE(checkTheAnalyticsAndEveryFigureOfTheDay());
+}
+
+// The cashier's month paid in cash, then set to the card by the super
+// administrator through the payout's row in the cash section («Изменить
+// способ выдачи», «Всё картой»): the cash goes back to the till, the card
+// pays the month; every figure of the day is the stand-in's rows'.
+TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutsMethodSetToTheCardAgreesWithTheStandinsRowsInEveryFigure) {
+    std::string shiftId;
+    long long owed = 0;
+    ASSERT_NO_FATAL_FAILURE(payTheCashiersMonthInCash(shiftId, owed));
+    const long long tillBefore = standinDrawerKopecks();
+    ASSERT_TRUE(superAdministratorOnTheFirstPoint().has_value());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    auto* table = shownAs<DataListView>(QStringLiteral("cash_expense_table_rows"));
+    ASSERT_NE(table, nullptr) << shownWindows();
+    int row = -1;
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            const CashScreen* screen = cashScreen();
+            if (screen == nullptr || view->state().busy) return false;
+            const std::vector<const CashOperationRecord*>& expenses = screen->view().expenses;
+            for (std::size_t i = 0; row < 0 && i < expenses.size(); ++i)
+                if (expenses[i]->entity_type.value_or("") == "salary_payout") row = static_cast<int>(i);
+            return row >= 0;
+        },
+        300))
+        << shownWindows();
+    const int queued = queuedOperations("salary_payout_payment_correction");
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(table, row, QStringLiteral("open")));
+    // The payout's row belongs to payroll: the notice says so and offers the
+    // method's change.
+    QWidget* notice = waitShown(QStringLiteral("correction-notice-dialog"), 300);
+    ASSERT_NE(notice, nullptr) << view->state().statusMessage() << shownWindows();
+    click(notice->findChild<QPushButton*>(QStringLiteral("correction-notice-action")));
+    QWidget* dialog = waitShown(QStringLiteral("salary-payout-correction-dialog"), 300);
+    ASSERT_NE(dialog, nullptr) << view->state().statusMessage() << shownWindows();
+    click(dialog->findChild<QPushButton*>(QStringLiteral("salary-payout-correction-all-card")));
+    typeInto(dialog->findChild<QPlainTextEdit*>(QStringLiteral("salary-payout-correction-reason")),
+             QStringLiteral("Выдали на карту"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("salary-payout-correction-submit")));
+    ASSERT_TRUE(runWhileServed(
+        [&] { return queuedOperations("salary_payout_payment_correction") == queued + 1 && !view->state().busy; }, 300))
+        << labelText(QStringLiteral("salary-payout-correction-validation")).toStdString() << shownWindows();
+    // The server restates the payout's rows: the desk takes them with the
+    // pull, and then the shift's rows are the same on both sides.
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows after the correction";
+    EXPECT_EQ(standinDrawerKopecks(), tillBefore + owed) << "the month's cash back in the till";
+    long long byCard = 0;
+    for (const Json& cashRow : standinCashRowsOfTheDay())
+        if (textOf(cashRow, "payment_method") == "card" && textOf(cashRow, "type") == "expense")
+            byCard += moneyKopecks(cashRow, "amount");
+    EXPECT_EQ(byCard, owed) << "the card pays the month";
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_salary_payout_card_cash")));
 }
 
 TEST_F(StandinPayrollPartnerDayTest, PayrollTheScheduleAndThePartnersMoneyAgreeWithTheStandinsRows) {

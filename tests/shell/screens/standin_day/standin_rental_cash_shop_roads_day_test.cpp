@@ -3,12 +3,16 @@
 // and were not yet summed with the day: a rental issued with a cash deposit
 // and closed giving it back, a club card switched in a paid rental beside
 // an expense, and a sale of parts from «Продажи» corrected, then cancelled
-// in the shop's history. After each step the shift's cash
-// rows are the same on both sides; then every figure of the day (the list's
-// sums of those rentals, the cash section and its shift card, the report
-// while the shift is open, the closed shift, the evening report with its
-// payments by method, the drawer, analytics, its P&L, the workbook and the
-// PDF) is compared with the same figure summed from the stand-in's live rows.
+// in the shop's history; a rental's method set to the card through its row,
+// a client's debt charged and paid at her rental's close. After each step
+// the shift's cash rows are the same on both sides; then every figure of
+// the day (the list's sums of those rentals, the cash section and its shift
+// card, the report while the shift is open, the closed shift, the evening
+// report with its payments by method, the drawer, analytics, its P&L, the
+// workbook and the PDF) is compared with the same figure summed from the
+// stand-in's live rows.
+
+#include "shell/state/found_record_opening.h"
 
 #include "standin_admin_steps.h"
 
@@ -202,6 +206,70 @@ protected:
             << labelText(QStringLiteral("cash-operation-correction-validation")).toStdString() << shownWindows();
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300)) << shownWindows();
     }
+    // «Способ оплаты → `label`» of the paid rental's row, as a person
+    // chooses it: the composition of the money taken opens at the chosen
+    // method for the whole of it, is applied, and the reason given; waits
+    // until the correction is queued and the desk is idle.
+    void setTheRentalsMethodThroughItsRow(const std::string& rentalId, const char* entry, const char* method) {
+        ASSERT_NO_FATAL_FAILURE(waitListed(rentalId));
+        const int queued = queuedOperations("rental_admin_correction");
+        ASSERT_NO_FATAL_FAILURE(chooseRentalRowAction(rentalId, entry));
+        QWidget* composition = waitShown(QStringLiteral("payment-composition-dialog"), 300);
+        ASSERT_NE(composition, nullptr) << view->state().statusMessage() << shownWindows();
+        const std::string paid = standinPayload("rentals", rentalId).value("paid_amount", Json()).dump();
+        auto* field =
+            composition->findChild<QLineEdit*>(QStringLiteral("payment-composition-") + QString::fromLatin1(method));
+        ASSERT_NE(field, nullptr) << method;
+        EXPECT_FALSE(field->text().isEmpty()) << "the chosen method holds the money taken (" << paid << ")";
+        click(composition->findChild<QPushButton*>(QStringLiteral("payment-composition-apply")));
+        ASSERT_TRUE(runWhileServed([&] {
+            answerReason(QStringLiteral("Оплатили картой"));
+            return queuedOperations("rental_admin_correction") == queued + 1;
+        })) << view->state().statusMessage()
+            << shownWindows();
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    }
+    // The stand-in's client whose phone holds `digits`.
+    std::string clientWithPhone(const std::string& digits) const {
+        const Json state = standinState();
+        for (const auto& [id, entity] : state["entities"]["clients"].items()) {
+            std::string phone;
+            for (const char c : entity.value("payload", Json::object()).value("phone", std::string()))
+                if (c >= '0' && c <= '9') phone += c;
+            if (phone.find(digits) != std::string::npos) return id;
+        }
+        return {};
+    }
+    // «Добавить долг» on the client's card: `amount` with its reason, the
+    // responsible employee chosen when asked; waits until the debt is
+    // queued, then closes the card.
+    void chargeADebt(const std::string& clientId, const QString& amount) {
+        ASSERT_TRUE(static_cast<bool>(view->runtime().foundClientEditor));
+        static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", clientId}));
+        auto* card = qobject_cast<QDialog*>(waitShown(QStringLiteral("client-card-dialog"), 300));
+        ASSERT_NE(card, nullptr) << shownWindows();
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("client-card-add-debt")));
+        QWidget* debt = waitShown(QStringLiteral("client-debt-dialog"), 300);
+        ASSERT_NE(debt, nullptr) << shownWindows();
+        typeInto(debt->findChild<QLineEdit*>(QStringLiteral("client-debt-amount")), amount);
+        typeInto(debt->findChild<QPlainTextEdit*>(QStringLiteral("client-debt-reason")), QStringLiteral("Погнут обод"));
+        const int queued = queuedOperations("client_debt_create");
+        click(debt->findChild<QPushButton*>(QStringLiteral("client-debt-submit")));
+        ASSERT_TRUE(runWhileServed([&] {
+            if (QWidget* picker = shownWidget<QWidget>(QStringLiteral("responsible-employee-picker"))) {
+                for (QPushButton* row : picker->findChildren<QPushButton*>())
+                    if (row->objectName().startsWith(QStringLiteral("responsible-employee-")) &&
+                        row->objectName() != QStringLiteral("responsible-employee-close")) {
+                        row->click();
+                        break;
+                    }
+            }
+            return queuedOperations("client_debt_create") == queued + 1 && !view->state().busy;
+        })) << shownWindows();
+        card->done(QDialog::Accepted);
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("client-card-dialog")) == nullptr; }));
+    }
     // A sale's correction writes its own money rows with no shift (the
     // server files them under the shift it was made in): once delivered,
     // the shift's cash rows are the same on both sides.
@@ -275,6 +343,72 @@ TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExpens
                                                      "cash_correction_expense_reversal|cash|50000"}));
     ASSERT_NO_FATAL_FAILURE(
         checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_cash_correction_cash")));
+}
+
+// A rental paid in cash set to the card through its row's «Способ оплаты →
+// Карта»: its cash row goes back and the card takes the money, in the open
+// shift; the rental's price stays.
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterARentalsMethodSetToTheCardThroughItsRow) {
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+    const std::string rental = issueRental(QStringLiteral("2001781"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(rental.empty());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental issued in cash", shiftId));
+    const Json before = standinPayload("rentals", rental);
+    ASSERT_NO_FATAL_FAILURE(setTheRentalsMethodThroughItsRow(rental, "payment_card", "card"));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the rental's method set to the card", shiftId));
+    const Json after = standinPayload("rentals", rental);
+    EXPECT_EQ(after.value("payment_method", ""), "card");
+    EXPECT_EQ(after.value("paid_amount", Json()), before.value("paid_amount", Json()));
+    EXPECT_EQ(after.value("total_amount", Json()), before.value("total_amount", Json()));
+    showRentalSumFigure(rental, "оплата картой");
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_method_corrected_cash")));
+}
+
+// A debt of 750 ₽ charged on a client's card (no money moves), then a
+// rental of hers closed as proposed: the close takes the old debt too, in
+// the close's method, as a payment of the debt.
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterADebtChargedAndPaidAtTheClose) {
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shiftId.empty());
+    const std::string client = clientWithPhone("2001781");
+    ASSERT_FALSE(client.empty());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::clients));
+    ASSERT_NO_FATAL_FAILURE(chargeADebt(client, QStringLiteral("750")));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the debt charged", shiftId));
+    const std::vector<Json> debts = standinRows("client_debts", "client_id", client);
+    ASSERT_EQ(debts.size(), 1u);
+    EXPECT_EQ(kopecksOf(debts.front().at("payload"), "outstanding_amount"), 75000);
+
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+    const std::string rental = issueRental(QStringLiteral("2001781"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(rental.empty());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("her rental issued", shiftId));
+    clock.setNow(clock.now() + std::chrono::hours(1));
+    const int paid = queuedOperations("client_debt_payment");
+    ASSERT_NO_FATAL_FAILURE(closeRentalAsProposed(rental));
+    ASSERT_TRUE(runWhileServed([&] { return queuedOperations("client_debt_payment") == paid + 1; })) << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("her rental closed with the debt", shiftId));
+    const std::vector<Json> settled = standinRows("client_debts", "client_id", client);
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(textOf(settled.front().at("payload"), "status"), "paid");
+    long long debtCash = 0;
+    std::string rowsText;
+    for (const Json& row : standinCashRowsOf(shiftId)) {
+        rowsText += textOf(row, "entity_type") + "|" + textOf(row, "category") + "|" + textOf(row, "type") + "|" +
+                    textOf(row, "payment_method") + "|" + std::to_string(kopecksOf(row, "amount")) + "\n";
+        if (textOf(row, "category") == "Погашение долга клиента") debtCash += kopecksOf(row, "amount");
+    }
+    EXPECT_EQ(debtCash, 75000) << "the debt's payment is a cash row of the shift:\n" << rowsText;
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+    showRentalSumFigure(rental, "с долгом клиента");
+    ASSERT_NO_FATAL_FAILURE(checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_client_debt_cash")));
 }
 
 // A sale of parts from «Продажи» corrected to one piece less, then

@@ -2,7 +2,8 @@
 // stand-in, on the roads that change a rental's money after its issue: a
 // running rental of the seed closed and reopened, a rental issued in cash
 // and extended paid by transfer, a rental issued and deleted, and a booking
-// prepaid by card when it was made and issued as a rental. After each step
+// prepaid by card when it was made and issued as a rental; a bike of a
+// running pair returned keeping the time not ridden. After each step
 // the shift's cash rows are the same on both sides; then every figure of the
 // day (the list's sums of those rentals, the cash section and its shift
 // card, the report while the shift is open, the closed shift, the evening
@@ -103,6 +104,35 @@ TEST_F(StandinRentalRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExtensionADele
     showRentalSumFigure(booked, "из брони");
     ASSERT_NO_FATAL_FAILURE(
         checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_roads_day_cash")));
+}
+
+// The seed's running rental of two bikes: one returned with «Не возвращать»
+// (the time not ridden is kept), a partial close that moves no money; the
+// other bike rides on.
+TEST_F(StandinRentalRoadsDayTest, EveryFigureOfTheDayAgreesAfterABikeOfAPairReturnedWithoutARefund) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = openShiftId();
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+    const std::string pair = runningRentalOf(2);
+    ASSERT_FALSE(pair.empty());
+    const std::vector<std::string> paid = standinCashLinesOfRental(pair);
+    const Json before = standinPayload("rentals", pair);
+    const std::string item = returnFirstBike(pair, QStringLiteral("Не возвращать"), "rental_partial_close");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(item.empty());
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("a bike of the pair returned", shiftId));
+    EXPECT_EQ(standinCashLinesOfRental(pair), paid) << "a partial close moves no money";
+    const Json after = standinPayload("rentals", pair);
+    EXPECT_EQ(after.value("status", ""), "active");
+    EXPECT_EQ(after.value("paid_amount", Json()), before.value("paid_amount", Json()));
+    EXPECT_NE(standinPayload("rental_items", item).value("status", ""), "active");
+    ASSERT_NO_FATAL_FAILURE(toRentals());
+    showRentalSumFigure(pair, "частично закрытый");
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_rental_partial_close_cash")));
 }
 
 }  // namespace

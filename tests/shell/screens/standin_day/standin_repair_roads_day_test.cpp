@@ -279,8 +279,16 @@ protected:
         expectedNow = {
             {"Ремонты · заголовок", "Операции в отчёте: " + count + " · доступно в локальном списке: " + count}};
         showDayFigure("Аналитика, состав", "Ремонты · заголовок", counted.headers.value(0).toStdString());
+        // The repairs' money as the composition card counts it: the paid
+        // repairs' prices and what was taken on repairs not yet paid (on a
+        // cancelled one it is other income).
+        long long heldOnCancelled = 0;
+        for (const Json& row : standinCashRowsOfTheDay())
+            if (isIncomeRow(row) && isRepairMoney(row) &&
+                standinPayload("repairs", textOf(row, "entity_id")).value("status", "") == "cancelled")
+                heldOnCancelled += kopecksOf(row, "amount");
         ShownDrilldown revenue = shownDrilldown(AnalyticsDrilldownKind::revenue);
-        expectedNow = {{"Оплаченные ремонты", kopecksText(paid)},
+        expectedNow = {{"Оплаченные ремонты", kopecksText(paid + day.heldRepairIncome - heldOnCancelled)},
                        {"Выручка · операции ремонта", "Операции ремонта · " + count}};
         showDayFigure("Аналитика, состав выручки", "Оплаченные ремонты",
                       revenue.metrics[QStringLiteral("Оплаченные ремонты")].toStdString());

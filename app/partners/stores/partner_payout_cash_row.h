@@ -1,0 +1,17 @@
+#pragma once
+// The cash row of a partner payout the server confirmed, written into the
+// desk's cache as the server files it (one expense of the point's open shift
+// under the receipt's cash operation id): the paying desk's till shows the
+// money gone at once, and the pulled row later replaces it.
+
+#include "core/base/json.h"
+
+namespace nurv {
+
+class MainDatabase;
+
+// Writes the payout's row unless a row of that id is already held; nothing
+// is queued (the server holds the row already).
+void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const Json& receipt);
+
+}  // namespace nurv
