@@ -17,9 +17,9 @@
 
 #include "stock_screens_fixture.h"
 
+#include "settings/settings_select_choice.h"
 #include "support/child_process.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -351,9 +351,19 @@ TEST_F(StockActionsWindowTest, MovingAllThreeLeavesZeroAndMakesTheCardPythonName
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("warehouse-part-source"))->text(),
               QStringLiteral("Откуда: Центр"));
     const QString targetName = QStringLiteral("warehouse-target-%1-%2").arg(kTubePart, kStockRiver);
-    auto* target = dialog->findChild<QComboBox*>(targetName);
-    ASSERT_NE(target, nullptr) << "the drop-down names the part and its target";
-    EXPECT_EQ(target->currentText(), QStringLiteral("Набережная"));
+    auto* target = dialog->findChild<SelectField*>(targetName);
+    ASSERT_NE(target, nullptr) << "the program's own drop-down names the part and its target";
+    EXPECT_TRUE(target->isEnabled());
+    EXPECT_EQ(target->shownText(), QStringLiteral("Набережная"));
+    // Chosen from its menu as a person does: the drop-down is made anew
+    // with the same name and the choice.
+    ASSERT_TRUE(chooseSelectEntry(target, 0));
+    spinPending();
+    SelectField* chosen = nullptr;
+    for (SelectField* field : dialog->findChildren<SelectField*>(targetName))
+        if (field->isVisible()) chosen = field;
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->shownText(), QStringLiteral("Набережная"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("warehouse-part-available"))->text(),
               QStringLiteral("Доступно: 3"));
     auto* quantity = dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-quantity"));
@@ -400,14 +410,17 @@ TEST_F(StockActionsWindowTest, MovingAllThreeLeavesZeroAndMakesTheCardPythonName
                     "entity_type='business_operations'"),
               destination + "|1");
 
-    dialogShots(QStringLiteral("part_transfer_dialog"), [&] {
-        std::optional<PartStockRecord> shown;
-        for (const PartStockRecord& part : parts)
-            if (part.local_ref == std::optional<std::string>(kTubePart)) shown = part;
-        auto* made = new PartTransferDialog(PartTransferDialogKind::transfer, parts, points, shown, host.get());
-        made->findChild<QLineEdit*>(QStringLiteral("warehouse-part-reason"))->setText(QStringLiteral("пополнение"));
-        return made;
-    });
+    dialogShots(
+        QStringLiteral("part_transfer_dialog"),
+        [&] {
+            std::optional<PartStockRecord> shown;
+            for (const PartStockRecord& part : parts)
+                if (part.local_ref == std::optional<std::string>(kTubePart)) shown = part;
+            auto* made = new PartTransferDialog(PartTransferDialogKind::transfer, parts, points, shown, host.get());
+            made->findChild<QLineEdit*>(QStringLiteral("warehouse-part-reason"))->setText(QStringLiteral("пополнение"));
+            return made;
+        },
+        DialogLook::checked);
 }
 
 TEST_F(StockActionsWindowTest, DeletingAPartAndAServiceWritesTheirTombstonesAndDeleteEvents) {

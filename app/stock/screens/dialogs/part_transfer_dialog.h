@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -22,6 +21,8 @@ class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace nurv {
+
+class SelectField;
 
 inline constexpr int kPartTransferDialogWidth = 620;
 
@@ -60,7 +61,7 @@ private:
     QLabel* stock_ = nullptr;
     QWidget* targetBlock_ = nullptr;
     QVBoxLayout* targetColumn_ = nullptr;
-    QComboBox* target_ = nullptr;
+    SelectField* target_ = nullptr;
     QLabel* source_ = nullptr;
     QLineEdit* quantity_ = nullptr;
     QLabel* available_ = nullptr;
