@@ -1,12 +1,14 @@
 // The cancel, prepayment and warranty return dialogs of the repair actions:
 // their texts and checks as tables, each dialog driven by its keys to its
-// answer, and each drawn light and dark with Russian data.
+// answer, and each drawn light and dark with Russian data, the look check
+// finding nothing in it.
 
 #include "core/base/text.h"
 #include "repairs/screens/dialogs/repair_cancel_dialog.h"
 #include "repairs/screens/dialogs/repair_prepayment_dialog.h"
 #include "repairs/screens/dialogs/warranty_return_dialog.h"
 #include "support/async_test.h"
+#include "support/legibility_check.h"
 #include "support/typed_money_cases.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -49,6 +51,10 @@ void shoot(QDialog* dialog, const QString& name) {
     dialog->adjustSize();
     dialog->repaint();
     EXPECT_TRUE(saveScreenshot(*dialog, name));
+    // The theme's fields and buttons, the dialog's own edge, nothing cut
+    // (the frame drew its fields and edge without the theme).
+    for (const LegibilityFinding& finding : legibilityFindings(*dialog, dialog->grab().toImage()))
+        ADD_FAILURE() << name.toStdString() << ": " << finding;
 }
 
 RepairCancelDialog cancelInputs(double paid, bool finished, std::optional<std::string> method, bool held,

@@ -3,6 +3,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -33,8 +34,12 @@ RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, co
     dialog->setObjectName(key);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                              .arg(colors.surface.name(), colors.text.name()));
+    // The theme's fields and buttons, and an edge of its own: the dialog is
+    // a window of its own.
+    applyActiveTheme(dialog);
+    dialog->setStyleSheet(dialog->styleSheet() +
+                          QStringLiteral("QDialog#%1 { background: %2; border: 1px solid %3; } QLabel { color: %4; }")
+                              .arg(key, colors.surface.name(), colors.borderStrong.name(), colors.text.name()));
     auto* outer = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
     heading->setObjectName(key + QStringLiteral("-title"));

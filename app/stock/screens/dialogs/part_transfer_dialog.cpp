@@ -6,6 +6,7 @@
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/fields/form_drop_down.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -86,6 +87,9 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
     quantity_ = stockDialogLine(QStringLiteral("warehouse-part-quantity"), QString(), this);
     quantity_->setText(toQString(state_.quantityInput));
     column->addWidget(quantity_);
+    quantityError_ = makeFieldRefusalLine(QStringLiteral("warehouse-part-quantity-error"), this);
+    keepFieldRefusalRoom(quantityError_);
+    column->addWidget(quantityError_);
     available_ = stockDialogLabel(QString(), colors.textSecondary, 13, false, this);
     available_->setObjectName(QStringLiteral("warehouse-part-available"));
     column->addWidget(available_);
@@ -122,8 +126,17 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
     });
     connect(matchList_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { chooseMatch(matchList_->row(item)); });
-    connect(quantity_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { state_.quantityInput = toStdString(text); });
+    connect(quantity_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        state_.quantityInput = toStdString(text);
+        // A refusal under the field follows what is typed, and goes once
+        // the field is corrected.
+        if (state_.quantityRefused) {
+            const std::optional<std::string> again = partTransferQuantityRefusal(state_);
+            state_.errorText = again.value_or(std::string());
+            state_.quantityRefused = again.has_value();
+            showStockDialogRefusal(quantityError_, error_, state_.errorText, state_.quantityRefused);
+        }
+    });
     connect(reason_, &QLineEdit::textChanged, this,
             [this](const QString& text) { state_.reasonInput = toStdString(text); });
     connect(comment_, &QPlainTextEdit::textChanged, this,
@@ -218,8 +231,7 @@ void PartTransferDialog::refreshPart() {
             part ? receiveMoveSourcePoint(state_.points, *part) : std::optional<RentalPoint>();
         source_->setText(source ? toQString("Откуда: " + source->name) : QStringLiteral("Сначала выберите запчасть"));
     }
-    error_->setText(toQString(state_.errorText));
-    error_->setVisible(!state_.errorText.empty());
+    showStockDialogRefusal(quantityError_, error_, state_.errorText, state_.quantityRefused);
 }
 
 void PartTransferDialog::submit() {

@@ -29,7 +29,8 @@ inline constexpr int kPartTransferDialogWidth = 620;
 // objectNames: "part-transfer-dialog", "warehouse-part-title",
 // "warehouse-part-picker", "warehouse-part-matches", "warehouse-part-stock",
 // "warehouse-target-<part>-<point>" with "warehouse-part-source" (a move),
-// "warehouse-part-quantity", "warehouse-part-available" (a move),
+// "warehouse-part-quantity", "warehouse-part-quantity-error" (the
+// quantity's refusal), "warehouse-part-available" (a move),
 // "warehouse-part-reason", "warehouse-part-comment", "warehouse-part-error",
 // "warehouse-part-cancel", "warehouse-part-submit".
 class PartTransferDialog : public QDialog {
@@ -64,6 +65,7 @@ private:
     SelectField* target_ = nullptr;
     QLabel* source_ = nullptr;
     QLineEdit* quantity_ = nullptr;
+    QLabel* quantityError_ = nullptr;
     QLabel* available_ = nullptr;
     QLineEdit* reason_ = nullptr;
     QPlainTextEdit* comment_ = nullptr;
