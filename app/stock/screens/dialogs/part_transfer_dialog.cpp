@@ -126,17 +126,10 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
     });
     connect(matchList_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { chooseMatch(matchList_->row(item)); });
-    connect(quantity_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        state_.quantityInput = toStdString(text);
-        // A refusal under the field follows what is typed, and goes once
-        // the field is corrected.
-        if (state_.quantityRefused) {
-            const std::optional<std::string> again = partTransferQuantityRefusal(state_);
-            state_.errorText = again.value_or(std::string());
-            state_.quantityRefused = again.has_value();
-            showStockDialogRefusal(quantityError_, error_, state_.errorText, state_.quantityRefused);
-        }
-    });
+    connect(quantity_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { state_.quantityInput = toStdString(text); });
+    followStockQuantityRefusal(quantity_, quantityError_, error_, {&state_.errorText, &state_.quantityRefused},
+                               [this] { return partTransferQuantityRefusal(state_); });
     connect(reason_, &QLineEdit::textChanged, this,
             [this](const QString& text) { state_.reasonInput = toStdString(text); });
     connect(comment_, &QPlainTextEdit::textChanged, this,

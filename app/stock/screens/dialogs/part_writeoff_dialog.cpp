@@ -99,17 +99,10 @@ PartWriteOffDialog::PartWriteOffDialog(PartStockRecord part, OwnBikePicker pickO
     actions->addWidget(submit);
     column->addLayout(actions);
 
-    connect(quantity_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        state_.quantityInput = toStdString(text);
-        // A refusal under the field follows what is typed, and goes once
-        // the field is corrected.
-        if (state_.quantityRefused) {
-            const std::optional<std::string> again = partWriteOffQuantityRefusal(state_);
-            state_.errorText = again.value_or(std::string());
-            state_.quantityRefused = again.has_value();
-            showStockDialogRefusal(quantityError_, error_, state_.errorText, state_.quantityRefused);
-        }
-    });
+    connect(quantity_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { state_.quantityInput = toStdString(text); });
+    followStockQuantityRefusal(quantity_, quantityError_, error_, {&state_.errorText, &state_.quantityRefused},
+                               [this] { return partWriteOffQuantityRefusal(state_); });
     connect(description_, &QPlainTextEdit::textChanged, this,
             [this] { state_.descriptionInput = toStdString(description_->toPlainText()); });
     connect(reject_, &QRadioButton::clicked, this, [this] { chooseReason(kWriteOffReject); });

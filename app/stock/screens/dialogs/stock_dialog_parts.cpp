@@ -57,4 +57,15 @@ void showStockDialogRefusal(QLabel* underQuantity, QLabel* formLine, const std::
     formLine->setVisible(!underField && !refusal.empty());
 }
 
+void followStockQuantityRefusal(QLineEdit* field, QLabel* underQuantity, QLabel* formLine, StockDialogRefusal refusal,
+                                std::function<std::optional<std::string>()> again) {
+    QObject::connect(field, &QLineEdit::textChanged, underQuantity, [=] {
+        if (!*refusal.quantityRefused) return;
+        const std::optional<std::string> answer = again();
+        *refusal.text = answer.value_or(std::string());
+        *refusal.quantityRefused = answer.has_value();
+        showStockDialogRefusal(underQuantity, formLine, *refusal.text, *refusal.quantityRefused);
+    });
+}
+
 }  // namespace nurv
