@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace nurv::testing {
@@ -48,6 +50,11 @@ void press(QDialog* dialog, const char* key) {
 
 void shoot(QDialog* dialog, const QString& name) {
     spinPending();
+    // A body lower than the frame's limit shows whole as opened, without a
+    // scroll bar (measured before the theme had sized its buttons, it
+    // scrolled).
+    for (QScrollArea* area : dialog->findChildren<QScrollArea*>())
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << name.toStdString();
     dialog->adjustSize();
     dialog->repaint();
     EXPECT_TRUE(saveScreenshot(*dialog, name));
@@ -237,10 +244,16 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
                   "2\u00a0000\u00a0₽"));
     EXPECT_TRUE(part<QPushButton>(dialog, "repair-prepayment-method-transfer")->isChecked());
     QLineEdit* amount = part<QLineEdit>(dialog, "repair-prepayment-amount");
+    spinPending();
+    QWidget* chips = part<QWidget>(dialog, "repair-prepayment-method-chips");
+    ASSERT_NE(chips, nullptr);
+    const int chipsAt = chips->mapTo(dialog, QPoint(0, 0)).y();
     QTest::keyClicks(amount, QStringLiteral("2 000,01"));
     press(dialog, "repair-prepayment-confirm");
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-amount-error")->text(),
               QString::fromStdString("Сумма больше нуля и не больше 2\u00a0000\u00a0₽"));
+    spinPending();
+    EXPECT_EQ(chips->mapTo(dialog, QPoint(0, 0)).y(), chipsAt) << "the refusal keeps the chips where they were";
     EXPECT_FALSE(answer.done());
     // A typed minus or letter stays as typed and is refused, nothing booked.
     // A text that is no amount is told in the amount reader's words.

@@ -87,6 +87,9 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
     fieldRow->addWidget(new QLabel(QStringLiteral("₽"), content));
     frame.body->addLayout(fieldRow);
     QLabel* error = repairDialogError(QStringLiteral("repair-prepayment-amount-error"), content);
+    // Its room is kept: a refusal neither moves the chips under the pointer
+    // nor makes the body scroll.
+    keepFieldRefusalRoom(error);
     frame.body->addWidget(error);
     QLabel* instruction = repairDialogText(repairPrepaymentInstruction(*method), content);
     instruction->setObjectName(QStringLiteral("repair-prepayment-instruction"));
