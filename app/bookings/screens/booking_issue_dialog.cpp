@@ -8,6 +8,7 @@
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/screens/initial/client_promo_code.h"
+#include "rentals/screens/selection/inventory_multi_picker.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,7 +45,9 @@ BookingIssueDialog::BookingIssueDialog(BookingIssueDialogView view, QWidget* par
     setObjectName(QStringLiteral("booking-issue-dialog"));
     setWindowTitle(QStringLiteral("Выдать бронь"));
     setModal(true);
-    resize(560, 640);
+    // One scrolling column under the title, the buttons below it, within
+    // the screen's height.
+    resize(560, static_cast<int>(fitDialogHeight(parent, 640, 36)));
     build();
     redraw();
 }
@@ -52,12 +56,25 @@ void BookingIssueDialog::build() {
     const AppColors& colors = currentAppColors();
     applyActiveTheme(this);
     setStyleSheet(styleSheet() + bookingDialogStyle(QStringLiteral("booking-issue-dialog")));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 14, 18, 14);
-    layout->setSpacing(10);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(18, 14, 18, 14);
+    outer->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Выдать бронь"), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(colors.text.name()));
-    layout->addWidget(title);
+    outer->addWidget(title);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("booking-issue-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("booking-issue-body"));
+    body->setAutoFillBackground(false);
+    body->setStyleSheet(QStringLiteral("QWidget#booking-issue-body { background: transparent; }"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
     if (view_.promoReservations) {
         if (QWidget* panel = view_.promoReservations()) {
             panel->setParent(this);
@@ -115,6 +132,8 @@ void BookingIssueDialog::build() {
     dynamic_->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dynamicBox_);
     layout->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
     auto* cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("booking-issue-cancel"), AppButtonLook::outlined, this);
@@ -132,7 +151,7 @@ void BookingIssueDialog::build() {
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm_);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
 }
 
 void BookingIssueDialog::scheduleRedraw() {

@@ -119,18 +119,27 @@ void editPartPickerText(PartTransferDialogState& dialog, std::string text) {
     }
 }
 
+std::optional<std::string> partTransferQuantityRefusal(const PartTransferDialogState& dialog) {
+    if (!dialog.selectedPart) return std::nullopt;
+    if (std::optional<std::string> refusal = typedQuantityRefusal(dialog.quantityInput)) return refusal;
+    const std::int64_t quantity = *readTypedQuantity(dialog.quantityInput);
+    const bool transfer = dialog.kind == PartTransferDialogKind::transfer;
+    if (!transfer && dialog.selectedPart->quantity > kMaxStockQuantity - quantity) return kStockTooLargeText;
+    if (transfer && dialog.selectedPart->quantity < quantity)
+        return "Количество должно быть от 1 до " + std::to_string(dialog.selectedPart->quantity) + ".";
+    return std::nullopt;
+}
+
 std::optional<PartTransferDialogResult> submitPartTransferDialog(PartTransferDialogState& dialog) {
-    const auto refuse = [&dialog](std::string message) {
+    const auto refuse = [&dialog](std::string message, bool quantityRefused = false) {
         dialog.errorText = std::move(message);
+        dialog.quantityRefused = quantityRefused;
         return std::optional<PartTransferDialogResult>();
     };
     if (!dialog.selectedPart) return refuse("Выберите запчасть из списка.");
-    if (std::optional<std::string> refusal = typedQuantityRefusal(dialog.quantityInput)) return refuse(*refusal);
+    if (std::optional<std::string> refusal = partTransferQuantityRefusal(dialog)) return refuse(*refusal, true);
     const std::int64_t quantity = *readTypedQuantity(dialog.quantityInput);
     const bool transfer = dialog.kind == PartTransferDialogKind::transfer;
-    if (!transfer && dialog.selectedPart->quantity > kMaxStockQuantity - quantity) return refuse(kStockTooLargeText);
-    if (transfer && dialog.selectedPart->quantity < quantity)
-        return refuse("Количество должно быть от 1 до " + std::to_string(dialog.selectedPart->quantity) + ".");
     if (transfer && !dialog.targetPoint) return refuse("Выберите доступную точку назначения.");
     const std::string reason = trimText(dialog.reasonInput);
     if (codePointCount(reason) < 3) return refuse("Укажите причину (не менее 3 символов).");

@@ -31,6 +31,7 @@ struct PartTransferDialogState {
     std::optional<RentalPoint> targetPoint;  // the first target point
     std::string pickerText;                  // the part picker's input
     std::string errorText;
+    bool quantityRefused = false;  // errorText is the quantity's: it stands under its field
 };
 
 struct PartTransferDialogResult {
@@ -86,5 +87,8 @@ void editPartPickerText(PartTransferDialogState& dialog, std::string text);
 // The submit checks in order; the first that fails sets errorText and gives
 // nothing; else the result.
 std::optional<PartTransferDialogResult> submitPartTransferDialog(PartTransferDialogState& dialog);
+// The quantity's refusal for the selected part (checks 2 and 3, and a
+// receipt past the bound of one stock), none without a part.
+std::optional<std::string> partTransferQuantityRefusal(const PartTransferDialogState& dialog);
 
 }  // namespace nurv

@@ -28,15 +28,21 @@ void pickPartWriteOffBike(PartWriteOffDialogState& dialog, std::optional<Invento
     if (bike) dialog.bike = std::move(bike);
 }
 
+std::optional<std::string> partWriteOffQuantityRefusal(const PartWriteOffDialogState& dialog) {
+    if (std::optional<std::string> refusal = typedQuantityRefusal(dialog.quantityInput)) return refusal;
+    if (dialog.part.quantity < *readTypedQuantity(dialog.quantityInput))
+        return "Нельзя списать больше, чем есть на остатке (" + std::to_string(dialog.part.quantity) + ").";
+    return std::nullopt;
+}
+
 std::optional<PartWriteOffRequest> submitPartWriteOff(PartWriteOffDialogState& dialog) {
-    const auto refuse = [&dialog](std::string message) {
+    const auto refuse = [&dialog](std::string message, bool quantityRefused = false) {
         dialog.errorText = std::move(message);
+        dialog.quantityRefused = quantityRefused;
         return std::optional<PartWriteOffRequest>();
     };
-    if (std::optional<std::string> refusal = typedQuantityRefusal(dialog.quantityInput)) return refuse(*refusal);
+    if (std::optional<std::string> refusal = partWriteOffQuantityRefusal(dialog)) return refuse(*refusal, true);
     const std::int64_t quantity = *readTypedQuantity(dialog.quantityInput);
-    if (dialog.part.quantity < quantity)
-        return refuse("Нельзя списать больше, чем есть на остатке (" + std::to_string(dialog.part.quantity) + ").");
     const std::string description = trimText(dialog.descriptionInput);
     if (description.empty()) return refuse("Опишите причину списания.");
     if (dialog.reasonKind == kWriteOffOwnBike && !dialog.bike) return refuse("Выберите велосипед для списания.");

@@ -32,6 +32,7 @@ struct PartWriteOffDialogState {
     std::string reasonKind = kWriteOffReject;
     std::optional<InventoryItemRecord> bike;
     std::string errorText;
+    bool quantityRefused = false;  // errorText is the quantity's: it stands under its field
 };
 
 PartWriteOffDialogState openPartWriteOffDialogState(PartStockRecord part);
@@ -40,6 +41,8 @@ PartWriteOffDialogState openPartWriteOffDialogState(PartStockRecord part);
 bool choosePartWriteOffReason(PartWriteOffDialogState& dialog, const std::string& reasonKind);
 // The picker's answer: a chosen bike replaces the one before, none keeps it.
 void pickPartWriteOffBike(PartWriteOffDialogState& dialog, std::optional<InventoryItemRecord> bike);
+// The quantity's refusal: no whole number above 0, or more than the stock.
+std::optional<std::string> partWriteOffQuantityRefusal(const PartWriteOffDialogState& dialog);
 std::optional<PartWriteOffRequest> submitPartWriteOff(PartWriteOffDialogState& dialog);
 
 }  // namespace nurv

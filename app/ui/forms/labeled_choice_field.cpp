@@ -1,7 +1,7 @@
 #include "ui/forms/labeled_choice_field.h"
 
 #include "core/base/text.h"
-#include "ui/fields/select_field.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
@@ -59,10 +59,6 @@ void LabeledChoiceField::rebuildField() {
     }
     std::vector<SelectMenuItem> items;
     for (const ChoiceOption& option : options_) items.push_back({option.value, option.label});
-    SelectFieldOptions look;
-    look.ellipsis = true;
-    look.dense = true;
-    look.filled = true;
     SelectField::ChangeCallback changed;
     if (enabled_ && onChange_) {
         ChangeCallback report = onChange_;
@@ -70,9 +66,9 @@ void LabeledChoiceField::rebuildField() {
     }
     std::optional<QVariant> value;
     if (!options_.empty()) value = toQString(shown_);
-    field_ = new SelectField(value, std::move(items), std::move(changed), look, this);
+    field_ = new SelectField(value, std::move(items), std::move(changed), formDropDownLook(), this);
     field_->setObjectName(toQString(key_));
-    field_->setFixedHeight(46);
+    field_->setFixedHeight(kFormDropDownHeight);
     field_->setEnabled(enabled_);
     layout_->addWidget(field_);
 }

@@ -7,9 +7,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoroSignal>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,34 @@ TEST_F(BookingIssueDialogTest, TheClientsCodeFillsOnlyAnEmptyField) {
         EXPECT_EQ((*result)->promoCode, c.chosen);
         gate_ = std::make_unique<QAction>();
     }
+}
+
+// A booking of many bikes scrolls its rows in one column: the dialog stays
+// within its height and «Выдать» stays in sight under them (it grew past
+// the screen with the rows, the buttons below its edge).
+TEST_F(BookingIssueDialogTest, ManyBookedBikesScrollAndTheButtonsStayInSight) {
+    BookingIssueDialogView v = view("SPRING");
+    for (int id = 2; id <= 40; ++id) {
+        InventoryItemRecord item;
+        item.id = id;
+        item.name = "Stels " + std::to_string(id);
+        item.category = "Городской";
+        v.inputs.items.push_back(item);
+    }
+    BookingIssueDialog dialog(std::move(v));
+    dialog.show();
+    settle();
+    EXPECT_LE(dialog.height(), 640);
+    auto* confirm = dialog.findChild<QPushButton*>(QStringLiteral("booking-issue-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    const QRect shown(confirm->mapTo(&dialog, QPoint(0, 0)), confirm->size());
+    EXPECT_TRUE(dialog.rect().contains(shown)) << shown.y() << ".." << shown.bottom() << " of " << dialog.height();
+    auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("booking-issue-scroll"));
+    ASSERT_NE(scroll, nullptr) << "one scrolling column";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    auto* last = dialog.findChild<QCheckBox*>(QStringLiteral("booking-issue-item-40"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(scroll->widget() != nullptr && scroll->widget()->isAncestorOf(last)) << "the rows scroll";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <algorithm>
 
 #include "new_rental_window_fixture.h"
+#include "support/legibility_check.h"
 
 namespace nurv::testing {
 namespace {
@@ -260,6 +261,12 @@ protected:
         EXPECT_TRUE(saveScreenshot(
             window, name + (currentAppColors().isDark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
     }
+    // The look check finds nothing in the shown dialog: the program's own
+    // controls, the dialog's edge, nothing cut.
+    static void lookChecked(QWidget& dialog) {
+        for (const LegibilityFinding& finding : legibilityFindings(dialog, dialog.grab().toImage()))
+            ADD_FAILURE() << (currentAppColors().isDark ? "dark: " : "light: ") << finding;
+    }
     void setDarkMode(bool dark) {
         setAppDarkMode(dark);
         // The frame is rebuilt after the current turn; its parts show after.
@@ -428,6 +435,7 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
     issueFirst();
     ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; }));
     shot(*issueDialog(), QStringLiteral("booking_issue_dialog"));
+    lookChecked(*issueDialog());
     click(issueDialog()->findChild<QWidget*>(QStringLiteral("booking-issue-cancel")));
     ASSERT_TRUE(runUntil([this] { return issueDialog() == nullptr; }));
     setDarkMode(false);
@@ -449,6 +457,7 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
         return credit != nullptr && credit->text() == QStringLiteral("250\u00a0₽");
     }));
     shot(*issue, QStringLiteral("booking_issue_dialog"));
+    lookChecked(*issue);
     click(issue->findChild<QWidget*>(QStringLiteral("booking-issue-confirm")));
     ASSERT_TRUE(runUntil([this] { return issueDialog() == nullptr; }));
     ASSERT_TRUE(runUntil([this] {

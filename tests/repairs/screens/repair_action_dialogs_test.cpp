@@ -1,12 +1,14 @@
 // The cancel, prepayment and warranty return dialogs of the repair actions:
 // their texts and checks as tables, each dialog driven by its keys to its
-// answer, and each drawn light and dark with Russian data.
+// answer, and each drawn light and dark with Russian data, the look check
+// finding nothing in it.
 
 #include "core/base/text.h"
 #include "repairs/screens/dialogs/repair_cancel_dialog.h"
 #include "repairs/screens/dialogs/repair_prepayment_dialog.h"
 #include "repairs/screens/dialogs/warranty_return_dialog.h"
 #include "support/async_test.h"
+#include "support/legibility_check.h"
 #include "support/typed_money_cases.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace nurv::testing {
@@ -46,9 +50,18 @@ void press(QDialog* dialog, const char* key) {
 
 void shoot(QDialog* dialog, const QString& name) {
     spinPending();
+    // A body lower than the frame's limit shows whole as opened, without a
+    // scroll bar (measured before the theme had sized its buttons, it
+    // scrolled).
+    for (QScrollArea* area : dialog->findChildren<QScrollArea*>())
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << name.toStdString();
     dialog->adjustSize();
     dialog->repaint();
     EXPECT_TRUE(saveScreenshot(*dialog, name));
+    // The theme's fields and buttons, the dialog's own edge, nothing cut
+    // (the frame drew its fields and edge without the theme).
+    for (const LegibilityFinding& finding : legibilityFindings(*dialog, dialog->grab().toImage()))
+        ADD_FAILURE() << name.toStdString() << ": " << finding;
 }
 
 RepairCancelDialog cancelInputs(double paid, bool finished, std::optional<std::string> method, bool held,
@@ -231,10 +244,16 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
                   "2\u00a0000\u00a0₽"));
     EXPECT_TRUE(part<QPushButton>(dialog, "repair-prepayment-method-transfer")->isChecked());
     QLineEdit* amount = part<QLineEdit>(dialog, "repair-prepayment-amount");
+    spinPending();
+    QWidget* chips = part<QWidget>(dialog, "repair-prepayment-method-chips");
+    ASSERT_NE(chips, nullptr);
+    const int chipsAt = chips->mapTo(dialog, QPoint(0, 0)).y();
     QTest::keyClicks(amount, QStringLiteral("2 000,01"));
     press(dialog, "repair-prepayment-confirm");
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-amount-error")->text(),
               QString::fromStdString("Сумма больше нуля и не больше 2\u00a0000\u00a0₽"));
+    spinPending();
+    EXPECT_EQ(chips->mapTo(dialog, QPoint(0, 0)).y(), chipsAt) << "the refusal keeps the chips where they were";
     EXPECT_FALSE(answer.done());
     // A typed minus or letter stays as typed and is refused, nothing booked.
     // A text that is no amount is told in the amount reader's words.

@@ -17,6 +17,7 @@
 #include "shell/state/found_repair_opening.h"
 
 #include "app_shell_view_fixture.h"
+#include "support/legibility_check.h"
 #include "support/sqlite3_cli.h"
 #include "window_rebuild_sources.h"
 
@@ -179,6 +180,11 @@ protected:
             spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+            // The picker's own controls (its drop-downs and buttons were the
+            // platform's), its edge, nothing cut, in either theme.
+            if (dynamic_cast<ServicePartPickerDialog*>(window) != nullptr)
+                for (const LegibilityFinding& finding : legibilityFindings(*window, window->grab().toImage()))
+                    ADD_FAILURE() << (dark ? "dark: " : "light: ") << finding;
         }
         setAppDarkMode(false);
         spinPending();

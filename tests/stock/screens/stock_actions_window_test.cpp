@@ -17,9 +17,9 @@
 
 #include "stock_screens_fixture.h"
 
+#include "settings/settings_select_choice.h"
 #include "support/child_process.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -92,26 +92,42 @@ TEST_F(StockActionsWindowTest, AReceiptOfTwoOntoFiveIsStagedPushedAndConfirmedAs
     EXPECT_EQ(error->text(), QStringLiteral("Выберите запчасть из списка."));
     QTest::keyClick(picker, Qt::Key_Backspace);
     QTest::keyClick(picker, Qt::Key_Return);
-    replaceText(quantity, QStringLiteral("0"));
-    QTest::mouseClick(submit, Qt::LeftButton);
-    EXPECT_EQ(error->text(), QStringLiteral("Укажите количество больше нуля."));
-    // Letters or a minus typed over a quantity stay as typed and are refused:
-    // the quantity before them is not received.
+    // Letters, an exponent, a minus, nothing or past the bound typed over a
+    // quantity stay as typed and are refused right under the field in the
+    // reader's words (the form's line stays empty); the quantity before them
+    // is not received, and the refusal goes once the field is corrected.
+    auto* quantityError = dialog->findChild<QLabel*>(QStringLiteral("warehouse-part-quantity-error"));
+    ASSERT_NE(quantityError, nullptr);
     const std::pair<QString, QString> refusedQuantities[] = {
+        {QStringLiteral("0"), QStringLiteral("Укажите количество больше нуля.")},
         {QStringLiteral("abc"), QStringLiteral("Укажите количество целым числом больше нуля.")},
+        {QStringLiteral("1e3"), QStringLiteral("Укажите количество целым числом больше нуля.")},
         {QStringLiteral("0,5"), QStringLiteral("Укажите количество целым числом больше нуля.")},
-        {QStringLiteral("-3"), QStringLiteral("Укажите количество больше нуля.")},
+        {QStringLiteral("-5"), QStringLiteral("Укажите количество больше нуля.")},
+        {QStringLiteral("1 000 000 001"),
+         QStringLiteral("Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.")},
     };
+    spinPending();
+    const int fieldBottom = quantity->mapTo(dialog, QPoint(0, quantity->height())).y();
     for (const auto& [typed, refusal] : refusedQuantities) {
         replaceText(quantity, QStringLiteral("1"));
         quantity->selectAll();
         keys(quantity, typed);
         EXPECT_EQ(quantity->text(), typed);
         QTest::mouseClick(submit, Qt::LeftButton);
-        EXPECT_EQ(error->text(), refusal) << typed.toStdString();
+        spinPending();
+        EXPECT_TRUE(quantityError->isVisible()) << typed.toStdString();
+        EXPECT_EQ(quantityError->text(), refusal) << typed.toStdString();
+        EXPECT_TRUE(error->isHidden()) << typed.toStdString() << ": " << error->text().toStdString();
+        const int lineTop = quantityError->mapTo(dialog, QPoint(0, 0)).y();
+        EXPECT_TRUE(lineTop >= fieldBottom && lineTop - fieldBottom < 24)
+            << typed.toStdString() << ": the line at " << lineTop << ", the field ends at " << fieldBottom;
+        EXPECT_EQ(quantity->mapTo(dialog, QPoint(0, quantity->height())).y(), fieldBottom)
+            << "the field stays where it was";
         EXPECT_EQ(shownDialog(QStringLiteral("part-transfer-dialog")), dialog) << typed.toStdString();
     }
     replaceText(quantity, QStringLiteral("2"));
+    EXPECT_TRUE(quantityError->isHidden()) << "the corrected field keeps its refusal";
     keys(dialog->findChild<QPlainTextEdit*>(QStringLiteral("warehouse-part-comment")), QStringLiteral("накладная 17"));
     QTest::mouseClick(submit, Qt::LeftButton);
 
@@ -297,10 +313,23 @@ TEST_F(StockActionsWindowTest, AWriteOffOntoOurBikeKeepsTheBikeInItsComment) {
     auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("part-writeoff-submit"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("part-writeoff-stock"))->text(),
               QStringLiteral("Остаток: 3. Точка: Центр"));
-    replaceText(quantity, QStringLiteral("4"));
-    QTest::mouseClick(submit, Qt::LeftButton);
-    EXPECT_EQ(error->text(), QStringLiteral("Нельзя списать больше, чем есть на остатке (3)."));
+    // The quantity's refusals stand under its field, the form's line empty.
+    auto* quantityError = dialog->findChild<QLabel*>(QStringLiteral("part-writeoff-quantity-error"));
+    ASSERT_NE(quantityError, nullptr);
+    for (const auto& [typed, refusal] :
+         {std::pair{QStringLiteral("4"), QStringLiteral("Нельзя списать больше, чем есть на остатке (3).")},
+          std::pair{QStringLiteral("abc"), QStringLiteral("Укажите количество целым числом больше нуля.")},
+          std::pair{QStringLiteral("-5"), QStringLiteral("Укажите количество больше нуля.")}}) {
+        replaceText(quantity, typed);
+        QTest::mouseClick(submit, Qt::LeftButton);
+        EXPECT_TRUE(quantityError->isVisible()) << typed.toStdString();
+        EXPECT_EQ(quantityError->text(), refusal) << typed.toStdString();
+        EXPECT_TRUE(error->isHidden()) << typed.toStdString();
+        EXPECT_GE(quantityError->y(), quantity->y() + quantity->height()) << "right under the field";
+        EXPECT_LT(quantityError->y(), description->y()) << "above the next fields";
+    }
     replaceText(quantity, QStringLiteral("1"));
+    EXPECT_TRUE(quantityError->isHidden()) << "the corrected field keeps its refusal";
     // A person clicks the choice's circle or its words.
     auto* ownBike = dialog->findChild<QRadioButton*>(QStringLiteral("part-writeoff-own-bike"));
     QTest::mouseClick(ownBike, Qt::LeftButton, {}, QPoint(8, ownBike->height() / 2));
@@ -351,19 +380,34 @@ TEST_F(StockActionsWindowTest, MovingAllThreeLeavesZeroAndMakesTheCardPythonName
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("warehouse-part-source"))->text(),
               QStringLiteral("Откуда: Центр"));
     const QString targetName = QStringLiteral("warehouse-target-%1-%2").arg(kTubePart, kStockRiver);
-    auto* target = dialog->findChild<QComboBox*>(targetName);
-    ASSERT_NE(target, nullptr) << "the drop-down names the part and its target";
-    EXPECT_EQ(target->currentText(), QStringLiteral("Набережная"));
+    auto* target = dialog->findChild<SelectField*>(targetName);
+    ASSERT_NE(target, nullptr) << "the program's own drop-down names the part and its target";
+    EXPECT_TRUE(target->isEnabled());
+    EXPECT_EQ(target->shownText(), QStringLiteral("Набережная"));
+    // Chosen from its menu as a person does: the drop-down is made anew
+    // with the same name and the choice.
+    ASSERT_TRUE(chooseSelectEntry(target, 0));
+    spinPending();
+    SelectField* chosen = nullptr;
+    for (SelectField* field : dialog->findChildren<SelectField*>(targetName))
+        if (field->isVisible()) chosen = field;
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->shownText(), QStringLiteral("Набережная"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("warehouse-part-available"))->text(),
               QStringLiteral("Доступно: 3"));
     auto* quantity = dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-quantity"));
     auto* error = dialog->findChild<QLabel*>(QStringLiteral("warehouse-part-error"));
     auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("warehouse-part-submit"));
+    auto* quantityError = dialog->findChild<QLabel*>(QStringLiteral("warehouse-part-quantity-error"));
     replaceText(quantity, QStringLiteral("5"));
     QTest::mouseClick(submit, Qt::LeftButton);
-    EXPECT_EQ(error->text(), QStringLiteral("Количество должно быть от 1 до 3."));
+    EXPECT_EQ(quantityError->text(), QStringLiteral("Количество должно быть от 1 до 3."))
+        << "more than the stock is the quantity's refusal, under its field";
+    EXPECT_TRUE(error->isHidden());
     replaceText(quantity, QStringLiteral("3"));
+    EXPECT_TRUE(quantityError->isHidden());
     QTest::mouseClick(submit, Qt::LeftButton);
+    EXPECT_TRUE(quantityError->isHidden());
     EXPECT_EQ(error->text(), QStringLiteral("Укажите причину (не менее 3 символов)."));
     keys(dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-reason")), QStringLiteral("пополнение точки"));
     const std::vector<PartStockRecord> parts = view->state().lists.workspace.parts;
@@ -400,14 +444,17 @@ TEST_F(StockActionsWindowTest, MovingAllThreeLeavesZeroAndMakesTheCardPythonName
                     "entity_type='business_operations'"),
               destination + "|1");
 
-    dialogShots(QStringLiteral("part_transfer_dialog"), [&] {
-        std::optional<PartStockRecord> shown;
-        for (const PartStockRecord& part : parts)
-            if (part.local_ref == std::optional<std::string>(kTubePart)) shown = part;
-        auto* made = new PartTransferDialog(PartTransferDialogKind::transfer, parts, points, shown, host.get());
-        made->findChild<QLineEdit*>(QStringLiteral("warehouse-part-reason"))->setText(QStringLiteral("пополнение"));
-        return made;
-    });
+    dialogShots(
+        QStringLiteral("part_transfer_dialog"),
+        [&] {
+            std::optional<PartStockRecord> shown;
+            for (const PartStockRecord& part : parts)
+                if (part.local_ref == std::optional<std::string>(kTubePart)) shown = part;
+            auto* made = new PartTransferDialog(PartTransferDialogKind::transfer, parts, points, shown, host.get());
+            made->findChild<QLineEdit*>(QStringLiteral("warehouse-part-reason"))->setText(QStringLiteral("пополнение"));
+            return made;
+        },
+        DialogLook::checked);
 }
 
 TEST_F(StockActionsWindowTest, DeletingAPartAndAServiceWritesTheirTombstonesAndDeleteEvents) {

@@ -16,6 +16,7 @@
 
 #include "app_shell_view_fixture.h"
 #include "core/sqlite/sqlite_database.h"
+#include "support/legibility_check.h"
 #include "support/sqlite3_cli.h"
 
 #include <QApplication>
@@ -188,9 +189,11 @@ protected:
     }
 
     // Pictures of a dialog in both modes: the dialog is made anew in each, as
-    // it takes its colours when it is made.
+    // it takes its colours when it is made; a checked look finds nothing in
+    // either (no control the platform draws, no frame missing, nothing cut).
+    enum class DialogLook { shown, checked };
     template <typename Make>
-    void dialogShots(const QString& name, Make make) {
+    void dialogShots(const QString& name, Make make, DialogLook look = DialogLook::shown) {
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
             for (int turn = 0; turn < 3; ++turn) spinPending();
@@ -199,6 +202,9 @@ protected:
             ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog.get()));
             for (int turn = 0; turn < 3; ++turn) spinPending();
             EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+            if (look == DialogLook::checked)
+                for (const LegibilityFinding& finding : legibilityFindings(*dialog, dialog->grab().toImage()))
+                    ADD_FAILURE() << (dark ? "dark: " : "light: ") << finding;
         }
         setAppDarkMode(false);
         for (int turn = 0; turn < 3; ++turn) spinPending();

@@ -49,9 +49,11 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 constexpr int kCashSearchWidth = 128;
 constexpr int kCashChoiceWidth = 98;
 constexpr int kCashDateWidth = 126;
-// The journal's date column holds a whole date (dd.MM.yyyy in bold) in the
-// two tables side by side at 1600 px.
-constexpr int kCashDateFlex = 3;
+// The journal's date column: its weight among the columns, and the room of
+// a whole date (dd.MM.yyyy in bold) with the cell's padding, so that it
+// shows whole in the two tables side by side at 1600 px.
+constexpr int kCashDateFlex = 2;
+constexpr int kCashDateMinimumWidth = 110;
 // The «Оплата» column holds the widest word of its methods («Несколько
 // способов», «Карта + Наличные») on a line of its own, with the cell's
 // padding: the cell wraps to two lines and its heading keeps the same room.
@@ -172,7 +174,9 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     row.tableKey = QStringLiteral("cash_operations");
     row.height = kCashRowHeight;
     row.leading = leading;
-    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.dayTitle), qs(cells.timeSubtitle)), kCashDateFlex});
+    DataListCell day{cellTitleSubtitle(qs(cells.dayTitle), qs(cells.timeSubtitle)), kCashDateFlex};
+    day.minimumWidth = kCashDateMinimumWidth;
+    row.cells.push_back(day);
     DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
     category.hoverText = qs(cells.categoryHint);
     row.cells.push_back(category);
@@ -384,7 +388,7 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     content.keepScroll = table.keepScroll;
     WindowsTableHeaderOptions header;
     header.columns = {
-        {QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter},
+        {QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter, kCashDateMinimumWidth},
         {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter},
         {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter, kCashAmountMinimumWidth},
         {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter, kCashPaymentMinimumWidth},

@@ -5,7 +5,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/wrapped_text_fit.h"
-#include "ui/fields/select_field.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -65,10 +65,6 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
         choices.push_back({toQString(point.external_id.value_or(std::string())), toQString(point.name)});
     std::optional<QVariant> chosen;
     if (state_.targetPoint) chosen = QVariant(toQString(state_.targetPoint->external_id.value_or(std::string())));
-    SelectFieldOptions look;
-    look.ellipsis = true;
-    look.dense = true;
-    look.filled = true;
     target_ = new SelectField(
         chosen, std::move(choices),
         [this](const QVariant& value) {
@@ -77,9 +73,9 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
             chooseInventoryMoveTarget(state_, toStdString(value.toString()));
             error_->hide();
         },
-        look, this);
+        formDropDownLook(), this);
     target_->setObjectName(QStringLiteral("inventory-point-transfer-target"));
-    target_->setFixedHeight(46);
+    target_->setFixedHeight(kFormDropDownHeight);
     column->addWidget(target_);
     column->addWidget(transferLabel(QStringLiteral("Причина"), colors.text, 13, true, this));
     reason_ = pointMoveField(QStringLiteral("inventory-point-transfer-reason"),

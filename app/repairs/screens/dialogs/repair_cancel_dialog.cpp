@@ -114,8 +114,6 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     auto* reason = new QPlainTextEdit(content);
     reason->setObjectName(QStringLiteral("repair-cancel-reason"));
     reason->setPlaceholderText(QStringLiteral("Например: клиент забрал без ремонта"));
-    reason->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; }")
-                              .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
     const int line = reason->fontMetrics().lineSpacing();
     reason->setMinimumHeight(line * 2 + 12);
     reason->setMaximumHeight(line * 4 + 12);
@@ -131,7 +129,7 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     frame.body->addStretch(1);
 
     QPushButton* keep = makeAppButton(QStringLiteral("Не отменять"), QStringLiteral("repair-cancel-keep"),
-                                      AppButtonLook::text, dialog.data());
+                                      AppButtonLook::outlined, dialog.data());
     QPushButton* confirm = makeAppButton(QStringLiteral("Отменить ремонт"), QStringLiteral("repair-cancel-confirm"),
                                          AppButtonLook::danger, dialog.data());
     setAppButtonIcon(confirm, appCrossIcon(), AppButtonLook::danger);

@@ -3,12 +3,15 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,8 +31,12 @@ RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, co
     dialog->setObjectName(key);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                              .arg(colors.surface.name(), colors.text.name()));
+    // The theme's fields and buttons, and an edge of its own: the dialog is
+    // a window of its own.
+    applyActiveTheme(dialog);
+    dialog->setStyleSheet(dialog->styleSheet() +
+                          QStringLiteral("QDialog#%1 { background: %2; border: 1px solid %3; } QLabel { color: %4; }")
+                              .arg(key, colors.surface.name(), colors.borderStrong.name(), colors.text.name()));
     auto* outer = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
     heading->setObjectName(key + QStringLiteral("-title"));
@@ -39,6 +46,10 @@ RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, co
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The room beside the body (its scroll bar's) shows the dialog's own
+    // colour, not the viewport's (a light strip in the dark theme).
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* content = new QWidget(scroll);
     content->setObjectName(key + QStringLiteral("-content"));
     content->setFixedWidth(contentWidth);
@@ -54,13 +65,33 @@ RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, co
     return RepairDialogFrame{dialog, body, buttons, scroll, content};
 }
 
+namespace {
+
+// The body shows whole up to 560 pixels; beyond that it scrolls.
+void fitRepairDialogBody(QDialog* dialog, QScrollArea* scroll, QWidget* content) {
+    content->adjustSize();
+    const int wanted = content->heightForWidth(content->width());
+    const int height = std::min(wanted > 0 ? wanted : content->sizeHint().height(), 560);
+    if (scroll->minimumHeight() == height) return;
+    scroll->setMinimumHeight(height);
+    dialog->adjustSize();
+}
+
+}  // namespace
+
 void openRepairDialogFrame(const RepairDialogFrame& frame) {
-    // The body shows whole up to 560 pixels; beyond that it scrolls.
-    frame.content->adjustSize();
-    const int wanted = frame.content->heightForWidth(frame.content->width());
-    frame.scroll->setMinimumHeight(std::min(wanted > 0 ? wanted : frame.content->sizeHint().height(), 560));
-    frame.dialog->adjustSize();
+    fitRepairDialogBody(frame.dialog, frame.scroll, frame.content);
     frame.dialog->open();
+    // Measured again once shown: the window's fonts and the theme's buttons
+    // (higher than their own look) are what the body is laid out in then;
+    // measured before alone, the body scrolled.
+    QPointer<QDialog> dialog(frame.dialog);
+    QPointer<QScrollArea> scroll(frame.scroll);
+    QPointer<QWidget> content(frame.content);
+    QTimer::singleShot(0, frame.dialog, [dialog, scroll, content] {
+        if (!dialog.isNull() && !scroll.isNull() && !content.isNull())
+            fitRepairDialogBody(dialog.data(), scroll.data(), content.data());
+    });
 }
 
 QLabel* repairDialogText(const std::string& text, QWidget* parent, bool bold) {

@@ -83,12 +83,13 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // No validator: a minus or a letter typed stays in the field and is
     // refused under it, never dropped while typing.
-    amount->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; }")
-                              .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
     fieldRow->addWidget(amount, 1);
     fieldRow->addWidget(new QLabel(QStringLiteral("₽"), content));
     frame.body->addLayout(fieldRow);
     QLabel* error = repairDialogError(QStringLiteral("repair-prepayment-amount-error"), content);
+    // Its room is kept: a refusal neither moves the chips under the pointer
+    // nor makes the body scroll.
+    keepFieldRefusalRoom(error);
     frame.body->addWidget(error);
     QLabel* instruction = repairDialogText(repairPrepaymentInstruction(*method), content);
     instruction->setObjectName(QStringLiteral("repair-prepayment-instruction"));
@@ -104,7 +105,7 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
     frame.body->addStretch(1);
 
     QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("repair-prepayment-cancel"),
-                                        AppButtonLook::text, dialog.data());
+                                        AppButtonLook::outlined, dialog.data());
     QPushButton* confirm = makeAppButton(QStringLiteral("Принять"), QStringLiteral("repair-prepayment-confirm"),
                                          AppButtonLook::filled, dialog.data());
     frame.buttons->addWidget(cancel);

@@ -61,8 +61,6 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
     auto* reason = new QPlainTextEdit(content);
     reason->setObjectName(QStringLiteral("warranty-return-reason"));
     reason->setPlaceholderText(QStringLiteral("Что произошло и что требуется проверить по гарантии"));
-    reason->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; }")
-                              .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
     const int line = reason->fontMetrics().lineSpacing();
     reason->setMinimumHeight(line * 3 + 12);
     reason->setMaximumHeight(line * 6 + 12);
@@ -74,7 +72,7 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
     QObject::connect(master, &QComboBox::currentIndexChanged, error, [error] { setRepairDialogError(error, {}); });
 
     QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("warranty-return-cancel"),
-                                        AppButtonLook::text, dialog.data());
+                                        AppButtonLook::outlined, dialog.data());
     QPushButton* open = makeAppButton(QStringLiteral("✚  Открыть по гарантии"), QStringLiteral("warranty-return-open"),
                                       AppButtonLook::filled, dialog.data());
     frame.buttons->addWidget(cancel);

@@ -1,11 +1,15 @@
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 
 #include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -59,8 +63,15 @@ ServicePartPickerDialog::ServicePartPickerDialog(CatalogPickerKind kind, std::ve
     resize(catalogPickerFit(screen.width(), 280, services ? 960 : 980),
            catalogPickerFit(screen.height(), 420, services ? 700 : 720));
     const AppColors& c = currentAppColors();
-    setStyleSheet(
-        QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }").arg(c.surface.name(), c.text.name()));
+    // The theme's fields and buttons, and an edge of its own: a dialog is
+    // a window of its own.
+    applyActiveTheme(this);
+    setStyleSheet(styleSheet() +
+                  QStringLiteral("QDialog#%1 { background: %2; border: 1px solid %3; } QLabel { color: %4; }"
+                                 // The tool row's buttons are as high as its fields
+                                 // (the theme's buttons are higher).
+                                 " QWidget#%1-tools QPushButton { min-height: 30px; }")
+                      .arg(prefix(), c.surface.name(), c.borderStrong.name(), c.text.name()));
 
     auto* v = new QVBoxLayout(this);
     v->addWidget(catalogPickerText(windowTitle(), QStringLiteral("font-size: 22pt; font-weight: 800;"), this));
@@ -69,34 +80,52 @@ ServicePartPickerDialog::ServicePartPickerDialog(CatalogPickerKind kind, std::ve
                  : QStringLiteral("Запчасти можно искать по названию, артикулу, категории и точке."),
         QStringLiteral("color: %1;").arg(c.textSecondary.name()), this));
 
-    auto* tools = new QHBoxLayout;
+    // The tool row wraps where the dialog is narrower than its tools.
+    auto* toolRow = new QWidget(this);
+    toolRow->setObjectName(prefix() + QStringLiteral("-tools"));
+    auto* tools = new WrapLayout(toolRow);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setRowsCentred(true);
     searchField_ = new QLineEdit(this);
     searchField_->setObjectName(prefix() + QStringLiteral("-search"));
     searchField_->setPlaceholderText(QStringLiteral("Поиск"));
+    searchField_->addAction(appSearchIcon(), QLineEdit::LeadingPosition);
     searchField_->setFixedWidth(300);
+    searchField_->setFixedHeight(kFormDropDownHeight);
     tools->addWidget(searchField_);
-    categoryField_ = new QComboBox(this);
-    categoryField_->setObjectName(prefix() + QStringLiteral("-category"));
-    categoryField_->setFixedWidth(services ? 230 : 250);
-    categoryField_->addItem(QStringLiteral("Все категории"), QString());
+    // The program's own drop-down: "Все категории" (the empty value), then
+    // the names.
+    std::vector<SelectMenuItem> categoryItems{{QString(), QStringLiteral("Все категории")}};
     for (const std::string& name : categories_)
-        categoryField_->addItem(QString::fromStdString(name), QString::fromStdString(name));
+        categoryItems.push_back({QString::fromStdString(name), QString::fromStdString(name)});
+    categoryField_ = new SelectField(
+        QVariant(QString()), std::move(categoryItems),
+        [this](const QVariant& value) {
+            if (!value.isValid()) return;
+            state_.category = value.toString().toStdString();
+            categoryField_->setValue(value);
+            rebuildList();
+        },
+        formDropDownLook(), this);
+    categoryField_->setObjectName(prefix() + QStringLiteral("-category"));
+    categoryField_->setFixedSize(services ? 230 : 250, kFormDropDownHeight);
     tools->addWidget(categoryField_);
-    onlyChosen_ = new QPushButton(QStringLiteral("Только выбранные"), this);
-    onlyChosen_->setObjectName(prefix() + QStringLiteral("-only-chosen"));
+    onlyChosen_ = makeAppButton(QStringLiteral("Только выбранные"), prefix() + QStringLiteral("-only-chosen"),
+                                AppButtonLook::outlined, this);
     onlyChosen_->setCheckable(true);
-    onlyChosen_->setFixedHeight(46);
+    onlyChosen_->setFixedHeight(kFormDropDownHeight);
     tools->addWidget(onlyChosen_);
-    auto* reset = new QPushButton(QStringLiteral("Сброс"), this);
-    reset->setObjectName(prefix() + QStringLiteral("-reset"));
-    reset->setFixedHeight(46);
+    QPushButton* reset =
+        makeAppButton(QStringLiteral("Сброс"), prefix() + QStringLiteral("-reset"), AppButtonLook::outlined, this);
+    reset->setFixedHeight(kFormDropDownHeight);
     tools->addWidget(reset);
-    showAll_ = new QPushButton(QStringLiteral("Не нашли? Показать все"), this);
-    showAll_->setObjectName(services ? QStringLiteral("desktop-service-learning-show-all")
-                                     : QStringLiteral("desktop-part-learning-show-all"));
+    showAll_ = makeAppButton(QStringLiteral("Не нашли? Показать все"),
+                             services ? QStringLiteral("desktop-service-learning-show-all")
+                                      : QStringLiteral("desktop-part-learning-show-all"),
+                             AppButtonLook::text, this);
+    showAll_->setFixedHeight(kFormDropDownHeight);
     tools->addWidget(showAll_);
-    tools->addStretch();
-    v->addLayout(tools);
+    v->addWidget(toolRow);
     shown_ = catalogPickerText(QString(), QStringLiteral("color: %1;").arg(c.textMuted.name()), this);
     shown_->setObjectName(prefix() + QStringLiteral("-shown"));
     v->addWidget(shown_);
@@ -114,10 +143,10 @@ ServicePartPickerDialog::ServicePartPickerDialog(CatalogPickerKind kind, std::ve
 
     auto* footer = new QHBoxLayout;
     footer->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(prefix() + QStringLiteral("-cancel"));
-    auto* done = new QPushButton(QStringLiteral("Готово"), this);
-    done->setObjectName(prefix() + QStringLiteral("-done"));
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), prefix() + QStringLiteral("-cancel"), AppButtonLook::outlined, this);
+    QPushButton* done =
+        makeAppButton(QStringLiteral("Готово"), prefix() + QStringLiteral("-done"), AppButtonLook::filled, this);
     footer->addWidget(cancel);
     footer->addWidget(done);
     v->addLayout(footer);
@@ -125,10 +154,6 @@ ServicePartPickerDialog::ServicePartPickerDialog(CatalogPickerKind kind, std::ve
     connect(searchField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         state_.query = text.toStdString();
         state_.showAll = false;
-        rebuildList();
-    });
-    connect(categoryField_, &QComboBox::activated, this, [this](int index) {
-        state_.category = categoryField_->itemData(index).toString().toStdString();
         rebuildList();
     });
     connect(onlyChosen_, &QPushButton::clicked, this, [this] {
@@ -141,6 +166,7 @@ ServicePartPickerDialog::ServicePartPickerDialog(CatalogPickerKind kind, std::ve
         state_.onlyChosen = false;
         state_.showAll = false;
         searchField_->clear();
+        categoryField_->setValue(QVariant(QString()));
         rebuildList();
     });
     connect(showAll_, &QPushButton::clicked, this, [this] {
@@ -186,23 +212,29 @@ QWidget* ServicePartPickerDialog::tileOf(const CatalogPickerEntry& entry, QWidge
     texts->addWidget(catalogPickerText(QString::fromStdString(entry.subtitle),
                                        QStringLiteral("color: %1;").arg(c.textSecondary.name()), tile));
     h->addLayout(texts, 1);
-    auto* choice = new QComboBox(tile);
-    choice->setObjectName(prefix() + QStringLiteral("-count-") + QString::number(entry.id));
-    choice->setFixedWidth(78);
+    // The count: the program's own drop-down of 1 to N, enabled (it has a
+    // callback) only while the entry is chosen.
     const std::int64_t limit = catalogPickerChoiceLimit(kind_, entry, count);
-    for (std::int64_t n = 1; n <= limit; ++n) choice->addItem(QString::number(n), QVariant::fromValue<qlonglong>(n));
-    choice->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(count == 0 ? 1 : count, 1, limit) - 1));
-    choice->setEnabled(count > 0);
-    h->addWidget(choice);
+    std::vector<SelectMenuItem> numbers;
+    for (std::int64_t n = 1; n <= limit; ++n)
+        numbers.push_back({QVariant::fromValue<qlonglong>(n), QString::number(n)});
     const std::int64_t id = entry.id;
+    SelectField::ChangeCallback chooseCount;
+    if (count > 0)
+        chooseCount = [this, id](const QVariant& value) {
+            if (!value.isValid()) return;
+            for (const CatalogPickerEntry& e : entries_)
+                if (e.id == id) setCount(e, value.toLongLong());
+        };
+    auto* choice =
+        new SelectField(QVariant::fromValue<qlonglong>(std::clamp<std::int64_t>(count == 0 ? 1 : count, 1, limit)),
+                        std::move(numbers), std::move(chooseCount), formDropDownLook(), tile);
+    choice->setObjectName(prefix() + QStringLiteral("-count-") + QString::number(entry.id));
+    choice->setFixedSize(78, kFormDropDownHeight);
+    h->addWidget(choice);
     connect(check, &QCheckBox::clicked, this, [this, id](bool on) {
         for (const CatalogPickerEntry& e : entries_)
             if (e.id == id) setCount(e, on ? 1 : 0);
-    });
-    connect(choice, &QComboBox::activated, this, [this, id, choice](int index) {
-        const std::int64_t n = choice->itemData(index).toLongLong();
-        for (const CatalogPickerEntry& e : entries_)
-            if (e.id == id) setCount(e, n);
     });
     return tile;
 }
@@ -214,9 +246,8 @@ void ServicePartPickerDialog::rebuildList() {
     shown_->setText(QString::fromStdString(catalogPickerShownLine(kind_, visible.size(), state_)));
     showAll_->setVisible(catalogPickerOffersShowAll(visible, state_));
     onlyChosen_->setChecked(state_.onlyChosen);
-    onlyChosen_->setStyleSheet(
-        state_.onlyChosen ? QStringLiteral("background: %1; color: %2;").arg(c.primary.name(), c.onPrimary.name())
-                          : QString());
+    // The button's fill shows the flag.
+    setAppButtonLook(onlyChosen_, state_.onlyChosen ? AppButtonLook::filled : AppButtonLook::outlined);
     const std::vector<CatalogPickerGroup> groups = groupCatalogEntries(visible);
     if (groups.empty() && kind_ == CatalogPickerKind::service)
         listLayout_->addWidget(catalogPickerText(QStringLiteral("По фильтрам ничего не найдено"),

@@ -17,11 +17,12 @@
 
 class QVBoxLayout;
 class QLineEdit;
-class QComboBox;
 class QLabel;
 class QPushButton;
 
 namespace nurv {
+
+class SelectField;
 
 using CatalogPickerRecorder = std::function<void(const CatalogPickerLearning&)>;
 
@@ -47,7 +48,7 @@ private:
     CatalogPickerRecorder recorder_;
     CatalogPickerState state_;
     QLineEdit* searchField_ = nullptr;
-    QComboBox* categoryField_ = nullptr;
+    SelectField* categoryField_ = nullptr;
     QPushButton* onlyChosen_ = nullptr;
     QPushButton* showAll_ = nullptr;
     QLabel* shown_ = nullptr;

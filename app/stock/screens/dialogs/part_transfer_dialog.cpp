@@ -5,9 +5,10 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/fields/form_drop_down.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
-#include <QComboBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -43,7 +44,8 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
         transfer ? QStringLiteral("Переместить на другую точку") : QStringLiteral("Внести на остатки");
     setWindowTitle(title);
     setModal(true);
-    setStyleSheet(QStringLiteral("QDialog#part-transfer-dialog { background: %1; }").arg(colors.surface.name()));
+    setStyleSheet(QStringLiteral("QDialog#part-transfer-dialog { background: %1; border: 1px solid %2; }")
+                      .arg(colors.surface.name(), colors.borderStrong.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(8);
@@ -85,6 +87,9 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
     quantity_ = stockDialogLine(QStringLiteral("warehouse-part-quantity"), QString(), this);
     quantity_->setText(toQString(state_.quantityInput));
     column->addWidget(quantity_);
+    quantityError_ = makeFieldRefusalLine(QStringLiteral("warehouse-part-quantity-error"), this);
+    keepFieldRefusalRoom(quantityError_);
+    column->addWidget(quantityError_);
     available_ = stockDialogLabel(QString(), colors.textSecondary, 13, false, this);
     available_->setObjectName(QStringLiteral("warehouse-part-available"));
     column->addWidget(available_);
@@ -123,6 +128,8 @@ PartTransferDialog::PartTransferDialog(PartTransferDialogKind kind, std::vector<
             [this](QListWidgetItem* item) { chooseMatch(matchList_->row(item)); });
     connect(quantity_, &QLineEdit::textChanged, this,
             [this](const QString& text) { state_.quantityInput = toStdString(text); });
+    followStockQuantityRefusal(quantity_, quantityError_, error_, {&state_.errorText, &state_.quantityRefused},
+                               [this] { return partTransferQuantityRefusal(state_); });
     connect(reason_, &QLineEdit::textChanged, this,
             [this](const QString& text) { state_.reasonInput = toStdString(text); });
     connect(comment_, &QPlainTextEdit::textChanged, this,
@@ -186,29 +193,38 @@ void PartTransferDialog::refreshPart() {
     available_->setVisible(transfer && part.has_value());
     if (part) available_->setText(toQString("Доступно: " + std::to_string(part->quantity)));
     if (transfer) {
-        // The drop-down is made anew for each part and target.
-        delete target_;
-        target_ = new QComboBox(targetBlock_);
-        target_->setMinimumHeight(40);
+        // The program's own drop-down, made anew for each part and target;
+        // the value of each point is its server id.
+        if (target_ != nullptr) {
+            targetColumn_->removeWidget(target_);
+            target_->hide();
+            target_->deleteLater();
+        }
+        std::vector<SelectMenuItem> choices;
         for (const RentalPoint& point : state_.targetPoints)
-            target_->addItem(toQString(point.name), toQString(point.external_id.value_or(std::string())));
+            choices.push_back({toQString(point.external_id.value_or(std::string())), toQString(point.name)});
         const std::string chosen = state_.targetPoint ? state_.targetPoint->external_id.value_or(std::string()) : "";
+        std::optional<QVariant> value;
+        if (state_.targetPoint) value = QVariant(toQString(chosen));
+        SelectField::ChangeCallback changed;
+        // Without a part the drop-down is disabled (it has no callback).
+        if (part)
+            changed = [this](const QVariant& choice) {
+                if (!choice.isValid()) return;
+                choosePartTransferTarget(state_, toStdString(choice.toString()));
+                QMetaObject::invokeMethod(
+                    this, [this] { refreshPart(); }, Qt::QueuedConnection);
+            };
+        target_ = new SelectField(value, std::move(choices), std::move(changed), formDropDownLook(), targetBlock_);
+        target_->setFixedHeight(kFormDropDownHeight);
         target_->setObjectName(
             toQString("warehouse-target-" + (part ? partIdentity(*part) : std::string()) + "-" + chosen));
-        target_->setCurrentIndex(target_->findData(toQString(chosen)));
-        target_->setEnabled(part.has_value());
-        connect(target_, &QComboBox::activated, this, [this](int index) {
-            choosePartTransferTarget(state_, toStdString(target_->itemData(index).toString()));
-            QMetaObject::invokeMethod(
-                this, [this] { refreshPart(); }, Qt::QueuedConnection);
-        });
         targetColumn_->insertWidget(1, target_);
         const std::optional<RentalPoint> source =
             part ? receiveMoveSourcePoint(state_.points, *part) : std::optional<RentalPoint>();
         source_->setText(source ? toQString("Откуда: " + source->name) : QStringLiteral("Сначала выберите запчасть"));
     }
-    error_->setText(toQString(state_.errorText));
-    error_->setVisible(!state_.errorText.empty());
+    showStockDialogRefusal(quantityError_, error_, state_.errorText, state_.quantityRefused);
 }
 
 void PartTransferDialog::submit() {

@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,12 +22,15 @@ class QVBoxLayout;
 
 namespace nurv {
 
+class SelectField;
+
 inline constexpr int kPartTransferDialogWidth = 620;
 
 // objectNames: "part-transfer-dialog", "warehouse-part-title",
 // "warehouse-part-picker", "warehouse-part-matches", "warehouse-part-stock",
 // "warehouse-target-<part>-<point>" with "warehouse-part-source" (a move),
-// "warehouse-part-quantity", "warehouse-part-available" (a move),
+// "warehouse-part-quantity", "warehouse-part-quantity-error" (the
+// quantity's refusal), "warehouse-part-available" (a move),
 // "warehouse-part-reason", "warehouse-part-comment", "warehouse-part-error",
 // "warehouse-part-cancel", "warehouse-part-submit".
 class PartTransferDialog : public QDialog {
@@ -60,9 +62,10 @@ private:
     QLabel* stock_ = nullptr;
     QWidget* targetBlock_ = nullptr;
     QVBoxLayout* targetColumn_ = nullptr;
-    QComboBox* target_ = nullptr;
+    SelectField* target_ = nullptr;
     QLabel* source_ = nullptr;
     QLineEdit* quantity_ = nullptr;
+    QLabel* quantityError_ = nullptr;
     QLabel* available_ = nullptr;
     QLineEdit* reason_ = nullptr;
     QPlainTextEdit* comment_ = nullptr;

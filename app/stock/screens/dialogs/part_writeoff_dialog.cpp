@@ -4,6 +4,7 @@
 #include "stock/screens/dialogs/stock_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -62,6 +63,9 @@ PartWriteOffDialog::PartWriteOffDialog(PartStockRecord part, OwnBikePicker pickO
     quantity_ = stockDialogLine(QStringLiteral("part-writeoff-quantity"), QString(), this);
     quantity_->setText(toQString(state_.quantityInput));
     column->addWidget(quantity_);
+    quantityError_ = makeFieldRefusalLine(QStringLiteral("part-writeoff-quantity-error"), this);
+    keepFieldRefusalRoom(quantityError_);
+    column->addWidget(quantityError_);
 
     reject_ = new QRadioButton(QString::fromUtf8(kWriteOffReject), this);
     reject_->setObjectName(QStringLiteral("part-writeoff-reject"));
@@ -97,6 +101,8 @@ PartWriteOffDialog::PartWriteOffDialog(PartStockRecord part, OwnBikePicker pickO
 
     connect(quantity_, &QLineEdit::textChanged, this,
             [this](const QString& text) { state_.quantityInput = toStdString(text); });
+    followStockQuantityRefusal(quantity_, quantityError_, error_, {&state_.errorText, &state_.quantityRefused},
+                               [this] { return partWriteOffQuantityRefusal(state_); });
     connect(description_, &QPlainTextEdit::textChanged, this,
             [this] { state_.descriptionInput = toStdString(description_->toPlainText()); });
     connect(reject_, &QRadioButton::clicked, this, [this] { chooseReason(kWriteOffReject); });
@@ -126,8 +132,7 @@ void PartWriteOffDialog::refresh() {
     bikeName_->setText(state_.bike ? toQString(state_.bike->name) : QStringLiteral("Нужно выбрать велосипед"));
     pickBike_->setVisible(ownBike);
     pickBike_->setText(state_.bike ? QStringLiteral("Изменить велосипед") : QStringLiteral("Выбрать велосипед"));
-    error_->setText(toQString(state_.errorText));
-    error_->setVisible(!state_.errorText.empty());
+    showStockDialogRefusal(quantityError_, error_, state_.errorText, state_.quantityRefused);
 }
 
 void PartWriteOffDialog::submit() {

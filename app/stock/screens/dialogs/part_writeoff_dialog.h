@@ -29,7 +29,8 @@ using OwnBikePicker = std::function<QCoro::Task<std::optional<InventoryItemRecor
     QPointer<QWidget> parent, std::optional<InventoryItemRecord> current)>;
 
 // objectNames: "part-writeoff-dialog", "part-writeoff-name",
-// "part-writeoff-stock", "part-writeoff-quantity", "part-writeoff-reject",
+// "part-writeoff-stock", "part-writeoff-quantity",
+// "part-writeoff-quantity-error" (the quantity's refusal), "part-writeoff-reject",
 // "part-writeoff-own-bike", "part-writeoff-bike-name",
 // "part-writeoff-pick-bike", "part-writeoff-description",
 // "part-writeoff-error", "part-writeoff-cancel", "part-writeoff-submit".
@@ -50,6 +51,7 @@ private:
     OwnBikePicker pickOwnBike_;
     std::optional<PartWriteOffRequest> request_;
     QLineEdit* quantity_ = nullptr;
+    QLabel* quantityError_ = nullptr;
     QRadioButton* reject_ = nullptr;
     QRadioButton* ownBike_ = nullptr;
     QLabel* bikeName_ = nullptr;

@@ -1,5 +1,6 @@
 #include "stock/screens/dialogs/stock_dialog_parts.h"
 
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
@@ -47,6 +48,24 @@ QPlainTextEdit* stockDialogText(const QString& key, int lines, QWidget* parent) 
     field->setMinimumHeight(line + 20);
     field->setMaximumHeight(lines * line + 20);
     return field;
+}
+
+void showStockDialogRefusal(QLabel* underQuantity, QLabel* formLine, const std::string& refusal, bool quantityRefused) {
+    const bool underField = quantityRefused && !refusal.empty();
+    showFieldRefusal(underQuantity, underField ? std::optional<std::string>(refusal) : std::nullopt);
+    formLine->setText(underField ? QString() : QString::fromStdString(refusal));
+    formLine->setVisible(!underField && !refusal.empty());
+}
+
+void followStockQuantityRefusal(QLineEdit* field, QLabel* underQuantity, QLabel* formLine, StockDialogRefusal refusal,
+                                std::function<std::optional<std::string>()> again) {
+    QObject::connect(field, &QLineEdit::textChanged, underQuantity, [=] {
+        if (!*refusal.quantityRefused) return;
+        const std::optional<std::string> answer = again();
+        *refusal.text = answer.value_or(std::string());
+        *refusal.quantityRefused = answer.has_value();
+        showStockDialogRefusal(underQuantity, formLine, *refusal.text, *refusal.quantityRefused);
+    });
 }
 
 }  // namespace nurv

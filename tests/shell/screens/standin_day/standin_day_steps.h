@@ -20,6 +20,7 @@
 #include "shop/screens/shell_shop_sale_host.h"
 #include "stock/screens/list/parts_list_screen.h"
 #include "ui/controls/lines_text_field.h"
+#include "ui/fields/select_field.h"
 #include "ui/forms/labeled_choice_field.h"
 
 #include "standin_day_fixture.h"
@@ -390,16 +391,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(choosePartRowAction(partId, QStringLiteral("transfer")));
         QWidget* dialog = waitShown(QStringLiteral("part-transfer-dialog"));
         ASSERT_NE(dialog, nullptr) << shownWindows();
-        // The target's drop-down is made anew for each choice.
-        const auto targetBox = [dialog] {
-            for (QComboBox* box : dialog->findChildren<QComboBox*>())
-                if (box->isVisible() && box->objectName().startsWith(QStringLiteral("warehouse-target-"))) return box;
-            return static_cast<QComboBox*>(nullptr);
+        // The target's drop-down (the program's own) is made anew for each
+        // choice: its menu opened, then the entry with the point's name.
+        const auto targetField = [dialog] {
+            for (SelectField* field : dialog->findChildren<SelectField*>())
+                if (field->isVisible() && field->objectName().startsWith(QStringLiteral("warehouse-target-")))
+                    return field;
+            return static_cast<SelectField*>(nullptr);
         };
-        ASSERT_TRUE(runWhileServed([&] { return targetBox() != nullptr && targetBox()->isEnabled(); }, 100));
-        ASSERT_NO_FATAL_FAILURE(chooseByKeys(targetBox(), target));
+        ASSERT_TRUE(runWhileServed([&] { return targetField() != nullptr && targetField()->isEnabled(); }, 100));
+        if (targetField()->shownText() != target) {
+            targetField()->openSelectFieldMenu();
+            QAbstractButton* item = nullptr;
+            ASSERT_TRUE(runWhileServed([&] { return (item = menuItemWithText(target)) != nullptr; }, 100))
+                << target.toStdString();
+            click(item);
+        }
         ASSERT_TRUE(
-            runWhileServed([&] { return targetBox() != nullptr && targetBox()->currentText() == target; }, 100));
+            runWhileServed([&] { return targetField() != nullptr && targetField()->shownText() == target; }, 100));
         auto* quantity = dialog->findChild<QLineEdit*>(QStringLiteral("warehouse-part-quantity"));
         ASSERT_NE(quantity, nullptr);
         quantity->setFocus();
