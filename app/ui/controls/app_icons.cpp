@@ -174,6 +174,7 @@ QIcon appIconForGlyph(const QString& glyph) {
         {QStringLiteral("⚒"), QStringLiteral("tools")},        {QStringLiteral("▤"), QStringLiteral("document")},
         {QStringLiteral("⌂"), QStringLiteral("pin")},          {QStringLiteral("▦"), QStringLiteral("grid")},
         {QStringLiteral("☷"), QStringLiteral("calendar")},     {QStringLiteral("▭"), QStringLiteral("card")},
+        {QStringLiteral("✚"), QStringLiteral("plus")},
     };
     const auto found = files.constFind(glyph.trimmed());
     return found == files.constEnd() ? QIcon() : appAssetIcon(*found);

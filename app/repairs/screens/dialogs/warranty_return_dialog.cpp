@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -73,8 +74,9 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
 
     QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("warranty-return-cancel"),
                                         AppButtonLook::outlined, dialog.data());
-    QPushButton* open = makeAppButton(QStringLiteral("✚  Открыть по гарантии"), QStringLiteral("warranty-return-open"),
+    QPushButton* open = makeAppButton(QStringLiteral("Открыть по гарантии"), QStringLiteral("warranty-return-open"),
                                       AppButtonLook::filled, dialog.data());
+    setAppButtonIcon(open, appPlusIcon(), AppButtonLook::filled);
     frame.buttons->addWidget(cancel);
     frame.buttons->addWidget(open);
     auto result = std::make_shared<std::optional<WarrantyReturnRequest>>();
