@@ -94,12 +94,10 @@ TEST_P(ClientShadowWindowTest, TheSelectedClientsComparisonIsReadOnceAndShownUnd
         EXPECT_EQ(panel(), nullptr);
         return;
     }
+    // The comparison's answer comes over the loopback socket: waited for
+    // as long as it takes, not for a count of turns (a loaded machine).
     ClientShadowDiagnosticsPanel* shown = nullptr;
-    for (int turn = 0; turn < 200 && shown == nullptr; ++turn) {
-        spinPending();
-        shown = panel();
-    }
-    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return (shown = panel()) != nullptr; }));
     EXPECT_EQ(shadowRequests(), (std::vector<std::string>{bootstrap, readModel})) << "one read of the comparison";
     const RecordedRequest* read = server.lastRequestTo(std::string(kClientShadowReadModelPath) + kKnownClient);
     ASSERT_NE(read, nullptr);

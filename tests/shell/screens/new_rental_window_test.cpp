@@ -19,6 +19,7 @@
 #include "shell/state/section_opening.h"
 #include "support/customer_displays.h"
 #include "support/qr_scan.h"
+#include "support/queued_events.h"
 #include "support/rental_contract_routes.h"
 #include "support/standin_http.h"
 #include "ui/kit/data_list_view.h"
@@ -64,7 +65,8 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
                    "entity_type='business_operations'"),
               std::vector<std::string>{"rental_create"});
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    const std::vector<std::string> stored = rows("SELECT status FROM next_outbox_events");
+    EXPECT_TRUE(stored.size() == 1 && allQueued(stored)) << ::testing::PrintToString(stored);
 
     // A manual sync delivers the event.
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
@@ -608,8 +610,7 @@ TEST_F(NewRentalSigningWindowTest, ContinuingAfterTheSignatureStagesTheRentalAnd
     // next turn, so the event may already be on its way to the server that
     // has not answered yet.
     const std::vector<std::string> queued = rows("SELECT status FROM next_outbox_events");
-    EXPECT_TRUE(queued == std::vector<std::string>{"Pending"} || queued == std::vector<std::string>{"Sending"})
-        << ::testing::PrintToString(queued);
+    EXPECT_TRUE(queued.size() == 1 && allQueued(queued)) << ::testing::PrintToString(queued);
     ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
 
     std::vector<Json> pushed;

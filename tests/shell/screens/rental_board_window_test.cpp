@@ -10,6 +10,7 @@
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/screens/list/rental_schedule_board.h"
 #include "rentals/screens/list/rental_schedule_rows.h"
+#include "support/queued_events.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -160,8 +161,7 @@ TEST_F(RentalBoardWindowTest, TheCashierPlansARentalOnTheBoardAndARentedHourIsRe
     // next turn, so the event may already be on its way to the server that
     // has not answered yet.
     const std::vector<std::string> queued = rows("SELECT status FROM next_outbox_events");
-    EXPECT_TRUE(queued == std::vector<std::string>{"Pending"} || queued == std::vector<std::string>{"Sending"})
-        << ::testing::PrintToString(queued);
+    EXPECT_TRUE(queued.size() == 1 && allQueued(queued)) << ::testing::PrintToString(queued);
 
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json applied = Json::array();

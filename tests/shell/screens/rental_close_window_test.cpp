@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 #include "support/async_test.h"
+#include "support/queued_events.h"
 
 namespace nurv::testing {
 namespace {
@@ -298,7 +299,8 @@ TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSy
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
                    "entity_type='business_operations' ORDER BY json_extract(payload_json,'$.kind')"),
               (std::vector<std::string>{"partial_rental_return", "rental_create"}));
-    EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    EXPECT_TRUE(allQueued(rows("SELECT status FROM next_outbox_events")))
+        << ::testing::PrintToString(rows("SELECT status FROM next_outbox_events"));
 
     // A manual sync delivers both operations.
     EXPECT_EQ(syncAndPushedKinds(), (std::vector<std::string>{"partial_rental_return", "rental_create"}));

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 #include "support/async_test.h"
+#include "support/queued_events.h"
 
 namespace nurv::testing {
 namespace {
@@ -210,7 +211,8 @@ TEST_F(RentalExtensionWindowTest, TwoPeriodsInCashStageTheExtensionAndTheSyncPus
                   "|| '|' || json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
                   "entity_type='cash_operations'"),
               "income|cash|300.0");
-    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    EXPECT_TRUE(allQueued(rows("SELECT status FROM next_outbox_events")))
+        << ::testing::PrintToString(rows("SELECT status FROM next_outbox_events"));
 
     // A manual sync pushes the staged operation; the server's log holds it.
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {

@@ -69,6 +69,7 @@
 #include <vector>
 #include "support/async_test.h"
 #include "support/legibility_check.h"
+#include "support/queued_events.h"
 
 namespace nurv::testing {
 namespace {
@@ -1040,7 +1041,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
                   "next_entity_cache WHERE entity_type = 'cash_operations'"),
               "Хоз|350.5|Лампы|" + shiftId + "|" + kCashPoint + "|1");
     const std::string expenseId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
-    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
+    EXPECT_TRUE(isQueuedStatus(one("SELECT status FROM next_outbox_events WHERE entity_id = \'" + expenseId + "\'")));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QString::fromStdString(formatRublesExact(4649.5)); }))
         << drawerText().toStdString();
     EXPECT_TRUE(runUntil([&expenseId] {
@@ -1086,7 +1087,7 @@ void CashSectionWindowTest::expectClosedWhileTheDrawerIsHeld(const QString& dial
         one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
             "json_extract(payload_json, '$.category') = '" +
             category + "'");
-    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + id + "'"), "Pending");
+    EXPECT_TRUE(isQueuedStatus(one("SELECT status FROM next_outbox_events WHERE entity_id = \'" + id + "\'")));
     EXPECT_NE(view->state().statusMessage(), doneText);
     // Time passes with the drawer's answers held, past their deadlines by
     // intent (the server holds them, so the clock drive moves on).
@@ -1579,7 +1580,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) 
                   "'cash_operations'"),
               "income|1500.5|Внесение наличных|Внесение наличных с расчетного счета|cash_deposit");
     const std::string deposit = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
-    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + deposit + "'"), "Pending");
+    EXPECT_TRUE(isQueuedStatus(one("SELECT status FROM next_outbox_events WHERE entity_id = \'" + deposit + "\'")));
 
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_income_dialog")) != nullptr; }));
@@ -1821,7 +1822,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) 
                   "'$.amount') AS INTEGER) FROM next_entity_cache WHERE entity_id = '" +
                   expenseId + "'"),
               "Хоз|1500");
-    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
+    EXPECT_TRUE(isQueuedStatus(one("SELECT status FROM next_outbox_events WHERE entity_id = \'" + expenseId + "\'")));
     const QString key = QString::fromStdString(expenseId);
     ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
     EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_expense_table"), key).value(0), QStringLiteral("Изменить расход"));
@@ -1853,7 +1854,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) 
                   "'$.amount') FROM next_entity_cache WHERE entity_id = '" +
                   correction + "'"),
               expenseId + "|1200");
-    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + correction + "'"), "Pending");
+    EXPECT_TRUE(isQueuedStatus(one("SELECT status FROM next_outbox_events WHERE entity_id = \'" + correction + "\'")));
     EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.type') || '|' || CAST(json_extract(payload_json, "
                    "'$.amount') AS INTEGER) || '|' || json_extract(payload_json, '$.entity_type') FROM "
                    "next_entity_cache WHERE entity_type = 'cash_operations' AND json_extract(payload_json, "

@@ -379,6 +379,10 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterACancelAMethodCo
     ASSERT_FALSE(split.empty());
     ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    // The fresh desk holds the shift's rows before it corrects: what it then
+    // writes is compared with the stand-in's whole shift.
+    ASSERT_TRUE(runWhileServed([&] { return deskCashLinesOf(shiftId) == standinCashLinesOf(shiftId); }))
+        << ::testing::PrintToString(deskCashLinesOf(shiftId));
     ASSERT_NO_FATAL_FAILURE(correctRepairSplit(split, kSplitBike, QStringLiteral("450"), QStringLiteral("500"),
                                                {"income|card|50000", "income|cash|45000"}));
     ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the repair's split corrected", shiftId));
