@@ -216,11 +216,25 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
     snapshot.repair_paid = sumPrices(paidRepairs);
     snapshot.repair_unpaid = sumPrices(unpaidRepairs);
-    const LegacyRepairRevenueSplit split = store.splitLegacyRepairRevenue(paidRepairs);
-    snapshot.repair_service_paid = split.service;
-    snapshot.repair_parts_paid = split.parts;
-
     const std::vector<CashIncomeRecord> incomes = store.listLegacyPeriodIncomes(pointName, period);
+    // The paid repairs' shares and, as in the main report, the money taken
+    // on repairs not paid (their prepayments).
+    std::set<std::string> paidRepairKeys;
+    for (const RepairRecord& repair : repairs) {
+        if (!isLegacyRepairPaid(repair)) continue;
+        for (std::string& key : repairEntityKeys(repair)) paidRepairKeys.insert(std::move(key));
+    }
+    std::vector<CashIncomeRecord> heldIncomes;
+    for (const CashIncomeRecord& income : incomes) {
+        if (isHeldRepairIncome(income, paidRepairKeys)) heldIncomes.push_back(income);
+    }
+    const LegacyRepairRevenueSplit split = store.splitLegacyRepairRevenue(paidRepairs);
+    const RepairRevenueSplit held = heldIncomes.empty()
+                                        ? RepairRevenueSplit{}
+                                        : splitHeldRepairMoney(heldIncomes, repairs, loadLegacyPartPrices(*db));
+    snapshot.repair_service_paid = sumMoney({split.service, held.service});
+    snapshot.repair_parts_paid = sumMoney({split.parts, held.parts});
+
     snapshot.part_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isPartSale(i); });
     snapshot.shop_bike_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isShopBikeSale(i); });
     snapshot.income_total = sumAmounts(incomes, [](const CashIncomeRecord& i) { return !isDepositOperation(i); });

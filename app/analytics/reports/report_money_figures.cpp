@@ -142,12 +142,8 @@ PricedMoneyKeys pricedMoneyKeys(const std::vector<RentalRecord>& rentals, const 
     }
     for (const RepairRecord& repair : repairs) {
         if (!isRepairPaid(repair)) continue;
-        std::vector<std::string> named;
-        if (repair.id > 0) named.push_back(std::to_string(repair.id));
-        const std::string local = trimText(repair.local_repair_id.value_or(""));
-        if (!local.empty()) named.push_back(local);
         const bool before = isReportedRepair(repair) && reportedBefore(repairReportTime(repair));
-        for (const std::string& key : named) {
+        for (const std::string& key : repairEntityKeys(repair)) {
             keys.paidRepairs.insert(key);
             if (before) keys.repairsReportedBefore.insert(key);
         }
@@ -352,15 +348,31 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
     return split;
 }
 
+std::vector<std::string> repairEntityKeys(const RepairRecord& repair) {
+    std::vector<std::string> keys;
+    if (repair.id > 0) keys.push_back(std::to_string(repair.id));
+    std::string local = trimText(repair.local_repair_id.value_or(""));
+    if (!local.empty()) keys.push_back(std::move(local));
+    return keys;
+}
+
+bool isHeldRepairIncome(const CashIncomeRecord& income, const std::set<std::string>& paidRepairKeys) {
+    if (isManualIncome(income) || isRentalIncome(income) || !isRepairMoneyIncome(income)) return false;
+    return !paidRepairKeys.contains(trimText(income.entity_id.value_or("")));
+}
+
 RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
                                         const std::vector<RepairRecord>& repairs,
                                         const std::vector<PartStockRecord>& parts) {
-    const std::map<std::int64_t, double> prices = partPricesById(parts, true);
+    return splitHeldRepairMoney(heldIncomes, repairs, partPricesById(parts, true));
+}
+
+RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
+                                        const std::vector<RepairRecord>& repairs,
+                                        const std::map<std::int64_t, double>& prices) {
     std::map<std::string, const RepairRecord*> byKey;
     for (const RepairRecord& repair : repairs) {
-        if (repair.id > 0) byKey.emplace(std::to_string(repair.id), &repair);
-        const std::string local = trimText(repair.local_repair_id.value_or(""));
-        if (!local.empty()) byKey.emplace(local, &repair);
+        for (const std::string& key : repairEntityKeys(repair)) byKey.emplace(key, &repair);
     }
     std::int64_t work = 0;
     std::int64_t partsTaken = 0;

@@ -116,6 +116,17 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
 RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
                                         const std::vector<RepairRecord>& repairs,
                                         const std::vector<PartStockRecord>& parts);
+// The same with the parts' selling prices by id.
+RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
+                                        const std::vector<RepairRecord>& repairs,
+                                        const std::map<std::int64_t, double>& partPrices);
+// The ids a cash row names a repair by: its server id (above 0) and its
+// local id.
+std::vector<std::string> repairEntityKeys(const RepairRecord& repair);
+// Whether an income is money taken on a repair not paid (a prepayment): a
+// repair's row, no manual or rental income, whose repair is none of the
+// paid ones (their entity keys).
+bool isHeldRepairIncome(const CashIncomeRecord& income, const std::set<std::string>& paidRepairKeys);
 
 // The drawer's cash over the period's shifts: at each point the first
 // shift's opening, the last one's expected cash and the last closed one's

@@ -485,9 +485,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     };
     const std::vector<CashIncomeRecord> heldRepairIncomes =
         keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {
-            if (isManualIncome(income) || isRentalIncome(income)) return false;
-            if (isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id)) return true;
-            return isRepairMoneyIncome(income) && !ofPaidRepair(income.entity_id);
+            if (isHeldRepairIncome(income, priced.paidRepairs)) return true;
+            return !isManualIncome(income) && !isRentalIncome(income) &&
+                   isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id);
         });
     const std::vector<CashIncomeRecord> movedRentalIncomes =
         keepRecords(periodIncomes, [&](const CashIncomeRecord& income) {

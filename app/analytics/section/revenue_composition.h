@@ -17,9 +17,10 @@ struct RevenueCompositionLine {
     bool operator==(const RevenueCompositionLine&) const = default;
 };
 
-// Rentals, repair work and parts, part and bike sales, forfeited deposits,
+// Rentals, repair work and parts (the paid repairs' shares and the money
+// taken on repairs not yet paid), part and bike sales, forfeited deposits,
 // and the income none of them names ("Прочие доходы": other manual income,
-// money taken on repairs not yet paid), in that order, every line present.
+// money kept on a cancelled repair), in that order, every line present.
 // The last line is what the others leave of the income, so the lines sum to
 // `income_total` whatever the snapshot holds.
 std::vector<RevenueCompositionLine> revenueCompositionLines(const ReportSnapshot& snapshot);

@@ -1,4 +1,5 @@
 #include "analytics/legacy/legacy_report_snapshot.h"
+#include "analytics/section/revenue_composition.h"
 
 #include "core/text/money_format.h"
 #include "legacy_fixture.h"
@@ -137,6 +138,37 @@ TEST_F(LegacyReportSnapshotTest, RepairsPaidUnpaidAndTheirSplit) {
     const ReportSnapshot all = build(std::nullopt, std::nullopt);
     EXPECT_DOUBLE_EQ(all.repair_paid, 1700);
     EXPECT_DOUBLE_EQ(all.repair_unpaid, 400);
+}
+
+// A prepayment on a repair not yet paid is repair money, split by the
+// repair's own shares, as the main report counts it; one on a paid repair is
+// in its price and one on a cancelled repair is neither work nor parts.
+TEST_F(LegacyReportSnapshotTest, APrepaymentOnARepairNotPaidIsItsWorkAndPartsNotOtherIncome) {
+    createCaches(true);
+    exec(
+        "ALTER TABLE income_cache ADD COLUMN entity_type TEXT; ALTER TABLE income_cache ADD COLUMN entity_id TEXT;"
+        "ALTER TABLE repair_cache ADD COLUMN parts_ids TEXT;"
+        "INSERT INTO parts_cache VALUES (5, 'Центр', 3, 100, NULL);"
+        "INSERT INTO repair_cache (id, point_name, price, payment_status, status, created_at, closed_at, parts_ids)"
+        " VALUES (1, 'Центр', 1000, 'paid', 'done', '2024-03-07T09:00:00', '2024-03-07T11:00:00', ''),"
+        " (2, 'Центр', 400, 'unpaid', 'pending', '2024-03-07T09:00:00', NULL, '5'),"
+        " (3, 'Центр', 600, 'unpaid', 'cancelled', '2024-03-07T09:00:00', NULL, '');"
+        "INSERT INTO income_cache (id, point_name, amount, payment_type, category, comment, date, entity_type,"
+        " entity_id) VALUES (1, 'Центр', 1000, 'Наличные', 'Ремонт', '', '2024-03-07', 'repair_prepayment', '1'),"
+        " (2, 'Центр', 200, 'Карта', 'Ремонт', '', '2024-03-07', 'repair_prepayment', '2'),"
+        " (3, 'Центр', 150, 'Наличные', 'Ремонт', '', '2024-03-07', 'repair_prepayment', '3'),"
+        " (4, 'Центр', 70, 'Наличные', 'Прочее', 'аренда стойки', '2024-03-07', NULL, NULL)");
+    const ReportSnapshot s = build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00"));
+    EXPECT_DOUBLE_EQ(s.income_total, 1420);
+    EXPECT_DOUBLE_EQ(s.repair_paid, 1000);
+    // The paid repair's 1000 and 150 of the 200 on the second (its work is
+    // 300 of 400), its parts the other 50; the cancelled repair's 150 stays
+    // other income with the manual 70.
+    EXPECT_DOUBLE_EQ(s.repair_service_paid, 1150);
+    EXPECT_DOUBLE_EQ(s.repair_parts_paid, 50);
+    const std::vector<RevenueCompositionLine> lines = revenueCompositionLines(s);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (RevenueCompositionLine{"Прочие доходы", 22000}));
 }
 
 TEST_F(LegacyReportSnapshotTest, ExpensesWithAndWithoutACategoryColumn) {

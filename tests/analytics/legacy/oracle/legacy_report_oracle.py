@@ -16,12 +16,14 @@ TODAY = NOW[:10]
 CASH = {"cash", "Наличные"}
 CARD = {"card", "Карта"}
 TRANSFER = {"transfer", "Перевод"}
+PAID = ("paid", "оплачен", "оплачено", "closed")
 
 
 def create(path, full):
     db = sqlite3.connect(path)
     expense_category = " category TEXT," if full else ""
     rental_extra = " deleted_at TEXT, local_state TEXT," if full else ""
+    income_entity = " entity_type TEXT, entity_id TEXT," if full else ""
     db.executescript(f"""
         CREATE TABLE clients (id INTEGER, name TEXT, cached_at TEXT);
         CREATE TABLE inventory_cache (id INTEGER, point_name TEXT, status TEXT, cached_at TEXT);
@@ -32,7 +34,7 @@ def create(path, full):
             employee_id INTEGER, parts_ids TEXT, created_at TEXT, closed_at TEXT, cached_at TEXT);
         CREATE TABLE parts_cache (id INTEGER, point_name TEXT, quantity, selling_price, cached_at TEXT);
         CREATE TABLE income_cache (id INTEGER, point_name TEXT, amount, payment_type TEXT, category TEXT,
-            comment TEXT, employee_id INTEGER, date TEXT, cached_at TEXT);
+            comment TEXT, employee_id INTEGER, date TEXT,{income_entity} cached_at TEXT);
         CREATE TABLE expense_cache (id INTEGER, point_name TEXT, amount, payment_type TEXT,{expense_category}
             comment TEXT, employee_id INTEGER, date TEXT, cached_at TEXT);
         CREATE TABLE shifts_cache (id INTEGER, point_name TEXT, status TEXT, employee_id INTEGER, date TEXT,
@@ -48,7 +50,7 @@ def create(path, full):
         """)
     points = ["Центр", "Заречье"]
     rows = {"inventory": [], "rentals": [], "repairs": [], "incomes": [], "expenses": [], "shifts": [],
-            "parts": []}
+            "parts": [], "income_repairs": {}}
     statuses = ["free", None, "", "rented", "repair", "в ремонте"]
     for n in range(24):
         r = (n, points[n % 2], statuses[n % len(statuses)], f"2024-03-0{1 + n % 7}T10:00:00")
@@ -86,14 +88,25 @@ def create(path, full):
                    [r[c] for c in cols])
         rows["repairs"].append(r)
     income_kinds = [("Наличные", "Прокат", ""), ("Карта", "Прокат", ""), ("Перевод", "Ремонт", ""),
-                    ("Наличные", "запчасти", ""), ("card", "продажа", "велосипед б/у"), ("cash", "Прокат", "")]
+                    ("Наличные", "запчасти", ""), ("card", "продажа", "велосипед б/у"), ("cash", "Прокат", ""),
+                    ("Карта", "Ремонт", "")]
     for n in range(30):
         day = 1 + n % 7
         payment, category, comment = income_kinds[n % len(income_kinds)]
         date = f"2024-03-0{day}" if n % 4 else ""
         cached = f"2024-03-0{day}T20:00:00"
         r = (n, points[n % 2], 10.25 * (n + 1), payment, category, comment, 1 + n % 2, date, cached)
-        db.execute("INSERT INTO income_cache VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", r)
+        cols = ["id", "point_name", "amount", "payment_type", "category", "comment", "employee_id", "date",
+                "cached_at"]
+        values = list(r)
+        if full and category == "Ремонт":
+            # Money taken on a repair of the same point (ids 1..14 keep the
+            # income's point), paid or not.
+            repair = 1 + n % 14
+            cols += ["entity_type", "entity_id"]
+            values += ["repair_prepayment", str(repair)]
+            rows["income_repairs"][n] = repair
+        db.execute(f"INSERT INTO income_cache ({', '.join(cols)}) VALUES ({', '.join('?' * len(cols))})", values)
         rows["incomes"].append(r)
     expense_kinds = [("Наличные", "Хозтовары", None), ("Наличные", "Инкассация", None), ("card", "Аванс", 1),
                      ("Наличные", "Аванс", 2), ("Карта", "Хозтовары", None)]
@@ -194,15 +207,31 @@ def expected(rows, full, period, point):
     e["active_shifts"] = sum(1 for r in shifts if r[2] == "active")
 
     repairs = [r for r in rows["repairs"] if at(r["point_name"]) and in_period(r["closed_at"][:10], period)]
-    paid = [r for r in repairs if r["payment_status"] in ("paid", "оплачен", "оплачено", "closed")]
+    paid = [r for r in repairs if r["payment_status"] in PAID]
     e["repair_count"] = len(repairs)
     e["paid_repair_count"] = len(paid)
     e["repair_paid"] = sum(r["price"] for r in paid)
     e["repair_unpaid"] = sum(r["price"] for r in repairs if r not in paid)
-    e["repair_parts_paid"] = sum(500.0 for r in paid if r["parts_ids"])
-    e["repair_service_paid"] = sum(r["price"] for r in paid) - e["repair_parts_paid"]
-
     incomes = [r for r in rows["incomes"] if at(r[1]) and text_in_period(r[7] or r[8], period)]
+    # What was taken on a repair not paid (any period's) is its work and
+    # parts by the repair's own shares, each row's parts share rounded to the
+    # kopeck, half up.
+    by_id = {r["id"]: r for r in rows["repairs"] if at(r["point_name"])}
+    held_work = held_parts = 0
+    for r in incomes:
+        repair = by_id.get(rows["income_repairs"].get(r[0]))
+        if repair is None or repair["payment_status"] in PAID:
+            continue
+        amount = round(r[2] * 100)
+        parts_k = 50000 if repair["parts_ids"] else 0
+        whole = max(parts_k, round(repair["price"] * 100))
+        share = (2 * amount * parts_k + whole) // (2 * whole)
+        held_parts += share
+        held_work += amount - share
+    e["repair_parts_paid"] = sum(500.0 for r in paid if r["parts_ids"]) + held_parts / 100
+    e["repair_service_paid"] = sum(r["price"] for r in paid) - sum(500.0 for r in paid if r["parts_ids"]) + \
+        held_work / 100
+
     e["income_total"] = sum(r[2] for r in incomes)
     e["cash_income_total"] = sum(r[2] for r in incomes if r[3] in CASH)
     e["card_income_total"] = sum(r[2] for r in incomes if r[3] in CARD)
