@@ -482,6 +482,34 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     saveSectionShots(QStringLiteral("partners_section"));
 }
 
+// A payout made from the chosen partner's page shows in its figures at
+// once, on the same workspace: the server's paid-out total after the
+// payout is the tile's.
+TEST_F(PartnersSectionWindowTest, APayoutShowsInThePartnersFiguresAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(openPartnersSection());
+    ASSERT_NE(settledWorkspace(), nullptr) << server.requestLog();
+    click(inWorkspace(QStringLiteral("partner-list-row-0")));
+    PartnerWorkspace* chosen = settledWorkspace();
+    ASSERT_NE(chosen, nullptr);
+    const QString before = QString::fromStdString(formatRublesExact(57500));
+    const QString after = QString::fromStdString(formatRublesExact(59000));
+    ASSERT_EQ(tileValue("partner-stats-tile-paidOut"), before);
+    // What the server holds once the payout is made.
+    dashboard.paidOutTotal = "59000.00";
+    EXPECT_EQ(tileValue("partner-stats-tile-paidOut"), before) << "shown before the payout";
+
+    click(inWorkspace<QPushButton>(QStringLiteral("partner-action-payout")));
+    auto* amount = waitShown<QLineEdit>(QStringLiteral("payout-amount"));
+    ASSERT_NE(amount, nullptr);
+    typeKeys(amount, QStringLiteral("1500"));
+    typeKeys(shown<QPlainTextEdit>(QStringLiteral("payout-comment")), QStringLiteral("Выплата за январь"));
+    click(shown<QPushButton>(QStringLiteral("payout-confirm")));
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("partner-payout-dialog")) == nullptr; }));
+    EXPECT_TRUE(runUntil([&] { return tileValue("partner-stats-tile-paidOut") == after; }))
+        << tileValue("partner-stats-tile-paidOut").toStdString();
+    EXPECT_EQ(settledWorkspace(), chosen) << "the workspace stays, not built anew";
+}
+
 // «Партнёры» opened again shows the workspace it built before, loaded
 // again.
 TEST_F(PartnersSectionWindowTest, TheSectionOpenedAgainShowsItsWorkspaceLoadedAgain) {

@@ -16,6 +16,7 @@
 #include "rentals/tariffs/screens/typed_text.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "ui/controls/elided_text.h"
 #include "ui/kit/hover_hint_wrapper.h"
 #include "ui/kit/pull_to_refresh.h"
 #include "ui/kit/snapshot_cross_fade.h"
@@ -411,6 +412,53 @@ TEST_F(ControlCentreViewsTest, TheStaffPagesRowsScrollWithThePage) {
     EXPECT_GT(page->verticalScrollBar()->maximum(), 0) << "the page scrolls";
     for (const QScrollArea* area : page->widget()->findChildren<QScrollArea*>())
         EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "no list scrolls inside the page";
+}
+
+// In a 1 280 × 800 window the staff page's column headings are whole
+// («Операции», «Изменения», «Возвраты» are the narrowest columns' words)
+// and each row's cells start under their headings; light and dark.
+TEST_F(ControlCentreViewsTest, TheStaffPagesHeadingsAreWholeAndOverTheirCellsAt1280) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        ControlCentreScreenInputs in;
+        in.allowedSections = {ControlCentreSection::overview, ControlCentreSection::staff};
+        in.loadStats = [](int) -> QCoro::Task<EmployeeControlStatsResult> {
+            EmployeeControlStats one;
+            one.employeeId = "e-1";
+            one.employeeName = "Вера Соколова";
+            one.pointName = "Центр";
+            one.operations = 41;
+            one.changes = 3;
+            one.refunds = 1;
+            co_return EmployeeControlStatsResult{.items = {one}};
+        };
+        in.clock = &clock;
+        ControlCentreScreen screen(std::move(in));
+        applyActiveTheme(&screen);
+        screen.resize(1048, 700);
+        screen.show();
+        spinPending();
+        screen.switchControlCentreSection(ControlCentreSection::staff);
+        spinPending();
+        auto* header = screen.findChild<QWidget*>(QStringLiteral("employee-review-header"));
+        auto* row = screen.findChild<QWidget*>(QStringLiteral("employee-review-row-e-1"));
+        ASSERT_TRUE(header != nullptr && row != nullptr);
+        const QList<ElidedWordsLabel*> headings = header->findChildren<ElidedWordsLabel*>();
+        ASSERT_EQ(headings.size(), 11);
+        for (int i = 0; i < headings.size(); ++i) {
+            const ElidedWordsLabel* heading = headings[i];
+            EXPECT_EQ(heading->text(), heading->fullText()) << "cut at " << heading->width() << " px";
+            const QWidget* cell = i < 10 ? row->findChild<QWidget*>(QStringLiteral("employee-review-cell-%1").arg(i))
+                                         : static_cast<QWidget*>(row->findChild<QPushButton*>(
+                                               QStringLiteral("employee-review-control-e-1")));
+            ASSERT_NE(cell, nullptr) << i;
+            EXPECT_EQ(heading->mapTo(&screen, QPoint()).x(), cell->mapTo(&screen, QPoint()).x())
+                << heading->fullText().toStdString();
+            EXPECT_EQ(heading->width(), cell->width()) << heading->fullText().toStdString();
+        }
+        shoot(screen, QStringLiteral("control_centre_staff_1280"), dark);
+    }
 }
 
 // The layout editor names each of the overview's cards by the card's own

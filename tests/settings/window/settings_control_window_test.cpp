@@ -10,7 +10,9 @@
 
 #include "rental_settings_window_fixture.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -199,6 +201,68 @@ TEST_F(SettingsControlWindowTest, ARentalPriceIsSentApprovedAndPublished) {
     EXPECT_NE(posts[2].json()["operation_id"], create["operation_id"]);
     // No local draft of the common profile is left.
     EXPECT_TRUE(draftRow().empty()) << draftRow();
+}
+
+// «Прокат» → «Каталог тарифов»: each of a tariff card's own actions shows
+// its result on the page at once, on the same page: a saved price on its
+// card, an archived tariff marked «В архиве», a copy as a card of its own.
+TEST_F(SettingsControlWindowTest, EachTariffCardsActionShowsOnThePageAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
+    ASSERT_NO_FATAL_FAILURE(selectTab(QStringLiteral("Каталог тарифов")));
+    ASSERT_TRUE(runUntil([this] { return panelStatus() == "Загружена опубликованная версия 4."; })) << panelStatus();
+    const auto cardText = [](const QString& id) {
+        QStringList texts;
+        if (QWidget* card = shown(QStringLiteral("rental_tariff_") + id))
+            for (const QLabel* label : card->findChildren<QLabel*>())
+                if (label->isVisibleTo(card)) texts << label->text();
+        return texts.join(u'\n');
+    };
+    const auto cards = [] {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (const QPushButton* edit : top->findChildren<QPushButton*>())
+                if (edit->objectName().startsWith(QStringLiteral("edit_rental_tariff_")) && edit->isVisible()) ++count;
+        return count;
+    };
+    const int before = cards();
+    ASSERT_GT(before, 0);
+    const auto savePrice = [this](const QString& price) {
+        whileShown<TariffEditorDialog>(QStringLiteral("rental_tariff_editor"), [this, price](TariffEditorDialog* d) {
+            typeInto(d, QStringLiteral("rental_tariff_regular_price"), price);
+            spinPending();
+            d->findChild<QPushButton*>(QStringLiteral("save_rental_tariff"))->click();
+        });
+    };
+    const struct {
+        const char* action;
+        std::function<void()> answer;
+        std::function<bool()> shows;
+    } cases[] = {
+        {"edit_rental_tariff_hourly", [&] { savePrice(QStringLiteral("450")); },
+         [&] {
+             return cardText(QStringLiteral("hourly"))
+                 .contains(QRegularExpression(QStringLiteral("Обычная цена: 450\\D")));
+         }},
+        {"copy_rental_tariff_hourly", [&] { savePrice(QStringLiteral("470")); }, [&] { return cards() == before + 1; }},
+        {"toggle_rental_tariff_hourly", [] {},
+         [&] {
+             return cardText(QStringLiteral("hourly")).contains(QStringLiteral("В архиве")) &&
+                    shown<QPushButton>(QStringLiteral("toggle_rental_tariff_hourly")) != nullptr &&
+                    shown<QPushButton>(QStringLiteral("toggle_rental_tariff_hourly"))->text() ==
+                        QStringLiteral("Вернуть из архива");
+         }},
+    };
+    RentalManagementWorkspace* workspace = page();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_FALSE(c.shows()) << "shown before the action: " << cardText(QStringLiteral("hourly")).toStdString();
+        c.answer();
+        ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(c.action)));
+        EXPECT_TRUE(runUntil(c.shows)) << cardText(QStringLiteral("hourly")).toStdString();
+        EXPECT_EQ(page(), workspace) << "the page stays, not built anew";
+        EXPECT_EQ(panelStatus(), "Есть несохранённые изменения.");
+    }
 }
 
 }  // namespace

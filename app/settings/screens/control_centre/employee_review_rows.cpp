@@ -8,12 +8,14 @@
 #include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace nurv {
@@ -55,6 +57,32 @@ QLabel* reviewLabel(const std::string& text, bool bold, int maxLines = 4) {
 }
 
 std::string countCell(std::int64_t value) { return std::to_string(value); }
+
+QFont reviewHeadingFont(QFont font) {
+    font.setBold(true);
+    font.setPixelSize(12);
+    return font;
+}
+
+// A column is never narrower than the longest word of its heading: the
+// widths are shared by weight above that, the same in the header and the
+// rows, so a narrow window keeps «Операции» whole and the columns aligned.
+constexpr int kControlPaddingAndBorder = 2 * 8 + 2 * 1;
+
+int reviewColumnMinimum(std::size_t column, const QFont& base) {
+    const QFontMetrics metrics(reviewHeadingFont(base));
+    int widest = 0;
+    for (const QString& word : QString::fromUtf8(kReviewColumns[column].first).split(u' '))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    if (column + 1 == kReviewColumns.size()) {
+        // The control column holds the widest button text whole.
+        QFont bold = base;
+        bold.setBold(true);
+        widest = std::max(
+            widest, QFontMetrics(bold).horizontalAdvance(QStringLiteral("Проверить · 100")) + kControlPaddingAndBorder);
+    }
+    return widest + 2;
+}
 
 }  // namespace
 
@@ -168,10 +196,9 @@ EmployeeReviewTableHeader::EmployeeReviewTableHeader(QWidget* parent) : QFrame(p
         // A word wider than its column is cut with an ellipsis, the whole
         // title in its tooltip.
         auto* label = new ElidedWordsLabel(toQString(title));
-        QFont font = label->font();
-        font.setBold(true);
-        font.setPixelSize(12);
-        label->setFont(font);
+        label->setObjectName(QStringLiteral("employee-review-heading-%1").arg(row->count()));
+        label->setMinimumWidth(reviewColumnMinimum(static_cast<std::size_t>(row->count()), label->font()));
+        label->setFont(reviewHeadingFont(label->font()));
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         // The columns share the row by their widths alone, as the rows do.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -195,15 +222,20 @@ EmployeeReviewTableRow::EmployeeReviewTableRow(EmployeeReviewSummary summary, st
         QLabel* cell = reviewLabel(cells[i].first, cells[i].second);
         cell->setObjectName(QStringLiteral("employee-review-cell-%1").arg(i));
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        cell->setMinimumWidth(reviewColumnMinimum(i, font()));
         row->addWidget(cell, kReviewColumns[i].second);
     }
     control_ = new QPushButton(toQString(reviewControlText(summary)));
     control_->setObjectName(QStringLiteral("employee-review-control-") + toQString(summary.employeeId));
     wrapWithHoverHint(toQString(reviewControlHint(summary)), control_);
     control_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const int controlWidth = reviewColumnMinimum(kReviewColumns.size() - 1, font());
     control_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 6px; "
-                                           "padding: 4px 8px; background: transparent; font-weight: bold; }")
-                                .arg(color.name()));
+                                           "padding: 4px 8px; background: transparent; font-weight: bold; "
+                                           "min-width: %2px; }")
+                                .arg(color.name())
+                                .arg(controlWidth - kControlPaddingAndBorder));
+    control_->setMinimumWidth(controlWidth);
     connect(control_, &QPushButton::clicked, this, [this] {
         if (open_) open_();
     });

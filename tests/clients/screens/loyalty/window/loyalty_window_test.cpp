@@ -315,6 +315,61 @@ TEST_F(LoyaltyWindowTest, ConditionsAndSwitchesAreSentWithTheRevisionsLastLoaded
     EXPECT_FALSE(loyalty()->errorText()) << *loyalty()->errorText();
 }
 
+// Each of the page's own actions shows its result in the list at once, on
+// the same page: changed conditions under the new name, a switched-off
+// promotion and promo codes unticked, a created promotion as a card of its
+// own.
+TEST_F(LoyaltyWindowTest, EachPromotionActionShowsInTheListAtOnce) {
+    FakePromotionRoutes routes(server);
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openLoyalty());
+    const auto names = [this] {
+        QStringList found;
+        if (LoyaltyScreen* page = loyalty())
+            for (const QLabel* label : page->findChildren<QLabel*>(QStringLiteral("loyalty-campaign-name")))
+                if (label->isVisible()) found << label->text();
+        return found;
+    };
+    const auto ticked = [](const char* name) {
+        auto* box = shown<QCheckBox>(QString::fromLatin1(name));
+        return box != nullptr && box->isChecked();
+    };
+    const struct {
+        const char* action;
+        std::function<void()> answer;
+        std::function<bool()> shows;
+    } cases[] = {
+        {"loyalty-campaign-conditions",
+         [this] {
+             answerPromotion([](PromotionDialog* dialog) {
+                 typeInto(dialog, QStringLiteral("promotion-name"), QStringLiteral("Весна 2027"));
+             });
+         },
+         [&] { return names() == QStringList{QStringLiteral("Весна 2027")}; }},
+        {"loyalty-campaign-enabled", [] {}, [&] { return !ticked("loyalty-campaign-enabled"); }},
+        {"loyalty-promo-enabled", [] {}, [&] { return !ticked("loyalty-promo-enabled"); }},
+        {"loyalty-create",
+         [this] {
+             answerPromotion([](PromotionDialog* dialog) {
+                 typeInto(dialog, QStringLiteral("promotion-name"), QStringLiteral("Лето"));
+                 typeInto(dialog, QStringLiteral("promotion-code"), QStringLiteral("SUMMER-26"));
+             });
+         },
+         [&] { return names().contains(QStringLiteral("Лето")); }},
+    };
+    LoyaltyScreen* page = loyalty();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_FALSE(c.shows()) << "shown before the action: " << names().join(u',').toStdString();
+        c.answer();
+        ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(c.action)));
+        EXPECT_TRUE(spinUntil([&] { return loyalty() != nullptr && !loyalty()->busy() && c.shows(); }))
+            << names().join(u',').toStdString() << server.requestLog();
+        EXPECT_EQ(loyalty(), page) << "the page stays, not built anew";
+        EXPECT_FALSE(loyalty()->errorText()) << *loyalty()->errorText();
+    }
+}
+
 // The promotion dialog opened in each theme scrolls its fields over its own
 // colour: in the dark theme the body is not the light window colour.
 TEST_F(LoyaltyWindowTest, ThePromotionDialogIsDrawnInTheThemeItOpensIn) {
