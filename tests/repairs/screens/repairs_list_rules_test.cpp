@@ -9,6 +9,9 @@
 #include "repairs/screens/card/repair_card.h"
 #include "repairs/screens/list/bike_issue_dialog.h"
 #include "repairs/screens/list/repair_row_actions.h"
+#include "repairs/screens/list/repairs_list_rows.h"
+#include "ui/kit/data_list_delegate.h"
+#include "ui/kit/windows_table_columns.h"
 #include "ui/status_labels.h"
 
 #include "repair_fixture.h"
@@ -380,6 +383,30 @@ TEST_F(RepairsListRulesTest, StatusLabelsOutsideTheList) {
     EXPECT_EQ(readOnlyRepairCardTitle(repair), "Ремонт · Кузнецов Алексей");
     EXPECT_EQ(readOnlyRepairCardLines(repair),
               (std::vector<std::string>{"Stels", "Настройка", "в работе", "оплачен · 1\u00a0500\u00a0₽"}));
+}
+
+// A point's one-word name reads whole in «Точка», also where the list holds
+// its columns at their minimums (in the 1 280 and 1 600 px windows «Заречье»
+// had 53 to 55 of the 56 px it needs).
+TEST(RepairsListColumns, APointsOneWordNameIsNotCut) {
+    const std::vector<WindowsTableColumn> columns = repairTableColumns();
+    std::vector<int> shares;
+    std::vector<int> minimums;
+    std::size_t point = columns.size();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        shares.push_back(columns[i].flex);
+        minimums.push_back(columns[i].minimumWidth);
+        if (columns[i].title == QStringLiteral("Точка")) point = i;
+    }
+    ASSERT_LT(point, columns.size());
+    for (const QString& name : {QStringLiteral("Заречье"), QStringLiteral("Набережная"), QStringLiteral("Центр")}) {
+        CellContent cell;
+        cell.text = name;
+        const int needed = dataListCellWidth(cell, QFont());
+        for (const int width : {800, 1000, 1300})
+            EXPECT_GE(tableColumnPixelWidths(shares, minimums, width)[point], needed)
+                << name.toStdString() << " at " << width;
+    }
 }
 
 TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {

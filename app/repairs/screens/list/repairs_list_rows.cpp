@@ -68,8 +68,8 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
 }
 
 // The narrowest each column goes, from what it shows: a heading's longest
-// word, a phone, a date with its time, a five-figure amount and the widest
-// of the default payment and status chips.
+// word, a phone, a point's usual one-word name, a date with its time, a
+// five-figure amount and the widest of the default payment and status chips.
 std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
     const QFont base;
     const auto text = [&](const QString& shown) { return dataListCellWidth(repairTextContent(shown), base); };
@@ -89,7 +89,7 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
         dataListCellWidth(cellTitleSubtitle(QStringLiteral("Клиент"), QStringLiteral("+70000000000")), base),
         0,
         0,
-        0,
+        text(QStringLiteral("Набережная")),
         0,
         moment,
         moment,

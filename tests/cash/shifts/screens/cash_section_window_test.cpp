@@ -43,6 +43,7 @@
 #include "screens/app_shell_view_fixture.h"
 #include "screens/window_rebuild_sources.h"
 #include "server_answers/payroll_answers.h"
+#include "settings/settings_select_choice.h"
 #include "support/catalog_engine_routes.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
@@ -673,15 +674,16 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     auto* cancel = shown<QPushButton>(QStringLiteral("encashment-cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->styleSheet(), appButtonStyleSheet(AppButtonLook::outlined)) << "«Отмена» is outlined";
-    auto* conductor = shown<QComboBox>(QStringLiteral("encashment-conductor"));
-    auto* taker = shown<QComboBox>(QStringLiteral("encashment-taker"));
+    auto* conductor = shown<SelectField>(QStringLiteral("encashment-conductor"));
+    auto* taker = shown<SelectField>(QStringLiteral("encashment-taker"));
     auto* amount = shown<QLineEdit>(QStringLiteral("encashment-amount"));
     ASSERT_TRUE(conductor && taker && amount);
-    EXPECT_EQ(conductor->currentText(), QStringLiteral("Соколова Вера"));
+    EXPECT_EQ(conductor->shownText(), QStringLiteral("Соколова Вера"));
     EXPECT_EQ(
         shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
         QStringLiteral("Открытая смена: Соколова Вера · ожидается 5 000 ₽"));
-    taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
+    ASSERT_TRUE(chooseSelectEntry(taker, QStringLiteral("Лебедев Игорь")));
+    EXPECT_EQ(taker->shownText(), QStringLiteral("Лебедев Игорь"));
     amount->setText(QString());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
     // Refused under the amount itself.
@@ -1121,9 +1123,8 @@ TEST_F(CashSectionWindowTest, TheEncashmentClosesOnceStoredWhileTheServerHoldsTh
         "Инкассация проведена: " + formatRublesExact(1500.5) + " · забирает Лебедев Игорь", [this] {
             ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
             ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }));
-            auto* taker = shown<QComboBox>(QStringLiteral("encashment-taker"));
-            ASSERT_NE(taker, nullptr);
-            taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
+            ASSERT_TRUE(chooseSelectEntry(shown<SelectField>(QStringLiteral("encashment-taker")),
+                                          QStringLiteral("Лебедев Игорь")));
             shown<QLineEdit>(QStringLiteral("encashment-amount"))->setText(QStringLiteral("1500,50"));
             ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
         });

@@ -15,12 +15,12 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/section_opening.h"
+#include "ui/fields/select_field.h"
 
 #include "cash_window_sync_steps.h"
 #include "screens/app_shell_view_fixture.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -178,10 +178,10 @@ protected:
         });
         if (!offered) return QStringLiteral("<no cash bar>");
         bar->choose("encash");
-        QComboBox* point = nullptr;
-        if (!runUntil([&] { return (point = shown<QComboBox>(QStringLiteral("encashment-point"))) != nullptr; }))
+        SelectField* point = nullptr;
+        if (!runUntil([&] { return (point = shown<SelectField>(QStringLiteral("encashment-point"))) != nullptr; }))
             return QString::fromStdString("<no dialog: " + view->state().statusMessage() + ">");
-        return point->currentText();
+        return point->shownText();
     }
 
     std::shared_ptr<CashShiftShellServices> cash;

@@ -25,10 +25,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "settings/settings_select_choice.h"
 #include "support/async_test.h"
 #include "support/drawn_icon.h"
 
@@ -344,6 +347,49 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
     EXPECT_EQ(encashmentAmount("inf"), std::nullopt);
     EXPECT_EQ(encashmentEmployeeLabel(vera), "Соколова Вера");
     EXPECT_EQ(encashmentEmployeeLabel(igor), "Сотрудник #7");
+}
+
+// The point and the people are chosen from the drop-downs' own menus; the
+// choice is what is submitted, and another point puts the signed-in user's
+// employee back as conductor.
+TEST(ShiftDialogsTest, TheEncashmentSubmitsWhatItsDropDownsChose) {
+    EmployeeRecord vera;
+    vera.id = 3;
+    vera.name = "Соколова Вера";
+    EmployeeRecord igor;
+    igor.id = 7;
+    igor.name = "Лебедев Игорь";
+    const RentalPoint embankment{1, "Набережная", "p-1"};
+    const RentalPoint zarechye{2, "Заречье", "p-2"};
+    std::vector<EncashmentChoice> submitted;
+    std::unique_ptr<QDialog> dialog =
+        buildEncashmentDialog(EncashmentDialogInputs{{embankment, zarechye}, embankment, {vera, igor}, 3, {}},
+                              [&submitted](EncashmentChoice choice) -> QCoro::Task<bool> {
+                                  submitted.push_back(std::move(choice));
+                                  co_return true;
+                              });
+    dialog->show();
+    auto* point = dialog->findChild<SelectField*>(QStringLiteral("encashment-point"));
+    auto* conductor = dialog->findChild<SelectField*>(QStringLiteral("encashment-conductor"));
+    auto* taker = dialog->findChild<SelectField*>(QStringLiteral("encashment-taker"));
+    ASSERT_TRUE(point && conductor && taker);
+    EXPECT_EQ(conductor->shownText(), QStringLiteral("Соколова Вера"));
+    ASSERT_TRUE(chooseSelectEntry(conductor, QStringLiteral("Лебедев Игорь")));
+    EXPECT_EQ(conductor->shownText(), QStringLiteral("Лебедев Игорь"));
+    ASSERT_TRUE(chooseSelectEntry(point, QStringLiteral("Заречье")));
+    EXPECT_EQ(point->shownText(), QStringLiteral("Заречье"));
+    EXPECT_EQ(conductor->shownText(), QStringLiteral("Соколова Вера"));
+    ASSERT_TRUE(chooseSelectEntry(taker, QStringLiteral("Лебедев Игорь")));
+    auto* amount = dialog->findChild<QLineEdit*>(QStringLiteral("encashment-amount"));
+    ASSERT_NE(amount, nullptr);
+    amount->setText(QStringLiteral("1500,50"));
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("encashment-confirm")), Qt::LeftButton);
+    spinPending();
+    ASSERT_EQ(submitted.size(), 1U);
+    ASSERT_TRUE(submitted.front().point.has_value());
+    EXPECT_EQ(submitted.front().point->id, 2);
+    EXPECT_EQ(submitted.front().conductorId, std::optional<std::int64_t>(3));
+    EXPECT_EQ(submitted.front().takerId, std::optional<std::int64_t>(7));
 }
 
 // The shift dialogs' buttons with an icon carry drawn ones, not a desktop's.

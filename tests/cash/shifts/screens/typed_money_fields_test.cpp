@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings_select_choice.h"
 #include "support/async_test.h"
 #include "support/typed_money_cases.h"
 
@@ -187,9 +188,7 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
         std::unique_ptr<QDialog> dialog =
             buildEncashmentDialog(EncashmentDialogInputs{{point}, point, {vera}, 3, {}}, submit);
         dialog->show();
-        auto* taker = named<QComboBox>(dialog.get(), "encashment-taker");
-        ASSERT_NE(taker, nullptr);
-        taker->setCurrentIndex(1);
+        ASSERT_TRUE(chooseSelectEntry(named<SelectField>(dialog.get(), "encashment-taker"), 0));
         typeAmount(named<QLineEdit>(dialog.get(), "encashment-amount"), c.typed);
         press(dialog.get(), "encashment-confirm");
         spinPending();

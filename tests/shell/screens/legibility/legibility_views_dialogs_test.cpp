@@ -13,6 +13,7 @@
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 #include "staff/screens/points/point_hours_editor.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
@@ -37,6 +38,8 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace nurv::testing {
 namespace {
@@ -171,12 +174,13 @@ TEST(LegibilityViewsDialogsTest, TheKnowledgeBaseReadsInBothThemes) {
 }
 
 // The encashment dialog in the action dialog's frame: its header, and its
-// two buttons at the end of the footer, 8 apart.
+// two buttons at the end of the footer, 8 apart; the point and the two
+// people are the program's own drop-downs, as in the other forms.
 TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
     const std::string findings = findingsOfDialog(
         [](QWidget* window) {
             EncashmentDialogInputs in;
-            in.points = {RentalPoint{1, "Набережная", "p-1"}};
+            in.points = {RentalPoint{1, "Набережная", "p-1"}, RentalPoint{2, "Заречье", "p-2"}};
             in.point = in.points.front();
             EmployeeRecord vera;
             vera.id = 3;
@@ -201,6 +205,18 @@ TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
             const QRect right(confirm->mapTo(footer, QPoint(0, 0)), confirm->size());
             EXPECT_EQ(right.left() - left.right() - 1, 8);
             EXPECT_GT(left.left(), footer->width() / 2) << "the buttons stand at the end of the row";
+            EXPECT_TRUE(dialog.findChildren<QComboBox*>().isEmpty()) << "a system drop-down";
+            const std::vector<std::pair<const char*, QString>> fields = {
+                {"encashment-point", QStringLiteral("Набережная")},
+                {"encashment-conductor", QStringLiteral("Соколова Вера")},
+                {"encashment-taker", QString()}};
+            for (const auto& [name, shown] : fields) {
+                const auto* field = dialog.findChild<SelectField*>(QString::fromUtf8(name));
+                ASSERT_NE(field, nullptr) << name;
+                EXPECT_EQ(field->height(), kFormDropDownHeight) << name;
+                EXPECT_TRUE(field->isEnabled()) << name;
+                EXPECT_EQ(field->shownText(), shown) << name;
+            }
         });
     EXPECT_TRUE(findings.empty()) << findings;
 }

@@ -28,6 +28,7 @@
 #include "ui/kit/data_list_view.h"
 
 #include "app_shell_standin_fixture.h"
+#include "settings/settings_select_choice.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -243,11 +244,10 @@ protected:
     void encash(const QString& amount) {
         ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
         ASSERT_NE(waitShown(QStringLiteral("encashment-dialog")), nullptr) << view->state().statusMessage();
-        auto* taker = shownAs<QComboBox>(QStringLiteral("encashment-taker"));
-        ASSERT_NE(taker, nullptr);
-        const int administrator = taker->findText(QStringLiteral("Смирнова Ольга Викторовна"));
-        ASSERT_GE(administrator, 0);
-        taker->setCurrentIndex(administrator);
+        // The taker from the drop-down's own menu.
+        auto* taker = shownAs<SelectField>(QStringLiteral("encashment-taker"));
+        ASSERT_TRUE(chooseSelectEntry(taker, QStringLiteral("Смирнова Ольга Викторовна")));
+        ASSERT_EQ(taker->shownText(), QStringLiteral("Смирнова Ольга Викторовна"));
         typeInto(shownAs<QLineEdit>(QStringLiteral("encashment-amount")), amount);
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
         ASSERT_TRUE(

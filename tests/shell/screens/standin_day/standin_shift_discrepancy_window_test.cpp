@@ -304,9 +304,8 @@ TEST_F(StandinShiftDiscrepancyWindowTest, AnEncashmentTakesNoMoreThanTheTillHold
 
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_NE(waitShown(QStringLiteral("encashment-dialog")), nullptr) << view->state().statusMessage();
-    auto* taker = shownAs<QComboBox>(QStringLiteral("encashment-taker"));
-    ASSERT_NE(taker, nullptr);
-    taker->setCurrentIndex(taker->findText(QStringLiteral("Смирнова Ольга Викторовна")));
+    ASSERT_TRUE(chooseSelectEntry(shownAs<SelectField>(QStringLiteral("encashment-taker")),
+                                  QStringLiteral("Смирнова Ольга Викторовна")));
     auto* amount = shownAs<QLineEdit>(QStringLiteral("encashment-amount"));
     ASSERT_NE(amount, nullptr);
     amount->setFocus();

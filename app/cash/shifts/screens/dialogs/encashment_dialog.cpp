@@ -6,10 +6,10 @@
 #include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,22 +38,35 @@ QLabel* fieldCaption(const QString& text) {
     return label;
 }
 
-QComboBox* employeeChoice(const QString& objectName, const std::vector<EmployeeRecord>& employees,
-                          std::optional<std::int64_t> chosen) {
-    auto* box = new QComboBox;
-    box->setObjectName(objectName);
-    box->addItem(QStringLiteral("Выберите сотрудника"), QVariant());
-    for (const EmployeeRecord& employee : employees) {
-        box->addItem(QString::fromStdString(encashmentEmployeeLabel(employee)), QVariant::fromValue(employee.id));
-        if (chosen && employee.id == *chosen) box->setCurrentIndex(box->count() - 1);
-    }
-    return box;
+// The program's own drop-down, 46 px high; its value is the chosen id, a
+// choice from the menu shown at once.
+SelectField* dropDown(const QString& objectName, std::vector<SelectMenuItem> items, std::optional<QVariant> value,
+                      const QString& hint) {
+    SelectFieldOptions look = formDropDownLook();
+    look.hint = hint;
+    auto* field = new SelectField(std::move(value), std::move(items), {}, std::move(look));
+    field->setObjectName(objectName);
+    field->setFixedHeight(kFormDropDownHeight);
+    field->setOnChanged([field](const QVariant& choice) {
+        if (choice.isValid()) field->setValue(choice);
+    });
+    return field;
 }
 
-std::optional<std::int64_t> chosenId(const QComboBox* box) {
-    const QVariant value = box->currentData();
-    if (!value.isValid()) return std::nullopt;
-    return value.toLongLong();
+SelectField* employeeChoice(const QString& objectName, const std::vector<EmployeeRecord>& employees,
+                            std::optional<std::int64_t> chosen) {
+    std::vector<SelectMenuItem> items;
+    std::optional<QVariant> value;
+    for (const EmployeeRecord& employee : employees) {
+        items.push_back({QVariant::fromValue(employee.id), QString::fromStdString(encashmentEmployeeLabel(employee))});
+        if (chosen && employee.id == *chosen) value = QVariant::fromValue(employee.id);
+    }
+    return dropDown(objectName, std::move(items), value, QStringLiteral("Выберите сотрудника"));
+}
+
+std::optional<std::int64_t> chosenId(const SelectField* field) {
+    if (!field->value() || !field->value()->isValid()) return std::nullopt;
+    return field->value()->toLongLong();
 }
 
 }  // namespace
@@ -103,20 +116,23 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
             .arg(colors.text.name(), colors.surfaceSubtle.name()));
     layout->addWidget(notice);
     layout->addWidget(fieldCaption(QStringLiteral("Точка")));
-    auto* point = new QComboBox;
-    point->setObjectName(QStringLiteral("encashment-point"));
+    std::vector<SelectMenuItem> pointItems;
+    std::optional<QVariant> pointValue;
     for (const RentalPoint& p : inputs.points) {
-        point->addItem(QString::fromStdString(p.name), QVariant::fromValue(p.id));
-        if (inputs.point && p.id == inputs.point->id) point->setCurrentIndex(point->count() - 1);
+        pointItems.push_back({QVariant::fromValue(p.id), QString::fromStdString(p.name)});
+        if (inputs.point && p.id == inputs.point->id) pointValue = QVariant::fromValue(p.id);
     }
-    point->setEnabled(inputs.points.size() > 1);
+    if (!pointValue && !pointItems.empty()) pointValue = pointItems.front().value;
+    // Its callback is set once the conductor exists; one point is not chosen.
+    SelectField* point = dropDown(QStringLiteral("encashment-point"), std::move(pointItems), pointValue,
+                                  QStringLiteral("Выберите точку"));
     layout->addWidget(point);
     layout->addWidget(fieldCaption(QStringLiteral("Кто проводит инкассацию")));
-    QComboBox* conductor =
+    SelectField* conductor =
         employeeChoice(QStringLiteral("encashment-conductor"), inputs.employees, inputs.ownEmployeeId);
     layout->addWidget(conductor);
     layout->addWidget(fieldCaption(QStringLiteral("Кто забирает инкассацию")));
-    QComboBox* taker = employeeChoice(QStringLiteral("encashment-taker"), inputs.employees, std::nullopt);
+    SelectField* taker = employeeChoice(QStringLiteral("encashment-taker"), inputs.employees, std::nullopt);
     layout->addWidget(taker);
     layout->addWidget(fieldCaption(QStringLiteral("Сумма наличных")));
     auto* amount = new QLineEdit(QStringLiteral("0"));
@@ -158,10 +174,10 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     QDialog* raw = dialog.get();
     auto shared = std::make_shared<EncashmentDialogInputs>(std::move(inputs));
     const auto pointOf = [shared, point]() -> std::optional<RentalPoint> {
-        const QVariant value = point->currentData();
-        if (!value.isValid()) return std::nullopt;
+        const std::optional<std::int64_t> id = chosenId(point);
+        if (!id) return std::nullopt;
         for (const RentalPoint& p : shared->points)
-            if (p.id == value.toLongLong()) return p;
+            if (p.id == *id) return p;
         return std::nullopt;
     };
     const auto showNotice = [shared, notice, pointOf] {
@@ -171,13 +187,18 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     };
     showNotice();
     // Another point puts the signed-in user's employee back as conductor.
-    QObject::connect(point, &QComboBox::currentIndexChanged, raw, [shared, conductor, showNotice] {
-        int index = 0;
-        for (int i = 1; i < conductor->count(); ++i)
-            if (shared->ownEmployeeId && conductor->itemData(i).toLongLong() == *shared->ownEmployeeId) index = i;
-        conductor->setCurrentIndex(index);
-        showNotice();
-    });
+    if (shared->points.size() < 2)
+        point->setOnChanged({});
+    else
+        point->setOnChanged([point, shared, conductor, showNotice](const QVariant& choice) {
+            if (!choice.isValid()) return;
+            point->setValue(choice);
+            std::optional<QVariant> own;
+            if (shared->ownEmployeeId && employeeById(shared->employees, shared->ownEmployeeId) != nullptr)
+                own = QVariant::fromValue(*shared->ownEmployeeId);
+            conductor->setValue(own);
+            showNotice();
+        });
     const auto tillOfChosen = [shared, pointOf]() -> std::optional<double> {
         const std::optional<RentalPoint> chosen = pointOf();
         return chosen && shared->tillOf ? shared->tillOf(*chosen) : std::nullopt;
