@@ -26,6 +26,7 @@
 #include "analytics/tasks/worker_tasks.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
 
 #include "plain_season_reads.h"
 #include "ratio_reporter.h"
@@ -40,11 +41,39 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace {
+
+// NURV_BENCH_SEASON_COPIES=k (default 1) multiplies the season's rentals,
+// their items, the cash operations, clients and repairs with their lines k
+// times (ids and parents with a suffix of their own; the fleet, points,
+// staff and catalogues stay), so that the rebuild's figures show how they
+// follow the season's size.
+void copySeasonVolume(nurv::SqliteDatabase& db) {
+    const QByteArray copiesText = qgetenv("NURV_BENCH_SEASON_COPIES");
+    const int copies = copiesText.isEmpty() ? 1 : std::max(1, copiesText.toInt());
+    static const std::string columns =
+        "entity_type, entity_id, payload_json, operation, revision, point_id, changed_at, cached_at, business_date, "
+        "cash_shift_id, cache_projection_version, timeline_at, status_key, lifecycle_key, parent_id, "
+        "timeline_projection_version, lifecycle_projection_version, rental_point_id";
+    for (int copy = 2; copy <= copies; ++copy) {
+        const std::string suffix = "'~" + std::to_string(copy) + "'";
+        db.transaction([&] {
+            db.execute("INSERT INTO next_entity_cache (" + columns + ") SELECT entity_type, entity_id || " + suffix +
+                       ", payload_json, operation, revision, point_id, changed_at, cached_at, business_date, "
+                       "cash_shift_id, cache_projection_version, timeline_at, status_key, lifecycle_key, CASE WHEN "
+                       "parent_id IS NULL OR parent_id = '' THEN parent_id ELSE parent_id || " +
+                       suffix +
+                       " END, timeline_projection_version, lifecycle_projection_version, rental_point_id FROM "
+                       "next_entity_cache WHERE entity_type IN ('rentals', 'rental_items', 'cash_operations', "
+                       "'clients', 'repairs', 'repair_services', 'repair_parts') AND instr(entity_id, '~') = 0");
+        });
+    }
+}
 
 struct SeasonProjection {
     QTemporaryDir dir;
@@ -63,6 +92,7 @@ struct SeasonProjection {
             std::make_unique<nurv::EntityCacheStore>(*database, nurv::Clock::system(), nurv::analyticsProjectionHook());
         nurv::EntityCacheStore seeding(*database);
         nurv::bench::seedSeasonCache(seeding);
+        copySeasonVolume(*database->open());
         support = std::make_unique<nurv::AnalyticsSqlSupport>(*database, nurv::analyticsProjectionWorker());
         path = database->filePath()->string();
         ensure();

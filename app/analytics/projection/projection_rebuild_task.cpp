@@ -9,6 +9,7 @@
 #include "core/database/analytics_fact_keys.h"
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
+#include "core/platform/freed_memory.h"
 #include "core/words/cash_payload_words.h"
 #include "core/words/entity_types.h"
 
@@ -88,14 +89,48 @@ void releaseAfterReply(std::shared_ptr<ReadRowsRelease> held) {
     QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
     if (!loop) return;  // no loop on this thread: freed here
     QMetaObject::invokeMethod(
-        loop, [held = std::move(held)]() mutable { held.reset(); }, Qt::QueuedConnection);
+        loop,
+        [held = std::move(held)]() mutable {
+            held.reset();
+            // The season's rows were spread over the decoding threads'
+            // heaps, which keep what is freed unless told.
+            returnFreedHeapMemory();
+        },
+        Qt::QueuedConnection);
 }
 
-Json stringListJson(std::vector<std::string> texts) {
-    Json list = Json::array();
-    list.get_ref<Json::array_t&>().reserve(texts.size());
-    for (std::string& text : texts) list.push_back(std::move(text));
-    return list;
+// The texts one after another in one buffer, each after its length (32-bit
+// little-endian): one value in the reply where a list would hold a value
+// and a text object for each.
+Json packedTextList(const std::vector<std::string>& texts) {
+    std::size_t size = 0;
+    for (const std::string& text : texts) size += 4 + text.size();
+    Json::binary_t packed;
+    packed.reserve(size);
+    for (const std::string& text : texts) {
+        auto length = static_cast<std::uint32_t>(text.size());
+        for (int i = 0; i < 4; ++i) {
+            packed.push_back(static_cast<std::uint8_t>(length & 0xffu));
+            length >>= 8;
+        }
+        packed.insert(packed.end(), text.begin(), text.end());
+    }
+    return Json::binary(std::move(packed));
+}
+
+std::vector<std::string> unpackTextList(const Json::binary_t& packed) {
+    std::vector<std::string> texts;
+    std::size_t at = 0;
+    while (at < packed.size()) {
+        if (packed.size() - at < 4) throw FormatError("Invalid packed analytics projection.");
+        std::size_t length = 0;
+        for (int i = 3; i >= 0; --i) length = (length << 8) | packed[at + static_cast<std::size_t>(i)];
+        at += 4;
+        if (packed.size() - at < length) throw FormatError("Invalid packed analytics projection.");
+        texts.emplace_back(reinterpret_cast<const char*>(packed.data() + at), length);
+        at += length;
+    }
+    return texts;
 }
 
 }  // namespace
@@ -203,7 +238,8 @@ std::string_view capturedTextView(const Json& value, std::string& scratch) {
     return scratch;
 }
 
-// parseCapturedSourceRow with the row's trimmed entity id known.
+// A captured row with its trimmed entity id as a source row; none for a
+// delete, a blank id or a payload that is no JSON object.
 std::optional<AnalyticsSourceRow> parseCapturedRowWithId(const Json& row, std::string id) {
     try {
         if (!row.is_array() || row.size() <= 6 || isCapturedDelete(row)) return std::nullopt;
@@ -259,31 +295,36 @@ void forEachRangeOnThreads(std::size_t count, std::size_t rowsPerThread,
 
 }  // namespace
 
-std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row) {
-    if (!row.is_array() || row.size() <= 6) return std::nullopt;
-    std::string scratch;
-    return parseCapturedRowWithId(row, trimText(capturedTextView(row[1], scratch)));
-}
-
 QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& checkpoint, std::size_t index) {
     if (!isCancellationCheckpointIndex(index) || !checkpoint) co_return;
     QCoro::Task<void> check = checkpoint();
     co_await std::move(check);
 }
 
-CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const CancellationToken* token) {
-    // One entity: its canonical type (a key of `byType`), its trimmed id and
-    // its newest row so far.
+// A type of fewer captured rows frees too little to be worth handing back
+// at once (each hand-back walks the whole heap).
+constexpr std::size_t kTrimAfterRows = 4096;
+
+CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token) {
+    // One entity: its canonical type, its trimmed id and its newest row so
+    // far.
     struct Entry {
         const std::string* type;
         std::string_view id;
         const Json* row;
     };
+    // One canonical type: its entities by id, their entries in first-seen
+    // order and the captured rows of the type. The ids are views of the
+    // captured texts (or of `convertedIds` for an id that is no text): the
+    // grouping copies no id and builds no key.
+    struct TypeRows {
+        std::unordered_map<std::string_view, std::size_t> ids;
+        std::vector<std::size_t> entries;
+        std::vector<std::size_t> rows;
+    };
     std::vector<Entry> entries;
-    // Each type's entities by id. The ids are views of the captured texts
-    // (or of `convertedIds` for an id that is no text): the grouping copies
-    // no id and builds no key.
-    std::unordered_map<std::string, std::unordered_map<std::string_view, std::size_t>> byType;
+    std::unordered_map<std::string, TypeRows> byType;
+    std::vector<const std::string*> typeOrder;
     std::deque<std::string> convertedIds;
     if (rows.is_array()) {
         entries.reserve(rows.size());
@@ -299,42 +340,61 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
                 trimmedView(storedId.is_string() ? storedId.get_ref<const std::string&>()
                                                  : convertedIds.emplace_back(capturedTextView(storedId, scratch)));
             if (id.empty()) continue;
-            auto& [typeName, ids] = *byType.try_emplace(std::move(type)).first;
-            const auto [slot, added] = ids.emplace(id, entries.size());
+            auto [slot, addedType] = byType.try_emplace(std::move(type));
+            auto& [typeName, typeRows] = *slot;
+            if (addedType) typeOrder.push_back(&typeName);
+            typeRows.rows.push_back(i);
+            const auto [known, added] = typeRows.ids.emplace(id, entries.size());
             if (added) {
+                typeRows.entries.push_back(entries.size());
                 entries.push_back(Entry{&typeName, id, &row});
-            } else if (compareCapturedRows(row, *entries[slot->second].row) > 0) {
-                entries[slot->second].row = &row;
+            } else if (compareCapturedRows(row, *entries[known->second].row) > 0) {
+                entries[known->second].row = &row;
             }
         }
     }
-    // The payloads are decoded on a few threads at once: each entry's row
-    // is its own input, and the results keep the entries' order.
+    // Type by type, the payloads are decoded on a few threads at once (each
+    // entry's row is its own input, and the results keep the entries'
+    // order); then the type's captured rows are freed, so that the capture
+    // and its decoded form are held together for one type only.
     contributionCancellationCheckpoint(token, 0);
-    std::vector<std::optional<AnalyticsSourceRow>> decoded(entries.size());
-    std::vector<char> deleted(entries.size(), 0);
-    forEachRangeOnThreads(entries.size(), 4096, [&entries, &decoded, &deleted](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const Entry& entry = entries[i];
-            if (isCapturedDelete(*entry.row)) {
-                deleted[i] = 1;
-                continue;
-            }
-            decoded[i] = parseCapturedRowWithId(*entry.row, std::string(entry.id));
-        }
-    });
     CapturedSourceSnapshot snapshot;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        contributionCancellationCheckpoint(token, i);
-        if (deleted[i]) continue;
-        const Entry& entry = entries[i];
-        if (*entry.type == "cash_operations") {
-            snapshot.cashOperationRows.push_back(entry.row);
-            snapshot.cashOperations.push_back(std::move(decoded[i]));
-            continue;
+    for (const std::string* type : typeOrder) {
+        TypeRows& typeRows = byType.find(*type)->second;
+        const std::vector<std::size_t>& own = typeRows.entries;
+        std::vector<std::optional<AnalyticsSourceRow>> decoded(own.size());
+        std::vector<char> deleted(own.size(), 0);
+        forEachRangeOnThreads(own.size(), 4096, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Entry& entry = entries[own[i]];
+                if (isCapturedDelete(*entry.row)) {
+                    deleted[i] = 1;
+                    continue;
+                }
+                decoded[i] = parseCapturedRowWithId(*entry.row, std::string(entry.id));
+            }
+        });
+        const bool cash = *type == "cash_operations";
+        std::vector<AnalyticsSourceRow>& kept = snapshot.rowsByType[*type];
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            contributionCancellationCheckpoint(token, i);
+            if (deleted[i]) continue;
+            if (cash) {
+                snapshot.cashOperations.push_back(std::move(decoded[i]));
+            } else if (decoded[i]) {
+                kept.push_back(std::move(*decoded[i]));
+            }
         }
-        if (decoded[i]) snapshot.rowsByType[*entry.type].push_back(std::move(*decoded[i]));
+        if (kept.empty()) snapshot.rowsByType.erase(*type);
+        typeRows.ids.clear();
+        for (const std::size_t row : typeRows.rows) rows[row] = Json();
+        // The freed rows go back to the system before the next type's
+        // decoding: that allocates on the decoding threads' heaps, which
+        // would not reuse the host's freed one.
+        if (typeRows.rows.size() >= kTrimAfterRows) returnFreedHeapMemory();
     }
+    // What is left of the capture is no source row.
+    rows = Json::array();
     return snapshot;
 }
 
@@ -348,6 +408,8 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     QElapsedTimer stopwatch;
     stopwatch.start();
     const CancellationToken* flag = &token;
+    const std::int64_t sourceRowCount =
+        request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
     CapturedSourceSnapshot snapshot = groupCapturedSourceRows(request.sourceRows, flag);
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
@@ -373,14 +435,12 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     const EmployeeShiftDirectory directory =
         buildEmployeeShiftDirectory(rowsOfType(snapshot, "employees"), rowsOfType(snapshot, "cash_shifts"));
     std::vector<AnalyticsSourceRow> repairMoneyRows;
-    for (std::size_t i = 0; i < snapshot.cashOperationRows.size(); ++i) {
+    for (std::size_t i = 0; i < snapshot.cashOperations.size(); ++i) {
         if (isCancellationCheckpointIndex(i)) {
             QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
             co_await std::move(check);
         }
-        std::optional<AnalyticsSourceRow> operation = i < snapshot.cashOperations.size()
-                                                          ? std::move(snapshot.cashOperations[i])
-                                                          : parseCapturedSourceRow(*snapshot.cashOperationRows[i]);
+        std::optional<AnalyticsSourceRow> operation = std::move(snapshot.cashOperations[i]);
         if (!operation) continue;
         for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
             packer.addAnalyticsContribution(contribution);
@@ -447,7 +507,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     PackedDailyTotals daily = packer.packDailyTotals();
     result.workerElapsedUs = static_cast<std::int64_t>(stopwatch.nsecsElapsed() / 1000);
     result.sourceGeneration = request.sourceGeneration;
-    result.sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
+    result.sourceRowCount = sourceRowCount;
     result.contributionCount = packer.totalRows();
     result.contributionStrings = std::move(packer.texts());
     result.dailyCount = daily.count;
@@ -497,9 +557,9 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
     map["contribution_count"] = result.contributionCount;
     map["daily_count"] = result.dailyCount;
     map["worker_elapsed_us"] = result.workerElapsedUs;
-    map["contribution_strings"] = stringListJson(std::move(result.contributionStrings));
+    map["contribution_strings"] = packedTextList(result.contributionStrings);
     map["contribution_values"] = Json::binary(std::move(result.contributionValues));
-    map["daily_strings"] = stringListJson(std::move(result.dailyStrings));
+    map["daily_strings"] = packedTextList(result.dailyStrings);
     map["daily_values"] = Json::binary(std::move(result.dailyValues));
     return map;
 }
@@ -513,6 +573,7 @@ Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request) {
 }
 
 std::vector<std::string> readStringList(Json value) {
+    if (value.is_binary()) return unpackTextList(value.get_binary());
     std::vector<std::string> texts;
     if (!value.is_array()) return texts;
     texts.reserve(value.size());

@@ -82,11 +82,10 @@ private:
 };
 
 // The current rows of every source entity in a capture, by canonical type
-// and entity id in first-seen order; cash operations kept whole.
+// and entity id in first-seen order; the cash operations apart, one for each
+// live one (none where its payload is no JSON object).
 struct CapturedSourceSnapshot {
     std::map<std::string, std::vector<AnalyticsSourceRow>> rowsByType;
-    std::vector<const Json*> cashOperationRows;
-    // The same rows decoded (none where parseCapturedSourceRow gives none).
     std::vector<std::optional<AnalyticsSourceRow>> cashOperations;
 };
 
@@ -95,9 +94,6 @@ int compareUtf8Text(const std::string& x, const std::string& y);
 // Newer captured row first: changed_at, revision, cached_at, entity_type,
 // entity_id. Greater than 0 when `a` is newer.
 int compareCapturedRows(const Json& a, const Json& b);
-// A captured row as a source row; none for a delete, a blank id or a payload
-// that is no JSON object.
-std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row);
 
 using ProjectionCheckpoint = std::function<QCoro::Task<void>()>;
 
@@ -108,9 +104,9 @@ constexpr bool isCancellationCheckpointIndex(std::size_t index) { return index %
 // isCancellationCheckpointIndex first, so that no other item starts a task.
 QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& checkpoint, std::size_t index);
 
-// Groups the captured rows (the snapshot points into `rows`, which must
-// outlive it); with a token, looks at it every 256 rows.
-CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const CancellationToken* token = nullptr);
+// Groups the captured rows and frees them as it goes (`rows` is left an
+// empty list); with a token, looks at it every 256 rows.
+CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token = nullptr);
 
 QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildRequest request,
                                                                ProjectionCheckpoint checkpoint,
@@ -124,6 +120,9 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result);
 
 // Host side.
 Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request);
+// A list of texts, or the texts packed one after another, each after its
+// length (the reply's form); fails with "Invalid packed analytics
+// projection." on a packed list cut short.
 std::vector<std::string> readStringList(Json value);
 // Fails with "Missing packed analytics buffers." unless both buffers are
 // byte buffers.

@@ -114,6 +114,38 @@ TEST(ProjectionRebuildTask, AliasRowsAreOneEntityAndTheNewestWins) {
     }
 }
 
+// The grouping frees the capture type by type and keeps, per type, the
+// newest live row of each entity in first-seen order; a cash operation that
+// does not decode still holds its place.
+TEST(ProjectionRebuildTask, GroupingFreesTheCaptureAndKeepsEachTypesNewestRows) {
+    const Json expense = {{"type", "expense"}, {"amount", 1}, {"date", "2026-03-02"}};
+    Json rows = Json::array({
+        capturedRow("rentals", "r2", {{"status", "closed"}}, "upsert", 1, "2026-03-01T00:00:00Z"),
+        capturedRow("cash_operations", "c1", expense, "upsert", 1, "2026-03-01T00:00:00Z"),
+        capturedRow("rentals", "r1", {{"status", "open"}}, "upsert", 1, "2026-03-01T00:00:00Z"),
+        capturedRow("rental_items", "i1", {{"rental_id", "r1"}}, "upsert", 1, "2026-03-01T00:00:00Z"),
+        capturedRow("rentals", "r2", {{"status", "paid"}}, "upsert", 2, "2026-03-02T00:00:00Z"),
+        capturedRow("cash/operations", "c2", expense, "delete", 1, "2026-03-01T00:00:00Z"),
+        Json::array({"cash_operations", "c3", "not json", "upsert", 1, "2026-03-01T00:00:00Z", Json(), Json()}),
+        capturedRow("rental_items", "i1", {{"rental_id", "r1"}}, "delete", 2, "2026-03-02T00:00:00Z"),
+        capturedRow("notes", "n1", {{"text", "x"}}, "upsert", 1, "2026-03-01T00:00:00Z"),
+    });
+    const CapturedSourceSnapshot snapshot = groupCapturedSourceRows(rows);
+    EXPECT_TRUE(rows.is_array() && rows.empty());
+    ASSERT_EQ(snapshot.rowsByType.count("rentals"), 1u);
+    const std::vector<AnalyticsSourceRow>& rentals = snapshot.rowsByType.at("rentals");
+    ASSERT_EQ(rentals.size(), 2u);
+    EXPECT_EQ(rentals[0].entityId, "r2");
+    EXPECT_EQ(rentals[0].payload.value("status", ""), "paid");
+    EXPECT_EQ(rentals[1].entityId, "r1");
+    EXPECT_EQ(snapshot.rowsByType.count("rental_items"), 0u);
+    EXPECT_EQ(snapshot.rowsByType.count("cash_operations"), 0u);
+    ASSERT_EQ(snapshot.cashOperations.size(), 2u);
+    ASSERT_TRUE(snapshot.cashOperations[0].has_value());
+    EXPECT_EQ(snapshot.cashOperations[0]->entityId, "c1");
+    EXPECT_FALSE(snapshot.cashOperations[1].has_value());
+}
+
 QCoro::Task<void> countedCheckpoint(int* calls, int failAt) {
     ++*calls;
     if (*calls == failAt) throw WorkerTaskCancelled();
@@ -186,6 +218,9 @@ TEST(ProjectionRebuildTask, RepliesAreReadAndChecked) {
         EXPECT_STREQ(error.what(), "Missing packed analytics buffers.");
     }
     EXPECT_THROW(readAnalyticsRebuildResult(Json::array()), FormatError);
+    Json cut = analyticsRebuildResultToMap(result);
+    cut["contribution_strings"].get_binary().pop_back();
+    EXPECT_THROW(readAnalyticsRebuildResult(cut), FormatError);
     Json lenient = analyticsRebuildResultToMap(result);
     lenient["contribution_count"] = "1";
     lenient["daily_count"] = 0.9;
