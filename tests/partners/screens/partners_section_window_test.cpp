@@ -6,7 +6,8 @@
 // given to the partner through the picker and the owner dialog (the
 // request in the server's log, the cached bike's partner by sqlite3) and a
 // payout with its receipt stored; a withdrawal request paid or refused
-// shows in the requests at once. A partner signed in sees his own
+// shows in the requests at once, and so does an account linked or
+// unlinked. A partner signed in sees his own
 // cabinet without the company's share and requests a payout. Screenshots
 // light and dark.
 
@@ -662,6 +663,64 @@ TEST_F(PartnersSectionWindowTest, TheAccountDialogAndTheDateRangeDialog) {
         if (request.method == "PATCH") {
             EXPECT_EQ(request.json().at("user_id"), Json(nullptr));
         }
+    }
+}
+
+// «Доступ в кабинет партнёра»: each choice shows on the partner's page at
+// once, on the same workspace: removing the access offers «Подключить
+// аккаунт партнёра», choosing the account again reads «Аккаунт партнёра
+// подключён».
+TEST_F(PartnersSectionWindowTest, EachAccountChoiceShowsOnThePartnersPageAtOnce) {
+    // The server's partners as the PATCHes leave them; Север starts linked.
+    auto sever = std::make_shared<Json>(partnerRouteRecord(kSever, "Велопрокат Север"));
+    (*sever)["user_id"] = "u-77";
+    server.route("GET", "/api/partner-rentals/partners", [sever](const RecordedRequest&) {
+        return FakeResponse::json(200, Json{{"items", Json::array({*sever, partnerRouteRecord(kYug, "Велопрокат Юг")})},
+                                            {"limit", 100},
+                                            {"offset", 0}});
+    });
+    server.route("PATCH", std::string("/api/partner-rentals/partners/") + kSever,
+                 [sever](const RecordedRequest& request) {
+                     (*sever)["user_id"] = request.json().at("user_id");
+                     (*sever)["revision"] = sever->value("revision", 1) + 1;
+                     return FakeResponse::json(200, *sever);
+                 });
+    ASSERT_NO_FATAL_FAILURE(openPartnersSection());
+    UserRecord account;
+    account.username = "velo-sever";
+    account.fullname = "Кузнецов Пётр";
+    account.role = "partner";
+    account.local_ref = "u-77";
+    view->state().applyChange([&] {
+        view->state().lists.users = {account};
+        ++view->state().workspaceListsGeneration;
+    });
+    ASSERT_NE(settledWorkspace(), nullptr) << server.requestLog();
+    click(inWorkspace(QStringLiteral("partner-list-row-0")));
+    PartnerWorkspace* chosen = settledWorkspace();
+    ASSERT_NE(chosen, nullptr);
+    const auto actionText = [this] {
+        auto* action = visibleInWorkspace<QPushButton>(QStringLiteral("partner-action-account"));
+        return action == nullptr ? QString() : action->text();
+    };
+    ASSERT_EQ(actionText(), QStringLiteral("Аккаунт партнёра подключён"));
+    const struct {
+        const char* option;
+        Json sent;
+        const char* shows;
+    } cases[] = {{"partner_account_none", Json(nullptr), "Подключить аккаунт партнёра"},
+                 {"partner-account-0", Json("u-77"), "Аккаунт партнёра подключён"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        EXPECT_NE(actionText(), QString::fromUtf8(c.shows)) << "shown before the choice";
+        click(inWorkspace<QPushButton>(QStringLiteral("partner-action-account")));
+        QWidget* dialog = waitShown(QStringLiteral("partner_account_dialog"));
+        ASSERT_NE(dialog, nullptr);
+        click(dialog->findChild<QPushButton*>(QString::fromLatin1(c.option)));
+        EXPECT_TRUE(runUntil([&] { return actionText() == QString::fromUtf8(c.shows); }))
+            << actionText().toStdString() << server.requestLog();
+        EXPECT_EQ(sever->at("user_id"), c.sent);
+        EXPECT_EQ(settledWorkspace(), chosen) << "the workspace stays, not built anew";
     }
 }
 
