@@ -36,6 +36,10 @@
 #include <QPushButton>
 
 #include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 #include "support/async_test.h"
 #include "support/drawn_icon.h"
 
@@ -534,6 +538,12 @@ TEST_F(PartnersSectionWindowTest, EachWithdrawalRequestsActionShowsInTheListAtOn
         settle("wr-2", "rejected");
         return FakeResponse::json(200, Json{{"state", "rejected"}});
     });
+    // The window's pending count is told each list the card reads.
+    auto settledRead = std::make_shared<std::set<std::string>>();
+    view->runtime().partnerWithdrawalsRead = [settledRead](const std::vector<Json>& requests) {
+        for (const Json& request : requests)
+            if (request.value("state", "") != "pending") settledRead->insert(request.value("id", ""));
+    };
     ASSERT_NO_FATAL_FAILURE(openPartnersSection());
     ASSERT_NE(settledWorkspace(), nullptr) << server.requestLog();
     click(inWorkspace(QStringLiteral("partner-list-row-0")));
@@ -596,6 +606,7 @@ TEST_F(PartnersSectionWindowTest, EachWithdrawalRequestsActionShowsInTheListAtOn
     EXPECT_EQ(requestsTo("POST", payouts), 1U);
     // Each action loaded the list itself; nobody pressed «Обновить».
     EXPECT_GE(requestsTo("GET", "/api/partner-rentals/withdrawal-requests"), refreshes + 2);
+    EXPECT_EQ(*settledRead, (std::set<std::string>{"wr-1", "wr-2"}));
 }
 
 // «Партнёры» opened again shows the workspace it built before, loaded
