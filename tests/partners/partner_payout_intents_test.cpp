@@ -6,6 +6,7 @@
 
 #include "partners/stores/partner_payout_intents.h"
 
+#include "cache/store/entity_cache_store.h"
 #include "core/sqlite/sqlite_database.h"
 #include "partner_fixture.h"
 #include "support/clock_drive.h"
@@ -61,6 +62,20 @@ TEST_F(PartnerPayoutIntentsTest, AReceiptConfirmsThePayoutAndARepeatSendsNothing
     // A confirmed payout does not block the next one.
     run(pay(payoutBody("op-2")));
     EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// The paying desk's own cash row names who paid, so the workbook and the
+// cash list name him before the server's row arrives.
+TEST_F(PartnerPayoutIntentsTest, TheConfirmedPayoutsCashRowNamesThePayer) {
+    server.route("POST", path, FakeResponse::json(200, receiptFor(payoutBody("op-1"))));
+    run(pay(payoutBody("op-1")));
+    const std::optional<Json> cached = EntityCacheStore(*database).openPrepared()->queryOne(
+        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'cash_operations' AND entity_id = ?",
+        {std::string("cash-op-1")});
+    ASSERT_TRUE(cached.has_value());
+    const Json row = Json::parse(cached->value("payload_json", std::string("{}")));
+    EXPECT_EQ(row.value("entity_type", ""), "partner_payout");
+    EXPECT_EQ(row.value("actor_user_id", ""), actor) << row.dump();
 }
 
 TEST_F(PartnerPayoutIntentsTest, AnAcceptedPayoutWhoseReceiptCannotBeStoredSaysSoAndItsRepeatPaysOnce) {

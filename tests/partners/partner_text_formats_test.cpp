@@ -38,6 +38,15 @@ TEST(PartnerTextFormatsTest, SharesInPercent) {
     for (const auto& [bps, text] : cases) EXPECT_EQ(formatShareBpsPercent(bps), text) << bps;
 }
 
+// The agreement's text and its copies write a share with two decimals and a
+// point, whole shares too.
+TEST(PartnerTextFormatsTest, SharesInTheAgreementsDocuments) {
+    const std::vector<std::pair<long long, std::string>> cases{{5000, "50.00"}, {1250, "12.50"},   {2505, "25.05"},
+                                                               {0, "0.00"},     {10000, "100.00"}, {1, "0.01"},
+                                                               {9999, "99.99"}};
+    for (const auto& [bps, text] : cases) EXPECT_EQ(documentSharePercent(bps), text) << bps;
+}
+
 TEST(PartnerTextFormatsTest, MomentsInLocalTime) {
     // The tests run in a fixed zone; a text without a zone is local time.
     EXPECT_EQ(formatPartnerDateTime("2025-03-05T09:07:00", "—"), "05.03.2025 09:07");

@@ -214,6 +214,9 @@ TEST(FinancialWorkbookSheets, TheOperationsShowWordsNotCodes) {
         {"client_balance", "salary_payout", "Зарплата", "", "Баланс клиента", "Выплата зарплаты", "Зарплата", ""},
         {"transfer", "shop_sale", "Продажа", "", "Перевод", "Продажа в магазине", "Продажа", ""},
         {"СБП", "", "Прочее", "", "СБП", "", "Прочее", ""},
+        {"cash", "partner_payout", "Выплата партнёру", "Велопарк Север", "Наличные", "Выплата партнёру",
+         "Выплата партнёру", "Велопарк Север"},
+        {"card", "operational_deletion", "Rental", "", "Карта", "Удаление записи", "Прокат", ""},
     };
     constexpr std::size_t kCategory = 9, kSubcategory = 10, kEmployee = 12, kCounterparty = 13, kMethod = 14,
                           kSource = 17;

@@ -435,7 +435,7 @@ private:
             return partnerRefusal(409, "partner_payout_shift_required",
                                   "Для выплаты нужна открытая смена на этой точке.");
         const Json receipt = serving::partnerPayoutReceiptAnswer(body, partnerId, generateUuidV4(), generateUuidV4());
-        writePayoutCashRow(call, body, receipt, shift->id);
+        writePayoutCashRow(call, body, receipt, shift->id, operationText(*findMember(partners(), partnerId), "name"));
         recordStandinCallActivity(context_.state, "partner_payout", operationId, body, call.account,
                                   context_.clock.now());
         payoutsById()[operationId] = Json{{"body", body}, {"receipt", receipt}};
@@ -447,8 +447,9 @@ private:
 
     // The money that left the point's cash: one expense of the point's open
     // shift under the receipt's cash operation id, reaching the desks
-    // through the feed as every cash row does.
-    void writePayoutCashRow(const RouteCall& call, const Json& body, const Json& receipt, const std::string& shiftId) {
+    // through the feed as every cash row does; the partner is its recipient.
+    void writePayoutCashRow(const RouteCall& call, const Json& body, const Json& receipt, const std::string& shiftId,
+                            const std::string& partnerName) {
         const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
         const Json payload{{"point_id", operationText(body, "point_id")},
                            {"shift_id", shiftId},
@@ -465,7 +466,8 @@ private:
                         {"payment_method", method.empty() ? std::string("cash") : method},
                         {"comment", operationMember(body, "comment")},
                         {"entity_type", "partner_payout"},
-                        {"entity_id", operationText(receipt, "id")}};
+                        {"entity_id", operationText(receipt, "id")},
+                        {"recipient_name", partnerName}};
         writeCashLines(run, Json::array({line}));
     }
 

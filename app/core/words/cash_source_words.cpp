@@ -8,7 +8,7 @@
 namespace nurv {
 
 std::string cashSourceTypeWord(std::string_view code) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 31> kWords = {{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kWords = {{
         {"rental", "Прокат"},
         {"rentals", "Прокат"},
         {"rental_payment", "Оплата проката"},
@@ -38,6 +38,8 @@ std::string cashSourceTypeWord(std::string_view code) {
         {"business_operation", "Операция бизнеса"},
         {"business_operations", "Операция бизнеса"},
         {"shop_sale", "Продажа в магазине"},
+        {"partner_payout", "Выплата партнёру"},
+        {"operational_deletion", "Удаление записи"},
         {"cash_operations", "Кассовая операция"},
         {"cash/operations", "Кассовая операция"},
     }};

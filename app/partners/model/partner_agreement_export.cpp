@@ -4,6 +4,7 @@
 #include "core/json/lenient_values.h"
 #include "core/json/loose_json.h"
 #include "core/text/flexible_date.h"
+#include "partners/model/partner_text_formats.h"
 
 #include <cmath>
 #include <optional>
@@ -17,12 +18,9 @@ std::string exportMember(const Json& object, const char* key) {
     return value.is_null() ? std::string() : jsonTextForm(value);
 }
 
-// Basis points with exactly two decimals and a point: 2550 gives 25.50.
+// The stored share as the documents write it; a share that is no number reads as 0.
 std::string exportSharePercent(const Json& shareBps) {
-    const double value = shareBps.is_number() ? shareBps.get<double>() : 0.0;
-    const long long hundredths = std::llround(value);
-    const long long rest = hundredths % 100;
-    return std::to_string(hundredths / 100) + "." + (rest < 10 ? "0" : "") + std::to_string(rest);
+    return documentSharePercent(shareBps.is_number() ? std::llround(shareBps.get<double>()) : 0);
 }
 
 }  // namespace

@@ -49,6 +49,11 @@ std::string formatShareBpsPercent(long long shareBps) {
     return withDecimalComma(fixedPointText(static_cast<double>(shareBps) / 100.0, decimals)) + "%";
 }
 
+std::string documentSharePercent(long long shareBps) {
+    const long long rest = shareBps % 100;
+    return std::to_string(shareBps / 100) + "." + (rest < 10 ? "0" : "") + std::to_string(rest);
+}
+
 std::string formatPartnerDateTime(const Json& value, const std::string& fallback) {
     const std::optional<Instant> parsed = Instant::parseIso8601(trimText(valueText(value)));
     if (!parsed) return fallback;

@@ -21,6 +21,9 @@ std::string formatMoneyValueExact(const Json& value);
 std::string formatSettlementMoney(const Json& value);
 // Basis points as a percent: "50%", "12,50%", "0,01%".
 std::string formatShareBpsPercent(long long shareBps);
+// Basis points as the agreement's text and its copies write the share:
+// exactly two decimals and a point, without the sign (2550 gives "25.50").
+std::string documentSharePercent(long long shareBps);
 // The local "DD.MM.YYYY HH:MM" of an ISO-8601 value, else the fallback.
 std::string formatPartnerDateTime(const Json& value, const std::string& fallback);
 // Minutes as hours: one decimal below 10 hours ("1,5 ч"), else whole ("11 ч").

@@ -94,6 +94,9 @@ std::shared_ptr<PartnerWorkspaceState> pageState(AppShellRuntime& runtime, const
         if (staffView) {
             std::weak_ptr<PartnerWorkspaceState> page = pages.state;
             pages.state->reloadWorkspace = [shell, page] { return reloadShellWorkspace(shell, page); };
+            pages.state->withdrawalsRead = [shell](const std::vector<Json>& requests) {
+                if (shell->partnerWithdrawalsRead) shell->partnerWithdrawalsRead(requests);
+            };
         }
         pages.key = key;
     }

@@ -275,6 +275,7 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                    auto card = makePartnerWithdrawalsCard(now.client, *now.selected, now.staffView, now.shellPoints,
                                                           now.capabilities.payoutReadiness);
                    card->clock = now.clock;
+                   card->requestsRead = now.withdrawalsRead;
                    run(showWorkspaceWithdrawals(self, card, services_.paymentMethods));
                });
     }

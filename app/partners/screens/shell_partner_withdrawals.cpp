@@ -13,6 +13,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -174,8 +175,24 @@ QCoro::Task<void> openPartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals
     auto card = makePartnerWithdrawalsCard(alerts->client.get(), *partner, /*staffView=*/true, shellPayoutPoints(shell),
                                            /*payoutReadinessAvailable=*/false);
     card->clock = &shell.clock();
+    card->requestsRead = [alerts](const std::vector<Json>& requests) { forgetSettledWithdrawals(*alerts, requests); };
     co_await showPartnerWithdrawalRequests(alerts->view, card, currentPaymentMethodCatalog());
     if (!alerts->view.isNull()) co_await checkPartnerWithdrawalAlerts(alerts, true);
+}
+
+void forgetSettledWithdrawals(ShellPartnerWithdrawals& alerts, const std::vector<Json>& requests) {
+    if (alerts.runtime == nullptr) return;
+    std::set<std::string> settled;
+    for (const Json& request : requests) {
+        const Json state = request.value("state", Json());
+        if (state.is_string() && state.get<std::string>() != "pending") settled.insert(request.value("id", ""));
+    }
+    const auto isSettled = [&settled](const WithdrawalAlertItem& item) { return settled.count(item.id) > 0; };
+    if (std::none_of(alerts.pending.begin(), alerts.pending.end(), isSettled)) return;
+    alerts.runtime->state.applyChange([&] {
+        alerts.pending.erase(std::remove_if(alerts.pending.begin(), alerts.pending.end(), isSettled),
+                             alerts.pending.end());
+    });
 }
 
 std::vector<WithdrawalAlertItem> pendingPartnerWithdrawals(const ShellPartnerWithdrawals& alerts) {
@@ -197,6 +214,9 @@ std::shared_ptr<ShellPartnerWithdrawals> installPartnerWithdrawalAlerts(
         [database](const std::string& key, const std::string& value) { writeAppMetaValue(*database, key, value); });
     // The shell's runtime and views keep the check for the life of the shell.
     shell.runtime().partnerWithdrawalAlertsTick = [alerts] { static_cast<void>(checkPartnerWithdrawalAlerts(alerts)); };
+    shell.runtime().partnerWithdrawalsRead = [alerts](const std::vector<Json>& requests) {
+        forgetSettledWithdrawals(*alerts, requests);
+    };
     shell.quickActionViews.pendingPartnerWithdrawals = [alerts] {
         return static_cast<int>(pendingPartnerWithdrawals(*alerts).size());
     };

@@ -69,6 +69,11 @@ QCoro::Task<void> checkPartnerWithdrawalAlerts(std::shared_ptr<ShellPartnerWithd
 // "Не удалось открыть заявки партнёра: нужен доступ к серверу.".
 QCoro::Task<void> openPartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals> alerts, std::string partnerId);
 
+// A card's list read: the requests it shows settled (any state but
+// "pending") leave the pending ones at once, without waiting for the next
+// check.
+void forgetSettledWithdrawals(ShellPartnerWithdrawals& alerts, const std::vector<Json>& requests);
+
 // The pending requests of the signed-in login (none after another login).
 std::vector<WithdrawalAlertItem> pendingPartnerWithdrawals(const ShellPartnerWithdrawals& alerts);
 

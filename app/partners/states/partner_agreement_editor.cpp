@@ -7,6 +7,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/typed_decimal.h"
 #include "partners/client/partner_rentals_api_client.h"
+#include "partners/model/partner_text_formats.h"
 #include "partners/stores/partner_agreement_copies.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 
@@ -31,11 +32,6 @@ bool editorSameAccount(const PartnerAgreementEditorState& state) {
 std::string agreementMember(const Json& object, const char* key) {
     const Json value = object.is_object() ? object.value(key, Json()) : Json();
     return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-std::string agreementSharePercent(std::int64_t shareBps) {
-    const std::int64_t hundredths = shareBps % 100;
-    return std::to_string(shareBps / 100) + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths);
 }
 
 // Every requisite with a value, in the requisites' order: "Банк: Т-Банк; …".
@@ -192,7 +188,7 @@ void previewPartnerAgreement(PartnerAgreementEditorState& state) {
     std::vector<std::pair<std::string, std::string>> values;
     for (const auto& [key, text] : state.fields) values.emplace_back(key, trimText(text));
     values.emplace_back("partner_legal_name", agreementMember(*requisites, "recipient"));
-    values.emplace_back("partner_share_percent", agreementSharePercent(state.partner.share_bps));
+    values.emplace_back("partner_share_percent", documentSharePercent(state.partner.share_bps));
     values.emplace_back("partner_requisites", partnerRequisitesLine(*requisites));
     std::string text = state.templateText;
     for (const auto& [key, value] : values) fillPlaceholder(text, "{{" + key + "}}", value);

@@ -120,6 +120,7 @@ QCoro::Task<void> loadPartnerWithdrawalRequests(std::shared_ptr<PartnerWithdrawa
                 card->requests = std::move(items);
             }
             card->error.reset();
+            if (card->requestsRead) card->requestsRead(card->requests);
         }
     } catch (...) {
         if (card->mounted) card->error = kWithdrawalsLoadFailedText;

@@ -38,6 +38,9 @@ struct PartnerWithdrawalsCard {
     std::function<QCoro::Task<bool>(std::string text)> confirmRequest;
     std::function<QCoro::Task<std::optional<std::string>>()> askRejectionReason;
     std::function<QCoro::Task<bool>(std::shared_ptr<PartnerPayoutFormState>)> showPayoutForm;
+    // Told each list the card reads: the window's pending requests badge
+    // drops those no longer pending at once. Empty: nobody is told.
+    std::function<void(const std::vector<Json>& requests)> requestsRead;
 
     std::vector<Json> requests;
     bool hasMore = false;

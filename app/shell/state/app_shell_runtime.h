@@ -216,6 +216,9 @@ public:
     // The partner withdrawal alerts' step of the same timer, set when the
     // partner screens are installed.
     std::function<void()> partnerWithdrawalAlertsTick;
+    // Told the withdrawal requests a partner's card has just read, set with
+    // the alerts: a request read as settled leaves the pending count.
+    std::function<void(const std::vector<Json>& requests)> partnerWithdrawalsRead;
     // The confirmation of a staged business operation to the user (push,
     // then its server answer in the status line), set by the cash shifts;
     // true when the server applied it. Empty: it leaves with the next sync.

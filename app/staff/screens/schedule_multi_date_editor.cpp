@@ -2,12 +2,14 @@
 
 #include "core/base/clock.h"
 #include "staff/employees/staff_shared.h"
+#include "staff/schedule/schedule_rules.h"
 #include "staff/screens/schedule_month_grid.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/fields/select_field.h"
 #include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +25,21 @@
 namespace nurv {
 
 namespace {
+
+// A taken day's point: its name where every word fits the cell's width on
+// at most two lines, else its abbreviation as the month grid writes it
+// («Зар.», «ПГВ»); the cell's hint names it whole.
+QString takenDayPointText(const QString& name, const QFontMetrics& metrics, int width) {
+    const auto fits = [&metrics, width](const QString& text) {
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (metrics.horizontalAdvance(word) > width) return false;
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::AlignHCenter | Qt::TextWordWrap, text).height() <=
+               2 * metrics.lineSpacing();
+    };
+    if (fits(name)) return name;
+    const QString shortName = QString::fromStdString(abbreviatePointName(name.toStdString()));
+    return fits(shortName) ? shortName : metrics.elidedText(shortName, Qt::ElideRight, width);
+}
 
 QLabel* scheduleMutedLabel(const QString& text, const QString& key) {
     auto* label = new QLabel(text);
@@ -247,15 +264,10 @@ QWidget* MultiDateScheduleEditor::monthTable() {
             const QColor background = marker ? scheduleStateColor(marker->state) : colors.surface;
             if (taken.contains(day)) {
                 const QString point = marker ? QString::fromStdString(marker->pointName) : QString();
-                // At most two lines; a single long word is cut with an ellipsis.
                 QFont small = font();
                 small.setPointSize(10);
-                const QFontMetrics metrics(small);
-                QString shownName = point.isEmpty() ? QStringLiteral("Смена") : point;
-                if (!shownName.contains(QLatin1Char(' ')))
-                    shownName = metrics.elidedText(shownName, Qt::ElideRight, dayWidth - 6);
-                else
-                    shownName = metrics.elidedText(shownName, Qt::ElideRight, 2 * (dayWidth - 6));
+                const QString shownName = takenDayPointText(point.isEmpty() ? QStringLiteral("Смена") : point,
+                                                            QFontMetrics(small), dayWidth - 6);
                 auto* cell = new QLabel(shownName);
                 cell->setObjectName(QStringLiteral("schedule-multi-taken-") + QString::number(employee.id) +
                                     QStringLiteral("-") + QString::number(day));

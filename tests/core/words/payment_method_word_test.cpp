@@ -95,6 +95,8 @@ TEST(CashSourceTypeWord, EverySourceTheProgramWritesReadsAsAWord) {
                              "business_operation",
                              "business_operations",
                              "shop_sale",
+                             "partner_payout",
+                             "operational_deletion",
                              "cash_operations",
                              "cash/operations"}) {
         const std::string word = cashSourceTypeWord(code);

@@ -2,8 +2,10 @@
 // server and a temporary main database: the editor from the eleven fields to
 // the QR code (read back by zbarimg) and the signed copy, the agreements
 // dialog online and offline with the signed view and its saved text copy,
+// an agreement made from the list shown in it at once,
 // an answer with another issued_at refused, and screenshots light and dark.
 
+#include "core/net/app_http_client.h"
 #include "partners/screens/partner_agreement_editor_dialog.h"
 #include "partners/screens/partner_agreement_view.h"
 #include "partners/screens/partner_agreements_dialog.h"
@@ -275,6 +277,99 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
     EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreements-error"))->text(),
               QStringLiteral("Не удалось проверить подпись договора. Повтори при наличии связи."));
     EXPECT_EQ(copyValues(), before);
+}
+
+// «Подготовить и подписать» from the agreements list: the agreement made
+// in the editor is in the same list as soon as the editor closes, without
+// «Обновить»: awaiting its signature once prepared, signed once its
+// signature is checked.
+TEST_F(PartnerAgreementDialogsTest, AnAgreementMadeInTheEditorIsInTheListAtOnce) {
+    routePreparation();
+    // The server's list: what the editor's requests have made.
+    auto listed = std::make_shared<Json>(Json::array());
+    server.route("GET", "/api/partner-agreements", [listed](const RecordedRequest&) {
+        return FakeResponse::json(200, Json{{"items", *listed}});
+    });
+    server.route("POST", "/api/partner-agreements/prepare", [listed](const RecordedRequest& request) {
+        Json prepared = preparedAgreementAnswer(request.json().value("text", std::string()));
+        Json item = prepared;
+        item.erase("document");
+        *listed = Json::array({item});
+        return FakeResponse::json(200, prepared);
+    });
+    auto* list = new PartnerAgreementsDialog(client.get(), partner(), true, &window);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<PartnerAgreementsDialog> kept(list);
+    list->setFixedWidth(620);
+    list->show();
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(list));
+    run(list->loadPage(false));
+    ASSERT_TRUE(dialogPart(list, QStringLiteral("agreements-empty"))->isVisible());
+    // The editor opened from the list, brought to its QR code; `check`
+    // presses «Проверить подпись» with the server's signed answer.
+    const auto makeAgreement = [&](bool check) {
+        pressPart(dialogPart<QPushButton>(list, QStringLiteral("agreements-prepare")));
+        auto* editor = shownWidget<PartnerAgreementEditorDialog>(QStringLiteral("partner-agreement-editor"));
+        ASSERT_NE(editor, nullptr);
+        const std::shared_ptr<PartnerAgreementEditorState> state = editor->state();
+        // The test build has no account site; the signing address is checked against it.
+        state->accountSiteAddress = kAccountSite;
+        ASSERT_TRUE(spinUntil([&] { return !state->busy; })) << state->message;
+        auto* main = dialogPart<QPushButton>(editor, QStringLiteral("agreement-main"));
+        ASSERT_EQ(main->text(), QStringLiteral("Просмотреть договор"));
+        for (const auto& [key, text] : filledAgreementFields())
+            typeInPart(dialogPart(editor, QStringLiteral("agreement-field-") + QString::fromStdString(key)),
+                       QString::fromStdString(text));
+        pressPart(main);
+        ASSERT_TRUE(state->draftFilled) << state->message;
+        auto* identity = dialogPart<QCheckBox>(editor, QStringLiteral("agreement-identity"));
+        QTest::mouseClick(identity, Qt::LeftButton, Qt::NoModifier, QPoint(8, identity->height() / 2));
+        pressPart(main);
+        ASSERT_TRUE(spinUntil([&] { return !state->busy; }));
+        ASSERT_TRUE(state->preparedAgreement) << state->message;
+        ASSERT_EQ(main->text(), QStringLiteral("Проверить подпись"));
+        if (check) {
+            Json signedAnswer = signedAgreementAnswer(*state->preparedAgreement);
+            server.route("GET", contractPath(), FakeResponse::json(200, signedAnswer));
+            signedAnswer.erase("document");
+            signedAnswer.erase("receipt");
+            *listed = Json::array({signedAnswer});
+            pressPart(main);
+            ASSERT_TRUE(spinUntil([&] { return !state->busy; }));
+            ASSERT_EQ(shownLabelText(editor, QStringLiteral("agreement-signing-note")),
+                      QStringLiteral("Подписание подтверждено сервером"))
+                << state->message;
+        }
+        pressPart(dialogPart<QPushButton>(editor, QStringLiteral("agreement-close")));
+    };
+    const struct {
+        bool check;
+        const char* shows;
+    } cases[] = {{false, "Ожидает подписи"}, {true, "Подписан · неизменная электронная копия"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const auto rowText = [&] {
+            if (kept.isNull()) return QString();
+            if (auto* signedRow = dialogPart<QPushButton>(list, QStringLiteral("agreement-row-2"));
+                signedRow != nullptr && signedRow->isVisible())
+                return signedRow->text();
+            return shownLabelText(list, QStringLiteral("agreement-row-2-subtitle"));
+        };
+        EXPECT_FALSE(rowText().contains(QString::fromUtf8(c.shows))) << "shown before the action";
+        ASSERT_NO_FATAL_FAILURE(makeAgreement(c.check));
+        // The editor gone and whatever it started answered: the list as it stands.
+        ASSERT_TRUE(
+            spinUntil([] { return findShownWidget<QWidget>(QStringLiteral("partner-agreement-editor")) == nullptr; }));
+        spinPending();
+        ASSERT_TRUE(spinUntil([&] {
+            return kept.isNull() || (!kept->state()->loading && AppHttpClient::requestsInFlightInProcess() == 0);
+        }));
+        ASSERT_FALSE(kept.isNull()) << "the list was closed";
+        spinPending();
+        EXPECT_TRUE(rowText().contains(QString::fromUtf8(c.shows))) << rowText().toStdString();
+        EXPECT_FALSE(dialogPart(list, QStringLiteral("agreements-empty"))->isVisible());
+    }
+    list->reject();
 }
 
 TEST_F(PartnerAgreementDialogsTest, TheOwnViewOffersNoPreparationAndOnlySignedRowsOpen) {

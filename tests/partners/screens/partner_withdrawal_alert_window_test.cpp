@@ -200,6 +200,28 @@ TEST_F(PartnerWithdrawalAlertWindowTest, TheTickAnnouncesTwoRequestsAndTheFirstI
               (std::vector<std::string>{R"(["w-1","w-2"])"}));
 }
 
+// A request paid elsewhere leaves the quick actions' count as soon as a card
+// reads it paid, not at the next check up to two minutes later.
+TEST_F(PartnerWithdrawalAlertWindowTest, ARequestReadAsPaidLeavesThePendingCountAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(closeAlert());
+    ASSERT_EQ(view->quickActionViews.pendingPartnerWithdrawals(), 2);
+    (*requests)[kPartnerA].front()["state"] = "paid";
+    const std::size_t listed = requestsTo("GET", "/api/partner-rentals/withdrawal-requests");
+    view->quickActionViews.openFirstWithdrawal();
+    QWidget* close = waitShown(QStringLiteral("withdrawals-close"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(turnUntilQuiet());
+    // Only the card's own list was read (a check reads both partners').
+    EXPECT_EQ(requestsTo("GET", "/api/partner-rentals/withdrawal-requests"), listed + 1);
+    EXPECT_EQ(shown(QStringLiteral("withdrawal-pay-0")), nullptr);
+    EXPECT_EQ(view->quickActionViews.pendingPartnerWithdrawals(), 1);
+    click(close);
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("withdrawals-close")) == nullptr; }));
+    spinUntil([this] { return !alerts->inFlight; });
+    spinPending();
+    EXPECT_EQ(view->quickActionViews.pendingPartnerWithdrawals(), 1);
+}
+
 TEST_F(PartnerWithdrawalAlertWindowTest, ChecksRunEvery120SecondsUnlessForcedAndNeverOverADialog) {
     ASSERT_NO_FATAL_FAILURE(closeAlert());
     // After a tick that checks, the ticks 45 and 90 s later do nothing, the

@@ -5,7 +5,9 @@
 // "Все велосипеды (9)", the payout history paged 100, 200, 230, a bike
 // given to the partner through the picker and the owner dialog (the
 // request in the server's log, the cached bike's partner by sqlite3) and a
-// payout with its receipt stored. A partner signed in sees his own
+// payout with its receipt stored; a withdrawal request paid or refused
+// shows in the requests at once, and so does an account linked or
+// unlinked. A partner signed in sees his own
 // cabinet without the company's share and requests a payout. Screenshots
 // light and dark.
 
@@ -34,6 +36,10 @@
 #include <QPushButton>
 
 #include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 #include "support/async_test.h"
 #include "support/drawn_icon.h"
 
@@ -510,6 +516,99 @@ TEST_F(PartnersSectionWindowTest, APayoutShowsInThePartnersFiguresAtOnce) {
     EXPECT_EQ(settledWorkspace(), chosen) << "the workspace stays, not built anew";
 }
 
+// «Заявки на выплату» of the chosen partner: each request's own action
+// shows in the list at once, on the same dialog, without «Обновить»: a
+// request paid through the payout form reads «Выплачено», a refused one
+// «Отклонено», and neither offers its actions again.
+TEST_F(PartnersSectionWindowTest, EachWithdrawalRequestsActionShowsInTheListAtOnce) {
+    (*withdrawals)[kSever] = {partnerWithdrawalItem("wr-1", kSever, "2500.00"),
+                              partnerWithdrawalItem("wr-2", kSever, "700.00", "pending", "2026-12-27T09:07:00Z")};
+    // What the server holds once a request is paid or refused.
+    const auto settle = [this](const std::string& id, const char* state) {
+        for (Json& item : (*withdrawals)[kSever])
+            if (item.at("id") == id) item["state"] = state;
+    };
+    const std::string payouts = std::string("/api/partner-rentals/partners/") + kSever + "/payouts";
+    server.route("POST", payouts, [settle](const RecordedRequest& request) {
+        settle(request.json().value("withdrawal_request_id", ""), "paid");
+        return FakeResponse::json(201,
+                                  serving::partnerPayoutReceiptAnswer(request.json(), kSever, "payout-1", "cash-op-1"));
+    });
+    server.route("POST", "/api/partner-rentals/withdrawal-requests/wr-2/reject", [settle](const RecordedRequest&) {
+        settle("wr-2", "rejected");
+        return FakeResponse::json(200, Json{{"state", "rejected"}});
+    });
+    // The window's pending count is told each list the card reads.
+    auto settledRead = std::make_shared<std::set<std::string>>();
+    view->runtime().partnerWithdrawalsRead = [settledRead](const std::vector<Json>& requests) {
+        for (const Json& request : requests)
+            if (request.value("state", "") != "pending") settledRead->insert(request.value("id", ""));
+    };
+    ASSERT_NO_FATAL_FAILURE(openPartnersSection());
+    ASSERT_NE(settledWorkspace(), nullptr) << server.requestLog();
+    click(inWorkspace(QStringLiteral("partner-list-row-0")));
+    ASSERT_NE(settledWorkspace(), nullptr);
+    click(inWorkspace<QPushButton>(QStringLiteral("partner-action-withdrawals")));
+    auto* requests = waitShown<QDialog>(QStringLiteral("partner-withdrawal-requests"));
+    ASSERT_NE(requests, nullptr);
+    const QPointer<QDialog> kept(requests);
+    // The request's first line: its amount and state.
+    const auto line = [&](int index) {
+        auto* card =
+            kept.isNull() ? nullptr : kept->findChild<QWidget*>(QStringLiteral("withdrawal-request-%1").arg(index));
+        const QLabel* first = card == nullptr ? nullptr : card->findChild<QLabel*>();
+        return first == nullptr ? QString() : first->text();
+    };
+    const auto offers = [&](const char* action, int index) {
+        auto* button = kept.isNull()
+                           ? nullptr
+                           : kept->findChild<QPushButton*>(QString::fromLatin1(action) + QString::number(index));
+        return button != nullptr && button->isVisible();
+    };
+    ASSERT_TRUE(runUntil([&] { return offers("withdrawal-pay-", 1); })) << server.requestLog();
+    const std::size_t refreshes = requestsTo("GET", "/api/partner-rentals/withdrawal-requests");
+    const struct {
+        const char* action;
+        int index;
+        std::function<void()> answer;
+        QString shows;
+    } cases[] = {
+        {"withdrawal-pay-", 0,
+         [this] {
+             auto* comment = waitShown<QPlainTextEdit>(QStringLiteral("payout-comment"));
+             ASSERT_NE(comment, nullptr);
+             typeKeys(comment, QStringLiteral("Выплата по заявке"));
+             click(shown<QPushButton>(QStringLiteral("payout-confirm")));
+             ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("partner-payout-dialog")) == nullptr; }));
+         },
+         QString::fromStdString(formatRublesExact(2500)) + QStringLiteral(" · Выплачено")},
+        {"withdrawal-reject-", 1,
+         [this] {
+             auto* reason = waitShown<QPlainTextEdit>(QStringLiteral("withdrawal-reject-reason"));
+             ASSERT_NE(reason, nullptr);
+             typeKeys(reason, QStringLiteral("Неверные реквизиты"));
+             click(shown<QPushButton>(QStringLiteral("withdrawal-reject-submit")));
+         },
+         QString::fromStdString(formatRublesExact(700)) + QStringLiteral(" · Отклонено")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_NE(line(c.index), c.shows) << "shown before the action";
+        ASSERT_TRUE(offers(c.action, c.index));
+        QWidget* button = kept->findChild<QPushButton*>(QString::fromLatin1(c.action) + QString::number(c.index));
+        click(button);
+        ASSERT_NO_FATAL_FAILURE(c.answer());
+        EXPECT_TRUE(runUntil([&] { return line(c.index) == c.shows && !offers(c.action, c.index); }))
+            << line(c.index).toStdString() << server.requestLog();
+        ASSERT_FALSE(kept.isNull()) << "the requests dialog was closed";
+        EXPECT_EQ(shown<QDialog>(QStringLiteral("partner-withdrawal-requests")), kept.data());
+    }
+    EXPECT_EQ(requestsTo("POST", payouts), 1U);
+    // Each action loaded the list itself; nobody pressed «Обновить».
+    EXPECT_GE(requestsTo("GET", "/api/partner-rentals/withdrawal-requests"), refreshes + 2);
+    EXPECT_EQ(*settledRead, (std::set<std::string>{"wr-1", "wr-2"}));
+}
+
 // «Партнёры» opened again shows the workspace it built before, loaded
 // again.
 TEST_F(PartnersSectionWindowTest, TheSectionOpenedAgainShowsItsWorkspaceLoadedAgain) {
@@ -575,6 +674,64 @@ TEST_F(PartnersSectionWindowTest, TheAccountDialogAndTheDateRangeDialog) {
         if (request.method == "PATCH") {
             EXPECT_EQ(request.json().at("user_id"), Json(nullptr));
         }
+    }
+}
+
+// «Доступ в кабинет партнёра»: each choice shows on the partner's page at
+// once, on the same workspace: removing the access offers «Подключить
+// аккаунт партнёра», choosing the account again reads «Аккаунт партнёра
+// подключён».
+TEST_F(PartnersSectionWindowTest, EachAccountChoiceShowsOnThePartnersPageAtOnce) {
+    // The server's partners as the PATCHes leave them; Север starts linked.
+    auto sever = std::make_shared<Json>(partnerRouteRecord(kSever, "Велопрокат Север"));
+    (*sever)["user_id"] = "u-77";
+    server.route("GET", "/api/partner-rentals/partners", [sever](const RecordedRequest&) {
+        return FakeResponse::json(200, Json{{"items", Json::array({*sever, partnerRouteRecord(kYug, "Велопрокат Юг")})},
+                                            {"limit", 100},
+                                            {"offset", 0}});
+    });
+    server.route("PATCH", std::string("/api/partner-rentals/partners/") + kSever,
+                 [sever](const RecordedRequest& request) {
+                     (*sever)["user_id"] = request.json().at("user_id");
+                     (*sever)["revision"] = sever->value("revision", 1) + 1;
+                     return FakeResponse::json(200, *sever);
+                 });
+    ASSERT_NO_FATAL_FAILURE(openPartnersSection());
+    UserRecord account;
+    account.username = "velo-sever";
+    account.fullname = "Кузнецов Пётр";
+    account.role = "partner";
+    account.local_ref = "u-77";
+    view->state().applyChange([&] {
+        view->state().lists.users = {account};
+        ++view->state().workspaceListsGeneration;
+    });
+    ASSERT_NE(settledWorkspace(), nullptr) << server.requestLog();
+    click(inWorkspace(QStringLiteral("partner-list-row-0")));
+    PartnerWorkspace* chosen = settledWorkspace();
+    ASSERT_NE(chosen, nullptr);
+    const auto actionText = [this] {
+        auto* action = visibleInWorkspace<QPushButton>(QStringLiteral("partner-action-account"));
+        return action == nullptr ? QString() : action->text();
+    };
+    ASSERT_EQ(actionText(), QStringLiteral("Аккаунт партнёра подключён"));
+    const struct {
+        const char* option;
+        Json sent;
+        const char* shows;
+    } cases[] = {{"partner_account_none", Json(nullptr), "Подключить аккаунт партнёра"},
+                 {"partner-account-0", Json("u-77"), "Аккаунт партнёра подключён"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        EXPECT_NE(actionText(), QString::fromUtf8(c.shows)) << "shown before the choice";
+        click(inWorkspace<QPushButton>(QStringLiteral("partner-action-account")));
+        QWidget* dialog = waitShown(QStringLiteral("partner_account_dialog"));
+        ASSERT_NE(dialog, nullptr);
+        click(dialog->findChild<QPushButton*>(QString::fromLatin1(c.option)));
+        EXPECT_TRUE(runUntil([&] { return actionText() == QString::fromUtf8(c.shows); }))
+            << actionText().toStdString() << server.requestLog();
+        EXPECT_EQ(sever->at("user_id"), c.sent);
+        EXPECT_EQ(settledWorkspace(), chosen) << "the workspace stays, not built anew";
     }
 }
 

@@ -350,6 +350,17 @@ TEST(WorkScheduleScreenTest, GroupModeShowsTheEditorWithItsPointButtons) {
         const auto* hint = taken->findChild<HoverHintWrapper*>();
         ASSERT_NE(hint, nullptr);
         EXPECT_EQ(hint->message(), QStringLiteral("Центральная"));
+        // A name wider than its day reads as the month grid's abbreviation,
+        // never cut: «Центральная» as «Цен.», «Парк Горького вход» as «ПГВ».
+        const std::vector<std::pair<QString, QString>> takenDays = {
+            {QStringLiteral("schedule-multi-taken-7-3"), QStringLiteral("Цен.")},
+            {QStringLiteral("schedule-multi-taken-8-10"), QStringLiteral("ПГВ")},
+            {QStringLiteral("schedule-multi-taken-8-20"), QStringLiteral("ПГВ")}};
+        for (const auto& [key, text] : takenDays) {
+            const auto* cell = editor->findChild<QLabel*>(key);
+            ASSERT_NE(cell, nullptr) << key.toStdString();
+            EXPECT_EQ(cell->text(), text) << key.toStdString();
+        }
         auto* point = editor->findChild<QAbstractButton*>(QStringLiteral("schedule-multi-point-1"));
         ASSERT_NE(point, nullptr);
         EXPECT_FALSE(point->isEnabled());

@@ -610,6 +610,17 @@ TEST_F(StandinPathsTest, APayoutAndAWithdrawalRequestAreAnswered) {
     EXPECT_EQ(paid.body.value("partner_id", ""), partnerId);
     EXPECT_EQ(paid.body.value("amount", ""), "700.00");
     EXPECT_FALSE(paid.body.value("cash_operation_id", "").empty());
+    {
+        // The cash row names the partner it paid and who paid him.
+        std::ifstream stream(tempPath("standin") / "standin_state.json");
+        const Json saved =
+            Json::parse(std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>()));
+        const Json row =
+            saved.at("entities").at("cash_operations").at(paid.body.value("cash_operation_id", "")).at("payload");
+        EXPECT_EQ(row.value("entity_type", ""), "partner_payout");
+        EXPECT_EQ(row.value("recipient_name", ""), "ИП Кузнецов П. С.") << row.dump();
+        EXPECT_FALSE(row.value("actor_name", "").empty());
+    }
     // The same operation again gets the same receipt; a changed body is refused.
     EXPECT_EQ(call("POST", path, payout, admin).body, paid.body);
     EXPECT_EQ(std::llround((tillBefore - till()) * 100), 70000) << "a repeated payout leaves the cash once";

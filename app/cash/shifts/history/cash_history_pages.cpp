@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_cash_operation_words.h"
 #include "cache/lists/cached_cash_reads.h"
+#include "cache/records/shift_record.h"
 #include "cash/shifts/history/cash_row_records.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -137,8 +138,12 @@ CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::opti
     if (const auto* previous = dynamic_cast<const CashShiftPageCursor*>(cursor.get())) after = previous->cursor;
     CashHistoryPage keyset =
         loadCashHistoryPage(store, "cash_shifts", after, period.from, period.to, kCashOperationPageSize, keys);
-    for (const CachedEntityRecord& row : keyset.rows)
-        result.page.items.push_back(employeeShiftFromCashShiftRow(row, pointMap));
+    // The page keeps its keyset rows (its cursor goes past the planned days)
+    // but lists only cash shifts: a day the work schedule planned is none.
+    for (const CachedEntityRecord& row : keyset.rows) {
+        EmployeeShiftRecord shift = employeeShiftFromCashShiftRow(row, pointMap);
+        if (!isWorkScheduleRecord(shift)) result.page.items.push_back(std::move(shift));
+    }
     result.rows = std::move(keyset.rows);
     result.page.hasMore = keyset.hasMore;
     if (keyset.nextCursor) {

@@ -3,6 +3,7 @@
 #include "cache/lists/cached_cash_operation_words.h"
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/lists/cash_totals.h"
+#include "cache/records/shift_record.h"
 #include "cache/store/cached_record_tests.h"
 #include "cache/store/open_cash_shifts.h"
 #include "cash/shifts/history/cash_history_keyset.h"
@@ -334,7 +335,10 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
     std::vector<EmployeeShiftRecord> shifts;
     for (CachedEntityRecord& row : indexEntitiesById({&periodShiftRows, &openShiftRows, &referencedRows})) {
         if (!rowMatchesPointIds(row, options.point, pointIds)) continue;
-        shifts.push_back(employeeShiftFromCashShiftRow(row, pointMap));
+        EmployeeShiftRecord shift = employeeShiftFromCashShiftRow(row, pointMap);
+        // A day the work schedule planned holds no money: no cash shift.
+        if (isWorkScheduleRecord(shift)) continue;
+        shifts.push_back(std::move(shift));
         shiftRowsById[row.entity_id] = std::move(row);
     }
     std::stable_sort(shifts.begin(), shifts.end(), compareShiftsByRecency);

@@ -8,6 +8,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
@@ -58,9 +59,26 @@ constexpr int kCashDateMinimumWidth = 110;
 // способов», «Карта + Наличные») on a line of its own, with the cell's
 // padding: the cell wraps to two lines and its heading keeps the same room.
 constexpr int kCashPaymentMinimumWidth = 100;
-// The «Сумма» column holds its heading with the sort mark beside the
-// payment column's room.
-constexpr int kCashAmountMinimumWidth = 84;
+// The «Сумма» column holds its heading with the sort mark, and a
+// five-figure amount with its kopecks in the cell's title: the heading and
+// the cells keep the same room.
+constexpr int kCashAmountHeadingWidth = 84;
+// The «Категория» column keeps its heading whole beside its sort mark; its
+// cells elide with the whole text as their hint.
+int cashCategoryMinimumWidth() {
+    return windowsTableHeadingWidth({QStringLiteral("Категория"), 3, QStringLiteral("category")}, true);
+}
+int cashAmountMinimumWidth() {
+    return std::max(kCashAmountHeadingWidth,
+                    dataListCellWidth(cellTitleSubtitle(QString::fromStdString(formatRublesExact(88888.88))), QFont()));
+}
+
+// The narrowest an operations table's card goes: its row's leading and
+// actions boxes, the columns' minimums and the card's margins and border.
+int cashJournalCardMinimumWidth() {
+    return kTableLeadingBox + kRowActionsBox + kCashDateMinimumWidth + cashCategoryMinimumWidth() +
+           cashAmountMinimumWidth() + kCashPaymentMinimumWidth + 2 * 12 + 2;
+}
 
 // The date field at the compact width: the text and its calendar button
 // move with it.
@@ -179,9 +197,10 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     row.cells.push_back(day);
     DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
     category.hoverText = qs(cells.categoryHint);
+    category.minimumWidth = cashCategoryMinimumWidth();
     row.cells.push_back(category);
     DataListCell amount{cellTitleSubtitle(qs(cells.amount)), 2};
-    amount.minimumWidth = kCashAmountMinimumWidth;
+    amount.minimumWidth = cashAmountMinimumWidth();
     row.cells.push_back(amount);
     DataListCell payment;
     payment.content.text =
@@ -389,8 +408,8 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     WindowsTableHeaderOptions header;
     header.columns = {
         {QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter, kCashDateMinimumWidth},
-        {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter},
-        {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter, kCashAmountMinimumWidth},
+        {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter, cashCategoryMinimumWidth()},
+        {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter, cashAmountMinimumWidth()},
         {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter, kCashPaymentMinimumWidth},
         {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter}};
     header.height = 40;
@@ -634,8 +653,10 @@ void CashScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void CashScreen::placeByWidth() {
-    // Side by side above 980 px, else one above the other.
-    const QBoxLayout::Direction direction = width() > 980 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    // Side by side above 980 px where both tables keep their columns'
+    // minimums, else one above the other.
+    const int sideBySide = std::max(981, 2 * cashJournalCardMinimumWidth() + tableRow_->spacing());
+    const QBoxLayout::Direction direction = width() >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (tableRow_->direction() != direction) tableRow_->setDirection(direction);
     const int columns = cashTileColumns(width());
     if (columns == tileColumns_) return;

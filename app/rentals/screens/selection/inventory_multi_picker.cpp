@@ -304,13 +304,10 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     for (const std::string& name : pickerCategoryOptions(input_.units))
         categories.push_back({toQString(name), toQString(name)});
     auto* category = new ListFilterDropdown(
-        QString(), categories,
-        [this](const QString& value) {
-            state_.categoryFilter = toStdString(value);
-            rebuildList();
-        },
-        !input_.busy, 220, this);
+        toQString(state_.categoryFilter), categories,
+        [this](const QString& value) { setCategoryFilter(toStdString(value)); }, !input_.busy, 220, this);
     category->setObjectName(QStringLiteral("inventoryPickerCategory"));
+    categoryField_ = category;
     filters->addWidget(category);
     std::vector<ChoiceOption> statuses;
     for (const auto& [value, label] : pickerStatusOptions()) statuses.push_back({toQString(value), toQString(label)});
@@ -361,6 +358,13 @@ void InventoryMultiPicker::rebuildList() {
         list_->addStretch(1);
     });
     refreshFooter();
+}
+
+void InventoryMultiPicker::setCategoryFilter(const std::string& value) {
+    if (input_.busy) return;
+    state_.categoryFilter = value;
+    if (auto* field = qobject_cast<SelectField*>(categoryField_)) field->setValue(QVariant(toQString(value)));
+    rebuildList();
 }
 
 void InventoryMultiPicker::setStatusFilter(const std::string& value) {

@@ -81,7 +81,9 @@ public:
     explicit InventoryMultiPicker(InventoryMultiPickerInput input, QWidget* parent = nullptr);
 
     const InventoryMultiPickerState& state() const { return state_; }
-    // The status filter's change, as its field makes it.
+    // The category and status filters' changes, as their fields make them:
+    // each field then shows what was chosen.
+    void setCategoryFilter(const std::string& value);
     void setStatusFilter(const std::string& value);
     // The chosen units after "Выбрать"; none after a close or before.
     const std::optional<std::vector<InventoryItemRecord>>& answer() const { return answer_; }
@@ -96,6 +98,7 @@ private:
     QVBoxLayout* list_ = nullptr;
     QLabel* selection_ = nullptr;
     QPushButton* choose_ = nullptr;
+    QWidget* categoryField_ = nullptr;
     QWidget* statusField_ = nullptr;
 };
 

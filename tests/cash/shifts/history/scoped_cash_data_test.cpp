@@ -401,6 +401,35 @@ TEST_F(CashPeriodBundleTest, TheBundleIsBuiltFromTheFirstPagesRows) {
     EXPECT_FALSE(bundle.shifts.hasMore);
 }
 
+// A day the work schedule planned is no cash shift: the cash section lists
+// only the shift that was opened, while the schedule and the payroll still
+// read both.
+TEST_F(CashPeriodBundleTest, APlannedWorkDayIsNoShiftOfTheCashSection) {
+    shift("shift-cash", kScopedPointA, "closed", "2026-05-01", 0, 7);
+    putRow("cash_shifts", "shift-planned",
+           {{"status", "completed"},
+            {"point_id", kScopedPointA},
+            {"date", "2026-05-01"},
+            {"opened_at", "2026-05-01T06:00:00Z"},
+            {"closed_at", "2026-05-01T15:00:00Z"},
+            {"employee_id", "8"},
+            {"schedule_source", " Work_Schedule "}});
+    fetcher.drawers[kScopedPointA] = scopedDrawer(kScopedPointA, 0, 0);
+    const std::map<std::string, RentalPoint> points{{kScopedPointA, kScopedRentalA}};
+    const CashPeriodBundle bundle = testing::runTask(
+        loadCashPeriodBundle(sources(), std::nullopt, day("2026-05-01"), day("2026-05-01"), kScopedRentalA, points));
+    const auto idsOf = [](const std::vector<EmployeeShiftRecord>& shifts) {
+        std::vector<std::string> ids;
+        for (const EmployeeShiftRecord& s : shifts) ids.push_back(s.local_shift_id.value_or(""));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(idsOf(bundle.shifts.items), (std::vector<std::string>{"shift-cash"}));
+    EXPECT_EQ(idsOf(bundle.data.shifts), (std::vector<std::string>{"shift-cash"}));
+    EXPECT_EQ(idsOf(listCachedShiftsForPeriod(*store, kScopedRentalA, points, day("2026-05-01"), day("2026-05-01"))),
+              (std::vector<std::string>{"shift-cash", "shift-planned"}));
+}
+
 TEST_F(CashPeriodBundleTest, RentalIncomesCountRentalsInAnyCaseOnly) {
     const auto bound = [this](const std::string& id, const std::string& type, const std::string& entityType,
                               const std::string& entityId) {

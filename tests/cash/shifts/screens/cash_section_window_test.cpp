@@ -2227,6 +2227,76 @@ TEST_F(CashSectionWindowTest, ThePaymentColumnShowsSeveralMethodsWholeAt1600) {
     spinPending();
 }
 
+// Amounts of thousands with kopecks read whole in both tables' «Сумма» at
+// 1 280 px (the tables one above the other) and 1 600 px (side by side),
+// light and dark; nothing else of the window is cut and the columns begin
+// under their headings.
+TEST_F(CashSectionWindowTest, AmountsWithKopecksShowWholeAt1280And1600) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](const char* id, const char* type, double amount, const char* at) {
+            store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations",
+                                       {{"id", id},
+                                        {"point_id", kCashPoint},
+                                        {"type", type},
+                                        {"category", "Прокат"},
+                                        {"amount", amount},
+                                        {"comment", "день"},
+                                        {"payment_method", "cash"},
+                                        {"date", "2026-01-01"},
+                                        {"created_at", at},
+                                        {"revision", 1}},
+                                       1, "upsert");
+        };
+        put("5c5c0000-0000-4000-8000-0000000000f1", "income", 5490.4, "2025-12-31T22:20:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000f2", "income", 88888.88, "2025-12-31T22:25:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000f3", "expense", 12345.67, "2025-12-31T22:30:00.000Z");
+    });
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    for (const int width : {1280, 1600}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 940);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        for (const auto& [table, rows] :
+             {std::pair{"cash_income_table_rows", 2}, std::pair{"cash_expense_table_rows", 1}}) {
+            DataListView* list = nullptr;
+            ASSERT_TRUE(runUntil([&] {
+                list = shown<DataListView>(QString::fromLatin1(table));
+                return list != nullptr && list->listModel()->rowCount() == rows;
+            })) << table;
+            for (int row = 0; row < rows; ++row) {
+                const DataListRow* shownRow = list->listModel()->rowAt(row);
+                ASSERT_NE(shownRow, nullptr);
+                EXPECT_TRUE(shownRow->cells.at(2).content.text.contains(QStringLiteral(","))) << table;
+                const QRect rect = list->visualRect(list->listModel()->index(row, 0));
+                for (const DataListCutWord& cut : dataListCutTexts(*shownRow, rect, list->font(), list))
+                    ADD_FAILURE() << table << " cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room
+                                  << " \"" << cut.word.toStdString() << "\"";
+            }
+        }
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(dark ? "dark" : "light");
+            setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            QWidget* window = shown<DataListView>(QStringLiteral("cash_income_table_rows"))->window();
+            window->repaint();
+            const QImage image = window->grab().toImage();
+            for (const LegibilityFinding& finding : legibilityFindings(*window, image))
+                if (finding.kind == QLatin1String("misaligned") || finding.kind == QLatin1String("cut"))
+                    ADD_FAILURE() << finding;
+            EXPECT_TRUE(saveScreenshot(*window, QStringLiteral("cash_amounts_%1_%2")
+                                                    .arg(width)
+                                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        setAppDarkMode(false);
+    }
+    spinPending();
+}
+
 // The encashment tile opens the summary of the loaded encashments with their
 // count and sum, in both modes.
 TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {

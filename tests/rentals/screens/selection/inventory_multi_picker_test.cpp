@@ -1,5 +1,7 @@
 #include "rentals/screens/selection/inventory_multi_picker.h"
 #include "local_time.h"
+#include "settings/settings_select_choice.h"
+#include "ui/fields/select_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
@@ -289,6 +291,30 @@ TEST(InventoryMultiPickerView, TapChooseAndAnswer) {
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     ASSERT_TRUE(picker.answer().has_value());
     EXPECT_EQ(idsOf(*picker.answer()), (std::vector<std::int64_t>{2}));
+}
+
+// The category chosen in the drop-down is what it shows, as the list it
+// narrows; «Все категории» brings every unit back.
+TEST(InventoryMultiPickerView, TheChosenCategoryIsWhatItsDropDownShows) {
+    QWidget window;
+    window.resize(1200, 900);
+    InventoryMultiPickerInput input = pickerInput();
+    input.units[1].category = "kids";
+    input.units[1].category_name = "Детские велосипеды";
+    InventoryMultiPicker picker(input, &window);
+    picker.show();
+    auto* category = picker.findChild<SelectField*>(QStringLiteral("inventoryPickerCategory"));
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->shownText(), QStringLiteral("Все категории"));
+    ASSERT_TRUE(testing::chooseSelectEntry(category, QStringLiteral("Детские велосипеды")));
+    flushPickerDeletes();
+    EXPECT_EQ(category->shownText(), QStringLiteral("Детские велосипеды"));
+    EXPECT_NE(picker.findChild<QPushButton*>(QStringLiteral("inventoryPickerTile_2")), nullptr);
+    EXPECT_EQ(picker.findChild<QPushButton*>(QStringLiteral("inventoryPickerTile_1")), nullptr);
+    ASSERT_TRUE(testing::chooseSelectEntry(category, QStringLiteral("Все категории")));
+    flushPickerDeletes();
+    EXPECT_EQ(category->shownText(), QStringLiteral("Все категории"));
+    EXPECT_NE(picker.findChild<QPushButton*>(QStringLiteral("inventoryPickerTile_1")), nullptr);
 }
 
 // A tap on a tile in the middle of the list (three taps of the same tile)

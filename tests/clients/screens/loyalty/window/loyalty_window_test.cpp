@@ -4,8 +4,8 @@
 // record and is sent again with the same id; a 409 clears the record; the
 // conditions, a promotion's switch and the promo code switch are sent with
 // the revisions last loaded; a workspace leave guard holds the tab; a
-// reservation is released from its tab; and the tabs are photographed light
-// and dark.
+// reservation is released from its tab; a club prices publication shows in
+// its history at once; and the tabs are photographed light and dark.
 
 #include "rental_settings_window_fixture.h"
 
@@ -14,7 +14,10 @@
 #include "clients/screens/loyalty/loyalty_screen.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
 #include "core/errors/person_error_text.h"
+#include "navigation/settings/settings_profile_document.h"
 #include "rentals/operations/promotions/promotion_settings.h"
+#include "settings/screens/control/settings_control_panel.h"
+#include "settings/screens/control/settings_control_wiring.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
@@ -368,6 +371,96 @@ TEST_F(LoyaltyWindowTest, EachPromotionActionShowsInTheListAtOnce) {
         EXPECT_EQ(loyalty(), page) << "the page stays, not built anew";
         EXPECT_FALSE(loyalty()->errorText()) << *loyalty()->errorText();
     }
+}
+
+// «Клубные цены · тест»: an approved draft published from the panel shows
+// in the panel's open history at once, on the same panel, as the version
+// the server now holds, and the published one can no longer be restored.
+TEST_F(LoyaltyWindowTest, APublishedClubPriceDraftShowsInTheHistoryAtOnce) {
+    FakePromotionRoutes routes(server);
+    installSettingsControlScreens(*view);
+    const std::string draftId = "6c3f9d2e-4b5a-4f70-8b2c-3d4e5f6a7b8c";
+    const std::string requestSha(64, 'c');
+    const Json published = Json{{"revision", 4},
+                                {"author", "Нина Орлова"},
+                                {"published_at", "2026-03-01T09:00:00Z"},
+                                {"reason", "Зимние цены"},
+                                {"profile_document", nullptr}};
+    // The server's settings control: one approved draft until it is published.
+    auto head = std::make_shared<Json>(
+        Json{{"profile", "common"},
+             {"head", {{"envelope_sha256", std::string(64, '4')}, {"revision", 4}}},
+             {"current_profile", nullptr},
+             {"drafts", Json::array({Json{{"profile", "common"},
+                                          {"profile_document",
+                                           {{"settings", encodeSettingsProfileForTarget(
+                                                             defaultSettingsProfileDocument(SettingsProfile::common),
+                                                             SettingsProfile::common)},
+                                            {"expires_at", "2026-06-01T00:00:00Z"}}},
+                                          {"draft_id", draftId},
+                                          {"request_sha256", requestSha},
+                                          {"reason", "Клубные цены на лето"},
+                                          {"created_by_me", true},
+                                          {"can_review", false},
+                                          {"can_publish", true},
+                                          {"state", "approved"}}})},
+             {"history", Json::array({published})}});
+    server.route("GET", "/api/nurv-settings/control/heads/common",
+                 [head](const RecordedRequest&) { return FakeResponse::json(200, *head); });
+    server.route("POST", "/api/nurv-settings/control/drafts/" + draftId + "/publish",
+                 [head, published](const RecordedRequest&) {
+                     Json entry = published;
+                     entry["revision"] = 5;
+                     entry["published_at"] = "2026-03-02T10:30:00Z";
+                     entry["reason"] = "Клубные цены на лето";
+                     (*head)["head"] = {{"envelope_sha256", std::string(64, '5')}, {"revision", 5}};
+                     (*head)["drafts"] = Json::array();
+                     (*head)["history"] = Json::array({entry, published});
+                     return FakeResponse::json(200, Json{{"revision", 5}});
+                 });
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openLoyalty());
+    ASSERT_NO_FATAL_FAILURE(chooseTab(3));
+    const QString publish = QStringLiteral("publish_nurv_settings_") + QString::fromStdString(draftId);
+    ASSERT_TRUE(runUntil([&] {
+        auto* button = shown<QPushButton>(publish);
+        return button != nullptr && button->isEnabled();
+    })) << server.requestLog();
+    auto* panel = shown<SettingsControlPanel>(QStringLiteral("task_settings_loyalty"));
+    ASSERT_NE(panel, nullptr);
+    const QPointer<SettingsControlPanel> kept(panel);
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("settings_publication_history_toggle")));
+    const auto historyTitles = [] {
+        QStringList titles;
+        for (int row = 0; row < 3; ++row)
+            if (auto* title = shown<QLabel>(QStringLiteral("settings_history_%1_title").arg(row)))
+                titles << title->text();
+        return titles;
+    };
+    ASSERT_TRUE(runUntil([&] { return historyTitles() == QStringList{QStringLiteral("Версия 4 · Нина Орлова")}; }))
+        << historyTitles().join(u',').toStdString();
+
+    whileShown<QDialog>(QStringLiteral("settings_confirm_dialog"), [](QDialog* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("confirm_nurv_settings_operation"))->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickShown(publish));
+    EXPECT_TRUE(runUntil([&] {
+        return historyTitles() ==
+               QStringList{QStringLiteral("Версия 5 · Нина Орлова"), QStringLiteral("Версия 4 · Нина Орлова")};
+    })) << historyTitles().join(u',').toStdString()
+        << server.requestLog();
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("nurv_settings_status_text"))->text(),
+              QStringLiteral("Новая версия опубликована и подписана сервером."));
+    EXPECT_EQ(shown<QPushButton>(publish), nullptr) << "the published draft is still offered";
+    auto* restoreNewest = shown<QPushButton>(QStringLiteral("settings_history_0_restore"));
+    auto* restoreOlder = shown<QPushButton>(QStringLiteral("settings_history_1_restore"));
+    ASSERT_NE(restoreNewest, nullptr);
+    ASSERT_NE(restoreOlder, nullptr);
+    EXPECT_FALSE(restoreNewest->isEnabled());
+    EXPECT_TRUE(restoreOlder->isEnabled());
+    EXPECT_FALSE(kept.isNull()) << "the panel was built anew";
+    EXPECT_EQ(shown<SettingsControlPanel>(QStringLiteral("task_settings_loyalty")), kept.data());
+    EXPECT_EQ(loyalty()->tab(), 3);
 }
 
 // The promotion dialog opened in each theme scrolls its fields over its own
