@@ -9,9 +9,11 @@
 #include "shop/screens/bike_sale_dialog.h"
 #include "shop/screens/new_shop_bike_dialog.h"
 #include "shop/screens/quick_shop_sale_dialog.h"
+#include "shop/screens/shop_sale_correction_dialog.h"
 #include "support/async_test.h"
 #include "support/sqlite3_cli.h"
 #include "support/typed_money_cases.h"
+#include "support/typed_money_refusal_check.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -474,6 +476,46 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
             click(dialog, QStringLiteral("new-shop-bike-cancel"));
             ASSERT_TRUE(spinUntil([&] { return entry.done(); }));
         }
+    }
+}
+
+// The new total of a sale's correction against the shared tables: an amount
+// above 0 is answered exactly; a text the reader cannot read, an empty field
+// and no amount above 0 are refused right under the field in the reader's
+// words, nothing is answered, and the corrected field clears its refusal.
+TEST(ShopSaleCorrectionTotalTest, TheNewTotalReadsTheTypedAmountOrIsRefusedUnderTheField) {
+    ShopSaleJournalEntry sale;
+    sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
+    sale.totalAmount = 2900;
+    sale.inventoryId = "99999999-0000-4000-8000-000000000031";
+    sale.ledgerLines = {{"Магазин: велосипеды", 2900, "", "cash"}};
+    EmployeeRecord seller;
+    seller.id = 2;
+    seller.name = "Смирнова Ольга";
+    seller.local_ref = "aaaaaaaa-0000-4000-8000-000000000002";
+    std::vector<testing::TypedMoneyCase> cases = testing::typedMoneyEdgeCases();
+    cases.insert(cases.end(), testing::typedMoneyCases().begin(), testing::typedMoneyCases().end());
+    for (const testing::TypedMoneyCase& c : cases) {
+        auto state = std::make_shared<ShopSaleCorrectionState>(shopSaleCorrectionStateOf(sale, false, {}, {seller}));
+        state->reasonField = "Клиент вернул насос";
+        auto result = std::make_shared<std::optional<ShopSaleCorrectionResult>>();
+        ShopSaleCorrectionDialog dialog(state, "Велосипед", defaultPaymentMethodCatalog(), {}, result);
+        dialog.show();
+        auto* total = dialog.findChild<QLineEdit*>(QStringLiteral("shop-sale-correction-total"));
+        ASSERT_NE(total, nullptr);
+        testing::typeAmount(total, c.typed);
+        dialog.findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-correction"))->click();
+        if (c.kopecks && *c.kopecks > 0) {
+            ASSERT_TRUE(result->has_value()) << c.label();
+            EXPECT_EQ((*result)->amount, c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_FALSE(result->has_value()) << c.label();
+        const std::string refusal =
+            c.empty() || c.kopecks ? std::string(kShopSaleCorrectionAmountMissingText) : c.refusal();
+        testing::expectRefusalRightUnder(&dialog, total,
+                                         dialog.findChild<QLabel*>(QStringLiteral("shop-sale-correction-total-error")),
+                                         refusal, c.label());
     }
 }
 
