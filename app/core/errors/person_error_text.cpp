@@ -19,6 +19,26 @@ constexpr std::string_view kGeneralFailureSentence = "Операция не вы
 constexpr std::string_view kTimeoutSentence = "Сервер не ответил вовремя. Повторите попытку.";
 constexpr std::string_view kNoConnectionSentence = "Нет связи с сервером. Проверьте подключение и повторите попытку.";
 constexpr std::string_view kTooLargeSentence = "Ответ сервера слишком велик; операция не выполнена.";
+constexpr std::string_view kProgramFailureSentence =
+    "Операция не выполнена из-за ошибки программы. Повторите попытку; если ошибка повторится, обратитесь к "
+    "администратору.";
+
+// A Cyrillic letter (U+0400..U+04FF: a lead byte 0xD0..0xD3) anywhere in
+// the text.
+bool hasCyrillicLetter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xD0 && byte <= 0xD3;
+    });
+}
+
+// A text with no Russian word is the program's own English or a code word
+// (an internal refusal, a broken contract): a person reads the sentence
+// instead, the text itself stays with the failure for the log.
+std::string inRussian(std::string text) {
+    if (trimText(text).empty() || hasCyrillicLetter(text)) return text;
+    return std::string(kProgramFailureSentence);
+}
 
 // The position of "API " + three digits + ": " in the text (the space may
 // be gone at the end of the text, after an empty body), or npos.
@@ -37,8 +57,11 @@ std::size_t findApiTextForm(std::string_view text, int& status) {
     return std::string_view::npos;
 }
 
+// A server's message in Russian, else the status's sentence (an English
+// message is no text for a person).
 std::string refusalText(int status, std::string_view body) {
-    if (std::optional<std::string> message = serverDetailMessage(body)) return *message;
+    if (std::optional<std::string> message = serverDetailMessage(body); message && hasCyrillicLetter(*message))
+        return *message;
     return httpStatusSentence(status);
 }
 
@@ -166,9 +189,9 @@ std::string personErrorText(std::string_view text) {
     const std::string plain = plainErrorText(text);
     int status = 0;
     const std::size_t at = findApiTextForm(plain, status);
-    if (at == std::string_view::npos) return redactSecretText(plain);
+    if (at == std::string_view::npos) return inRussian(redactSecretText(plain));
     const std::string_view body = std::string_view(plain).substr(std::min(at + 9, plain.size()));
-    return redactSecretText(std::string_view(plain).substr(0, at)) + refusalText(status, body);
+    return inRussian(redactSecretText(std::string_view(plain).substr(0, at)) + refusalText(status, body));
 }
 
 std::string personErrorText(const std::exception& error) {

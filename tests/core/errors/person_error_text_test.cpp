@@ -77,15 +77,35 @@ TEST(PersonErrorTextTest, OnlyTheTextFormOfARefusalIsReplaced) {
     const std::vector<TextCase> cases = {
         {"API 403: {\"detail\":{\"message\":\"Нет прав\"}}", "Нет прав"},
         {"API временно недоступен", "API временно недоступен"},
-        {"API 4040: {}", "API 4040: {}"},
-        {"XAPI 404: {}", "XAPI 404: {}"},
-        {"API 40: x", "API 40: x"},
-        {"Exception: password=hunter2", "password=<redacted>"},
+        {"API 4040: {} не прочитан", "API 4040: {} не прочитан"},
+        {"XAPI 404: {} не прочитан", "XAPI 404: {} не прочитан"},
+        {"API 40: x не прочитан", "API 40: x не прочитан"},
+        {"Exception: password=hunter2 не принят", "password=<redacted> не принят"},
         // A refusal with an empty body, its text trimmed.
         {"API 422: ", httpStatusSentence(422)},
         {"", ""},
     };
     for (const TextCase& c : cases) EXPECT_EQ(personErrorText(std::string_view(c.text)), c.expected) << c.text;
+}
+
+// No English reaches a person: the program's own English refusal, a code
+// word or an English server message gives a Russian sentence; a Russian
+// text stays as it is. The failure keeps its own text for the log.
+TEST(PersonErrorTextTest, ATextWithoutARussianWordGivesARussianSentence) {
+    const std::string english = personErrorText(std::string_view("Repair point is required."));
+    EXPECT_NE(english.find("\xD0"), std::string::npos) << english;
+    EXPECT_EQ(english.find("Repair"), std::string::npos) << english;
+    const StateError refusal("Describe the warranty reason.");
+    EXPECT_EQ(personErrorText(refusal), english);
+    EXPECT_EQ(std::string(refusal.what()), "Describe the warranty reason.") << "the log keeps the text";
+    EXPECT_EQ(personErrorText(std::string_view("rental_bike_unavailable")), english);
+    EXPECT_EQ(personErrorText(std::string_view("Смена закрыта")), "Смена закрыта");
+    EXPECT_EQ(personErrorText(std::string_view("Бронь b-1: Booking was not found")), "Бронь b-1: Booking was not found")
+        << "a Russian text keeps its words";
+    // An English server message is no text for a person: the status's sentence.
+    EXPECT_EQ(personErrorText(ApiHttpError(409, R"({"detail":{"message":"Bike is busy"}})")), httpStatusSentence(409));
+    EXPECT_EQ(personErrorText(std::string_view("API 409: {\"detail\":{\"message\":\"Bike is busy\"}}")),
+              httpStatusSentence(409));
 }
 
 TEST(PersonErrorTextTest, AnUnmatchedRefusalShowsNoRawAnswer) {
