@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
 
@@ -32,14 +33,6 @@ bool hasCyrillicLetter(std::string_view text) {
     });
 }
 
-// A text with no Russian word is the program's own English or a code word
-// (an internal refusal, a broken contract): a person reads the sentence
-// instead, the text itself stays with the failure for the log.
-std::string inRussian(std::string text) {
-    if (trimText(text).empty() || hasCyrillicLetter(text)) return text;
-    return std::string(kProgramFailureSentence);
-}
-
 // The position of "API " + three digits + ": " in the text (the space may
 // be gone at the end of the text, after an empty body), or npos.
 std::size_t findApiTextForm(std::string_view text, int& status) {
@@ -57,11 +50,8 @@ std::size_t findApiTextForm(std::string_view text, int& status) {
     return std::string_view::npos;
 }
 
-// A server's message in Russian, else the status's sentence (an English
-// message is no text for a person).
 std::string refusalText(int status, std::string_view body) {
-    if (std::optional<std::string> message = serverDetailMessage(body); message && hasCyrillicLetter(*message))
-        return *message;
+    if (std::optional<std::string> message = serverDetailMessage(body)) return *message;
     return httpStatusSentence(status);
 }
 
@@ -189,9 +179,9 @@ std::string personErrorText(std::string_view text) {
     const std::string plain = plainErrorText(text);
     int status = 0;
     const std::size_t at = findApiTextForm(plain, status);
-    if (at == std::string_view::npos) return inRussian(redactSecretText(plain));
+    if (at == std::string_view::npos) return redactSecretText(plain);
     const std::string_view body = std::string_view(plain).substr(std::min(at + 9, plain.size()));
-    return inRussian(redactSecretText(std::string_view(plain).substr(0, at)) + refusalText(status, body));
+    return redactSecretText(std::string_view(plain).substr(0, at)) + refusalText(status, body);
 }
 
 std::string personErrorText(const std::exception& error) {
@@ -201,7 +191,14 @@ std::string personErrorText(const std::exception& error) {
     if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
     if (std::optional<std::string> local = localFaultText(error)) return *local;
     const std::string text = personErrorText(std::string_view(error.what()));
-    return text.empty() ? std::string(kGeneralFailureSentence) : text;
+    if (text.empty()) return std::string(kGeneralFailureSentence);
+    return stateRefusalForPerson(error, text);
+}
+
+std::string stateRefusalForPerson(const std::exception& error, std::string shown) {
+    if (dynamic_cast<const StateError*>(&error) == nullptr || trimText(shown).empty() || hasCyrillicLetter(shown))
+        return shown;
+    return std::string(kProgramFailureSentence);
 }
 
 std::string personErrorText(const std::exception_ptr& error) {

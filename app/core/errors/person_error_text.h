@@ -39,17 +39,13 @@ std::string httpStatusSentence(int status);
 // with secrets redacted; nothing for any other body.
 std::optional<std::string> serverDetailMessage(std::string_view body);
 
-// serverDetailMessage of the error's body where it has a Russian word, else
-// httpStatusSentence.
+// serverDetailMessage of the error's body, else httpStatusSentence.
 std::string personApiErrorText(const ApiHttpError& error);
 
 // The text of an error as it travels on as text: where it holds the text
 // form of a server refusal ("API " + three digits + ": " + body), that part
 // is replaced by the person's text of the refusal; the rest is kept (plain,
-// with secrets redacted). A text with no Russian letter (the program's own
-// English refusals, a code word, an English server message) gives a Russian
-// sentence that the operation failed by a fault of the program; the text
-// itself goes to the log with the failure. Blank text gives blank text.
+// with secrets redacted). Blank text gives blank text.
 std::string personErrorText(std::string_view text);
 
 // The text of a caught failure: a server refusal as personApiErrorText, a

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/errors/errors_http.h"
 #include "core/errors/server_rejection.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +78,10 @@ TEST(PersonErrorTextTest, OnlyTheTextFormOfARefusalIsReplaced) {
     const std::vector<TextCase> cases = {
         {"API 403: {\"detail\":{\"message\":\"Нет прав\"}}", "Нет прав"},
         {"API временно недоступен", "API временно недоступен"},
-        {"API 4040: {} не прочитан", "API 4040: {} не прочитан"},
-        {"XAPI 404: {} не прочитан", "XAPI 404: {} не прочитан"},
-        {"API 40: x не прочитан", "API 40: x не прочитан"},
-        {"Exception: password=hunter2 не принят", "password=<redacted> не принят"},
+        {"API 4040: {}", "API 4040: {}"},
+        {"XAPI 404: {}", "XAPI 404: {}"},
+        {"API 40: x", "API 40: x"},
+        {"Exception: password=hunter2", "password=<redacted>"},
         // A refusal with an empty body, its text trimmed.
         {"API 422: ", httpStatusSentence(422)},
         {"", ""},
@@ -88,24 +89,26 @@ TEST(PersonErrorTextTest, OnlyTheTextFormOfARefusalIsReplaced) {
     for (const TextCase& c : cases) EXPECT_EQ(personErrorText(std::string_view(c.text)), c.expected) << c.text;
 }
 
-// No English reaches a person: the program's own English refusal, a code
-// word or an English server message gives a Russian sentence; a Russian
-// text stays as it is. The failure keeps its own text for the log.
-TEST(PersonErrorTextTest, ATextWithoutARussianWordGivesARussianSentence) {
-    const std::string english = personErrorText(std::string_view("Repair point is required."));
-    EXPECT_NE(english.find("\xD0"), std::string::npos) << english;
-    EXPECT_EQ(english.find("Repair"), std::string::npos) << english;
-    const StateError refusal("Describe the warranty reason.");
-    EXPECT_EQ(personErrorText(refusal), english);
-    EXPECT_EQ(std::string(refusal.what()), "Describe the warranty reason.") << "the log keeps the text";
-    EXPECT_EQ(personErrorText(std::string_view("rental_bike_unavailable")), english);
-    EXPECT_EQ(personErrorText(std::string_view("Смена закрыта")), "Смена закрыта");
-    EXPECT_EQ(personErrorText(std::string_view("Бронь b-1: Booking was not found")), "Бронь b-1: Booking was not found")
-        << "a Russian text keeps its words";
-    // An English server message is no text for a person: the status's sentence.
-    EXPECT_EQ(personErrorText(ApiHttpError(409, R"({"detail":{"message":"Bike is busy"}})")), httpStatusSentence(409));
-    EXPECT_EQ(personErrorText(std::string_view("API 409: {\"detail\":{\"message\":\"Bike is busy\"}}")),
-              httpStatusSentence(409));
+// No English refusal of the program reaches a person: a StateError's text
+// with no Russian word (its own English, a code word) reads as a Russian
+// sentence, in both person paths; a Russian refusal reads as written, and
+// the failure keeps its text for the log. Other failures keep their rules.
+TEST(PersonErrorTextTest, AnEnglishStateErrorReadsAsARussianSentence) {
+    const StateError english("Describe the warranty reason.");
+    const std::string shown = personErrorText(english);
+    EXPECT_NE(shown.find("\xD0"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Describe"), std::string::npos) << shown;
+    EXPECT_EQ(std::string(english.what()), "Describe the warranty reason.") << "the log keeps the text";
+    EXPECT_EQ(personErrorText(std::make_exception_ptr(StateError("rental_bike_busy_code"))), shown);
+    EXPECT_EQ(describeServerRejection(std::make_exception_ptr(StateError("Repair point is required."))), shown);
+    // A Russian refusal, with an English part too, reads as written.
+    EXPECT_EQ(personErrorText(StateError("Смена закрыта")), "Смена закрыта");
+    EXPECT_EQ(personErrorText(StateError("Бронь b-1 не найдена (Booking)")), "Бронь b-1 не найдена (Booking)");
+    // A refusal the rules know keeps its rule's words.
+    EXPECT_NE(describeServerRejection(std::make_exception_ptr(StateError("Bad state: rental_not_active"))), shown);
+    // A server refusal and the system's failures keep their own roads.
+    EXPECT_EQ(personErrorText(ApiHttpError(404, "")), httpStatusSentence(404));
+    EXPECT_EQ(personErrorText(std::runtime_error("refused")), "refused");
 }
 
 TEST(PersonErrorTextTest, AnUnmatchedRefusalShowsNoRawAnswer) {

@@ -3,7 +3,6 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
-#include "core/errors/person_error_text.h"
 #include "core/errors/server_rejection_rules.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +23,6 @@ std::string ruleMessage(int number) {
 
 std::string describe(const std::string& error, const std::optional<std::string>& detail = std::nullopt) {
     return describeServerRejection(Json(error), detail);
-}
-
-// What a person reads of a text that matches no rule and has no Russian
-// word: the sentence of an operation failed by the program, in Russian.
-std::string unmatchedText() {
-    const std::string text = personErrorText(std::string_view("no rule matches this"));
-    EXPECT_NE(text.find("\xD0"), std::string::npos) << text;
-    return text;
 }
 
 TEST(ServerRejectionRulesTest, TheTableHoldsAllRulesInOrder) {
@@ -70,7 +61,6 @@ TEST(ServerRejectionRulesTest, EveryTermAloneLeadsToItsRuleOrAnEarlierOneContain
 }
 
 TEST(ServerRejectionTest, RuleOrderDecidesOverlaps) {
-    const std::string unmatched = unmatchedText();
     const std::string notFound = "Ремонт не найден на сервере или уже удалён. Нажмите «Синх» и обновите список.";
     const std::string itemGone =
         "Одна из выбранных позиций уже возвращена или изменилась на другом устройстве. Нажмите «Синх» и повторите "
@@ -102,15 +92,15 @@ TEST(ServerRejectionTest, RuleOrderDecidesOverlaps) {
         // 202 and 203 share the message; "rental item" alone matches nothing.
         {"rental_partial_close_item_not_found", itemGone},
         {"Rental item 17 is already closed", itemGone},
-        {"rental item 17", unmatched},
+        {"rental item 17", "rental item 17"},
         // 207: "bike" only with "is no longer rented".
         {"Bike 12 is no longer rented", bikeBusy},
-        {"bike 12", unmatched},
+        {"bike 12", "bike 12"},
         // 224: "item" only with "rental total".
         {"rental total 500 does not match the item sum", totalMismatch},
         {"rental_amount_mismatch", totalMismatch},
-        {"item", unmatched},
-        {"rental total", unmatched},
+        {"item", "item"},
+        {"rental total", "rental total"},
         // 184 holds a term that contains another of its terms.
         {"refund or financial facts after close",
          "Прокат нельзя вернуть в действующие: после его закрытия уже были возврат или другие финансовые операции."},
@@ -118,7 +108,7 @@ TEST(ServerRejectionTest, RuleOrderDecidesOverlaps) {
         {"unsupported repair_financial_correction contract_version 3",
          "Ремонт не изменён: версия финансовой корректировки не поддерживается сервером. Обновите приложение и "
          "нажмите «Синх»."},
-        {"repair_financial_correction contract_version 3", unmatched},
+        {"repair_financial_correction contract_version 3", "repair_financial_correction contract_version 3"},
         // The last rule comes before the shortage patterns.
         {"Недостаточно запчасти «Цепь»: остаток 0, требуется 2 stock_transfer_ledger_receipt_incomplete",
          "Перемещение не подтверждено сервером и полностью отменено. Остатки обеих точек не изменены; нажмите «Синх» "
@@ -143,20 +133,16 @@ TEST(ServerRejectionTest, PrefixesCaseAndDetailTakePartInMatching) {
     // A code only in the detail still matches.
     EXPECT_EQ(describe("Conflict", R"({"error":"rental_not_active"})"), notActive);
     // The prefixes are removed in their exact case only.
-    EXPECT_EQ(describe("bad state: oops"), unmatchedText());
-    EXPECT_EQ(describe("Bad state: Exception: oops"), unmatchedText());
-    EXPECT_EQ(describe("Bad state: Exception: не вышло"), "не вышло");
-    EXPECT_EQ(describe("bad state: не вышло"), "bad state: не вышло");
+    EXPECT_EQ(describe("bad state: oops"), "bad state: oops");
+    EXPECT_EQ(describe("Bad state: Exception: oops"), "oops");
 }
 
 TEST(ServerRejectionTest, UnknownFailuresShowTheirOwnText) {
     EXPECT_EQ(describe("  Что-то пошло не так  "), "Что-то пошло не так");
     EXPECT_EQ(describe(""), "Операция не выполнена. Повторите попытку или нажмите «Синх».");
-    // An English text or a bare prefix is no text for a person: the
-    // sentence of a failed operation.
-    EXPECT_EQ(describe("Bad state: "), unmatchedText());
-    EXPECT_EQ(describe("Bad state: Exception:  "), unmatchedText());
-    EXPECT_EQ(describe("Repair point is required."), unmatchedText());
+    // The text is trimmed before the prefixes go: a bare prefix stays.
+    EXPECT_EQ(describe("Bad state: "), "Bad state:");
+    EXPECT_EQ(describe("Bad state: Exception:  "), "Exception:");
     EXPECT_EQ(describeServerRejection(Json()), kUnknownRejectionText);
     // The detail is matched but never shown.
     EXPECT_EQ(describe("Ошибка сервера", R"({"message":"secret-ish detail"})"), "Ошибка сервера");
