@@ -191,8 +191,7 @@ std::string personErrorText(const std::exception& error) {
     if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
     if (std::optional<std::string> local = localFaultText(error)) return *local;
     const std::string text = personErrorText(std::string_view(error.what()));
-    if (text.empty()) return std::string(kGeneralFailureSentence);
-    return stateRefusalForPerson(error, text);
+    return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }
 
 std::string stateRefusalForPerson(const std::exception& error, std::string shown) {

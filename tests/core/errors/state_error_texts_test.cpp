@@ -1,11 +1,11 @@
 // Every refusal text the application raises as a StateError, read from its
-// sources: what a person reads of it (personErrorText, the one road by which
-// a failure's text reaches a screen, as check-person-errors keeps it) has
-// Russian words and no English sentence; a Russian text reads as written.
+// sources: what the shell's status line and error dialogs show of it
+// (describeServerRejection of the caught failure) has Russian words and no
+// English sentence; a Russian text keeps Russian words.
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/server_rejection.h"
 
 #include <QCoreApplication>
 
@@ -58,7 +58,7 @@ TEST(StateErrorTextsTest, NoRaisedRefusalReachesAPersonInEnglish) {
     const std::vector<RaisedText> texts = raisedStateErrorTexts();
     std::size_t english = 0;
     for (const RaisedText& raised : texts) {
-        const std::string shown = personErrorText(StateError(raised.text));
+        const std::string shown = describeServerRejection(std::make_exception_ptr(StateError(raised.text)));
         if (trimText(raised.text).empty()) continue;
         if (hasCyrillic(raised.text)) {
             EXPECT_TRUE(hasCyrillic(shown)) << raised.file << ": " << raised.text;

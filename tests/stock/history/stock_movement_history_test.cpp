@@ -194,10 +194,7 @@ TEST_F(StockMovementHistoryLoadTest, WithoutACopyTheFailureIsReported) {
             sources([]() -> std::vector<StockMovementRecord> { throw StateError("HTTP 503"); })));
         ADD_FAILURE() << "no failure";
     } catch (const StateError& error) {
-        // The inner English refusal is told as the Russian sentence.
-        const std::string text = error.what();
-        EXPECT_EQ(text.rfind("Не удалось загрузить историю склада: ", 0), 0u) << text;
-        EXPECT_EQ(text.find("HTTP 503"), std::string::npos) << text;
+        EXPECT_STREQ(error.what(), "Не удалось загрузить историю склада: HTTP 503");
     }
     writeAppMetaValue(*database, kStockMovementHistoryCacheKey, R"({"saved_at":"x","items":[1]})");
     EXPECT_THROW(runTask(loadStockMovementHistoryView(

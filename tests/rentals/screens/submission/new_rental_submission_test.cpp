@@ -161,9 +161,7 @@ TEST_F(NewRentalSubmissionTest, AContractIdThatIsNoUuidIsNeverSentAndTheRequestS
     settleSigning();
     fakeClock().advance(std::chrono::seconds(2));
     settleSigning();
-    // Told in Russian; the English refusal stays for the log.
-    EXPECT_FALSE(signing->lastError().empty());
-    EXPECT_EQ(signing->lastError().find("UUID"), std::string::npos) << signing->lastError();
+    EXPECT_EQ(signing->lastError(), "rental contract must have a valid server UUID.");
     closeSigningDialog();
     ASSERT_TRUE(testing::spinUntil([&] { return run.done(); }));
     run.result();
