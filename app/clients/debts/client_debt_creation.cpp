@@ -22,13 +22,21 @@
 
 namespace nurv {
 
+std::optional<std::string> clientDebtAmountRefusal(const std::string& amountText) {
+    return typedPositiveMoneyRefusal(amountText, "Укажите сумму долга больше нуля.");
+}
+
+std::optional<std::string> clientDebtReasonRefusal(const std::string& reasonText) {
+    if (trimText(reasonText).empty()) return std::string("Укажите причину долга.");
+    return std::nullopt;
+}
+
 ClientDebtForm readClientDebtForm(const std::string& amountText, const std::string& reasonText,
                                   const ClientRecord& client) {
-    if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(amountText, "Укажите сумму долга больше нуля."))
-        throw StateError(*refusal);
+    if (std::optional<std::string> refusal = clientDebtAmountRefusal(amountText)) throw StateError(*refusal);
     const double amount = *readTypedMoney(amountText);
+    if (std::optional<std::string> refusal = clientDebtReasonRefusal(reasonText)) throw StateError(*refusal);
     const std::string reason = trimText(reasonText);
-    if (reason.empty()) throw StateError("Укажите причину долга.");
     const std::string clientId = trimText(client.local_client_id.value_or(std::string()));
     if (clientId.empty()) throw StateError("Карточка клиента ещё не синхронизирована. Нажмите «Синх» и повторите.");
     return ClientDebtForm{amount, reason, clientId};

@@ -38,6 +38,11 @@ struct ClientDebtForm {
 // that asks for a sync first.
 ClientDebtForm readClientDebtForm(const std::string& amountText, const std::string& reasonText,
                                   const ClientRecord& client);
+// The refusals the dialog shows under its fields, as readClientDebtForm
+// gives them: the amount (typedPositiveMoneyRefusal, "Укажите сумму долга
+// больше нуля." for an empty field or no amount above 0) and the reason.
+std::optional<std::string> clientDebtAmountRefusal(const std::string& amountText);
+std::optional<std::string> clientDebtReasonRefusal(const std::string& reasonText);
 
 struct ClientDebtInputs {
     const LoginRecord* login = nullptr;

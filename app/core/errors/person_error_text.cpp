@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
 
@@ -19,6 +20,18 @@ constexpr std::string_view kGeneralFailureSentence = "Операция не вы
 constexpr std::string_view kTimeoutSentence = "Сервер не ответил вовремя. Повторите попытку.";
 constexpr std::string_view kNoConnectionSentence = "Нет связи с сервером. Проверьте подключение и повторите попытку.";
 constexpr std::string_view kTooLargeSentence = "Ответ сервера слишком велик; операция не выполнена.";
+constexpr std::string_view kProgramFailureSentence =
+    "Операция не выполнена из-за ошибки программы. Повторите попытку; если ошибка повторится, обратитесь к "
+    "администратору.";
+
+// A Cyrillic letter (U+0400..U+04FF: a lead byte 0xD0..0xD3) anywhere in
+// the text.
+bool hasCyrillicLetter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xD0 && byte <= 0xD3;
+    });
+}
 
 // The position of "API " + three digits + ": " in the text (the space may
 // be gone at the end of the text, after an empty body), or npos.
@@ -179,6 +192,12 @@ std::string personErrorText(const std::exception& error) {
     if (std::optional<std::string> local = localFaultText(error)) return *local;
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
+}
+
+std::string stateRefusalForPerson(const std::exception& error, std::string shown) {
+    if (dynamic_cast<const StateError*>(&error) == nullptr || trimText(shown).empty() || hasCyrillicLetter(shown))
+        return shown;
+    return std::string(kProgramFailureSentence);
 }
 
 std::string personErrorText(const std::exception_ptr& error) {

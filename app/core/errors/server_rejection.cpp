@@ -6,6 +6,7 @@
 #include "core/errors/person_error_text.h"
 #include "core/errors/rejection_message_builders.h"
 #include "core/errors/server_rejection_rules.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/errors/stock_shortage_message.h"
 #include "core/json/lenient_values.h"
 #include "core/text/plain_error_text.h"
@@ -68,7 +69,7 @@ std::string describeServerRejection(const std::exception& error, const std::opti
         return personErrorText(error);
     }
     // what-for-code: the refusal's text is read for its reason code
-    return describeServerRejection(Json(std::string(error.what())), detail);
+    return stateRefusalForPerson(error, describeServerRejection(Json(std::string(error.what())), detail));
 }
 
 std::string describeServerRejection(const std::exception_ptr& error, const std::optional<std::string>& detail) {

@@ -111,10 +111,10 @@ std::optional<std::string> validateAgreementField(const std::string& key, const 
     if (key == "operator_tax_id" && !std::regex_match(value, taxId)) return "ИНН содержит 10 или 12 цифр";
     if (key.size() > 5 && key.compare(key.size() - 5, 5, "_days") == 0 && !std::regex_match(value, days))
         return "Укажи положительное число дней";
-    if (key == "repair_approval_threshold_rub") {
-        const std::optional<double> amount = readTypedMoney(value);
-        if (!amount || !(*amount > 0)) return "Укажи сумму больше нуля";
-    }
+    // An amount the reader cannot read is told in its words, not as one below 0.
+    if (key == "repair_approval_threshold_rub")
+        if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(value, "Укажи сумму больше нуля"))
+            return refusal;
     if (key == "identity_check_note" && codePointCount(value) < 5) return "Опиши способ проверки";
     return std::nullopt;
 }

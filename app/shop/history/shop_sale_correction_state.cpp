@@ -164,6 +164,11 @@ std::vector<PaymentMethodChoice> cancellationRefundChoices(const PaymentMethodCa
     return choices;
 }
 
+std::optional<std::string> shopSaleCorrectionAmountRefusal(bool isCancel, const std::string& typed) {
+    if (isCancel) return std::nullopt;
+    return typedPositiveMoneyRefusal(typed, kShopSaleCorrectionAmountMissingText);
+}
+
 ShopSaleCorrectionConfirmation confirmShopSaleCorrection(const ShopSaleCorrectionState& state) {
     ShopSaleCorrectionConfirmation answer;
     const std::string reason = trimText(state.reasonField);

@@ -87,6 +87,12 @@ ShopSaleCorrectionMethods correctionMethodChoices(ShopSaleCorrectionState& state
 std::vector<PaymentMethodChoice> cancellationRefundChoices(const PaymentMethodCatalog& catalog,
                                                            const ShopSaleJournalEntry& sale);
 
+// The refusal under the new total of a correction, in the amount reader's
+// words (kShopSaleCorrectionAmountMissingText for an empty field or no
+// amount above 0); nothing for a cancellation, which has no total.
+inline constexpr const char* kShopSaleCorrectionAmountMissingText = "Укажите новую итоговую цену больше нуля.";
+std::optional<std::string> shopSaleCorrectionAmountRefusal(bool isCancel, const std::string& typed);
+
 struct ShopSaleCorrectionConfirmation {
     std::optional<ShopSaleCorrectionResult> result;
     std::string message;  // the transient message when refused

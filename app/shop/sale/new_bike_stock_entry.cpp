@@ -16,14 +16,6 @@ namespace nurv {
 
 namespace {
 
-// The refusal of a price field that does not read: the amount too large, or
-// no amount.
-std::string priceFieldRefusal(const char* field, const std::string& text) {
-    if (isTypedMoneyTooLarge(text))
-        return std::string(field) + ": сумма не может быть больше 999 999 999,99 ₽.";
-    return std::string(field) + ": введите сумму цифрами, например 1 500,50.";
-}
-
 QCoro::Task<void> saveFromDialog(std::shared_ptr<NewShopBikeDialogState> session, std::string name,
                                  std::int64_t quantity, double purchasePrice, double sellingPrice) {
     co_await saveNewBikeStock(session->host, session->saveShopPartCard, std::move(name), session->point, quantity,
@@ -44,6 +36,15 @@ QCoro::Task<void> startNewBikesStockEntry(
     co_await show(session);
 }
 
+std::optional<std::string> newShopBikePurchasePriceRefusal(const std::string& text) {
+    if (trimText(text).empty()) return std::nullopt;
+    return typedNonNegativeMoneyRefusal(text);
+}
+
+std::optional<std::string> newShopBikeSellingPriceRefusal(const std::string& text) {
+    return typedPositiveMoneyRefusal(text, "Укажите цену продажи");
+}
+
 void chooseNewShopBikePoint(NewShopBikeDialogState& state, std::int64_t pointId) {
     state.point = salePointById(state.scope, pointId);
     if (state.redraw) state.redraw();
@@ -52,34 +53,23 @@ void chooseNewShopBikePoint(NewShopBikeDialogState& state, std::int64_t pointId)
 QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState> session) {
     NewShopBikeDialogState& s = *session;
     const std::string name = trimText(s.nameText);
-    const std::int64_t quantity = typedWholeQuantity(s.quantityText);
-    // An empty purchase price is none paid; a price the field cannot read is
-    // refused.
-    const std::optional<double> purchaseRead =
-        trimText(s.purchasePriceText).empty() ? std::optional<double>(0.0) : readTypedMoney(s.purchasePriceText);
-    const std::optional<double> sellingRead = readTypedMoney(s.sellingPriceText);
-    const double purchasePrice = purchaseRead ? *purchaseRead : 0.0;
-    const double sellingPrice = sellingRead ? *sellingRead : 0.0;
-    std::string refusal;
-    if (name.empty()) {
-        refusal = "Введите название велосипеда";
-    } else if (!s.point) {
-        refusal = "Выберите точку магазина";
-    } else if (const std::optional<std::string> quantityRefusal = typedQuantityRefusal(s.quantityText)) {
-        refusal = *quantityRefusal;
-    } else if (!purchaseRead || *purchaseRead < 0) {
-        refusal = priceFieldRefusal("Цена закупа", s.purchasePriceText);
-    } else if (!sellingRead && !trimText(s.sellingPriceText).empty()) {
-        refusal = priceFieldRefusal("Цена продажи", s.sellingPriceText);
-    } else if (!(sellingPrice > 0)) {
-        refusal = "Укажите цену продажи";
-    }
-    if (!refusal.empty()) {
-        s.error = refusal;
+    s.error.clear();
+    if (name.empty())
+        s.error = "Введите название велосипеда";
+    else if (!s.point)
+        s.error = "Выберите точку магазина";
+    // Every number says at once what it cannot take, under its own field.
+    s.quantityRefusal = typedQuantityRefusal(s.quantityText);
+    s.purchasePriceRefusal = newShopBikePurchasePriceRefusal(s.purchasePriceText);
+    s.sellingPriceRefusal = newShopBikeSellingPriceRefusal(s.sellingPriceText);
+    if (!s.error.empty() || s.quantityRefusal || s.purchasePriceRefusal || s.sellingPriceRefusal) {
         if (s.redraw) s.redraw();
         co_return;
     }
-    s.error.clear();
+    const std::int64_t quantity = *readTypedQuantity(s.quantityText);
+    // An empty purchase price is none paid.
+    const double purchasePrice = trimText(s.purchasePriceText).empty() ? 0.0 : *readTypedMoney(s.purchasePriceText);
+    const double sellingPrice = *readTypedMoney(s.sellingPriceText);
     ShopSaleHost* host = s.host;
     std::function<QCoro::Task<void>()> action = [session, name, quantity, purchasePrice, sellingPrice] {
         return saveFromDialog(session, name, quantity, purchasePrice, sellingPrice);

@@ -44,11 +44,23 @@ public:
     std::optional<RentalPoint> point;
     // The user's point scope at opening: the points the dialog offers.
     PointScopeState<RentalPoint, EmployeeRecord> scope;
+    // The name's or the point's refusal, under the numbers.
     std::string error;
+    // Each number's refusal, right under its field.
+    std::optional<std::string> quantityRefusal;
+    std::optional<std::string> purchasePriceRefusal;
+    std::optional<std::string> sellingPriceRefusal;
     bool mounted = false;
     std::function<void()> close;
     std::function<void()> redraw;
 };
+
+// The refusals of the numbers, in the readers' words: the quantity by
+// typedQuantityRefusal; the purchase price none when empty (none paid), else
+// typedNonNegativeMoneyRefusal; the selling price typedPositiveMoneyRefusal
+// with "Укажите цену продажи".
+std::optional<std::string> newShopBikePurchasePriceRefusal(const std::string& text);
+std::optional<std::string> newShopBikeSellingPriceRefusal(const std::string& text);
 
 // The point of the scope with that id, else the first point in scope,
 // else a placeholder with id 0; redraws the dialog.

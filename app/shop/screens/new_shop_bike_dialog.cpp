@@ -1,10 +1,12 @@
 #include "shop/screens/new_shop_bike_dialog.h"
 
+#include "core/text/typed_decimal.h"
 #include "shop/sale/quick_sale_rules.h"
 #include "shop/screens/sale_dialog_parts.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -14,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <array>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -59,10 +63,31 @@ NewShopBikeDialog::NewShopBikeDialog(std::shared_ptr<NewShopBikeDialogState> sta
         {QStringLiteral("Цена закупа"), {QStringLiteral("new-shop-bike-purchase-price"), &s->purchasePriceText}},
         {QStringLiteral("Цена продажи"), {QStringLiteral("new-shop-bike-sale-price"), &s->sellingPriceText}},
     };
-    for (const auto& [caption, field] : fields) {
+    const std::array<std::optional<std::string>*, 3> refusals = {&s->quantityRefusal, &s->purchasePriceRefusal,
+                                                                 &s->sellingPriceRefusal};
+    const std::array<FieldRefusalRule, 3> rules = {[](const std::string& typed) { return typedQuantityRefusal(typed); },
+                                                   newShopBikePurchasePriceRefusal, newShopBikeSellingPriceRefusal};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const auto& [caption, field] = fields[i];
         QLineEdit* input = boundField(field.first, field.second, this);
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        numbers->addWidget(captionedField(caption, input, this), 1);
+        // The field's refusal right under it; typed again, it follows the text.
+        QLabel* line = makeFieldRefusalLine(field.first + QStringLiteral("-error"), this);
+        keepFieldRefusalRoom(line);
+        std::optional<std::string>* refusal = refusals[i];
+        connect(input, &QLineEdit::textEdited, line, [line, refusal, rule = rules[i]](const QString& typed) {
+            if (!refusal->has_value()) return;
+            *refusal = rule(typed.toStdString());
+            showFieldRefusal(line, *refusal);
+        });
+        auto* box = new QWidget(this);
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        stack->addWidget(captionedField(caption, input, box));
+        stack->addWidget(line);
+        numbers->addWidget(box, 1, Qt::AlignTop);
+        refusalLines_[i] = line;
     }
     column->addLayout(numbers);
     error_ = makeSaleErrorLine(QStringLiteral("new-shop-bike-error"), this);
@@ -98,6 +123,9 @@ void NewShopBikeDialog::refresh() {
     cancel_->setEnabled(!busy);
     add_->setEnabled(!busy);
     setSaleErrorLine(error_, s.error);
+    const std::array<const std::optional<std::string>*, 3> refusals = {&s.quantityRefusal, &s.purchasePriceRefusal,
+                                                                       &s.sellingPriceRefusal};
+    for (std::size_t i = 0; i < refusals.size(); ++i) showFieldRefusal(refusalLines_[i], *refusals[i]);
 }
 
 QWidget* buildNewShopBikeDialog(std::shared_ptr<NewShopBikeDialogState> state) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QComboBox;
@@ -29,6 +30,8 @@ private:
     std::shared_ptr<NewShopBikeDialogState> state_;
     QComboBox* point_ = nullptr;
     QLabel* error_ = nullptr;
+    // Under the quantity, the purchase and the selling price.
+    std::array<QLabel*, 3> refusalLines_{};
     QPushButton* cancel_ = nullptr;
     QPushButton* add_ = nullptr;
 };

@@ -35,7 +35,12 @@ class FittingScrollArea : public QScrollArea {
 public:
     QSize minimumSizeHint() const override {
         const QWidget* view = widget();
-        const int needed = view == nullptr ? 0 : std::min(view->sizeHint().height() + 8, kMostScrollHeight);
+        // Wrapped lines (a refusal under a narrow field) count at the width
+        // they are laid out in.
+        int height = view == nullptr ? 0 : view->sizeHint().height();
+        if (view != nullptr && view->hasHeightForWidth() && viewport()->width() > 0)
+            height = std::max(height, view->heightForWidth(viewport()->width()));
+        const int needed = view == nullptr ? 0 : std::min(height + 8, kMostScrollHeight);
         return {QScrollArea::minimumSizeHint().width(), needed};
     }
     QSize sizeHint() const override { return QScrollArea::sizeHint().expandedTo(minimumSizeHint()); }

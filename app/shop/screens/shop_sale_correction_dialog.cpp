@@ -7,6 +7,7 @@
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
@@ -117,6 +118,9 @@ ShopSaleCorrectionDialog::ShopSaleCorrectionDialog(std::shared_ptr<ShopSaleCorre
                          : dialogButton(QStringLiteral("Сохранить"), QStringLiteral("confirm-shop-sale-correction"),
                                         AppButtonLook::filled, this);
     QObject::connect(confirm, &QPushButton::clicked, this, [this] {
+        // A total that does not read is refused under its field, not taken.
+        if (!showFieldRefusal(totalRefusal_, shopSaleCorrectionAmountRefusal(state_->isCancel, state_->amountField)))
+            return;
         ShopSaleCorrectionConfirmation answer = confirmShopSaleCorrection(*state_);
         if (!answer.result) {
             showMessage(answer.message);
@@ -231,6 +235,13 @@ void ShopSaleCorrectionDialog::rebuild() {
     totalRow->addWidget(total, 1);
     totalRow->addWidget(new QLabel(QStringLiteral("₽"), this));
     body_->addLayout(totalRow);
+    totalRefusal_ = makeFieldRefusalLine(QStringLiteral("shop-sale-correction-total-error"), this);
+    keepFieldRefusalRoom(totalRefusal_);
+    const bool isCancel = state.isCancel;
+    followFieldRefusal(total, totalRefusal_, [isCancel](const std::string& typed) {
+        return shopSaleCorrectionAmountRefusal(isCancel, typed);
+    });
+    body_->addWidget(totalRefusal_);
     const ShopSaleCorrectionMethods methods = correctionMethodChoices(state);
     auto* methodLabel = new QLabel(toQString(methods.label), this);
     methodLabel->setObjectName(QStringLiteral("shop-sale-correction-method-label"));

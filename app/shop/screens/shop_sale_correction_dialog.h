@@ -45,6 +45,8 @@ private:
     std::shared_ptr<std::optional<ShopSaleCorrectionResult>> result_;
     QVBoxLayout* body_ = nullptr;
     QLabel* message_ = nullptr;
+    // Under the new total; rebuilt with the body.
+    QPointer<QLabel> totalRefusal_;
 };
 
 // The part search of «Добавить позицию»: a part in stock of the sale's

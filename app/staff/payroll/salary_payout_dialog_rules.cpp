@@ -6,14 +6,9 @@
 #include "core/text/typed_decimal.h"
 
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 namespace nurv {
-
-double parseSalaryPayoutField(const std::string& text) {
-    const std::optional<double> value = readTypedMoney(text);
-    return value ? *value : std::numeric_limits<double>::quiet_NaN();
-}
 
 std::string salaryPayoutAmountText(double amount) {
     const double rounded = roundToKopecks(amount);
@@ -23,9 +18,13 @@ std::string salaryPayoutAmountText(double amount) {
     return text;
 }
 
-double salaryPayoutSum(double cash, double card) {
-    if (std::isnan(cash) || std::isnan(card)) return 0;
-    return roundToKopecks(cash + card);
+std::optional<std::string> salaryPayoutFieldRefusal(const std::string& text) {
+    return typedNonNegativeMoneyRefusal(text);
+}
+
+std::optional<double> salaryPayoutSum(const std::string& cashText, const std::string& cardText) {
+    if (salaryPayoutFieldRefusal(cashText) || salaryPayoutFieldRefusal(cardText)) return std::nullopt;
+    return static_cast<double>(*readTypedKopecks(cashText) + *readTypedKopecks(cardText)) / 100.0;
 }
 
 std::string salaryPayoutDifferenceLine(double sum, double offered) {
@@ -39,16 +38,19 @@ std::string salaryPayoutDifferenceLine(double sum, double offered) {
 
 SalaryPayoutSubmit salaryPayoutSubmit(const std::string& cashText, const std::string& cardText) {
     SalaryPayoutSubmit submit;
-    const double cash = parseSalaryPayoutField(cashText);
-    const double card = parseSalaryPayoutField(cardText);
-    if (!std::isfinite(cash) || !std::isfinite(card) || cash < 0 || card < 0) {
-        submit.validation = "Укажите корректные суммы наличными и картой.";
-        return submit;
-    }
-    submit.cash = roundToKopecks(cash);
-    submit.card = roundToKopecks(card);
-    if (!(submit.cash > 0) && !(submit.card > 0)) submit.validation = "Укажите сумму выплаты.";
+    submit.cashRefusal = salaryPayoutFieldRefusal(cashText);
+    submit.cardRefusal = salaryPayoutFieldRefusal(cardText);
+    if (submit.cashRefusal || submit.cardRefusal) return submit;
+    const std::int64_t cash = *readTypedKopecks(cashText);
+    const std::int64_t card = *readTypedKopecks(cardText);
+    submit.cash = static_cast<double>(cash) / 100.0;
+    submit.card = static_cast<double>(card) / 100.0;
+    if (cash + card <= 0) submit.validation = "Укажите сумму выплаты.";
     return submit;
+}
+
+bool salaryPayoutTaken(const SalaryPayoutSubmit& submit) {
+    return !submit.cashRefusal && !submit.cardRefusal && !submit.validation;
 }
 
 }  // namespace nurv

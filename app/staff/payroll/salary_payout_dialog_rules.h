@@ -8,26 +8,34 @@
 
 namespace nurv {
 
-// The typed amount (readTypedMoney: "1 500,50", "1500 ₽"); not-a-number
-// when it is no amount.
-double parseSalaryPayoutField(const std::string& text);
-
 // The offered amount without decimals when whole, else with two and the
 // trailing zeros removed.
 std::string salaryPayoutAmountText(double amount);
 
-// Cash plus card rounded to kopecks; 0 when either is not a number.
-double salaryPayoutSum(double cash, double card);
+// The refusal under the cash or the card field: typedNonNegativeMoneyRefusal
+// (the reader's words, an empty field and a negative amount refused too);
+// nothing when the field reads.
+std::optional<std::string> salaryPayoutFieldRefusal(const std::string& text);
+
+// Cash plus card in kopecks, as roubles; none while either field is refused,
+// so that no sum is shown from an amount that does not read.
+std::optional<double> salaryPayoutSum(const std::string& cashText, const std::string& cardText);
 
 // "Сверх расчётной суммы: …" or "После частичной выплаты останется: …", or
 // empty.
 std::string salaryPayoutDifferenceLine(double sum, double offered);
 
 struct SalaryPayoutSubmit {
-    std::optional<std::string> validation;  // the text when refused
+    // Under each field: why it is refused.
+    std::optional<std::string> cashRefusal;
+    std::optional<std::string> cardRefusal;
+    // Under the sum: both fields read and nothing is paid.
+    std::optional<std::string> validation;
     double cash = 0;
     double card = 0;
 };
 SalaryPayoutSubmit salaryPayoutSubmit(const std::string& cashText, const std::string& cardText);
+// True when the answer pays: no field is refused and the sum is above 0.
+bool salaryPayoutTaken(const SalaryPayoutSubmit& submit);
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/errors/errors_http.h"
 #include "core/errors/server_rejection.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,27 @@ TEST(PersonErrorTextTest, OnlyTheTextFormOfARefusalIsReplaced) {
         {"", ""},
     };
     for (const TextCase& c : cases) EXPECT_EQ(personErrorText(std::string_view(c.text)), c.expected) << c.text;
+}
+
+// No English refusal of the program reaches the shell's status line or
+// error dialogs: a StateError's text with no Russian word (its own English,
+// a code word) reads as a Russian sentence; a Russian refusal reads as
+// written, a rule's words stay, and the failure keeps its text for the log.
+TEST(PersonErrorTextTest, AnEnglishStateErrorReadsAsARussianSentence) {
+    const StateError english("Describe the warranty reason.");
+    const std::string shown = describeServerRejection(std::make_exception_ptr(english));
+    EXPECT_NE(shown.find("\xD0"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Describe"), std::string::npos) << shown;
+    EXPECT_EQ(std::string(english.what()), "Describe the warranty reason.") << "the log keeps the text";
+    EXPECT_EQ(describeServerRejection(std::make_exception_ptr(StateError("Repair point is required."))), shown);
+    EXPECT_EQ(stateRefusalForPerson(english, "Describe the warranty reason."), shown);
+    // A Russian refusal, with an English part too, reads as written.
+    EXPECT_EQ(describeServerRejection(std::make_exception_ptr(StateError("Смена закрыта"))), "Смена закрыта");
+    EXPECT_EQ(stateRefusalForPerson(english, "Бронь b-1 не найдена (Booking)"), "Бронь b-1 не найдена (Booking)");
+    // A refusal the rules know keeps its rule's words.
+    EXPECT_NE(describeServerRejection(std::make_exception_ptr(StateError("Bad state: rental_not_active"))), shown);
+    // Other failures keep their own texts.
+    EXPECT_EQ(stateRefusalForPerson(std::runtime_error("refused"), "refused"), "refused");
 }
 
 TEST(PersonErrorTextTest, AnUnmatchedRefusalShowsNoRawAnswer) {

@@ -10,6 +10,7 @@
 #include "partners/screens/partner_settlements_journal.h"
 #include "partners/screens/partner_withdrawal_alert_dialog.h"
 #include "partners/screens/partner_withdrawal_requests_view.h"
+#include "partners/states/partner_agreement_editor.h"
 #include "partners/stores/partner_payout_intents.h"
 
 #include "ui/theme/app_colors.h"
@@ -303,6 +304,23 @@ TEST_F(PartnerMoneyDialogsTest, ARefusalUnlocksTheFieldsAndASavedPayoutStartsPen
 // The payout's amount against the shared table of typed texts: a read
 // amount is sent to the kopeck, a refused one says why under the field and
 // sends nothing.
+// The repair approval threshold against the shared tables of typed texts:
+// an amount above 0 is taken; one the reader cannot read is told in its
+// words, an empty field and no amount above 0 as the missing amount.
+TEST(AgreementFieldChecks, TheRepairThresholdReadsTheTypedAmount) {
+    std::vector<TypedMoneyCase> cases = typedMoneyEdgeCases();
+    cases.insert(cases.end(), typedMoneyCases().begin(), typedMoneyCases().end());
+    for (const TypedMoneyCase& c : cases) {
+        std::optional<std::string> expected;
+        if (c.empty() || (c.kopecks && *c.kopecks <= 0))
+            expected = c.empty() ? "Заполни поле" : "Укажи сумму больше нуля";
+        else if (!c.kopecks)
+            expected = c.refusal();
+        EXPECT_EQ(validateAgreementField("repair_approval_threshold_rub", c.typed.toStdString()), expected)
+            << c.label();
+    }
+}
+
 TEST_F(PartnerMoneyDialogsTest, ThePayoutAmountReadsTheTypedAmount) {
     routePartnerPayouts(server, kPartnerId);
     for (const TypedMoneyCase& c : typedMoneyCases()) {

@@ -26,6 +26,8 @@
 #include "support/async_test.h"
 #include "support/drawn_icon.h"
 #include "support/stepped_animation_driver.h"
+#include "support/typed_money_cases.h"
+#include "support/typed_money_refusal_check.h"
 
 namespace nurv {
 namespace {
@@ -130,6 +132,43 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
     EXPECT_EQ(dialog.returnResult()->returnedItemKeys, (std::set<std::string>{"it-1", "it-3"}));
     EXPECT_DOUBLE_EQ(dialog.returnResult()->refundAmount, 250.5);
     EXPECT_EQ(dialog.returnResult()->refundMethod, std::optional<std::string>("cash"));
+}
+
+// The refund against the shared table of typed texts, typed key by key: an
+// amount from 0 to the paid 900 is taken exactly; a text the reader cannot
+// read is refused right under the field in its words, a negative amount or
+// one above the paid with the range; the button stays disabled and says why,
+// and nothing is answered.
+TEST(PartialReturnDialogTest, TheRefundReadsTheTypedAmountOrRefusesItUnderTheField) {
+    std::vector<testing::TypedMoneyCase> cases = testing::typedMoneyEdgeCases();
+    cases.insert(cases.end(), testing::typedMoneyCases().begin(), testing::typedMoneyCases().end());
+    cases.push_back({QStringLiteral("899,99"), 89999});
+    cases.push_back({QStringLiteral("900"), 90000});
+    cases.push_back({QStringLiteral("900,01"), 90001});
+    const PartialReturnDialogInput input = partialDialogInput("paid");
+    for (const testing::TypedMoneyCase& c : cases) {
+        PartialReturnDialog dialog(input);
+        dialog.show();
+        testing::changeDialogPart<QCheckBox>(dialog, "rental-partial-item-it-1")->click();
+        auto* refund = testing::changeDialogPart<QLineEdit>(dialog, "rental-partial-refund-amount");
+        auto* error = testing::changeDialogPart<QLabel>(dialog, "rental-partial-refund-error");
+        auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-partial-close-submit");
+        auto* missing = testing::changeDialogPart<QLabel>(dialog, "rental-partial-close-missing");
+        testing::typeAmount(refund, c.typed);
+        const bool inRange = c.kopecks && *c.kopecks >= 0 && *c.kopecks <= 90000;
+        if (inRange) {
+            EXPECT_FALSE(error->isVisible()) << c.label();
+            EXPECT_EQ(enteredPartialRefund(input, dialog.state()), c.roubles()) << c.label();
+            EXPECT_NE(missing->text(), QStringLiteral("Проверьте сумму возврата.")) << c.label();
+            continue;
+        }
+        EXPECT_FALSE(submit->isEnabled()) << c.label();
+        EXPECT_EQ(missing->text(), QStringLiteral("Проверьте сумму возврата.")) << c.label();
+        submit->click();
+        EXPECT_FALSE(dialog.returnResult().has_value()) << c.label();
+        const std::string refusal = c.kopecks ? "От 0 до 900\u00a0₽" : testing::unreadAmountRefusal(c);
+        testing::expectRefusalRightUnder(&dialog, refund, error, refusal, c.label());
+    }
 }
 
 // The dialog stands as tall as its content, up to 90 % of the screen: with

@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include "support/async_test.h"
+#include "support/typed_money_refusal_check.h"
 
 namespace nurv {
 namespace {
@@ -107,20 +108,23 @@ TEST_F(CategoryRentalDetailsTest, AccessoryQuantityChecks) {
     ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
     EXPECT_EQ(find<QCheckBox>(dialog, "rental-details-prompt"), nullptr);
     EXPECT_EQ(find<QPushButton>(dialog, "rental-details-add-variant"), nullptr);
-    for (const char* bad : {"101", "-1", "ab"}) {
+    // What the quantity reader cannot read, and a whole number past the
+    // range, are refused right under the field; typed again, the refusal goes.
+    for (const char* bad : {"101", "-1", "ab", "0,5", "1e3", "99999999999999999999"}) {
         auto* field = find<QLineEdit>(dialog, "rental-details-included");
         ASSERT_NE(field, nullptr);
-        field->clear();
-        QTest::keyClicks(field, QString::fromUtf8(bad));
+        testing::typeAmount(field, QString::fromUtf8(bad));
         QTest::mouseClick(find<QPushButton>(dialog, "rental-details-done"), Qt::LeftButton);
         flushDeletes();
-        EXPECT_EQ(errorText(dialog), QStringLiteral("Бесплатно — от 0 до 100 штук.")) << bad;
+        EXPECT_TRUE(errorText(dialog).isEmpty()) << bad << ": the refusal in the form's line";
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_FALSE(dialog.answer());
+        field = find<QLineEdit>(dialog, "rental-details-included");
+        testing::expectRefusalRightUnder(&dialog, field, find<QLabel>(dialog, "rental-details-included-error"),
+                                         "Бесплатно — от 0 до 100 штук.", bad, QStringLiteral("5"));
     }
     auto* field = find<QLineEdit>(dialog, "rental-details-included");
-    field->clear();
-    QTest::keyClicks(field, QStringLiteral(" 100 "));
+    testing::typeAmount(field, QStringLiteral(" 100 "));
     QTest::mouseClick(find<QPushButton>(dialog, "rental-details-done"), Qt::LeftButton);
     ASSERT_TRUE(dialog.answer());
     EXPECT_EQ(dialog.answer()->at("included_quantity"), Json(100));

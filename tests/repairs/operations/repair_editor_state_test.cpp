@@ -372,10 +372,18 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
         RepairCompositionTexts texts;
         std::vector<std::pair<std::string, double>> composition;
         std::string error;
+        // The field refused under it and its words.
+        std::optional<std::pair<std::size_t, std::string>> refused = std::nullopt;
     };
+    const std::string unread = "Введите сумму цифрами, например 1 500,50.";
     const Row rows[] = {
         {"cash and card", 1500, {"1000", "500", "", "0"}, {{"cash", 1000}, {"card", 500}}, ""},
-        {"a third decimal", 1500, {"1000,004", "500", "0", "0"}, {}, "Для «Наличные» укажите сумму не меньше нуля."},
+        {"a third decimal",
+         1500,
+         {"1000,004", "500", "0", "0"},
+         {},
+         "",
+         std::pair<std::size_t, std::string>{0, unread}},
         {"a kopeck too many",
          1500,
          {"1000,01", "500", "0", "0"},
@@ -383,16 +391,27 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
          "Сумма способов 1\u00a0500,01\u00a0₽ должна точно совпадать с полем "
          "«Оплачено» "
          "1\u00a0500\u00a0₽."},
-        {"negative card", 1500, {"1500", "-5", "0", "0"}, {}, "Для «Карта» укажите сумму не меньше нуля."},
-        {"text card", 1500, {"1500", "пять", "0", "0"}, {}, "Для «Карта» укажите сумму не меньше нуля."},
+        {"negative card",
+         1500,
+         {"1500", "-5", "0", "0"},
+         {},
+         "",
+         std::pair<std::size_t, std::string>{1, "Сумма не может быть отрицательной."}},
+        {"text card", 1500, {"1500", "пять", "0", "0"}, {}, "", std::pair<std::size_t, std::string>{1, unread}},
         {"a zero method left out", 100, {"100", "0,00", "0", "0"}, {{"cash", 100}}, ""},
+        {"kopecks summed exactly", 0.3, {"0,10", "0,20", "", ""}, {{"cash", 0.1}, {"card", 0.2}}, ""},
         {"nothing paid", 0, {"0", "0", "0", "0"}, {}, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const RepairCompositionCheck check = checkRepairComposition(row.paid, row.texts);
         EXPECT_EQ(check.error, row.error);
-        if (!row.error.empty()) {
+        for (std::size_t i = 0; i < check.fieldRefusals.size(); ++i) {
+            const bool refused = row.refused && row.refused->first == i;
+            EXPECT_EQ(check.fieldRefusals[i], refused ? std::optional<std::string>(row.refused->second) : std::nullopt)
+                << i;
+        }
+        if (!row.error.empty() || row.refused) {
             EXPECT_FALSE(check.composition.has_value());
             continue;
         }

@@ -277,7 +277,9 @@ TEST_F(RepairEditorStoreTest, CompositionLoadTexts) {
     seedRow("repairs", kRepairId, Json::object({{"id", kRepairId}, {"paid_amount", -5}}));
     const RepairPaymentCompositionRead failed = readRepairPaymentComposition(*store, openRepair(100));
     ASSERT_TRUE(failed.failure);
-    EXPECT_NE(failed.failure->find("repair paid amount"), std::string::npos) << *failed.failure;
+    // The program's own English refusal is no text for a person.
+    EXPECT_EQ(failed.failure->find("repair paid amount"), std::string::npos) << *failed.failure;
+    EXPECT_NE(failed.failure->find("\xD0"), std::string::npos) << *failed.failure;
     generation = beginRepairPaymentCompositionLoad(state);
     EXPECT_TRUE(applyRepairPaymentComposition(state, generation, kRepairId, true, failed));
     EXPECT_EQ(state.message, failed.failure);

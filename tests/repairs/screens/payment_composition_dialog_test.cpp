@@ -1,6 +1,9 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 
+#include "core/text/money_format.h"
 #include "support/async_test.h"
+#include "support/typed_money_cases.h"
+#include "support/typed_money_refusal_check.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
@@ -77,6 +80,63 @@ TEST(PaymentCompositionDialog, ApplyChecksTheSumAndAnswersTheComposition) {
     ASSERT_EQ((*answer)->size(), 2u);
     EXPECT_EQ((**answer)[0].payment_method, "cash");
     EXPECT_EQ((**answer)[1].payment_method, "card");
+}
+
+// Each method's field against the shared tables, typed key by key with the
+// others empty: an amount equal to the paid one is answered exactly; one the
+// reader cannot read or a negative one is refused right under its field in
+// the reader's words, with no sum told below and nothing answered.
+TEST(PaymentCompositionDialog, EachMethodReadsTheTypedAmountOrRefusesItUnderItsField) {
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    std::vector<TypedMoneyCase> cases = typedMoneyEdgeCases();
+    cases.insert(cases.end(), typedMoneyCases().begin(), typedMoneyCases().end());
+    for (const char* code : {"cash", "card", "transfer", "client_balance"}) {
+        for (const TypedMoneyCase& c : cases) {
+            const std::string what = std::string(code) + " " + c.label();
+            // The paid amount is the typed one where it reads, so that a read
+            // amount is answered.
+            const double paid = c.kopecks && *c.kopecks > 0 ? c.roubles() : 100;
+            CompositionAnswer answer;
+            static_cast<void>(askComposition(QPointer<QWidget>(&host), paid, {}, false, &answer));
+            ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; })) << what;
+            QDialog* dialog = openCompositionDialog();
+            for (const char* other : {"cash", "card", "transfer", "client_balance"})
+                typeAmount(
+                    dialog->findChild<QLineEdit*>(QStringLiteral("payment-composition-") + QString::fromUtf8(other)),
+                    QString());
+            auto* field =
+                dialog->findChild<QLineEdit*>(QStringLiteral("payment-composition-") + QString::fromUtf8(code));
+            typeAmount(field, c.typed);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("payment-composition-apply")),
+                              Qt::LeftButton);
+            if (c.kopecks && *c.kopecks > 0) {
+                ASSERT_TRUE(spinUntil([&] { return answer.has_value(); })) << what;
+                ASSERT_TRUE(answer->has_value()) << what;
+                ASSERT_EQ((*answer)->size(), 1u) << what;
+                EXPECT_EQ((**answer)[0].payment_method, code) << what;
+                EXPECT_EQ(moneyToKopecks((**answer)[0].amount), *c.kopecks) << what;
+                continue;
+            }
+            spinPending();
+            EXPECT_FALSE(answer.has_value()) << what;
+            auto* refusal = dialog->findChild<QLabel*>(QStringLiteral("payment-composition-") +
+                                                       QString::fromUtf8(code) + QStringLiteral("-error"));
+            ASSERT_NE(refusal, nullptr) << what;
+            if (c.empty() || (c.kopecks && *c.kopecks == 0)) {
+                EXPECT_FALSE(refusal->isVisible()) << what << ": an empty or zero method is none";
+            } else {
+                EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("payment-composition-error"))->isVisible())
+                    << what << ": a sum told from a refused amount";
+                expectRefusalRightUnder(dialog, field, refusal, c.kopecks ? kNegativeAmountText : c.refusal(), what);
+            }
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("payment-composition-cancel")),
+                              Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return answer.has_value(); })) << what;
+            spinPending();
+        }
+    }
 }
 
 TEST(PaymentCompositionDialog, CancelAnswersNothing) {

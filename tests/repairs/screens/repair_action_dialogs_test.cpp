@@ -7,9 +7,11 @@
 #include "repairs/screens/dialogs/repair_cancel_dialog.h"
 #include "repairs/screens/dialogs/repair_prepayment_dialog.h"
 #include "repairs/screens/dialogs/warranty_return_dialog.h"
+#include "settings/settings_select_choice.h"
 #include "support/async_test.h"
 #include "support/legibility_check.h"
 #include "support/typed_money_cases.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
@@ -321,15 +323,19 @@ TEST_F(RepairActionDialogTest, TheWarrantyDialogAsksForAReasonAndAnswersTheChose
         openWarrantyReturnDialog(QPointer<QWidget>(&host), source, ivan, {olga, ivan}));
     ASSERT_TRUE(spinUntil([] { return shownDialog("warranty-return-dialog") != nullptr; }));
     QDialog* dialog = shownDialog("warranty-return-dialog");
-    auto* master = part<QComboBox>(dialog, "warranty-return-master");
+    // The program's own drop-down, as high as the other dialogs' ones.
+    EXPECT_TRUE(dialog->findChildren<QComboBox*>().isEmpty());
+    auto* master = part<SelectField>(dialog, "warranty-return-master");
     EXPECT_TRUE(master->isEnabled());
-    EXPECT_EQ(master->currentText(), QStringLiteral("Сотрудник #5"));
+    EXPECT_EQ(master->height(), kFormDropDownHeight);
+    EXPECT_EQ(master->shownText(), QStringLiteral("Сотрудник #5"));
     QTest::keyClicks(part<QPlainTextEdit>(dialog, "warranty-return-reason"), QStringLiteral("   "));
     press(dialog, "warranty-return-open");
     QLabel* error = part<QLabel>(dialog, "warranty-return-reason-error");
     EXPECT_EQ(error->text(), QStringLiteral("Опишите причину гарантийного возврата."));
     EXPECT_FALSE(error->isHidden());
-    master->setCurrentIndex(0);
+    ASSERT_TRUE(testing::chooseSelectEntry(master, QStringLiteral("Смирнова Ольга")));
+    EXPECT_EQ(master->shownText(), QStringLiteral("Смирнова Ольга"));
     EXPECT_TRUE(error->isHidden());
     part<QPlainTextEdit>(dialog, "warranty-return-reason")->insertPlainText(QStringLiteral("снова скрипит каретка"));
     press(dialog, "warranty-return-open");
@@ -343,7 +349,8 @@ TEST_F(RepairActionDialogTest, TheWarrantyDialogAsksForAReasonAndAnswersTheChose
         openWarrantyReturnDialog(QPointer<QWidget>(&host), source, std::nullopt, {olga}));
     ASSERT_TRUE(spinUntil([] { return shownDialog("warranty-return-dialog") != nullptr; }));
     dialog = shownDialog("warranty-return-dialog");
-    EXPECT_FALSE(part<QComboBox>(dialog, "warranty-return-master")->isEnabled());
+    EXPECT_FALSE(part<SelectField>(dialog, "warranty-return-master")->isEnabled());
+    EXPECT_EQ(part<SelectField>(dialog, "warranty-return-master")->shownText(), QStringLiteral("Смирнова Ольга"));
     press(dialog, "warranty-return-cancel");
     ASSERT_TRUE(spinUntil([&] { return single.done(); }));
     EXPECT_EQ(single.result(), std::nullopt);

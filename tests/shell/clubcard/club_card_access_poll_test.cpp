@@ -98,17 +98,17 @@ TEST_F(ClubCardAccessPollTest, FirstLoadIssuesOnlyWhenActionIsNeededWithoutAPin)
 }
 
 TEST_F(ClubCardAccessPollTest, FailedLoadPollsAndIssuesOnceAfterTheServiceReturns) {
-    loadAnswers = {Json("service down")};
+    loadAnswers = {Json("Сервис недоступен")};
     open();
     EXPECT_EQ(panel->state(),
-              (Json{{"status", "service_unavailable"}, {"message", "service down"}, {"retryable", true}}));
+              (Json{{"status", "service_unavailable"}, {"message", "Сервис недоступен"}, {"retryable", true}}));
     ASSERT_TRUE(panel->polling());
     refreshAnswers = {Json{{"status", "pending_activation"}}, Json{{"status", "pending_activation"}}};
     issueAnswers = {Json{{"status", "pending_activation"}, {"pin", "4821"}}};
     tick();
     EXPECT_EQ(issues, 1);
     EXPECT_EQ(panel->state()["pin"], "4821");
-    EXPECT_EQ(panel->state()["message"], "service down");  // kept: the answer lacks it
+    EXPECT_EQ(panel->state()["message"], "Сервис недоступен");  // kept: the answer lacks it
     tick();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(issues, 1);
@@ -142,11 +142,11 @@ TEST_F(ClubCardAccessPollTest, BlockedStopsWithoutClosingActiveStopsAndClosesExp
 
 TEST_F(ClubCardAccessPollTest, PollFailureShowsItsTextWithoutThePinAndKeepsPolling) {
     loadAnswers = {Json{{"status", "pending_activation"}, {"pin", "4821"}}};
-    refreshAnswers = {Json("bad request: pin 4821 rejected"), Json{{"status", "pending_activation"}}};
+    refreshAnswers = {Json("запрос отклонён: pin 4821 не принят"), Json{{"status", "pending_activation"}}};
     open();
     tick();
     ASSERT_TRUE(panel->errorText().has_value());
-    EXPECT_EQ(*panel->errorText(), "Не удалось проверить активацию: bad request: pin *** rejected");
+    EXPECT_EQ(*panel->errorText(), "Не удалось проверить активацию: запрос отклонён: pin *** не принят");
     EXPECT_EQ(panel->state()["pin"], "4821");
     EXPECT_TRUE(panel->polling());
     tick();

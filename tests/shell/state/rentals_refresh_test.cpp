@@ -124,8 +124,29 @@ TEST_F(RentalsRefreshTest, NextBackendPullsRefreshesUsersAndReportsTheWorkspaceC
          {"register", "pull", "users", "reload"},
          refreshed,
          {"next users refresh skipped: users broke"}},
-        {"pull fails", "", "pull broke", "", {"register", "pull"}, "pull broke", {"busy:error pull broke"}},
-        {"registration fails", "device broke", "", "", {"register"}, "device broke", {"busy:error device broke"}},
+        {"pull fails",
+         "",
+         "Загрузка прервана",
+         "",
+         {"register", "pull"},
+         "Загрузка прервана",
+         {"busy:error Загрузка прервана"}},
+        {"registration fails",
+         "Устройство не зарегистрировано",
+         "",
+         "",
+         {"register"},
+         "Устройство не зарегистрировано",
+         {"busy:error Устройство не зарегистрировано"}},
+        // The program's own English refusal reaches the log, not the status.
+        {"English refusal",
+         "",
+         "pull broke",
+         "",
+         {"register", "pull"},
+         "Операция не выполнена из-за ошибки программы. Повторите попытку; если ошибка повторится, обратитесь к "
+         "администратору.",
+         {"busy:error pull broke"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,7 +51,13 @@ public:
         session->purchasePriceText = purchase;
         runTask(submitNewBikeStockEntry(session));
         closed = !session->mounted;
-        return session->error;
+        // The first refusal in the dialog's order: the name or point, then
+        // each number's under its field.
+        if (!session->error.empty()) return session->error;
+        for (const std::optional<std::string>* refusal :
+             {&session->quantityRefusal, &session->purchasePriceRefusal, &session->sellingPriceRefusal})
+            if (*refusal) return **refusal;
+        return std::string();
     }
 
     std::unique_ptr<testing::FakeShopSaleHost> host;
@@ -66,7 +72,7 @@ TEST_F(NewBikeStockTest, TheDialogRefusesBadInputInOrderAndKeepsItOpen) {
     EXPECT_EQ(submit("Stern", "два", "30000"), "Укажите количество целым числом больше нуля.");
     EXPECT_EQ(submit("Stern", "2", "0,0"), "Укажите цену продажи");
     // The bounds of a stock and of one amount, up to the largest int64.
-    EXPECT_EQ(submit("Stern", "1000000000", "30000", "abc"), "Цена закупа: введите сумму цифрами, например 1 500,50.")
+    EXPECT_EQ(submit("Stern", "1000000000", "30000", "abc"), "Введите сумму цифрами, например 1 500,50.")
         << "at the bound the quantity passes (the purchase price then stops it)";
     EXPECT_EQ(submit("Stern", "1000000001", "30000"), "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
     EXPECT_EQ(submit("Stern", "9223372036854775807", "30000"),
@@ -74,9 +80,10 @@ TEST_F(NewBikeStockTest, TheDialogRefusesBadInputInOrderAndKeepsItOpen) {
     EXPECT_EQ(submit("Stern", "99999999999999999999", "30000"),
               "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
     EXPECT_EQ(submit("Stern", "2", "1 000 000 000"),
-              "Цена продажи: сумма не может быть больше 999 999 999,99 ₽.");
+              "Сумма не может быть больше 999 999 999,99 ₽.");
     EXPECT_EQ(submit("Stern", "2", "30000", "92233720368547758,08"),
-              "Цена закупа: сумма не может быть больше 999 999 999,99 ₽.");
+              "Сумма не может быть больше 999 999 999,99 ₽.");
+    EXPECT_EQ(submit("Stern", "2", "30000", "-5"), "Сумма не может быть отрицательной.");
     EXPECT_FALSE(closed);
     EXPECT_TRUE(cards.empty());
 }

@@ -9,9 +9,11 @@
 #include "shop/screens/bike_sale_dialog.h"
 #include "shop/screens/new_shop_bike_dialog.h"
 #include "shop/screens/quick_shop_sale_dialog.h"
+#include "shop/screens/shop_sale_correction_dialog.h"
 #include "support/async_test.h"
 #include "support/sqlite3_cli.h"
 #include "support/typed_money_cases.h"
+#include "support/typed_money_refusal_check.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -355,7 +357,7 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     salePrice->selectAll();
     typeText(salePrice, QStringLiteral("34990,50"));
     click(dialog, QStringLiteral("new-shop-bike-submit"));
-    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("new-shop-bike-error"))->text(),
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("new-shop-bike-quantity-error"))->text(),
               QStringLiteral("Укажите количество целым числом больше нуля."));
     quantity->selectAll();
     typeText(quantity, QStringLiteral("2"));
@@ -429,15 +431,19 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
     }
 }
 
-// The new bike's two prices against the shared table: a read price reaches
-// the card as typed, a refused one says why and saves no card.
+// The new bike's two prices against the shared tables: a read price reaches
+// the card as typed; a refused one is told right under its field in the
+// reader's words and saves no card, and typed again the refusal goes.
 TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
     auto showNew = [this](std::shared_ptr<NewShopBikeDialogState> state) {
         return showNewShopBikeDialog(QPointer<QWidget>(&window), state);
     };
+    std::vector<testing::TypedMoneyCase> cases = testing::typedMoneyEdgeCases();
+    cases.insert(cases.end(), testing::typedMoneyCases().begin(), testing::typedMoneyCases().end());
     for (const char* field : {"new-shop-bike-purchase-price", "new-shop-bike-sale-price"}) {
         const bool sale = std::string(field) == "new-shop-bike-sale-price";
-        for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+        for (const testing::TypedMoneyCase& c : cases) {
+            const std::string what = std::string(field) + " " + c.label();
             refusedCard().reset();
             StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));
             ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("new-shop-bike-dialog")) != nullptr; }));
@@ -448,32 +454,70 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
             if (!sale)
                 testing::typeAmount(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-sale-price")),
                                     QStringLiteral("30000"));
-            testing::typeAmount(child<QLineEdit>(dialog, QString::fromLatin1(field)), c.typed);
+            auto* input = child<QLineEdit>(dialog, QString::fromLatin1(field));
+            testing::typeAmount(input, c.typed);
             click(dialog, QStringLiteral("new-shop-bike-submit"));
-            // An empty purchase price is none paid.
-            const bool read = c.kopecks.has_value() || (!sale && c.empty());
+            // An empty purchase price is none paid; a sale price is above 0.
+            const bool read = sale ? c.kopecks && *c.kopecks > 0 : (c.kopecks && *c.kopecks >= 0) || c.empty();
             if (read) {
-                ASSERT_TRUE(spinUntil([&] { return entry.done(); })) << field << " " << c.label();
-                ASSERT_TRUE(refusedCard().has_value()) << field << " " << c.label();
+                ASSERT_TRUE(spinUntil([&] { return entry.done(); })) << what;
+                ASSERT_TRUE(refusedCard().has_value()) << what;
                 const double expected = c.kopecks ? c.roubles() : 0.0;
-                EXPECT_EQ(sale ? refusedCard()->sellingPrice : refusedCard()->purchasePrice, expected)
-                    << field << " " << c.label();
+                EXPECT_EQ(sale ? refusedCard()->sellingPrice : refusedCard()->purchasePrice, expected) << what;
                 continue;
             }
-            EXPECT_FALSE(refusedCard().has_value()) << field << " " << c.label();
-            const std::string shown =
-                child<QLabel>(dialog, QStringLiteral("new-shop-bike-error"))->text().toStdString();
-            if (sale && c.empty())
-                EXPECT_EQ(shown, "Укажите цену продажи") << c.label();
-            else
-                EXPECT_EQ(shown,
-                          std::string(sale ? "Цена продажи: " : "Цена закупа: ") +
-                              (c.tooLarge ? "сумма не может быть больше 999 999 999,99 ₽."
-                                          : "введите сумму цифрами, например 1 500,50."))
-                    << field << " " << c.label();
+            EXPECT_FALSE(refusedCard().has_value()) << what;
+            std::string refusal = c.refusal();
+            if (sale && (c.empty() || c.kopecks))
+                refusal = "Укажите цену продажи";
+            else if (c.kopecks)
+                refusal = testing::kNegativeAmountText;
+            testing::expectRefusalRightUnder(
+                dialog, input, child<QLabel>(dialog, QString::fromLatin1(field) + QStringLiteral("-error")), refusal,
+                what);
             click(dialog, QStringLiteral("new-shop-bike-cancel"));
             ASSERT_TRUE(spinUntil([&] { return entry.done(); }));
         }
+    }
+}
+
+// The new total of a sale's correction against the shared tables: an amount
+// above 0 is answered exactly; a text the reader cannot read, an empty field
+// and no amount above 0 are refused right under the field in the reader's
+// words, nothing is answered, and the corrected field clears its refusal.
+TEST(ShopSaleCorrectionTotalTest, TheNewTotalReadsTheTypedAmountOrIsRefusedUnderTheField) {
+    ShopSaleJournalEntry sale;
+    sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
+    sale.totalAmount = 2900;
+    sale.inventoryId = "99999999-0000-4000-8000-000000000031";
+    sale.ledgerLines = {{"Магазин: велосипеды", 2900, "", "cash"}};
+    EmployeeRecord seller;
+    seller.id = 2;
+    seller.name = "Смирнова Ольга";
+    seller.local_ref = "aaaaaaaa-0000-4000-8000-000000000002";
+    std::vector<testing::TypedMoneyCase> cases = testing::typedMoneyEdgeCases();
+    cases.insert(cases.end(), testing::typedMoneyCases().begin(), testing::typedMoneyCases().end());
+    for (const testing::TypedMoneyCase& c : cases) {
+        auto state = std::make_shared<ShopSaleCorrectionState>(shopSaleCorrectionStateOf(sale, false, {}, {seller}));
+        state->reasonField = "Клиент вернул насос";
+        auto result = std::make_shared<std::optional<ShopSaleCorrectionResult>>();
+        ShopSaleCorrectionDialog dialog(state, "Велосипед", defaultPaymentMethodCatalog(), {}, result);
+        dialog.show();
+        auto* total = dialog.findChild<QLineEdit*>(QStringLiteral("shop-sale-correction-total"));
+        ASSERT_NE(total, nullptr);
+        testing::typeAmount(total, c.typed);
+        dialog.findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-correction"))->click();
+        if (c.kopecks && *c.kopecks > 0) {
+            ASSERT_TRUE(result->has_value()) << c.label();
+            EXPECT_EQ((*result)->amount, c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_FALSE(result->has_value()) << c.label();
+        const std::string refusal =
+            c.empty() || c.kopecks ? std::string(kShopSaleCorrectionAmountMissingText) : c.refusal();
+        testing::expectRefusalRightUnder(&dialog, total,
+                                         dialog.findChild<QLabel*>(QStringLiteral("shop-sale-correction-total-error")),
+                                         refusal, c.label());
     }
 }
 
@@ -512,8 +556,9 @@ TEST_F(SaleDialogsTest, ScreenshotsLightAndDark) {
             state->articleText = "SM-20 · рама M";
             state->quantityText = "2";
             state->purchasePriceText = "24000";
-            state->sellingPriceText = "34990";
-            state->error = "Укажите цену продажи";
+            // A price it cannot read, refused under its field.
+            state->sellingPriceText = "34 990,5О";
+            state->sellingPriceRefusal = newShopBikeSellingPriceRefusal(state->sellingPriceText);
             return showNewShopBikeDialog(QPointer<QWidget>(&window), state);
         };
         StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));

@@ -132,18 +132,23 @@ TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
     const struct {
         const char* cash;
         const char* card;
+        const char* cashRefusal;
+        const char* cardRefusal;
         const char* validation;
     } cases[] = {
-        {"1e3", "0", "Укажите корректные суммы наличными и картой."},
-        {"1 500,505", "0", "Укажите корректные суммы наличными и картой."},
-        {"0", "0", "Укажите сумму выплаты."},
+        {"1e3", "0", "Введите сумму цифрами, например 1 500,50.", "", ""},
+        {"1 500,505", "0", "Введите сумму цифрами, например 1 500,50.", "", ""},
+        {"0", "-5", "", "Сумма не может быть отрицательной.", ""},
+        {"0", "0", "", "", "Укажите сумму выплаты."},
     };
     for (const auto& c : cases) {
         type(child<QLineEdit>(dialog, "salary-payout-cash"), QString::fromUtf8(c.cash));
         type(child<QLineEdit>(dialog, "salary-payout-card"), QString::fromUtf8(c.card));
         QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);
         EXPECT_TRUE(dialog->isVisible()) << c.cash;
-        EXPECT_EQ(child<QLabel>(dialog, "salary-payout-validation")->text().toStdString(), c.validation);
+        EXPECT_EQ(child<QLabel>(dialog, "salary-payout-cash-error")->text().toStdString(), c.cashRefusal) << c.cash;
+        EXPECT_EQ(child<QLabel>(dialog, "salary-payout-card-error")->text().toStdString(), c.cardRefusal) << c.cash;
+        EXPECT_EQ(child<QLabel>(dialog, "salary-payout-validation")->text().toStdString(), c.validation) << c.cash;
     }
     type(child<QLineEdit>(dialog, "salary-payout-cash"), "1500,5");
     EXPECT_TRUE(child<QLabel>(dialog, "salary-payout-validation")->text().isEmpty()) << "an edit clears it";
@@ -156,12 +161,16 @@ TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
 TEST(SalaryPayoutDialogRules, SumAndLines) {
     EXPECT_EQ(salaryPayoutAmountText(1500), "1500");
     EXPECT_EQ(salaryPayoutAmountText(1500.5), "1500.5");
-    EXPECT_DOUBLE_EQ(salaryPayoutSum(parseSalaryPayoutField("1500,5"), 0), 1500.5);
-    EXPECT_DOUBLE_EQ(salaryPayoutSum(parseSalaryPayoutField("x"), 10), 0);
+    EXPECT_EQ(salaryPayoutSum("1500,5", "0"), 1500.5);
+    EXPECT_EQ(salaryPayoutSum("0,10", "0,20"), 0.3) << "summed in kopecks";
+    EXPECT_EQ(salaryPayoutSum("x", "10"), std::nullopt) << "no sum from an amount that does not read";
+    EXPECT_EQ(salaryPayoutSum("10", "-1"), std::nullopt);
     EXPECT_EQ(salaryPayoutDifferenceLine(1000, 1000), "");
     EXPECT_EQ(salaryPayoutDifferenceLine(1000.01, 1000).rfind("Сверх расчётной суммы: ", 0), 0U);
     EXPECT_EQ(salaryPayoutDifferenceLine(999.99, 1000).rfind("После частичной выплаты останется: ", 0), 0U);
-    EXPECT_EQ(salaryPayoutSubmit("-5", "0").validation, "Укажите корректные суммы наличными и картой.");
+    EXPECT_EQ(salaryPayoutSubmit("-5", "0").cashRefusal, "Сумма не может быть отрицательной.");
+    EXPECT_FALSE(salaryPayoutTaken(salaryPayoutSubmit("-5", "0")));
+    EXPECT_TRUE(salaryPayoutTaken(salaryPayoutSubmit("0", "1")));
 }
 
 TEST_F(SalaryPayoutDialogsTest, Screenshots) {

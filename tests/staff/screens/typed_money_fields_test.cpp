@@ -1,12 +1,14 @@
 // The staff's money fields against the shared table of typed texts, typed
 // key by key into the dialog's own field: the advance's amount, an
 // employee's pay per shift, a penalty and the late-opening rule's penalty,
-// read as meant or refused with nothing submitted.
+// the salary payout's cash and card, read as meant or refused with nothing
+// submitted.
 
 #include "staff/employees/employee_save.h"
 #include "staff/screens/employee_editor_form.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 #include "staff/screens/payroll/payroll_penalty_dialogs.h"
+#include "staff/screens/payroll/salary_payout_dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 
 #include "support/async_test.h"
 #include "support/typed_money_cases.h"
+#include "support/typed_money_refusal_check.h"
 
 namespace nurv::testing {
 namespace {
@@ -162,6 +165,54 @@ TEST(StaffTypedMoneyFieldsTest, TheLateRuleDelayRefusesWhatIsNoMinutes) {
         EXPECT_NE(rule.dialog->result(), QDialog::Accepted) << typed;
         EXPECT_TRUE(error->isVisible()) << typed;
         EXPECT_EQ(error->text().toStdString(), "Укажите задержку в минутах цифрами, например 10.") << typed;
+    }
+}
+
+// The payout's cash and card, each typed with the other at 0: an amount it
+// reads is paid; one it cannot read, a negative one and an empty field are
+// refused right under the field in the reader's words, the sum shows no
+// figure meanwhile and nothing is chosen; nothing at all asks for a sum.
+TEST(StaffTypedMoneyFieldsTest, TheSalaryPayoutsCashAndCard) {
+    EmployeeRecord petr;
+    petr.id = 41;
+    petr.name = "Сидоров Пётр";
+    const RentalPoint point{3, "Набережная", std::string("5c0f6d2a-8a41-4d3e-9b7f-2e6a1c3d4b5e")};
+    std::vector<TypedMoneyCase> cases = typedMoneyEdgeCases();
+    cases.insert(cases.end(), typedMoneyCases().begin(), typedMoneyCases().end());
+    for (const char* typedInto : {"salary-payout-cash", "salary-payout-card"}) {
+        const std::string other =
+            std::string(typedInto) == "salary-payout-cash" ? "salary-payout-card" : "salary-payout-cash";
+        for (const TypedMoneyCase& c : cases) {
+            const std::string what = std::string(typedInto) + " " + c.label();
+            SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(petr, 1500, {}, {point}, point);
+            QDialog* dialog = parts.dialog.get();
+            dialog->show();
+            typeAmount(named<QLineEdit>(dialog, other.c_str()), QStringLiteral("0"));
+            QLineEdit* field = named<QLineEdit>(dialog, typedInto);
+            typeAmount(field, c.typed);
+            named<QPushButton>(dialog, "salary-payout-submit")->click();
+            spinPending();
+            const QString sum = named<QLabel>(dialog, "salary-payout-sum")->text();
+            if (c.kopecks && *c.kopecks > 0) {
+                ASSERT_TRUE(parts.choice->has_value()) << what;
+                const double paid =
+                    std::string(typedInto) == "salary-payout-cash" ? (*parts.choice)->cash : (*parts.choice)->card;
+                EXPECT_EQ(paid, c.roubles()) << what;
+                continue;
+            }
+            EXPECT_FALSE(parts.choice->has_value()) << what;
+            if (c.kopecks && *c.kopecks == 0) {
+                EXPECT_EQ(named<QLabel>(dialog, "salary-payout-validation")->text().toStdString(),
+                          "Укажите сумму выплаты.")
+                    << what;
+                continue;
+            }
+            EXPECT_EQ(sum, QStringLiteral("Сумма выплаты: —")) << what << ": a figure from a refused amount";
+            EXPECT_FALSE(named<QLabel>(dialog, "salary-payout-difference")->isVisible()) << what;
+            const std::string refusal = c.kopecks ? kNegativeAmountText : unreadAmountRefusal(c);
+            expectRefusalRightUnder(dialog, field, named<QLabel>(dialog, (std::string(typedInto) + "-error").c_str()),
+                                    refusal, what);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "clients/debts/client_debt_creation.h"
 #include "clients/records/client_duplicate_phone.h"
 #include "clients/screens/common/client_question_dialog.h"
 #include "clients/screens/section/client_section_views.h"
@@ -9,6 +10,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/wrapped_text_fit.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/kit/wrapped_label.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
@@ -444,6 +446,12 @@ public:
         column->addWidget(dialogText(QStringLiteral("Сумма долга, ₽"),
                                      QStringLiteral("client-debt-amount-label"), this, 12, false, colors.textMuted));
         column->addWidget(amount_);
+        // Each refusal right under its field, in the amount reader's words;
+        // the dialog stays open until both read.
+        amountError_ = makeFieldRefusalLine(QStringLiteral("client-debt-amount-error"), this);
+        keepFieldRefusalRoom(amountError_);
+        followFieldRefusal(amount_, amountError_, clientDebtAmountRefusal);
+        column->addWidget(amountError_);
         column->addWidget(dialogText(QStringLiteral("Причина"), QStringLiteral("client-debt-reason-label"), this, 12,
                                      false, colors.textMuted));
         reason_ = new QPlainTextEdit(this);
@@ -453,6 +461,13 @@ public:
         reason_->setMinimumHeight(line * 2 + 16);
         reason_->setMaximumHeight(line * 4 + 16);
         column->addWidget(reason_);
+        reasonError_ = makeFieldRefusalLine(QStringLiteral("client-debt-reason-error"), this);
+        keepFieldRefusalRoom(reasonError_);
+        connect(reason_, &QPlainTextEdit::textChanged, this, [this] {
+            if (!reasonError_->isHidden())
+                showFieldRefusal(reasonError_, clientDebtReasonRefusal(reason_->toPlainText().toStdString()));
+        });
+        column->addWidget(reasonError_);
         if (!choices_.empty()) {
             column->addWidget(dialogText(QStringLiteral("Связать с инвентарём"),
                                          QStringLiteral("client-debt-inventory-label"), this, 12, false,
@@ -472,7 +487,13 @@ public:
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         QPushButton* submit = makeAppButton(QStringLiteral("Добавить долг"), QStringLiteral("client-debt-submit"),
                                             AppButtonLook::filled, this);
-        connect(submit, &QPushButton::clicked, this, &QDialog::accept);
+        connect(submit, &QPushButton::clicked, this, [this] {
+            const bool amountReads =
+                showFieldRefusal(amountError_, clientDebtAmountRefusal(amount_->text().toStdString()));
+            const bool reasonReads =
+                showFieldRefusal(reasonError_, clientDebtReasonRefusal(reason_->toPlainText().toStdString()));
+            if (amountReads && reasonReads) accept();
+        });
         actions->addWidget(cancel);
         actions->addWidget(submit);
         column->addLayout(actions);
@@ -491,7 +512,9 @@ public:
 private:
     std::vector<InventoryItemRecord> choices_;
     QLineEdit* amount_ = nullptr;
+    QLabel* amountError_ = nullptr;
     QPlainTextEdit* reason_ = nullptr;
+    QLabel* reasonError_ = nullptr;
     QComboBox* inventory_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "rentals/operations/rules/bike_availability.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/section_toolbar.h"
@@ -27,6 +28,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace nurv {
@@ -93,6 +95,18 @@ RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, const 
 }
 
 }  // namespace
+
+std::vector<WindowsTableColumn> inventoryTableColumns() {
+    std::vector<WindowsTableColumn> columns = {
+        {QStringLiteral("Позиция"), 4}, {QStringLiteral("Инв. №"), 2},           {QStringLiteral("Категория"), 2},
+        {QStringLiteral("Рост"), 2},    {QStringLiteral("Последний клиент"), 3}, {QStringLiteral("Точка"), 2},
+        {QStringLiteral("Статус"), 2}};
+    const int category = dataListCellWidth(
+        cellTitleSubtitle(QStringLiteral("Электровелосипеды"), QStringLiteral("детское кресло")), QFont());
+    for (WindowsTableColumn& column : columns) column.minimumWidth = windowsTableHeadingWidth(column, false);
+    columns[2].minimumWidth = std::max(columns[2].minimumWidth, category);
+    return columns;
+}
 
 InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
@@ -173,10 +187,7 @@ InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* 
     column->addWidget(new SectionToolbar(std::move(items), QStringLiteral("inventory_toolbar"), this));
 
     WindowsTableHeaderOptions header;
-    header.columns = {
-        {QStringLiteral("Позиция"), 4}, {QStringLiteral("Инв. №"), 2},           {QStringLiteral("Категория"), 2},
-        {QStringLiteral("Рост"), 2},    {QStringLiteral("Последний клиент"), 3}, {QStringLiteral("Точка"), 2},
-        {QStringLiteral("Статус"), 2}};
+    header.columns = inventoryTableColumns();
     header.height = 40;
     header.tableKey = "inventory";
     auto* headerView = new WindowsTableHeader(std::move(header), this);
@@ -346,10 +357,11 @@ void InventoryListScreen::refresh() {
     // still runs.
     const auto handlers = std::make_shared<const InventoryRowHandlers>(actions_.row);
     const InventoryListRowIcons icons = inventoryListRowIcons();
+    const auto columns = std::make_shared<const std::vector<WindowsTableColumn>>(inventoryTableColumns());
     table_->listModel()->setRowSource(
         static_cast<int>(shared->size()),
-        [shared, rentals, built, selectedUnit, abilities, clock, self, handlers,
-         icons](int index) -> const DataListRow* {
+        [shared, rentals, built, selectedUnit, abilities, clock, self, handlers, icons,
+         columns](int index) -> const DataListRow* {
             std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(index)];
             if (slot) return slot.get();
             const InventoryItemRecord& unit = (*shared)[static_cast<std::size_t>(index)];
@@ -363,31 +375,29 @@ void InventoryListScreen::refresh() {
             row->leading = isInventoryItemAvailable(unit) ? icons.available : icons.unavailable;
             row->title = toQString(texts.title);
             row->subtitle = toQString(texts.subtitle);
-            row->cells.push_back(DataListCell{cellTitleSubtitle(row->title, toQString(texts.nameDetail)), 4});
+            row->cells.push_back(DataListCell{cellTitleSubtitle(row->title, toQString(texts.nameDetail))});
             DataListCell number;
             number.content.chip = RowValueChip{toQString(formatInventoryNumber(unit.inventory_number)), false, false};
             number.hoverText = toQString(texts.numberHint);
-            number.flex = 2;
             row->cells.push_back(number);
-            row->cells.push_back(
-                DataListCell{cellTitleSubtitle(toQString(texts.category),
-                                               unit.has_child_seat ? QStringLiteral("детское кресло") : QString()),
-                             2});
+            row->cells.push_back(DataListCell{cellTitleSubtitle(
+                toQString(texts.category), unit.has_child_seat ? QStringLiteral("детское кресло") : QString())});
             DataListCell height;
             height.content.text = toQString(texts.heightRange);
-            height.flex = 2;
             row->cells.push_back(height);
             row->cells.push_back(
-                DataListCell{cellTitleSubtitle(toQString(texts.lastClient), toQString(texts.lastDuration)), 3});
+                DataListCell{cellTitleSubtitle(toQString(texts.lastClient), toQString(texts.lastDuration))});
             DataListCell point;
             point.content.text = toQString(texts.point);
-            point.flex = 2;
             row->cells.push_back(point);
             const RowValueChip chip{toQString(texts.status), texts.available, texts.repair};
             DataListCell status;
             status.content.chip = chip;
-            status.flex = 2;
             row->cells.push_back(status);
+            for (std::size_t i = 0; i < row->cells.size() && i < columns->size(); ++i) {
+                row->cells[i].flex = (*columns)[i].flex;
+                row->cells[i].minimumWidth = (*columns)[i].minimumWidth;
+            }
             row->trailing = chip;
             if (!abilities.busy) {
                 row->onTap = [self, unit] {

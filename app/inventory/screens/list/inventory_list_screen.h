@@ -26,6 +26,7 @@ namespace nurv {
 
 class Clock;
 class DataListView;
+struct WindowsTableColumn;
 class EmptyStatePlaceholder;
 class UiPreferenceStore;
 
@@ -53,6 +54,11 @@ struct InventoryListActions {
     UiPreferenceStore* preferences = nullptr;
     const Clock* clock = nullptr;
 };
+
+// The table's columns, shared by the header and the rows: each no narrower
+// than its heading's longest word, the category than its usual longest name
+// («Электровелосипеды») over the child seat line.
+std::vector<WindowsTableColumn> inventoryTableColumns();
 
 class InventoryListScreen final : public QWidget {
     Q_OBJECT

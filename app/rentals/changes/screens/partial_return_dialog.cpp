@@ -5,6 +5,7 @@
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 
@@ -173,12 +174,15 @@ PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, Parts p
             refresh();
         });
         refundColumn->addWidget(refund_);
-        refundHint_ = changeDialogTextLine(QString(), QStringLiteral("rental-partial-refund-hint"), true);
-        refundColumn->addWidget(refundHint_);
+        // The refusal right under the field, its room kept so that the hint
+        // and the method below stay put as it comes and goes.
         refundError_ = changeDialogTextLine(QString(), QStringLiteral("rental-partial-refund-error"));
         refundError_->setStyleSheet(refundError_->styleSheet() +
                                     QStringLiteral(" color: %1;").arg(colors.danger.name()));
+        keepFieldRefusalRoom(refundError_);
         refundColumn->addWidget(refundError_);
+        refundHint_ = changeDialogTextLine(QString(), QStringLiteral("rental-partial-refund-hint"), true);
+        refundColumn->addWidget(refundHint_);
         methodBlock_ = new QWidget;
         auto* methodColumn = new QVBoxLayout(methodBlock_);
         methodColumn->setContentsMargins(0, 0, 0, 0);

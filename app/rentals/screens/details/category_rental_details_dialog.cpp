@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/text.h"
 #include "ui/dialogs/screen_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -166,9 +167,18 @@ void CategoryRentalDetailsDialog::rebuild() {
         included->setObjectName(QStringLiteral("rental-details-included"));
         included->setPlaceholderText(QStringLiteral("Например, аккумулятор к электровелосипеду"));
         included->setInputMethodHints(Qt::ImhDigitsOnly);
-        connect(included, &QLineEdit::textEdited, this,
-                [this](const QString& text) { state_.includedQuantityText = toStdString(text); });
+        // The refusal right under the field; typed again, it follows the text.
+        QLabel* refusal = makeFieldRefusalLine(QStringLiteral("rental-details-included-error"));
+        keepFieldRefusalRoom(refusal);
+        showFieldRefusal(refusal, state_.includedQuantityRefusal);
+        connect(included, &QLineEdit::textEdited, this, [this, refusal](const QString& text) {
+            state_.includedQuantityText = toStdString(text);
+            if (!state_.includedQuantityRefusal) return;
+            state_.includedQuantityRefusal = includedQuantityRefusal(state_.includedQuantityText);
+            showFieldRefusal(refusal, state_.includedQuantityRefusal);
+        });
         column->addWidget(included);
+        column->addWidget(refusal);
     } else {
         auto* prompt = new QCheckBox(QStringLiteral("Спрашивать комплектацию при выдаче"));
         prompt->setObjectName(QStringLiteral("rental-details-prompt"));

@@ -5,9 +5,9 @@
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
 #include "core/errors/person_error_text.h"
+#include "core/text/typed_decimal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 
 namespace nurv {
@@ -15,14 +15,6 @@ namespace nurv {
 namespace {
 
 constexpr std::int64_t kMissingInventoryNumber = 1073741824;
-
-std::optional<std::int64_t> parseWholeNumber(const std::string& text) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -134,17 +126,23 @@ void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optio
     }
 }
 
+std::optional<std::string> includedQuantityRefusal(const std::string& text) {
+    if (trimText(text).empty()) return std::nullopt;
+    const std::optional<std::int64_t> quantity = readTypedQuantity(text);
+    if (quantity && *quantity >= 0 && *quantity <= 100) return std::nullopt;
+    return std::string("Бесплатно — от 0 до 100 штук.");
+}
+
 std::optional<Json> saveCategoryRentalDetails(CategoryRentalDetailsState& state,
                                               const CategoryRentalDetailsInput& input) {
     const bool accessory = input.parentCategoryId.has_value();
     std::optional<std::int64_t> included;
-    const std::string quantity = trimText(state.includedQuantityText);
-    if (accessory && !quantity.empty()) {
-        included = parseWholeNumber(quantity);
-        if (!included || *included < 0 || *included > 100) {
-            state.errorText = "Бесплатно — от 0 до 100 штук.";
-            return std::nullopt;
-        }
+    state.errorText.clear();
+    state.includedQuantityRefusal.reset();
+    if (accessory) {
+        state.includedQuantityRefusal = includedQuantityRefusal(state.includedQuantityText);
+        if (state.includedQuantityRefusal) return std::nullopt;
+        if (!trimText(state.includedQuantityText).empty()) included = readTypedQuantity(state.includedQuantityText);
     }
     if (std::none_of(state.tariffs.begin(), state.tariffs.end(), [](const TariffDefinition& t) { return t.enabled; })) {
         state.errorText = "Нужен хотя бы один действующий тариф.";

@@ -57,7 +57,14 @@ struct CategoryRentalDetailsState {
     std::vector<CategoryPriceVariant> priceVariants;
     std::optional<std::vector<CategoryUnit>> units;  // loaded when first needed
     std::string errorText;
+    // Under the accessory's free quantity: why it is refused.
+    std::optional<std::string> includedQuantityRefusal;
 };
+
+// The refusal of an accessory's free quantity: none for an empty field or a
+// whole number from 0 to 100 (readTypedQuantity), else "Бесплатно — от 0 до
+// 100 штук.".
+std::optional<std::string> includedQuantityRefusal(const std::string& text);
 
 // Reads the stored settings; a broken tariff or variant raises its reader's
 // error.
@@ -81,7 +88,8 @@ std::map<std::string, std::string> unitOwnersExcept(const CategoryRentalDetailsS
 // A returned variant takes its units away from every other variant.
 void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optional<std::string>& changedId,
                              const SpecialPriceVariantEditorResult& answer);
-// The settings map, or none with the error text set.
+// The settings map, or none with the error text or the quantity's refusal
+// set.
 std::optional<Json> saveCategoryRentalDetails(CategoryRentalDetailsState& state,
                                               const CategoryRentalDetailsInput& input);
 

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
@@ -12,6 +13,7 @@
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/list/rental_list_rules.h"
 #include "rentals/screens/list/rental_row_actions.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 
@@ -50,6 +52,33 @@ CellContent statusCell(const RentalRecord& record, const Instant& now) {
     return content;
 }
 
+const QStringList& rentalPaymentStateTexts() {
+    static const QStringList texts = {QStringLiteral("Частично оплачен"), QStringLiteral("Оплачен"),
+                                      QStringLiteral("Не оплачен")};
+    return texts;
+}
+
+// The narrowest each column goes, from what it shows: a heading's longest
+// word, a point's usual one-word name and the widest payment method over
+// its payment state (at 1 280 px «Наличные» had 66 of the 71 px it needs).
+std::vector<int> rentalColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
+    const QFont base;
+    CellContent point;
+    point.text = QStringLiteral("Набережная");
+    int payment = 0;
+    for (const auto& [code, label] : currentPaymentMethodCatalog().labels)
+        for (const QString& state : rentalPaymentStateTexts())
+            payment = std::max(payment, dataListCellWidth(cellTitleSubtitle(toQString(label), state), base));
+    std::vector<int> minimums;
+    for (const WindowsTableColumn& column : columns) {
+        int content = 0;
+        if (column.sortKey == QStringLiteral("point")) content = dataListCellWidth(point, base);
+        if (column.sortKey == QStringLiteral("payment")) content = payment;
+        minimums.push_back(std::max(windowsTableHeadingWidth(column, column.sortKey.has_value()), content));
+    }
+    return minimums;
+}
+
 }  // namespace
 
 std::vector<WindowsTableColumn> rentalTableColumns() {
@@ -71,7 +100,11 @@ std::vector<WindowsTableColumn> rentalTableColumns() {
     std::vector<int> flexes;
     for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
     const std::vector<int> widths = defaultColumnWidths(flexes);
-    for (std::size_t i = 0; i < columns.size(); ++i) columns[i].flex = widths[i];
+    const std::vector<int> minimums = rentalColumnMinimums(columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        columns[i].flex = widths[i];
+        columns[i].minimumWidth = minimums[i];
+    }
     return columns;
 }
 
@@ -159,7 +192,8 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     const std::vector<WindowsTableColumn> columns = rentalTableColumns();
     const auto add = [&](CellContent content, QString hover = {}) {
         const WindowsTableColumn& column = columns[row.cells.size()];
-        row.cells.push_back({std::move(content), column.flex, column.alignment, std::move(hover)});
+        row.cells.push_back(
+            {std::move(content), column.flex, column.alignment, std::move(hover), 1, column.minimumWidth});
     };
     // The card icon itself is painted by the list's delegate.
     add(CellContent{}, p.has_card ? QStringLiteral("Клубная карта есть") : QStringLiteral("Клубной карты нет"));
@@ -220,7 +254,8 @@ DataListRow buildBusyBikeRow(const InventoryItemRecord& bike) {
     const std::vector<WindowsTableColumn> columns = rentalTableColumns();
     const auto add = [&](CellContent content, QString hover = {}) {
         const WindowsTableColumn& column = columns[row.cells.size()];
-        row.cells.push_back({std::move(content), column.flex, column.alignment, std::move(hover)});
+        row.cells.push_back(
+            {std::move(content), column.flex, column.alignment, std::move(hover), 1, column.minimumWidth});
     };
     const auto dash = [] {
         CellContent c;

@@ -8,20 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 namespace nurv {
 
-namespace {
+namespace {}  // namespace
 
-std::optional<double> repairCompositionAmount(const std::string& text) {
-    if (isBlank(text)) return 0.0;
-    const std::optional<double> value = readTypedMoney(text);
-    if (!value || *value < 0) return std::nullopt;
-    return value;
+std::optional<std::string> repairCompositionFieldRefusal(const std::string& text) {
+    if (isBlank(text)) return std::nullopt;
+    return typedNonNegativeMoneyRefusal(text);
 }
-
-}  // namespace
 
 RepairCompositionTexts repairCompositionStartTexts(const std::vector<PaymentMethodAmount>& current) {
     std::map<std::string, double> byCode;
@@ -36,23 +33,24 @@ RepairCompositionTexts repairCompositionStartTexts(const std::vector<PaymentMeth
 
 RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositionTexts& texts) {
     RepairCompositionCheck check;
-    std::vector<PaymentMethodAmount> lines;
-    double sum = 0;
+    bool refused = false;
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
-        const std::optional<double> amount = repairCompositionAmount(texts[i]);
-        if (!amount) {
-            check.error =
-                "Для «" + paymentMethodName(kRepairCompositionMethods[i].code) + "» укажите сумму не меньше нуля.";
-            return check;
-        }
-        if (!isPositiveMoney(*amount)) continue;
-        const double rounded = roundMoney2(*amount);
-        lines.push_back({kRepairCompositionMethods[i].code, rounded});
-        sum += rounded;
+        check.fieldRefusals[i] = repairCompositionFieldRefusal(texts[i]);
+        refused = refused || check.fieldRefusals[i].has_value();
     }
-    if (!isSameMoney(sum, paid)) {
-        check.error = "Сумма способов " + formatRublesExact(sum) + " должна точно совпадать с полем «Оплачено» " +
-                      formatRublesExact(paid) + ".";
+    // No sum is told from an amount that does not read.
+    if (refused) return check;
+    std::vector<PaymentMethodAmount> lines;
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
+        const std::int64_t kopecks = isBlank(texts[i]) ? 0 : *readTypedKopecks(texts[i]);
+        if (kopecks <= 0) continue;
+        lines.push_back({kRepairCompositionMethods[i].code, static_cast<double>(kopecks) / 100.0});
+        sum += kopecks;
+    }
+    if (sum != moneyToKopecks(paid)) {
+        check.error = "Сумма способов " + formatRublesExact(static_cast<double>(sum) / 100.0) +
+                      " должна точно совпадать с полем «Оплачено» " + formatRublesExact(paid) + ".";
         return check;
     }
     check.composition = std::move(lines);

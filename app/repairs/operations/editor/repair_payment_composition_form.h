@@ -29,12 +29,19 @@ using RepairCompositionTexts = std::array<std::string, 4>;
 // without decimals when whole, else with two; "0" when none.
 RepairCompositionTexts repairCompositionStartTexts(const std::vector<PaymentMethodAmount>& current);
 
+// The refusal under one method's field: none for an empty field (nothing by
+// that method) or an amount it reads not below 0, else the amount reader's
+// words (typedNonNegativeMoneyRefusal).
+std::optional<std::string> repairCompositionFieldRefusal(const std::string& text);
+
 struct RepairCompositionCheck {
     std::optional<std::vector<PaymentMethodAmount>> composition;
-    std::string error;  // shown in the dialog when there is no composition
+    // Each method's refusal, under its field.
+    std::array<std::optional<std::string>, 4> fieldRefusals;
+    std::string error;  // under the fields when they read but do not sum up
 };
-// Amounts rounded to kopecks in method order, those under a kopeck left
-// out; a bad field or a sum other than the paid amount is refused.
+// Amounts in kopecks in method order, zero ones left out; a field that does
+// not read refuses the whole, and so does a sum other than the paid amount.
 RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositionTexts& texts);
 
 }  // namespace nurv

@@ -4,9 +4,9 @@
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/theme/app_colors.h"
 
-#include <QComboBox>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace nurv {
@@ -47,16 +48,17 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
     notice->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     frame.body->addWidget(notice);
     frame.body->addWidget(repairDialogText("Ответственный мастер", content));
-    auto* master = new QComboBox(content);
-    master->setObjectName(QStringLiteral("warranty-return-master"));
-    int chosenIndex = 0;
-    for (std::size_t i = 0; i < masters.size(); ++i) {
-        master->addItem(QString::fromStdString(warrantyMasterLabel(masters[i])),
-                        QVariant::fromValue<qlonglong>(masters[i].id));
-        if (preferred && masters[i].id == preferred->id) chosenIndex = static_cast<int>(i);
+    // The program's own drop-down; one master cannot be changed.
+    std::vector<SelectMenuItem> items;
+    std::optional<QVariant> chosen = QVariant::fromValue<qlonglong>(masters.front().id);
+    for (const EmployeeRecord& employee : masters) {
+        items.push_back(
+            {QVariant::fromValue<qlonglong>(employee.id), QString::fromStdString(warrantyMasterLabel(employee))});
+        if (preferred && employee.id == preferred->id) chosen = QVariant::fromValue<qlonglong>(employee.id);
     }
-    master->setCurrentIndex(chosenIndex);
-    master->setEnabled(masters.size() >= 2);
+    auto* master = new SelectField(chosen, std::move(items), {}, formDropDownLook(), content);
+    master->setObjectName(QStringLiteral("warranty-return-master"));
+    master->setFixedHeight(kFormDropDownHeight);
     frame.body->addWidget(master);
     frame.body->addWidget(repairDialogText("Причина возврата клиента", content));
     auto* reason = new QPlainTextEdit(content);
@@ -70,7 +72,13 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
     frame.body->addWidget(error);
     frame.body->addStretch(1);
     QObject::connect(reason, &QPlainTextEdit::textChanged, error, [error] { setRepairDialogError(error, {}); });
-    QObject::connect(master, &QComboBox::currentIndexChanged, error, [error] { setRepairDialogError(error, {}); });
+    if (masters.size() >= 2) {
+        master->setOnChanged([master, error](const QVariant& choice) {
+            if (!choice.isValid()) return;
+            master->setValue(choice);
+            setRepairDialogError(error, {});
+        });
+    }
 
     QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("warranty-return-cancel"),
                                         AppButtonLook::outlined, dialog.data());
@@ -88,9 +96,12 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
             setRepairDialogError(error, "Опишите причину гарантийного возврата.");
             return;
         }
-        const int index = master->currentIndex();
-        if (index < 0 || static_cast<std::size_t>(index) >= offered->size()) return;
-        *result = WarrantyReturnRequest{text, (*offered)[static_cast<std::size_t>(index)]};
+        if (!master->value()) return;
+        const qlonglong id = master->value()->toLongLong();
+        const auto chosen = std::find_if(offered->begin(), offered->end(),
+                                         [id](const EmployeeRecord& employee) { return employee.id == id; });
+        if (chosen == offered->end()) return;
+        *result = WarrantyReturnRequest{text, *chosen};
         dialog->accept();
     });
     openRepairDialogFrame(frame);

@@ -3,10 +3,12 @@
 #include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
 #include "ui/dialogs/wrapped_text_fit.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,20 +44,31 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
     v->addWidget(text);
     const RepairCompositionTexts start = repairCompositionStartTexts(current);
     std::array<QLineEdit*, 4> fields{};
+    std::array<QLabel*, 4> refusals{};
+    // Each method's field with its refusal right under it.
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
-        auto* row = new QHBoxLayout;
+        const int at = static_cast<int>(i) * 2;
         auto* label = new QLabel(
             QString::fromStdString(paymentMethodName(kRepairCompositionMethods[i].code)) + QStringLiteral(", ₽"),
             dialog);
         label->setMinimumWidth(140);
-        row->addWidget(label);
+        grid->addWidget(label, at, 0);
+        const QString code = QString::fromUtf8(kRepairCompositionMethods[i].code);
         fields[i] = new QLineEdit(QString::fromStdString(start[i]), dialog);
-        fields[i]->setObjectName(QStringLiteral("payment-composition-") +
-                                 QString::fromUtf8(kRepairCompositionMethods[i].code));
+        fields[i]->setObjectName(QStringLiteral("payment-composition-") + code);
+        fields[i]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         if (i == 3) fields[i]->setEnabled(!clientBalanceLocked);
-        row->addWidget(fields[i], 1);
-        v->addLayout(row);
+        grid->addWidget(fields[i], at, 1);
+        refusals[i] =
+            makeFieldRefusalLine(QStringLiteral("payment-composition-") + code + QStringLiteral("-error"), dialog);
+        keepFieldRefusalRoom(refusals[i]);
+        followFieldRefusal(fields[i], refusals[i], repairCompositionFieldRefusal);
+        grid->addWidget(refusals[i], at + 1, 1);
     }
+    grid->setColumnStretch(1, 1);
+    v->addLayout(grid);
     auto* error = new QLabel(dialog);
     error->setObjectName(QStringLiteral("payment-composition-error"));
     error->setWordWrap(true);
@@ -73,13 +86,14 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
     v->addLayout(buttons);
     auto result = std::make_shared<std::optional<std::vector<PaymentMethodAmount>>>();
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(apply, &QPushButton::clicked, dialog, [dialog, fields, error, paid, result] {
+    QObject::connect(apply, &QPushButton::clicked, dialog, [dialog, fields, refusals, error, paid, result] {
         RepairCompositionTexts texts;
         for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = fields[i]->text().toStdString();
         const RepairCompositionCheck check = checkRepairComposition(paid, texts);
+        for (std::size_t i = 0; i < refusals.size(); ++i) showFieldRefusal(refusals[i], check.fieldRefusals[i]);
         if (!check.composition) {
             error->setText(QString::fromStdString(check.error));
-            error->show();
+            error->setVisible(!check.error.empty());
             return;
         }
         *result = check.composition;

@@ -7,6 +7,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -33,7 +34,8 @@ QLineEdit* payoutAmountField(const QString& key, const QString& text, QWidget* p
     return field;
 }
 
-QWidget* suffixed(QLineEdit* field, const QString& caption) {
+// The caption, the field with its sign, and the refusal line right under it.
+QWidget* suffixed(QLineEdit* field, const QString& caption, QLabel* refusal) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -43,6 +45,7 @@ QWidget* suffixed(QLineEdit* field, const QString& caption) {
     row->addWidget(field, 1);
     row->addWidget(new QLabel(QStringLiteral("₽")));
     column->addLayout(row);
+    column->addWidget(refusal);
     return box;
 }
 
@@ -82,9 +85,15 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     QLineEdit* cash =
         payoutAmountField(QStringLiteral("salary-payout-cash"), qtText(salaryPayoutAmountText(offered)), nullptr);
     QLineEdit* card = payoutAmountField(QStringLiteral("salary-payout-card"), QStringLiteral("0"), nullptr);
+    QLabel* cashRefusal = makeFieldRefusalLine(QStringLiteral("salary-payout-cash-error"));
+    QLabel* cardRefusal = makeFieldRefusalLine(QStringLiteral("salary-payout-card-error"));
+    for (QLabel* line : {cashRefusal, cardRefusal}) {
+        line->setWordWrap(true);
+        keepFieldRefusalRoom(line);
+    }
     auto* fields = new QHBoxLayout;
-    fields->addWidget(suffixed(cash, QStringLiteral("Наличными")));
-    fields->addWidget(suffixed(card, QStringLiteral("Картой")));
+    fields->addWidget(suffixed(cash, QStringLiteral("Наличными"), cashRefusal), 1, Qt::AlignTop);
+    fields->addWidget(suffixed(card, QStringLiteral("Картой"), cardRefusal), 1, Qt::AlignTop);
     layout->addLayout(fields);
     QPushButton* allCash =
         makeAppButton(QStringLiteral("Всё наличными"), QStringLiteral("salary-payout-all-cash"), AppButtonLook::tonal);
@@ -105,12 +114,12 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     layout->addWidget(validation);
 
     const auto redraw = [sum, difference, validation, cash, card, offered] {
-        const double total = salaryPayoutSum(parseSalaryPayoutField(cash->text().toStdString()),
-                                             parseSalaryPayoutField(card->text().toStdString()));
-        sum->setText(qtText("Сумма выплаты: " + formatRublesExact(total)));
-        const QColor color = total == 0 ? currentAppColors().warning : currentAppColors().text;
+        // No sum from an amount that does not read.
+        const std::optional<double> total = salaryPayoutSum(cash->text().toStdString(), card->text().toStdString());
+        sum->setText(qtText("Сумма выплаты: " + (total ? formatRublesExact(*total) : std::string("—"))));
+        const QColor color = !total || *total == 0 ? currentAppColors().warning : currentAppColors().text;
         sum->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(color.name()));
-        const std::string line = salaryPayoutDifferenceLine(total, offered);
+        const std::string line = total ? salaryPayoutDifferenceLine(*total, offered) : std::string();
         difference->setText(qtText(line));
         difference->setVisible(!line.empty());
         validation->setVisible(!validation->text().isEmpty());
@@ -119,20 +128,23 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
         validation->clear();
         redraw();
     };
+    followFieldRefusal(cash, cashRefusal, salaryPayoutFieldRefusal);
+    followFieldRefusal(card, cardRefusal, salaryPayoutFieldRefusal);
     QObject::connect(cash, &QLineEdit::textEdited, cash, edited);
     QObject::connect(card, &QLineEdit::textEdited, card, edited);
     QObject::connect(pointBox, &QComboBox::currentIndexChanged, pointBox, edited);
     const QString offeredText = qtText(salaryPayoutAmountText(offered));
-    QObject::connect(allCash, &QPushButton::clicked, allCash, [cash, card, offeredText, edited] {
-        cash->setText(offeredText);
-        card->setText(QStringLiteral("0"));
+    const auto split = [cash, card, cashRefusal, cardRefusal, edited](const QString& inCash, const QString& inCard) {
+        cash->setText(inCash);
+        card->setText(inCard);
+        showFieldRefusal(cashRefusal, std::nullopt);
+        showFieldRefusal(cardRefusal, std::nullopt);
         edited();
-    });
-    QObject::connect(allCard, &QPushButton::clicked, allCard, [cash, card, offeredText, edited] {
-        cash->setText(QStringLiteral("0"));
-        card->setText(offeredText);
-        edited();
-    });
+    };
+    QObject::connect(allCash, &QPushButton::clicked, allCash,
+                     [split, offeredText] { split(offeredText, QStringLiteral("0")); });
+    QObject::connect(allCard, &QPushButton::clicked, allCard,
+                     [split, offeredText] { split(QStringLiteral("0"), offeredText); });
     redraw();
 
     QPushButton* cancel =
@@ -152,11 +164,14 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     std::shared_ptr<std::optional<SalaryPayoutChoice>> choice = parts.choice;
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     QObject::connect(
-        submit, &QPushButton::clicked, raw, [raw, choice, cash, card, pointBox, points, validation, redraw] {
+        submit, &QPushButton::clicked, raw,
+        [raw, choice, cash, card, cashRefusal, cardRefusal, pointBox, points, validation, redraw] {
             const SalaryPayoutSubmit answer =
                 salaryPayoutSubmit(cash->text().toStdString(), card->text().toStdString());
-            if (answer.validation) {
-                validation->setText(qtText(*answer.validation));
+            showFieldRefusal(cashRefusal, answer.cashRefusal);
+            showFieldRefusal(cardRefusal, answer.cardRefusal);
+            if (!salaryPayoutTaken(answer)) {
+                validation->setText(answer.validation ? qtText(*answer.validation) : QString());
                 redraw();
                 return;
             }

@@ -29,7 +29,8 @@ struct SalaryPayoutDialogParts {
 
 // Keys: "salary-payout-point", "salary-payout-cash", "salary-payout-card",
 // "salary-payout-all-cash", "salary-payout-all-card", "salary-payout-sum",
-// "salary-payout-difference", "salary-payout-validation",
+// "salary-payout-cash-error", "salary-payout-card-error" (each field's
+// refusal right under it), "salary-payout-difference", "salary-payout-validation",
 // "salary-payout-submit".
 SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, double offered,
                                                 const std::vector<std::string>& notes,

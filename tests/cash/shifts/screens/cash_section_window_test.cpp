@@ -48,6 +48,7 @@
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 #include "support/typed_money_cases.h"
+#include "support/typed_money_refusal_check.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1668,7 +1669,9 @@ TEST_F(CashSectionWindowTest, TheDepositAndTheIncomeReadTheTypedAmount) {
                 << entry.open << " " << c.label();
             EXPECT_EQ(count(), before) << entry.open << " " << c.label();
             EXPECT_EQ(amount->mapToGlobal(QPoint(0, 0)), fieldAt) << entry.open << " " << c.label();
-            typeAmount(amount, QStringLiteral("100"));
+            // Right under the field; typed again, it goes.
+            expectRefusalRightUnder(amount->window(), amount, error, error->text().toStdString(),
+                                    std::string(entry.open) + " " + c.label());
             spinPending();
             EXPECT_FALSE(error->isVisible()) << entry.open << " " << c.label();
             EXPECT_EQ(amount->mapToGlobal(QPoint(0, 0)), fieldAt) << entry.open << " " << c.label();

@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "ui/fields/list_search_field.h"
 #include "ui/fields/select_field.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
@@ -563,6 +564,42 @@ TEST_F(RentalsListViewTest, EveryColumnTitleReadsWholeAtWorkspaceWidths) {
                 view->list()->viewport()->mapTo(view.get(), view->list()->cellRect(0, i).topLeft()).x();
             EXPECT_NEAR(headerLeft, cellLeft, 2) << i;
         }
+    }
+}
+
+// A payment method and a point's one-word name (names of people and bikes
+// are cut with their hover hint) read whole at the list widths
+// of the 1 280 and 1 600 px windows, the heading standing over the cell's
+// room (at 1 280 px «Наличные» had 66 of the 71 px it needs).
+TEST_F(RentalsListViewTest, OneWordPaymentsAndPointsAreNotCut) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    auto records = std::make_shared<std::vector<RentalRecord>>(cachedRentals()->copied());
+    for (RentalRecord& r : *records) r.point_name = "Набережная";
+    c.rentals = std::make_shared<const RentalRecordList>(*records);
+    const std::size_t payment = 7;
+    ASSERT_EQ(rentalTableColumns().at(payment).title, QStringLiteral("Оплата"));
+    for (const int width : {900, 1000, 1230, 1600}) {
+        SCOPED_TRACE(width);
+        open(c);
+        view->resize(width, 640);
+        QCoreApplication::processEvents();
+        DataListView* list = view->list();
+        ASSERT_GT(list->listModel()->rowCount(), 0);
+        for (int row = 0; row < list->listModel()->rowCount(); ++row) {
+            const DataListRow* shownRow = list->listModel()->rowAt(row);
+            ASSERT_NE(shownRow, nullptr);
+            const QRect rect = list->visualRect(list->listModel()->index(row, 0));
+            for (const DataListCutWord& cut : dataListCutTexts(*shownRow, rect, list->font(), list))
+                if (cut.cell == 3 || cut.cell == static_cast<int>(payment))
+                    ADD_FAILURE() << "cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room << " \""
+                                  << cut.word.toStdString() << "\"";
+        }
+        EXPECT_EQ(cellTexts(0).at(static_cast<int>(payment)).section(u'\n', 0, 0), QStringLiteral("Наличные"));
+        const QString prefix = QStringLiteral("windows_table_header_cell_") + QLatin1String(kRentalTableId) + "_";
+        auto* heading = view->findChild<QWidget*>(prefix + QString::number(payment));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_NEAR(heading->width(), list->cellRect(0, static_cast<int>(payment)).width(), 2);
     }
 }
 

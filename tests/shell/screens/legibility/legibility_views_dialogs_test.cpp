@@ -175,7 +175,8 @@ TEST(LegibilityViewsDialogsTest, TheKnowledgeBaseReadsInBothThemes) {
 
 // The encashment dialog in the action dialog's frame: its header, and its
 // two buttons at the end of the footer, 8 apart; the point and the two
-// people are the program's own drop-downs, as in the other forms.
+// people are the program's own drop-downs, as in the other forms, and the
+// amount field is as high as they are.
 TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
     const std::string findings = findingsOfDialog(
         [](QWidget* window) {
@@ -217,6 +218,10 @@ TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
                 EXPECT_TRUE(field->isEnabled()) << name;
                 EXPECT_EQ(field->shownText(), shown) << name;
             }
+            // The amount is as high as the drop-downs beside it (it was 28 px).
+            const auto* amount = dialog.findChild<QLineEdit*>(QStringLiteral("encashment-amount"));
+            ASSERT_NE(amount, nullptr);
+            EXPECT_EQ(amount->height(), kFormDropDownHeight);
         });
     EXPECT_TRUE(findings.empty()) << findings;
 }

@@ -138,6 +138,8 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     auto* amount = new QLineEdit(QStringLiteral("0"));
     amount->setObjectName(QStringLiteral("encashment-amount"));
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // As high as the drop-downs above it.
+    amount->setFixedHeight(kFormDropDownHeight);
     layout->addWidget(amount);
     QLabel* amountError = makeFieldRefusalLine(QStringLiteral("encashment-amount-error"));
     layout->addWidget(amountError);
