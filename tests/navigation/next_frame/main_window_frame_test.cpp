@@ -411,6 +411,8 @@ struct FrameParts : QObject {
 TEST(MainWindowFrame, ANoticeRedrawsTheNoticeAlone) {
     MainWindowFrameFrameFixture f;
     auto frame = f.shown(1280);
+    // The first paints done, the parts are watched.
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
     const FrameParts parts(*frame);
     f.model.statusMessage = "Изменения сохранены локально";
     f.model.statusChangeCount = 1;
