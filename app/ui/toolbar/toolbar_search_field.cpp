@@ -3,12 +3,57 @@
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_item_kind.h"
 
+#include <QAction>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
 namespace nurv {
+
+namespace {
+
+// The clear button's cross, drawn here in the field's muted ink: the
+// style's own clear icon is read from an image file, which loads the image
+// plugins on the first field shown.
+QIcon clearCrossIcon(const QColor& ink) {
+    static QHash<QRgb, QIcon> drawn;
+    const auto found = drawn.constFind(ink.rgba());
+    if (found != drawn.constEnd()) return *found;
+    constexpr int side = 16;
+    const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
+    painter.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+    painter.end();
+    return *drawn.insert(ink.rgba(), QIcon(pixmap));
+}
+
+// A clear button at the end of the line, shown while it holds a text.
+void addClearButton(QLineEdit* line, const QColor& ink) {
+    auto* clear = line->addAction(clearCrossIcon(ink), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("toolbar_search_clear"));
+    clear->setToolTip(QStringLiteral("Очистить"));
+    clear->setVisible(!line->text().isEmpty());
+    QObject::connect(clear, &QAction::triggered, line, [line] {
+        if (line->text().isEmpty()) return;
+        line->clear();
+        emit line->textEdited(QString());
+    });
+    QObject::connect(line, &QLineEdit::textChanged, clear,
+                     [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+}
+
+}  // namespace
 
 ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldOptions options, Clock& clock, QWidget* parent)
     : QWidget(parent) {
@@ -22,7 +67,7 @@ ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldOptions options, Clock&
                  46);
     const AppColors& c = currentAppColors();
     controller->setPlaceholderText(options.hint);
-    controller->setClearButtonEnabled(true);
+    addClearButton(controller, c.textMuted);
     controller->setMinimumHeight(46);
     controller->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 0 12px;"
