@@ -1,15 +1,13 @@
 #include "ui/toolbar/toolbar_search_field.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_item_kind.h"
 
 #include <QAction>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -17,25 +15,14 @@ namespace nurv {
 
 namespace {
 
-// The clear button's cross, drawn here in the field's muted ink: the
-// style's own clear icon is read from an image file, which loads the image
-// plugins on the first field shown.
+// The clear button's cross, drawn in the field's muted ink: the style's own
+// clear icon is read from an image file, which loads the image plugins on
+// the first field shown.
 QIcon clearCrossIcon(const QColor& ink) {
     static QHash<QRgb, QIcon> drawn;
     const auto found = drawn.constFind(ink.rgba());
     if (found != drawn.constEnd()) return *found;
-    constexpr int side = 16;
-    const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
-    painter.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
-    painter.end();
-    return *drawn.insert(ink.rgba(), QIcon(pixmap));
+    return *drawn.insert(ink.rgba(), drawnCrossIcon(ink, 16));
 }
 
 // A clear button at the end of the line, shown while it holds a text.

@@ -124,6 +124,14 @@ protected:
         clock.runDue();  // the stored values come in after the first view
     }
 
+    // Opens the seeded rentals on the board, the stored view.
+    void openOnTheStoredBoard() {
+        seedRentals();
+        RentalsScreenConfig c = config();
+        c.rentals = cachedRentals();
+        preferences->saveUserViewPreferences({{"rental.view", "board"}});
+        open(c, {}, /*offersBoard=*/true);
+    }
     // Opens a drop-down and picks its entry at `index`.
     void pick(SelectField* field, int index) {
         ASSERT_NE(field, nullptr);
@@ -452,11 +460,7 @@ TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
 // with the stored board view, and keeps it as the clock ticks: the bookings
 // and rentals it indexes are not copied again.
 TEST_F(RentalsListViewTest, TheBoardShowsTheHandOverTheViewBuilt) {
-    seedRentals();
-    RentalsScreenConfig c = config();
-    c.rentals = cachedRentals();
-    preferences->saveUserViewPreferences({{"rental.view", "board"}});
-    open(c, {}, /*offersBoard=*/true);
+    openOnTheStoredBoard();
     ASSERT_NE(view->board(), nullptr);
     const RentalBoardHandOver* built = view->boardHandOver().get();
     ASSERT_NE(built, nullptr);
@@ -502,11 +506,7 @@ TEST_F(RentalsListViewTest, WithoutABoardAStoredBoardViewOpensTheList) {
 // its header nor its rows; the list builds them when first chosen, once, and
 // they are kept through the next board.
 TEST_F(RentalsListViewTest, TheBoardBuildsNothingOfTheHiddenList) {
-    seedRentals();
-    RentalsScreenConfig c = config();
-    c.rentals = cachedRentals();
-    preferences->saveUserViewPreferences({{"rental.view", "board"}});
-    open(c, {}, /*offersBoard=*/true);
+    openOnTheStoredBoard();
     ASSERT_NE(view->board(), nullptr);
     const auto outsideTheBoard = [this](const char* type) {
         QStringList names;
