@@ -59,6 +59,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QEvent>
 #include <QGlyphRun>
 #include <QHash>
 #include <QHeaderView>
@@ -989,11 +990,20 @@ inline std::vector<LegibilityFinding> legibilityFindings(const QWidget& window, 
     return found;
 }
 
+// The window drawn as a shown one draws it: the layouts still asked for
+// (a part built on the last turn) run first, as they do before a shown
+// window's paint, whose request waits behind them; then it is painted.
+inline QImage renderedAsShown(QWidget& window) {
+    for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.repaint();
+    return window.grab().toImage();
+}
+
 // The names of the widgets the check finds an icon fault in, the window
 // shown and drawn as it is now.
 inline std::vector<QString> iconFindingWidgets(QWidget& window) {
     QCoreApplication::processEvents();
-    const QImage image = window.grab().toImage();
+    const QImage image = renderedAsShown(window);
     std::vector<QString> found;
     for (const LegibilityFinding& finding : legibilityFindings(window, image))
         if (finding.kind == QLatin1String("icon")) found.push_back(finding.widget);

@@ -485,6 +485,12 @@ void BookingsScreen::refresh() {
     openAction_->setEnabled(idle && visible.has_value());
     deleteAction_->setEnabled(idle && visible.has_value());
 
+    // The rows are built again only when what they show changed: the same
+    // bookings handed again (a refresh of the shell's lists) keep them.
+    BookingRowsShown rowsShown{shown_,       rowCounts_,    localSelection_, config_.selectedBooking,
+                               config_.busy, loaded.empty()};
+    if (rows_ != nullptr && rowsShown == rowsShown_) return;
+    rowsShown_ = std::move(rowsShown);
     rowsList_ = nullptr;
     if (rows_ != nullptr) {
         rowsLayout_->removeWidget(rows_);

@@ -108,6 +108,17 @@ private:
     QScrollArea* rowsArea_ = nullptr;
     // The shown bookings that have their row.
     std::size_t builtRows_ = 0;
+    // What the built rows show.
+    struct BookingRowsShown {
+        std::vector<BookingRecord> shown;
+        BookingRowCounts counts;
+        std::optional<std::int64_t> localSelection;
+        std::optional<BookingRecord> selectedBooking;
+        bool busy = false;
+        bool noneLoaded = false;
+        bool operator==(const BookingRowsShown&) const = default;
+    };
+    BookingRowsShown rowsShown_;
 };
 
 }  // namespace nurv

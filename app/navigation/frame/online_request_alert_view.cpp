@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -100,17 +101,6 @@ private:
     SiteRequestBadge badge_;
 };
 
-QIcon crossIcon(const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(9, 9), QPointF(23, 23));
-    p.drawLine(QPointF(23, 9), QPointF(9, 23));
-    return QIcon(pixmap);
-}
-
 // A plain-text label of the given weight that wraps and keeps at most
 // `lines` lines.
 QLabel* popupLabel(const std::string& text, const char* name, int pointSize, int weight, const QColor& color,
@@ -200,7 +190,7 @@ SiteRequestPopupFrame::SiteRequestPopupFrame(const SiteRequestPopupContent& cont
     cross->setObjectName(QStringLiteral("site_popup_close"));
     cross->setToolTip(QStringLiteral("Закрыть"));
     cross->setAccessibleName(QStringLiteral("Закрыть"));
-    cross->setIcon(crossIcon(c.textSecondary));
+    cross->setIcon(drawnCrossIcon(c.textSecondary, 32));
     cross->setIconSize(QSize(14, 14));
     cross->setFixedSize(28, 28);
     cross->setAutoRaise(true);

@@ -6,6 +6,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,7 +116,9 @@ int ToolbarEditor::arrange(int width, bool place) const {
         // An element wider than the toolbar takes its width rather than
         // running past its edge.
         const int room = static_cast<int>(available) - (editing ? kHandleRoom : 0);
-        QSize size = block->sizeWithin(room) + (editing ? QSize(kHandleRoom, kHandleRoom) : QSize());
+        // A working toolbar adds nothing (an invalid QSize() would take a
+        // pixel off each side).
+        QSize size = block->sizeWithin(room) + (editing ? QSize(kHandleRoom, kHandleRoom) : QSize(0, 0));
         const std::optional<PanelOverride> panel = scope ? scope->findPanelOverride(entry.panelId) : std::nullopt;
         if (panel && panel->widthBasisPoints != 10000)
             size.setWidth(static_cast<int>(
@@ -293,6 +296,12 @@ ToolbarInternalBlockEditor::ToolbarInternalBlockEditor(ToolbarEditor* editor, co
     widthStrip_ = strip(QStringLiteral("resize_windows_internal_width_"), Qt::SizeHorCursor, true, false);
     heightStrip_ = strip(QStringLiteral("resize_windows_internal_height_"), Qt::SizeVerCursor, false, true);
     corner_ = strip(QStringLiteral("resize_windows_internal_corner_"), Qt::SizeFDiagCursor, true, true);
+}
+
+bool ToolbarInternalBlockEditor::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        if (auto* editor = static_cast<ToolbarEditor*>(parentWidget())) editor->refresh();
+    return QWidget::event(event);
 }
 
 QSize ToolbarInternalBlockEditor::naturalSize() const {

@@ -98,6 +98,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The element's size asked for anew (its minimum set later, a restyle)
+    // places the toolbar's blocks again: the block has no layout of its own
+    // that would take the request.
+    bool event(QEvent* event) override;
 
 private:
     ToolbarEntry entry_;

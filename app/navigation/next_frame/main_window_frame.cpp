@@ -41,6 +41,14 @@ QFont titleFont(const QFont& base) {
 
 QString qs(const std::string& text) { return toQString(text); }
 
+// Calls a model's callback as it is now, through a copy: the call may hand
+// the frame a new model.
+template <typename Callback, typename... Args>
+void callCurrent(const Callback& callback, Args&&... args) {
+    const Callback call = callback;
+    if (call) call(std::forward<Args>(args)...);
+}
+
 // The screen title with the point name beside it while 48 px remain.
 class TitleRow : public QWidget {
 public:
@@ -202,11 +210,10 @@ MainWindowFrame::MainWindowFrame(MainWindowTopBar model, Clock& clock, QWidget* 
 }
 
 void MainWindowFrame::setModel(MainWindowTopBar model) {
-    // A status notice or a sync state rebuilds the frame around the kept
-    // screen and search field: the one being typed in keeps the keyboard.
+    // A status notice or a sync state leaves the screen and search field
+    // as they are; a part rebuilt around the field being typed in leaves it
+    // the keyboard.
     keptFocus_.rebuild(*this, [this, &model] {
-        QWidget* keep = model.content.content == shownContent_ ? shownContent_.data() : nullptr;
-        if (keep) keep->setParent(this);
         model_ = std::move(model);
         search_->setCallbacks(model_.search, model_.openSearchResult);
         rebuild();
@@ -218,32 +225,117 @@ bool MainWindowFrame::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
+MainWindowFrame::FrameLook MainWindowFrame::lookOfModel(bool dark) const {
+    const MainWindowTopBar& m = model_;
+    FrameLook look;
+    look.dark = dark;
+    look.sidebar = {m.groups,
+                    m.selectedGroupId,
+                    m.navigationEditMode,
+                    m.hiddenGroups,
+                    m.neverHiddenGroupIds,
+                    static_cast<bool>(m.moveGroup),
+                    static_cast<bool>(m.setGroupHidden),
+                    m.demoEdition};
+    look.topBar = {frameScreenTitle(m),
+                   m.pointCaption,
+                   static_cast<bool>(m.wrapTitleStrip),
+                   m.connection,
+                   m.connection == Nurv3ShellConnection::signInRequired && static_cast<bool>(m.signOut),
+                   m.queueCounters,
+                   static_cast<bool>(m.runManualSync),
+                   m.syncRunning,
+                   static_cast<bool>(m.quickActionsMenu),
+                   m.quickActionsShown,
+                   static_cast<bool>(m.windowButtons),
+                   m.demoEdition && static_cast<bool>(m.demoBanner)};
+    const SectionContentSlot& slot = m.content;
+    look.content = {slot.content, slot.group, slot.sectionKey, static_cast<bool>(slot.openSection)};
+    return look;
+}
+
 void MainWindowFrame::rebuild() {
-    registerAppPalette(this, currentAppColors().isDark);
-    // The field and the notice outlive the parts they sit in; they take the
-    // colours of a switched theme here.
-    search_->setParent(this);
+    const bool dark = currentAppColors().isDark;
+    registerAppPalette(this, dark);
+    const FrameLook look = lookOfModel(dark);
+    const bool restyle = !shown_ || shown_->dark != dark;
+    const bool newSidebar = restyle || shown_->sidebar != look.sidebar;
+    const bool newColumn = restyle || shown_->content != look.content;
+    const bool newTopBar = newColumn || shown_->topBar != look.topBar;
+    // The field and the account button outlive the bar they sit in (the
+    // account button so that a rebuild does not close its open menu under
+    // the person's pointer); they take the colours of a switched theme here.
+    if (newTopBar) {
+        search_->setParent(this);
+        account_->setParent(this);
+    }
+    if (restyle) {
+        search_->applyPalette();
+        notice_->applyPalette();
+    }
+    // A new part takes its place before the old one goes, so that the
+    // parts beside it keep their geometry (and are not repainted).
+    if (newSidebar) {
+        const QPointer<QWidget> old = sidebar_;
+        sidebar_ = buildSidebar();
+        root_->insertWidget(0, sidebar_);
+        delete old.data();
+    }
+    if (newColumn)
+        buildColumn();
+    else if (newTopBar)
+        replaceTopBar();
+    else
+        account_->setModel(model_);
+    shown_ = look;
+    // The new parts are shown at once, together. Left to their layout they
+    // show on later turns, and the kept focus shows the column at once:
+    // for a turn the frame lays the content out across the whole window
+    // under the hidden sidebar, and a click delivered then reaches another
+    // widget than the one drawn under it.
+    if (newSidebar) sidebar_->show();
+    if (newColumn) column_->show();
+    if (newTopBar) {
+        topBar_->show();
+        if (banner_) banner_->show();
+    }
+    notice_->setStatus(model_.statusMessage, model_.statusChangeCount);
+    placeNotice();
+    layoutTopBar();
+}
+
+void MainWindowFrame::replaceTopBar() {
+    const QPointer<QWidget> oldTopBar = topBar_;
+    const QPointer<QWidget> oldBanner = banner_;
+    auto* column = static_cast<QVBoxLayout*>(column_->layout());
+    column->insertWidget(0, buildTopBar());
+    banner_ = nullptr;
+    if (model_.demoEdition && model_.demoBanner) {
+        banner_ = model_.demoBanner();
+        column->insertWidget(1, banner_);
+    }
+    delete oldTopBar.data();
+    delete oldBanner.data();
+}
+
+void MainWindowFrame::buildColumn() {
     notice_->setParent(this);
-    // The account button is kept too: a rebuild (a notice, a sync state)
-    // would otherwise close its open menu under the person's pointer.
-    account_->setParent(this);
-    search_->applyPalette();
-    notice_->applyPalette();
-    delete sidebar_.data();
     if (shownContent_ && shownContent_ != model_.content.content)
         delete shownContent_.data();
     else if (shownContent_)
         shownContent_->setParent(this);
     delete column_.data();
 
-    sidebar_ = buildSidebar();
-    root_->addWidget(sidebar_);
     column_ = new QWidget(this);
     auto* column = new QVBoxLayout(column_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildTopBar());
-    if (model_.demoEdition && model_.demoBanner) column->addWidget(model_.demoBanner());
+    banner_ = nullptr;
+    if (model_.demoEdition && model_.demoBanner) {
+        banner_ = model_.demoBanner();
+        column->addWidget(banner_);
+    }
     contentArea_ = new QWidget(column_);
     contentArea_->setObjectName(QStringLiteral("nurv3-content"));
     auto* area = new QVBoxLayout(contentArea_);
@@ -251,7 +343,9 @@ void MainWindowFrame::rebuild() {
     const SectionContentSlot& slot = model_.content;
     QWidget* shown = nullptr;
     if (slot.group && slot.content) {
-        shown = buildShellScreenTabs(*slot.group, slot.sectionKey, slot.openSection, slot.content, appPaletteOf(this));
+        std::function<void(const std::string&)> open;
+        if (slot.openSection) open = [this](const std::string& key) { callCurrent(model_.content.openSection, key); };
+        shown = buildShellScreenTabs(*slot.group, slot.sectionKey, open, slot.content, appPaletteOf(this));
         shownContent_ = slot.content;
     } else {
         // No entry is current: an empty box stands in; content handed anyway is dropped.
@@ -265,18 +359,8 @@ void MainWindowFrame::rebuild() {
         area->addStretch(1);
     column->addWidget(contentArea_, 1);
     root_->addWidget(column_, 1);
-    // The new parts are shown at once, together. Left to their layout they
-    // show on later turns, and the kept focus shows the column at once:
-    // for a turn the frame lays the content out across the whole window
-    // under the hidden sidebar, and a click delivered then reaches another
-    // widget than the one drawn under it.
-    sidebar_->show();
-    column_->show();
     notice_->setParent(contentArea_);
     contentArea_->installEventFilter(this);
-    notice_->setStatus(model_.statusMessage, model_.statusChangeCount);
-    placeNotice();
-    layoutTopBar();
 }
 
 QWidget* MainWindowFrame::buildSidebar() {
@@ -311,9 +395,10 @@ QWidget* MainWindowFrame::buildSidebar() {
     }
     header->addLayout(mark, 1);
     const bool dark = palette.isDark;
-    auto* theme = smallIconButton(dark ? QStringLiteral("☀") : QStringLiteral("☾"),
-                                  dark ? QStringLiteral("Светлая тема") : QStringLiteral("Тёмная тема"),
-                                  QStringLiteral("nurv3-theme-toggle"), model_.toggleTheme, palette.onBrand, sidebar);
+    auto* theme = smallIconButton(
+        dark ? QStringLiteral("☀") : QStringLiteral("☾"),
+        dark ? QStringLiteral("Светлая тема") : QStringLiteral("Тёмная тема"), QStringLiteral("nurv3-theme-toggle"),
+        [this] { callCurrent(model_.toggleTheme); }, palette.onBrand, sidebar);
     theme->setEnabled(true);
     header->addWidget(theme);
     column->addLayout(header);
@@ -357,11 +442,10 @@ QWidget* MainWindowFrame::buildNavList() {
                                           "border-radius: 10px; text-align: left; padding: 0 14px; } "
                                           "QPushButton:hover { background: rgba(255,255,255,20); }")
                                .arg(palette.onBrandMuted.name()));
-            QObject::connect(button, &QPushButton::clicked, button,
-                             [button, selected, group, select = model_.selectGroup] {
-                                 button->setChecked(selected);
-                                 if (select) select(group);
-                             });
+            QObject::connect(button, &QPushButton::clicked, button, [this, button, selected, group] {
+                button->setChecked(selected);
+                callCurrent(model_.selectGroup, group);
+            });
             column->addWidget(button);
         }
         column->addStretch(1);
@@ -391,25 +475,25 @@ QWidget* MainWindowFrame::buildNavList() {
                                             "transparent; }")
                                  .arg(color.name()));
         if (!hidden)
-            QObject::connect(title, &QPushButton::clicked, title, [group, select = model_.selectGroup] {
-                if (select) select(group);
-            });
+            QObject::connect(title, &QPushButton::clicked, title,
+                             [this, group] { callCurrent(model_.selectGroup, group); });
         else
             title->setEnabled(false);
         layout->addWidget(title, 1);
         const std::string key = group.groupId;
         if (hidden) {
             std::function<void()> restore;
-            if (model_.setGroupHidden) restore = [set = model_.setGroupHidden, key] { set(key, false); };
+            if (model_.setGroupHidden) restore = [this, key] { callCurrent(model_.setGroupHidden, key, false); };
             layout->addWidget(smallIconButton(QStringLiteral("↺"), QStringLiteral("Вернуть в меню"),
                                               QStringLiteral("restore"), restore, palette.onBrand, row));
             return row;
         }
         std::function<void()> up, down, hide;
-        if (model_.moveGroup && index > 0) up = [move = model_.moveGroup, key] { move(key, -1); };
-        if (model_.moveGroup && index + 1 < groups.size()) down = [move = model_.moveGroup, key] { move(key, +1); };
+        if (model_.moveGroup && index > 0) up = [this, key] { callCurrent(model_.moveGroup, key, -1); };
+        if (model_.moveGroup && index + 1 < groups.size())
+            down = [this, key] { callCurrent(model_.moveGroup, key, +1); };
         const bool fixed = model_.neverHiddenGroupIds.count(key) != 0;
-        if (model_.setGroupHidden && !fixed) hide = [set = model_.setGroupHidden, key] { set(key, true); };
+        if (model_.setGroupHidden && !fixed) hide = [this, key] { callCurrent(model_.setGroupHidden, key, true); };
         layout->addWidget(smallIconButton(QStringLiteral("↑"), QStringLiteral("Выше"), QStringLiteral("up"), up,
                                           palette.onBrand, row));
         layout->addWidget(smallIconButton(QStringLiteral("↓"), QStringLiteral("Ниже"), QStringLiteral("down"), down,
@@ -463,7 +547,7 @@ QWidget* MainWindowFrame::buildTopBar() {
     auto* connection = new ConnectionStatusChip(model_.connection, counts, region_);
     // While the server refuses the session the chip leads to the sign-in.
     if (model_.connection == Nurv3ShellConnection::signInRequired && model_.signOut)
-        connection->setAction([signOut = model_.signOut] { signOut(false); });
+        connection->setAction([this] { callCurrent(model_.signOut, false); });
     connection_ = connection;
     regionRow->addWidget(connection_);
     row->addWidget(region_, 1);
@@ -477,7 +561,8 @@ QWidget* MainWindowFrame::buildTopBar() {
     if (model_.quickActionsMenu)
         if (QWidget* quick = model_.quickActionsMenu()) fixed->addWidget(quick);
     if (model_.runManualSync || model_.syncRunning) {
-        std::function<void()> press = model_.syncRunning ? std::function<void()>() : model_.runManualSync;
+        std::function<void()> press;
+        if (!model_.syncRunning && model_.runManualSync) press = [this] { callCurrent(model_.runManualSync); };
         fixed->addWidget(new ShellSyncButton(model_.syncRunning, palette.primaryStrong, std::move(press), fixedItems_));
     }
     account_->setParent(fixedItems_);

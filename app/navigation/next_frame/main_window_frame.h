@@ -14,6 +14,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -71,7 +76,57 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // What each part draws of the model. A new model builds again only the
+    // parts whose look differs: a notice alone redraws the notice, and the
+    // screen, its tabs and the bars around it stay as drawn. The parts'
+    // buttons call the model's callbacks as they are at the click.
+    struct SidebarLook {
+        std::vector<NavGroupEntry> groups;
+        std::optional<std::string> selectedGroupId;
+        bool editMode = false;
+        std::vector<NavGroupEntry> hiddenGroups;
+        std::set<std::string> neverHiddenGroupIds;
+        bool canMoveGroups = false;
+        bool canHideGroups = false;
+        bool demoEdition = false;
+        bool operator==(const SidebarLook&) const = default;
+    };
+    struct TopBarLook {
+        std::string title;
+        std::string pointCaption;
+        bool dragArea = false;
+        Nurv3ShellConnection connection = Nurv3ShellConnection::checking;
+        bool signInAgain = false;
+        std::optional<SendQueueCounters> queueCounters;
+        bool canSync = false;
+        bool syncRunning = false;
+        bool quickActions = false;
+        std::string quickActionsShown;
+        bool windowButtons = false;
+        bool demoBanner = false;
+        bool operator==(const TopBarLook&) const = default;
+    };
+    struct ContentLook {
+        QWidget* content = nullptr;
+        std::optional<NavGroupEntry> group;
+        std::string sectionKey;
+        bool canOpenSection = false;
+        bool operator==(const ContentLook&) const = default;
+    };
+    struct FrameLook {
+        bool dark = false;
+        SidebarLook sidebar;
+        TopBarLook topBar;
+        ContentLook content;
+    };
+    FrameLook lookOfModel(bool dark) const;
+
     void rebuild();
+    // The column right of the sidebar: the top bar, the demo banner and the
+    // content area with the screen in its tabs.
+    void buildColumn();
+    // The top bar and the demo banner built again above the kept content area.
+    void replaceTopBar();
     QWidget* buildSidebar();
     QWidget* buildNavList();
     QWidget* buildTopBar();
@@ -90,11 +145,13 @@ private:
     QPointer<QWidget> connection_;
     QPointer<QWidget> fixedItems_;
     QPointer<ShellAccountMenu> account_;
+    QPointer<QWidget> banner_;
     QPointer<QWidget> contentArea_;
     QPointer<QWidget> shownContent_;
     TopBarSearchField* search_ = nullptr;
     TopBarStatusMessage* notice_ = nullptr;
     TopBarLayout layout_;
+    std::optional<FrameLook> shown_;
 };
 
 }  // namespace nurv

@@ -139,8 +139,10 @@ struct MainWindowTopBar {
     std::function<void(const std::string& value)> choosePoint;  // none while busy
 
     std::optional<ShellShiftState> shift;
-    // The quick actions menu ("nurv3-quick-actions"), or none.
+    // The quick actions menu ("nurv3-quick-actions"), or none, and what it
+    // shows: the frame builds the menu again when that text differs.
     std::function<QWidget*()> quickActionsMenu;
+    std::string quickActionsShown;
     // The window buttons in their app-palette form, or none.
     std::function<QWidget*()> windowButtons;
 

@@ -200,8 +200,14 @@ ShellAccountMenu::ShellAccountMenu(const MainWindowTopBar& model, bool compact, 
 }
 
 void ShellAccountMenu::setModel(const MainWindowTopBar& model) {
+    // The face is made anew only when what it shows differs (a notice or a
+    // sync state leaves it as drawn); the menu opened later reads the model.
+    const bool sameShift = model.shift.has_value() == model_.shift.has_value() &&
+                           (!model.shift || model.shift->open == model_.shift->open);
+    const bool sameFace = sameShift && model.userCaption == model_.userCaption &&
+                          model.pointCaption == model_.pointCaption && appPaletteOf(parentWidget()).isDark == faceDark_;
     model_ = model;
-    rebuildFace();
+    if (!sameFace) rebuildFace();
 }
 
 void ShellAccountMenu::setCompact(bool compact) {
@@ -217,6 +223,7 @@ void ShellAccountMenu::rebuildFace() {
         if (child != popup_) delete child;
     delete layout();
     const AppPalette& palette = appPaletteOf(parentWidget());
+    faceDark_ = palette.isDark;
     setToolTip(toQString(model_.userCaption + " · " + model_.pointCaption));
     setStyleSheet(QStringLiteral("QToolButton#nurv3-account { background: %1; border: 1px solid %2; border-radius: "
                                  "22px; }")

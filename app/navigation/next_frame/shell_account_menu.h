@@ -74,6 +74,7 @@ private:
 
     MainWindowTopBar model_;
     bool compact_;
+    bool faceDark_ = false;  // the palette the face was drawn in
     QPointer<QWidget> popup_;
 };
 

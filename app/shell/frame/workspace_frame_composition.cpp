@@ -264,6 +264,7 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
         model.choosePoint = [self](const std::string& value) { static_cast<void>(switchPointByValue(self, value)); };
     model.shift = sources.shift;
     model.quickActionsMenu = sources.quickActionsMenu;
+    model.quickActionsShown = sources.quickActionsShown;
     model.windowButtons = sources.windowButtons;
 
     model.navigationEditMode = !menu && memory.navigationEditSwitch && isSuperAdminLogin(&login);

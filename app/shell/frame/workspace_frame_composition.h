@@ -51,6 +51,7 @@ struct WorkspaceFrameSources {
     std::function<void()> runManualSync;
     std::optional<ShellShiftState> shift;
     std::function<QWidget*()> quickActionsMenu;
+    std::string quickActionsShown;  // what the menu shows
     std::function<QWidget*()> windowButtons;
     std::function<QWidget*(QWidget*)> wrapInWindowDragArea;
     bool demoEdition = false;

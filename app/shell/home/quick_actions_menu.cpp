@@ -21,6 +21,14 @@ std::vector<QuickActionId> pinnedQuickActionsAllowed(const std::vector<QuickActi
     return out;
 }
 
+std::string quickActionsMenuShownText(const QuickActionsMenuModel& model) {
+    std::string text = std::to_string(model.badge) + (model.enabled ? " on" : " off");
+    for (const QuickActionsMenuEntry& entry : model.entries)
+        text += "\n" + std::string(entry.dividerBefore ? "-" : "") + toStdString(entry.value) + "|" +
+                toStdString(entry.label) + "|" + toStdString(entry.key);
+    return text;
+}
+
 QuickActionsMenuModel buildQuickActionsMenu(const QuickActionsMenuInputs& in) {
     QuickActionsMenuModel m;
     for (QuickActionId id : in.currentSet) {

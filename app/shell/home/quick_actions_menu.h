@@ -45,6 +45,9 @@ struct QuickActionsMenuInputs {
 };
 
 QuickActionsMenuModel buildQuickActionsMenu(const QuickActionsMenuInputs& inputs);
+// What the menu shows as one text (its badge, whether it is enabled, each
+// entry): two menus that show the same give the same text.
+std::string quickActionsMenuShownText(const QuickActionsMenuModel& model);
 
 // The wanted actions the user may be offered, in their order, without
 // repeats, at most six.

@@ -385,7 +385,10 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
     sources.queueCounters = queueCountersOf(*runtime);
     if (runtime->shiftCard) sources.shift = runtime->shiftCard();
     sources.sessionRefused = runtime->sync.syncFields().sessionRefused;
-    sources.quickActionsMenu = [this] { return buildQuickActionsMenu(); };
+    if (std::optional<QuickActionsMenuModel> menu = quickActionsMenuModel()) {
+        sources.quickActionsShown = quickActionsMenuShownText(*menu);
+        sources.quickActionsMenu = [this, menu = std::move(*menu)] { return buildQuickActionsMenu(menu); };
+    }
     QPointer<AppShell> self(this);
     sources.runProtectedShellTask = [self] {
         QTimer::singleShot(0, self, [self] {
@@ -421,10 +424,10 @@ void AppShell::showPasswordChangeDialog() {
     shell.applyChange([&shell] { shell.postStatus(password_dialog::kChangedNotice); });
 }
 
-QWidget* AppShell::buildQuickActionsMenu() {
-    AppShellState& shell = runtime_->state;
+std::optional<QuickActionsMenuModel> AppShell::quickActionsMenuModel() const {
+    const AppShellState& shell = runtime_->state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
-    if (!login) return nullptr;
+    if (!login) return std::nullopt;
     QuickActionsMenuInputs inputs;
     inputs.login = &*login;
     inputs.backend = shell.backend;
@@ -434,14 +437,20 @@ QWidget* AppShell::buildQuickActionsMenu() {
     if (quickActionViews.passportNotices.notices)
         inputs.passportNotices = static_cast<int>(quickActionViews.passportNotices.notices().size());
     if (quickActionViews.pendingPartnerWithdrawals) inputs.payoutAlerts = quickActionViews.pendingPartnerWithdrawals();
+    return nurv::buildQuickActionsMenu(inputs);
+}
+
+QWidget* AppShell::buildQuickActionsMenu(const QuickActionsMenuModel& menu) {
     AppShellRuntime* runtime = runtime_.get();
     QPointer<QWidget> context(this);
-    auto choose = [runtime, context, views = quickActionViews](const QString& value) {
-        const QuickActionsMenuHandlers handlers = quickActionMenuHandlers(runtime, context, views);
+    // The views as they are at the choice: the menu is kept while it shows
+    // the same.
+    auto choose = [this, runtime, context](const QString& value) {
+        const QuickActionsMenuHandlers handlers = quickActionMenuHandlers(runtime, context, quickActionViews);
         const std::optional<LoginRecord>& signedIn = runtime->state.loginRecord();
         handleQuickActionsMenuChoice(signedIn ? &*signedIn : nullptr, runtime->state.backend, value, handlers);
     };
-    return new QuickActionsButton(nurv::buildQuickActionsMenu(inputs), std::move(choose));
+    return new QuickActionsButton(menu, std::move(choose));
 }
 
 WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) { return buildShellWorkDesk(*runtime_, parent); }

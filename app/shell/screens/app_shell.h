@@ -131,7 +131,9 @@ private:
     QWidget* buildFramedSectionContent();
     // The section picker of «Кнопки в разделах» on the next backend.
     void editSectionButtons();
-    QWidget* buildQuickActionsMenu();
+    // The quick actions menu as the signed-in user has it, or none.
+    std::optional<QuickActionsMenuModel> quickActionsMenuModel() const;
+    QWidget* buildQuickActionsMenu(const QuickActionsMenuModel& menu);
     // Made on first use; registered from the shell's start to its teardown.
     RefreshShortcutHandler* refreshShortcutHandler();
     bool openSearchPalette();

@@ -196,6 +196,22 @@ QIcon appEyeIcon() { return appAssetIcon(QStringLiteral("eye")); }
 
 QIcon appCrossIcon() { return appAssetIcon(QStringLiteral("cross")); }
 
+QIcon drawnCrossIcon(const QColor& ink, int side) {
+    const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, side * 3.0 / 32, Qt::SolidLine, Qt::RoundCap));
+    const qreal near = side * 9.0 / 32;
+    const qreal far = side * 23.0 / 32;
+    painter.drawLine(QPointF(near, near), QPointF(far, far));
+    painter.drawLine(QPointF(far, near), QPointF(near, far));
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QIcon appCalendarIcon() { return appAssetIcon(QStringLiteral("calendar")); }
 
 QIcon appSignInIcon() { return appAssetIcon(QStringLiteral("sign_in")); }

@@ -47,6 +47,9 @@ QIcon appSearchIcon();
 // people with a plus (adding colleagues), an arrow turning back (a return)
 // and a page of text (a document).
 QIcon appCrossIcon();
+// A cross drawn here in one colour, `side` pixels square (at the screen's
+// pixel ratio): read from no file, so it loads no image plugin.
+QIcon drawnCrossIcon(const QColor& ink, int side);
 QIcon appCalendarIcon();
 QIcon appSignInIcon();
 QIcon appWarningIcon();

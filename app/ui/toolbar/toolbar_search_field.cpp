@@ -1,14 +1,46 @@
 #include "ui/toolbar/toolbar_search_field.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_item_kind.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 
 #include <algorithm>
 
 namespace nurv {
+
+namespace {
+
+// The clear button's cross, drawn in the field's muted ink: the style's own
+// clear icon is read from an image file, which loads the image plugins on
+// the first field shown.
+QIcon clearCrossIcon(const QColor& ink) {
+    static QHash<QRgb, QIcon> drawn;
+    const auto found = drawn.constFind(ink.rgba());
+    if (found != drawn.constEnd()) return *found;
+    return *drawn.insert(ink.rgba(), drawnCrossIcon(ink, 16));
+}
+
+// A clear button at the end of the line, shown while it holds a text.
+void addClearButton(QLineEdit* line, const QColor& ink) {
+    auto* clear = line->addAction(clearCrossIcon(ink), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("toolbar_search_clear"));
+    clear->setToolTip(QStringLiteral("Очистить"));
+    clear->setVisible(!line->text().isEmpty());
+    QObject::connect(clear, &QAction::triggered, line, [line] {
+        if (line->text().isEmpty()) return;
+        line->clear();
+        emit line->textEdited(QString());
+    });
+    QObject::connect(line, &QLineEdit::textChanged, clear,
+                     [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+}
+
+}  // namespace
 
 ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldOptions options, Clock& clock, QWidget* parent)
     : QWidget(parent) {
@@ -22,7 +54,7 @@ ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldOptions options, Clock&
                  46);
     const AppColors& c = currentAppColors();
     controller->setPlaceholderText(options.hint);
-    controller->setClearButtonEnabled(true);
+    addClearButton(controller, c.textMuted);
     controller->setMinimumHeight(46);
     controller->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 0 12px;"

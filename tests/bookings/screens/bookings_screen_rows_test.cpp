@@ -4,6 +4,9 @@
 #include "bookings/screens/bookings_screen.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -16,9 +19,9 @@ namespace {
 
 class BookingsScreenRowsTest : public ::testing::Test {
 protected:
-    // Shows `count` bookings of the day, each of one bike.
-    void show(int count) {
-        auto bookings = std::make_shared<std::vector<BookingRecord>>();
+    // `count` bookings of the day, each of one bike.
+    static std::vector<BookingRecord> bookingsOfTheDay(int count) {
+        std::vector<BookingRecord> bookings;
         for (int i = 1; i <= count; ++i) {
             BookingRecord b;
             b.id = i;
@@ -27,11 +30,19 @@ protected:
             b.inventory_id = i;
             b.inventory_name = "Stels " + std::to_string(i);
             b.client_name = "Смирнова Ольга";
-            bookings->push_back(b);
+            bookings.push_back(b);
         }
+        return bookings;
+    }
+    static BookingsScreenConfig configOf(std::vector<BookingRecord> bookings, bool busy = false) {
         BookingsScreenConfig config;
-        config.bookings = bookings;
-        screen.setConfig(std::move(config));
+        config.bookings = std::make_shared<const std::vector<BookingRecord>>(std::move(bookings));
+        config.busy = busy;
+        return config;
+    }
+    // Shows `count` bookings of the day.
+    void show(int count) {
+        screen.setConfig(configOf(bookingsOfTheDay(count)));
         screen.resize(1200, 700);
         screen.show();
         settle();
@@ -86,6 +97,45 @@ TEST_F(BookingsScreenRowsTest, AShortListShowsEveryRowAndARefreshStartsAgain) {
     // New bookings: the list is built again with as many rows as before.
     show(45);
     EXPECT_EQ(rowIds(), idsUpTo(45));
+}
+
+// The shell hands the screen its config again after each refresh of its
+// lists: the same bookings keep the built rows; a changed booking, the busy
+// state or the selection build them again.
+TEST_F(BookingsScreenRowsTest, TheSameBookingsHandedAgainKeepTheBuiltRows) {
+    show(5);
+    const auto firstRow = [this] {
+        return screen.findChild<QWidget*>(BookingsScreen::rowName(screen.shownBookings().front()));
+    };
+    const QPointer<QWidget> built = firstRow();
+    ASSERT_FALSE(built.isNull());
+    screen.setConfig(configOf(bookingsOfTheDay(5)));
+    settle();
+    EXPECT_FALSE(built.isNull());
+    EXPECT_EQ(firstRow(), built.data());
+    EXPECT_EQ(rowIds(), idsUpTo(5));
+
+    std::vector<BookingRecord> changed = bookingsOfTheDay(5);
+    changed[2].client_name = "Орлова Анна";
+    screen.setConfig(configOf(changed));
+    settle();
+    EXPECT_TRUE(built.isNull());
+    QWidget* third = screen.findChild<QWidget*>(BookingsScreen::rowName(changed[2]));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->findChild<QLabel*>(QStringLiteral("booking_client_title"))->text(), QStringLiteral("Орлова Анна"));
+    const QPointer<QWidget> rebuilt = firstRow();
+    screen.setConfig(configOf(changed, /*busy=*/true));
+    settle();
+    EXPECT_TRUE(rebuilt.isNull());
+    auto* issue = firstRow()->findChild<QPushButton*>(QStringLiteral("booking_issue_button"));
+    ASSERT_NE(issue, nullptr);
+    EXPECT_FALSE(issue->isEnabled());
+    const QPointer<QWidget> busyRow = firstRow();
+    screen.runRowAction(screen.shownBookings()[1], "open");
+    settle();
+    EXPECT_TRUE(busyRow.isNull());
+    EXPECT_TRUE(
+        screen.findChild<QWidget*>(BookingsScreen::rowName(screen.shownBookings()[1]))->property("selected").toBool());
 }
 
 TEST_F(BookingsScreenRowsTest, ATapDeepInTheListKeepsItsRowsAndItsPlace) {

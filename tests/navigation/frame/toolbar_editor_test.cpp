@@ -76,6 +76,29 @@ void click(QWidget* widget) {
     QApplication::processEvents();
 }
 
+// An element that asks for more room once shown (its minimum set later, as
+// a restyle or an enabled item's look sets it) gets it: its block is placed
+// again around it, and nothing of it lies outside the block.
+TEST(ToolbarEditor, AnElementThatGrowsOnceShownIsPlacedAgain) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "working");
+        ToolbarFixture f;
+        f.editing = editing;
+        f.show();
+        QPushButton* sell = nullptr;
+        for (QPushButton* button : f.host->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Продать")) sell = button;
+        ASSERT_NE(sell, nullptr);
+        QWidget* block = sell->parentWidget();
+        ASSERT_LT(block->height(), 60);
+        sell->setMinimumHeight(60);
+        QApplication::processEvents();
+        EXPECT_GE(sell->height(), 60);
+        EXPECT_TRUE(block->rect().contains(sell->geometry()))
+            << "the element " << sell->height() << " px high in a block of " << block->height();
+    }
+}
+
 TEST(ToolbarEditor, RemovedButtonComesBackThroughAddButton) {
     ToolbarFixture f;
     f.show();

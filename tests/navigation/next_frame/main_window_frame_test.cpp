@@ -12,15 +12,19 @@
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 
 namespace nurv {
 namespace {
@@ -373,6 +377,116 @@ TEST(MainWindowFrame, ARebuildLeavesTheKeptScreenWhereItIsDrawn) {
         QApplication::processEvents();
         EXPECT_EQ(frame->childAt(fieldCentre), field);
     }
+}
+
+// The parts of a shown frame and the paint and hide events they get.
+struct FrameParts : QObject {
+    explicit FrameParts(MainWindowFrame& frame) {
+        for (const char* name : {"nurv3-sidebar", "nurv3-top-bar", "nurv3-screen-tabs", "section-content"}) {
+            auto* part = frame.findChild<QWidget*>(QString::fromLatin1(name));
+            EXPECT_NE(part, nullptr) << name;
+            parts.emplace_back(name, part);
+            if (part != nullptr) part->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::Hide)
+            touched.insert(watched->objectName().toStdString());
+        return false;
+    }
+    // The names of the parts built anew since.
+    std::set<std::string> rebuilt(MainWindowFrame& frame) const {
+        std::set<std::string> names;
+        for (const auto& [name, part] : parts)
+            if (part.isNull() || frame.findChild<QWidget*>(QString::fromLatin1(name)) != part.data())
+                names.insert(name);
+        return names;
+    }
+    std::vector<std::pair<const char*, QPointer<QWidget>>> parts;
+    std::set<std::string> touched;  // painted or hidden
+};
+
+// A notice redraws the notice alone: the sidebar, the top bar, the tabs
+// and the screen stay as they are drawn, neither painted again nor hidden.
+TEST(MainWindowFrame, ANoticeRedrawsTheNoticeAlone) {
+    MainWindowFrameFrameFixture f;
+    auto frame = f.shown(1280);
+    // The first paints done, the parts are watched.
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    const FrameParts parts(*frame);
+    f.model.statusMessage = "Изменения сохранены локально";
+    f.model.statusChangeCount = 1;
+    frame->setModel(f.model);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(parts.rebuilt(*frame), std::set<std::string>{});
+    // The screen lies under the notice; the bars and the tabs lie beside it.
+    std::set<std::string> touched = parts.touched;
+    touched.erase("section-content");
+    EXPECT_EQ(touched, std::set<std::string>{});
+    EXPECT_TRUE(f.model.content.content->isVisible());
+    EXPECT_TRUE(frame->statusNotice()->isVisible());
+    EXPECT_EQ(frame->statusNotice()->text(), QStringLiteral("Изменения сохранены локально"));
+}
+
+// What a change builds again: only the parts that draw it.
+TEST(MainWindowFrame, AChangeBuildsAgainOnlyThePartsThatDrawIt) {
+    struct Case {
+        const char* change;
+        std::function<void(MainWindowTopBar&)> apply;
+        std::set<std::string> rebuilt;
+    };
+    const std::set<std::string> topBar{"nurv3-top-bar"};
+    const std::vector<Case> cases{
+        {"a sync state", [](MainWindowTopBar& m) { m.syncRunning = true; }, topBar},
+        {"the queue's counters",
+         [](MainWindowTopBar& m) {
+             m.queueCounters = SendQueueCounters{5, 1};
+         },
+         topBar},
+        {"the point", [](MainWindowTopBar& m) { m.pointCaption = "Парк"; }, topBar},
+        {"the quick actions", [](MainWindowTopBar& m) { m.quickActionsShown = "2 on"; }, topBar},
+        {"the connection", [](MainWindowTopBar& m) { m.connection = Nurv3ShellConnection::offline; }, topBar},
+        {"the navigation's edit rows", [](MainWindowTopBar& m) { m.navigationEditMode = true; }, {"nurv3-sidebar"}},
+        {"another screen of the group",
+         [](MainWindowTopBar& m) { m.content.sectionKey = m.content.group->sectionKeys[0]; },
+         {"nurv3-screen-tabs", "nurv3-top-bar"}},
+        {"the theme",
+         [](MainWindowTopBar&) { setAppDarkMode(true); },
+         {"nurv3-screen-tabs", "nurv3-sidebar", "nurv3-top-bar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        MainWindowFrameFrameFixture f;
+        f.model.quickActionsShown = "0 on";
+        f.model.quickActionsMenu = [] { return new QToolButton; };
+        auto frame = f.shown(1280);
+        const FrameParts parts(*frame);
+        c.apply(f.model);
+        frame->setModel(f.model);
+        QApplication::processEvents();
+        EXPECT_EQ(parts.rebuilt(*frame), c.rebuilt);
+        EXPECT_TRUE(f.model.content.content->isVisible());
+        setAppDarkMode(false);
+    }
+}
+
+// A part kept through new models calls the newest model's callbacks.
+TEST(MainWindowFrame, AKeptPartCallsTheNewestCallbacks) {
+    MainWindowFrameFrameFixture f;
+    auto frame = f.shown(1280);
+    const QPointer<QPushButton> group = mainWindowFrameChild<QPushButton>(*frame, "nurv3-nav-grp_rental");
+    const QPointer<QPushButton> tab = mainWindowFrameChild<QPushButton>(*frame, "nurv3-screen-workshop");
+    ASSERT_FALSE(group.isNull());
+    ASSERT_FALSE(tab.isNull());
+    f.model.selectGroup = [&f](const NavGroupEntry& g) { f.calls.push_back("newest select:" + g.groupId); };
+    f.model.content.openSection = [&f](const std::string& key) { f.calls.push_back("newest screen:" + key); };
+    f.model.statusMessage = "Изменения сохранены локально";
+    f.model.statusChangeCount = 1;
+    frame->setModel(f.model);
+    ASSERT_EQ(mainWindowFrameChild<QPushButton>(*frame, "nurv3-nav-grp_rental"), group.data());
+    QTest::mouseClick(group, Qt::LeftButton);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    EXPECT_EQ(f.calls, (Keys{"newest select:grp_rental", "newest screen:workshop"}));
 }
 
 TEST(MainWindowFrame, Screenshots) {

@@ -17,10 +17,12 @@
 #include "support/text_contrast.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -152,6 +154,50 @@ TEST_F(ToolbarControlsTest, TheDateFieldWritesTheChosenDay) {
     field->setEnabled(false);
     field->openPicker();
     EXPECT_EQ(field->picker(), nullptr);
+}
+
+// The search field's clear button is a cross drawn in the field's muted ink
+// (not the style's icon read from an image file): shown while the field holds
+// a text, it clears the field and reports the empty search at once.
+TEST_F(ToolbarControlsTest, TheSearchFieldsClearButtonIsDrawnAndClears) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        std::vector<QString> reported;
+        auto* line = new QLineEdit;
+        auto* field = place(new ToolbarSearchField({line, QStringLiteral("Клиент или велосипед"), true, 260,
+                                                    [&reported](const QString& text) { reported.push_back(text); }},
+                                                   clock),
+                            QPoint(10, 10));
+        EXPECT_FALSE(line->isClearButtonEnabled());
+        auto* clear = line->findChild<QAction*>(QStringLiteral("toolbar_search_clear"));
+        ASSERT_NE(clear, nullptr);
+        EXPECT_FALSE(clear->isVisible());
+        QTest::keyClicks(line, QStringLiteral("Stels"));
+        EXPECT_TRUE(clear->isVisible());
+        const QColor muted = currentAppColors().textMuted;
+        const QImage cross = clear->icon().pixmap(QSize(16, 16)).toImage();
+        int inked = 0;
+        for (int y = 0; y < cross.height(); ++y)
+            for (int x = 0; x < cross.width(); ++x)
+                if (const QColor ink = cross.pixelColor(x, y); ink.alpha() > 200) {
+                    ++inked;
+                    EXPECT_LE(std::abs(ink.red() - muted.red()) + std::abs(ink.green() - muted.green()) +
+                                  std::abs(ink.blue() - muted.blue()),
+                              12);
+                }
+        EXPECT_GT(inked, 4);
+        const QImage shot = field->grab().toImage();
+        EXPECT_TRUE(shot.save(testing::screenshotPath(dark ? QStringLiteral("toolbar_search_clear_dark")
+                                                           : QStringLiteral("toolbar_search_clear_light"))));
+        for (const auto& finding : testing::lowContrastTexts(*field, shot)) ADD_FAILURE() << finding;
+        clear->trigger();
+        EXPECT_EQ(line->text(), QString());
+        EXPECT_FALSE(clear->isVisible());
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), QString());
+        delete field;
+    }
 }
 
 TEST_F(ToolbarControlsTest, ActionItemsDisabledBusyAndCut) {

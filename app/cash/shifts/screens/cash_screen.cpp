@@ -99,7 +99,30 @@ QString drawerText(const CashScreenProps& props) {
     return props.drawerKnown ? qs(formatRublesExact(props.drawerCash)) : QStringLiteral("—");
 }
 
-QLabel* textLabel(const QString& text, const QString& name, const QColor& color, int pixels = 13, int weight = 400) {
+// The screen's texts, tiles and cards take their colours from the one style
+// sheet the screen sets (cashScreenStyleSheet): each names its ink or its
+// card, where a sheet of its own would be parsed and polished for each.
+constexpr const char* kCashInk = "cashInk";
+constexpr const char* kCashCard = "cashCard";
+
+QString cashScreenStyleSheet(const AppColors& c) {
+    return QStringLiteral(
+               "QLabel[cashInk=\"text\"] { color: %1; } QLabel[cashInk=\"secondary\"] { color: %2; } "
+               "QLabel[cashInk=\"warning\"] { color: %3; } QLabel[cashInk=\"success\"] { color: %4; } "
+               "QLabel[cashInk=\"danger\"] { color: %5; } "
+               "QFrame[cashCard=\"tile\"] { background: %6; border: 1px solid %7; border-radius: 12px; } "
+               "QFrame[cashCard=\"table\"] { background: %8; border: 1px solid %7; border-radius: 12px; } "
+               // The page shows through where the tables leave room (the
+               // palette's own viewport colour is the light one in both themes).
+               "QScrollArea#cash_body_scroll, QScrollArea#cash_body_scroll > QWidget > QWidget "
+               "{ background: transparent; }")
+        .arg(c.text.name(), c.textSecondary.name(), c.warning.name(), c.success.name(), c.danger.name(),
+             c.surfaceSubtle.name(), c.border.name(), c.surface.name());
+}
+
+// A text in one of the screen's inks ("text", "secondary", "warning",
+// "success", "danger").
+QLabel* textLabel(const QString& text, const QString& name, const char* ink, int pixels = 13, int weight = 400) {
     auto* label = new QLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
@@ -107,7 +130,7 @@ QLabel* textLabel(const QString& text, const QString& name, const QColor& color,
     font.setPixelSize(pixels);
     font.setWeight(static_cast<QFont::Weight>(weight));
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    label->setProperty(kCashInk, QString::fromLatin1(ink));
     return label;
 }
 
@@ -305,14 +328,12 @@ struct CashTableContent {
 class CashTableCard : public QFrame {
 public:
     explicit CashTableCard(const QString& name) : name_(name) {
-        const AppColors& colors = currentAppColors();
         setObjectName(name);
-        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                          .arg(name, colors.surface.name(), colors.border.name()));
+        setProperty(kCashCard, QStringLiteral("table"));
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(12, 10, 12, 10);
         column_->setSpacing(6);
-        title_ = textLabel({}, name + QStringLiteral("_title"), colors.text, 15, 700);
+        title_ = textLabel({}, name + QStringLiteral("_title"), "text", 15, 700);
         column_->addWidget(title_);
         list_ = new DataListView;
         list_->setObjectName(name + QStringLiteral("_rows"));
@@ -440,25 +461,27 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
 class CashTile : public QFrame {
 public:
     explicit CashTile(const QString& name) {
-        const AppColors& colors = currentAppColors();
         setObjectName(name);
-        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                          .arg(name, colors.surfaceSubtle.name(), colors.border.name()));
+        setProperty(kCashCard, QStringLiteral("tile"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 10, 14, 10);
-        caption_ = textLabel({}, name + QStringLiteral("_caption"), colors.textSecondary, 13, 600);
-        amount_ = textLabel({}, name + QStringLiteral("_amount"), colors.text, 22, 800);
+        caption_ = textLabel({}, name + QStringLiteral("_caption"), "secondary", 13, 600);
+        amount_ = textLabel({}, name + QStringLiteral("_amount"), "text", 22, 800);
         column->addWidget(caption_);
         column->addWidget(amount_);
     }
 
-    void setValues(const QString& caption, const QString& amount, const QColor& amountColor,
-                   std::function<void()> onTap) {
+    // `amountInk` is one of the screen's inks.
+    void setValues(const QString& caption, const QString& amount, const char* amountInk, std::function<void()> onTap) {
         caption_->setText(caption);
         amount_->setText(amount);
-        if (amountColor != amountColor_) {
-            amountColor_ = amountColor;
-            amount_->setStyleSheet(QStringLiteral("color: %1;").arg(amountColor.name()));
+        const QString ink = QString::fromLatin1(amountInk);
+        if (amount_->property(kCashInk).toString() != ink) {
+            amount_->setProperty(kCashInk, ink);
+            // The screen's sheet is matched again for the new ink.
+            amount_->style()->unpolish(amount_);
+            amount_->style()->polish(amount_);
+            amount_->update();
         }
         onTap_ = std::move(onTap);
         if (onTap_)
@@ -476,24 +499,23 @@ protected:
 private:
     QLabel* caption_ = nullptr;
     QLabel* amount_ = nullptr;
-    QColor amountColor_;
     std::function<void()> onTap_;
 };
 
 CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenProps props, QWidget* parent)
     : QWidget(parent), preferences_(preferences), clock_(clock), props_(std::move(props)), paging_(clock) {
     setObjectName(QStringLiteral("cash_screen"));
-    const AppColors& colors = currentAppColors();
+    setStyleSheet(cashScreenStyleSheet(currentAppColors()));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->addWidget(textLabel(QStringLiteral("Касса"), QStringLiteral("cash_screen_title"), colors.text, 22, 800));
-    headerLine_ = textLabel({}, QStringLiteral("cash_header_line"), colors.textSecondary, 13);
+    titles->addWidget(textLabel(QStringLiteral("Касса"), QStringLiteral("cash_screen_title"), "text", 22, 800));
+    headerLine_ = textLabel({}, QStringLiteral("cash_header_line"), "secondary", 13);
     titles->addWidget(headerLine_);
     head->addLayout(titles, 1);
-    drawerAmount_ = textLabel({}, QStringLiteral("cash_screen_drawer"), colors.text, 22, 800);
+    drawerAmount_ = textLabel({}, QStringLiteral("cash_screen_drawer"), "text", 22, 800);
     drawerAmount_->setWordWrap(false);
     drawerAmount_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     head->addWidget(drawerAmount_, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -512,9 +534,6 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     scroll_->setObjectName(QStringLiteral("cash_body_scroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    // The page shows through where the tables leave room (the palette's own
-    // viewport colour is the light one in both themes).
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     bodySlot_ = new QWidget;
     auto* bodyColumn = new QVBoxLayout(bodySlot_);
     bodyColumn->setContentsMargins(0, 0, 8, 0);
@@ -643,7 +662,7 @@ void CashScreen::rebuild(bool toolbarToo) {
         }
     });
     body_->setVisible(hasData);
-    empty_->setVisible(!hasData);
+    showEmptyState(!hasData);
     if (hasData) showBody();
 }
 
@@ -728,9 +747,13 @@ void CashScreen::buildToolbar() {
     to->setToolTip(QStringLiteral("до"));
     narrowDateField(to, dateTo_);
     const auto button = [enabled](const QString& text, const QString& name, const std::function<void()>& run) {
-        QPushButton* b = makeAppButton(text, name, AppButtonLook::outlined);
-        // The label's own width, not the theme's minimum of a dialog button.
-        b->setStyleSheet(b->styleSheet() +
+        auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+        // The outlined look at the label's own width, not the theme's
+        // minimum of a dialog button: one sheet, set once.
+        b->setStyleSheet(appButtonStyleSheet(AppButtonLook::outlined) +
                          QStringLiteral(" QPushButton { min-width: 0; padding: 7px 6px; font-size: 12px; }"));
         b->setEnabled(enabled);
         QObject::connect(b, &QPushButton::clicked, b, run);
@@ -767,13 +790,12 @@ void CashScreen::buildToolbar() {
 }
 
 void CashScreen::buildBody() {
-    const AppColors& colors = currentAppColors();
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("cash_screen_body"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    partialNotice_ = textLabel({}, QStringLiteral("cash_partial_notice"), colors.warning);
+    partialNotice_ = textLabel({}, QStringLiteral("cash_partial_notice"), "warning");
     column->addWidget(partialNotice_);
     auto* tiles = new QWidget;
     tiles->setObjectName(QStringLiteral("cash_totals_tiles"));
@@ -793,26 +815,38 @@ void CashScreen::buildBody() {
     tableRow_->addWidget(incomeTable_, 1, Qt::AlignTop);
     tableRow_->addWidget(expenseTable_, 1, Qt::AlignTop);
     column->addWidget(tables);
-    // The encashments the header line counts, as rows of their own: they
-    // are neither incomes nor expenses of the journal.
-    encashmentTable_ = new CashTableCard(QStringLiteral("cash_encashments_table"));
-    column->addWidget(encashmentTable_);
-    shiftTable_ = new CashTableCard(QStringLiteral("cash_shifts_table"));
-    column->addWidget(shiftTable_);
+    // The encashments' and the shifts' cards are built when first shown.
     column->addStretch(1);
+    bodyColumn_ = column;
     body_ = body;
     bodySlot_->layout()->addWidget(body);
-    auto* empty = new EmptyStatePlaceholder(tintedIcon(appInfoIcon(), currentAppColors().textMuted, 34),
-                                            QStringLiteral("Касса не загружена"),
-                                            QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
-    empty->setObjectName(QStringLiteral("cash_screen_empty"));
-    bodySlot_->layout()->addWidget(empty);
-    empty_ = empty;
     placeByWidth();
 }
 
+CashTableCard* CashScreen::shownCard(CashTableCard*& card, const QString& name, bool afterTables) {
+    if (card == nullptr) {
+        card = new CashTableCard(name);
+        // The encashments stand right under the journal, the shifts last.
+        const int at = afterTables ? bodyColumn_->indexOf(tableRow_->parentWidget()) + 1 : bodyColumn_->count() - 1;
+        bodyColumn_->insertWidget(at, card);
+    }
+    card->setVisible(true);
+    return card;
+}
+
+void CashScreen::showEmptyState(bool shown) {
+    if (shown && empty_ == nullptr) {
+        auto* empty = new EmptyStatePlaceholder(tintedIcon(appInfoIcon(), currentAppColors().textMuted, 34),
+                                                QStringLiteral("Касса не загружена"),
+                                                QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
+        empty->setObjectName(QStringLiteral("cash_screen_empty"));
+        bodySlot_->layout()->addWidget(empty);
+        empty_ = empty;
+    }
+    if (empty_ != nullptr) empty_->setVisible(shown);
+}
+
 void CashScreen::showBody() {
-    const AppColors& colors = currentAppColors();
     partialNotice_->setVisible(view_.partial);
     partialNotice_->setText(
         props_.periodLoading
@@ -828,12 +862,12 @@ void CashScreen::showBody() {
             if (self) self->showEncashmentDialog();
         };
     }
-    tiles_[0]->setValues(qs(captions[0]), kopecksExact(view_.incomeKopecks), colors.text, {});
-    tiles_[1]->setValues(qs(captions[1]), kopecksExact(view_.expenseKopecks), colors.text, {});
-    tiles_[2]->setValues(qs(captions[2]), kopecksExact(view_.encashmentKopecks), colors.text, openEncashments);
-    tiles_[3]->setValues(qs(captions[3]), kopecksExact(view_.netKopecks),
-                         view_.netKopecks >= 0 ? colors.success : colors.danger, {});
-    tiles_[4]->setValues(qs(captions[4]), drawerText(props_), colors.text, {});
+    tiles_[0]->setValues(qs(captions[0]), kopecksExact(view_.incomeKopecks), "text", {});
+    tiles_[1]->setValues(qs(captions[1]), kopecksExact(view_.expenseKopecks), "text", {});
+    tiles_[2]->setValues(qs(captions[2]), kopecksExact(view_.encashmentKopecks), "text", openEncashments);
+    tiles_[3]->setValues(qs(captions[3]), kopecksExact(view_.netKopecks), view_.netKopecks >= 0 ? "success" : "danger",
+                         {});
+    tiles_[4]->setValues(qs(captions[4]), drawerText(props_), "text", {});
     placeByWidth();
 
     // The lists keep their place while the filters and the sort stay.
@@ -880,7 +914,7 @@ void CashScreen::showBody() {
     expense.rights.canDeleteIncome = false;
     expenseTable_->setContent(operationsContent(expense, QStringLiteral("cash_expense_table")));
 
-    encashmentTable_->setVisible(!view_.encashments.empty());
+    if (view_.encashments.empty() && encashmentTable_ != nullptr) encashmentTable_->setVisible(false);
     if (!view_.encashments.empty()) {
         auto encashments = std::make_shared<const std::vector<const CashOperationRecord*>>(view_.encashments);
         OperationsTableInputs encashment = expense;
@@ -896,11 +930,14 @@ void CashScreen::showBody() {
                                                                      bool incomeTable) {
             runRowAction(*rowProps, rights, id, row, incomeTable);
         };
-        encashmentTable_->setContent(operationsContent(encashment, QStringLiteral("cash_encashments_table")));
+        shownCard(encashmentTable_, QStringLiteral("cash_encashments_table"), true)
+            ->setContent(operationsContent(encashment, QStringLiteral("cash_encashments_table")));
     }
 
-    shiftTable_->setVisible(filters_.showShifts);
-    if (!filters_.showShifts) return;
+    if (!filters_.showShifts) {
+        if (shiftTable_ != nullptr) shiftTable_->setVisible(false);
+        return;
+    }
     auto shifts = std::make_shared<const std::vector<const EmployeeShiftRecord*>>(view_.shifts);
     CashTableContent content;
     content.title = QStringLiteral("Смены");
@@ -933,7 +970,7 @@ void CashScreen::showBody() {
     content.build = [data, shifts, icons, onShift](int row) {
         return shiftListRow(*(*shifts)[static_cast<std::size_t>(row)], *icons, onShift);
     };
-    shiftTable_->setContent(std::move(content));
+    shownCard(shiftTable_, QStringLiteral("cash_shifts_table"), false)->setContent(std::move(content));
 }
 
 void CashScreen::saveFilters() {

@@ -107,6 +107,11 @@ private:
     static void runRowAction(const CashScreenProps& props, CashJournalRights rights, const std::string& id,
                              const CashJournalRow& row, bool incomeTable);
     CashJournalRights tableRights() const;
+    // The card in `card`, built on first use (under the journal's tables,
+    // or last) and shown.
+    CashTableCard* shownCard(CashTableCard*& card, const QString& name, bool afterTables);
+    // The state without data, built when first shown.
+    void showEmptyState(bool shown);
     // The rights of the encashment rows: correct, delete and history only.
     CashJournalRights encashmentRights() const;
 
@@ -127,6 +132,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* bodySlot_ = nullptr;
     QWidget* body_ = nullptr;
+    QVBoxLayout* bodyColumn_ = nullptr;
     QWidget* empty_ = nullptr;
     QLabel* partialNotice_ = nullptr;
     QGridLayout* tileGrid_ = nullptr;

@@ -93,7 +93,10 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     titleRow->addWidget(contracts_);
     layout->addLayout(titleRow);
 
-    buildToolbars(layout);
+    // The list's toolbars are built when the list is first shown: the board
+    // has its own.
+    toolbarSlot_ = new QVBoxLayout;
+    layout->addLayout(toolbarSlot_);
 
     body_ = new QStackedWidget;
     body_->setObjectName(QStringLiteral("rentals_body"));
@@ -145,16 +148,9 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
     connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
 
-    // The stored values come in after the first view has been built.
-    // A view built off screen (a rebuild of the frame) takes them when it
-    // is first shown.
-    restore_ = ScheduledCall(clock_, Duration::zero(), [this] {
-        if (!shown_on_screen_) {
-            restorePending_ = true;
-            return;
-        }
-        restoreStoredValues();
-    });
+    // The stored values (the view, the filters) come in when the view is
+    // first shown, before its first frame; only then are the rows and the
+    // parts of the stored view built, once.
     ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
     refresh();
 }
@@ -282,7 +278,7 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
 }
 
 void RentalsScreen::restoreStoredValues() {
-    restorePending_ = false;
+    storedValuesIn_ = true;
     applyStoredRentalListValues(state_, loadStoredRentalListValues(store_));
     keepShowableView();
     refresh();
@@ -312,6 +308,7 @@ void RentalsScreen::change(const std::function<void(RentalsScreenState&)>& edit)
 }
 
 void RentalsScreen::refresh() {
+    if (!storedValuesIn_) return;
     static const RentalRecordList noRecords;
     const RentalRecordList& rentals = config().rentals ? *config().rentals : noRecords;
     const RentalListFilter filter = state_.filter();
@@ -325,30 +322,34 @@ void RentalsScreen::refresh() {
     contracts_->setVisible(static_cast<bool>(config().openUnfinishedContracts));
     contracts_->setEnabled(!config().busy);
 
-    // The controls follow the state (a restore or a quick button changed it).
-    if (search_->text() != toQString(state_.searchText)) search_->setText(toQString(state_.searchText));
-    if (dateFrom_->text() != toQString(state_.dateFrom)) dateFrom_->setText(toQString(state_.dateFrom));
-    if (dateTo_->text() != toQString(state_.dateTo)) dateTo_->setText(toQString(state_.dateTo));
-    statusPicker_->setValue(QVariant(toQString(state_.statusFilter)));
-    viewPicker_->setValue(QVariant(toQString(state_.viewMode)));
     const bool listMode = state_.viewMode != "board";
-    for (QWidget* control : controls_) control->setEnabled(!config().busy);
-    // Without the shell's new-rental road the button would do nothing.
-    newRental_->setVisible(static_cast<bool>(config().newRental));
-    bool selectedShown = false;
-    if (config().selectedRental) {
-        for (const std::size_t i : shown)
-            selectedShown = selectedShown || isRentalGroupSelected(&*config().selectedRental, groups[i]);
+    if (listMode && toolbars_ == nullptr) buildToolbars(toolbarSlot_);
+    if (toolbars_ != nullptr) {
+        // The controls follow the state (a restore or a quick button changed
+        // it).
+        if (search_->text() != toQString(state_.searchText)) search_->setText(toQString(state_.searchText));
+        if (dateFrom_->text() != toQString(state_.dateFrom)) dateFrom_->setText(toQString(state_.dateFrom));
+        if (dateTo_->text() != toQString(state_.dateTo)) dateTo_->setText(toQString(state_.dateTo));
+        statusPicker_->setValue(QVariant(toQString(state_.statusFilter)));
+        viewPicker_->setValue(QVariant(toQString(state_.viewMode)));
+        for (QWidget* control : controls_) control->setEnabled(!config().busy);
+        // Without the shell's new-rental road the button would do nothing.
+        newRental_->setVisible(static_cast<bool>(config().newRental));
+        bool selectedShown = false;
+        if (config().selectedRental) {
+            for (const std::size_t i : shown)
+                selectedShown = selectedShown || isRentalGroupSelected(&*config().selectedRental, groups[i]);
+        }
+        occupancy_->setEnabled(!config().busy && selectedShown);
+        // The board shows its own toolbar in their place.
+        toolbars_->setVisible(listMode);
     }
-    occupancy_->setEnabled(!config().busy && selectedShown);
-    // Only the view picker stays in the toolbars' place on the board.
-    toolbars_->setVisible(listMode);
 
     // The rows of occupied bikes have no menu, so the header keeps no place
-    // for its button above them.
+    // for its button above them. The board has no header.
     const bool bikeRows = listMode && rentals.empty() && !config().busyBikes.empty();
     const HeaderShape shape{state_.sortKey, state_.ascending, bikeRows};
-    if (header_ == nullptr || shape != headerShape_) {
+    if (listMode && (header_ == nullptr || shape != headerShape_)) {
         // The header shows the sort; it is built again only when that changes.
         if (header_ != nullptr) {
             headerSlot_->removeWidget(header_);
@@ -367,6 +368,9 @@ void RentalsScreen::refresh() {
         header_ = new WindowsTableHeader(header);
         header_->setObjectName(QStringLiteral("rentals_table_header"));
         headerSlot_->addWidget(header_);
+        // Placed on a shown screen it shows (and builds its cells) now, not
+        // after the next turn of the event loop.
+        header_->show();
     }
 
     std::vector<DataListRow> rows;
@@ -570,7 +574,7 @@ void RentalsScreen::tick() {
 void RentalsScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     shown_on_screen_ = true;
-    if (restorePending_) restoreStoredValues();
+    if (!storedValuesIn_) restoreStoredValues();
     checkPaging();
 }
 

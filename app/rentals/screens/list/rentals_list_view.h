@@ -97,10 +97,10 @@ private:
     RentalScheduleBoard* board_ = nullptr;
     QWidget* boardHost_ = nullptr;
     PagedScrollList paging_;
-    ScheduledCall restore_;
     ScheduledCall ticker_;
     bool shown_on_screen_ = false;
-    bool restorePending_ = false;
+    // Until the first show nothing of the list or the board is built.
+    bool storedValuesIn_ = false;
 
     QLabel* summary_ = nullptr;
     QPushButton* contracts_ = nullptr;
@@ -112,6 +112,7 @@ private:
     QLineEdit* search_ = nullptr;
     QLineEdit* dateFrom_ = nullptr;
     QLineEdit* dateTo_ = nullptr;
+    QVBoxLayout* toolbarSlot_ = nullptr;
     QWidget* toolbars_ = nullptr;
     QWidget* header_ = nullptr;
     struct HeaderShape {

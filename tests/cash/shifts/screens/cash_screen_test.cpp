@@ -11,6 +11,7 @@
 #include "support/image_colours.h"
 #include "support/screenshot_path.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +197,40 @@ TEST_F(CashScreenWidget, TheTotalsTilesShowKopecksAsTheJournalDoes) {
     EXPECT_EQ(amountOf(QStringLiteral("in-1")), QStringLiteral("700,50\u00a0₽"));
 }
 
+// The screen's texts, tiles and cards take their colours from the screen's
+// one style sheet, not a sheet each (the net tile's figure green, then red
+// below zero, as drawn); the encashments' and the shifts' cards are built
+// only once they are shown.
+TEST_F(CashScreenWidget, TheScreenStylesItsPartsOnceAndBuildsOnlyWhatIsShown) {
+    QStringList ownSheets;
+    for (QWidget* part : screen->findChildren<QWidget*>())
+        if ((qobject_cast<QLabel*>(part) != nullptr || part->inherits("QFrame")) &&
+            part->objectName().startsWith(QStringLiteral("cash_")) && !part->styleSheet().isEmpty())
+            ownSheets << part->objectName();
+    EXPECT_TRUE(ownSheets.isEmpty()) << ownSheets.join(QStringLiteral(", ")).toStdString();
+    const auto ink = [this] {
+        return named<QLabel>(QStringLiteral("cash_tile_net_amount"))->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(ink(), currentAppColors().success);
+    screen->setProps(propsOf(bundleOf(1, 10)));  // 10 in, 50 out
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ink(), currentAppColors().danger);
+    EXPECT_EQ(named<QLabel>(QStringLiteral("cash_tile_income_caption"))->palette().color(QPalette::WindowText),
+              currentAppColors().textSecondary);
+
+    EXPECT_EQ(named(QStringLiteral("cash_encashments_table")), nullptr);
+    EXPECT_EQ(named(QStringLiteral("cash_shifts_table")), nullptr);
+    auto* shifts = named<QAbstractButton>(QStringLiteral("cash_shifts_toggle"));
+    ASSERT_NE(shifts, nullptr);
+    shifts->click();
+    QCoreApplication::processEvents();
+    QWidget* card = named(QStringLiteral("cash_shifts_table"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisibleTo(screen.get()));
+    // Last, under the journal's tables.
+    EXPECT_GT(top(QStringLiteral("cash_shifts_table")), top(QStringLiteral("cash_income_table")));
+}
+
 // An encashment is a row of its own table under the journal, neither an
 // income nor an expense there; without one the table is not shown.
 TEST_F(CashScreenWidget, AnEncashmentIsARowOfItsOwnTable) {
@@ -203,9 +238,8 @@ TEST_F(CashScreenWidget, AnEncashmentIsARowOfItsOwnTable) {
         auto* rows = named<DataListView>(QString::fromLatin1(name));
         return rows != nullptr && rows->isVisibleTo(screen.get()) ? rows->listModel()->rowCount() : -1;
     };
-    QWidget* table = named(QStringLiteral("cash_encashments_table"));
-    ASSERT_NE(table, nullptr);
-    EXPECT_FALSE(table->isVisibleTo(screen.get()));
+    const QWidget* table = named(QStringLiteral("cash_encashments_table"));
+    EXPECT_TRUE(table == nullptr || !table->isVisibleTo(screen.get()));
     auto withEncashment = std::make_shared<CashListBundle>(*bundleOf(2, 700));
     CashOperationRecord taken;
     taken.id = 900;

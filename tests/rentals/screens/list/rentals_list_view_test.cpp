@@ -21,6 +21,8 @@
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -123,6 +125,28 @@ protected:
         clock.runDue();  // the stored values come in after the first view
     }
 
+    // Opens the seeded rentals on the board, the stored view.
+    void openOnTheStoredBoard() {
+        seedRentals();
+        RentalsScreenConfig c = config();
+        c.rentals = cachedRentals();
+        preferences->saveUserViewPreferences({{"rental.view", "board"}});
+        open(c, {}, /*offersBoard=*/true);
+    }
+    // Opens a drop-down and picks its entry at `index`.
+    void pick(SelectField* field, int index) {
+        ASSERT_NE(field, nullptr);
+        field->openSelectFieldMenu();
+        QCoreApplication::processEvents();
+        const QString name = QStringLiteral("select-menu-item-%1").arg(index);
+        QAbstractButton* item = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+                if (button->objectName() == name && button->isVisible()) item = button;
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(item, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
     QString summary() const { return view->findChild<QLabel*>(QStringLiteral("rentals_summary"))->text(); }
     QString bodyPage() const {
         return view->findChild<QStackedWidget*>(QStringLiteral("rentals_body"))->currentWidget()->objectName();
@@ -437,11 +461,7 @@ TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
 // with the stored board view, and keeps it as the clock ticks: the bookings
 // and rentals it indexes are not copied again.
 TEST_F(RentalsListViewTest, TheBoardShowsTheHandOverTheViewBuilt) {
-    seedRentals();
-    RentalsScreenConfig c = config();
-    c.rentals = cachedRentals();
-    preferences->saveUserViewPreferences({{"rental.view", "board"}});
-    open(c, {}, /*offersBoard=*/true);
+    openOnTheStoredBoard();
     ASSERT_NE(view->board(), nullptr);
     const RentalBoardHandOver* built = view->boardHandOver().get();
     ASSERT_NE(built, nullptr);
@@ -475,10 +495,49 @@ TEST_F(RentalsListViewTest, WithoutABoardAStoredBoardViewOpensTheList) {
         picker->setValue(QVariant(QStringLiteral("board")));
         EXPECT_EQ(picker->selectedItem(), nullptr);  // "Шахматка" is not among the views
     }
-    // With the board the stored choice comes back.
+    // With the board the stored choice comes back; the list's toolbars,
+    // with their view picker, come when the list is chosen.
     open(c, {}, /*offersBoard=*/true);
     EXPECT_EQ(view->state().viewMode, "board");
+    pick(view->board()->findChild<SelectField*>(QStringLiteral("rental-board-view")), 0);  // "Список"
     EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("rentals_view_item"))->isHidden());
+}
+
+// A screen opened on its stored board builds neither the list's toolbars,
+// its header nor its rows; the list builds them when first chosen, once, and
+// they are kept through the next board.
+TEST_F(RentalsListViewTest, TheBoardBuildsNothingOfTheHiddenList) {
+    openOnTheStoredBoard();
+    ASSERT_NE(view->board(), nullptr);
+    const auto outsideTheBoard = [this](const char* type) {
+        QStringList names;
+        for (QWidget* part : view->findChildren<QWidget*>())
+            if (part->inherits(type) && !view->board()->isAncestorOf(part)) names << part->objectName();
+        return names;
+    };
+    EXPECT_EQ(outsideTheBoard("nurv::SectionToolbar"), QStringList());
+    EXPECT_EQ(outsideTheBoard("nurv::ToolbarSearchField"), QStringList());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("rentals_table_header")), nullptr);
+    EXPECT_EQ(view->rowsBuilt(), 0);
+    EXPECT_EQ(view->groupingRuns(), 1);
+
+    pick(view->board()->findChild<SelectField*>(QStringLiteral("rental-board-view")), 0);  // "Список"
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_list_page"));
+    const QStringList bars = outsideTheBoard("nurv::SectionToolbar");
+    EXPECT_EQ(bars, QStringList({QStringLiteral("active_rentals_actions_toolbar"),
+                                 QStringLiteral("active_rentals_filters_toolbar")}));
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("rentals_table_header")), nullptr);
+    EXPECT_GT(view->rowsBuilt(), 0);
+    QWidget* actions = view->findChild<QWidget*>(QStringLiteral("active_rentals_actions_toolbar"));
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->isVisible());
+
+    pick(view->findChild<SelectField*>(QStringLiteral("rentals_view_picker")), 1);  // "Шахматка"
+    EXPECT_FALSE(actions->isVisible());
+    pick(view->board()->findChild<SelectField*>(QStringLiteral("rental-board-view")), 0);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("active_rentals_actions_toolbar")), actions);
+    EXPECT_EQ(outsideTheBoard("nurv::SectionToolbar"), bars);
+    EXPECT_TRUE(actions->isVisible());
 }
 
 // "Новый прокат" stands in the toolbar only while the shell hands over the

@@ -101,7 +101,7 @@ protected:
         const QPointer<QDialog> dialog(shown);
         for (int turn = 0; turn < 3 && !dialog.isNull(); ++turn) spinPending();
         if (dialog.isNull() || !dialog->isVisible()) return;
-        const QImage image = dialog->grab().toImage();
+        const QImage image = renderedAsShown(*dialog);
         EXPECT_TRUE(saveScreenshot(image, where));
         for (const LegibilityFinding& finding : legibilityFindings(*dialog, image))
             report << "\n  " << label.toStdString() << " | " << finding << "  [" << where.toStdString() << "]";

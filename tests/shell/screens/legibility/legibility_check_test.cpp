@@ -156,8 +156,7 @@ protected:
     void checkShown(const QString& where) {
         // A list that grows with its page settles on the turn after the page.
         for (int turn = 0; turn < 4; ++turn) spinPending();
-        host->repaint();
-        const QImage image = host->grab().toImage();
+        const QImage image = renderedAsShown(*host);
         EXPECT_TRUE(saveScreenshot(image, QStringLiteral("legibility_") + where));
         for (const LegibilityFinding& finding : legibilityFindings(*host, image)) {
             std::ostringstream text;

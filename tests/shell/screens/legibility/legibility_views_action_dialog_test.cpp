@@ -76,7 +76,7 @@ TEST_P(LegibilityActionDialogTest, TheFrameKeepsItsSurfaceUnderAnyNameInBothThem
         dialog->resize(dialog->width(), 360);
         dialog->show();
         ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
-        const QImage image = dialog->grab().toImage();
+        const QImage image = renderedAsShown(*dialog);
         const QString shot = QStringLiteral("legibility_action_dialog_%1_%2")
                                  .arg(rename.isEmpty() ? QStringLiteral("own") : rename,
                                       dark ? QStringLiteral("dark") : QStringLiteral("light"));

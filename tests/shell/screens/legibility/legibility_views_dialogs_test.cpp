@@ -81,7 +81,7 @@ std::string findingsOfDialog(const DialogMaker& make, const QString& name,
             act(*dialog);
             spinPending();
         }
-        const QImage image = dialog->grab().toImage();
+        const QImage image = renderedAsShown(*dialog);
         const QString where =
             QStringLiteral("legibility_views_%1_%2").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
         EXPECT_TRUE(saveScreenshot(image, where));

@@ -56,7 +56,7 @@ TEST(LegibilityViewsScheduleTest, TheLegendsCellStatesDifferWithoutTheirIcons) {
         window.resize(720, 60);
         window.show();
         ASSERT_TRUE(nurv::testing::waitForWindowExposed(&window));
-        const QImage image = window.grab().toImage();
+        const QImage image = renderedAsShown(window);
         EXPECT_TRUE(saveScreenshot(image, (dark ? QStringLiteral("legibility_views_schedule_legend_dark")
                                                 : QStringLiteral("legibility_views_schedule_legend_light"))));
         for (const LegibilityFinding& finding : legibilityFindings(window, image)) ADD_FAILURE() << finding;

@@ -29,8 +29,7 @@ protected:
     // The window rendered once, written as `where`, and its findings.
     std::string findingsOfWindow(const QString& where) {
         for (int turn = 0; turn < 3; ++turn) spinPending();
-        host->repaint();
-        const QImage image = host->grab().toImage();
+        const QImage image = renderedAsShown(*host);
         EXPECT_TRUE(saveScreenshot(image, QStringLiteral("legibility_views_") + where));
         std::ostringstream report;
         for (const LegibilityFinding& finding : legibilityFindings(*host, image))
