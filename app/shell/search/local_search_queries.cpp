@@ -210,6 +210,17 @@ std::string repairStatusLabel(const std::string& status) {
     return trimText(status);
 }
 
+std::string repairHitTitle(const Json& payload, const std::string& id) {
+    if (!id.empty() && digitsOnly(id) == id) return "Ремонт " + id;
+    // A server's identifier is no number a person knows the repair by: the
+    // work, else the problem, names it as the client's history does.
+    for (const char* field : {"work_description", "problem_description"}) {
+        const std::string text = joinTexts(splitAtWhiteSpace(localSearchQueriesText(payload, field)), " ");
+        if (!text.empty()) return "Ремонт: " + text;
+    }
+    return "Ремонт";
+}
+
 std::string searchPriceText(const Json& value) {
     const std::optional<double> number = numberOf(value);
     return number && std::isfinite(*number) ? formatRublesExact(*number) : std::string();
@@ -929,7 +940,7 @@ std::vector<LocalSearchHit> searchRepairsLocally(const std::shared_ptr<SqliteDat
         },
         [](const Json& payload, const std::string& id) {
             LocalSearchHit hit;
-            hit.title = "Ремонт " + id;
+            hit.title = repairHitTitle(payload, id);
             hit.subtitle = subtitleOf({localSearchQueriesText(payload, "client_name"),
                                        localSearchQueriesText(payload, "bike_description"),
                                        repairStatusLabel(localSearchQueriesText(payload, "status"))});

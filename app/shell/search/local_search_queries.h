@@ -32,6 +32,9 @@ Json decodeSearchPayload(const Json& payloadText);
 std::string inventoryStatusLabel(const std::string& status);
 // "в работе", "готов", "закрыт", or the status trimmed.
 std::string repairStatusLabel(const std::string& status);
+// A repair hit's title: "Ремонт " and its number; for a server's identifier
+// (no number) "Ремонт: " and the work, else the problem text, else "Ремонт".
+std::string repairHitTitle(const Json& payload, const std::string& id);
 // A whole number without decimals, any other with two, then " ₽"; empty
 // when the value holds no number.
 std::string searchPriceText(const Json& value);

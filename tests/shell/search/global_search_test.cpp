@@ -153,6 +153,33 @@ TEST_F(GlobalSearchTest, HitsOfEveryKindInOrderWithTheirTexts) {
     EXPECT_EQ(hits[6].section, "workshop");
 }
 
+// A repair the server keeps under an identifier is named by its work, else
+// its problem, never by the identifier a person does not know it by.
+TEST_F(GlobalSearchTest, ARepairFromTheServerIsNamedByItsWorkNotItsIdentifier) {
+    cacheEntity("repairs", "a",
+                R"({"id": "5eed000d-0000-4000-8000-000000000001", "problem_description": " Скрипит\n каретка ",
+                    "bike_description": "Stern Energy", "status": "new"})",
+                "2026-01-04T00:00:00Z");
+    cacheEntity("repairs", "b",
+                R"({"id": "5eed000d-0000-4000-8000-000000000002", "problem_description": "Не тормозит",
+                    "work_description": "Замена колодок", "status": "in_progress"})",
+                "2026-01-03T00:00:00Z");
+    cacheEntity("repairs", "c", R"({"id": "5eed000d-0000-4000-8000-000000000003", "status": "ready"})",
+                "2026-01-02T00:00:00Z");
+    cacheEntity("repairs", "d", R"({"id": "5eed000d", "problem_description": "Восьмёрка"})", "2026-01-01T00:00:00Z");
+    const auto hits = search("5eed000d");
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& hit : hits) seen.emplace_back(hit.title, hit.subtitle);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Ремонт: Скрипит каретка", "Stern Energy · new"},
+        {"Ремонт: Замена колодок", "в работе"},
+        {"Ремонт", "готов"},
+        {"Ремонт: Восьмёрка", ""},
+    };
+    EXPECT_EQ(seen, expected);
+    for (const auto& hit : hits) EXPECT_EQ(hit.title.find("5eed"), std::string::npos) << hit.title;
+}
+
 TEST_F(GlobalSearchTest, BrokenLegacyTableStillSearchesTheEntityCache) {
     db().execute("DROP TABLE parts_cache");
     cacheEntity("parts", "p-1", R"({"name": "Цепь"})");
