@@ -176,10 +176,14 @@ QIcon appIconForGlyph(const QString& glyph) {
         {QStringLiteral("⌂"), QStringLiteral("pin")},          {QStringLiteral("▦"), QStringLiteral("grid")},
         {QStringLiteral("☷"), QStringLiteral("calendar")},     {QStringLiteral("▭"), QStringLiteral("card")},
         {QStringLiteral("✚"), QStringLiteral("plus")},         {QStringLiteral("♡"), QStringLiteral("heart")},
+        {QStringLiteral("⇪"), QStringLiteral("arrow_up")},     {QStringLiteral("⤳"), QStringLiteral("arrow_right")},
+        {QStringLiteral("⇄"), QStringLiteral("arrow_right")},  {QStringLiteral("⠿"), QStringLiteral("drag")},
     };
     const auto found = files.constFind(glyph.trimmed());
     return found == files.constEnd() ? QIcon() : appAssetIcon(*found);
 }
+
+QIcon appDragIcon() { return appAssetIcon(QStringLiteral("drag")); }
 
 QIcon appChevronDownIcon() { return appAssetIcon(QStringLiteral("chevron_down")); }
 

@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -40,6 +41,7 @@ QToolButton* pencilButton(const QString& tooltip, const QString& objectName) {
     auto* button = new QToolButton();
     button->setObjectName(objectName);
     button->setText(QStringLiteral("✎"));
+    showGlyphAsDrawnIcon(button, currentAppColors().primary, 16);
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setStyleSheet(
