@@ -1,6 +1,7 @@
 #include "repairs/screens/issue/repair_debt_dialog.h"
 #include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
 #include "support/async_test.h"
+#include "support/legibility_check.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
@@ -69,6 +70,9 @@ TEST(RepairIssueDialogs, TheRecoveryAnswersTheOperatorsChoiceAndTheHistoryListsT
     EXPECT_TRUE(texts.contains(QStringLiteral("2026-06-14T18:42")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Операция 5a000000-0000-4000-8000-0000000000a2")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Иван Петров — Stels Navigator 500 — 2450.00 ₽")));
+    // The title is the words after a drawn verified badge; each entry's wrench is drawn, no font sign.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Выдача ремонта уже сохранена")));
+    EXPECT_EQ(testing::iconFindingWidgets(*recovery), std::vector<QString>{});
     screenshot(recovery, QStringLiteral("repair_issue_recovery_light"));
     QTest::mouseClick(recovery->findChild<QPushButton*>(QStringLiteral("repair-issue-recovery-acknowledge")),
                       Qt::LeftButton);

@@ -19,7 +19,7 @@ QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecoveryDialog(QPointer<QW
     SavedOperationRecoveryTexts texts;
     texts.key = "repair-issue-recovery";
     texts.entryKey = "repair-issue-intent";
-    texts.title = "✔ Выдача ремонта уже сохранена";
+    texts.title = "Выдача ремонта уже сохранена";
     texts.text =
         "Не выдавайте ремонт повторно. Локальная операция уже сохранена, но "
         "приложение не успело зафиксировать, что оператор увидел результат.";
