@@ -4,6 +4,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "core/text/russian_phone.h"
+#include "ui/records/repair_status_label.h"
 
 #include <QString>
 
@@ -207,7 +208,12 @@ std::string repairStatusLabel(const std::string& status) {
     if (key == "in_progress" || key == "in work" || key == "work") return "в работе";
     if (key == "ready" || key == "repair_ready") return "готов";
     if (key == "issued" || key == "closed" || key == "completed" || key == "done") return "закрыт";
-    return trimText(status);
+    if (key.empty()) return {};
+    // A server's other status words ("new", "accepted") in the words the
+    // rest of the program names a repair's stage by, never the code itself.
+    RepairRecord repair;
+    repair.status = status;
+    return repairQueueStatusLabel(repair);
 }
 
 std::string repairHitTitle(const Json& payload, const std::string& id) {

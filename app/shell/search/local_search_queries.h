@@ -30,7 +30,9 @@ Json decodeSearchPayload(const Json& payloadText);
 
 // "доступен", "занят", "в ремонте", or the status trimmed.
 std::string inventoryStatusLabel(const std::string& status);
-// "в работе", "готов", "закрыт", or the status trimmed.
+// "в работе", "готов", "закрыт", else the program's word for the stage
+// (`repairQueueStatusLabel`: "new" is "в работе"), else the status trimmed
+// and lower-cased.
 std::string repairStatusLabel(const std::string& status);
 // A repair hit's title: "Ремонт " and its number; for a server's identifier
 // (no number) "Ремонт: " and the work, else the problem text, else "Ремонт".

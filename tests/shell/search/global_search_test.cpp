@@ -171,7 +171,7 @@ TEST_F(GlobalSearchTest, ARepairFromTheServerIsNamedByItsWorkNotItsIdentifier) {
     std::vector<std::pair<std::string, std::string>> seen;
     for (const auto& hit : hits) seen.emplace_back(hit.title, hit.subtitle);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Ремонт: Скрипит каретка", "Stern Energy · new"},
+        {"Ремонт: Скрипит каретка", "Stern Energy · в работе"},
         {"Ремонт: Замена колодок", "в работе"},
         {"Ремонт", "готов"},
         {"Ремонт: Восьмёрка", ""},
@@ -198,7 +198,12 @@ TEST(LocalSearchTextsTest, NumberAndStatusTextsTable) {
     EXPECT_EQ(inventoryStatusLabel(" lost "), "lost");
     EXPECT_EQ(repairStatusLabel("In Work"), "в работе");
     EXPECT_EQ(repairStatusLabel("done"), "закрыт");
-    EXPECT_EQ(repairStatusLabel(" new "), "new");
+    // A server's stage word is named as the rest of the program names it.
+    EXPECT_EQ(repairStatusLabel(" new "), "в работе");
+    EXPECT_EQ(repairStatusLabel("accepted"), "в работе");
+    EXPECT_EQ(repairStatusLabel("  "), "");
+    EXPECT_EQ(repairStatusLabel("cancelled"), "отменен");
+    EXPECT_EQ(repairStatusLabel(" Ждёт запчасть "), "ждёт запчасть");
 }
 
 RentalRecord rentalItem(const std::string& group, const std::string& client, const std::string& bike) {
