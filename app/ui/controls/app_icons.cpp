@@ -178,6 +178,8 @@ QIcon appIconForGlyph(const QString& glyph) {
         {QStringLiteral("✚"), QStringLiteral("plus")},         {QStringLiteral("♡"), QStringLiteral("heart")},
         {QStringLiteral("⇪"), QStringLiteral("arrow_up")},     {QStringLiteral("⤳"), QStringLiteral("arrow_right")},
         {QStringLiteral("⇄"), QStringLiteral("arrow_right")},  {QStringLiteral("⠿"), QStringLiteral("drag")},
+        {QStringLiteral("☁"), QStringLiteral("cloud_off")},    {QStringLiteral("⏱"), QStringLiteral("clock")},
+        {QStringLiteral("◷"), QStringLiteral("clock")},        {QStringLiteral("↗"), QStringLiteral("arrow_up_right")},
     };
     const auto found = files.constFind(glyph.trimmed());
     return found == files.constEnd() ? QIcon() : appAssetIcon(*found);
