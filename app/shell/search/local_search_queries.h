@@ -34,9 +34,9 @@ std::string inventoryStatusLabel(const std::string& status);
 // (`repairQueueStatusLabel`: "new" is "в работе"), else the status trimmed
 // and lower-cased.
 std::string repairStatusLabel(const std::string& status);
-// A repair hit's title: "Ремонт " and its number; for a server's identifier
-// (no number) "Ремонт: " and the work, else the problem text, else "Ремонт".
-std::string repairHitTitle(const Json& payload, const std::string& id);
+// An inventory hit's title: the name, else "Инвентарный № " and the
+// inventory number, else "Без названия" (as the inventory list names them).
+std::string inventoryHitTitle(const Json& object);
 // A whole number without decimals, any other with two, then " ₽"; empty
 // when the value holds no number.
 std::string searchPriceText(const Json& value);

@@ -141,7 +141,7 @@ TEST_F(GlobalSearchTest, HitsOfEveryKindInOrderWithTheirTexts) {
     for (const auto& hit : hits) seen.emplace_back(hit.key, hit.title, hit.subtitle);
     const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
         {"inventory:legacy:7", "Stels Рама", "city · Парк · занят"},
-        {"inventory:next:b-1", "Инвентарь b-1", "mtb · доступен"},
+        {"inventory:next:b-1", "Без названия", "mtb · доступен"},
         {"part:legacy:3", "Рама-болт", "арт. RB-1 · остаток 2.50 · Склад"},
         {"part:next:p-1", "Рамка", "остаток 3.50 · 99,90 ₽"},
         {"service:legacy:4", "Правка рамы", "Рама · 1 500 ₽"},
@@ -151,6 +151,29 @@ TEST_F(GlobalSearchTest, HitsOfEveryKindInOrderWithTheirTexts) {
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(hits[6].section, "workshop");
+}
+
+// A bike without a name is named as the inventory list names it: by its
+// inventory number, else "Без названия"; never by its identifier.
+TEST_F(GlobalSearchTest, ABikeWithoutANameIsNamedByItsInventoryNumberNotItsIdentifier) {
+    const struct {
+        const char* payload;
+        const char* title;
+    } cases[] = {
+        {R"({"name": " ", "inventory_number": 7, "category": "Горный"})", "Инвентарный № 007"},
+        {R"({"name": "", "inventory_number": "1234", "category": "Горный"})", "Инвентарный № 1234"},
+        {R"({"inventory_number": 0, "category": "Горный"})", "Без названия"},
+        {R"({"category": "Горный"})", "Без названия"},
+        {R"({"name": " Stels ", "inventory_number": 7, "category": "Горный"})", "Stels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        db().execute("DELETE FROM next_entity_cache");
+        cacheEntity("bikes", "5eed000b-0000-4000-8000-000000000001", c.payload);
+        const auto hits = search("горн");
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].title, c.title);
+    }
 }
 
 // A repair the server keeps under an identifier is named by its work, else
