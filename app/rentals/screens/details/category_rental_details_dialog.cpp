@@ -5,6 +5,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -92,8 +93,11 @@ CategoryRentalDetailsDialog::CategoryRentalDetailsDialog(CategoryRentalDetailsIn
     setObjectName(QStringLiteral("category-rental-details"));
     setWindowTitle(QStringLiteral("Тарифы и настройки: «") + toQString(input_.name) + QStringLiteral("»"));
     setModal(true);
-    setStyleSheet(QStringLiteral("QDialog#category-rental-details { background: %1; }")
-                      .arg(categoryRentalDetailsDialogColorName(colors.surface)));
+    // The theme's check boxes, fields and buttons: a dialog is a window of its
+    // own and does not inherit the window's palette.
+    applyActiveTheme(this);
+    setStyleSheet(styleSheet() + QStringLiteral("QDialog#category-rental-details { background: %1; }")
+                                     .arg(categoryRentalDetailsDialogColorName(colors.surface)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->addWidget(label(windowTitle(), QStringLiteral("color: %1; font-size: 18px; font-weight: 600;")
