@@ -4,6 +4,7 @@
 // its screenshots.
 
 #include "rental_management_page_fixture.h"
+#include "support/legibility_check.h"
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
@@ -180,6 +181,13 @@ TEST_F(RentalCategoriesPageTest, SubcategoriesFollowTheirMainCategoryAndASaveDis
     ASSERT_EQ(order.size(), 2U);
     EXPECT_EQ(order[0], QStringLiteral("nurv-catalog-record-adult"));
     EXPECT_EQ(order[1], QStringLiteral("nurv-catalog-record-") + QString::fromUtf8(kHelmetCategory));
+    // The sub-category is marked by a drawn icon before its name, not by a
+    // sign in its text; the main category has none.
+    EXPECT_NE(categories->findChild<QLabel*>(QStringLiteral("nurv-catalog-subcategory-mark-") +
+                                             QString::fromUtf8(kHelmetCategory)),
+              nullptr);
+    EXPECT_EQ(categories->findChild<QLabel*>(QStringLiteral("nurv-catalog-subcategory-mark-adult")), nullptr);
+    EXPECT_EQ(testing::iconFindingWidgets(*categories), std::vector<QString>{});
 
     store->setSaving(true);
     ASSERT_NE(details("adult"), nullptr);
