@@ -166,9 +166,9 @@ void RentalCategoriesCataloguePage::rebuild() {
         if (!category->enabled) names->addWidget(noteText(QStringLiteral("Скрыто")));
         row->addLayout(names, 1);
         const std::string summary = rentalTariffsSummary(categoryRentalDetailsInputOf(*category).settings);
-        QPushButton* details =
-            makeAppButton(qtText(summary) + QStringLiteral("  ✎"), QStringLiteral("nurv-catalog-record-details-") + id,
-                          AppButtonLook::outlined);
+        QPushButton* details = makeAppButton(qtText(summary), QStringLiteral("nurv-catalog-record-details-") + id,
+                                             AppButtonLook::outlined);
+        setAppButtonIcon(details, appEditIcon(), AppButtonLook::outlined);
         details->setToolTip(QStringLiteral("Тарифы и настройки проката"));
         details->setEnabled(!saving);
         const std::string categoryId = category->id;

@@ -131,8 +131,10 @@ TEST_F(RentalCategoriesPageTest, EachCategoryShowsItsLineAndTheAnswerIsSavedThro
         return answer;
     });
     ASSERT_NE(details("adult"), nullptr);
-    EXPECT_TRUE(details("adult")->text().startsWith(QStringLiteral("Тарифы: 2 · особых цен: 1  ")));
-    EXPECT_TRUE(details(kHelmetCategory)->text().startsWith(QStringLiteral("Тарифы: 1  ")));
+    // The summary's words after the drawn pencil, no «✎» in the text.
+    EXPECT_EQ(details("adult")->text(), QStringLiteral("Тарифы: 2 · особых цен: 1"));
+    EXPECT_EQ(details(kHelmetCategory)->text(), QStringLiteral("Тарифы: 1"));
+    EXPECT_FALSE(details("adult")->icon().isNull());
 
     // Cancelled: nothing is saved.
     details(kHelmetCategory)->click();
