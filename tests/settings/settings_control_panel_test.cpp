@@ -365,7 +365,10 @@ TEST_F(SettingsControlPanelTest, DraftCardsFollowTheServersFlags) {
     EXPECT_EQ(find<QLabel>(card + QStringLiteral("_changes"))->text(),
               QStringLiteral("Значения совпадают с текущими."));
     EXPECT_EQ(find<QLabel>(card + QStringLiteral("_state"))->text(),
-              QStringLiteral("⚠ Устарело: опубликованная версия уже изменилась"));
+              QStringLiteral("Устарело: опубликованная версия уже изменилась"));
+    // The state's sign is a drawn icon beside the words, not a font glyph in them.
+    ASSERT_NE(find<QLabel>(card + QStringLiteral("_state_icon")), nullptr);
+    EXPECT_FALSE(find<QLabel>(card + QStringLiteral("_state_icon"))->pixmap().isNull());
     EXPECT_EQ(find<QLabel>(card + QStringLiteral("_author"))->text(), QStringLiteral("Создано другим суперадмином"));
     EXPECT_EQ(find<QLabel>(card + QStringLiteral("_expiry"))->text(), QStringLiteral("Срок действия: до 01.04.2026."));
     // A stale draft the server still lets publish shows «Опубликовать».

@@ -1,5 +1,7 @@
 #include "clients/screens/stock_import_preview_views.h"
 
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -51,12 +53,10 @@ StockImportErrorBanner::StockImportErrorBanner(const std::vector<QString>& lines
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);
-    auto* icon = new QLabel(QStringLiteral("✖"), this);
-    icon->setObjectName(QStringLiteral("stock_import_error_icon"));
+    QLabel* icon = drawnIconLabel(appCrossIcon(), colors.icon, 15, this, QStringLiteral("stock_import_error_icon"));
     icon->setProperty("iconName", QStringLiteral("error"));
     icon->setFixedSize(19, 19);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 15px; }").arg(colors.icon.name()));
+    icon->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(colors.icon.name()));
     row->addWidget(icon, 0, Qt::AlignTop);
     QStringList joined;
     for (const QString& line : lines) joined << line;

@@ -1,5 +1,9 @@
 #include "navigation/catalog/catalog_editor_list.h"
 
+#include "ui/controls/drawn_icon_label.h"
+
+#include "ui/controls/app_icons.h"
+
 #include "core/base/clock.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
@@ -576,9 +580,8 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
     if (options_.hierarchical) {
         line->addSpacing(32 * depth + 8);
     } else {
-        auto* handle = new QLabel(QStringLiteral("⠿"), row);
-        handle->setObjectName(toQString("nurv-catalog-handle-" + id));
-        handle->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+        QLabel* handle =
+            drawnIconLabel(appDragIcon(), colors.textSecondary, 16, row, toQString("nurv-catalog-handle-" + id));
         handle->setCursor(Qt::OpenHandCursor);
         line->addWidget(handle);
     }
@@ -598,6 +601,7 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
     if (options_.detailsText && options_.detailsEditor) {
         details = makeAppButton(QString(), toQString("nurv-catalog-details-" + id), AppButtonLook::text, row);
         details->setToolTip(QStringLiteral("Изменить"));
+        setAppButtonIcon(details, appEditIcon(), AppButtonLook::text);
         details->setMaximumWidth(kDetailsWidth);
         connect(details, &QPushButton::clicked, this, [this, id] { static_cast<void>(openCatalogEntryDetails(id)); });
         line->addWidget(details);
@@ -636,8 +640,8 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
         }
     }
     if (shown.system) {
-        auto* lock = new QLabel(QStringLiteral("⚙"), row);
-        lock->setObjectName(toQString("nurv-catalog-lock-" + id));
+        QLabel* lock = drawnIconLabel(appAssetIcon(QStringLiteral("gear")), colors.textSecondary, 14, row,
+                                      toQString("nurv-catalog-lock-" + id));
         lock->setToolTip(QStringLiteral("Системная запись нужна программе"));
         line->addWidget(lock);
     }
@@ -688,7 +692,7 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
         below->setText(note);
         below->setVisible(!note.isEmpty());
         if (details != nullptr) {
-            const QString text = toQString(options_.detailsText(*record)) + QStringLiteral("  ✎");
+            const QString text = toQString(options_.detailsText(*record));
             details->setText(QFontMetrics(details->font()).elidedText(text, Qt::ElideRight, kDetailsWidth - 24));
             details->setEnabled(!busy && !merged);
         }

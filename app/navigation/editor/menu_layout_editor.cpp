@@ -1,5 +1,9 @@
 #include "navigation/editor/menu_layout_editor.h"
 
+#include "ui/controls/drawn_icon_label.h"
+
+#include "ui/controls/app_icons.h"
+
 #include "core/base/clock.h"
 #include "navigation/editor/layout_confirm_dialog.h"
 #include "navigation/editor/section_title_dialog.h"
@@ -85,7 +89,7 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("☰  Разделы и подразделы"));
+    auto* title = new QLabel(QStringLiteral("Разделы и подразделы"));
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 900;").arg(c.text.name()));
     titles->addWidget(title);
     titles->addWidget(
@@ -98,8 +102,7 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    auto* promote =
-        new QLabel(QStringLiteral("⇪  Вынести в самостоятельные разделы — перетащите сюда элемент из папки"));
+    auto* promote = new QLabel(QStringLiteral("Вынести в самостоятельные разделы — перетащите сюда элемент из папки"));
     promote->setObjectName(QStringLiteral("windows_layout_promote_drop_zone"));
     promote->setMinimumHeight(44);
     promote->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; border: 1px dashed %2; border-radius: 12px;"
@@ -269,8 +272,8 @@ void MenuLayoutEditor::setHidden(const std::string& id, bool hidden) {
 }
 
 QWidget* MenuLayoutEditor::dragSource(const std::string& id) {
-    auto* source = new QLabel(QStringLiteral("✥"));
-    source->setObjectName(QStringLiteral("drag_layout_section_") + q(id));
+    QLabel* source = drawnIconLabel(appDragIcon(), currentAppColors().textSecondary, 16, nullptr,
+                                    QStringLiteral("drag_layout_section_") + q(id));
     source->setToolTip(QStringLiteral("Перетащить в папку или на другой раздел"));
     source->setCursor(Qt::OpenHandCursor);
     source->setFixedSize(28, 28);
@@ -385,8 +388,8 @@ void MenuLayoutEditor::rebuild() {
         item->setObjectName(QStringLiteral("layout_root_") + q(id));
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* handle = new QLabel(QStringLiteral("☰"));
-        handle->setObjectName(QStringLiteral("reorder_layout_") + q(id));
+        QLabel* handle = drawnIconLabel(appDragIcon(), currentAppColors().textSecondary, 16, nullptr,
+                                        QStringLiteral("reorder_layout_") + q(id));
         handle->setFixedWidth(24);
         const std::optional<SectionFolder> folder = findSectionFolder(working_, id);
         handle->setToolTip(folder ? QStringLiteral("Изменить порядок папок и разделов")

@@ -4,6 +4,7 @@
 #include "navigation/sections/workspace_sections.h"
 #include "session/access/section_access.h"
 #include "session/records/role_words.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -84,8 +85,15 @@ std::optional<AppSection> pickToolbarSection(QWidget* parent, const std::vector<
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     std::optional<AppSection> chosen;
     for (const SectionToolbarRow& row : rows) {
-        auto* button = new QPushButton(QString::fromStdString(row.icon + "   " + row.title));
-        button->setObjectName(QStringLiteral("toolbar_section_") + QString::fromStdString(appSectionKey(row.section)));
+        const std::string key = appSectionKey(row.section);
+        auto* button = new QPushButton(QString::fromStdString(row.title));
+        button->setObjectName(QStringLiteral("toolbar_section_") + QString::fromStdString(key));
+        // The drawn icon of the section's sign before its title, where the
+        // program has one.
+        if (const QIcon drawn = appIconForGlyph(QString::fromStdString(row.icon)); !drawn.isNull()) {
+            button->setIcon(tintedIcon(drawn, c.text, 16));
+            button->setIconSize(QSize(16, 16));
+        }
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; color: %1;"
                                              " background: %2; border: 1px solid %3; border-radius: 10px; }")
                                   .arg(c.text.name(), c.surfaceSubtle.name(), c.border.name()));

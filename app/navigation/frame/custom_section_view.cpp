@@ -1,5 +1,7 @@
 #include "navigation/frame/custom_section_view.h"
 
+#include "ui/controls/app_icons.h"
+
 #include "navigation/frame/editable_block_group.h"
 #include "ui/theme/app_colors.h"
 
@@ -9,20 +11,20 @@
 
 namespace nurv {
 
-QString customBlockIcon(NurvCustomBlockType type) {
+QIcon customBlockIcon(NurvCustomBlockType type) {
     switch (type) {
         case NurvCustomBlockType::heading:
-            return QStringLiteral("T");
+            return {};
         case NurvCustomBlockType::text:
-            return QStringLiteral("☰");
+            return appDocumentIcon();
         case NurvCustomBlockType::instruction:
-            return QStringLiteral("☑");
+            return appCheckCircleIcon();
         case NurvCustomBlockType::warning:
-            return QStringLiteral("⚠");
+            return appWarningIcon();
         case NurvCustomBlockType::knowledge:
-            return QStringLiteral("❖");
+            return appIconNamed(QStringLiteral("menu_book"));
     }
-    return QString();
+    return {};
 }
 
 namespace {
@@ -36,11 +38,15 @@ QWidget* blockCard(const CustomSectionBlock& block) {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    auto* icon = new QLabel(customBlockIcon(block.type));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(34, 34);
     const QColor tone = block.type == NurvCustomBlockType::warning ? c.warning : c.primaryStrong;
     const QColor tint = block.type == NurvCustomBlockType::warning ? c.warningTint : c.primaryTint;
+    // A heading shows its letter; the other blocks their drawn icon.
+    const QIcon drawn = customBlockIcon(block.type);
+    auto* icon = new QLabel(drawn.isNull() ? QStringLiteral("T") : QString());
+    if (!drawn.isNull()) icon->setPixmap(tintedIcon(drawn, tone, 18).pixmap(18, 18));
+    icon->setObjectName(QStringLiteral("custom_layout_block_icon"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(34, 34);
     icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18px;")
                             .arg(tint.name(), tone.name()));
     row->addWidget(icon, 0, Qt::AlignTop);

@@ -5,6 +5,7 @@
 
 #include "navigation/layout/ui_layout_profile.h"
 
+#include <QIcon>
 #include <QScrollArea>
 
 namespace nurv {
@@ -14,7 +15,8 @@ public:
     explicit CustomSectionView(const CustomSection& section, QWidget* parent = nullptr);
 };
 
-// The icon glyph of a block type.
-QString customBlockIcon(NurvCustomBlockType type);
+// The drawn icon of a block type: a document, a check, a warning, a book;
+// none for a heading, which shows its letter.
+QIcon customBlockIcon(NurvCustomBlockType type);
 
 }  // namespace nurv

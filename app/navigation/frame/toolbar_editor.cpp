@@ -1,6 +1,7 @@
 #include "navigation/frame/toolbar_editor.h"
 
 #include "navigation/editor/editor_dialog_frame.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/kit/resize_strip.h"
 #include "ui/theme/app_colors.h"
@@ -277,6 +278,7 @@ ToolbarInternalBlockEditor::ToolbarInternalBlockEditor(ToolbarEditor* editor, co
         remove_->setObjectName(QStringLiteral("remove_windows_toolbar_button_") +
                                QString::fromStdString(entry_.panelId));
         remove_->setText(QStringLiteral("✕"));
+        showGlyphAsDrawnIcon(remove_, c.onPrimary, 10);
         remove_->setToolTip(QStringLiteral("Убрать кнопку из панели"));
         remove_->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 8px;"
                                               " font-size: 9px; }")

@@ -7,6 +7,7 @@
 #include "navigation/workspace/shell_shortcuts.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
+#include "ui/controls/elided_text.h"
 #include "ui/kit/layout_clearing.h"
 #include "ui/theme/app_colors.h"
 
@@ -81,6 +82,18 @@ private:
 
 QLabel* styledLabel(const QString& text, const QColor& color, QWidget* parent, int pixelSize = 0, int weight = 0) {
     QLabel* label = frameLabel(text, color, parent, pixelSize, weight);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// A hit's line, cut with an ellipsis at the palette's edge (the whole text
+// as its tooltip): a long repair title would run past the palette.
+QLabel* hitLine(const QString& text, const QColor& color, QWidget* parent, int pixelSize = 0, int weight = 0) {
+    auto* label = new ElidedLabel(text, parent);
+    QString style = QStringLiteral("color: %1;").arg(color.name());
+    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
+    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
+    label->setStyleSheet(style);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -289,9 +302,11 @@ void GlobalSearchPalette::rebuildBody() {
             line->addWidget(drawnIconLabel(kindIcon(hit.kind), colors.primaryStrong, 18, row));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
-            texts->addWidget(styledLabel(toQString(hit.title), colors.text, row, 0, 700));
+            QLabel* title = hitLine(toQString(hit.title), colors.text, row, 0, 700);
+            title->setObjectName(QStringLiteral("global-search-hit-title-%1").arg(i));
+            texts->addWidget(title);
             if (!trimText(hit.subtitle).empty())
-                texts->addWidget(styledLabel(toQString(hit.subtitle), colors.textMuted, row, 12));
+                texts->addWidget(hitLine(toQString(hit.subtitle), colors.textMuted, row, 12));
             line->addLayout(texts, 1);
             if (i == 0) line->addWidget(styledLabel(QStringLiteral("Enter"), colors.textMuted, row, 11, 700));
             bodyLayout_->addWidget(row);

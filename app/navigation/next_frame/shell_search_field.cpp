@@ -4,6 +4,9 @@
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
 #include "navigation/next_frame/frame_label.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_palette.h"
 
 #include <QEvent>
@@ -45,24 +48,24 @@ QString shellSearchResultKey(const ShellSearchResult& result) {
            toQString(result.id);
 }
 
-QString shellSearchKindGlyph(Nurv3SearchKind kind) {
+QIcon shellSearchKindIcon(Nurv3SearchKind kind) {
     switch (kind) {
         case Nurv3SearchKind::rental:
-            return QStringLiteral("⚑");
+            return appBikeIcon();
         case Nurv3SearchKind::client:
-            return QStringLiteral("☺");
+            return appPersonIcon();
         case Nurv3SearchKind::inventory:
-            return QStringLiteral("⚙");
+            return appBikeIcon();
         case Nurv3SearchKind::part:
-            return QStringLiteral("▦");
+            return appBoxIcon();
         case Nurv3SearchKind::service:
-            return QStringLiteral("⚒");
+            return appToolsIcon();
         case Nurv3SearchKind::repair:
-            return QStringLiteral("✎");
+            return appToolsIcon();
         case Nurv3SearchKind::none:
             break;
     }
-    return QStringLiteral("⊘");
+    return appSearchIcon();
 }
 
 ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highlighted, const AppPalette& palette,
@@ -77,9 +80,8 @@ ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highli
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
-    // The glyph a size up and bold: its thin strokes keep the text contrast.
-    row->addWidget(frameLabel(shellSearchKindGlyph(result_.kind), none ? palette.textMuted : palette.primaryStrong,
-                              this, 16, 700));
+    row->addWidget(drawnIconLabel(shellSearchKindIcon(result_.kind), none ? palette.textMuted : palette.primaryStrong,
+                                  18, this, objectName() + QStringLiteral("-icon")));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* title = frameLabel(toQString(result_.title), none ? palette.textMuted : palette.text, this);
@@ -118,6 +120,7 @@ TopBarSearchField::TopBarSearchField(Clock& clock, ShellSearchCall search,
     applyPalette();
     clear_->setObjectName(QStringLiteral("nurv3-search-clear"));
     clear_->setText(QStringLiteral("✕"));
+    showGlyphAsDrawnIcon(clear_, appPaletteOf(parentWidget()).textMuted, 14);
     clear_->setToolTip(QStringLiteral("Очистить"));
     clear_->setAccessibleName(QStringLiteral("Очистить"));
     clear_->setAutoRaise(true);

@@ -9,6 +9,7 @@
 #include "ui/theme/app_palette.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,9 +29,9 @@ inline constexpr int kShellSearchResultsMaxHeight = 420;
 
 // "nurv3-search-none", else "nurv3-search-" + kind + "-" + id.
 QString shellSearchResultKey(const ShellSearchResult& result);
-// The kind's glyph (a bicycle, a person, a bike, a box, tools, a wrench, a
-// crossed-out magnifier).
-QString shellSearchKindGlyph(Nurv3SearchKind kind);
+// The kind's drawn icon (a bicycle, a person, a bike, a box, tools, tools
+// for the wrench, the magnifier).
+QIcon shellSearchKindIcon(Nurv3SearchKind kind);
 
 class ShellSearchResultRow : public QWidget {
     Q_OBJECT

@@ -1,5 +1,9 @@
 #include "navigation/rail/section_tabs_bar.h"
 
+#include "navigation/rail/task_navigation_menu.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
+
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/layout/menu_layout_operations.h"
 #include "navigation/rail/carried_fill.h"
@@ -19,18 +23,15 @@ namespace nurv {
 namespace {
 
 QLabel* gripHandle(const QString& key) {
-    auto* grip = new QLabel(QStringLiteral("⠿"));
-    grip->setObjectName(key);
+    QLabel* grip = drawnIconLabel(appDragIcon(), currentAppColors().primaryStrong, 18, nullptr, key);
     grip->setFixedSize(34, 30);
-    grip->setAlignment(Qt::AlignCenter);
-    grip->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(currentAppColors().primaryStrong.name()));
     return grip;
 }
 
 QWidget* customChip(const SectionNavigationInputs& inputs, const std::string& id, const std::string& title) {
     const AppColors& c = currentAppColors();
     const bool selected = inputs.selectedCustomSection == id;
-    auto* chip = new QPushButton(QStringLiteral("▯  ") + QString::fromStdString(title));
+    auto* chip = new QPushButton(QString::fromStdString(title));
     chip->setObjectName(QStringLiteral("custom_section_tab_") + QString::fromStdString(id));
     chip->setCheckable(true);
     chip->setChecked(selected);
@@ -63,9 +64,7 @@ SectionNavButton::SectionNavButton(const NavigationItem& item, int badge, bool s
     row->setSpacing(8);
     row->addStretch(1);
     const QColor ink = selected ? c.onPrimary : c.text;
-    auto* icon = new QLabel(QString::fromStdString(item.icon));
-    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; background: transparent;").arg(ink.name()));
-    row->addWidget(icon);
+    row->addWidget(drawnIconLabel(navigationEntryIcon(appSectionKey(item.section), item.icon), ink, 16, this));
     auto* title = new QLabel(QString::fromStdString(item.title));
     title->setObjectName(QStringLiteral("section_nav_title"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; background: transparent;")
@@ -190,8 +189,10 @@ QWidget* SectionTabsBar::folderTab(const SectionFolder& folder) {
         members.begin(), members.end(), [&](const std::string& id) { return isNavigationEntrySelected(inputs_, id); });
     auto* tab = new QToolButton;
     tab->setObjectName(QStringLiteral("section_folder_tab_") + QString::fromStdString(folder.id));
-    tab->setText((memberSelected ? QStringLiteral("⊟  ") : QStringLiteral("⊞  ")) +
-                 QString::fromStdString(folder.title) + QStringLiteral("  ▾"));
+    tab->setText(QString::fromStdString(folder.title));
+    // The folder's grid before its title and a chevron after it, drawn.
+    tab->setIcon(tintedIcon(appIconNamed(QStringLiteral("grid_view")), memberSelected ? c.onPrimary : c.text, 16));
+    tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tab->setToolTip(QStringLiteral("Открыть папку «") + QString::fromStdString(folder.title) + QStringLiteral("»"));
     tab->setEnabled(!inputs_.busy);
     tab->setMinimumHeight(40);
@@ -204,8 +205,9 @@ QWidget* SectionTabsBar::folderTab(const SectionFolder& folder) {
     auto* menu = new QMenu(tab);
     for (const std::string& id : members) {
         const std::optional<NavigationItem> item = navigationItemForKey(id);
-        QAction* action = menu->addAction(QString::fromStdString(item ? item->icon : "▯") + QStringLiteral("  ") +
-                                          QString::fromStdString(layoutEntryTitle(*inputs_.layout, id)));
+        QAction* action =
+            menu->addAction(tintedIcon(navigationEntryIcon(id, item ? item->icon : std::string()), c.text, 16),
+                            QString::fromStdString(layoutEntryTitle(*inputs_.layout, id)));
         action->setObjectName(QStringLiteral("section_folder_entry_") + QString::fromStdString(id));
         const SectionNavigationInputs inputs = inputs_;
         connect(action, &QAction::triggered, tab, [inputs, id] { openNavigationEntry(inputs, id); });

@@ -1,5 +1,8 @@
 #include "navigation/rail/sidebar_section_list.h"
 
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
+
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
 #include "navigation/layout/layout_navigation.h"
@@ -107,11 +110,9 @@ QWidget* editingList(const SectionNavigationInputs& inputs) {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(4, 4, 10, 4);
         row->setSpacing(6);
-        auto* grip = new QLabel(QStringLiteral("⠿"));
-        grip->setObjectName(QStringLiteral("drag_sidebar_section_") + QString::fromStdString(id));
+        QLabel* grip = drawnIconLabel(appDragIcon(), c.primaryStrong, 18, nullptr,
+                                      QStringLiteral("drag_sidebar_section_") + QString::fromStdString(id));
         grip->setFixedSize(28, 30);
-        grip->setAlignment(Qt::AlignCenter);
-        grip->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(c.primaryStrong.name()));
         row->addWidget(grip);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
@@ -126,9 +127,9 @@ QWidget* editingList(const SectionNavigationInputs& inputs) {
             texts->addWidget(subtitle);
         }
         row->addLayout(texts, 1);
-        auto* icon = new QLabel(folder ? QStringLiteral("⊞") : QString::fromStdString(item ? item->icon : "▯"));
-        icon->setStyleSheet(QStringLiteral("color: %1; font-size: 17px;").arg(c.text.name()));
-        row->addWidget(icon);
+        row->addWidget(drawnIconLabel(folder ? appIconNamed(QStringLiteral("grid_view"))
+                                             : navigationEntryIcon(id, item ? item->icon : std::string()),
+                                      c.text, 17));
         list->addItem(card, grip, 6);
     }
     layout->addWidget(list, 1);

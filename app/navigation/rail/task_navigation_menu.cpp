@@ -20,6 +20,12 @@
 
 namespace nurv {
 
+QIcon navigationEntryIcon(const std::string& key, const std::string& sign) {
+    const std::string drawnName = navigationRailIcon(key);
+    return drawnName.empty() ? appIconForGlyph(QString::fromStdString(sign))
+                             : appAssetIcon(QString::fromStdString(drawnName));
+}
+
 namespace {
 
 const QColor kRailBackground(0x10, 0x2E, 0x4A);
@@ -159,12 +165,8 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
     // The 8 px gap follows the title; the collapsed row holds the icon cell alone.
     inner->setContentsMargins(0, 0, expanded_ ? 8 : 0, 0);
     inner->setSpacing(0);
-    // The key's drawn icon; a section of the person's own shows the drawn
-    // icon of its sign, where the program has one.
-    const std::string drawnName = navigationRailIcon(entry.key);
-    const QIcon drawn = drawnName.empty() ? appIconForGlyph(QString::fromStdString(entry.icon))
-                                          : appAssetIcon(QString::fromStdString(drawnName));
-    QLabel* icon = drawnIconLabel(drawn, entry.selected ? kNavigationMenuOnSelectedFill : kEntryText, 18);
+    QLabel* icon = drawnIconLabel(navigationEntryIcon(entry.key, entry.icon),
+                                  entry.selected ? kNavigationMenuOnSelectedFill : kEntryText, 18);
     icon->setFixedWidth(48);
     icon->setAlignment(Qt::AlignCenter);
     inner->addWidget(icon, 0);

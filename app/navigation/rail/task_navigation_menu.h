@@ -11,6 +11,7 @@
 #include "navigation/rail/navigation_group.h"
 #include "navigation/workspace/navigation_sidebar_state.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +26,10 @@ class QVBoxLayout;
 class QPropertyAnimation;
 
 namespace nurv {
+
+// The drawn icon of a menu entry: its key's, else the drawn icon of the sign
+// of a section of the person's own, where the program has one.
+QIcon navigationEntryIcon(const std::string& key, const std::string& sign);
 
 inline constexpr int kNavigationRowPitch = 44;
 inline constexpr int kNavigationGap = 10;

@@ -1,6 +1,7 @@
 #include "navigation/settings/catalogs_workspace.h"
 
 #include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -21,10 +22,15 @@ constexpr const char* kNotInSharedEditorHint = "Пока в прежнем ре�
 
 QPushButton* entryTile(const SettingsSectionItem& item, bool chosen) {
     const AppColors& colors = currentAppColors();
-    QString text = qt(item.title);
-    // An entry still in an older editor carries a clock.
-    if (!item.inSharedEditor) text += QStringLiteral("  ◷");
-    auto* tile = new QPushButton(text);
+    auto* tile = new QPushButton(qt(item.title));
+    // An entry still in an older editor carries a drawn clock at its end.
+    if (!item.inSharedEditor) {
+        auto* row = new QHBoxLayout(tile);
+        row->setContentsMargins(0, 0, 8, 0);
+        row->addStretch(1);
+        row->addWidget(drawnIconLabel(appClockIcon(), colors.textSecondary, 14, tile,
+                                      QStringLiteral("nurv-catalogs-entry-clock-") + qt(item.key)));
+    }
     tile->setObjectName(QStringLiteral("nurv-catalogs-entry-") + qt(item.key));
     tile->setCursor(Qt::PointingHandCursor);
     // The entry's sign as the program's drawn icon; none where it has none.
@@ -35,12 +41,14 @@ QPushButton* entryTile(const SettingsSectionItem& item, bool chosen) {
     tile->setCheckable(true);
     tile->setChecked(chosen);
     if (!item.inSharedEditor) tile->setToolTip(QString::fromUtf8(kNotInSharedEditorHint));
-    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 10px; border-radius: 8px; "
-                                       "border: none; background: %1; color: %2; font-weight: %3; font-style: %5; }"
-                                       "QPushButton:hover { background: %4; }")
-                            .arg(chosen ? colors.primarySoft.name() : QStringLiteral("transparent"), colors.text.name(),
-                                 chosen ? QStringLiteral("700") : QStringLiteral("500"), colors.navItemHover.name(),
-                                 item.inSharedEditor ? QStringLiteral("normal") : QStringLiteral("italic")));
+    tile->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 7px %6px 7px 10px; border-radius: 8px; "
+                       "border: none; background: %1; color: %2; font-weight: %3; font-style: %5; }"
+                       "QPushButton:hover { background: %4; }")
+            .arg(chosen ? colors.primarySoft.name() : QStringLiteral("transparent"), colors.text.name(),
+                 chosen ? QStringLiteral("700") : QStringLiteral("500"), colors.navItemHover.name(),
+                 item.inSharedEditor ? QStringLiteral("normal") : QStringLiteral("italic"))
+            .arg(item.inSharedEditor ? 10 : 30));
     return tile;
 }
 

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,9 +104,10 @@ void PartnerFleetView::refresh() {
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     if (s.selectedBike) {
-        auto* back = makeAppButton(QStringLiteral("←"), QStringLiteral("partner-fleet-back"), AppButtonLook::text);
+        QToolButton* back = makeAppIconButton(QStringLiteral("←"), QStringLiteral("Назад"),
+                                              QStringLiteral("partner-fleet-back"), AppButtonLook::text);
         back->setEnabled(!s.busy);
-        connect(back, &QPushButton::clicked, this, [this] {
+        connect(back, &QToolButton::clicked, this, [this] {
             state_->selectedBike.reset();
             run(loadPartnerFleet(state_));
         });
@@ -115,10 +117,10 @@ void PartnerFleetView::refresh() {
         fleetLabel(s.selectedBike ? QStringLiteral("Карточка велосипеда") : QStringLiteral("Мой парк"),
                    QStringLiteral("partner-fleet-title"), QStringLiteral("font-size: 18px; font-weight: 800;")),
         1);
-    auto* refreshButton =
-        makeAppButton(QStringLiteral("⟳"), QStringLiteral("partner-fleet-refresh"), AppButtonLook::outlined);
+    QToolButton* refreshButton = makeAppIconButton(QStringLiteral("⟳"), QStringLiteral("Обновить"),
+                                                   QStringLiteral("partner-fleet-refresh"), AppButtonLook::outlined);
     refreshButton->setEnabled(!s.busy);
-    connect(refreshButton, &QPushButton::clicked, this, [this] { run(loadPartnerFleet(state_)); });
+    connect(refreshButton, &QToolButton::clicked, this, [this] { run(loadPartnerFleet(state_)); });
     header->addWidget(refreshButton);
     column->addLayout(header);
     auto* chips = new QWidget;

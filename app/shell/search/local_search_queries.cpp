@@ -1,9 +1,12 @@
 #include "shell/search/local_search_queries.h"
 
+#include "cache/records/repair_shown_title.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/inventory_number.h"
 #include "core/text/money_format.h"
 #include "core/text/russian_phone.h"
+#include "ui/records/repair_status_label.h"
 
 #include <QString>
 
@@ -207,7 +210,22 @@ std::string repairStatusLabel(const std::string& status) {
     if (key == "in_progress" || key == "in work" || key == "work") return "в работе";
     if (key == "ready" || key == "repair_ready") return "готов";
     if (key == "issued" || key == "closed" || key == "completed" || key == "done") return "закрыт";
-    return trimText(status);
+    if (key.empty()) return {};
+    // A server's other status words ("new", "accepted") in the words the
+    // rest of the program names a repair's stage by, never the code itself.
+    RepairRecord repair;
+    repair.status = status;
+    return repairQueueStatusLabel(repair);
+}
+
+std::string inventoryHitTitle(const Json& object) {
+    const std::string name = trimmed(object, "name");
+    if (!name.empty()) return name;
+    // A bike without a name is known by its inventory number, as the
+    // inventory list shows it; never by its identifier.
+    const Json* number = findMember(object, "inventory_number");
+    const std::int64_t value = number == nullptr ? 0 : toIntLenient(*number);
+    return value >= 1 ? "Инвентарный № " + formatInventoryNumber(value) : std::string("Без названия");
 }
 
 std::string searchPriceText(const Json& value) {
@@ -808,15 +826,13 @@ std::vector<LocalSearchHit> searchInventoryLocally(const std::shared_ptr<SqliteD
         nullptr,
         [subtitle](const Json& row) {
             LocalSearchHit hit;
-            const std::string name = trimmed(row, "name");
-            hit.title = name.empty() ? "Инвентарь #" + localSearchQueriesText(row, "id") : name;
+            hit.title = inventoryHitTitle(row);
             hit.subtitle = subtitle(row);
             return hit;
         },
-        [subtitle](const Json& payload, const std::string& id) {
+        [subtitle](const Json& payload, const std::string&) {
             LocalSearchHit hit;
-            const std::string name = trimmed(payload, "name");
-            hit.title = name.empty() ? "Инвентарь " + id : name;
+            hit.title = inventoryHitTitle(payload);
             hit.subtitle = subtitle(payload);
             return hit;
         },
@@ -929,7 +945,7 @@ std::vector<LocalSearchHit> searchRepairsLocally(const std::shared_ptr<SqliteDat
         },
         [](const Json& payload, const std::string& id) {
             LocalSearchHit hit;
-            hit.title = "Ремонт " + id;
+            hit.title = repairShownTitle(payload, id);
             hit.subtitle = subtitleOf({localSearchQueriesText(payload, "client_name"),
                                        localSearchQueriesText(payload, "bike_description"),
                                        repairStatusLabel(localSearchQueriesText(payload, "status"))});

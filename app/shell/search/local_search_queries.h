@@ -30,8 +30,13 @@ Json decodeSearchPayload(const Json& payloadText);
 
 // "доступен", "занят", "в ремонте", or the status trimmed.
 std::string inventoryStatusLabel(const std::string& status);
-// "в работе", "готов", "закрыт", or the status trimmed.
+// "в работе", "готов", "закрыт", else the program's word for the stage
+// (`repairQueueStatusLabel`: "new" is "в работе"), else the status trimmed
+// and lower-cased.
 std::string repairStatusLabel(const std::string& status);
+// An inventory hit's title: the name, else "Инвентарный № " and the
+// inventory number, else "Без названия" (as the inventory list names them).
+std::string inventoryHitTitle(const Json& object);
 // A whole number without decimals, any other with two, then " ₽"; empty
 // when the value holds no number.
 std::string searchPriceText(const Json& value);

@@ -4,6 +4,8 @@
 #include "core/base/text.h"
 #include "core/startup/guided_tour_controller.h"
 #include "shell/tours/tour_bubble_layout.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/kit/guide_step_card.h"
 #include "ui/theme/app_colors.h"
@@ -187,9 +189,8 @@ QWidget* buildFull(const TourStepCardData& data) {
     const QString place = q(data.tour->title) + QStringLiteral(" · шаг ") + QString::number(data.stepIndex + 1) +
                           QStringLiteral(" из ") + QString::number(data.tour->steps.size());
     placeRow->addWidget(makeLabel(place, QStringLiteral("nurv-guide-step-place"), c.textSecondary, 12), 1);
-    QLabel* grip = makeLabel(QStringLiteral("⠿"), QStringLiteral("nurv-guide-step-grip"), c.textMuted, 14);
+    QLabel* grip = drawnIconLabel(appDragIcon(), c.textMuted, 14, nullptr, QStringLiteral("nurv-guide-step-grip"));
     grip->setProperty("iconName", QStringLiteral("drag_indicator"));
-    grip->setWordWrap(false);
     placeRow->addWidget(grip);
     handleColumn->addLayout(placeRow);
     handleColumn->addWidget(makeStepTitle(q(data.step->title)));
@@ -302,9 +303,12 @@ QWidget* makeTourPickerCard(GuidedTourController& controller, QWidget* parent) {
                                .arg(row->objectName(), c.primaryTint.name()));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(6, 6, 6, 6);
-        QLabel* icon = makeLabel(done ? QStringLiteral("✓") : QStringLiteral("▶"),
-                                 QStringLiteral("nurv-guide-scenario-icon"), done ? c.success : c.primary, 13, true);
+        QLabel* icon =
+            makeLabel(QString(), QStringLiteral("nurv-guide-scenario-icon"), done ? c.success : c.primary, 13, true);
         icon->setProperty("iconName", done ? QStringLiteral("check_circle") : QStringLiteral("play_circle"));
+        // A drawn check for a finished scenario, a drawn arrow for one to start.
+        icon->setPixmap(
+            tintedIcon(done ? appDoneIcon() : appArrowRightIcon(), done ? c.success : c.primary, 14).pixmap(14, 14));
         icon->setAlignment(Qt::AlignCenter);
         icon->setFixedSize(26, 26);
         icon->setWordWrap(false);

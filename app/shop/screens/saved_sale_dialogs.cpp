@@ -35,7 +35,7 @@ QCoro::Task<std::optional<std::string>> PreviousSaleAcknowledgementDialog::show(
     SavedOperationRecoveryTexts texts;
     texts.key = "shop-sale-recovery";
     texts.entryKey = "shop-sale-intent";
-    texts.title = "✔ Предыдущая продажа уже сохранена";
+    texts.title = "Предыдущая продажа уже сохранена";
     texts.text =
         "Не повторяйте продажу. Приложение обнаружило сохранённую операцию, успех которой оператор ещё не "
         "подтвердил.";

@@ -153,6 +153,7 @@ QIcon appIconNamed(const QString& iconName) {
         {QStringLiteral("calendar"), QStringLiteral("calendar")},
         {QStringLiteral("event_available"), QStringLiteral("calendar")},
         {QStringLiteral("arrow_forward"), QStringLiteral("arrow_right")},
+        {QStringLiteral("favorite_border"), QStringLiteral("heart")},
     };
     return appAssetIcon(files.value(iconName, QStringLiteral("info")));
 }
@@ -174,11 +175,17 @@ QIcon appIconForGlyph(const QString& glyph) {
         {QStringLiteral("⚒"), QStringLiteral("tools")},        {QStringLiteral("▤"), QStringLiteral("document")},
         {QStringLiteral("⌂"), QStringLiteral("pin")},          {QStringLiteral("▦"), QStringLiteral("grid")},
         {QStringLiteral("☷"), QStringLiteral("calendar")},     {QStringLiteral("▭"), QStringLiteral("card")},
-        {QStringLiteral("✚"), QStringLiteral("plus")},
+        {QStringLiteral("✚"), QStringLiteral("plus")},         {QStringLiteral("♡"), QStringLiteral("heart")},
+        {QStringLiteral("⇪"), QStringLiteral("arrow_up")},     {QStringLiteral("⤳"), QStringLiteral("arrow_right")},
+        {QStringLiteral("⇄"), QStringLiteral("arrow_right")},  {QStringLiteral("⠿"), QStringLiteral("drag")},
+        {QStringLiteral("☁"), QStringLiteral("cloud_off")},    {QStringLiteral("⏱"), QStringLiteral("clock")},
+        {QStringLiteral("◷"), QStringLiteral("clock")},        {QStringLiteral("↗"), QStringLiteral("arrow_up_right")},
     };
     const auto found = files.constFind(glyph.trimmed());
     return found == files.constEnd() ? QIcon() : appAssetIcon(*found);
 }
+
+QIcon appDragIcon() { return appAssetIcon(QStringLiteral("drag")); }
 
 QIcon appChevronDownIcon() { return appAssetIcon(QStringLiteral("chevron_down")); }
 

@@ -88,6 +88,8 @@ QIcon appArrowDownIcon();
 QIcon appArrowUpDownIcon();
 QIcon appArrowUpRightIcon();
 // A chevron down (a menu that opens below) and a map pin (a point).
+// Six dots: a handle that drags a row.
+QIcon appDragIcon();
 QIcon appChevronDownIcon();
 QIcon appPinIcon();
 // Chevrons to the left and right (a calendar's previous and next month).

@@ -2,6 +2,8 @@
 
 #include "core/base/text.h"
 #include "core/net/app_build_identity.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/elided_text.h"
 #include "ui/theme/app_colors.h"
 
@@ -76,7 +78,9 @@ VersionChangeBadge::VersionChangeBadge(const QString& newVersion, QWidget* paren
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new LabeledValue(QStringLiteral("Текущая"), toQString(AppBuildIdentity::current().appVersion), this),
                    1);
-    row->addWidget(colored(QStringLiteral("→"), currentAppColors().primary, true, this), 0);
+    row->addWidget(drawnIconLabel(appArrowRightIcon(), currentAppColors().primary, 18, this,
+                                  QStringLiteral("version-change-arrow")),
+                   0);
     row->addWidget(new LabeledValue(QStringLiteral("Новая"), newVersion, this), 1);
 }
 

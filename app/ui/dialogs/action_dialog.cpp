@@ -89,8 +89,8 @@ void ActionDialog::buildHeader() {
     header_ = band(QStringLiteral("actionDialogHeader"));
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(14, 10, 14, 10);
-    QLabel* icon =
-        drawnIconLabel(appArrowUpRightIcon(), colors.primary, 18, header_, QStringLiteral("actionDialogIcon"));
+    QLabel* icon = drawnIconLabel(options_.headerIcon.isNull() ? appArrowUpRightIcon() : options_.headerIcon,
+                                  colors.primary, 18, header_, QStringLiteral("actionDialogIcon"));
     auto* titleLabel = new QLabel(header_);
     titleLabel->setObjectName(QStringLiteral("actionDialogTitle"));
     QFont titleFont = titleLabel->font();

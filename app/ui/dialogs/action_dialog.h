@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 
@@ -36,6 +37,8 @@ struct ActionDialogOptions {
     std::optional<double> maxHeightShare;
     DialogCloseGuard closeGuard;
     DialogFooterBuilder footerBuilder;
+    // The header's drawn icon; the arrow out of a box when none is given.
+    QIcon headerIcon;
 };
 
 class ActionDialog : public QDialog {

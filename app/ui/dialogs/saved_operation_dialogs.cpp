@@ -1,5 +1,7 @@
 #include "ui/dialogs/saved_operation_dialogs.h"
 
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -33,9 +35,16 @@ QWidget* entryRow(const std::string& key, const std::string& icon, const SavedOp
     widget->setObjectName(QString::fromStdString(key));
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(0, 6, 0, 6);
-    auto* mark = new QLabel(QString::fromStdString(icon), widget);
-    mark->setAlignment(Qt::AlignTop);
-    row->addWidget(mark);
+    // The entry's sign as the program's drawn icon; a mark it has none for
+    // (a bullet) as it stands.
+    const QString sign = QString::fromStdString(icon);
+    if (const QIcon drawn = appIconForGlyph(sign); !drawn.isNull()) {
+        row->addWidget(drawnIconLabel(drawn, colors.textSecondary, 18, widget), 0, Qt::AlignTop);
+    } else {
+        auto* mark = new QLabel(sign, widget);
+        mark->setAlignment(Qt::AlignTop);
+        row->addWidget(mark);
+    }
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
     column->addWidget(textLabel(entry.title, widget, true));
@@ -73,6 +82,8 @@ QCoro::Task<SavedOperationAnswer> showSavedOperationRecoveryDialog(QPointer<QWid
     auto answer = std::make_shared<SavedOperationAnswer>(SavedOperationAnswer::dismissed);
     ActionDialogOptions options;
     options.width = 620;
+    // A verified badge before the title: the operation is saved already.
+    options.headerIcon = appCheckCircleIcon();
     const std::string key = texts.key;
     options.footerBuilder = [answer, key](DialogRebuild, DialogClose close) -> QWidget* {
         auto* footer = new QWidget();

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
 #include "ui/screen_state/screen_input_rules.h"
@@ -183,6 +184,7 @@ ClientPickerField::ClientPickerField(ClientPickerInputs inputs, QWidget* parent)
     clear_ = new QToolButton(box);
     clear_->setObjectName(QStringLiteral("client-picker-clear"));
     clear_->setText(QStringLiteral("✕"));
+    showGlyphAsDrawnIcon(clear_, currentAppColors().textSecondary, 14);
     clear_->setToolTip(QStringLiteral("Очистить клиента"));
     clear_->setAutoRaise(true);
     row->addWidget(clear_);

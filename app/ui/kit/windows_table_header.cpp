@@ -1,5 +1,6 @@
 #include "ui/kit/windows_table_header.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/elided_text.h"
@@ -226,8 +227,9 @@ void WindowsTableHeader::buildWindowsTableHeader() {
     if (editing) {
         auto* reset = new QToolButton;
         reset->setObjectName(QStringLiteral("reset_windows_table_columns_") + key);
-        reset->setText(QStringLiteral("▥"));
+        reset->setText(QStringLiteral("↺"));
         reset->setAutoRaise(true);
+        showGlyphAsDrawnIcon(reset, currentAppColors().textSecondary, 14);
         reset->setToolTip(QStringLiteral("Вернуть ширину столбцов по умолчанию"));
         const int count = static_cast<int>(options_.columns.size());
         connect(reset, &QToolButton::clicked, this, [this, count] {

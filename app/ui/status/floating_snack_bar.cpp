@@ -36,6 +36,7 @@ FloatingSnackBar::FloatingSnackBar(Clock& clock, QWidget* host)
     label_->setWordWrap(true);
     label_->setObjectName(QStringLiteral("snack-bar-text"));
     close_->setText(QStringLiteral("✕"));
+    showGlyphAsDrawnIcon(close_, QColor(Qt::white), 14);
     close_->setAccessibleName(QStringLiteral("Закрыть"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 12, 12);

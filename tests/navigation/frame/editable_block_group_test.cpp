@@ -243,7 +243,15 @@ TEST(CustomSectionView, ShowsTitleGroupAndBlocksInTheirGroup) {
     auto* label = host.findChild<QLabel*>("drag_windows_block_custom_custom_memo_steps");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->toolTip(), QStringLiteral("Перетащите блок «Блок раздела»"));
-    EXPECT_EQ(customBlockIcon(NurvCustomBlockType::warning), QStringLiteral("⚠"));
+    // Each block but a heading draws its icon, no font sign.
+    EXPECT_TRUE(customBlockIcon(NurvCustomBlockType::heading).isNull());
+    for (const NurvCustomBlockType type : {NurvCustomBlockType::text, NurvCustomBlockType::instruction,
+                                           NurvCustomBlockType::warning, NurvCustomBlockType::knowledge})
+        EXPECT_FALSE(customBlockIcon(type).isNull());
+    int drawn = 0;
+    for (const QLabel* icon : host.findChildren<QLabel*>(QStringLiteral("custom_layout_block_icon")))
+        drawn += icon->pixmap().isNull() ? 0 : 1;
+    EXPECT_EQ(drawn, 2) << "the instruction and the warning draw their icons, the heading its letter";
 }
 
 TEST(CustomSectionView, Screenshots) {

@@ -3,6 +3,7 @@
 #include "../../ui/ui_screenshots.h"
 #include "layout_profile_fixture.h"
 #include "navigation/layout/layout_navigation.h"
+#include "support/legibility_check.h"
 #include "support/text_contrast.h"
 #include "ui/theme/app_colors.h"
 
@@ -14,10 +15,10 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 namespace nurv {
 namespace {
@@ -273,6 +274,8 @@ TEST(MenuLayoutEditor, Screenshots) {
         EditorFixture f{UiLayoutProfile(parts)};
         f.editor->resize(900, 760);
         QApplication::processEvents();
+        // The handles, the title and the drop zone carry no font signs.
+        EXPECT_EQ(testing::iconFindingWidgets(*f.editor), std::vector<QString>{}) << dark;
         EXPECT_TRUE(testing::saveScreenshot(
             *f.editor, dark ? QStringLiteral("menu_layout_editor_dark") : QStringLiteral("menu_layout_editor_light")));
         const QImage shot = f.editor->grab().toImage();

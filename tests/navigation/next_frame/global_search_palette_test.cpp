@@ -161,6 +161,27 @@ TEST(GlobalSearchPalette, EnterOpensTheFirstHitAndOneLetterClears) {
     EXPECT_FALSE(g.palette->searching());
 }
 
+// A hit longer than the palette is cut with an ellipsis inside its row, the
+// whole title in its tooltip, never clipped at the palette's edge.
+TEST(GlobalSearchPalette, ALongHitIsCutWithAnEllipsisInsideThePalette) {
+    PaletteFixture f;
+    const QString title =
+        QStringLiteral("Ремонт: Не переключается задняя звезда после падения, проверить петух и трос");
+    f.service.hits = {hit("repair", title.toStdString(), "workshop", "repair:next:r-1")};
+    f.open({AppSection::workshop});
+    f.palette->resize(360, 420);
+    f.type(QStringLiteral("пе"));
+    f.clock.advance(std::chrono::milliseconds(180));
+    QApplication::processEvents();
+    auto* shown = f.palette->findChild<QLabel*>(QStringLiteral("global-search-hit-title-0"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+    EXPECT_EQ(shown->toolTip(), title);
+    const QRect inPalette(shown->mapTo(f.palette.get(), QPoint()), shown->size());
+    EXPECT_LE(inPalette.right(), f.palette->width()) << "the title runs past the palette";
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width() + 1);
+}
+
 TEST(GlobalSearchPalette, FrequentQueriesFillTheField) {
     PaletteFixture f;
     f.service.frequent = {"велосипед", "иванов"};

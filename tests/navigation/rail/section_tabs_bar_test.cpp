@@ -1,5 +1,6 @@
 #include "navigation/rail/section_tabs_bar.h"
 #include "support/contrast_ratio.h"
+#include "support/legibility_check.h"
 
 #include "../../ui/ui_screenshots.h"
 #include "navigation/frame/navigation_fill_memory.h"
@@ -20,10 +21,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 namespace nurv {
 namespace {
@@ -147,6 +148,12 @@ TEST(SectionTabsBar, FolderTabsOpenTheirMembers) {
     auto* folder = bar->findChild<QToolButton*>("section_folder_tab_folder_1");
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->toolTip(), "Открыть папку «Склад»");
+    // The tabs, the folder and its entries draw the program's icons, no font signs.
+    EXPECT_EQ(folder->text(), "Склад");
+    EXPECT_FALSE(folder->icon().isNull());
+    for (QAction* entry : folder->menu()->actions())
+        EXPECT_FALSE(entry->icon().isNull()) << entry->text().toStdString();
+    EXPECT_EQ(testing::iconFindingWidgets(*bar), std::vector<QString>{});
     EXPECT_EQ(bar->findChild<QWidget*>("section_tab_settings"), nullptr);
     EXPECT_EQ(bar->findChild<QWidget*>("section_tab_shop"), nullptr);
     folder->menu()->findChild<QAction*>("section_folder_entry_parts")->trigger();
@@ -163,6 +170,7 @@ TEST(SectionTabsBar, EditingReordersByHandleWhereDropped) {
     auto bar = shown(new SectionTabsBar(f.inputs), QSize(4000, 70));
     ASSERT_NE(bar->findChild<QWidget*>("editable_windows_section_tabs"), nullptr);
     const std::vector<std::string> before = bar->editingEntries();
+    EXPECT_EQ(testing::iconFindingWidgets(*bar), std::vector<QString>{}) << "the handles are drawn";
     ASSERT_EQ(before[0], "home");
     ASSERT_EQ(before[1], "custom_memo");
     ASSERT_EQ(before[3], "cash");

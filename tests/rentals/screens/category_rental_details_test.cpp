@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -259,6 +261,24 @@ TEST_F(CategoryRentalDetailsTest, CancelAnswersNothing) {
     QTest::mouseClick(find<QPushButton>(dialog, "rental-details-cancel"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.answer());
+}
+
+// In the dark theme the prompt's check box is drawn as the theme's, not as
+// a white square: the dialog is a window of its own and takes the theme.
+TEST_F(CategoryRentalDetailsTest, ThePromptsCheckBoxTakesTheDarkTheme) {
+    setAppDarkMode(true);
+    CategoryRentalDetailsDialog dialog(mainCategory(), {});
+    dialog.show();
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
+    auto* prompt = find<QCheckBox>(dialog, "rental-details-prompt");
+    ASSERT_NE(prompt, nullptr);
+    prompt->setChecked(false);
+    QStyleOptionButton option;
+    option.initFrom(prompt);
+    const QRect box = prompt->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, prompt);
+    const QImage image = prompt->grab().toImage();
+    const QColor centre = image.pixelColor(box.center() * image.devicePixelRatio());
+    EXPECT_LT(centre.lightness(), 128) << centre.name().toStdString();
 }
 
 TEST_F(CategoryRentalDetailsTest, Screenshots) {

@@ -140,6 +140,17 @@ TEST_F(RepairIssueTest, AnIssueWritesItsRowsOneOperationAndAnIntent) {
     EXPECT_EQ(intents[0].operationId, kIssueOperation);
     EXPECT_EQ(intents[0].expectedRevision, 2);
     EXPECT_EQ(intents[0].fingerprint.size(), 64u);
+    // The intent names its repair by the cached repair's words, never its
+    // identifier: the plain word while the repair holds none, then the
+    // problem, then the work (white space collapsed); a repair gone from the
+    // cache is the plain word again.
+    EXPECT_EQ(intents[0].repairTitle, "Ремонт");
+    seedRepair(Json::object({{"problem_description", "Скрипит \n цепь"}}), 3);
+    EXPECT_EQ(listRepairIssueIntents(*store, kRepairId)[0].repairTitle, "Ремонт: Скрипит цепь");
+    seedRepair(Json::object({{"problem_description", "Скрипит цепь"}, {"work_description", "Замена цепи"}}), 4);
+    EXPECT_EQ(listRepairIssueIntents(*store, kRepairId)[0].repairTitle, "Ремонт: Замена цепи");
+    seedRow("repairs", kRepairId, Json::object({{"id", kRepairId}, {"work_description", "Замена цепи"}}), 5, "delete");
+    EXPECT_EQ(listRepairIssueIntents(*store, kRepairId)[0].repairTitle, "Ремонт");
 
     // A second issue meanwhile is refused and changes nothing.
     RepairIssueInputs again = issue();

@@ -1,6 +1,7 @@
 #include "repairs/screens/issue/repair_debt_dialog.h"
 #include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
 #include "support/async_test.h"
+#include "support/legibility_check.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
@@ -50,6 +51,7 @@ std::vector<RepairIssueIntentRecord> twoIntents() {
     first.summary = "Иван Петров — Stels Navigator 500 — 2450.00 ₽";
     first.fingerprint = "9f2c6d1e8a7b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5";
     first.savedAt = Instant::fromLocalFields(CalendarFields{2026, 6, 14, 18, 42, 5, 0});
+    first.repairTitle = "Ремонт: Замена цепи";
     RepairIssueIntentRecord second;
     second.operationId = "5a000000-0000-4000-8000-0000000000a2";
     second.repairId = "0d000000-0000-4000-8000-000000000004";
@@ -66,9 +68,18 @@ TEST(RepairIssueDialogs, TheRecoveryAnswersTheOperatorsChoiceAndTheHistoryListsT
     ASSERT_TRUE(spinUntil([] { return dialogWith("repair-issue-recovery") != nullptr; }));
     QDialog* recovery = dialogWith("repair-issue-recovery");
     const QStringList texts = labelsOf(recovery);
-    EXPECT_TRUE(texts.contains(QStringLiteral("2026-06-14T18:42")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Операция 5a000000-0000-4000-8000-0000000000a2")));
+    // Each entry names its operation by its kind and moment and its repair by
+    // its work, never their identifiers.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Операция: закрытие ремонта, сохранена 14.06.2026 18:42")))
+        << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Операция: закрытие ремонта")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ремонт: Замена цепи")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ремонт")));
+    EXPECT_EQ(texts.filter(QStringLiteral("-4000-8000-")).size(), 0) << texts.join("|").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Иван Петров — Stels Navigator 500 — 2450.00 ₽")));
+    // The title is the words after a drawn verified badge; each entry's wrench is drawn, no font sign.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Выдача ремонта уже сохранена")));
+    EXPECT_EQ(testing::iconFindingWidgets(*recovery), std::vector<QString>{});
     screenshot(recovery, QStringLiteral("repair_issue_recovery_light"));
     QTest::mouseClick(recovery->findChild<QPushButton*>(QStringLiteral("repair-issue-recovery-acknowledge")),
                       Qt::LeftButton);
@@ -80,9 +91,11 @@ TEST(RepairIssueDialogs, TheRecoveryAnswersTheOperatorsChoiceAndTheHistoryListsT
     QDialog* list = dialogWith("repair-issue-history");
     const QStringList lines = labelsOf(list);
     EXPECT_TRUE(lines.contains(QStringLiteral("Ревизия: 3")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Сохранено: 2026-06-14T18:42")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Операция: закрытие ремонта, сохранена 14.06.2026 18:42")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Ремонт: Замена цепи")));
     EXPECT_EQ(lines.filter(QStringLiteral("Контрольная сумма: ")).size(), 1);
-    EXPECT_EQ(lines.filter(QStringLiteral("Сохранено: ")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("сохранена ")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("-4000-8000-")).size(), 0) << lines.join("|").toStdString();
     screenshot(list, QStringLiteral("repair_issue_history_light"));
     QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("repair-issue-history-close")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return history.done(); }));

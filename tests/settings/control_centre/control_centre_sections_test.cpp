@@ -2,6 +2,10 @@
 // selection when the chosen page is gone, and the entries of the strip.
 
 #include "settings/screens/control_centre/control_centre_sections.h"
+#include "ui/controls/app_icons.h"
+
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,15 @@ TEST(ControlCentreSectionsTest, NavigationEntriesFollowTheLayoutThenTheBuiltInOr
     }
     EXPECT_EQ(controlCentreLayoutId(Page::shiftSettings), "shift_settings");
     EXPECT_EQ(controlCentreLayoutId(Page::export_), "export");
+}
+
+// Each page of the strip draws an icon of its own: a name the icon set does
+// not know falls back to the information mark («Лояльность клиентов» did).
+TEST(ControlCentreSectionsTest, EveryPageOfTheStripHasADrawnIconOfItsOwn) {
+    const QImage information = appInfoIcon().pixmap(24, 24).toImage();
+    for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(std::nullopt))
+        EXPECT_NE(appIconNamed(QString::fromStdString(entry.icon)).pixmap(24, 24).toImage(), information)
+            << entry.title << " (" << entry.icon << ")";
 }
 
 }  // namespace

@@ -164,7 +164,12 @@ TEST_F(ClubCardWindowTest, TheChosenClientsCardIsActivatedOnThePollAndTheDialogC
     settleDialog();
     clock.advance(std::chrono::milliseconds(899));
     testing::spinPending();
-    EXPECT_NE(activation(), nullptr);
+    ASSERT_NE(activation(), nullptr);
+    // The active case's check is drawn, no font sign.
+    auto* caseIcon = activation()->findChild<QLabel*>(QStringLiteral("club-card-case-icon"));
+    ASSERT_NE(caseIcon, nullptr);
+    EXPECT_TRUE(caseIcon->text().isEmpty()) << caseIcon->text().toStdString();
+    EXPECT_FALSE(caseIcon->pixmap().isNull());
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(testing::spinUntil([this] { return activation() == nullptr; }));
     ASSERT_TRUE(testing::spinUntil([this] {

@@ -141,7 +141,7 @@ TEST_F(GlobalSearchTest, HitsOfEveryKindInOrderWithTheirTexts) {
     for (const auto& hit : hits) seen.emplace_back(hit.key, hit.title, hit.subtitle);
     const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
         {"inventory:legacy:7", "Stels Рама", "city · Парк · занят"},
-        {"inventory:next:b-1", "Инвентарь b-1", "mtb · доступен"},
+        {"inventory:next:b-1", "Без названия", "mtb · доступен"},
         {"part:legacy:3", "Рама-болт", "арт. RB-1 · остаток 2.50 · Склад"},
         {"part:next:p-1", "Рамка", "остаток 3.50 · 99,90 ₽"},
         {"service:legacy:4", "Правка рамы", "Рама · 1 500 ₽"},
@@ -151,6 +151,56 @@ TEST_F(GlobalSearchTest, HitsOfEveryKindInOrderWithTheirTexts) {
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(hits[6].section, "workshop");
+}
+
+// A bike without a name is named as the inventory list names it: by its
+// inventory number, else "Без названия"; never by its identifier.
+TEST_F(GlobalSearchTest, ABikeWithoutANameIsNamedByItsInventoryNumberNotItsIdentifier) {
+    const struct {
+        const char* payload;
+        const char* title;
+    } cases[] = {
+        {R"({"name": " ", "inventory_number": 7, "category": "Горный"})", "Инвентарный № 007"},
+        {R"({"name": "", "inventory_number": "1234", "category": "Горный"})", "Инвентарный № 1234"},
+        {R"({"inventory_number": 0, "category": "Горный"})", "Без названия"},
+        {R"({"category": "Горный"})", "Без названия"},
+        {R"({"name": " Stels ", "inventory_number": 7, "category": "Горный"})", "Stels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        db().execute("DELETE FROM next_entity_cache");
+        cacheEntity("bikes", "5eed000b-0000-4000-8000-000000000001", c.payload);
+        const auto hits = search("горн");
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].title, c.title);
+    }
+}
+
+// A repair the server keeps under an identifier is named by its work, else
+// its problem, never by the identifier a person does not know it by.
+TEST_F(GlobalSearchTest, ARepairFromTheServerIsNamedByItsWorkNotItsIdentifier) {
+    cacheEntity("repairs", "a",
+                R"({"id": "5eed000d-0000-4000-8000-000000000001", "problem_description": " Скрипит\n каретка ",
+                    "bike_description": "Stern Energy", "status": "new"})",
+                "2026-01-04T00:00:00Z");
+    cacheEntity("repairs", "b",
+                R"({"id": "5eed000d-0000-4000-8000-000000000002", "problem_description": "Не тормозит",
+                    "work_description": "Замена колодок", "status": "in_progress"})",
+                "2026-01-03T00:00:00Z");
+    cacheEntity("repairs", "c", R"({"id": "5eed000d-0000-4000-8000-000000000003", "status": "ready"})",
+                "2026-01-02T00:00:00Z");
+    cacheEntity("repairs", "d", R"({"id": "5eed000d", "problem_description": "Восьмёрка"})", "2026-01-01T00:00:00Z");
+    const auto hits = search("5eed000d");
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& hit : hits) seen.emplace_back(hit.title, hit.subtitle);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Ремонт: Скрипит каретка", "Stern Energy · в работе"},
+        {"Ремонт: Замена колодок", "в работе"},
+        {"Ремонт", "готов"},
+        {"Ремонт: Восьмёрка", ""},
+    };
+    EXPECT_EQ(seen, expected);
+    for (const auto& hit : hits) EXPECT_EQ(hit.title.find("5eed"), std::string::npos) << hit.title;
 }
 
 TEST_F(GlobalSearchTest, BrokenLegacyTableStillSearchesTheEntityCache) {
@@ -171,7 +221,12 @@ TEST(LocalSearchTextsTest, NumberAndStatusTextsTable) {
     EXPECT_EQ(inventoryStatusLabel(" lost "), "lost");
     EXPECT_EQ(repairStatusLabel("In Work"), "в работе");
     EXPECT_EQ(repairStatusLabel("done"), "закрыт");
-    EXPECT_EQ(repairStatusLabel(" new "), "new");
+    // A server's stage word is named as the rest of the program names it.
+    EXPECT_EQ(repairStatusLabel(" new "), "в работе");
+    EXPECT_EQ(repairStatusLabel("accepted"), "в работе");
+    EXPECT_EQ(repairStatusLabel("  "), "");
+    EXPECT_EQ(repairStatusLabel("cancelled"), "отменен");
+    EXPECT_EQ(repairStatusLabel(" Ждёт запчасть "), "ждёт запчасть");
 }
 
 RentalRecord rentalItem(const std::string& group, const std::string& client, const std::string& bike) {

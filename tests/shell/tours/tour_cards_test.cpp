@@ -177,6 +177,11 @@ TEST_F(TourCardsTest, PickerMarksDoneToursAndRunsTheTappedOne) {
         ASSERT_NE(row, nullptr) << tour.id;
         EXPECT_EQ(child(row, "nurv-guide-scenario-icon")->property("iconName").toString(),
                   tour.id == "repair" ? QStringLiteral("check_circle") : QStringLiteral("play_circle"));
+        // The check or the arrow is drawn, no font sign.
+        const auto* mark = child<QLabel>(row, "nurv-guide-scenario-icon");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->text().isEmpty());
+        EXPECT_FALSE(mark->pixmap().isNull());
     }
     QTest::mouseClick(child(card.get(), "nurv-guide-scenario-repair"), Qt::LeftButton);
     ASSERT_NE(controller.activeTour(), nullptr);

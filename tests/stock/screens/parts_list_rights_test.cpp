@@ -45,6 +45,33 @@ TEST(PartsListRights, TheImportByRoleAndPartsRights) {
     EXPECT_FALSE(canManageStockOnNext(nullptr, BackendKind::next));
 }
 
+// A receipt needs the parts edit right on the next backend; a move between
+// points also an administrator's role.
+TEST(PartsListRights, TheReceiptByThePartsEditRightTheMoveByAnAdministratorToo) {
+    struct Case {
+        const char* role;
+        const char* parts;
+        BackendKind backend;
+        bool receives;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"admin", kEditOnly, BackendKind::next, true, true},
+        {"employee", kEditOnly, BackendKind::next, true, false},
+        {"employee", kNone, BackendKind::next, false, false},
+        {"admin", kNone, BackendKind::next, false, false},
+        {"admin", kEditOnly, BackendKind::legacy, false, false},
+    };
+    for (const Case& c : cases) {
+        const LoginRecord login = loginAs(c.role, c.parts);
+        const PartsListRights rights = partsListRightsOf(&login, c.backend);
+        EXPECT_EQ(rights.canReceive, c.receives) << c.role << " " << c.parts;
+        EXPECT_EQ(rights.canTransfer, c.moves) << c.role << " " << c.parts;
+    }
+    const PartsListRights nobody = partsListRightsOf(nullptr, BackendKind::next);
+    EXPECT_FALSE(nobody.canReceive || nobody.canTransfer);
+}
+
 TEST(PartsListRights, TheLegacyBackendOffersNoReceiptMoveOrImport) {
     const LoginRecord admin = loginAs("admin", kAll);
     const PartsListRights next = partsListRightsOf(&admin, BackendKind::next);

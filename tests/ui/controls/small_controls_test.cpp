@@ -131,6 +131,11 @@ TEST(VersionChangeBadge, ShowsTheApplicationVersion) {
     QStringList values;
     for (auto* label : badge.findChildren<QLabel*>(QStringLiteral("labeled-value"))) values << label->toolTip();
     EXPECT_EQ(values, (QStringList{toQString(AppBuildIdentity::current().appVersion), QStringLiteral("3.1.0")}));
+    // The arrow between the two versions is drawn, no font sign.
+    auto* arrow = badge.findChild<QLabel*>(QStringLiteral("version-change-arrow"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->text().isEmpty());
+    EXPECT_FALSE(arrow->pixmap().isNull());
 }
 
 TEST(SmallControls, AddButtonDisabledWithoutHandlerAndCountBoxKeepsItsChip) {

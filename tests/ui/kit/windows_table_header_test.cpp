@@ -219,6 +219,7 @@ TEST(WindowsTableHeaderView, ResetButtonRestoresDefaults) {
     auto* reset = f.header->findChild<QToolButton*>("reset_windows_table_columns_table_5_2_1_2_2");
     ASSERT_NE(reset, nullptr);
     EXPECT_EQ(reset->toolTip(), "Вернуть ширину столбцов по умолчанию");
+    EXPECT_FALSE(reset->icon().isNull()) << "the drawn return, not a font sign";
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(f.header->shownWidths(), defaultColumnWidths({5, 2, 1, 2, 2}));
 }

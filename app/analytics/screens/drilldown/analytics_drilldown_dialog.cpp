@@ -3,10 +3,13 @@
 #include "analytics/screens/cards/analytics_cards.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,13 +45,19 @@ void addNote(QVBoxLayout* column, const QString& text) {
     column->addWidget(note);
 }
 
-void addEntry(QVBoxLayout* column, const QString& icon, const QString& title, const QString& subtitle, double value) {
+// A row of the drill-down: its mark (a drawn icon, else the sign of the
+// text), title, subtitle and amount.
+void addEntry(QVBoxLayout* column, const QIcon& icon, const QString& sign, const QString& title,
+              const QString& subtitle, double value) {
     const AppColors& c = currentAppColors();
     auto* entry = new QWidget;
     entry->setObjectName(QStringLiteral("analytics_drilldown_row"));
     auto* row = new QHBoxLayout(entry);
     row->setContentsMargins(0, 2, 0, 2);
-    row->addWidget(analyticsLabel(icon, c.primary, 16), 0, Qt::AlignTop);
+    row->addWidget(icon.isNull()
+                       ? analyticsLabel(sign, c.primary, 16)
+                       : drawnIconLabel(icon, c.primary, 16, nullptr, QStringLiteral("analytics_drilldown_row_icon")),
+                   0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
     lines->addWidget(analyticsLabel(title, c.text, 13, 600));
@@ -67,7 +76,7 @@ std::string paymentTypeText(const PaymentMethodCatalog& methods, const std::stri
 void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, const PaymentMethodCatalog& methods) {
     for (std::size_t i = 0; i < rentals.size() && i < kDrilldownRowLimit; ++i) {
         const RentalRecord& r = rentals[i];
-        addEntry(column, QStringLiteral("⚲"), analyticsText(rentalDrilldownTitle(r)),
+        addEntry(column, appBikeIcon(), {}, analyticsText(rentalDrilldownTitle(r)),
                  analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)), r.price);
     }
 }
@@ -75,7 +84,7 @@ void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, c
 void addRepairs(QVBoxLayout* column, const std::vector<RepairRecord>& repairs) {
     for (std::size_t i = 0; i < repairs.size() && i < kDrilldownRowLimit; ++i) {
         const RepairRecord& r = repairs[i];
-        addEntry(column, QStringLiteral("⚒"), analyticsText(repairDrilldownTitle(r)),
+        addEntry(column, appToolsIcon(), {}, analyticsText(repairDrilldownTitle(r)),
                  analyticsText(repairDrilldownSubtitle(r)), r.price);
     }
 }
@@ -83,7 +92,7 @@ void addRepairs(QVBoxLayout* column, const std::vector<RepairRecord>& repairs) {
 void addExpenses(QVBoxLayout* column, const std::vector<CashOperationRecord>& expenses) {
     for (std::size_t i = 0; i < expenses.size() && i < kDrilldownRowLimit; ++i) {
         const CashOperationRecord& e = expenses[i];
-        addEntry(column, QStringLiteral("₽"), analyticsText(expenseDrilldownTitle(e)),
+        addEntry(column, QIcon(), QStringLiteral("₽"), analyticsText(expenseDrilldownTitle(e)),
                  analyticsText(e.date + " · " + e.comment), e.amount);
     }
 }

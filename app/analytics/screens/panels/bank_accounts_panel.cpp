@@ -5,6 +5,7 @@
 #include "core/text/money_format.h"
 #include "navigation/frame/editable_block_group.h"
 #include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(analyticsLabel(QStringLiteral("⌂"), c.primary, 18));
+    heading->addWidget(drawnIconLabel(appCardIcon(), c.primary, 18, nullptr, QStringLiteral("analytics_bank_icon")));
     QLabel* title = analyticsLabel(QStringLiteral("Счета ") + in.title + QStringLiteral(" · общие"), c.text, 15, 800);
     title->setObjectName(QStringLiteral("analytics_bank_title"));
     heading->addWidget(title, 1);

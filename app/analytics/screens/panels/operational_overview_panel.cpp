@@ -5,8 +5,12 @@
 #include "analytics/screens/values/period_judgement.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -14,8 +18,10 @@ namespace nurv {
 
 namespace {
 
-QWidget* efficiencyTile(const QString& icon, const QString& title, const QString& value, const QString& note,
-                        int index) {
+// A tile's head: the drawn icon before the title, else its sign of the
+// text («₽») when it has no icon.
+QWidget* efficiencyTile(const QIcon& icon, const QString& sign, const QString& title, const QString& value,
+                        const QString& note, int index) {
     const AppColors& c = currentAppColors();
     auto* tile = new QFrame;
     tile->setObjectName(QStringLiteral("analytics_efficiency_tile_%1").arg(index));
@@ -24,7 +30,16 @@ QWidget* efficiencyTile(const QString& icon, const QString& title, const QString
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    column->addWidget(analyticsLabel(icon + QStringLiteral("  ") + title, c.text, 13, 700));
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    if (icon.isNull()) {
+        head->addWidget(analyticsLabel(sign, c.text, 13, 700), 0, Qt::AlignTop);
+    } else {
+        head->addWidget(drawnIconLabel(icon, c.text, 16, nullptr, QStringLiteral("analytics_efficiency_icon")), 0,
+                        Qt::AlignTop);
+    }
+    head->addWidget(analyticsLabel(title, c.text, 13, 700), 1);
+    column->addLayout(head);
     QLabel* shown = analyticsLabel(value, c.primaryStrong, note.isEmpty() ? 18 : 22, 900);
     shown->setObjectName(QStringLiteral("analytics_efficiency_value"));
     column->addWidget(shown);
@@ -66,29 +81,33 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
     const double rentalCheck = s.rental_count > 0 ? s.rental_revenue / static_cast<double>(s.rental_count) : 0;
     const double repairCheck = s.paid_repair_count > 0 ? s.repair_paid / static_cast<double>(s.paid_repair_count) : 0;
     struct Tile {
-        const char* icon;
+        QIcon icon;
+        const char* sign;
         const char* title;
         std::string value;
     };
     const std::vector<Tile> tiles = {
-        {"◔", "Загрузка проката за период", decimalCommaText(f.load_percent, 1) + "%"},
-        {"◯", "Свободно / простой сейчас", formatPercentOf(static_cast<double>(f.free_now), bikes)},
-        {"⚙", "В ремонте сейчас", formatPercentOf(static_cast<double>(f.repair_now), bikes)},
-        {"₽", "Доход проката на велосипед", formatRublesExact(bikes > 0 ? s.rental_revenue / bikes : 0)},
-        {"Ⅱ", "Простой за период", decimalCommaText(f.idle_hours, 1) + " вело·ч"},
-        {"≡", "Средний чек проката", formatRublesExact(rentalCheck)},
-        {"↻", "Повторные клиенты проката", std::to_string(s.repeat_rental_client_count)},
-        {"★", "Прокаты по лояльности (клубная карта)",
+        {appBikeIcon(), "", "Загрузка проката за период", decimalCommaText(f.load_percent, 1) + "%"},
+        {appCheckCircleIcon(), "", "Свободно / простой сейчас",
+         formatPercentOf(static_cast<double>(f.free_now), bikes)},
+        {appToolsIcon(), "", "В ремонте сейчас", formatPercentOf(static_cast<double>(f.repair_now), bikes)},
+        {QIcon(), "₽", "Доход проката на велосипед", formatRublesExact(bikes > 0 ? s.rental_revenue / bikes : 0)},
+        {QIcon(), "Ⅱ", "Простой за период", decimalCommaText(f.idle_hours, 1) + " вело·ч"},
+        {QIcon(), "≡", "Средний чек проката", formatRublesExact(rentalCheck)},
+        {appRefreshIcon(), "", "Повторные клиенты проката", std::to_string(s.repeat_rental_client_count)},
+        {appCardIcon(), "", "Прокаты по лояльности (клубная карта)",
          formatPercentOf(static_cast<double>(s.loyalty_rental_count), static_cast<double>(s.rental_count))},
-        {"⚒", "Ремонты / средний чек", std::to_string(s.repair_count) + " · " + formatRublesExact(repairCheck)},
-        {"◷", "Средний срок ремонта", averageRepairTimeText(s.average_repair_hours)},
-        {"⚠", "Просроченные ремонты (> 3 дней)", std::to_string(s.overdue_repair_count)},
+        {appToolsIcon(), "", "Ремонты / средний чек",
+         std::to_string(s.repair_count) + " · " + formatRublesExact(repairCheck)},
+        {appClockIcon(), "", "Средний срок ремонта", averageRepairTimeText(s.average_repair_hours)},
+        {appWarningIcon(), "", "Просроченные ремонты (> 3 дней)", std::to_string(s.overdue_repair_count)},
     };
     std::vector<QWidget*> views;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const QString note = i == 0 ? analyticsText(f.load_explanation) : QString();
-        views.push_back(efficiencyTile(QString::fromUtf8(tiles[i].icon), QString::fromUtf8(tiles[i].title),
-                                       analyticsText(tiles[i].value), note, static_cast<int>(i)));
+        views.push_back(efficiencyTile(tiles[i].icon, QString::fromUtf8(tiles[i].sign),
+                                       QString::fromUtf8(tiles[i].title), analyticsText(tiles[i].value), note,
+                                       static_cast<int>(i)));
     }
     auto* grid = new WrappedTiles(std::move(views), efficiencyColumns);
     grid->setObjectName(QStringLiteral("analytics_efficiency_tiles"));

@@ -3,9 +3,12 @@
 #include "analytics/screens/cards/analytics_cards.h"
 #include "analytics/screens/panels/wrapped_tiles.h"
 #include "core/base/text.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,32 +21,39 @@ void cardLook(QFrame* frame, const QString& name) {
     styleAnalyticsPanel(frame);
 }
 
-QString trendGlyph(AnalyticsTrend trend) {
+// The drawn mark of a trend or an alert, in the tone's colour; a mark the
+// icons do not draw («—», «₽̸») stays its sign of the text.
+QLabel* markLabel(const QIcon& icon, const QString& sign, const QColor& tone, int size) {
+    if (icon.isNull()) return analyticsLabel(sign, tone, size, 800);
+    return drawnIconLabel(icon, tone, size, nullptr, QStringLiteral("analytics_mark_icon"));
+}
+
+QLabel* trendMark(AnalyticsTrend trend, const QColor& tone) {
     switch (trend) {
         case AnalyticsTrend::up:
-            return QStringLiteral("↗");
+            return markLabel(appArrowUpRightIcon(), {}, tone, 14);
         case AnalyticsTrend::down:
-            return QStringLiteral("↘");
+            return markLabel(appArrowDownIcon(), {}, tone, 14);
         case AnalyticsTrend::none:
             break;
     }
-    return QStringLiteral("—");
+    return markLabel(QIcon(), QStringLiteral("—"), tone, 14);
 }
 
-QString alertGlyph(AlertIcon icon) {
+QIcon alertIcon(AlertIcon icon) {
     switch (icon) {
         case AlertIcon::trendDown:
-            return QStringLiteral("↘");
+            return appArrowDownIcon();
         case AlertIcon::warningSign:
-            return QStringLiteral("⚠");
+            return appWarningIcon();
         case AlertIcon::moneyOff:
-            return QStringLiteral("₽̸");
+            break;
         case AlertIcon::timerOff:
-            return QStringLiteral("◷");
+            return appTimerOffIcon();
         case AlertIcon::wallet:
-            return QStringLiteral("▣");
+            return appCardIcon();
         case AlertIcon::syncProblem:
-            return QStringLiteral("⟳");
+            return appRefreshIcon();
     }
     return {};
 }
@@ -81,7 +91,7 @@ ComparisonTile::ComparisonTile(const ComparisonMetric& metric, QWidget* parent) 
     value->setObjectName(QStringLiteral("analytics_comparison_value"));
     column->addWidget(value);
     auto* line = new QHBoxLayout;
-    line->addWidget(analyticsLabel(trendGlyph(change.trend), tone, 14, 800));
+    line->addWidget(trendMark(change.trend, tone), 0, Qt::AlignVCenter);
     QLabel* changeText = analyticsLabel(analyticsText(change.text), tone, 13, 700);
     changeText->setObjectName(QStringLiteral("analytics_comparison_change"));
     changeText->setProperty("tone", static_cast<int>(change.tone));
@@ -123,7 +133,7 @@ DeviationAlertsPanel::DeviationAlertsPanel(const ReportSnapshot& current, const 
     const std::vector<DeviationAlert> alerts = deviationAlerts(current, previous);
     if (alerts.empty()) {
         auto* line = new QHBoxLayout;
-        line->addWidget(analyticsLabel(QStringLiteral("✓"), c.success, 20, 800));
+        line->addWidget(markLabel(appCheckCircleIcon(), {}, c.success, 20));
         QLabel* text = analyticsLabel(QStringLiteral("Критичных отклонений не обнаружено."), c.success, 13, 700);
         text->setObjectName(QStringLiteral("analytics_alert_none"));
         line->addWidget(text, 1);
@@ -133,7 +143,7 @@ DeviationAlertsPanel::DeviationAlertsPanel(const ReportSnapshot& current, const 
     for (const DeviationAlert& alert : alerts) {
         const QColor tone = analyticsToneColor(alert.tone);
         auto* line = new QHBoxLayout;
-        QLabel* icon = analyticsLabel(alertGlyph(alert.icon), tone, 20, 800);
+        QLabel* icon = markLabel(alertIcon(alert.icon), QStringLiteral("₽̸"), tone, 20);
         icon->setFixedWidth(26);
         line->addWidget(icon);
         QLabel* text = analyticsLabel(analyticsText(alert.text), tone, 13, 700);

@@ -48,10 +48,13 @@ QWidget* makeCaseBox(const QString& glyph, const QColor& color, const QColor& ti
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto* icon = makeClientScreenText(glyph, QStringLiteral("club-card-case-icon"), box,
+    // The case's sign as the program's drawn icon (`drawn` where the case
+    // names its own), never as a font sign.
+    const QIcon shown = drawn.isNull() ? appIconForGlyph(glyph) : drawn;
+    auto* icon = makeClientScreenText(QString(), QStringLiteral("club-card-case-icon"), box,
                                       colorStyle(color, QStringLiteral("font-size: 24px; background: transparent;")));
     icon->setWordWrap(false);
-    if (!drawn.isNull()) icon->setPixmap(tintedIcon(drawn, color, 24).pixmap(24, 24));
+    if (!shown.isNull()) icon->setPixmap(tintedIcon(shown, color, 24).pixmap(24, 24));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(4);

@@ -4,6 +4,7 @@
 #include "core/crypto/identifiers.h"
 #include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
 #include "inventory/transfer/inventory_transfer_record.h"
+#include "navigation/workspace/section_rights.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
@@ -16,7 +17,7 @@ namespace nurv {
 bool canMoveInventoryBetweenPoints(const AppShellState& state) {
     const std::optional<LoginRecord>& login = state.loginRecord();
     const LoginRecord* user = login ? &*login : nullptr;
-    return state.backend == BackendKind::next && isAdministratorLogin(user) && canEditInSection(user, "inventory");
+    return canEditInventoryOnNext(user, state.backend);
 }
 
 std::string inventoryMovedNotice(const InventoryItemRecord& unit, const RentalPoint& source,

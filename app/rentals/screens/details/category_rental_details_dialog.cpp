@@ -2,9 +2,11 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -41,6 +43,7 @@ QToolButton* pencilButton(const QString& tooltip, const QString& objectName) {
     auto* button = new QToolButton();
     button->setObjectName(objectName);
     button->setText(QStringLiteral("✎"));
+    showGlyphAsDrawnIcon(button, currentAppColors().primary, 16);
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setStyleSheet(
@@ -91,8 +94,11 @@ CategoryRentalDetailsDialog::CategoryRentalDetailsDialog(CategoryRentalDetailsIn
     setObjectName(QStringLiteral("category-rental-details"));
     setWindowTitle(QStringLiteral("Тарифы и настройки: «") + toQString(input_.name) + QStringLiteral("»"));
     setModal(true);
-    setStyleSheet(QStringLiteral("QDialog#category-rental-details { background: %1; }")
-                      .arg(categoryRentalDetailsDialogColorName(colors.surface)));
+    // The theme's check boxes, fields and buttons: a dialog is a window of its
+    // own and does not inherit the window's palette.
+    applyActiveTheme(this);
+    setStyleSheet(styleSheet() + QStringLiteral("QDialog#category-rental-details { background: %1; }")
+                                     .arg(categoryRentalDetailsDialogColorName(colors.surface)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->addWidget(label(windowTitle(), QStringLiteral("color: %1; font-size: 18px; font-weight: 600;")

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -155,16 +156,16 @@ void RentalEditDialog::buildFrame() {
     root->addWidget(problem_, 1);
 
     auto* header = new QHBoxLayout();
-    auto* icon = editDialogText(view_.readOnlyCard ? QString() : QStringLiteral("✎"), 18, 700, c.primary, this);
+    auto* icon = editDialogText(QString(), 18, 700, c.primary, this);
     icon->setObjectName(QStringLiteral("rental-edit-mode-icon"));
-    if (view_.readOnlyCard) icon->setPixmap(tintedIcon(appEyeIcon(), c.primary, 20).pixmap(20, 20));
+    icon->setPixmap(tintedIcon(view_.readOnlyCard ? appEyeIcon() : appEditIcon(), c.primary, 20).pixmap(20, 20));
     header->addWidget(icon);
     title_ = editDialogText(toQString(rentalEditDialogTitle(view_)), 18, 800, c.text, this);
     title_->setObjectName(QStringLiteral("rental-edit-title"));
     header->addWidget(title_, 1);
-    auto* close = makeAppButton(QStringLiteral("✕"), QStringLiteral("rental-edit-close"), AppButtonLook::text, this);
-    close->setToolTip(QStringLiteral("Закрыть"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    QToolButton* close = makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Закрыть"),
+                                           QStringLiteral("rental-edit-close"), AppButtonLook::text, this);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     outer->addLayout(header);
 
@@ -539,10 +540,11 @@ void RentalEditDialog::drawItems() {
         chip->setObjectName(QStringLiteral("rental-edit-item-%1").arg(i));
         row->addWidget(chip, 1);
         if (removable) {
-            auto* remove = makeAppButton(QStringLiteral("✕"), QStringLiteral("rental-edit-item-remove-%1").arg(i),
-                                         AppButtonLook::text, chips_);
+            QToolButton* remove =
+                makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Убрать из проката"),
+                                  QStringLiteral("rental-edit-item-remove-%1").arg(i), AppButtonLook::text, chips_);
             const InventoryItemRecord item = items[i];
-            connect(remove, &QPushButton::clicked, this, [this, item] {
+            connect(remove, &QToolButton::clicked, this, [this, item] {
                 applyChange([&item](RentalEditDialogState& s) { removeEditedRentalItem(s, item); });
             });
             row->addWidget(remove);

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/inventory_number.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/row_value_chip.h"
@@ -248,7 +249,9 @@ PickerUnitTile::PickerUnitTile(const PickerUnitTileState& tile, const QString& k
     status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 14px; padding: 0 10px;")
                               .arg(chipColors.text.name(), chipColors.background.name()));
     row->addWidget(status, 0, Qt::AlignVCenter);
-    QLabel* mark = pickerLabel(tile.chosen ? QStringLiteral("✓") : QString(), colors.primary, 18, true, button);
+    QLabel* mark = pickerLabel(QString(), colors.primary, 18, true, button);
+    // A chosen tile's drawn check.
+    if (tile.chosen) mark->setPixmap(tintedIcon(appDoneIcon(), colors.primary, 18).pixmap(18, 18));
     mark->setFixedWidth(20);
     row->addWidget(mark, 0, Qt::AlignVCenter);
     // The application's button rule sets a 40 px minimum and a padding

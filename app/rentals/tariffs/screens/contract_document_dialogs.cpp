@@ -162,10 +162,9 @@ void ContractProfileEditor::rebuild() {
         connect(value, &QLineEdit::textEdited, this, [this, i](const QString& text) {
             if (i < state_.rows.size()) state_.rows[i].value = text.toStdString();
         });
-        QPushButton* remove =
-            makeAppButton(QStringLiteral("✕"), QStringLiteral("contract_parameter_delete_") + n, AppButtonLook::text);
-        remove->setToolTip(QStringLiteral("Удалить условие"));
-        connect(remove, &QPushButton::clicked, this, [this, i] {
+        QToolButton* remove = makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Удалить условие"),
+                                                QStringLiteral("contract_parameter_delete_") + n, AppButtonLook::text);
+        connect(remove, &QToolButton::clicked, this, [this, i] {
             if (i < state_.rows.size()) state_.rows.erase(state_.rows.begin() + static_cast<std::ptrdiff_t>(i));
             rebuildLater();
         });

@@ -9,6 +9,8 @@
 #include "rentals/tariffs/screens/special_price_variant_editor_dialog.h"
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -152,15 +154,21 @@ void RentalCategoriesCataloguePage::rebuild() {
         row->setContentsMargins(category->parent_category_id ? 36 : 14, 8, 10, 8);
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        QString title = qtText(category->name);
-        if (category->parent_category_id) title = QStringLiteral("↳ ") + title;
-        names->addWidget(headingLabel(title, 14));
+        auto* titleRow = new QHBoxLayout;
+        titleRow->setSpacing(6);
+        if (category->parent_category_id) {
+            // A sub-category's drawn mark before its name, under its main category.
+            titleRow->addWidget(drawnIconLabel(appChevronRightIcon(), currentAppColors().textSecondary, 16, nullptr,
+                                               QStringLiteral("nurv-catalog-subcategory-mark-") + id));
+        }
+        titleRow->addWidget(headingLabel(qtText(category->name), 14), 1);
+        names->addLayout(titleRow);
         if (!category->enabled) names->addWidget(noteText(QStringLiteral("Скрыто")));
         row->addLayout(names, 1);
         const std::string summary = rentalTariffsSummary(categoryRentalDetailsInputOf(*category).settings);
-        QPushButton* details =
-            makeAppButton(qtText(summary) + QStringLiteral("  ✎"), QStringLiteral("nurv-catalog-record-details-") + id,
-                          AppButtonLook::outlined);
+        QPushButton* details = makeAppButton(qtText(summary), QStringLiteral("nurv-catalog-record-details-") + id,
+                                             AppButtonLook::outlined);
+        setAppButtonIcon(details, appEditIcon(), AppButtonLook::outlined);
         details->setToolTip(QStringLiteral("Тарифы и настройки проката"));
         details->setEnabled(!saving);
         const std::string categoryId = category->id;

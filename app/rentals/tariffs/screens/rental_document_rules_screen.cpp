@@ -5,6 +5,8 @@
 #include "rentals/tariffs/screens/contract_document_dialogs.h"
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -38,14 +40,11 @@ QCoro::Task<bool> askDiscard(QPointer<QWidget> parent) {
 }
 
 // An elevated card: the icon, then the title in bold over the text.
-QWidget* infoNotice(const QString& icon, const QString& title, const QString& text, const QString& objectName) {
+QWidget* infoNotice(const QIcon& icon, const QString& title, const QString& text, const QString& objectName) {
     QFrame* card = settingsCard(objectName, true);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
-    QLabel* glyph = headingLabel(icon, 18);
-    glyph->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; font-size: 18px;").arg(currentAppColors().primary.name()));
-    row->addWidget(glyph, 0, Qt::AlignTop);
+    row->addWidget(drawnIconLabel(icon, currentAppColors().primary, 18, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(headingLabel(title, 14));
     texts->addWidget(noteText(text));
@@ -57,7 +56,8 @@ QWidget* emptyState(const QString& title, const QString& text, const QString& ob
     QFrame* card = settingsCard(objectName, true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
-    for (QLabel* label : {headingLabel(QStringLiteral("▭"), 22), headingLabel(title, 14), noteText(text)}) {
+    column->addWidget(drawnIconLabel(appBoxIcon(), currentAppColors().textSecondary, 22, card), 0, Qt::AlignHCenter);
+    for (QLabel* label : {headingLabel(title, 14), noteText(text)}) {
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
     }
@@ -199,10 +199,10 @@ QWidget* RentalDocumentRulesScreen::buildHeader() {
                                          QStringLiteral("rental_documents_preview"), AppButtonLook::outlined);
     QPushButton* refresh =
         makeAppButton(QStringLiteral("Обновить"), QStringLiteral("rental_documents_refresh"), AppButtonLook::outlined);
-    publish_ = makeAppButton(state.publishing ? QStringLiteral("◌ Опубликовать")
-                             : state.unsaved  ? QStringLiteral("Опубликовать")
-                                              : QStringLiteral("Сохранено"),
+    publish_ = makeAppButton(state.unsaved ? QStringLiteral("Опубликовать") : QStringLiteral("Сохранено"),
                              QStringLiteral("rental_documents_publish"), AppButtonLook::filled);
+    // The upload icon, turning to the busy one while the rules are published.
+    setAppButtonIcon(publish_, state.publishing ? appRefreshIcon() : appArrowUpIcon(), AppButtonLook::filled);
     preview->setEnabled(idle);
     refresh->setEnabled(idle);
     publish_->setEnabled(idle && state.unsaved);
@@ -239,7 +239,7 @@ QWidget* RentalDocumentRulesScreen::buildCategoriesTab() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const std::vector<IdTitleOption> options = categoriesTabOptions(merged(), state.rules);
-    column->addWidget(infoNotice(QStringLiteral("⚡"), QStringLiteral("Быстрая выдача остаётся доступной"),
+    column->addWidget(infoNotice(appBoltIcon(), QStringLiteral("Быстрая выдача остаётся доступной"),
                                  QStringLiteral("Если документы для категории выключены, процесс выдачи не меняется. "
                                                 "Включай договор только там, где он действительно нужен."),
                                  QStringLiteral("rental_documents_fast_issue_notice")));
@@ -257,7 +257,8 @@ QWidget* RentalDocumentRulesScreen::buildCategoriesTab() {
         QFrame* card = settingsCard(QStringLiteral("document_category_") + qtText(option.id));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 10, 14, 10);
-        row->addWidget(headingLabel(on ? QStringLiteral("▤") : QStringLiteral("⚡"), 16), 0, Qt::AlignTop);
+        row->addWidget(drawnIconLabel(on ? appDocumentIcon() : appBoltIcon(), currentAppColors().primary, 16, card), 0,
+                       Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->addWidget(headingLabel(qtText(option.title), 14));
         texts->addWidget(noteText(qtText(categoryRuleSubtitle(rule, state.profiles)),
@@ -324,12 +325,12 @@ QWidget* RentalDocumentRulesScreen::buildBaseTab() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(infoNotice(
-        QStringLiteral("▤"), QStringLiteral("Общая часть договора"),
+        appDocumentIcon(), QStringLiteral("Общая часть договора"),
         QStringLiteral("Здесь хранится текст, одинаковый для всех категорий: стороны, срок аренды, порядок возврата и "
                        "общая ответственность. Категорийные условия добавляются отдельно из профиля."),
         QStringLiteral("rental_documents_base_notice")));
     column->addWidget(infoNotice(
-        QStringLiteral("▤"), QStringLiteral("Паспорт клиента в договоре"),
+        appDocumentIcon(), QStringLiteral("Паспорт клиента в договоре"),
         QStringLiteral(
             "Паспорт клиента берётся из строки «Паспорт» его карточки. Поставьте «Паспорт клиента» в текст там, "
             "где он нужен. Если в тексте его нет, система сама добавит паспортные данные отдельной частью "

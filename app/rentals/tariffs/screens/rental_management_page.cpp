@@ -380,7 +380,8 @@ QWidget* RentalManagementWorkspace::buildCategoryDetail(const InventoryCategoryC
     column->setSpacing(8);
     auto* top = new QHBoxLayout;
     QPushButton* back =
-        makeAppButton(QStringLiteral("← К списку категорий"), QStringLiteral("category-back"), AppButtonLook::text);
+        makeAppButton(QStringLiteral("К списку категорий"), QStringLiteral("category-back"), AppButtonLook::text);
+    setAppButtonIcon(back, appChevronLeftIcon(), AppButtonLook::text);
     connect(back, &QPushButton::clicked, this, [this, parent = category.parent_category_id] {
         state_.openedCategory = parent;
         rebuild();

@@ -7,6 +7,8 @@
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/tariff_editor_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -45,6 +47,24 @@ QLabel* chip(const QString& text) {
                                         "font-size: 11px; }")
                              .arg(colors.primaryTint.name(), colors.primaryStrong.name()));
     return label;
+}
+
+// A chip with a drawn icon before its words («Активен» after a check, «В архиве» after a box).
+QWidget* iconChip(const QIcon& icon, const QString& text, const QString& objectName) {
+    const AppColors& colors = currentAppColors();
+    auto* frame = new QFrame;
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border-radius: 9px; }").arg(objectName, colors.primaryTint.name()));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(6, 2, 8, 2);
+    row->setSpacing(4);
+    row->addWidget(drawnIconLabel(icon, colors.primaryStrong, 12, frame));
+    auto* label = new QLabel(text, frame);
+    label->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: %1; font-size: 11px; }")
+                             .arg(colors.primaryStrong.name()));
+    row->addWidget(label);
+    return frame;
 }
 
 bool askReset(QWidget* parent, const std::string& title, const std::string& text, const std::string& cancel,
@@ -106,7 +126,9 @@ QWidget* tariffCard(const TariffDefinition& tariff, bool readOnly, const std::op
     QLabel* title = headingLabel(qtText(tariff.title), 14);
     title->setWordWrap(false);
     top->addWidget(title);
-    top->addWidget(chip(tariff.enabled ? QStringLiteral("✓ Активен") : QStringLiteral("В архиве")));
+    top->addWidget(tariff.enabled
+                       ? iconChip(appDoneIcon(), QStringLiteral("Активен"), QStringLiteral("tariff_state_chip"))
+                       : iconChip(appBoxIcon(), QStringLiteral("В архиве"), QStringLiteral("tariff_state_chip")));
     top->addWidget(chip(qtText(label.value_or(audienceLabel(tariff.audience)))));
     if (tariff.booking_allowed) top->addWidget(chip(QStringLiteral("Доступен для брони")));
     top->addStretch(1);

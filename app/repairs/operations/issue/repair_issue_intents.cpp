@@ -1,14 +1,18 @@
 #include "repairs/operations/issue/repair_issue_intents.h"
 
+#include "cache/records/repair_shown_title.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/app_meta_intent_rows.h"
+#include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_server_uuid.h"
+#include "repairs/operations/store/repair_rows.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string_view>
 
 namespace nurv {
@@ -31,6 +35,17 @@ RepairIssueIntentRecord readIntent(const std::string& key, const Json& value) {
     return record;
 }
 
+std::string cachedRepairTitle(SqliteDatabase& db, const std::string& repairId) {
+    const std::optional<Json> row = findEntityCacheRow(db, "repairs", repairId);
+    Json payload = Json::object();
+    try {
+        if (row && !isDeletedEntityRow(*row)) payload = decodeEntityPayload(*row);
+    } catch (const std::exception&) {
+        // A broken cached payload names the repair by the plain word.
+    }
+    return repairShownTitle(payload, repairId);
+}
+
 }  // namespace
 
 std::string repairIssueIntentKey(const std::string& operationId) { return kRepairIssueIntentPrefix + operationId; }
@@ -41,6 +56,7 @@ std::vector<RepairIssueIntentRecord> listRepairIssueIntents(SqliteDatabase& db, 
     for (const auto& [key, value] : readAppMetaIntentRows(db, kRepairIssueIntentPrefix)) {
         RepairIssueIntentRecord record = readIntent(key, value);
         if (!filter.empty() && record.repairId != filter) continue;
+        record.repairTitle = cachedRepairTitle(db, record.repairId);
         records.push_back(std::move(record));
     }
     std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {

@@ -24,11 +24,13 @@ struct RepairIssueIntentRecord {
     std::string summary;
     std::string fingerprint;
     std::optional<Instant> savedAt;  // local time
+    std::string repairTitle;         // as a person reads it (`repairShownTitle` of the cached repair)
 };
 
 std::string repairIssueIntentKey(const std::string& operationId);
 
 // The intents of one repair (trimmed, lower-cased; empty lists them all),
+// each titled by its cached repair ("Ремонт" when the cache no longer holds it),
 // oldest first, ties by operation id. Keys that only match the LIKE pattern
 // (other letter case, another character for "_") are skipped; a value that
 // is not a JSON object reads as an empty one.

@@ -40,11 +40,6 @@ std::int64_t lineAmountKopecks(double qty, double unitPrice) {
     return rest >= 500 ? whole + 1 : rest <= -500 ? whole - 1 : whole;
 }
 
-double sumRoundedLineAmounts(double sum, const Json& line) {
-    return roundMoney2(sum + kopecksToRoubles(lineAmountKopecks(toDoubleLenient(line.value("qty", Json())),
-                                                                toDoubleLenient(line.value("unit_price", Json())))));
-}
-
 double repairLinesTotal(const Json& services, const Json& parts) {
     std::int64_t kopecks = 0;
     for (const Json* list : {&services, &parts}) {

@@ -24,10 +24,8 @@ std::string quantityNumberText(double value);
 std::int64_t lineAmountKopecks(double qty, double unitPrice);
 // The exact qty × unit_price in thousandths of a kopeck (held the same way).
 std::int64_t lineAmountMillikopecks(double qty, double unitPrice);
-// The running sum plus the rounded amount of a line map (qty and
-// unit_price read loosely); a repair's total is the fold over its lines.
-double sumRoundedLineAmounts(double sum, const Json& line);
-// roundMoney2 of that fold over the service and part line maps.
+// A repair's total: the exact amounts of its service and part line maps
+// (qty and unit_price read loosely) summed in kopecks.
 double repairLinesTotal(const Json& services, const Json& parts);
 // Six lower-case hex digits from the shared random source.
 std::string randomShortHexSuffix();

@@ -4,6 +4,7 @@
 #include "core/text/money_format.h"
 #include "repairs/screens/pickers/catalog_picker_entries.h"
 #include "shell/lists/catalog_list_search_fields.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -97,6 +98,7 @@ QWidget* repairLinesBlock(const QString& key, const QString& button, const std::
         auto* remove = new QToolButton(row);
         remove->setObjectName(rows[i].key + QStringLiteral("-remove"));
         remove->setText(QStringLiteral("✕"));
+        showGlyphAsDrawnIcon(remove, c.textSecondary, 14);
         remove->setToolTip(QStringLiteral("Убрать"));
         remove->setEnabled(!readOnly);
         QObject::connect(remove, &QToolButton::clicked, row, [f = rows[i].remove] {

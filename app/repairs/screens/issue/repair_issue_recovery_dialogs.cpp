@@ -1,17 +1,20 @@
 #include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
 
+#include "cache/store/operation_labels.h"
+#include "core/text/flexible_date.h"
 #include "ui/dialogs/saved_operation_dialogs.h"
-
-#include <cstdio>
 
 namespace nurv {
 
 std::string repairIntentSavedMinute(const RepairIssueIntentRecord& intent) {
-    if (!intent.savedAt) return {};
-    const CalendarFields f = intent.savedAt->fields();
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d", f.year, f.month, f.day, f.hour, f.minute);
-    return text;
+    return intent.savedAt ? formatLocalDateTimeMinutes(*intent.savedAt) : std::string();
+}
+
+std::vector<std::string> repairIntentLines(const RepairIssueIntentRecord& intent) {
+    std::string operation = "Операция: " + operationKindLabel("repair_issue").value_or("выдача ремонта");
+    const std::string saved = repairIntentSavedMinute(intent);
+    if (!saved.empty()) operation += ", сохранена " + saved;
+    return {operation, intent.repairTitle.empty() ? std::string("Ремонт") : intent.repairTitle};
 }
 
 QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecoveryDialog(QPointer<QWidget> parent,
@@ -19,19 +22,14 @@ QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecoveryDialog(QPointer<QW
     SavedOperationRecoveryTexts texts;
     texts.key = "repair-issue-recovery";
     texts.entryKey = "repair-issue-intent";
-    texts.title = "✔ Выдача ремонта уже сохранена";
+    texts.title = "Выдача ремонта уже сохранена";
     texts.text =
         "Не выдавайте ремонт повторно. Локальная операция уже сохранена, но "
         "приложение не успело зафиксировать, что оператор увидел результат.";
     texts.entryIcon = "⚒";
     std::vector<SavedOperationEntry> entries;
     for (const RepairIssueIntentRecord& intent : intents) {
-        SavedOperationEntry entry{intent.summary, {}};
-        const std::string saved = repairIntentSavedMinute(intent);
-        if (!saved.empty()) entry.lines.push_back(saved);
-        entry.lines.push_back("Операция " + intent.operationId);
-        entry.lines.push_back("Ремонт " + intent.repairId);
-        entries.push_back(std::move(entry));
+        entries.push_back(SavedOperationEntry{intent.summary, repairIntentLines(intent)});
     }
     const SavedOperationAnswer answer =
         co_await showSavedOperationRecoveryDialog(parent, std::move(texts), std::move(entries));
@@ -47,11 +45,7 @@ QCoro::Task<void> showRepairIssueHistoryDialog(QPointer<QWidget> parent, std::ve
     texts.title = "История сохранённой выдачи ремонта";
     std::vector<SavedOperationEntry> entries;
     for (const RepairIssueIntentRecord& intent : intents) {
-        SavedOperationEntry entry{intent.summary, {}};
-        const std::string saved = repairIntentSavedMinute(intent);
-        if (!saved.empty()) entry.lines.push_back("Сохранено: " + saved);
-        entry.lines.push_back("Операция: " + intent.operationId);
-        entry.lines.push_back("Ремонт: " + intent.repairId);
+        SavedOperationEntry entry{intent.summary, repairIntentLines(intent)};
         entry.lines.push_back("Ревизия: " + std::to_string(intent.expectedRevision));
         if (!intent.fingerprint.empty()) entry.lines.push_back("Контрольная сумма: " + intent.fingerprint);
         entries.push_back(std::move(entry));

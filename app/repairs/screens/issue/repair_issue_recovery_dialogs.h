@@ -16,8 +16,12 @@
 
 namespace nurv {
 
-// The saved local time to the minute ("2026-01-01T13:00"), empty when unknown.
+// The saved local time to the minute ("01.01.2026 13:00"), empty when unknown.
 std::string repairIntentSavedMinute(const RepairIssueIntentRecord& intent);
+// The entry's lines both dialogs show: the operation by its kind and saved
+// moment ("Операция: закрытие ремонта, сохранена 01.01.2026 13:00") and the
+// repair by its title, never their identifiers.
+std::vector<std::string> repairIntentLines(const RepairIssueIntentRecord& intent);
 
 // Both complete when their dialog has closed; the recovery answers
 // `dismissed` when it was closed without a choice.

@@ -5,6 +5,8 @@
 #include "rentals/tariffs/screens/tariff_catalogue_panels.h"
 #include "settings/screens/summaries/settings_change_summaries.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/segmented_choice.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/dialogs/dialog_run.h"
@@ -648,11 +650,24 @@ QWidget* SettingsControlPanel::buildDraftCard(const SettingsControlDraft& draft)
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(4);
-    QString stateLine = QStringLiteral("⌛ Ожидает проверки");
-    if (draft.state == SettingsDraftState::approved) stateLine = QStringLiteral("✓ Проверено — можно публиковать");
-    if (draft.state == SettingsDraftState::stale)
-        stateLine = QStringLiteral("⚠ Устарело: опубликованная версия уже изменилась");
-    column->addWidget(scText(stateLine, card->objectName() + QStringLiteral("_state"), 13, 800));
+    // The state in bold after its drawn icon: an hourglass, a verified mark, a warning.
+    QString stateLine = QStringLiteral("Ожидает проверки");
+    QIcon stateIcon = appClockIcon();
+    if (draft.state == SettingsDraftState::approved) {
+        stateLine = QStringLiteral("Проверено — можно публиковать");
+        stateIcon = appCheckCircleIcon();
+    }
+    if (draft.state == SettingsDraftState::stale) {
+        stateLine = QStringLiteral("Устарело: опубликованная версия уже изменилась");
+        stateIcon = appWarningIcon();
+    }
+    auto* stateRow = new QHBoxLayout;
+    stateRow->setSpacing(6);
+    stateRow->addWidget(drawnIconLabel(stateIcon, currentAppColors().text, 16, card,
+                                       card->objectName() + QStringLiteral("_state_icon")),
+                        0, Qt::AlignTop);
+    stateRow->addWidget(scText(stateLine, card->objectName() + QStringLiteral("_state"), 13, 800), 1);
+    column->addLayout(stateRow);
     column->addWidget(
         scText(draft.createdByMe ? QStringLiteral("Создано вами") : QStringLiteral("Создано другим суперадмином"),
                card->objectName() + QStringLiteral("_author"), 12, 400, true));

@@ -506,7 +506,7 @@ QCoro::Task<void> startStockReceipt(std::shared_ptr<ShellStockActions> actions, 
                                     std::optional<PartStockRecord> part) {
     AppShellRuntime* runtime = &actions->runtime();
     AppShellState& shell = runtime->state;
-    if (!canEditInSection(loginOf(*runtime), "parts") || shell.backend != BackendKind::next) {
+    if (!canEditPartsSectionOnNext(loginOf(*runtime), shell.backend)) {
         co_await showRefusal(runtime, kStockNotChangedTitle, kNoStockRightText);
         co_return;
     }

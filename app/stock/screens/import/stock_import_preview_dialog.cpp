@@ -281,6 +281,7 @@ void StockImportPreviewDialog::buildStockImportLineRow(QGridLayout* grid, int in
     row.categoryMenu = new QToolButton;
     row.categoryMenu->setObjectName(decisionName("stock-import-category-menu-", index));
     row.categoryMenu->setText(QStringLiteral("▾"));
+    showGlyphAsDrawnIcon(row.categoryMenu, currentAppColors().text, 14);
     row.categoryMenu->setToolTip(QStringLiteral("Выбрать категорию"));
     connect(row.categoryMenu, &QToolButton::clicked, this, [this, index] { chooseCategory(index); });
     categoryLayout->addWidget(row.category, 1);

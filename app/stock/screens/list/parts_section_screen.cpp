@@ -14,14 +14,13 @@
 namespace nurv {
 
 PartsListRights partsListRightsOf(const LoginRecord* login, BackendKind backend) {
-    const bool next = backend == BackendKind::next;
     PartsListRights rights;
     rights.canCreate = canCreateParts(login);
     rights.canOpenFromRow = canEditParts(login);
     rights.canDelete = canDeleteInSection(login, "parts");
     rights.canWriteOff = canEditParts(login);
-    rights.canReceive = canEditInSection(login, "parts") && next;
-    rights.canTransfer = isAdministratorLogin(login) && canEditParts(login) && next;
+    rights.canReceive = canEditPartsSectionOnNext(login, backend);
+    rights.canTransfer = canEditPartsOnNext(login, backend);
     rights.canImport = canManageStockOnNext(login, backend);
     return rights;
 }

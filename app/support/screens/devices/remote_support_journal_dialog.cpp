@@ -361,9 +361,10 @@ void RemoteSupportJournalDialog::renderDetail() {
         detail_->addWidget(card);
     }
     if (h.request) {
-        const QString label = h.olderLoading ? QStringLiteral("◌ Загрузить более ранние события")
-                                             : QStringLiteral("Загрузить более ранние события");
-        QPushButton* older = makeAppButton(label, QStringLiteral("remote-support-load-older"), AppButtonLook::outlined);
+        QPushButton* older = makeAppButton(QStringLiteral("Загрузить более ранние события"),
+                                           QStringLiteral("remote-support-load-older"), AppButtonLook::outlined);
+        // While they load, the drawn busy icon, not a font sign.
+        if (h.olderLoading) setAppButtonIcon(older, appRefreshIcon(), AppButtonLook::outlined);
         older->setEnabled(!h.olderLoading);
         connect(older, &QPushButton::clicked, this, &RemoteSupportJournalDialog::loadOlder);
         detail_->addWidget(older);

@@ -4,6 +4,7 @@
 #include "support/devices/support_device_card.h"
 #include "support/devices/support_device_health.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -17,8 +18,6 @@
 namespace nurv {
 namespace support_device_card_parts {
 
-constexpr const char* kBusyMark = "◌ ";
-
 QLabel* lineLabel(const std::string& text, const QColor& color, const QString& name) {
     auto* label = new QLabel(toQString(text));
     label->setObjectName(name);
@@ -29,8 +28,9 @@ QLabel* lineLabel(const std::string& text, const QColor& color, const QString& n
 
 QPushButton* actionButton(const QString& label, const QString& name, bool running, bool enabled,
                           std::function<void()> press) {
-    QPushButton* button =
-        makeAppButton(running ? QString::fromUtf8(kBusyMark) + label : label, name, AppButtonLook::outlined);
+    QPushButton* button = makeAppButton(label, name, AppButtonLook::outlined);
+    // A running command shows the drawn busy icon, not a font sign.
+    if (running) setAppButtonIcon(button, appRefreshIcon(), AppButtonLook::outlined);
     button->setEnabled(enabled && !running);
     if (press) QObject::connect(button, &QPushButton::clicked, button, [press] { press(); });
     return button;

@@ -7,6 +7,7 @@
 #include "analytics/screens/panels/bank_accounts_panel.h"
 #include "analytics/screens/panels/point_comparison_panel.h"
 #include "navigation/frame/editable_block_group.h"
+#include "support/legibility_check.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -129,6 +130,14 @@ TEST_F(AnalyticsScreenTest, AllPointsWithoutThePnLOpenADrillDown) {
         EXPECT_EQ(table->item(3, 0)->text(), QStringLiteral("Вокзал"));
         EXPECT_NE(child(QStringLiteral("analytics_period_comparison")), nullptr);
         EXPECT_EQ(child(QStringLiteral("analytics_export_xlsx")), nullptr);
+        // The tiles', trends' and alerts' marks are drawn icons, no sign of a font.
+        for (const char* panel : {"analytics_efficiency_tiles", "analytics_period_comparison", "analytics_alerts"}) {
+            SCOPED_TRACE(panel);
+            QWidget* shown = child(QString::fromLatin1(panel));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(testing::iconFindingWidgets(*shown), std::vector<QString>{});
+        }
+        EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("analytics_efficiency_icon")).size(), 8);
         shoot(dark ? QStringLiteral("analytics_all_points_dark") : QStringLiteral("analytics_all_points_light"));
 
         // A tap on the revenue of «Набережная» opens its drill-down.
@@ -159,6 +168,9 @@ TEST_F(AnalyticsScreenTest, AllPointsWithoutThePnLOpenADrillDown) {
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->text().contains(QStringLiteral("2026-05-09T13:00:00"))) subtitles << label->text();
         EXPECT_EQ(subtitles, QStringList{QStringLiteral("2026-05-09T13:00:00 · Наличные")});
+        // Each rental's mark is the drawn bike.
+        EXPECT_EQ(dialog->findChildren<QLabel*>(QStringLiteral("analytics_drilldown_row_icon")).size(), 8);
+        EXPECT_EQ(testing::iconFindingWidgets(*dialog), std::vector<QString>{});
         ASSERT_TRUE(dialog->grab().save(screenshotPath(dark ? QStringLiteral("analytics_drilldown_dark")
                                                             : QStringLiteral("analytics_drilldown_light"))));
         // By keyboard: Enter on the focused cell opens the same kind of dialog.
@@ -231,6 +243,8 @@ TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
         EXPECT_FALSE(busy->refreshButton()->isEnabled());
         EXPECT_FALSE(busy->connectButton()->isEnabled());
         EXPECT_NE(busy->findChild<QWidget*>(QStringLiteral("analytics_bank_progress")), nullptr);
+        EXPECT_NE(fresh->findChild<QLabel*>(QStringLiteral("analytics_bank_icon")), nullptr);
+        EXPECT_EQ(testing::iconFindingWidgets(*fresh), std::vector<QString>{});
         QTest::mouseClick(fresh->refreshButton(), Qt::LeftButton);
         EXPECT_EQ(refreshed, 1);
         ASSERT_TRUE(owner->grab().save(screenshotPath(dark ? QStringLiteral("analytics_bank_panels_dark")

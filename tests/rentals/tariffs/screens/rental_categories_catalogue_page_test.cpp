@@ -4,6 +4,7 @@
 // its screenshots.
 
 #include "rental_management_page_fixture.h"
+#include "support/legibility_check.h"
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
@@ -130,8 +131,10 @@ TEST_F(RentalCategoriesPageTest, EachCategoryShowsItsLineAndTheAnswerIsSavedThro
         return answer;
     });
     ASSERT_NE(details("adult"), nullptr);
-    EXPECT_TRUE(details("adult")->text().startsWith(QStringLiteral("Тарифы: 2 · особых цен: 1  ")));
-    EXPECT_TRUE(details(kHelmetCategory)->text().startsWith(QStringLiteral("Тарифы: 1  ")));
+    // The summary's words after the drawn pencil, no «✎» in the text.
+    EXPECT_EQ(details("adult")->text(), QStringLiteral("Тарифы: 2 · особых цен: 1"));
+    EXPECT_EQ(details(kHelmetCategory)->text(), QStringLiteral("Тарифы: 1"));
+    EXPECT_FALSE(details("adult")->icon().isNull());
 
     // Cancelled: nothing is saved.
     details(kHelmetCategory)->click();
@@ -180,6 +183,13 @@ TEST_F(RentalCategoriesPageTest, SubcategoriesFollowTheirMainCategoryAndASaveDis
     ASSERT_EQ(order.size(), 2U);
     EXPECT_EQ(order[0], QStringLiteral("nurv-catalog-record-adult"));
     EXPECT_EQ(order[1], QStringLiteral("nurv-catalog-record-") + QString::fromUtf8(kHelmetCategory));
+    // The sub-category is marked by a drawn icon before its name, not by a
+    // sign in its text; the main category has none.
+    EXPECT_NE(categories->findChild<QLabel*>(QStringLiteral("nurv-catalog-subcategory-mark-") +
+                                             QString::fromUtf8(kHelmetCategory)),
+              nullptr);
+    EXPECT_EQ(categories->findChild<QLabel*>(QStringLiteral("nurv-catalog-subcategory-mark-adult")), nullptr);
+    EXPECT_EQ(testing::iconFindingWidgets(*categories), std::vector<QString>{});
 
     store->setSaving(true);
     ASSERT_NE(details("adult"), nullptr);
