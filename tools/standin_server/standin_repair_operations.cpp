@@ -229,11 +229,17 @@ Json repairWarrantyOpen(OperationRun& run) {
     patch["point_id"] = operationMember(run.payload, "point_id");
     patch["master_id"] = operationMember(run.payload, "master_id");
     patch["problem_description"] = operationMember(run.payload, "problem_description");
-    patch["status"] = "accepted";
+    // A claim starts in work with nothing to pay, as the desk projects it:
+    // unpaid, no method.
+    patch["status"] = "in_progress";
+    patch["work_description"] = nullptr;
     patch["warranty_source_repair_id"] = source.id;
+    patch["warranty_source_revision"] = source.revision;
     patch["total_amount"] = 0.0;
     patch["paid_amount"] = 0.0;
-    patch["payment_status"] = "paid";
+    patch["payment_method"] = nullptr;
+    patch["payment_status"] = "unpaid";
+    patch["warranty_opened_at"] = operationMember(run.payload, "occurred_at");
     patch["created_at"] = operationMember(run.payload, "occurred_at");
     return repairResult(mergeEntity(run, "repairs", repairId, patch));
 }
