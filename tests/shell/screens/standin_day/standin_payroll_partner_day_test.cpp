@@ -668,13 +668,11 @@ TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutsMethodSetToTheCardAgreesWithT
         300))
         << shownWindows();
     const int queued = queuedOperations("salary_payout_payment_correction");
+    // «Изменить способ выдачи» opens the method's dialog itself, with no
+    // cancellation notice before it.
     ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(table, row, QStringLiteral("open")));
-    // The payout's row belongs to payroll: the notice says so and offers the
-    // method's change.
-    QWidget* notice = waitShown(QStringLiteral("correction-notice-dialog"), 300);
-    ASSERT_NE(notice, nullptr) << view->state().statusMessage() << shownWindows();
-    click(notice->findChild<QPushButton*>(QStringLiteral("correction-notice-action")));
     QWidget* dialog = waitShown(QStringLiteral("salary-payout-correction-dialog"), 300);
+    EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("correction-notice-dialog")), nullptr);
     ASSERT_NE(dialog, nullptr) << view->state().statusMessage() << shownWindows();
     click(dialog->findChild<QPushButton*>(QStringLiteral("salary-payout-correction-all-card")));
     typeInto(dialog->findChild<QPlainTextEdit*>(QStringLiteral("salary-payout-correction-reason")),
