@@ -309,19 +309,8 @@ public:
     void alignTheDrawer(const QString& countedText) {
         ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-align")));
-        ASSERT_NE(waitShown(QStringLiteral("cash-adjust-dialog")), nullptr) << shownWindows();
-        auto* field = shownAs<QLineEdit>(QStringLiteral("cash-adjust-counted"));
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, countedText);
-        auto* reason = shownAs<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"));
-        ASSERT_NE(reason, nullptr);
-        ASSERT_NO_FATAL_FAILURE(typeInto(reason, QStringLiteral("Пересчёт после смены")));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
-        ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }, 300));
+        ASSERT_NO_FATAL_FAILURE(countTheDrawer(countedText, QStringLiteral("Пересчёт после смены")));
     }
-
     // «Корректировать наличность» → the shortage charged to `employee` (the
     // picker's row starting with the name), the drawer counted at
     // `countedText` with its reason; the flow has ended.
@@ -336,14 +325,20 @@ public:
                 chosen = row;
         ASSERT_NE(chosen, nullptr) << employee.toStdString() << shownWindows();
         click(chosen);
+        ASSERT_NO_FATAL_FAILURE(countTheDrawer(countedText, QStringLiteral("Недостача при пересчёте")));
+    }
+    // The adjustment dialog: the count typed, the reason, «Зафиксировать»;
+    // the flow has ended.
+    void countTheDrawer(const QString& countedText, const QString& reason) {
         ASSERT_NE(waitShown(QStringLiteral("cash-adjust-dialog")), nullptr) << shownWindows();
         auto* field = shownAs<QLineEdit>(QStringLiteral("cash-adjust-counted"));
         ASSERT_NE(field, nullptr);
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, countedText);
-        ASSERT_NO_FATAL_FAILURE(typeInto(shownAs<QPlainTextEdit>(QStringLiteral("cash-adjust-reason")),
-                                         QStringLiteral("Недостача при пересчёте")));
+        auto* reasonField = shownAs<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"));
+        ASSERT_NE(reasonField, nullptr);
+        ASSERT_NO_FATAL_FAILURE(typeInto(reasonField, reason));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
         ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }, 300));
     }
