@@ -23,7 +23,8 @@ std::string memberText(const Json& object, const char* key) {
 
 }  // namespace
 
-void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const Json& receipt) {
+void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const Json& receipt,
+                               const std::string& actorName) {
     const std::string rowId = memberText(receipt, "cash_operation_id");
     const std::string pointId = memberText(body, "point_id");
     const std::string occurredAt = memberText(body, "occurred_at");
@@ -56,6 +57,7 @@ void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const J
         row["entity_type"] = "partner_payout";
         row["entity_id"] = memberText(receipt, "id");
         row["point_id"] = pointId;
+        if (!trimText(actorName).empty()) row["actor_name"] = trimText(actorName);
         row["shift_id"] = shift ? shift->value("entity_id", Json()) : Json(nullptr);
         row["date"] = formatDateYmd(at->toLocal());
         row["occurred_at"] = changedAt;

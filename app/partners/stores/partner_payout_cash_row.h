@@ -6,12 +6,16 @@
 
 #include "core/base/json.h"
 
+#include <string>
+
 namespace nurv {
 
 class MainDatabase;
 
 // Writes the payout's row unless a row of that id is already held; nothing
-// is queued (the server holds the row already).
-void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const Json& receipt);
+// is queued (the server holds the row already). The row names the paying
+// user (`actorName`, the signed-in user's name) as the server's row does.
+void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const Json& receipt,
+                               const std::string& actorName);
 
 }  // namespace nurv
