@@ -4,9 +4,11 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "standin_operation_support.h"
 #include "standin_restated_payments.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nurv::standin {
@@ -34,6 +36,24 @@ StoredEntity requireRepair(const OperationRun& run) {
                                                   "operational_record_not_found", "Ремонт не найден на сервере.");
     requireCurrentRevision(repair, run.payload, "expected_revision", "repair_revision_conflict");
     return repair;
+}
+
+double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+// Moves the repair's client's balance by `change`, as the desk moves it; a
+// debit the balance cannot cover is refused with `code`.
+void moveClientBalance(OperationRun& run, const StoredEntity& repair, double change, const std::string& code) {
+    if (!(std::fabs(change) > kPaidMoneyPresent)) return;
+    const StoredEntity client =
+        requireLiveEntity(run.state, "clients", operationText(repair.payload, "client_id"),
+                          "operational_record_not_found", "Клиент ремонта не найден на сервере.");
+    const double balance = toKopeckAmount(operationAmount(client.payload, "balance"));
+    const double next = toKopeckAmount(balance + change);
+    if (next < -kPaidMoneyPresent)
+        throw StandinRefusal(code, "На балансе клиента недостаточно средств: доступно " +
+                                       formatMoneyTwoDecimals(balance) + ", требуется " +
+                                       formatMoneyTwoDecimals(-change) + ".");
+    mergeEntity(run, "clients", client.id, Json{{"balance", next}});
 }
 
 bool isClosedRepair(const StoredEntity& repair) {
@@ -188,15 +208,26 @@ Json repairIssue(OperationRun& run) {
     for (const char* key : {"issued_at", "closed_at", "completed_at"})
         patch[key] = operationMember(run.payload, "occurred_at");
     patch["paid_amount"] = operationAmount(repair.payload, "paid_amount") + paidBy(lines);
+    // The rest paid from the client's balance moves no cash: the balance pays it.
+    if (toLowerText(operationText(run.payload, "payment_method")) == "client_balance" &&
+        toLowerText(operationText(run.payload, "payment_status")) == "paid") {
+        const double total = operationAmount(repair.payload, "total_amount");
+        moveClientBalance(run, repair, -toKopeckAmount(total - operationAmount(repair.payload, "paid_amount")),
+                          "insufficient_client_balance");
+        patch["paid_amount"] = total;
+    }
     return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 
-// A cancelled repair gives its prepayment back from the drawer.
+// A cancelled repair gives its prepayment back from the drawer, or onto the
+// client's balance, which moves no cash.
 Json repairCancel(OperationRun& run) {
     const StoredEntity repair = requireRepair(run);
     if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
     const double paid = operationAmount(repair.payload, "paid_amount");
-    if (paid > 0.005) {
+    if (paid > 0.005 && toLowerText(operationText(run.payload, "refund_method")) == "client_balance") {
+        moveClientBalance(run, repair, toKopeckAmount(paid), "operational_record_not_found");
+    } else if (paid > 0.005) {
         requireNamedShiftOpen(run, true);
         std::string id = operationText(run.payload, "refund_cash_operation_id");
         if (id.empty()) id = run.operationId + "-refund";
@@ -244,8 +275,6 @@ Json repairWarrantyOpen(OperationRun& run) {
     return repairResult(mergeEntity(run, "repairs", repairId, patch));
 }
 
-double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
-
 Json repairMoneyCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "repair_payment_correction_admin_required",
                 "Исправлять оплату ремонта может только администратор.");
@@ -286,6 +315,33 @@ bool isReplacedRepairPaymentRow(const Json& payload) {
     if (!type.empty() && type != "income") return false;
     return entityType == "repair_issue_payment" || entityType == "repair_aggregate_payment" ||
            entityType == "repair_financial_split" || entityType == "repair_prepayment";
+}
+
+// How much a correction's new split gives back to the client's balance (less
+// than 0: takes from it): the part paid from the balance before, less the
+// part the split pays from it, with the paid change when the balance takes
+// or gives it. The balance part of the paid amount holds no cash row.
+double paidFromBalance(const PaidComposition& current, double storedPaid, const Json& splits,
+                       const std::string& adjustment, const std::optional<std::string>& compensation,
+                       double paidChange) {
+    double held = 0.0;
+    for (const auto& [method, amount] : current) held += amount;
+    const auto found = current.find("client_balance");
+    const double before = found != current.end() ? found->second
+                          : current.empty()      ? 0.0
+                                                 : std::max(0.0, toKopeckAmount(storedPaid - held));
+    double after = before;
+    if (!splits.empty()) {
+        after = 0.0;
+        for (const Json& split : splits)
+            if (toLowerText(operationText(split, "payment_method")) == "client_balance")
+                after += operationAmount(split, "amount");
+    }
+    if (std::fabs(paidChange) > kPaidMoneyPresent) {
+        if (adjustment == "client_balance") after += paidChange;
+        if (compensation == std::optional<std::string>("client_balance")) after -= paidChange;
+    }
+    return toKopeckAmount(before - after);
 }
 
 // A correction of an issued repair's money, as the desk applies it itself:
@@ -363,6 +419,11 @@ Json repairFinancialCorrection(OperationRun& run) {
         cashLine(derivedCashRowId(run, "repair-financial-adjustment-compensation-cash"), paidChange > 0,
                  "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification", *compensation,
                  std::fabs(paidChange), storedPaid, newPaid);
+    }
+    if (splits.is_array()) {
+        moveClientBalance(run, repair,
+                          paidFromBalance(current, storedPaid, splits, adjustment, compensation, paidChange),
+                          "repair_financial_correction_client_balance_insufficient");
     }
     writeCashLines(run, lines);
     patch["paid_amount"] = toKopeckAmount(newPaid);
