@@ -226,7 +226,7 @@ Json repairCancel(OperationRun& run) {
     if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
     const double paid = operationAmount(repair.payload, "paid_amount");
     if (paid > 0.005 && toLowerText(operationText(run.payload, "refund_method")) == "client_balance") {
-        moveClientBalance(run, repair, toKopeckAmount(paid), "operational_record_not_found");
+        moveClientBalance(run, repair, toKopeckAmount(paid), "insufficient_client_balance");
     } else if (paid > 0.005) {
         requireNamedShiftOpen(run, true);
         std::string id = operationText(run.payload, "refund_cash_operation_id");
