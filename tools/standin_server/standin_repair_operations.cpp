@@ -40,22 +40,6 @@ StoredEntity requireRepair(const OperationRun& run) {
 
 double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
 
-// Moves the repair's client's balance by `change`, as the desk moves it; a
-// debit the balance cannot cover is refused with `code`.
-void moveClientBalance(OperationRun& run, const StoredEntity& repair, double change, const std::string& code) {
-    if (!(std::fabs(change) > kPaidMoneyPresent)) return;
-    const StoredEntity client =
-        requireLiveEntity(run.state, "clients", operationText(repair.payload, "client_id"),
-                          "operational_record_not_found", "Клиент ремонта не найден на сервере.");
-    const double balance = toKopeckAmount(operationAmount(client.payload, "balance"));
-    const double next = toKopeckAmount(balance + change);
-    if (next < -kPaidMoneyPresent)
-        throw StandinRefusal(code, "На балансе клиента недостаточно средств: доступно " +
-                                       formatMoneyTwoDecimals(balance) + ", требуется " +
-                                       formatMoneyTwoDecimals(-change) + ".");
-    mergeEntity(run, "clients", client.id, Json{{"balance", next}});
-}
-
 bool isClosedRepair(const StoredEntity& repair) {
     const std::string status = toLowerText(operationText(repair.payload, "status"));
     return status == "issued" || status == "cancelled" || status == "canceled" || status == "closed";
