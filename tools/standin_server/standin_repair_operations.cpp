@@ -224,12 +224,14 @@ Json repairCancel(OperationRun& run) {
                                               {"entity_id", repair.id},
                                               {"comment", operationMember(run.payload, "reason")}}}));
     }
-    return repairResult(mergeEntity(run, "repairs", repair.id,
-                                    Json{{"status", "cancelled"},
-                                         {"closed_at", operationMember(run.payload, "occurred_at")},
-                                         {"paid_amount", 0.0},
-                                         {"payment_status", paid > 0.005 ? "refunded" : "unpaid"},
-                                         {"cancel_reason", operationMember(run.payload, "reason")}}));
+    Json patch{{"status", "cancelled"},
+               {"closed_at", operationMember(run.payload, "occurred_at")},
+               {"paid_amount", 0.0},
+               {"payment_status", paid > 0.005 ? "refunded" : "unpaid"},
+               {"cancel_reason", operationMember(run.payload, "reason")}};
+    // Money given back leaves the repair with no method, as the desk clears it.
+    if (paid > 0.005) patch["payment_method"] = nullptr;
+    return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 
 // A warranty repair: a new order tied to the issued one.

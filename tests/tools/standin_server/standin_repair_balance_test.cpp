@@ -118,6 +118,7 @@ TEST_F(StandinRepairBalanceTest, ACancellationRefundedOntoTheBalanceCreditsItAnd
     EXPECT_DOUBLE_EQ(drawer(), till);
     EXPECT_EQ(repairRow().at("status"), "cancelled");
     EXPECT_DOUBLE_EQ(repairRow().at("paid_amount").get<double>(), 0);
+    EXPECT_TRUE(repairRow().at("payment_method").is_null()) << repairRow().dump();
 }
 
 TEST_F(StandinRepairBalanceTest, ACorrectionsBalancePartMovesTheBalanceBothWaysAndAShortBalanceIsRefused) {
