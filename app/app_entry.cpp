@@ -215,7 +215,8 @@ std::shared_ptr<PartnerRentalsApiClient> installPartnerRentalsClient(AppShellRun
             return partnerRouteRequest(shellRuntime, std::move(method), std::move(path), std::move(body));
         },
         database, [shellRuntime] { return shellRuntime->state.actorUserId.value_or(std::string()); },
-        std::move(baseAddress), [shellRuntime] { return shellPartnerLoginScope(*shellRuntime); });
+        std::move(baseAddress), [shellRuntime] { return shellPartnerLoginScope(*shellRuntime); },
+        [shellRuntime] { return shellPartnerActorName(*shellRuntime); });
     runtime.partnerRequest = [client](std::string method, std::string path, std::optional<Json> body) {
         return client->send(std::move(method), std::move(path), std::move(body));
     };

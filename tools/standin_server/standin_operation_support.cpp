@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/money_format.h"
 #include "standin_route_table.h"
 
 #include <algorithm>
@@ -142,6 +143,20 @@ StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::
     }
     payload["updated_at"] = run.now.toUtc().toIso8601();
     return run.state.writeEntity(type, id, std::move(payload), "upsert", run.now);
+}
+
+void moveClientBalance(OperationRun& run, const StoredEntity& order, double change, const std::string& code) {
+    const auto kopecks = [](double amount) { return std::round(amount * 100.0) / 100.0; };
+    if (!(std::fabs(change) > 0.004)) return;
+    const StoredEntity client = requireLiveEntity(run.state, "clients", operationText(order.payload, "client_id"),
+                                                  "operational_record_not_found", "Клиент не найден на сервере.");
+    const double balance = kopecks(operationAmount(client.payload, "balance"));
+    const double next = kopecks(balance + change);
+    if (next < -0.004)
+        throw StandinRefusal(code, "На балансе клиента недостаточно средств: доступно " +
+                                       formatMoneyTwoDecimals(balance) + ", требуется " +
+                                       formatMoneyTwoDecimals(-change) + ".");
+    mergeEntity(run, "clients", client.id, Json{{"balance", next}});
 }
 
 void writeCashLines(OperationRun& run, const Json& lines) {

@@ -100,6 +100,10 @@ void requireRole(const OperationRun& run, std::initializer_list<const char*> rol
 // Writes the entity with `patch` merged into its stored payload (members of
 // the patch replace those of the same name, others stay).
 StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::string& id, const Json& patch);
+// Moves the balance of the client that `order` (a rental or a repair) names
+// by `change`, rounded to kopecks, as the desk moves it; a debit the balance
+// cannot cover is refused with `code`.
+void moveClientBalance(OperationRun& run, const StoredEntity& order, double change, const std::string& code);
 // Each cash line of the list (an object with "id") as a cash_operations
 // row, the operation's point and shift (`shiftOfOperation`) filled in where
 // the line has none, and the names of its employee and of the sender.

@@ -324,6 +324,10 @@ Json partialRentalReturn(OperationRun& run) {
                   {"occurred_at", at},
                   {"comment", operationMember(run.payload, "audit_reason")}};
         writeCashLines(run, Json::array({line}));
+        // Money given back onto the balance stays the client's, as the desk
+        // credits it; the row records the refund.
+        if (toLowerText(operationText(line, "payment_method")) == "balance")
+            moveClientBalance(run, stored, refund, "insufficient_client_balance");
         patch["paid_amount"] = std::max(0.0, operationAmount(stored.payload, "paid_amount") - refund);
         patch["refunded_amount"] = operationAmount(stored.payload, "refunded_amount") + refund;
     }

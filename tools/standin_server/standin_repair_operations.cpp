@@ -4,9 +4,11 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "standin_operation_support.h"
 #include "standin_restated_payments.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nurv::standin {
@@ -35,6 +37,8 @@ StoredEntity requireRepair(const OperationRun& run) {
     requireCurrentRevision(repair, run.payload, "expected_revision", "repair_revision_conflict");
     return repair;
 }
+
+double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 bool isClosedRepair(const StoredEntity& repair) {
     const std::string status = toLowerText(operationText(repair.payload, "status"));
@@ -188,15 +192,26 @@ Json repairIssue(OperationRun& run) {
     for (const char* key : {"issued_at", "closed_at", "completed_at"})
         patch[key] = operationMember(run.payload, "occurred_at");
     patch["paid_amount"] = operationAmount(repair.payload, "paid_amount") + paidBy(lines);
+    // The rest paid from the client's balance moves no cash: the balance pays it.
+    if (toLowerText(operationText(run.payload, "payment_method")) == "client_balance" &&
+        toLowerText(operationText(run.payload, "payment_status")) == "paid") {
+        const double total = operationAmount(repair.payload, "total_amount");
+        moveClientBalance(run, repair, -toKopeckAmount(total - operationAmount(repair.payload, "paid_amount")),
+                          "insufficient_client_balance");
+        patch["paid_amount"] = total;
+    }
     return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 
-// A cancelled repair gives its prepayment back from the drawer.
+// A cancelled repair gives its prepayment back from the drawer, or onto the
+// client's balance, which moves no cash.
 Json repairCancel(OperationRun& run) {
     const StoredEntity repair = requireRepair(run);
     if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
     const double paid = operationAmount(repair.payload, "paid_amount");
-    if (paid > 0.005) {
+    if (paid > 0.005 && toLowerText(operationText(run.payload, "refund_method")) == "client_balance") {
+        moveClientBalance(run, repair, toKopeckAmount(paid), "insufficient_client_balance");
+    } else if (paid > 0.005) {
         requireNamedShiftOpen(run, true);
         std::string id = operationText(run.payload, "refund_cash_operation_id");
         if (id.empty()) id = run.operationId + "-refund";
@@ -209,12 +224,14 @@ Json repairCancel(OperationRun& run) {
                                               {"entity_id", repair.id},
                                               {"comment", operationMember(run.payload, "reason")}}}));
     }
-    return repairResult(mergeEntity(run, "repairs", repair.id,
-                                    Json{{"status", "cancelled"},
-                                         {"closed_at", operationMember(run.payload, "occurred_at")},
-                                         {"paid_amount", 0.0},
-                                         {"payment_status", paid > 0.005 ? "refunded" : "unpaid"},
-                                         {"cancel_reason", operationMember(run.payload, "reason")}}));
+    Json patch{{"status", "cancelled"},
+               {"closed_at", operationMember(run.payload, "occurred_at")},
+               {"paid_amount", 0.0},
+               {"payment_status", paid > 0.005 ? "refunded" : "unpaid"},
+               {"cancel_reason", operationMember(run.payload, "reason")}};
+    // Money given back leaves the repair with no method, as the desk clears it.
+    if (paid > 0.005) patch["payment_method"] = nullptr;
+    return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 
 // A warranty repair: a new order tied to the issued one.
@@ -229,16 +246,20 @@ Json repairWarrantyOpen(OperationRun& run) {
     patch["point_id"] = operationMember(run.payload, "point_id");
     patch["master_id"] = operationMember(run.payload, "master_id");
     patch["problem_description"] = operationMember(run.payload, "problem_description");
-    patch["status"] = "accepted";
+    // A claim starts in work with nothing to pay, as the desk projects it:
+    // unpaid, no method.
+    patch["status"] = "in_progress";
+    patch["work_description"] = nullptr;
     patch["warranty_source_repair_id"] = source.id;
+    patch["warranty_source_revision"] = source.revision;
     patch["total_amount"] = 0.0;
     patch["paid_amount"] = 0.0;
-    patch["payment_status"] = "paid";
+    patch["payment_method"] = nullptr;
+    patch["payment_status"] = "unpaid";
+    patch["warranty_opened_at"] = operationMember(run.payload, "occurred_at");
     patch["created_at"] = operationMember(run.payload, "occurred_at");
     return repairResult(mergeEntity(run, "repairs", repairId, patch));
 }
-
-double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 Json repairMoneyCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "repair_payment_correction_admin_required",
@@ -280,6 +301,33 @@ bool isReplacedRepairPaymentRow(const Json& payload) {
     if (!type.empty() && type != "income") return false;
     return entityType == "repair_issue_payment" || entityType == "repair_aggregate_payment" ||
            entityType == "repair_financial_split" || entityType == "repair_prepayment";
+}
+
+// How much a correction's new split gives back to the client's balance (less
+// than 0: takes from it): the part paid from the balance before, less the
+// part the split pays from it, with the paid change when the balance takes
+// or gives it. The balance part of the paid amount holds no cash row.
+double paidFromBalance(const PaidComposition& current, double storedPaid, const Json& splits,
+                       const std::string& adjustment, const std::optional<std::string>& compensation,
+                       double paidChange) {
+    double held = 0.0;
+    for (const auto& [method, amount] : current) held += amount;
+    const auto found = current.find("client_balance");
+    const double before = found != current.end() ? found->second
+                          : current.empty()      ? 0.0
+                                                 : std::max(0.0, toKopeckAmount(storedPaid - held));
+    double after = before;
+    if (!splits.empty()) {
+        after = 0.0;
+        for (const Json& split : splits)
+            if (toLowerText(operationText(split, "payment_method")) == "client_balance")
+                after += operationAmount(split, "amount");
+    }
+    if (std::fabs(paidChange) > kPaidMoneyPresent) {
+        if (adjustment == "client_balance") after += paidChange;
+        if (compensation == std::optional<std::string>("client_balance")) after -= paidChange;
+    }
+    return toKopeckAmount(before - after);
 }
 
 // A correction of an issued repair's money, as the desk applies it itself:
@@ -357,6 +405,11 @@ Json repairFinancialCorrection(OperationRun& run) {
         cashLine(derivedCashRowId(run, "repair-financial-adjustment-compensation-cash"), paidChange > 0,
                  "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification", *compensation,
                  std::fabs(paidChange), storedPaid, newPaid);
+    }
+    if (splits.is_array()) {
+        moveClientBalance(run, repair,
+                          paidFromBalance(current, storedPaid, splits, adjustment, compensation, paidChange),
+                          "repair_financial_correction_client_balance_insufficient");
     }
     writeCashLines(run, lines);
     patch["paid_amount"] = toKopeckAmount(newPaid);

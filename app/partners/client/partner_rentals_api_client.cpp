@@ -196,12 +196,14 @@ bool partnerCapabilityPresent(const Json& capabilities, const std::string& key) 
 
 PartnerRentalsApiClient::PartnerRentalsApiClient(Request request, MainDatabase* storage,
                                                  std::function<std::string()> actorId, std::string baseAddress,
-                                                 std::function<std::string()> loginScope)
+                                                 std::function<std::string()> loginScope,
+                                                 std::function<std::string()> actorName)
     : request_(std::move(request)),
       storage_(storage),
       actorId_(std::move(actorId)),
       baseAddress_(std::move(baseAddress)),
-      loginScope_(std::move(loginScope)) {}
+      loginScope_(std::move(loginScope)),
+      actorName_(std::move(actorName)) {}
 
 QCoro::Task<Json> PartnerRentalsApiClient::send(std::string method, std::string path, std::optional<Json> body) const {
     Json answer = co_await request_(std::move(method), std::move(path), std::move(body));
@@ -211,6 +213,8 @@ QCoro::Task<Json> PartnerRentalsApiClient::send(std::string method, std::string 
 std::string PartnerRentalsApiClient::actorId() const { return actorId_ ? actorId_() : std::string(); }
 
 std::string PartnerRentalsApiClient::loginScope() const { return loginScope_ ? loginScope_() : std::string(); }
+
+std::string PartnerRentalsApiClient::actorName() const { return actorName_ ? actorName_() : std::string(); }
 
 QCoro::Task<PagedItems<PartnerProfile>> PartnerRentalsApiClient::fetchPartnersPage(std::int64_t offset) const {
     const std::string path =

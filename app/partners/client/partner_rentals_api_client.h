@@ -134,7 +134,8 @@ public:
     using Request = std::function<QCoro::Task<Json>(std::string method, std::string path, std::optional<Json> body)>;
 
     PartnerRentalsApiClient(Request request, MainDatabase* storage, std::function<std::string()> actorId,
-                            std::string baseAddress, std::function<std::string()> loginScope);
+                            std::string baseAddress, std::function<std::string()> loginScope,
+                            std::function<std::string()> actorName = {});
 
     // The request function, unchanged: failures pass to the caller.
     QCoro::Task<Json> send(std::string method, std::string path, std::optional<Json> body) const;
@@ -144,6 +145,9 @@ public:
     const std::string& baseAddress() const { return baseAddress_; }
     // "<user id>:<login generation>", "" when nobody is signed in.
     std::string loginScope() const;
+    // The signed-in user's name as the desk's cash rows carry it (the full
+    // name, else the login); "" when nobody is signed in.
+    std::string actorName() const;
 
     QCoro::Task<PagedItems<PartnerProfile>> fetchPartnersPage(std::int64_t offset) const;
     QCoro::Task<PartnerProfile> fetchMyPartnerProfile() const;
@@ -174,6 +178,7 @@ private:
     std::function<std::string()> actorId_;
     std::string baseAddress_;
     std::function<std::string()> loginScope_;
+    std::function<std::string()> actorName_;
 };
 
 // The partner service as the partner screens name it.

@@ -24,7 +24,7 @@ std::string memberText(const Json& object, const char* key) {
 }  // namespace
 
 void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const Json& receipt,
-                               const std::string& actorUserId) {
+                               const std::string& actorUserId, const std::string& actorName) {
     const std::string rowId = memberText(receipt, "cash_operation_id");
     const std::string pointId = memberText(body, "point_id");
     const std::string occurredAt = memberText(body, "occurred_at");
@@ -58,6 +58,7 @@ void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const J
         row["entity_id"] = memberText(receipt, "id");
         row["point_id"] = pointId;
         row["actor_user_id"] = actorUserId;
+        if (!trimText(actorName).empty()) row["actor_name"] = trimText(actorName);
         row["shift_id"] = shift ? shift->value("entity_id", Json()) : Json(nullptr);
         row["date"] = formatDateYmd(at->toLocal());
         row["occurred_at"] = changedAt;

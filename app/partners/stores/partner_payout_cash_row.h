@@ -14,8 +14,9 @@ class MainDatabase;
 
 // Writes the payout's row unless a row of that id is already held; nothing
 // is queued (the server holds the row already). The row names the user who
-// paid, as the server's row does.
+// paid (`actorUserId`, and `actorName`, the signed-in user's name) as the
+// server's row does.
 void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const Json& receipt,
-                               const std::string& actorUserId);
+                               const std::string& actorUserId, const std::string& actorName);
 
 }  // namespace nurv

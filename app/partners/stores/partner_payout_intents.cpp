@@ -198,7 +198,7 @@ QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std
     // a row not written here comes with the next pull, so its failure asks
     // nothing of the person.
     try {
-        applyPartnerPayoutCashRow(client->storage(), intent.body, answer, actor);
+        applyPartnerPayoutCashRow(client->storage(), intent.body, answer, actor, client->actorName());
     } catch (const SqliteError&) {
         // Left to the pull.
     }

@@ -1,6 +1,7 @@
 #include "shell/state/shell_partner_route.h"
 
 #include "rentals/operations/contracts/partner_route_request.h"
+#include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "session/signin/session_calls.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -49,6 +50,11 @@ std::string shellPartnerLoginScope(const AppShellRuntime& runtime) {
     const std::string actor = runtime.state.actorUserId.value_or(std::string());
     if (actor.empty() || !runtime.state.loginRecord()) return {};
     return actor + ":" + std::to_string(runtime.state.loginGeneration());
+}
+
+std::string shellPartnerActorName(const AppShellRuntime& runtime) {
+    const std::optional<LoginRecord>& login = runtime.state.loginRecord();
+    return cashActorName(login ? &*login : nullptr);
 }
 
 }  // namespace nurv

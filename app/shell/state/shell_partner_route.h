@@ -24,4 +24,7 @@ QCoro::Task<Json> partnerRouteRequest(AppShellRuntime* runtime, std::string meth
 // "<user id>:<login generation>" of the signed-in user, "" without one.
 std::string shellPartnerLoginScope(const AppShellRuntime& runtime);
 
+// The signed-in user's name as the desk's cash rows carry it, "" without one.
+std::string shellPartnerActorName(const AppShellRuntime& runtime);
+
 }  // namespace nurv

@@ -198,11 +198,37 @@ TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFro
     EXPECT_EQ(payloadOf("bikes", seedId(SeedKind::bike, 3)).at("status"), "rented");
     EXPECT_EQ(payloadOf("rentals", rental).at("status"), "active");
     EXPECT_DOUBLE_EQ(drawer(), before - 250);
+    const std::string client = payloadOf("rentals", rental).at("client_id").get<std::string>();
+    EXPECT_DOUBLE_EQ(payloadOf("clients", client).value("balance", Json(0)).get<double>(), 0);
     // The item is back already: a second return of it is refused.
     const Json again =
         submit("partial_rental_return",
                {{"rental_id", rental}, {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})}});
     EXPECT_EQ(codeOf(again), "rental_partial_close_item_not_active");
+}
+
+// A refund credited onto the client's balance moves no drawer money: the
+// balance grows by it, as the desk credits it, and its row records the
+// refund under the balance.
+TEST_F(StandinOperationsTest, APartialReturnRefundedOntoTheBalanceCreditsItInsteadOfTheDrawer) {
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const std::string client = payloadOf("rentals", rental).at("client_id").get<std::string>();
+    Json stored = payloadOf("clients", client);
+    stored["balance"] = 100;
+    state->writeEntity("clients", client, stored, "upsert", standinNow());
+    const double till = drawer();
+    const Json result =
+        submit("partial_rental_return", {{"rental_id", rental},
+                                         {"shift_id", shift},
+                                         {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                                         {"refund_amount", 250},
+                                         {"refund_method", "balance"}});
+    ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
+    EXPECT_DOUBLE_EQ(payloadOf("clients", client).at("balance").get<double>(), 350);
+    EXPECT_DOUBLE_EQ(drawer(), till);
+    const Json refund = payloadOf("cash_operations", "op-e-1-refund");
+    EXPECT_EQ(refund.value("payment_method", Json()), "balance") << refund.dump();
+    EXPECT_DOUBLE_EQ(refund.at("amount").get<double>(), 250);
 }
 
 // Every cash row the stand-in writes names its employee and who sent it,

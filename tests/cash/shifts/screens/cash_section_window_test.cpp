@@ -1391,17 +1391,18 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorMovesACardAdvanceToCash) {
                                    1, "upsert");
     });
     routeAppliedPush(server);
-    CashOperationRecord row;
-    row.date = "2025-12-31";
-    row.category = "Аванс";
-    row.amount = 5000;
-    row.point_name = "Набережная";
-    row.local_expense_id = kAdvanceCash;
-    row.entity_type = "payroll_advance";
-    row.entity_id = kAdvance;
-    QCoro::Task<void> flow = cash->flows().openExpenseCorrection(row);
+    // The row's «Изменить аванс» opens the advance's dialog itself, with no
+    // cancellation notice before it.
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    const QString key = QString::fromLatin1(kAdvanceCash);
+    ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
+    EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_expense_table"), key).value(0), QStringLiteral("Изменить аванс"));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("payroll-advance-correction-dialog")) != nullptr; }))
         << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("correction-notice-dialog")), nullptr);
     auto* method = shown<QComboBox>(QStringLiteral("payroll-advance-correction-method"));
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->currentData().toString(), QStringLiteral("card"));
@@ -1413,7 +1414,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorMovesACardAdvanceToCash) {
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Аванс и связанная кассовая строка изменены";
     })) << view->state().statusMessage();
-    ASSERT_TRUE(runUntil([&flow] { return flow.isReady(); }));
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
 
     const std::string correction =
         one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations' AND "

@@ -309,15 +309,36 @@ public:
     void alignTheDrawer(const QString& countedText) {
         ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-align")));
+        ASSERT_NO_FATAL_FAILURE(countTheDrawer(countedText, QStringLiteral("Пересчёт после смены")));
+    }
+    // «Корректировать наличность» → the shortage charged to `employee` (the
+    // picker's row starting with the name), the drawer counted at
+    // `countedText` with its reason; the flow has ended.
+    void chargeTheShortageTo(const QString& employee, const QString& countedText) {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-debt")));
+        QWidget* picker = waitShown(QStringLiteral("cash-debt-employee-picker"));
+        ASSERT_NE(picker, nullptr) << shownWindows();
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* row : picker->findChildren<QAbstractButton*>())
+            if (row->objectName().startsWith(QStringLiteral("cash-debt-employee-")) && row->text().startsWith(employee))
+                chosen = row;
+        ASSERT_NE(chosen, nullptr) << employee.toStdString() << shownWindows();
+        click(chosen);
+        ASSERT_NO_FATAL_FAILURE(countTheDrawer(countedText, QStringLiteral("Недостача при пересчёте")));
+    }
+    // The adjustment dialog: the count typed, the reason, «Зафиксировать»;
+    // the flow has ended.
+    void countTheDrawer(const QString& countedText, const QString& reason) {
         ASSERT_NE(waitShown(QStringLiteral("cash-adjust-dialog")), nullptr) << shownWindows();
         auto* field = shownAs<QLineEdit>(QStringLiteral("cash-adjust-counted"));
         ASSERT_NE(field, nullptr);
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, countedText);
-        auto* reason = shownAs<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"));
-        ASSERT_NE(reason, nullptr);
-        ASSERT_NO_FATAL_FAILURE(typeInto(reason, QStringLiteral("Пересчёт после смены")));
+        auto* reasonField = shownAs<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"));
+        ASSERT_NE(reasonField, nullptr);
+        ASSERT_NO_FATAL_FAILURE(typeInto(reasonField, reason));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
         ASSERT_TRUE(runWhileServed([this] { return !cash->flows().cashShiftTransitionInProgress(); }, 300));
     }

@@ -69,7 +69,8 @@ protected:
                 return partnerRouteRequest(runtime, std::move(method), std::move(path), std::move(body));
             },
             database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, standin.baseUrl(),
-            [runtime] { return shellPartnerLoginScope(*runtime); });
+            [runtime] { return shellPartnerLoginScope(*runtime); },
+            [runtime] { return shellPartnerActorName(*runtime); });
     }
     void TearDown() override {
         StandinDayTest::TearDown();

@@ -20,7 +20,7 @@ inline void installStandinPartnerClient(AppShell& shell, const std::shared_ptr<P
             return partnerRouteRequest(runtime, std::move(method), std::move(path), std::move(body));
         },
         storage, [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, baseUrl,
-        [runtime] { return shellPartnerLoginScope(*runtime); });
+        [runtime] { return shellPartnerLoginScope(*runtime); }, [runtime] { return shellPartnerActorName(*runtime); });
     std::shared_ptr<PartnerSectionClient> slot = section;
     runtime->partnerRequest = [slot](std::string method, std::string path, std::optional<Json> body) {
         return slot->client->send(std::move(method), std::move(path), std::move(body));

@@ -530,6 +530,27 @@ protected:
         // server filed it; it queued nothing.
         EXPECT_EQ(deskCashLinesOf(shiftId), standinCashLinesOf(shiftId)) << "the shift's cash rows before a pull";
         EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'"), "0");
+        // Its row in «Касса» names the paying user as the server's row does
+        // (the employee's name, else the sender's), before any pull.
+        const std::string standinPerson =
+            row.value("employee_name", Json()).is_null() ? textOf(row, "actor_name") : textOf(row, "employee_name");
+        EXPECT_FALSE(standinPerson.empty()) << row.dump();
+        const auto shownPerson = [this]() -> std::optional<std::string> {
+            const CashScreen* screen = cashScreen();
+            if (screen == nullptr) return std::nullopt;
+            for (const CashOperationRecord* expense : screen->view().expenses)
+                if (expense->entity_type.value_or("") == "partner_payout") return expense->actor_name;
+            return std::nullopt;
+        };
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed([this] { return cashScreen() != nullptr && !view->state().busy; }, 300));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_today")));
+        EXPECT_TRUE(runWhileServed([&] { return shownPerson().has_value(); })) << "the payout's row in «Касса»";
+        EXPECT_EQ(shownPerson().value_or("(нет строки)"), standinPerson) << "the person of the payout's row";
+        // Still the desk's own row (the server's names its operation).
+        EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations' AND entity_id = '" +
+                      textOf(row, "id") + "' AND json_extract(payload_json, '$.operation_id') IS NULL"),
+                  "1");
         // A sync pulls the server's row in place of the desk's.
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
         ASSERT_NO_FATAL_FAILURE(manualSync());
@@ -668,13 +689,11 @@ TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutsMethodSetToTheCardAgreesWithT
         300))
         << shownWindows();
     const int queued = queuedOperations("salary_payout_payment_correction");
+    // «Изменить способ выдачи» opens the method's dialog itself, with no
+    // cancellation notice before it.
     ASSERT_NO_FATAL_FAILURE(chooseRowMenuEntry(table, row, QStringLiteral("open")));
-    // The payout's row belongs to payroll: the notice says so and offers the
-    // method's change.
-    QWidget* notice = waitShown(QStringLiteral("correction-notice-dialog"), 300);
-    ASSERT_NE(notice, nullptr) << view->state().statusMessage() << shownWindows();
-    click(notice->findChild<QPushButton*>(QStringLiteral("correction-notice-action")));
     QWidget* dialog = waitShown(QStringLiteral("salary-payout-correction-dialog"), 300);
+    EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("correction-notice-dialog")), nullptr);
     ASSERT_NE(dialog, nullptr) << view->state().statusMessage() << shownWindows();
     click(dialog->findChild<QPushButton*>(QStringLiteral("salary-payout-correction-all-card")));
     typeInto(dialog->findChild<QPlainTextEdit*>(QStringLiteral("salary-payout-correction-reason")),

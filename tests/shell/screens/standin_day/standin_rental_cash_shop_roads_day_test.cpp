@@ -345,6 +345,30 @@ TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterAnExpens
         checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_cash_correction_cash")));
 }
 
+// A shortage of 150,50 ₽ found at the count and charged to the cashier as
+// his debt: one cash expense «Долг сотрудника по кассе» of the open shift
+// takes the drawer down to the count; every figure is the stand-in's rows'.
+TEST_F(StandinRentalCashShopRoadsDayTest, EveryFigureOfTheDayAgreesAfterAShortageChargedToTheCashier) {
+    const std::string shiftId = superAdministratorsDayOpened();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shiftId.empty());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    const long long tillBefore = standinDrawerKopecks();
+    const long long left = tillBefore - 15050;
+    const QString counted = QStringLiteral("%1,%2").arg(left / 100).arg(left % 100, 2, 10, QLatin1Char('0'));
+    ASSERT_NO_FATAL_FAILURE(chargeTheShortageTo(QStringLiteral("Кузнецов"), counted));
+    ASSERT_NO_FATAL_FAILURE(checkTheShiftAgreesAfter("the shortage charged to the cashier", shiftId));
+    std::vector<std::string> debts;
+    for (const Json& row : standinCashRowsOf(shiftId))
+        if (textOf(row, "entity_type") == "cash_employee_debt")
+            debts.push_back(textOf(row, "type") + "|" + textOf(row, "payment_method") + "|" +
+                            std::to_string(kopecksOf(row, "amount")) + "|" + textOf(row, "employee_name"));
+    EXPECT_EQ(debts, (std::vector<std::string>{"expense|cash|15050|Кузнецов Дмитрий Андреевич"}));
+    EXPECT_EQ(standinDrawerKopecks(), tillBefore - 15050);
+    ASSERT_NO_FATAL_FAILURE(
+        checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_shortage_debt_cash")));
+}
+
 // A rental paid in cash set to the card through its row's «Способ оплаты →
 // Карта»: its cash row goes back and the card takes the money, in the open
 // shift; the rental's price stays.

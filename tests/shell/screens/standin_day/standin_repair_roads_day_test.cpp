@@ -162,7 +162,8 @@ protected:
     // The repairs list's «Сумма» and «Оплата» of the repair's row against
     // the stand-in's repair: its price and its payment method's word; named
     // `shownName` among the figures.
-    void showRepairRowFigures(const std::string& repairId, const QString& shownName) {
+    // Returns the row's «Оплата» as shown.
+    std::string showRepairRowFigures(const std::string& repairId, const QString& shownName) {
         const std::vector<WindowsTableColumn> columns = repairTableColumns();
         const auto columnOf = [&](const QString& title) {
             return static_cast<std::size_t>(
@@ -194,6 +195,7 @@ protected:
                        {"Оплата · " + name, paymentWordOf(repair)}};
         showDayFigure("Ремонты, строка списка", "Сумма · " + name, sumShown);
         showDayFigure("Ремонты, строка списка", "Оплата · " + name, paymentShown);
+        return paymentShown;
     }
     // Analytics' income by method against the day's incomes of the
     // stand-in by their rows' methods (deposits left out).
@@ -310,7 +312,7 @@ protected:
     }
     // The word the list gives a repair's payment by the stand-in's row: its
     // method when paid by one, «Несколько способов» by more, «Не оплачено»
-    // unpaid, none for a warranty repair with nothing to pay.
+    // unpaid.
     static std::string paymentWordOf(const Json& repair) {
         if (repair.value("payment_status", "") != "paid") return "Не оплачено";
         const std::string method = textOf(repair, "payment_method");
@@ -371,6 +373,8 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterACancelAMethodCo
     const std::vector<Json> claims = standinRows("repairs", "warranty_source_repair_id", warranted);
     ASSERT_EQ(claims.size(), 1u);
     const std::string claim = claims.front().at("payload").value("id", "");
+    EXPECT_EQ(claims.front().at("payload").value("status", ""), "in_progress");
+    EXPECT_EQ(claims.front().at("payload").value("payment_status", ""), "unpaid");
 
     // A repair issued in cash whose split a super-administrator corrects at
     // another desk: 450 ₽ in cash and 500 ₽ by card.
@@ -396,7 +400,8 @@ TEST_F(StandinRepairRoadsDayTest, EveryFigureOfTheDayAgreesAfterACancelAMethodCo
     showRepairRowFigures(cancelled, kCancelledBike);
     showRepairRowFigures(corrected, kMethodBike);
     showRepairRowFigures(warranted, kWarrantyBike);
-    showRepairRowFigures(claim, kWarrantyBike + QStringLiteral(" (гарантия)"));
+    // A claim has nothing paid: the server's row says so, as the desk's did.
+    EXPECT_EQ(showRepairRowFigures(claim, kWarrantyBike + QStringLiteral(" (гарантия)")), "Не оплачено");
     showRepairRowFigures(split, kSplitBike);
     saveShots(QStringLiteral("standin_repair_roads_day_list"));
     ASSERT_NO_FATAL_FAILURE(checkEveryFigureOfTheRepairDay(shiftId, QStringLiteral("standin_repair_roads_day_cash")));

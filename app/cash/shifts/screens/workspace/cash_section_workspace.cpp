@@ -178,7 +178,11 @@ CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>&
             static_cast<void>(flows->openExpenseDialog(row));
     };
     props.editExpense = openExpense;
-    props.correctExpense = openExpense;
+    // A row another operation owns goes to its own correction: a salary
+    // payout's method, an advance, else the expense's editor as above.
+    props.correctExpense = [flows](const CashOperationRecord& row) {
+        static_cast<void>(flows->openExpenseCorrection(row));
+    };
     props.deleteExpense = [flows](const CashOperationRecord& row) { static_cast<void>(flows->deleteExpenseRow(row)); };
     props.openIncome = [flows](const CashIncomeRecord& row) { static_cast<void>(flows->openIncomeRow(row)); };
     props.deleteIncome = [flows](const CashIncomeRecord& row) { static_cast<void>(flows->deleteIncomeRow(row)); };
