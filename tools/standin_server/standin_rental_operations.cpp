@@ -420,6 +420,14 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
                                               final));
         }
     }
+    const std::optional<std::string> compensation = compensationMethod(adjustment, current, next, delta);
+    // The balance part holds no row: the client's balance moves instead, as
+    // the desk moves it when the split or the paid amount changes.
+    if (compositionChanged(current, next) || moved)
+        moveClientBalance(
+            run, rental,
+            correctionBalanceChange(current, original, splitBalancePart(splits), adjustment, compensation, delta),
+            "insufficient_client_balance");
     const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");
     if (moved && !adjustment.empty() && adjustment != "client_balance" && !adjustmentId.empty()) {
         const bool surcharge = delta > 0;
@@ -427,7 +435,6 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
             run, rental, adjustmentId, !surcharge,
             surcharge ? "Доплата при корректировке проката" : "Возврат при корректировке проката",
             surcharge ? "rental_admin_correction" : "rental_refund", adjustment, std::fabs(delta), original, final));
-        const std::optional<std::string> compensation = compensationMethod(adjustment, current, next, delta);
         if (compensation && *compensation != "client_balance") {
             lines.push_back(correctionCashRow(
                 run, rental, derivedCashRowId(run, "rental_admin_correction:adjustment_compensation_cash"), surcharge,

@@ -303,33 +303,6 @@ bool isReplacedRepairPaymentRow(const Json& payload) {
            entityType == "repair_financial_split" || entityType == "repair_prepayment";
 }
 
-// How much a correction's new split gives back to the client's balance (less
-// than 0: takes from it): the part paid from the balance before, less the
-// part the split pays from it, with the paid change when the balance takes
-// or gives it. The balance part of the paid amount holds no cash row.
-double paidFromBalance(const PaidComposition& current, double storedPaid, const Json& splits,
-                       const std::string& adjustment, const std::optional<std::string>& compensation,
-                       double paidChange) {
-    double held = 0.0;
-    for (const auto& [method, amount] : current) held += amount;
-    const auto found = current.find("client_balance");
-    const double before = found != current.end() ? found->second
-                          : current.empty()      ? 0.0
-                                                 : std::max(0.0, toKopeckAmount(storedPaid - held));
-    double after = before;
-    if (!splits.empty()) {
-        after = 0.0;
-        for (const Json& split : splits)
-            if (toLowerText(operationText(split, "payment_method")) == "client_balance")
-                after += operationAmount(split, "amount");
-    }
-    if (std::fabs(paidChange) > kPaidMoneyPresent) {
-        if (adjustment == "client_balance") after += paidChange;
-        if (compensation == std::optional<std::string>("client_balance")) after -= paidChange;
-    }
-    return toKopeckAmount(before - after);
-}
-
 // A correction of an issued repair's money, as the desk applies it itself:
 // the new totals; with a new split of the paid amount, the repair's payment
 // rows restated under the ids the desk derived (a row of another shift
@@ -407,9 +380,12 @@ Json repairFinancialCorrection(OperationRun& run) {
                  std::fabs(paidChange), storedPaid, newPaid);
     }
     if (splits.is_array()) {
-        moveClientBalance(run, repair,
-                          paidFromBalance(current, storedPaid, splits, adjustment, compensation, paidChange),
-                          "repair_financial_correction_client_balance_insufficient");
+        moveClientBalance(
+            run, repair,
+            correctionBalanceChange(current, storedPaid,
+                                    splits.empty() ? std::nullopt : std::optional<double>(splitBalancePart(splits)),
+                                    adjustment, compensation, paidChange),
+            "repair_financial_correction_client_balance_insufficient");
     }
     writeCashLines(run, lines);
     patch["paid_amount"] = toKopeckAmount(newPaid);

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nurv::standin {
@@ -34,6 +35,32 @@ HeldRows heldPaymentRows(const OperationRun& run, const std::string& parentKey, 
 }
 
 }  // namespace
+
+double splitBalancePart(const Json& splits) {
+    double part = 0.0;
+    for (const Json& split : splits.is_array() ? splits : Json::array())
+        if (toLowerText(operationText(split, "payment_method")) == "client_balance")
+            part += operationAmount(split, "amount");
+    return part;
+}
+
+double correctionBalanceChange(const PaidComposition& current, double storedPaid, std::optional<double> splitBalance,
+                               const std::string& adjustment, const std::optional<std::string>& compensation,
+                               double paidChange) {
+    const auto kopecks = [](double amount) { return std::round(amount * 100.0) / 100.0; };
+    double held = 0.0;
+    for (const auto& [method, amount] : current) held += amount;
+    const auto found = current.find("client_balance");
+    const double before = found != current.end() ? found->second
+                          : current.empty()      ? 0.0
+                                                 : std::max(0.0, kopecks(storedPaid - held));
+    double after = splitBalance.value_or(before);
+    if (std::fabs(paidChange) > kPaidMoneyPresent) {
+        if (adjustment == "client_balance") after += paidChange;
+        if (compensation == std::optional<std::string>("client_balance")) after -= paidChange;
+    }
+    return kopecks(before - after);
+}
 
 double signedPayment(const Json& row) {
     const double amount = operationAmount(row, "amount");

@@ -37,6 +37,18 @@ PaidComposition paidComposition(const StandinState& state, const StoredEntity& o
 std::optional<std::string> compensationMethod(const std::string& adjustment, const PaidComposition& current,
                                               const PaidComposition& next, double delta);
 
+// The part of "payment_splits" paid from the client's balance.
+double splitBalancePart(const Json& splits);
+
+// How much an order's correction gives back to the client's balance (less
+// than 0: takes from it): the part paid from the balance before (it holds no
+// payment row, so the paid amount less what the rows hold), less the new
+// split's balance part (none: the part stays), with the paid change when the
+// balance takes or gives it.
+double correctionBalanceChange(const PaidComposition& current, double storedPaid, std::optional<double> splitBalance,
+                               const std::string& adjustment, const std::optional<std::string>& compensation,
+                               double paidChange);
+
 // The lines of the operation's "payment_splits" against the payment rows
 // (`isPaymentRow`) of the order `orderId`; with `replaceRows` false no row
 // is read or deleted and the split stands as it is.

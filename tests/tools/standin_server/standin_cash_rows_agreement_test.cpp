@@ -145,6 +145,43 @@ protected:
         return rows;
     }
 
+    // The client's balance on the desk and at the stand-in.
+    double deskBalance() {
+        const Json row = db().query(
+                                 "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND "
+                                 "entity_id = '" +
+                                 std::string(kSeedClient) + "'")
+                             .at(0);
+        return toDoubleLenient(
+            tryParseJson(row.at("payload_json").get<std::string>()).value().value("balance", Json()));
+    }
+    double standinBalance() {
+        return toDoubleLenient(standin->entity("clients", kSeedClient)->payload.value("balance", Json()));
+    }
+
+public:
+    // An administrator's correction of the seeded rental to `price`, paid
+    // `paid` as `split`, the paid change by `adjustment`.
+    void adminCorrection(double paid, double price, std::vector<PaymentMethodAmount> split, const char* adjustment) {
+        RentalAdminCorrectionInputs in;
+        in.actor = &admin;
+        in.operationId = kOperation;
+        in.rentalId = kSeedRental;
+        in.expectedRevision = 7;
+        in.operatorEmployee = employee;
+        in.point = point;
+        in.reason = "Ошибка кассира";
+        in.items = {RentalItemState{kSeedItemA, kSeedBikeA, price, "active", std::nullopt, std::nullopt}};
+        in.totalAmount = price;
+        in.paidAmount = paid;
+        in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
+        in.newComposition = std::move(split);
+        if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
+        in.operationTime = at();
+        testing::runTask(buildRentalAdminCorrectionOperation(store.get(), in));
+    }
+
+protected:
     std::optional<standin::StandinState> standin;
 };
 
@@ -156,24 +193,7 @@ TEST_F(StandinCashRowsAgreementTest, EachCorrectionLeavesTheSameCashRowsOnTheDes
     };
     const auto adminCorrection = [](double paid, double price, std::vector<PaymentMethodAmount> split,
                                     const char* adjustment) {
-        return [=](StandinCashRowsAgreementTest& t) {
-            RentalAdminCorrectionInputs in;
-            in.actor = &t.admin;
-            in.operationId = kOperation;
-            in.rentalId = kSeedRental;
-            in.expectedRevision = 7;
-            in.operatorEmployee = t.employee;
-            in.point = t.point;
-            in.reason = "Ошибка кассира";
-            in.items = {RentalItemState{kSeedItemA, kSeedBikeA, price, "active", std::nullopt, std::nullopt}};
-            in.totalAmount = price;
-            in.paidAmount = paid;
-            in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
-            in.newComposition = split;
-            if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
-            in.operationTime = at();
-            testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
-        };
+        return [=](StandinCashRowsAgreementTest& t) { t.adminCorrection(paid, price, split, adjustment); };
     };
     const auto clubCard = [](double price, const char* method) {
         return [=](StandinCashRowsAgreementTest& t) {
@@ -209,6 +229,39 @@ TEST_F(StandinCashRowsAgreementTest, EachCorrectionLeavesTheSameCashRowsOnTheDes
         EXPECT_EQ(standinRows(false), deskRows("<> 'delete'"));
         EXPECT_EQ(standinRows(true), deskRows("= 'delete'"));
         EXPECT_EQ(deskRows("<> 'delete'").size(), c.rowsAfter);
+    }
+}
+
+// A correction whose split pays from the client's balance, or whose paid
+// change the balance takes, moves the balance at the stand-in as on the
+// desk, and the balance part writes no cash row on either side.
+TEST_F(StandinCashRowsAgreementTest, ACorrectionsBalancePartMovesTheSameBalanceOnTheDeskAndAtTheServer) {
+    struct Case {
+        const char* name;
+        double paid;
+        std::vector<PaymentMethodAmount> split;
+        const char* adjustment;
+        double balanceAfter;
+    };
+    const std::vector<Case> cases = {
+        {"400 of the cash paid from the balance instead", 1000, {{"cash", 600}, {"client_balance", 400}}, nullptr, 100},
+        {"200 more, taken from the balance", 1200, {{"cash", 1000}, {"client_balance", 200}}, "client_balance", 300},
+        {"200 less, given back onto the balance", 800, {{"cash", 800}}, "client_balance", 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        seedRental();
+        seedRow("clients", kSeedClient, Json::object({{"id", kSeedClient}, {"name", "Иван"}, {"balance", 500.0}}), 2);
+        startStandin();
+        ASSERT_NO_THROW(adminCorrection(c.paid, c.paid, c.split, c.adjustment));
+        const std::string outcome = carryOutQueued();
+        ASSERT_TRUE(outcome.starts_with("applied")) << outcome;
+        EXPECT_DOUBLE_EQ(deskBalance(), c.balanceAfter);
+        EXPECT_DOUBLE_EQ(standinBalance(), deskBalance());
+        EXPECT_EQ(standinRows(false), deskRows("<> 'delete'"));
+        EXPECT_EQ(standinRows(true), deskRows("= 'delete'"));
     }
 }
 
