@@ -4,6 +4,7 @@
 // clock forward, the state outlives a restart and --reset starts it over
 // under a new demo epoch.
 
+#include "core/base/instant.h"
 #include "core/json/canonical_json.h"
 #include "core/startup/demo_epoch.h"
 
