@@ -1,7 +1,7 @@
 #include "analytics/projection/analytics_sql_support.h"
+#include "analytics/projection/store_source_rows.h"
 
 #include "analytics/workers/analytics_log.h"
-#include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
 #include "core/database/analytics_fact_keys.h"
@@ -11,7 +11,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -20,16 +19,9 @@ namespace nurv {
 
 namespace {
 
-constexpr std::size_t kCapturePageRows = 1000;
 constexpr std::size_t kStageBatchRows = 500;
 constexpr std::size_t kRebuildAttempts = 3;
 constexpr const char* kRebuildReason = "ensure_ready";
-
-constexpr std::array<const char*, 15> kCaptureTypes = {
-    "bikes",   "cash/operations", "cash/shifts",     "cash_operations", "cash_shifts",
-    "clients", "employees",       "parts",           "rental_items",    "rental_points",
-    "rentals", "repair_parts",    "repair_services", "repairs",         "services",
-};
 
 std::string factColumnList() {
     std::string list;
@@ -64,13 +56,6 @@ std::int64_t readLittleEndian64(const std::uint8_t* at) {
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | at[i];
     return static_cast<std::int64_t>(bits);
-}
-
-std::int64_t stateGeneration(SqliteDatabase& db) {
-    const std::optional<Json> state = readAnalyticsProjectionState(db);
-    if (!state) return 0;
-    const auto found = state->find("source_generation");
-    return found == state->end() || !found->is_number_integer() ? 0 : found->get<std::int64_t>();
 }
 
 std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
@@ -198,37 +183,12 @@ UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResu
 
 QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
                                                                                Clock* clock) {
-    const std::int64_t generation = stateGeneration(*db);
+    static_cast<void>(clock);
+    const std::string path = db->path().string();
+    if (path.empty() || path == ":memory:") co_return std::nullopt;
     AnalyticsRebuildRequest request;
-    Json::array_t& rows = request.sourceRows.get_ref<Json::array_t&>();
-    for (const char* type : kCaptureTypes) {
-        std::string cursor;
-        while (true) {
-            std::size_t pageRows = 0;
-            db->forEachStatementRow(
-                "SELECT entity_type, entity_id, payload_json, operation, revision, changed_at, parent_id, cached_at "
-                "FROM next_entity_cache WHERE entity_type = ? AND entity_id > ? ORDER BY entity_id ASC LIMIT ?",
-                {std::string(type), cursor, static_cast<std::int64_t>(kCapturePageRows)},
-                [&](const SqliteStatement& statement) {
-                    Json row = Json::array();
-                    row.get_ref<Json::array_t&>().reserve(8);
-                    for (int column = 0; column < 8; ++column) row.push_back(statement.columnValue(column));
-                    cursor = std::string(statement.columnText(1));
-                    rows.push_back(std::move(row));
-                    ++pageRows;
-                });
-            if (pageRows > 0) {
-                QCoro::Task<void> yield = sleepFor(clock, Duration::zero());
-                co_await std::move(yield);
-            }
-            if (pageRows < kCapturePageRows) break;
-            QCoro::Task<void> pause = sleepFor(clock, Duration::zero());
-            co_await std::move(pause);
-        }
-    }
-    if (stateGeneration(*db) != generation) co_return std::nullopt;
-    request.sourceGeneration = generation;
-    request.debugDelayMs = 0;
+    request.storePath = path;
+    request.sourceGeneration = storedSourceGeneration(*db);
     co_return request;
 }
 
@@ -292,7 +252,7 @@ void cleanupAnalyticsStage(SqliteDatabase& db, std::int64_t buildId) {
 AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
                                                        const UnpackedAnalyticsBuffers& buffers, const Clock& clock) {
     AnalyticsStageResult stage;
-    if (stateGeneration(db) != result.sourceGeneration) return stage;
+    if (storedSourceGeneration(db) != result.sourceGeneration) return stage;
     const std::int64_t buildId = clock.now().toUtc().microsSinceEpoch();
     const std::string buildTime = clock.now().toUtc().toIso8601();
     std::exception_ptr failure;
@@ -381,7 +341,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
         std::optional<AnalyticsRebuildRequest> request = co_await std::move(capturing);
         const std::int64_t captureMicros = elapsedMicros(*clock_, captureStart);
         if (!request) {
-            lastError = "Analytics source generation changed during paged capture (attempt " + attemptText + ").";
+            lastError = "Analytics source store has no file (attempt " + attemptText + ").";
             continue;
         }
 

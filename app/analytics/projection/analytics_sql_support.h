@@ -1,7 +1,7 @@
 #pragma once
-// The full rebuild of the daily analytics projection: the source rows are
-// captured page by page between two readings of the source generation, the
-// projection worker computes every contribution and daily total, and the
+// The full rebuild of the daily analytics projection: the projection worker
+// reads the source rows and their generation from the store's file in one
+// snapshot and computes every contribution and daily total, and the
 // result is staged in temporary tables and switched in by one insert whose
 // temporary trigger replaces both tables and marks the state current only
 // while the source generation is still the captured one. An overtaken
@@ -44,9 +44,8 @@ struct UnpackedAnalyticsBuffers {
 // and buffer lengths do not agree.
 UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResult& result);
 
-// The source rows of the 15 source types, 1000 a page by entity id with a
-// turn of the event loop between pages; none when the source generation
-// moved during the capture. Runs outside any transaction.
+// The request of a rebuild: the file of `db`, which the worker reads itself,
+// and its source generation now; none for a store without a file.
 QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
                                                                                Clock* clock);
 

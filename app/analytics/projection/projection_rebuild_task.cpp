@@ -1,4 +1,5 @@
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/worker_payload_map.h"
 #include "cache/records/cash_row_tests.h"
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -301,33 +303,93 @@ QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& che
     co_await std::move(check);
 }
 
-// A type of fewer captured rows frees too little to be worth handing back
-// at once (each hand-back walks the whole heap).
+// A type of fewer rows frees too little to be worth handing back at once
+// (each hand-back walks the whole heap).
 constexpr std::size_t kTrimAfterRows = 4096;
 
+void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const CancellationToken* token) {
+    // Each entity's newest row of this batch (its slot and the row's place),
+    // found first; only those are decoded.
+    std::vector<std::pair<std::size_t, std::size_t>> winners;
+    std::unordered_map<std::size_t, std::size_t> winnerOfSlot;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        contributionCancellationCheckpoint(token, seen_++);
+        const Json& row = rows[i];
+        if (!row.is_array() || row.size() <= 6) continue;
+        std::string scratch;
+        const std::string_view id = trimmedView(capturedTextView(row[1], scratch));
+        if (id.empty()) continue;
+        const auto [known, added] = ids_.try_emplace(std::string(id), newest_.size());
+        const std::size_t slot = known->second;
+        if (added) {
+            newest_.emplace_back();
+            decoded_.emplace_back();
+            deleted_.push_back(0);
+        }
+        const auto [pending, first] = winnerOfSlot.try_emplace(slot, winners.size());
+        if (first) {
+            if (added || compareCapturedRows(row, newest_[slot]) > 0) {
+                winners.emplace_back(slot, i);
+            } else {
+                winnerOfSlot.erase(pending);
+            }
+        } else if (compareCapturedRows(row, rows[winners[pending->second].second]) > 0) {
+            winners[pending->second].second = i;
+        }
+    }
+    std::vector<std::optional<AnalyticsSourceRow>> decoded(winners.size());
+    std::vector<char> deleted(winners.size(), 0);
+    forEachRangeOnThreads(winners.size(), 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t w = from; w < to; ++w) {
+            const auto [slot, at] = winners[w];
+            const Json& row = rows[at];
+            if (isCapturedDelete(row)) {
+                deleted[w] = 1;
+                continue;
+            }
+            std::string scratch;
+            decoded[w] = parseCapturedRowWithId(row, std::string(trimmedView(capturedTextView(row[1], scratch))));
+        }
+    });
+    for (std::size_t w = 0; w < winners.size(); ++w) {
+        const auto [slot, at] = winners[w];
+        decoded_[slot] = std::move(decoded[w]);
+        deleted_[slot] = deleted[w];
+        newest_[slot] = std::move(rows[at]);
+        newest_[slot][2] = Json();
+    }
+    rows.clear();
+}
+
+void SourceTypeGrouping::moveInto(CapturedSourceSnapshot& snapshot, const CancellationToken* token) {
+    const bool cash = type_ == "cash_operations";
+    std::vector<AnalyticsSourceRow>& kept = snapshot.rowsByType[type_];
+    for (std::size_t i = 0; i < decoded_.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        if (deleted_[i]) continue;
+        if (cash) {
+            snapshot.cashOperations.push_back(std::move(decoded_[i]));
+        } else if (decoded_[i]) {
+            kept.push_back(std::move(*decoded_[i]));
+        }
+    }
+    if (kept.empty()) snapshot.rowsByType.erase(type_);
+    const std::size_t entities = decoded_.size();
+    ids_ = {};
+    newest_ = {};
+    decoded_ = {};
+    deleted_ = {};
+    // The freed rows go back to the system before the next type's decoding:
+    // that allocates on the decoding threads' heaps, which would not reuse
+    // this one's freed memory.
+    if (entities >= kTrimAfterRows) returnFreedHeapMemory();
+}
+
 CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token) {
-    // One entity: its canonical type, its trimmed id and its newest row so
-    // far.
-    struct Entry {
-        const std::string* type;
-        std::string_view id;
-        const Json* row;
-    };
-    // One canonical type: its entities by id, their entries in first-seen
-    // order and the captured rows of the type. The ids are views of the
-    // captured texts (or of `convertedIds` for an id that is no text): the
-    // grouping copies no id and builds no key.
-    struct TypeRows {
-        std::unordered_map<std::string_view, std::size_t> ids;
-        std::vector<std::size_t> entries;
-        std::vector<std::size_t> rows;
-    };
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, TypeRows> byType;
-    std::vector<const std::string*> typeOrder;
-    std::deque<std::string> convertedIds;
+    // The rows' places by canonical type, the types in first-seen order.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> byType;
+    std::unordered_map<std::string, std::size_t> typeIndex;
     if (rows.is_array()) {
-        entries.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             contributionCancellationCheckpoint(token, i);
             const Json& row = rows[i];
@@ -335,63 +397,20 @@ CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationTok
             std::string scratch;
             std::string type = canonicalEntityType(capturedTextView(row[0], scratch));
             if (!isAnalyticsSourceEntityType(type)) continue;
-            const Json& storedId = row[1];
-            const std::string_view id =
-                trimmedView(storedId.is_string() ? storedId.get_ref<const std::string&>()
-                                                 : convertedIds.emplace_back(capturedTextView(storedId, scratch)));
-            if (id.empty()) continue;
-            auto [slot, addedType] = byType.try_emplace(std::move(type));
-            auto& [typeName, typeRows] = *slot;
-            if (addedType) typeOrder.push_back(&typeName);
-            typeRows.rows.push_back(i);
-            const auto [known, added] = typeRows.ids.emplace(id, entries.size());
-            if (added) {
-                typeRows.entries.push_back(entries.size());
-                entries.push_back(Entry{&typeName, id, &row});
-            } else if (compareCapturedRows(row, *entries[known->second].row) > 0) {
-                entries[known->second].row = &row;
-            }
+            const auto [known, added] = typeIndex.try_emplace(type, byType.size());
+            if (added) byType.emplace_back(std::move(type), std::vector<std::size_t>());
+            byType[known->second].second.push_back(i);
         }
     }
-    // Type by type, the payloads are decoded on a few threads at once (each
-    // entry's row is its own input, and the results keep the entries'
-    // order); then the type's captured rows are freed, so that the capture
-    // and its decoded form are held together for one type only.
     contributionCancellationCheckpoint(token, 0);
     CapturedSourceSnapshot snapshot;
-    for (const std::string* type : typeOrder) {
-        TypeRows& typeRows = byType.find(*type)->second;
-        const std::vector<std::size_t>& own = typeRows.entries;
-        std::vector<std::optional<AnalyticsSourceRow>> decoded(own.size());
-        std::vector<char> deleted(own.size(), 0);
-        forEachRangeOnThreads(own.size(), 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                const Entry& entry = entries[own[i]];
-                if (isCapturedDelete(*entry.row)) {
-                    deleted[i] = 1;
-                    continue;
-                }
-                decoded[i] = parseCapturedRowWithId(*entry.row, std::string(entry.id));
-            }
-        });
-        const bool cash = *type == "cash_operations";
-        std::vector<AnalyticsSourceRow>& kept = snapshot.rowsByType[*type];
-        for (std::size_t i = 0; i < own.size(); ++i) {
-            contributionCancellationCheckpoint(token, i);
-            if (deleted[i]) continue;
-            if (cash) {
-                snapshot.cashOperations.push_back(std::move(decoded[i]));
-            } else if (decoded[i]) {
-                kept.push_back(std::move(*decoded[i]));
-            }
-        }
-        if (kept.empty()) snapshot.rowsByType.erase(*type);
-        typeRows.ids.clear();
-        for (const std::size_t row : typeRows.rows) rows[row] = Json();
-        // The freed rows go back to the system before the next type's
-        // decoding: that allocates on the decoding threads' heaps, which
-        // would not reuse the host's freed one.
-        if (typeRows.rows.size() >= kTrimAfterRows) returnFreedHeapMemory();
+    for (auto& [type, places] : byType) {
+        SourceTypeGrouping grouping(type);
+        std::vector<Json> batch;
+        batch.reserve(places.size());
+        for (const std::size_t place : places) batch.push_back(std::move(rows[place]));
+        grouping.addCapturedRows(batch, token);
+        grouping.moveInto(snapshot, token);
     }
     // What is left of the capture is no source row.
     rows = Json::array();
@@ -408,9 +427,18 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     QElapsedTimer stopwatch;
     stopwatch.start();
     const CancellationToken* flag = &token;
-    const std::int64_t sourceRowCount =
-        request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
-    CapturedSourceSnapshot snapshot = groupCapturedSourceRows(request.sourceRows, flag);
+    std::int64_t sourceRowCount = 0;
+    std::int64_t sourceGeneration = request.sourceGeneration;
+    CapturedSourceSnapshot snapshot;
+    if (!request.storePath.empty()) {
+        StoreSourceSnapshot read = readStoreSourceRows(std::filesystem::path(request.storePath), flag);
+        sourceRowCount = read.sourceRowCount;
+        sourceGeneration = read.sourceGeneration;
+        snapshot = std::move(read.rows);
+    } else {
+        sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
+        snapshot = groupCapturedSourceRows(request.sourceRows, flag);
+    }
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
@@ -506,7 +534,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     result.contributionValues = packer.finishContributionValues();
     PackedDailyTotals daily = packer.packDailyTotals();
     result.workerElapsedUs = static_cast<std::int64_t>(stopwatch.nsecsElapsed() / 1000);
-    result.sourceGeneration = request.sourceGeneration;
+    result.sourceGeneration = sourceGeneration;
     result.sourceRowCount = sourceRowCount;
     result.contributionCount = packer.totalRows();
     result.contributionStrings = std::move(packer.texts());
@@ -528,6 +556,8 @@ AnalyticsRebuildRequest readAnalyticsRebuildRequest(Json payload) {
     if (!payload.is_object()) return request;
     request.sourceGeneration = lenientCount(payload.value("source_generation", Json()));
     request.debugDelayMs = lenientCount(payload.value("debug_delay_ms", Json()));
+    const auto store = payload.find("store_path");
+    if (store != payload.end() && store->is_string()) request.storePath = store->get<std::string>();
     const auto rows = payload.find("source_rows");
     if (rows != payload.end() && rows->is_array()) request.sourceRows = std::move(*rows);
     return request;
@@ -565,8 +595,9 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
 }
 
 Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request) {
-    Json map = objectWithRoomFor(3);
+    Json map = objectWithRoomFor(4);
     map["source_generation"] = request.sourceGeneration;
+    map["store_path"] = std::move(request.storePath);
     map["source_rows"] = std::move(request.sourceRows);
     map["debug_delay_ms"] = request.debugDelayMs;
     return map;

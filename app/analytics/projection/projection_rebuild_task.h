@@ -1,6 +1,8 @@
 #pragma once
-// The full rebuild's computation on the projection worker: the captured
-// source rows of the entity cache in, every contribution and daily total out,
+// The full rebuild's computation on the projection worker: the source rows
+// of the entity cache in (read by the worker from the store's file in one
+// snapshot, or handed in as captured rows), every contribution and daily
+// total out,
 // packed into flat text lists and two byte buffers of rows of the 29 daily
 // facts (signed 64-bit little-endian each, 232 bytes a row). The host side
 // sends the request and reads the reply.
@@ -15,7 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,9 @@ inline constexpr std::size_t kPackedFactRowBytes = 232;
 inline constexpr std::size_t kPackedChunkRows = 512;
 
 struct AnalyticsRebuildRequest {
+    // The store's file: when set, the worker reads the source rows and their
+    // generation there itself and `sourceRows` is not read.
+    std::string storePath;
     Json sourceRows = Json::array();  // lists of 8 values as stored
     std::int64_t sourceGeneration = 0;
     std::int64_t debugDelayMs = 0;
@@ -103,6 +110,29 @@ constexpr bool isCancellationCheckpointIndex(std::size_t index) { return index %
 // Runs the checkpoint before items 0, 256, 512 ... of a loop. A loop tests
 // isCancellationCheckpointIndex first, so that no other item starts a task.
 QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& checkpoint, std::size_t index);
+
+// The rows of one canonical source type, handed in capture order batch by
+// batch: each entity (by trimmed id) keeps its newest row (compareCapturedRows)
+// decoded, a newest delete drops it. A batch is decoded on a few threads at
+// once and freed before the next; what is kept of a row beside its decoded
+// form is only what the comparison reads.
+class SourceTypeGrouping {
+public:
+    explicit SourceTypeGrouping(std::string type) : type_(std::move(type)) {}
+    // Takes the batch's rows (it is left empty); looks at the token every 256
+    // rows.
+    void addCapturedRows(std::vector<Json>& rows, const CancellationToken* token);
+    // Moves the type's live rows into the snapshot, in first-seen order.
+    void moveInto(CapturedSourceSnapshot& snapshot, const CancellationToken* token);
+
+private:
+    std::string type_;
+    std::unordered_map<std::string, std::size_t> ids_;
+    std::vector<Json> newest_;  // each entity's newest row without its payload
+    std::vector<std::optional<AnalyticsSourceRow>> decoded_;
+    std::vector<char> deleted_;
+    std::size_t seen_ = 0;
+};
 
 // Groups the captured rows and frees them as it goes (`rows` is left an
 // empty list); with a token, looks at it every 256 rows.

@@ -156,20 +156,25 @@ TEST_F(AnalyticsSqlSupportTest, RebuildMatchesTheIncrementalProjection) {
     EXPECT_EQ(dailyRows(), incremental);
 }
 
-TEST_F(AnalyticsSqlSupportTest, AWriteDuringTheCaptureIsRetried) {
+// The worker reads the store in one snapshot: a write while it works is
+// either in that snapshot or overtakes it, and then the result is thrown away
+// and the rebuild reads again; either way the projection ends current with
+// the written row counted.
+TEST_F(AnalyticsSqlSupportTest, AWriteDuringTheRebuildIsReadOrRetried) {
     seed();
     testing::StartedTask<void> started(support->ensureAnalyticsProjectionReady());
     testing::spinPending();
-    ASSERT_FALSE(started.done());  // waiting at the first page's yield
+    ASSERT_FALSE(started.done());  // waiting for the worker
     write("bikes", "b9", Json::object());
     while (!started.done()) {
         clock.runDue();
         testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; });
     }
     started.result();
-    EXPECT_EQ(script.calls, 1);
-    EXPECT_EQ(lines.back().rfind("rebuild reason=ensure_ready attempt=2 ", 0), 0u) << lines.back();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" source_rows=5 "), std::string::npos) << lines.back();
     EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(state()["projected_generation"], state()["source_generation"]);
 }
 
 TEST_F(AnalyticsSqlSupportTest, AWriteBeforeTheSwitchDiscardsTheResult) {
