@@ -29,12 +29,6 @@ std::string factColumnList() {
     return list;
 }
 
-std::string factColumnDefinitions() {
-    std::string list;
-    for (std::string_view key : analyticsDailyFactKeys) list += ", " + analyticsFactColumnDefinition(key);
-    return list;
-}
-
 const std::string& contributionColumns() {
     static const std::string columns = "source_type, source_id, fact_key, business_date, point_id, client_key" +
                                        factColumnList() + ", projection_version, updated_at";
@@ -59,14 +53,6 @@ std::int64_t readLittleEndian64(const std::uint8_t* at) {
 }
 
 std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
-
-void cleanupLogged(SqliteDatabase& db, std::int64_t buildId) {
-    try {
-        cleanupAnalyticsStage(db, buildId);
-    } catch (const std::exception& error) {
-        logAnalyticsEvent("stage cleanup failed build_id=" + std::to_string(buildId) + " error=" + error.what());
-    }
-}
 
 // One prepared insert of a batch, bound straight from the packed buffers
 // (the texts stay where they are until the step), reused for every full batch.
@@ -108,18 +94,19 @@ private:
 };
 
 // Batches of up to 500 rows, each one statement of that many value rows
-// (`insert` is the statement up to VALUES, `tuple` one row's placeholders).
-void stageRows(SqliteDatabase& db, const std::string& insert, const std::string& tuple, std::size_t count,
-               std::size_t textsPerRow, const std::vector<std::string>& texts, std::span<const std::uint8_t> values,
-               std::int64_t buildId, const std::string& buildTime, bool contribution) {
+// (`insert` is the statement up to VALUES, `tuple` one row's placeholders),
+// within the caller's transaction.
+void insertPackedRows(SqliteDatabase& db, const std::string& insert, const std::string& tuple, std::size_t count,
+                      std::size_t textsPerRow, const std::vector<std::string>& texts,
+                      std::span<const std::uint8_t> values, const std::string& buildTime, bool contribution) {
     const auto batchSql = [&](std::size_t rows) {
         std::string sql = insert;
         for (std::size_t i = 0; i < rows; ++i) sql += (i == 0 ? " " : ", ") + tuple;
         return sql;
     };
-    // One transaction for all batches; the full batch's statement is prepared once.
-    db.transaction(
-        [&] {
+    // The full batch's statement is prepared once.
+    {
+        {
             std::unique_ptr<StageBatchStatement> full;
             for (std::size_t start = 0; start < count; start += kStageBatchRows) {
                 const std::size_t end = std::min(count, start + kStageBatchRows);
@@ -134,7 +121,6 @@ void stageRows(SqliteDatabase& db, const std::string& insert, const std::string&
                 }
                 int index = 0;
                 for (std::size_t i = start; i < end; ++i) {
-                    statement->bindInt(++index, buildId);
                     for (std::size_t t = 0; t < textsPerRow; ++t) {
                         const std::string& text = texts[i * textsPerRow + t];
                         // The client key of a contribution is NULL when empty.
@@ -153,8 +139,8 @@ void stageRows(SqliteDatabase& db, const std::string& insert, const std::string&
                 }
                 statement->run();
             }
-        },
-        TransactionMode::deferred);
+        }
+    }
 }
 
 }  // namespace
@@ -192,98 +178,49 @@ QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(s
     co_return request;
 }
 
-void createAnalyticsStageTables(SqliteDatabase& db) {
-    db.executeScript(
-        "CREATE TEMP TABLE IF NOT EXISTS _next_analytics_contributions_stage_temp (build_id INTEGER NOT NULL, "
-        "source_type TEXT NOT NULL, source_id TEXT NOT NULL, fact_key TEXT NOT NULL, business_date TEXT NOT NULL, "
-        "point_id TEXT NOT NULL DEFAULT '', client_key TEXT" +
-        factColumnDefinitions() +
-        ", projection_version INTEGER NOT NULL DEFAULT 1, updated_at TEXT NOT NULL);"
-        "CREATE TEMP TABLE IF NOT EXISTS _next_analytics_daily_stage_temp (build_id INTEGER NOT NULL, "
-        "business_date TEXT NOT NULL, point_id TEXT NOT NULL DEFAULT ''" +
-        factColumnDefinitions() +
-        ", updated_at TEXT NOT NULL);"
-        "CREATE TEMP TABLE IF NOT EXISTS _next_analytics_switch_command_temp (build_id INTEGER PRIMARY KEY, "
-        "source_generation INTEGER NOT NULL, rebuilt_at TEXT NOT NULL, applied INTEGER NOT NULL DEFAULT 0);"
-        "DROP TRIGGER IF EXISTS temp.trg_next_analytics_switch_command_temp;"
-        "CREATE TEMP TRIGGER trg_next_analytics_switch_command_temp AFTER INSERT ON "
-        "_next_analytics_switch_command_temp WHEN EXISTS (SELECT 1 FROM next_analytics_projection_state WHERE "
-        "projection_key = 'business_analytics' AND source_generation = NEW.source_generation) BEGIN "
-        "DELETE FROM next_analytics_contributions; "
-        "DELETE FROM next_analytics_daily; "
-        "INSERT INTO next_analytics_contributions (" +
-        contributionColumns() + ") SELECT " + contributionColumns() +
-        " FROM _next_analytics_contributions_stage_temp WHERE build_id = NEW.build_id; "
-        "INSERT INTO next_analytics_daily (" +
-        dailyColumns() + ") SELECT " + dailyColumns() +
-        " FROM _next_analytics_daily_stage_temp WHERE build_id = NEW.build_id; "
-        "UPDATE next_analytics_projection_state SET projection_version = " +
-        std::to_string(kAnalyticsProjectionVersion) +
-        ", dirty = 0, dirty_reason = NULL, "
-        "projected_generation = NEW.source_generation, last_rebuilt_at = NEW.rebuilt_at, last_error = NULL WHERE "
-        "projection_key = 'business_analytics' AND source_generation = NEW.source_generation; "
-        "UPDATE _next_analytics_switch_command_temp SET applied = 1 WHERE build_id = NEW.build_id; "
-        "END;");
-}
-
-void stageAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
-                                 const UnpackedAnalyticsBuffers& buffers, std::int64_t buildId,
-                                 const std::string& buildTime) {
+void writeAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
+                                 const UnpackedAnalyticsBuffers& buffers, const std::string& buildTime) {
     const std::size_t factCount = analyticsDailyFactKeys.size();
     static const std::string contributionSql =
-        "INSERT INTO _next_analytics_contributions_stage_temp (build_id, " + contributionColumns() + ") VALUES";
-    static const std::string contributionTuple = "(" + placeholders(1 + 6 + factCount + 2) + ")";
-    static const std::string dailySql =
-        "INSERT INTO _next_analytics_daily_stage_temp (build_id, " + dailyColumns() + ") VALUES";
-    static const std::string dailyTuple = "(" + placeholders(1 + 2 + factCount + 1) + ")";
-    stageRows(db, contributionSql, contributionTuple, static_cast<std::size_t>(result.contributionCount), 6,
-              result.contributionStrings, buffers.contributionValues, buildId, buildTime, true);
-    stageRows(db, dailySql, dailyTuple, static_cast<std::size_t>(result.dailyCount), 2, result.dailyStrings,
-              buffers.dailyValues, buildId, buildTime, false);
-}
-
-void cleanupAnalyticsStage(SqliteDatabase& db, std::int64_t buildId) {
-    db.execute("DELETE FROM _next_analytics_contributions_stage_temp WHERE build_id = ?", {buildId});
-    db.execute("DELETE FROM _next_analytics_daily_stage_temp WHERE build_id = ?", {buildId});
-    db.execute("DELETE FROM _next_analytics_switch_command_temp WHERE build_id = ?", {buildId});
-    db.executeScript("DROP TRIGGER IF EXISTS temp.trg_next_analytics_switch_command_temp;");
+        "INSERT INTO next_analytics_contributions (" + contributionColumns() + ") VALUES";
+    static const std::string contributionTuple = "(" + placeholders(6 + factCount + 2) + ")";
+    static const std::string dailySql = "INSERT INTO next_analytics_daily (" + dailyColumns() + ") VALUES";
+    static const std::string dailyTuple = "(" + placeholders(2 + factCount + 1) + ")";
+    insertPackedRows(db, contributionSql, contributionTuple, static_cast<std::size_t>(result.contributionCount), 6,
+                     result.contributionStrings, buffers.contributionValues, buildTime, true);
+    insertPackedRows(db, dailySql, dailyTuple, static_cast<std::size_t>(result.dailyCount), 2, result.dailyStrings,
+                     buffers.dailyValues, buildTime, false);
 }
 
 AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
                                                        const UnpackedAnalyticsBuffers& buffers, const Clock& clock) {
     AnalyticsStageResult stage;
-    if (storedSourceGeneration(db) != result.sourceGeneration) return stage;
-    const std::int64_t buildId = clock.now().toUtc().microsSinceEpoch();
     const std::string buildTime = clock.now().toUtc().toIso8601();
-    std::exception_ptr failure;
-    try {
-        const Duration stageStart = clock.monotonic();
-        createAnalyticsStageTables(db);
-        stageAnalyticsRebuildResult(db, result, buffers, buildId, buildTime);
-        stage.stageMicros = elapsedMicros(clock, stageStart);
-
+    // One write transaction: the generation checked, both tables replaced
+    // and the state marked current together, or nothing at all.
+    db.transaction([&] {
+        if (storedSourceGeneration(db) != result.sourceGeneration) return;
         const Duration switchStart = clock.monotonic();
-        db.execute(
-            "INSERT INTO _next_analytics_switch_command_temp (build_id, source_generation, rebuilt_at, applied) "
-            "VALUES (?, ?, ?, 0)",
-            {buildId, result.sourceGeneration, buildTime});
+        db.execute("DELETE FROM next_analytics_contributions");
+        db.execute("DELETE FROM next_analytics_daily");
         stage.switchMicros = elapsedMicros(clock, switchStart);
-
-        const Duration readStart = clock.monotonic();
-        const std::optional<Json> command = db.queryOne(
-            "SELECT applied FROM _next_analytics_switch_command_temp WHERE build_id = ? LIMIT 1", {buildId});
+        const Duration stageStart = clock.monotonic();
+        writeAnalyticsRebuildResult(db, result, buffers, buildTime);
+        stage.stageMicros = elapsedMicros(clock, stageStart);
+        db.execute("UPDATE next_analytics_projection_state SET projection_version = " +
+                       std::to_string(kAnalyticsProjectionVersion) +
+                       ", dirty = 0, dirty_reason = NULL, projected_generation = ?, last_rebuilt_at = ?, "
+                       "last_error = NULL WHERE projection_key = 'business_analytics' AND source_generation = ?",
+                   {result.sourceGeneration, buildTime, result.sourceGeneration});
+        stage.applied = db.changes() == 1;
+    });
+    const Duration readStart = clock.monotonic();
+    if (stage.applied) {
         const std::optional<Json> state = readAnalyticsProjectionState(db);
-        stage.readBackMicros = elapsedMicros(clock, readStart);
-        stage.applied = command && command->value("applied", Json()) == Json(1) &&
-                        !analyticsProjectionNeedsRebuild(state) &&
+        stage.applied = !analyticsProjectionNeedsRebuild(state) &&
                         state->value("projected_generation", Json()) == Json(result.sourceGeneration);
-    } catch (...) {
-        failure = std::current_exception();
     }
-    const Duration cleanupStart = clock.monotonic();
-    cleanupLogged(db, buildId);
-    stage.cleanupMicros = elapsedMicros(clock, cleanupStart);
-    if (failure) std::rethrow_exception(failure);
+    stage.readBackMicros = elapsedMicros(clock, readStart);
     return stage;
 }
 
@@ -378,14 +315,15 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
 
         if (stage.applied) {
             const std::int64_t totalMicros = elapsedMicros(*clock_, totalStart);
-            logAnalyticsEvent(
-                std::string("rebuild reason=") + kRebuildReason + " attempt=" + attemptText + " source_rows=" +
-                std::to_string(result->sourceRowCount) + " contributions=" + std::to_string(result->contributionCount) +
-                " daily=" + std::to_string(result->dailyCount) + " capture_ms=" + std::to_string(captureMicros / 1000) +
-                " worker_ms=" + formatMicrosAsMillis(result->workerElapsedUs) + " stage_ms=" +
-                formatMicrosAsMillis(stage.stageMicros) + " switch_ms=" + formatMicrosAsMillis(stage.switchMicros) +
-                " cleanup_ms=" + formatMicrosAsMillis(stage.cleanupMicros) + " commit_total_ms=" +
-                std::to_string(commitMicros / 1000) + " total_ms=" + std::to_string(totalMicros / 1000));
+            logAnalyticsEvent(std::string("rebuild reason=") + kRebuildReason + " attempt=" + attemptText +
+                              " source_rows=" + std::to_string(result->sourceRowCount) +
+                              " contributions=" + std::to_string(result->contributionCount) +
+                              " daily=" + std::to_string(result->dailyCount) +
+                              " capture_ms=" + std::to_string(captureMicros / 1000) +
+                              " worker_ms=" + formatMicrosAsMillis(result->workerElapsedUs) +
+                              " stage_ms=" + formatMicrosAsMillis(stage.stageMicros) +
+                              " switch_ms=" + formatMicrosAsMillis(stage.switchMicros) + " commit_total_ms=" +
+                              std::to_string(commitMicros / 1000) + " total_ms=" + std::to_string(totalMicros / 1000));
             co_return;
         }
         lastError = "Analytics source generation changed during rebuild (attempt " + attemptText + ").";

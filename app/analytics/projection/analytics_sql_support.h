@@ -1,11 +1,10 @@
 #pragma once
 // The full rebuild of the daily analytics projection: the projection worker
 // reads the source rows and their generation from the store's file in one
-// snapshot and computes every contribution and daily total, and the
-// result is staged in temporary tables and switched in by one insert whose
-// temporary trigger replaces both tables and marks the state current only
-// while the source generation is still the captured one. An overtaken
-// attempt is thrown away and retried, three attempts in all. One service
+// snapshot and computes every contribution and daily total, and one write
+// transaction replaces both tables with the result and marks the state
+// current, only while the source generation is still the one read. An
+// overtaken attempt is thrown away and retried, three attempts in all. One service
 // object per shell; at most one rebuild at a time.
 
 #include "analytics/projection/projection_rebuild_task.h"
@@ -30,7 +29,6 @@ struct AnalyticsStageResult {
     bool applied = false;
     std::int64_t stageMicros = 0;
     std::int64_t switchMicros = 0;
-    std::int64_t cleanupMicros = 0;
     std::int64_t readBackMicros = 0;
 };
 
@@ -49,12 +47,13 @@ UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResu
 QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
                                                                                Clock* clock);
 
-// The three temporary tables and the switch trigger (dropped and made anew).
-void createAnalyticsStageTables(SqliteDatabase& db);
-void stageAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
-                                 const UnpackedAnalyticsBuffers& buffers, std::int64_t buildId,
-                                 const std::string& buildTime);
-void cleanupAnalyticsStage(SqliteDatabase& db, std::int64_t buildId);
+// Writes the result's rows into the two projection tables, within the
+// caller's transaction.
+void writeAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
+                                 const UnpackedAnalyticsBuffers& buffers, const std::string& buildTime);
+// Replaces both tables and marks the state current in one write transaction
+// when the source generation is still the result's; else changes nothing
+// (`applied` false).
 AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
                                                        const UnpackedAnalyticsBuffers& buffers, const Clock& clock);
 

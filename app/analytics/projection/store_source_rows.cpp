@@ -22,7 +22,7 @@ constexpr std::array<const char*, 15> kSourceTypeSpellings = {
 };
 
 // Enough rows for the decoding threads to share, few enough to hold.
-constexpr std::size_t kReadBatchRows = 8192;
+constexpr std::size_t kReadBatchRows = 65536;
 
 // The canonical types in the order of their first spelling above, each with
 // its spellings in that order.

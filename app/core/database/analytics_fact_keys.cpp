@@ -9,10 +9,6 @@ bool isAnalyticsDailyFactKey(std::string_view name) {
            analyticsDailyFactKeys.end();
 }
 
-std::string analyticsFactColumnDefinition(std::string_view name) {
-    return std::string(name) + " INTEGER NOT NULL DEFAULT 0";
-}
-
 std::string analyticsFactColumnSum(std::string_view name) { return "COALESCE(SUM(" + std::string(name) + "), 0)"; }
 
 }  // namespace nurv

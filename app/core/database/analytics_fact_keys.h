@@ -47,9 +47,6 @@ inline constexpr int kAnalyticsProjectionVersion = 3;
 // True for a name of the list.
 bool isAnalyticsDailyFactKey(std::string_view name);
 
-// "<name> INTEGER NOT NULL DEFAULT 0": a fact column of the contribution,
-// daily and staging tables.
-std::string analyticsFactColumnDefinition(std::string_view name);
 // "COALESCE(SUM(<name>), 0)": a day's sum of one fact, 0 without rows.
 std::string analyticsFactColumnSum(std::string_view name);
 

@@ -94,13 +94,12 @@ protected:
         write("cash/operations", "o1",
               {{"type", "expense"}, {"amount", 3}, {"date", "2026-03-02"}, {"point_id", "p1"}});
     }
+    // What a rebuild left in the connection's temporary schema (it writes
+    // straight into the projection tables).
     std::int64_t tempRows() {
-        std::int64_t rows = 0;
-        for (const char* table : {"_next_analytics_contributions_stage_temp", "_next_analytics_daily_stage_temp",
-                                  "_next_analytics_switch_command_temp"}) {
-            rows += db().queryValue(std::string("SELECT COUNT(*) FROM temp.") + table).get<std::int64_t>();
-        }
-        return rows;
+        return db()
+            .queryValue("SELECT COUNT(*) FROM sqlite_temp_master WHERE name LIKE '%analytics%'")
+            .get<std::int64_t>();
     }
     bool switchTriggerExists() {
         return !db().query("SELECT name FROM sqlite_temp_master WHERE name = 'trg_next_analytics_switch_command_temp'")

@@ -65,14 +65,14 @@ TEST_F(AnalyticsProjectionStoreTest, TablesHoldTheFactListInItsOrder) {
     daily.push_back("updated_at");
     EXPECT_EQ(tableColumns(*db, "next_analytics_daily"), daily);
 
-    // Every fact column is declared as the fact column fragment says.
+    // Every fact column is a whole number, 0 unless set.
     for (const Json& column : db->query("SELECT name, type, \"notnull\", dflt_value FROM "
                                         "pragma_table_info('next_analytics_contributions')")) {
         const std::string name = column["name"].get<std::string>();
         if (!isAnalyticsDailyFactKey(name)) continue;
         EXPECT_EQ(name + " " + column["type"].get<std::string>() + " NOT NULL DEFAULT " +
                       column["dflt_value"].get<std::string>(),
-                  analyticsFactColumnDefinition(name));
+                  name + " INTEGER NOT NULL DEFAULT 0");
         EXPECT_EQ(column["notnull"], 1);
     }
     EXPECT_EQ(analyticsFactColumnSum("expense_minor"), "COALESCE(SUM(expense_minor), 0)");
