@@ -25,8 +25,9 @@ constexpr std::array<const char*, 15> kSourceTypeSpellings = {
     "rentals", "repair_parts",    "repair_services", "repairs",         "services",
 };
 
-// Enough rows for the decoding threads to share, few enough to hold.
-constexpr std::size_t kReadBatchRows = 65536;
+// The stored rows a type holds at once before it decodes them: every type
+// holds a batch while the types are read side by side.
+constexpr std::size_t kReadBatchRows = 4096;
 
 // The canonical types in the order of their first spelling above, each with
 // its spellings in that order.
@@ -53,22 +54,15 @@ std::int64_t storedSourceGeneration(SqliteDatabase& db) {
 
 namespace {
 
-// One canonical type read in a read transaction of a connection of its own.
-struct TypeRead {
-    CapturedSourceSnapshot rows;
-    std::int64_t sourceGeneration = 0;
-    std::int64_t sourceRowCount = 0;
-};
-
-TypeRead readOneType(const std::filesystem::path& storePath, const std::string& canonical,
-                     const std::vector<std::string>& spellings, const CancellationToken* token) {
+StoreTypeRead readOneType(const std::filesystem::path& storePath, const std::string& canonical,
+                          const std::vector<std::string>& spellings, const CancellationToken* token) {
     SqliteOpenOptions options;
     options.readOnly = true;
     options.ownConnection = true;
     const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(storePath, options);
     return db->transaction(
         [&] {
-            TypeRead read;
+            StoreTypeRead read;
             read.sourceGeneration = storedSourceGeneration(*db);
             // The types are read side by side: each decodes its own rows.
             SourceTypeGrouping grouping(canonical, false);
@@ -98,7 +92,7 @@ TypeRead readOneType(const std::filesystem::path& storePath, const std::string& 
 
 StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token) {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> types = spellingsByCanonicalType();
-    std::vector<TypeRead> reads(types.size());
+    std::vector<StoreTypeRead> reads(types.size());
     std::vector<std::exception_ptr> failures(types.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
@@ -121,9 +115,13 @@ StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, 
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
+    return combineStoreTypeReads(std::move(reads));
+}
+
+StoreSourceSnapshot combineStoreTypeReads(std::vector<StoreTypeRead> reads) {
     StoreSourceSnapshot snapshot;
-    snapshot.sourceGeneration = reads.front().sourceGeneration;
-    for (TypeRead& read : reads) {
+    if (!reads.empty()) snapshot.sourceGeneration = reads.front().sourceGeneration;
+    for (StoreTypeRead& read : reads) {
         // A write between two types' reads: the rows are no one snapshot,
         // and a generation that no state holds has the result thrown away.
         if (read.sourceGeneration != snapshot.sourceGeneration) snapshot.sourceGeneration = -1;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace nurv {
 
@@ -22,6 +23,17 @@ struct StoreSourceSnapshot {
     std::int64_t sourceGeneration = 0;
     std::int64_t sourceRowCount = 0;  // every stored row read, deletes included
 };
+
+// One canonical type read in a read transaction of its own.
+struct StoreTypeRead {
+    CapturedSourceSnapshot rows;
+    std::int64_t sourceGeneration = 0;
+    std::int64_t sourceRowCount = 0;
+};
+
+// The types' reads in their order as one snapshot: the generation -1 unless
+// every read saw the same one.
+StoreSourceSnapshot combineStoreTypeReads(std::vector<StoreTypeRead> reads);
 
 // The projection state's source generation (0 without the row or an integer
 // in it).
