@@ -339,19 +339,18 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
     }
     std::vector<std::optional<AnalyticsSourceRow>> decoded(winners.size());
     std::vector<char> deleted(winners.size(), 0);
-    forEachRangeOnThreads(
-        winners.size(), decodeOnThreads_ ? 4096 : winners.size() + 1, [&](std::size_t from, std::size_t to) {
-            for (std::size_t w = from; w < to; ++w) {
-                const auto [slot, at] = winners[w];
-                const Json& row = rows[at];
-                if (isCapturedDelete(row)) {
-                    deleted[w] = 1;
-                    continue;
-                }
-                std::string scratch;
-                decoded[w] = parseCapturedRowWithId(row, std::string(trimmedView(capturedTextView(row[1], scratch))));
+    forEachRangeOnThreads(winners.size(), 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t w = from; w < to; ++w) {
+            const auto [slot, at] = winners[w];
+            const Json& row = rows[at];
+            if (isCapturedDelete(row)) {
+                deleted[w] = 1;
+                continue;
             }
-        });
+            std::string scratch;
+            decoded[w] = parseCapturedRowWithId(row, std::string(trimmedView(capturedTextView(row[1], scratch))));
+        }
+    });
     for (std::size_t w = 0; w < winners.size(); ++w) {
         const auto [slot, at] = winners[w];
         decoded_[slot] = std::move(decoded[w]);

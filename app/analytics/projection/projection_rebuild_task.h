@@ -118,9 +118,7 @@ QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& che
 // form is only what the comparison reads.
 class SourceTypeGrouping {
 public:
-    // Without `decodeOnThreads`, a batch is decoded on the calling thread.
-    explicit SourceTypeGrouping(std::string type, bool decodeOnThreads = true)
-        : type_(std::move(type)), decodeOnThreads_(decodeOnThreads) {}
+    explicit SourceTypeGrouping(std::string type) : type_(std::move(type)) {}
     // Takes the batch's rows (it is left empty); looks at the token every 256
     // rows.
     void addCapturedRows(std::vector<Json>& rows, const CancellationToken* token);
@@ -129,7 +127,6 @@ public:
 
 private:
     std::string type_;
-    bool decodeOnThreads_ = true;
     std::unordered_map<std::string, std::size_t> ids_;
     std::vector<Json> newest_;  // each entity's newest row without its payload
     std::vector<std::optional<AnalyticsSourceRow>> decoded_;

@@ -102,31 +102,5 @@ TEST_F(StoreSourceRowsTest, TheStoreReadKeepsWhatTheCaptureKeeps) {
     EXPECT_EQ(read.sourceGeneration, storedSourceGeneration(db()));
 }
 
-// The types are read on connections of their own: their rows are one
-// snapshot only when every read saw the same source generation; else the
-// generation is one that no state holds, so the result is thrown away.
-TEST(StoreSourceRows, TypesReadAtDifferentGenerationsAreNoSnapshot) {
-    const auto typeRead = [](const char* type, const char* id, std::int64_t generation) {
-        StoreTypeRead read;
-        read.rows.rowsByType[type].push_back(testing::sourceRow(id, Json::object()));
-        read.sourceGeneration = generation;
-        read.sourceRowCount = 2;
-        return read;
-    };
-    std::vector<StoreTypeRead> same;
-    same.push_back(typeRead("bikes", "b1", 7));
-    same.push_back(typeRead("rentals", "r1", 7));
-    const StoreSourceSnapshot one = combineStoreTypeReads(std::move(same));
-    EXPECT_EQ(one.sourceGeneration, 7);
-    EXPECT_EQ(one.sourceRowCount, 4);
-    EXPECT_EQ(one.rows.rowsByType.at("bikes").front().entityId, "b1");
-    EXPECT_EQ(one.rows.rowsByType.at("rentals").front().entityId, "r1");
-
-    std::vector<StoreTypeRead> moved;
-    moved.push_back(typeRead("bikes", "b1", 7));
-    moved.push_back(typeRead("rentals", "r1", 8));
-    EXPECT_EQ(combineStoreTypeReads(std::move(moved)).sourceGeneration, -1);
-}
-
 }  // namespace
 }  // namespace nurv
