@@ -540,6 +540,56 @@ TEST_F(RentalsListViewTest, TheBoardBuildsNothingOfTheHiddenList) {
     EXPECT_TRUE(actions->isVisible());
 }
 
+// The screen's texts take their look from the screen's one sheet, none
+// parses a sheet of its own; the empty page, the no-match page and the
+// loading line are built only when they are first shown.
+TEST_F(RentalsListViewTest, TheScreenStylesItsTextsOnceAndBuildsOnlyWhatIsShown) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    c.hasMoreClosedRentals = true;
+    open(c);
+    const auto ownSheets = [this] {
+        QStringList names;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->objectName().startsWith(QStringLiteral("rentals_")) && !label->styleSheet().isEmpty())
+                names << label->objectName();
+        return names;
+    };
+    const auto named = [this](const char* name) { return view->findChild<QWidget*>(QString::fromLatin1(name)); };
+    const auto ink = [](const QWidget* part) { return part->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(ownSheets(), QStringList());
+    auto* title = view->findChild<QLabel*>(QStringLiteral("rentals_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().pixelSize(), 20);
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+    EXPECT_EQ(ink(title), currentAppColors().text);
+    EXPECT_EQ(ink(named("rentals_summary")), currentAppColors().textMuted);
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_list_page"));
+    for (const char* hidden : {"rentals_empty", "rentals_no_match", "rentals_page_loading"})
+        EXPECT_EQ(named(hidden), nullptr) << hidden;
+
+    c.loadingClosedRentals = true;
+    view->setConfig(c);
+    ASSERT_NE(named("rentals_page_loading"), nullptr);
+    EXPECT_TRUE(named("rentals_page_loading")->isVisible());
+    c.loadingClosedRentals = false;
+    view->setConfig(c);
+    EXPECT_FALSE(named("rentals_page_loading")->isVisible());
+
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("rentals_search"));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("zzqqxx"));
+    clock.advance(kListSearchDebounce);
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_no_match"));
+    EXPECT_EQ(ink(named("rentals_no_match")), currentAppColors().textMuted);
+    EXPECT_EQ(named("rentals_empty"), nullptr);
+    view->setConfig(config());
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_empty"));
+    EXPECT_EQ(ownSheets(), QStringList());
+}
+
 // "Новый прокат" stands in the toolbar only while the shell hands over the
 // new-rental road, and starts it with no bike.
 TEST_F(RentalsListViewTest, NewRentalIsOfferedOnlyWithItsRoad) {
