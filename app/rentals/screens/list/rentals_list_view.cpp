@@ -9,6 +9,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/page_loading_line.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/windows_table_header.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -168,17 +168,7 @@ QWidget* RentalsScreen::noMatchPage() {
 void RentalsScreen::showPageLoading(bool loading) {
     if (pageLoading_ == nullptr) {
         if (!loading) return;
-        pageLoading_ = new QWidget;
-        pageLoading_->setObjectName(QStringLiteral("rentals_page_loading"));
-        auto* loadingRow = new QHBoxLayout(pageLoading_);
-        auto* spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setFixedSize(60, 6);
-        spinner->setTextVisible(false);
-        loadingRow->addStretch();
-        loadingRow->addWidget(spinner);
-        loadingRow->addWidget(new QLabel(QStringLiteral("Загружается следующая страница")));
-        loadingRow->addStretch();
+        pageLoading_ = newPageLoadingLine(QStringLiteral("rentals_page_loading"));
         listLayout_->addWidget(pageLoading_);
     }
     pageLoading_->setVisible(loading);
