@@ -590,6 +590,29 @@ TEST_F(RentalsListViewTest, TheScreenStylesItsTextsOnceAndBuildsOnlyWhatIsShown)
     EXPECT_EQ(ownSheets(), QStringList());
 }
 
+// The board's texts and scroll areas take their look from the board's one
+// sheet: none parses a sheet of its own, and each keeps its ink.
+TEST_F(RentalsListViewTest, TheBoardStylesItsPartsOnce) {
+    openOnTheStoredBoard();
+    RentalScheduleBoard* board = view->board();
+    ASSERT_NE(board, nullptr);
+    QStringList ownSheets;
+    for (QWidget* part : board->findChildren<QWidget*>()) {
+        const bool labelOrArea = qobject_cast<QLabel*>(part) != nullptr || part->inherits("QScrollArea");
+        if (labelOrArea && part->objectName().startsWith(QStringLiteral("rental-")) && !part->styleSheet().isEmpty())
+            ownSheets << part->objectName();
+    }
+    EXPECT_EQ(ownSheets, QStringList());
+    const auto label = [board](const char* name) { return board->findChild<QLabel*>(QString::fromLatin1(name)); };
+    for (const char* bold : {"rental-schedule-bike-title", "rental-board-day"}) {
+        ASSERT_NE(label(bold), nullptr) << bold;
+        EXPECT_EQ(label(bold)->palette().color(QPalette::WindowText), currentAppColors().text) << bold;
+        EXPECT_EQ(label(bold)->font().weight(), QFont::Bold) << bold;
+    }
+    ASSERT_NE(label("rental-board-hint"), nullptr);
+    EXPECT_EQ(label("rental-board-hint")->palette().color(QPalette::WindowText), currentAppColors().textMuted);
+}
+
 // "Новый прокат" stands in the toolbar only while the shell hands over the
 // new-rental road, and starts it with no bike.
 TEST_F(RentalsListViewTest, NewRentalIsOfferedOnlyWithItsRoad) {
