@@ -33,14 +33,10 @@
 namespace nurv {
 namespace {
 
-// The screen's texts take their look from the one style sheet the screen
-// sets, where a sheet of their own would be parsed and polished for each.
-QString rentalsScreenStyleSheet(const AppColors& c) {
-    return QStringLiteral(
-               "QLabel#rentals_title { font-size: 20px; font-weight: 700; color: %1; } "
-               "QLabel#rentals_summary, QLabel#rentals_no_match { color: %2; }")
-        .arg(c.text.name(), c.textMuted.name());
-}
+// The screen's texts take their colours from the theme's own label rules
+// (a muted one by the `muted` property) and parse no style sheet: a sheet on
+// the screen would be matched by every widget built in it.
+void markMuted(QLabel* label) { label->setProperty("muted", true); }
 
 const std::vector<ChoiceOption>& statusOptions() {
     static const std::vector<ChoiceOption> options = {
@@ -73,7 +69,6 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     keepShowableView();
     setObjectName(QStringLiteral("rentals_list_screen"));
     const AppColors& colors = currentAppColors();
-    setStyleSheet(rentalsScreenStyleSheet(colors));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
@@ -81,8 +76,13 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     auto* titleRow = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Прокат"));
     title->setObjectName(QStringLiteral("rentals_title"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("rentals_summary"));
+    markMuted(summary_);
     summary_->setMinimumWidth(40);
     titleRow->addWidget(title);
     titleRow->addSpacing(12);
@@ -159,6 +159,7 @@ QWidget* RentalsScreen::noMatchPage() {
         auto* noMatch = new QLabel(QStringLiteral("По фильтрам ничего не найдено"));
         noMatch->setObjectName(QStringLiteral("rentals_no_match"));
         noMatch->setAlignment(Qt::AlignCenter);
+        markMuted(noMatch);
         noMatchPage_ = noMatch;
         body_->addWidget(noMatchPage_);
     }

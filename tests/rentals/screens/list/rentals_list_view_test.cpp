@@ -19,6 +19,7 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui_screenshots.h"
 
 #include <QAbstractButton>
@@ -540,15 +541,20 @@ TEST_F(RentalsListViewTest, TheBoardBuildsNothingOfTheHiddenList) {
     EXPECT_TRUE(actions->isVisible());
 }
 
-// The screen's texts take their look from the screen's one sheet, none
-// parses a sheet of its own; the empty page, the no-match page and the
-// loading line are built only when they are first shown.
+// The screen's texts take their look from the theme's label rules, none
+// parses a sheet of its own, nor does the screen; the empty page, the
+// no-match page and the loading line are built only when they are first
+// shown.
 TEST_F(RentalsListViewTest, TheScreenStylesItsTextsOnceAndBuildsOnlyWhatIsShown) {
     seedRentals();
     RentalsScreenConfig c = config();
     c.rentals = cachedRentals();
     c.hasMoreClosedRentals = true;
     open(c);
+    EXPECT_TRUE(view->styleSheet().isEmpty());
+    // In the window the screen stands under the theme's sheet.
+    applyActiveTheme(view.get());
+    QCoreApplication::processEvents();
     const auto ownSheets = [this] {
         QStringList names;
         for (QLabel* label : view->findChildren<QLabel*>())
