@@ -353,6 +353,63 @@ nurv::AppDataLocation seasonLocation(const QTemporaryDir& dir) {
     return location;
 }
 
+// NURV_BENCH_SEASON_RENTALS=n (default the season's 60000) grows the season
+// to n rentals: the added ones closed in April at the four points, each with
+// one bike, naming n / 24 added clients, so that a first open over the
+// season of 400000 rentals is measured on the rows of the same day.
+int seasonRentalsWanted() {
+    bool read = false;
+    const int wanted = qEnvironmentVariableIntValue("NURV_BENCH_SEASON_RENTALS", &read);
+    return read ? std::clamp(wanted, nurv::bench::kSeasonRentals, 2000000) : nurv::bench::kSeasonRentals;
+}
+
+void seedSeasonGrowth(nurv::EntityCacheStore& store, int rentals) {
+    const int added = rentals - nurv::bench::kSeasonRentals;
+    if (added <= 0) return;
+    const int clients = std::max(rentals / 24, 1);
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        for (int c = 0; c < clients; ++c) {
+            const std::string n = std::to_string(nurv::bench::kSeasonClients + c);
+            store.upsertEntityCacheRow(db, "2026-04-01T09:00:00Z", "cl-" + n, "clients",
+                                       nurv::Json{{"full_name", "Клиентов Клиент " + n},
+                                                  {"phone", "+7917" + std::string(7 - n.size(), '0') + n},
+                                                  {"document_number", "46 0" + n}},
+                                       std::nullopt);
+        }
+        for (int i = 0; i < added; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string day = "2026-04-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28);
+            const std::string start = day + "T10:00:00Z";
+            const std::string end = day + "T18:00:00Z";
+            const std::string client = "cl-" + std::to_string(nurv::bench::kSeasonClients + i % clients);
+            store.upsertEntityCacheRow(db, end, "rg-" + n, "rentals",
+                                       nurv::Json{{"client_id", client},
+                                                  {"status", "closed"},
+                                                  {"point_id", "p" + std::to_string(i % nurv::bench::kSeasonPoints)},
+                                                  {"employee_id", "e" + std::to_string(i % 30)},
+                                                  {"tariff_id", "t" + std::to_string(i % 12)},
+                                                  {"start_time", start},
+                                                  {"planned_end_time", end},
+                                                  {"end_time", end},
+                                                  {"deposit", 3000},
+                                                  {"total_amount", 700 + i % 300},
+                                                  {"created_at", start},
+                                                  {"updated_at", end}},
+                                       std::nullopt);
+            store.upsertEntityCacheRow(db, end, "rgi-" + n, "rental_items",
+                                       nurv::Json{{"rental_id", "rg-" + n},
+                                                  {"bike_id", "b" + std::to_string(i % nurv::bench::kSeasonBikes)},
+                                                  {"tariff_id", "t" + std::to_string(i % 12)},
+                                                  {"price", 700 + i % 300},
+                                                  {"status", "returned"},
+                                                  {"start_time", start},
+                                                  {"end_time", end},
+                                                  {"created_at", start}},
+                                       std::nullopt);
+        }
+    });
+}
+
 // The season's files, seeded once and closed: every shell starts from a
 // copy of them, so that a fresh shell (a sign-in on a new start) costs a
 // file copy, not a seeding.
@@ -363,6 +420,7 @@ const QTemporaryDir& seededSeasonFolder() {
         {
             nurv::EntityCacheStore seeding(database);
             nurv::bench::seedSeasonCache(seeding);
+            seedSeasonGrowth(seeding, seasonRentalsWanted());
             seedSeasonBookings(seeding);
             seedTodaysWork(seeding);
             seedSeasonEmployees(seeding);
@@ -1516,6 +1574,7 @@ BENCHMARK(pointsAfterListChangeRaw)->Name("PointsAfterListChange/raw")->Unit(ben
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    benchmark::AddCustomContext("season_rentals", std::to_string(seasonRentalsWanted()));
     registerSectionOpens();
     const int result = nurv::bench::runWithRatios(argc, argv);
     runningShellHolder.reset();

@@ -70,16 +70,37 @@ private:
     std::function<void(QPoint)> menu_;
 };
 
+// The screen's texts, rows and chips take their look from the one sheet the
+// screen sets (bookingsScreenStyleSheet): each names its part by a
+// property, where a sheet of its own would be parsed and polished for each.
+constexpr const char* kBookingPart = "bookingPart";
+
+QString bookingsScreenStyleSheet(const AppColors& c) {
+    // The strong primary on the chips: the plain one on its tint falls just
+    // short of 4.5:1.
+    return QStringLiteral(
+               "QLabel#bookings_title { font-size: 22px; font-weight: 800; color: %1; } "
+               "QLabel#bookings_count_badge { background: %2; color: %3; border-radius: 9px; padding: 1px 8px; "
+               "font-weight: 700; } "
+               "QLabel#bookings_summary { color: %4; } "
+               "QLabel[bookingPart=\"column\"] { font-weight: 700; color: %4; } "
+               "QScrollArea#bookings_rows_area, QWidget#bookings_rows_host { background: transparent; } "
+               "QFrame[bookingPart=\"row\"] { background: %5; border-bottom: 1px solid %6; } "
+               "QFrame[bookingPart=\"selectedRow\"] { background: %7; border-bottom: 1px solid %6; } "
+               "QLabel[bookingPart=\"title\"] { font-weight: 700; color: %1; } "
+               "QLabel[bookingPart=\"subtitle\"] { color: %4; } "
+               "QLabel[bookingPart=\"chip\"] { background: %8; color: %4; border-radius: 8px; padding: 4px 10px; "
+               "font-weight: 700; } "
+               "QLabel[bookingPart=\"strongChip\"] { background: %7; color: %9; border-radius: 8px; "
+               "padding: 4px 10px; font-weight: 700; }")
+        .arg(c.text.name(), c.primary.name(), c.onPrimary.name(), c.textSecondary.name(), c.surface.name(),
+             c.border.name(), c.primaryTint.name(), c.surfaceMuted.name(), c.primaryStrong.name());
+}
+
 QLabel* chip(const QString& text, bool emphasised, QWidget* parent) {
-    const AppColors& colors = currentAppColors();
     auto* label = new QLabel(text, parent);
     label->setToolTip(text);
-    const QColor background = emphasised ? colors.primaryTint : colors.surfaceMuted;
-    // The strong primary: the plain one on its tint falls just short of 4.5:1.
-    const QColor foreground = emphasised ? colors.primaryStrong : colors.textSecondary;
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 10px; "
-                                        "font-weight: 700; }")
-                             .arg(background.name(), foreground.name()));
+    label->setProperty(kBookingPart, emphasised ? QStringLiteral("strongChip") : QStringLiteral("chip"));
     return label;
 }
 
@@ -98,7 +119,7 @@ BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWi
         filter_.status = preferences_->readUserViewPreference(kStatusKey).value_or("");
         filter_.payment = preferences_->readUserViewPreference(kPaymentKey).value_or("");
     }
-    const AppColors& colors = currentAppColors();
+    setStyleSheet(bookingsScreenStyleSheet(currentAppColors()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
@@ -106,15 +127,10 @@ BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWi
     auto* head = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Брони"), this);
     title->setObjectName(QStringLiteral("bookings_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;").arg(colors.text.name()));
     badge_ = new QLabel(this);
     badge_->setObjectName(QStringLiteral("bookings_count_badge"));
-    badge_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px; "
-                                         "font-weight: 700;")
-                              .arg(colors.primary.name(), colors.onPrimary.name()));
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("bookings_summary"));
-    summary_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     head->addWidget(title);
     head->addSpacing(10);
     head->addWidget(badge_);
@@ -134,7 +150,7 @@ BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWi
     const std::pair<const char*, int> columns[] = {{"Бронь", 4}, {"Клиент / время", 4}, {"Действия", 2}};
     for (const auto& [text, flex] : columns) {
         auto* label = new QLabel(QString::fromUtf8(text), header);
-        label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colors.textSecondary.name()));
+        label->setProperty(kBookingPart, QStringLiteral("column"));
         headerRow->addWidget(label, flex);
     }
     layout->addWidget(header);
@@ -147,9 +163,8 @@ BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWi
     rowsHost_ = new QWidget;
     rowsHost_->setObjectName(QStringLiteral("bookings_rows_host"));
     rowsHost_->setAutoFillBackground(false);
-    // Below the last row the list shows the page, not the default window.
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea#bookings_rows_area, QWidget#bookings_rows_host { background: transparent; }"));
+    // Below the last row the list shows the page, not the default window
+    // (the screen's sheet).
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
@@ -385,9 +400,7 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
         });
     row->setObjectName(rowName(b));
     row->setProperty("selected", selected);
-    row->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border-bottom: 1px solid %3; }")
-            .arg(row->objectName(), (selected ? colors.primaryTint : colors.surface).name(), colors.border.name()));
+    row->setProperty(kBookingPart, selected ? QStringLiteral("selectedRow") : QStringLiteral("row"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
@@ -411,10 +424,10 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
         col->setSpacing(2);
         auto* top = new QLabel(title, box);
         top->setObjectName(name + QStringLiteral("_title"));
-        top->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name()));
+        top->setProperty(kBookingPart, QStringLiteral("title"));
         auto* bottom = new QLabel(subtitle, box);
         bottom->setObjectName(name + QStringLiteral("_subtitle"));
-        bottom->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+        bottom->setProperty(kBookingPart, QStringLiteral("subtitle"));
         bottom->setTextFormat(Qt::PlainText);
         top->setTextFormat(Qt::PlainText);
         col->addWidget(top);

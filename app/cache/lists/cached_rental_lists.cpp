@@ -225,6 +225,26 @@ std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader
     return pointRecordsOfRentalRows(reader, pointName, *lookups, std::move(rentals), ItemsRead::byParent);
 }
 
+std::optional<RentalRecord> findRentalRecordLoadedOrCached(const std::vector<RentalRecord>& loaded,
+                                                           const EntityCacheListReader* reader,
+                                                           const std::string& rentalId) {
+    const std::string id = trimText(rentalId);
+    if (id.empty()) return std::nullopt;
+    const std::string folded = toLowerText(id);
+    for (const RentalRecord& record : loaded)
+        if (record.group_id && toLowerText(trimText(*record.group_id)) == folded) return record;
+    if (reader == nullptr) return std::nullopt;
+    std::shared_ptr<const RentalLookups> lookups =
+        std::make_shared<const RentalLookups>(rentalLookupsWithoutClients(*reader, nullptr));
+    const std::vector<RentalRecord> records = listCachedRecordsOfRentals(*reader, std::nullopt, lookups, {id});
+    // The first in the list's order.
+    const auto first = std::min_element(
+        records.begin(), records.end(),
+        [](const RentalRecord& a, const RentalRecord& b) { return compareRentalRecordsByRecency(a, b) < 0; });
+    if (first == records.end()) return std::nullopt;
+    return *first;
+}
+
 namespace {
 
 // The rental-to-point map built from the rentals row by row (in the cache's

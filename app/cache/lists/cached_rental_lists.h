@@ -66,6 +66,15 @@ std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader
                                                      std::shared_ptr<const RentalLookups>& lookups,
                                                      const std::vector<std::string>& rentalIds);
 
+// The first record of the rental with this entity id (trimmed, case
+// ignored) in `loaded`, else the first of its records read from the cache
+// by id (its client read by id too), for a reader of one rental that the
+// loaded pages of the list may not hold; none for a blank id or a rental
+// the cache does not hold.
+std::optional<RentalRecord> findRentalRecordLoadedOrCached(const std::vector<RentalRecord>& loaded,
+                                                           const EntityCacheListReader* reader,
+                                                           const std::string& rentalId);
+
 // Every cached point's trimmed external id, plus every other point id a
 // rental uses whose first item's bike stands at a cached point.
 std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader,

@@ -1,5 +1,6 @@
 #include "fiscal/screens/shell_kassa_services.h"
 
+#include "cache/lists/cached_rental_lists.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -72,9 +73,13 @@ std::optional<std::string> ShellKassaServices::lookupSubjectClientPhone(const st
         return phone;
     };
     if (subjectKind == "rental") {
-        for (const RentalRecord& item : runtime.state.lists.workspace.rentalList) {
-            if (trimText(item.group_id.value_or("")) == id) return phoneOf(item.client_phone);
-        }
+        // The list holds the running rentals and the loaded pages of the
+        // closed ones: an older rental is read from the cache by its id.
+        const EntityCacheListReader* reader =
+            runtime.services.listReader.isSet() ? &runtime.services.listReader.get() : nullptr;
+        if (const std::optional<RentalRecord> rental =
+                findRentalRecordLoadedOrCached(runtime.state.lists.workspace.rentalList, reader, id))
+            return phoneOf(rental->client_phone);
     } else if (subjectKind == "repair") {
         for (const RepairRecord& repair : runtime.state.repairs) {
             if (trimText(repair.local_repair_id.value_or("")) == id) return phoneOf(repair.client_phone);

@@ -8,9 +8,27 @@
 
 namespace nurv {
 
+namespace {
+
+// The tiles, captions and values take their look from the group's one
+// sheet, each naming its part, where a sheet of its own would be parsed and
+// polished for each.
+constexpr const char* kMetricPart = "metricPart";
+
+QString metricTileGroupStyleSheet(const AppColors& c) {
+    return QStringLiteral(
+               "QFrame[metricPart=\"tile\"] { background: %1; border: 1px solid %2; border-radius: 10px; } "
+               "QLabel[metricPart=\"caption\"] { color: %3; font-size: 12px; } "
+               "QLabel[metricPart=\"value\"] { color: %4; font-size: 18px; font-weight: 700; }")
+        .arg(c.surface.name(), c.border.name(), c.textSecondary.name(), c.text.name());
+}
+
+}  // namespace
+
 MetricTileGroup::MetricTileGroup(const QString& key, const std::vector<MetricTile>& tiles, QWidget* parent)
     : QFrame(parent), key_(key) {
     setObjectName(key);
+    setStyleSheet(metricTileGroupStyleSheet(currentAppColors()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -26,22 +44,18 @@ void MetricTileGroup::setTiles(const std::vector<MetricTile>& tiles) {
         }
         captions_.clear();
         values_.clear();
-        const AppColors& colors = currentAppColors();
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             auto* tile = new QFrame(this);
             tile->setObjectName(key_ + QStringLiteral("_") + QString::number(i));
-            tile->setStyleSheet(
-                QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                    .arg(tile->objectName(), colors.surface.name(), colors.border.name()));
+            tile->setProperty(kMetricPart, QStringLiteral("tile"));
             auto* column = new QVBoxLayout(tile);
             column->setContentsMargins(12, 8, 12, 8);
             column->setSpacing(2);
             auto* caption = new QLabel(tile);
-            caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
+            caption->setProperty(kMetricPart, QStringLiteral("caption"));
             auto* value = new QLabel(tile);
             value->setObjectName(tile->objectName() + QStringLiteral("_value"));
-            value->setStyleSheet(
-                QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(colors.text.name()));
+            value->setProperty(kMetricPart, QStringLiteral("value"));
             column->addWidget(caption);
             column->addWidget(value);
             row->addWidget(tile, 1);

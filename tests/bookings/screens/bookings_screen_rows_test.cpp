@@ -3,6 +3,8 @@
 
 #include "bookings/screens/bookings_screen.h"
 
+#include "ui/theme/app_colors.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -136,6 +138,61 @@ TEST_F(BookingsScreenRowsTest, TheSameBookingsHandedAgainKeepTheBuiltRows) {
     EXPECT_TRUE(busyRow.isNull());
     EXPECT_TRUE(
         screen.findChild<QWidget*>(BookingsScreen::rowName(screen.shownBookings()[1]))->property("selected").toBool());
+}
+
+// The screen's texts, its rows and its tiles take their look from one sheet
+// per class (the screen's, the tiles' group's): no label or frame parses a
+// sheet of its own, and each still shows its ink and fill.
+TEST_F(BookingsScreenRowsTest, TheScreenStylesItsPartsOnceAClass) {
+    std::vector<BookingRecord> bookings = bookingsOfTheDay(3);
+    bookings[1].payment_status = "paid";
+    BookingsScreenConfig config = configOf(bookings);
+    config.selectedBooking = bookings[0];
+    screen.setConfig(config);
+    screen.resize(1200, 700);
+    screen.show();
+    settle();
+    // The toolbar's kit parts keep their own; the tiles' group has its one.
+    const auto inToolbar = [](const QWidget* part) {
+        for (const QWidget* up = part; up != nullptr; up = up->parentWidget())
+            if (up->inherits("nurv::SectionToolbar")) return true;
+        return false;
+    };
+    QStringList ownSheets;
+    for (QWidget* part : screen.findChildren<QWidget*>()) {
+        const bool labelOrFrame = qobject_cast<QLabel*>(part) != nullptr || part->inherits("QFrame");
+        if (labelOrFrame && !part->inherits("QAbstractScrollArea") && !part->inherits("nurv::MetricTileGroup") &&
+            !inToolbar(part) && !part->styleSheet().isEmpty())
+            ownSheets << part->objectName();
+    }
+    EXPECT_EQ(ownSheets, QStringList()) << ownSheets.join(QStringLiteral(", ")).toStdString();
+    const AppColors& colors = currentAppColors();
+    const auto named = [this](const QWidget* in, const QString& name) {
+        QList<QWidget*> found = in->findChildren<QWidget*>(name);
+        return found.isEmpty() ? nullptr : found.front();
+    };
+    const auto ink = [](const QWidget* part) { return part->palette().color(QPalette::WindowText); };
+    // A fill shows as the pixel in the part's middle.
+    const auto fill = [](QWidget* part) {
+        return part->grab().toImage().pixelColor(part->width() / 2, part->height() - 3).rgb();
+    };
+    QWidget* first = named(&screen, BookingsScreen::rowName(bookings[0]));
+    QWidget* second = named(&screen, BookingsScreen::rowName(bookings[1]));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ink(named(first, QStringLiteral("booking_title"))), colors.text);
+    EXPECT_EQ(named(first, QStringLiteral("booking_title"))->font().weight(), QFont::Bold);
+    EXPECT_EQ(ink(named(first, QStringLiteral("booking_client_subtitle"))), colors.textSecondary);
+    EXPECT_EQ(ink(named(first, QStringLiteral("booking_status_chip"))), colors.primaryStrong);
+    EXPECT_EQ(ink(named(first, QStringLiteral("booking_payment_chip"))), colors.textSecondary);
+    EXPECT_EQ(ink(named(second, QStringLiteral("booking_payment_chip"))), colors.primaryStrong);
+    EXPECT_EQ(fill(first), colors.primaryTint.rgb());
+    EXPECT_EQ(fill(second), colors.surface.rgb());
+    EXPECT_EQ(ink(named(&screen, QStringLiteral("bookings_title"))), colors.text);
+    EXPECT_EQ(named(&screen, QStringLiteral("bookings_title"))->font().pixelSize(), 22);
+    EXPECT_EQ(ink(named(&screen, QStringLiteral("bookings_summary"))), colors.textSecondary);
+    EXPECT_EQ(ink(named(&screen, QStringLiteral("bookings_metrics_0_value"))), colors.text);
+    EXPECT_EQ(named(&screen, QStringLiteral("bookings_metrics_0_value"))->font().pixelSize(), 18);
 }
 
 TEST_F(BookingsScreenRowsTest, ATapDeepInTheListKeepsItsRowsAndItsPlace) {

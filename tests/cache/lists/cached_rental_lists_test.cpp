@@ -132,6 +132,50 @@ TEST_F(CachedRentalListsTest, APointsListNamesItsClientsWithoutReadingTheSeasons
     expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "a named client");
 }
 
+// A reader of one rental finds it in the loaded list (its id trimmed, case
+// ignored) and, when the loaded pages do not hold it, as the whole list's
+// first record of it read from the cache by id, its client named.
+TEST_F(CachedRentalListsTest, OneRentalIsFoundLoadedOrReadFromTheCacheById) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store->upsertEntityCacheRow(db, std::nullopt, "rent-old", "rentals",
+                                    {{"point_id", "pt-river"}, {"client_id", "cl-ivanov"}, {"status", "closed"}},
+                                    std::nullopt);
+    });
+    const EntityCacheListReader reader(*store);
+    const std::vector<RentalRecord> whole = listCachedRentalsWithItems(reader);
+    const auto firstOf = [&whole](const std::string& rental) -> std::optional<RentalRecord> {
+        for (const RentalRecord& record : whole)
+            if (record.group_id == rental) return record;
+        return std::nullopt;
+    };
+    RentalRecord loaded;
+    loaded.group_id = " Rent-Loaded ";
+    loaded.client_name = "Загруженный";
+    const std::vector<RentalRecord> list = {loaded};
+    struct Case {
+        const char* id;
+        const EntityCacheListReader* reader;
+        std::optional<RentalRecord> expected;
+    };
+    const std::vector<Case> cases = {
+        {" rent-loaded", &reader, loaded},
+        {"rent-old ", &reader, firstOf("rent-old")},
+        {"rent-group", &reader, firstOf("rent-group")},
+        {"rent-old", nullptr, std::nullopt},
+        {"rent-missing", &reader, std::nullopt},
+        {"  ", &reader, std::nullopt},
+    };
+    ASSERT_TRUE(firstOf("rent-old") && !firstOf("rent-old")->client_name.empty());
+    for (const Case& c : cases) {
+        const std::optional<RentalRecord> found = findRentalRecordLoadedOrCached(list, c.reader, c.id);
+        EXPECT_EQ(found.has_value(), c.expected.has_value()) << c.id;
+        if (found && c.expected) {
+            EXPECT_EQ(rentalRecordKeys({*found}), rentalRecordKeys({*c.expected})) << c.id;
+            EXPECT_TRUE(*found == *c.expected) << c.id;
+        }
+    }
+}
+
 // A point's items come from the parent read in the whole list's order: by
 // change time (a missing one last), then revision, also when the rentals
 // fill more than one batch of parent ids.

@@ -1,6 +1,7 @@
 // The card payment through the shell's register port: the terminal payment
 // dialog opens over the window, its buttons reach their outcomes against the
 // scripted register, and the dialogs are drawn light and dark.
+#include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
 #include "core/crypto/kassa_refund_ids.h"
 #include "core/net/app_http_client.h"
@@ -360,7 +361,16 @@ TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
         {"repair", "rp-3", "89123456780"},
         {"sale", "r-7", std::nullopt},
         {"rental", "r-8", std::nullopt},
+        // An older rental than the loaded pages hold: read from the cache.
+        {"rental", "r-old", "+79165550101"},
     };
+    EntityCacheStore& cache = runtime->services.entityCache.get();
+    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        cache.upsertEntityCacheRow(db, std::nullopt, "cl-old", "clients",
+                                   {{"full_name", "Старова Ольга"}, {"phone", "+79165550101"}}, std::nullopt);
+        cache.upsertEntityCacheRow(db, std::nullopt, "r-old", "rentals",
+                                   {{"client_id", "cl-old"}, {"status", "closed"}}, std::nullopt);
+    });
     for (const Case& c : cases) {
         EXPECT_EQ(services->lookupSubjectClientPhone(c.kind, c.id), c.phone) << c.kind << ":" << c.id;
     }

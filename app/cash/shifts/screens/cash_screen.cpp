@@ -120,12 +120,18 @@ QString cashScreenStyleSheet(const AppColors& c) {
              c.surfaceSubtle.name(), c.border.name(), c.surface.name());
 }
 
+// How a text takes its lines: a sentence wraps at the label's width; a
+// figure or a title stays on one line (it is never broken inside, and its
+// height does not follow its width).
+enum class TextLines { wrapped, one };
+
 // A text in one of the screen's inks ("text", "secondary", "warning",
 // "success", "danger").
-QLabel* textLabel(const QString& text, const QString& name, const char* ink, int pixels = 13, int weight = 400) {
+QLabel* textLabel(const QString& text, const QString& name, const char* ink, int pixels = 13, int weight = 400,
+                  TextLines lines = TextLines::wrapped) {
     auto* label = new QLabel(text);
     label->setObjectName(name);
-    label->setWordWrap(true);
+    label->setWordWrap(lines == TextLines::wrapped);
     QFont font = label->font();
     font.setPixelSize(pixels);
     font.setWeight(static_cast<QFont::Weight>(weight));
@@ -333,7 +339,7 @@ public:
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(12, 10, 12, 10);
         column_->setSpacing(6);
-        title_ = textLabel({}, name + QStringLiteral("_title"), "text", 15, 700);
+        title_ = textLabel({}, name + QStringLiteral("_title"), "text", 15, 700, TextLines::one);
         column_->addWidget(title_);
         list_ = new DataListView;
         list_->setObjectName(name + QStringLiteral("_rows"));
@@ -466,7 +472,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 10, 14, 10);
         caption_ = textLabel({}, name + QStringLiteral("_caption"), "secondary", 13, 600);
-        amount_ = textLabel({}, name + QStringLiteral("_amount"), "text", 22, 800);
+        amount_ = textLabel({}, name + QStringLiteral("_amount"), "text", 22, 800, TextLines::one);
         column->addWidget(caption_);
         column->addWidget(amount_);
     }
@@ -511,12 +517,12 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     column_->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->addWidget(textLabel(QStringLiteral("Касса"), QStringLiteral("cash_screen_title"), "text", 22, 800));
+    titles->addWidget(
+        textLabel(QStringLiteral("Касса"), QStringLiteral("cash_screen_title"), "text", 22, 800, TextLines::one));
     headerLine_ = textLabel({}, QStringLiteral("cash_header_line"), "secondary", 13);
     titles->addWidget(headerLine_);
     head->addLayout(titles, 1);
-    drawerAmount_ = textLabel({}, QStringLiteral("cash_screen_drawer"), "text", 22, 800);
-    drawerAmount_->setWordWrap(false);
+    drawerAmount_ = textLabel({}, QStringLiteral("cash_screen_drawer"), "text", 22, 800, TextLines::one);
     drawerAmount_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     head->addWidget(drawerAmount_, 0, Qt::AlignRight | Qt::AlignVCenter);
     column_->addLayout(head);

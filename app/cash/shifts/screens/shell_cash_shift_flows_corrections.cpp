@@ -4,6 +4,7 @@
 
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 
+#include "cache/lists/cached_rental_lists.h"
 #include "cache/records/cash_row_tests.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/corrections/cash_row_owner.h"
@@ -179,13 +180,16 @@ QCoro::Task<void> ShellCashShiftFlows::routeOwnedCashRowCancel(std::string entit
     }
     std::string rentalName = "прокат";
     if (owner == CashRowOwner::rental) {
-        for (const RentalRecord& rental : shell.lists.workspace.rentalList) {
-            if (toLowerText(trimText(rental.group_id.value_or(""))) != id) continue;
+        // The list holds the running rentals and the loaded pages of the
+        // closed ones: an older rental is read from the cache by its id.
+        const EntityCacheListReader* reader =
+            services_.runtime.services.listReader.isSet() ? &services_.runtime.services.listReader.get() : nullptr;
+        if (const std::optional<RentalRecord> rental =
+                findRentalRecordLoadedOrCached(shell.lists.workspace.rentalList, reader, entityId)) {
             std::vector<std::string> parts;
-            for (const std::string& part : {trimText(rental.client_name), trimText(rental.inventory_name)})
+            for (const std::string& part : {trimText(rental->client_name), trimText(rental->inventory_name)})
                 if (!part.empty()) parts.push_back(part);
             if (!parts.empty()) rentalName = joinTexts(parts, " · ");
-            break;
         }
     }
     CorrectionNotice notice{title, ownedCashRowExplanation(owner, entityType, rentalName).value_or(""), ""};

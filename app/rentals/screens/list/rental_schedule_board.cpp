@@ -42,14 +42,26 @@ const std::vector<ChoiceOption>& scheduleStatusOptions() {
     return options;
 }
 
-// The board's scroll areas lie on the page: neither they nor what they
-// hold paint a background of their own (the default one stays light in the
-// dark theme).
+// The board's texts and scroll areas take their look from the one style
+// sheet the board sets, where a sheet of their own would be parsed and
+// polished for each. The scroll areas lie on the page: neither they nor
+// what they hold paint a background of their own (the default one stays
+// light in the dark theme).
+constexpr const char* kClearArea = "scheduleClearArea";
+
+QString scheduleBoardStyleSheet(const AppColors& c) {
+    return QStringLiteral(
+               "QScrollArea[scheduleClearArea=\"true\"] { background: transparent; } "
+               "QLabel#rental-schedule-bike-title, QLabel#rental-board-day { font-weight: 700; color: %1; } "
+               "QLabel#rental-board-hint { color: %2; }")
+        .arg(c.text.name(), c.textMuted.name());
+}
+
 QScrollArea* clearScrollArea(const QString& name) {
     auto* area = new QScrollArea;
     area->setObjectName(name);
     area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->setProperty(kClearArea, true);
     area->viewport()->setAutoFillBackground(false);
     return area;
 }
@@ -76,6 +88,7 @@ RentalScheduleBoard::RentalScheduleBoard(RentalScheduleBoardActions actions, Clo
     inputs_.now = clock_.now().toLocal();
     inputs_.boardDay = scheduleDayAfter(inputs_.now, ScheduleDayStep::today, inputs_.now);
     const AppColors& colors = currentAppColors();
+    setStyleSheet(scheduleBoardStyleSheet(colors));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -89,8 +102,8 @@ RentalScheduleBoard::RentalScheduleBoard(RentalScheduleBoardActions actions, Clo
     headerRow->setSpacing(0);
     auto* bikeTitle = new QLabel(QStringLiteral("Велосипед"));
     bikeTitle->setFixedWidth(kScheduleBikeColumnWidth);
+    bikeTitle->setObjectName(QStringLiteral("rental-schedule-bike-title"));
     bikeTitle->setContentsMargins(10, 0, 0, 0);
-    bikeTitle->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name()));
     headerRow->addWidget(bikeTitle);
     headerArea_ = scheduleScrollArea(QStringLiteral("rental-schedule-header-area"));
     axis_ = new RentalScheduleAxis(*this);
@@ -184,7 +197,6 @@ QWidget* RentalScheduleBoard::buildToolbar() {
     }
     day_ = new QLabel;
     day_->setObjectName(QStringLiteral("rental-board-day"));
-    day_->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name()));
     row->addWidget(day_);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("rental-board-search"));
@@ -217,7 +229,6 @@ QWidget* RentalScheduleBoard::buildToolbar() {
     row->addWidget(kind_);
     hint_ = new QLabel;
     hint_->setObjectName(QStringLiteral("rental-board-hint"));
-    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
     hint_->setMinimumWidth(80);
     row->addWidget(hint_, 1, Qt::AlignRight);
     // The controls keep their widths (the day's caption too, whose text comes

@@ -9,6 +9,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/page_loading_line.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/windows_table_header.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -33,7 +33,10 @@
 namespace nurv {
 namespace {
 
-enum BodyPage { listPage = 0, emptyPage = 1, noMatchPage = 2, boardPage = 3 };
+// The screen's texts take their colours from the theme's own label rules
+// (a muted one by the `muted` property) and parse no style sheet: a sheet on
+// the screen would be matched by every widget built in it.
+void markMuted(QLabel* label) { label->setProperty("muted", true); }
 
 const std::vector<ChoiceOption>& statusOptions() {
     static const std::vector<ChoiceOption> options = {
@@ -73,10 +76,13 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     auto* titleRow = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Прокат"));
     title->setObjectName(QStringLiteral("rentals_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colors.text.name()));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("rentals_summary"));
-    summary_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    markMuted(summary_);
     summary_->setMinimumWidth(40);
     titleRow->addWidget(title);
     titleRow->addSpacing(12);
@@ -115,29 +121,9 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
         [this](int row) { return !bikeRows_ && row >= 0 && listBody_.shownRowIsTall(static_cast<std::size_t>(row)); }));
     list_->viewport()->installEventFilter(this);
     listLayout->addWidget(list_, 1);
-    pageLoading_ = new QWidget;
-    pageLoading_->setObjectName(QStringLiteral("rentals_page_loading"));
-    auto* loadingRow = new QHBoxLayout(pageLoading_);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(60, 6);
-    spinner->setTextVisible(false);
-    loadingRow->addStretch();
-    loadingRow->addWidget(spinner);
-    loadingRow->addWidget(new QLabel(QStringLiteral("Загружается следующая страница")));
-    loadingRow->addStretch();
-    listLayout->addWidget(pageLoading_);
+    listLayout_ = listLayout;
+    listPage_ = listPageWidget;
     body_->addWidget(listPageWidget);
-    auto* empty = new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::bike, colors.textMuted, 34),
-                                            QStringLiteral("Прокатов пока нет"),
-                                            QStringLiteral("Выберите клиента и свободный велосипед для выдачи."));
-    empty->setObjectName(QStringLiteral("rentals_empty"));
-    body_->addWidget(empty);
-    auto* noMatch = new QLabel(QStringLiteral("По фильтрам ничего не найдено"));
-    noMatch->setObjectName(QStringLiteral("rentals_no_match"));
-    noMatch->setAlignment(Qt::AlignCenter);
-    noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
-    body_->addWidget(noMatch);
     boardHost_ = new QWidget;
     boardHost_->setObjectName(QStringLiteral("rental_board_host"));
     auto* boardLayout = new QVBoxLayout(boardHost_);
@@ -153,6 +139,40 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     // parts of the stored view built, once.
     ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
     refresh();
+}
+
+// The pages and the loading line a list may never need are built at their
+// first use.
+QWidget* RentalsScreen::emptyPage() {
+    if (emptyPage_ == nullptr) {
+        emptyPage_ = new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::bike, currentAppColors().textMuted, 34),
+                                               QStringLiteral("Прокатов пока нет"),
+                                               QStringLiteral("Выберите клиента и свободный велосипед для выдачи."));
+        emptyPage_->setObjectName(QStringLiteral("rentals_empty"));
+        body_->addWidget(emptyPage_);
+    }
+    return emptyPage_;
+}
+
+QWidget* RentalsScreen::noMatchPage() {
+    if (noMatchPage_ == nullptr) {
+        auto* noMatch = new QLabel(QStringLiteral("По фильтрам ничего не найдено"));
+        noMatch->setObjectName(QStringLiteral("rentals_no_match"));
+        noMatch->setAlignment(Qt::AlignCenter);
+        markMuted(noMatch);
+        noMatchPage_ = noMatch;
+        body_->addWidget(noMatchPage_);
+    }
+    return noMatchPage_;
+}
+
+void RentalsScreen::showPageLoading(bool loading) {
+    if (pageLoading_ == nullptr) {
+        if (!loading) return;
+        pageLoading_ = newPageLoadingLine(QStringLiteral("rentals_page_loading"));
+        listLayout_->addWidget(pageLoading_);
+    }
+    pageLoading_->setVisible(loading);
 }
 
 void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
@@ -378,17 +398,17 @@ void RentalsScreen::refresh() {
     bikeRows_ = false;
     boardHandOver_.reset();
     if (!listMode) {
-        body_->setCurrentIndex(boardPage);
+        body_->setCurrentWidget(boardHost_);
         static const std::vector<BookingRecord> noBookings;
         boardHandOver_ = std::make_shared<const RentalBoardHandOver>(
             openRentalBoardView(shownGroups(), config().bikes, config().bookings ? *config().bookings : noBookings));
         showBoard();
     } else if (rentals.empty() && config().busyBikes.empty()) {
-        body_->setCurrentIndex(emptyPage);
+        body_->setCurrentWidget(emptyPage());
     } else if (!rentals.empty() && shown.empty()) {
-        body_->setCurrentIndex(noMatchPage);
+        body_->setCurrentWidget(noMatchPage());
     } else {
-        body_->setCurrentIndex(listPage);
+        body_->setCurrentWidget(listPage_);
         if (!rentals.empty()) {
             // The rows of the first frame are built now, the others when
             // the list scrolls to them.
@@ -406,7 +426,7 @@ void RentalsScreen::refresh() {
         list_->listModel()->setRows(std::move(rows));
     }
 
-    pageLoading_->setVisible(config().hasMoreClosedRentals && config().loadingClosedRentals);
+    showPageLoading(config().hasMoreClosedRentals && config().loadingClosedRentals);
     paging_.update(config().hasMoreClosedRentals && !config().busy, config().loadingClosedRentals,
                    rentalPagingResetKey(filter.appliedSearch, filter.status, filter.dateFrom, filter.dateTo,
                                         state_.sortKey, state_.ascending),
@@ -558,7 +578,7 @@ std::vector<RentalGroup> RentalsScreen::shownGroups() const {
 }
 
 void RentalsScreen::checkPaging() {
-    if (body_->currentIndex() != listPage || !isVisible()) return;
+    if (body_->currentWidget() != listPage_ || !isVisible()) return;
     const QScrollBar* bar = list_->verticalScrollBar();
     paging_.onScrolled(bar->maximum() - bar->value());
 }

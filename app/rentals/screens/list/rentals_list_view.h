@@ -82,6 +82,10 @@ private:
     void restoreStoredValues();
     // Makes the board at its first use and hands it the state.
     void showBoard();
+    // Built at their first use.
+    QWidget* emptyPage();
+    QWidget* noMatchPage();
+    void showPageLoading(bool loading);
     // The shown group that holds the rental, if any.
     std::optional<RentalGroup> findRentalGroupOf(const RentalRecord& rental) const;
 
@@ -125,6 +129,10 @@ private:
     QVBoxLayout* headerSlot_ = nullptr;
     QStackedWidget* body_ = nullptr;
     DataListView* list_ = nullptr;
+    QWidget* listPage_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    QWidget* emptyPage_ = nullptr;
+    QWidget* noMatchPage_ = nullptr;
     QWidget* pageLoading_ = nullptr;
     bool bikeRows_ = false;  // the rows are occupied bikes
 };

@@ -7,6 +7,7 @@
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/page_loading_line.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/table_header_frame.h"
 #include "ui/kit/windows_table_header.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -104,17 +104,7 @@ RepairsListScreen::RepairsListScreen(UiPreferenceStore& store, Clock& clock, con
     headerFrame_ = new TableHeaderFrame(list_);
     headerSlot_->addWidget(headerFrame_);
     listLayout->addWidget(list_, 1);
-    pageLoading_ = new QWidget;
-    pageLoading_->setObjectName(QStringLiteral("repairs_page_loading"));
-    auto* loadingRow = new QHBoxLayout(pageLoading_);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(60, 6);
-    spinner->setTextVisible(false);
-    loadingRow->addStretch();
-    loadingRow->addWidget(spinner);
-    loadingRow->addWidget(new QLabel(QStringLiteral("Загружается следующая страница")));
-    loadingRow->addStretch();
+    pageLoading_ = newPageLoadingLine(QStringLiteral("repairs_page_loading"));
     listLayout->addWidget(pageLoading_);
     body_->addWidget(listPageWidget);
     auto* empty = new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::pencil, colors.textMuted, 34),

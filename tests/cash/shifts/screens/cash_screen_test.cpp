@@ -218,6 +218,16 @@ TEST_F(CashScreenWidget, TheScreenStylesItsPartsOnceAndBuildsOnlyWhatIsShown) {
     EXPECT_EQ(named<QLabel>(QStringLiteral("cash_tile_income_caption"))->palette().color(QPalette::WindowText),
               currentAppColors().textSecondary);
 
+    // A figure or a title keeps one line: its height does not follow its
+    // width; a sentence wraps.
+    for (const char* oneLine : {"cash_screen_title", "cash_screen_drawer", "cash_tile_income_amount",
+                                "cash_tile_net_amount", "cash_income_table_title", "cash_expense_table_title"}) {
+        auto* label = named<QLabel>(QString::fromLatin1(oneLine));
+        ASSERT_NE(label, nullptr) << oneLine;
+        EXPECT_FALSE(label->wordWrap()) << oneLine;
+    }
+    EXPECT_TRUE(named<QLabel>(QStringLiteral("cash_partial_notice"))->wordWrap());
+
     EXPECT_EQ(named(QStringLiteral("cash_encashments_table")), nullptr);
     EXPECT_EQ(named(QStringLiteral("cash_shifts_table")), nullptr);
     auto* shifts = named<QAbstractButton>(QStringLiteral("cash_shifts_toggle"));

@@ -19,6 +19,7 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui_screenshots.h"
 
 #include <QAbstractButton>
@@ -538,6 +539,84 @@ TEST_F(RentalsListViewTest, TheBoardBuildsNothingOfTheHiddenList) {
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("active_rentals_actions_toolbar")), actions);
     EXPECT_EQ(outsideTheBoard("nurv::SectionToolbar"), bars);
     EXPECT_TRUE(actions->isVisible());
+}
+
+// The screen's texts take their look from the theme's label rules, none
+// parses a sheet of its own, nor does the screen; the empty page, the
+// no-match page and the loading line are built only when they are first
+// shown.
+TEST_F(RentalsListViewTest, TheScreenStylesItsTextsOnceAndBuildsOnlyWhatIsShown) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    c.hasMoreClosedRentals = true;
+    open(c);
+    EXPECT_TRUE(view->styleSheet().isEmpty());
+    // In the window the screen stands under the theme's sheet.
+    applyActiveTheme(view.get());
+    QCoreApplication::processEvents();
+    const auto ownSheets = [this] {
+        QStringList names;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->objectName().startsWith(QStringLiteral("rentals_")) && !label->styleSheet().isEmpty())
+                names << label->objectName();
+        return names;
+    };
+    const auto named = [this](const char* name) { return view->findChild<QWidget*>(QString::fromLatin1(name)); };
+    const auto ink = [](const QWidget* part) { return part->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(ownSheets(), QStringList());
+    auto* title = view->findChild<QLabel*>(QStringLiteral("rentals_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().pixelSize(), 20);
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+    EXPECT_EQ(ink(title), currentAppColors().text);
+    EXPECT_EQ(ink(named("rentals_summary")), currentAppColors().textMuted);
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_list_page"));
+    for (const char* hidden : {"rentals_empty", "rentals_no_match", "rentals_page_loading"})
+        EXPECT_EQ(named(hidden), nullptr) << hidden;
+
+    c.loadingClosedRentals = true;
+    view->setConfig(c);
+    ASSERT_NE(named("rentals_page_loading"), nullptr);
+    EXPECT_TRUE(named("rentals_page_loading")->isVisible());
+    c.loadingClosedRentals = false;
+    view->setConfig(c);
+    EXPECT_FALSE(named("rentals_page_loading")->isVisible());
+
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("rentals_search"));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("zzqqxx"));
+    clock.advance(kListSearchDebounce);
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_no_match"));
+    EXPECT_EQ(ink(named("rentals_no_match")), currentAppColors().textMuted);
+    EXPECT_EQ(named("rentals_empty"), nullptr);
+    view->setConfig(config());
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_empty"));
+    EXPECT_EQ(ownSheets(), QStringList());
+}
+
+// The board's texts and scroll areas take their look from the board's one
+// sheet: none parses a sheet of its own, and each keeps its ink.
+TEST_F(RentalsListViewTest, TheBoardStylesItsPartsOnce) {
+    openOnTheStoredBoard();
+    RentalScheduleBoard* board = view->board();
+    ASSERT_NE(board, nullptr);
+    QStringList ownSheets;
+    for (QWidget* part : board->findChildren<QWidget*>()) {
+        const bool labelOrArea = qobject_cast<QLabel*>(part) != nullptr || part->inherits("QScrollArea");
+        if (labelOrArea && part->objectName().startsWith(QStringLiteral("rental-")) && !part->styleSheet().isEmpty())
+            ownSheets << part->objectName();
+    }
+    EXPECT_EQ(ownSheets, QStringList());
+    const auto label = [board](const char* name) { return board->findChild<QLabel*>(QString::fromLatin1(name)); };
+    for (const char* bold : {"rental-schedule-bike-title", "rental-board-day"}) {
+        ASSERT_NE(label(bold), nullptr) << bold;
+        EXPECT_EQ(label(bold)->palette().color(QPalette::WindowText), currentAppColors().text) << bold;
+        EXPECT_EQ(label(bold)->font().weight(), QFont::Bold) << bold;
+    }
+    ASSERT_NE(label("rental-board-hint"), nullptr);
+    EXPECT_EQ(label("rental-board-hint")->palette().color(QPalette::WindowText), currentAppColors().textMuted);
 }
 
 // "Новый прокат" stands in the toolbar only while the shell hands over the
