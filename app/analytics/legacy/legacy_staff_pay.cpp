@@ -1,5 +1,6 @@
 #include "analytics/legacy/legacy_staff_pay.h"
 
+#include "cache/legacy/legacy_report_sql.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -74,7 +75,7 @@ void addSaleIncomeScope(SqliteDatabase& db, const SaleIncomeShape& shape, const 
 
 std::string wrappedConditions(const std::vector<std::string>& conditions) {
     std::vector<std::string> wrapped;
-    for (const std::string& condition : conditions) wrapped.push_back("(" + condition + ")");
+    for (const std::string& condition : conditions) wrapped.push_back(wrapInParentheses(condition));
     return joinLegacyConditions(wrapped);
 }
 
@@ -161,7 +162,7 @@ double legacyRepairShares(const CatalogEngineStore& store, const std::vector<Rep
             return matchesRepairEmployee(row, repair, byId, byName);
         });
         if (employee == employees.end()) continue;
-        const double idsCost = hasPartsIds ? legacyPartsCostFromIds(repair.parts_ids, prices) : 0.0;
+        const double idsCost = hasPartsIds ? repairPartsCost(repair.parts_ids, prices) : 0.0;
         const double parts = repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount : idsCost;
         const double labour = repair.amount_split_explicit && repair.labor_amount > 0
                                   ? repair.labor_amount

@@ -3,6 +3,7 @@
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/words/cash_payload_words.h"
 #include "core/words/payment_type.h"
 #include "core/words/record_status_words.h"
@@ -162,9 +163,9 @@ double sumStockValueAtSellingPrice(const std::vector<PartStockRecord>& parts) {
 }
 
 double sumRentalPrice(const std::vector<RentalRecord>& rentals) {
-    double sum = 0;
+    MoneySum sum;
     for (const RentalRecord& rental : rentals) sum += rental.price;
-    return sum;
+    return sum.money();
 }
 
 std::int64_t sumPayloadAmountMinor(const std::vector<AnalyticsSourceRow>& rows) {

@@ -1,13 +1,6 @@
 #include "core/database/analytics_fact_keys.h"
 
-#include <algorithm>
-
 namespace nurv {
-
-bool isAnalyticsDailyFactKey(std::string_view name) {
-    return std::find(analyticsDailyFactKeys.begin(), analyticsDailyFactKeys.end(), name) !=
-           analyticsDailyFactKeys.end();
-}
 
 std::string analyticsFactColumnDefinition(std::string_view name) {
     return std::string(name) + " INTEGER NOT NULL DEFAULT 0";

@@ -44,9 +44,6 @@ inline constexpr std::array<std::string_view, 29> analyticsDailyFactKeys = {
 // The projection version of the current contribution rules.
 inline constexpr int kAnalyticsProjectionVersion = 3;
 
-// True for a name of the list.
-bool isAnalyticsDailyFactKey(std::string_view name);
-
 // "<name> INTEGER NOT NULL DEFAULT 0": a fact column of the contribution,
 // daily and staging tables.
 std::string analyticsFactColumnDefinition(std::string_view name);

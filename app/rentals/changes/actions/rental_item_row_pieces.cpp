@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -102,7 +103,8 @@ Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
     for (const CachedEntityRecord& item : items) {
         const Json& startKm = payloadMember(item.payload, "odometer_start_km");
         if (!payloadMember(item.payload, "partner_terms").is_object() && startKm.is_null()) continue;
-        const std::string bikeId = payloadText(item.payload, "bike_id");
+        // A bike id the server wrote as a number names the bike as well.
+        const std::string bikeId = trimText(jsonTextForm(payloadMember(item.payload, "bike_id")));
         std::string label = "Велосипед " + bikeId;
         const std::string wanted = normalizedKey(bikeId);
         for (const InventoryItemRecord& bike : bikes) {

@@ -121,18 +121,24 @@ TEST(RentalItemRowPiecesTest, OdometerRequestsForPartnerItemsAndItemsWithAStartR
     InventoryItemRecord plain;
     plain.name = "Stels Navigator";
     plain.local_ref = "b-2";
+    InventoryItemRecord byNumber;
+    byNumber.name = "Forward";
+    byNumber.local_ref = "7";
     const std::vector<CachedEntityRecord> items = {
         itemRow("it-1", {{"bike_id", " b-1 "}, {"odometer_start_km", 120.5}}),
         itemRow("it-2", {{"bike_id", "b-2"}, {"partner_terms", {{"partner_id", "p-1"}}}}),
         itemRow("it-3", {{"bike_id", "b-3"}, {"odometer_start_km", nullptr}}),
         itemRow("it-4", {{"bike_id", "b-4"}, {"odometer_start_km", 0}}),
+        // A bike id written as a number still names its bike.
+        itemRow("it-5", {{"bike_id", 7}, {"odometer_start_km", 3}}),
     };
     const Json expected = Json::array({
         {{"item_id", "it-1"}, {"start_km", 120.5}, {"label", "Kugoo M4 · № 12"}},
         {{"item_id", "it-2"}, {"start_km", nullptr}, {"label", "Stels Navigator"}},
         {{"item_id", "it-4"}, {"start_km", 0}, {"label", "Велосипед b-4"}},
+        {{"item_id", "it-5"}, {"start_km", 3}, {"label", "Forward"}},
     });
-    EXPECT_EQ(buildOdometerReadingRequests(items, {numbered, plain}), expected);
+    EXPECT_EQ(buildOdometerReadingRequests(items, {numbered, plain, byNumber}), expected);
 }
 
 TEST(RentalItemRowPiecesTest, TheCloseAmountOverGroupsAndClientBalanceEntries) {

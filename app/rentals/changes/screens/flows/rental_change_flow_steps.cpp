@@ -135,26 +135,6 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalCloseScope(RentalChangeShe
     co_return resolution;
 }
 
-Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes) {
-    Json entries = Json::array();
-    for (const CachedEntityRecord& item : items) {
-        const Json& payload = item.payload;
-        const Json start = payload.value("odometer_start_km", Json());
-        if (!payload.value("partner_terms", Json()).is_object() && start.is_null()) continue;
-        const std::string bikeId = trimText(jsonTextForm(payload.value("bike_id", Json())));
-        std::string label = "Велосипед " + bikeId;
-        for (const InventoryItemRecord& bike : bikes) {
-            if (toLowerText(trimText(bike.local_ref.value_or(std::string()))) != toLowerText(bikeId)) continue;
-            label = bike.name;
-            if (bike.inventory_number) label += " · № " + std::to_string(*bike.inventory_number);
-        }
-        Json entry = Json::object({{"item_id", item.entity_id}, {"label", label}});
-        if (!start.is_null()) entry["start_km"] = start;
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,
                                                double total, bool sendToDebt) {
     if (!std::isfinite(total) || total < 0) throw StateError("Сумма проката некорректна.");

@@ -61,10 +61,6 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalCloseScope(RentalChangeShe
                                                                  std::optional<RentalPoint> point,
                                                                  std::optional<EmployeeRecord> employee);
 
-// The odometer entries of items with partner terms or a start reading:
-// item_id, start_km and the bike's label.
-Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes);
-
 struct RentalCollectAmount {
     double amount = 0;
     std::string method;  // a code, empty when nothing is collected
