@@ -466,6 +466,10 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     return prices;
 }
 
+double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
+    return repairPartsCost(partsIds, prices);
+}
+
 double legacyPrice(const Json& value) {
     if (value.is_number()) return value.get<double>();
     if (value.is_string()) return toDoubleLenient(value);

@@ -139,6 +139,10 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db);
 // Whether parts_cache has both id and selling_price.
 bool legacyPartPricesUsable(SqliteDatabase& db);
 
+// Count of each id in the text times its price (0 for unknown ids):
+// repairPartsCost.
+double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices);
+
 // The first `columns` columns of the rows of `sql`, each summed in whole
 // kopecks: every row's value read as an amount (a number, or a text with
 // its decimal comma; null and anything else count 0), so that 0,1 + 0,2 is

@@ -162,7 +162,7 @@ double legacyRepairShares(const CatalogEngineStore& store, const std::vector<Rep
             return matchesRepairEmployee(row, repair, byId, byName);
         });
         if (employee == employees.end()) continue;
-        const double idsCost = hasPartsIds ? repairPartsCost(repair.parts_ids, prices) : 0.0;
+        const double idsCost = hasPartsIds ? legacyPartsCostFromIds(repair.parts_ids, prices) : 0.0;
         const double parts = repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount : idsCost;
         const double labour = repair.amount_split_explicit && repair.labor_amount > 0
                                   ? repair.labor_amount

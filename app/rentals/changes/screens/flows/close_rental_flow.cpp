@@ -557,8 +557,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
         }
         for (const RentalCloseGroup& group : run->groups) {
             const std::string rentalId = groupRentalId(group);
-            const Json entries =
-                buildOdometerReadingRequests(runningItemRows(rentals.at(rentalId)), shell->workspaceBikes());
+            const Json entries = listOdometerItems(runningItemRows(rentals.at(rentalId)), shell->workspaceBikes());
             const std::optional<Json> readings =
                 co_await collectOdometerReadings(shell->odometerContext(), entries, /*returnMode=*/true);
             if (!readings) co_return;

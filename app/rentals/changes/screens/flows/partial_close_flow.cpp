@@ -6,7 +6,6 @@
 #include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
-#include "rentals/changes/actions/rental_item_row_pieces.h"
 #include "rentals/changes/partial/build_rental_partial_close_operation.h"
 #include "rentals/changes/refund/build_rental_refund_operation.h"
 #include "rentals/changes/screens/flows/cash_refund_receipt.h"
@@ -143,7 +142,7 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
         chosen.push_back(open.at(key));
         itemIds.push_back(trimText(open.at(key).entity_id));
     }
-    const Json entries = buildOdometerReadingRequests(chosen, shell->workspaceBikes());
+    const Json entries = listOdometerItems(chosen, shell->workspaceBikes());
     const std::optional<Json> readings =
         co_await collectOdometerReadings(shell->odometerContext(), entries, /*returnMode=*/true);
     if (!readings) co_return;

@@ -7,6 +7,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "rentals/changes/actions/rental_item_row_pieces.h"
 #include "rentals/changes/close/rental_close_group.h"
 #include "rentals/changes/refund/build_rental_refund_operation.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -133,6 +134,10 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalCloseScope(RentalChangeShe
     resolution.responsible = *responsible;
     resolution.shift = findUsableShiftAtPoint(*context, shell->activeShiftAt(*point), *point);
     co_return resolution;
+}
+
+Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes) {
+    return buildOdometerReadingRequests(items, bikes);
 }
 
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,

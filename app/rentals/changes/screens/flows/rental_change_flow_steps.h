@@ -66,6 +66,9 @@ struct RentalCollectAmount {
     std::string method;  // a code, empty when nothing is collected
 };
 
+// The odometer entries of the items (buildOdometerReadingRequests).
+Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes);
+
 // What a close collects now of the new total, given what was paid.
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,
                                                double total, bool sendToDebt);
