@@ -75,8 +75,7 @@ double returnedItemsTotal(const RentalEditSelection& rental) {
     std::int64_t kopecks = 0;
     for (const CachedEntityRecord& item : rental.items) {
         if (!isClosedItemStatus(item.payload)) continue;
-        kopecks = addKopecks(kopecks, moneyKopecks(requireCachedNonNegativeNumber(item.payload.value("price", Json()),
-                                                                                  "Цена возвращённой позиции")));
+        kopecks = sumReturnedItemPricesKopecks(kopecks, item.payload);
     }
     return kopecksToRoubles(kopecks);
 }
