@@ -309,7 +309,7 @@ RentalRefundCommand prepareRentalRefundCommand(BusinessOperationStore* store, co
     c.clientId = requireServerIdText(in.clientId, "клиента");
     c.pointId = requireServerIdText(in.point.external_id.value_or(std::string()), "точки");
     std::set<std::string> distinct;
-    for (const std::string& id : in.itemIds) distinct.insert(requireServerIdText(id, "позиции проката"));
+    for (const std::string& id : in.itemIds) distinct.insert(requireRentalItemServerId(id));
     if (distinct.empty()) throw StateError("Выберите хотя бы одну позицию проката для возврата.");
     if (distinct.size() < in.itemIds.size()) throw StateError("Одна позиция проката выбрана для возврата дважды.");
     c.itemIds.assign(distinct.begin(), distinct.end());
