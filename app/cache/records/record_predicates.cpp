@@ -144,24 +144,6 @@ bool isLiveIncomeRow(const AnalyticsSourceRow& row) {
     return !isDeletedSourceRow(row.payload) && cashDirectionOfPayload(row.payload) == "income";
 }
 
-double sumShiftCashEnd(const std::vector<EmployeeShiftRecord>& shifts) {
-    double sum = 0;
-    for (const EmployeeShiftRecord& shift : shifts) sum += shift.cash_end;
-    return sum;
-}
-
-double sumShiftCashExpected(const std::vector<EmployeeShiftRecord>& shifts) {
-    double sum = 0;
-    for (const EmployeeShiftRecord& shift : shifts) sum += shift.cash_expected;
-    return sum;
-}
-
-double sumStockValueAtSellingPrice(const std::vector<PartStockRecord>& parts) {
-    double sum = 0;
-    for (const PartStockRecord& part : parts) sum += static_cast<double>(part.quantity) * part.selling_price;
-    return sum;
-}
-
 double sumRentalPrice(const std::vector<RentalRecord>& rentals) {
     MoneySum sum;
     for (const RentalRecord& rental : rentals) sum += rental.price;
