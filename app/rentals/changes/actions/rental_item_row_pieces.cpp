@@ -18,24 +18,11 @@
 namespace nurv {
 namespace {
 
-std::string payloadText(const Json& payload, const char* key) {
-    if (!payload.is_object()) return {};
-    const auto found = payload.find(key);
-    return found != payload.end() && found->is_string() ? trimText(found->get<std::string>()) : std::string();
-}
-
 const Json& payloadMember(const Json& payload, const char* key) {
     static const Json none;
     if (!payload.is_object()) return none;
     const auto found = payload.find(key);
     return found == payload.end() ? none : *found;
-}
-
-bool isStillOpenItem(const CachedEntityRecord& row, const std::set<std::string>& returnedItemKeys) {
-    if (returnedItemKeys.count(row.entity_id) > 0) return false;
-    const std::string status = toLowerText(payloadText(row.payload, "status"));
-    static const std::set<std::string> finished = {"completed", "closed", "returned", "cancelled", "canceled"};
-    return finished.count(status) == 0;
 }
 
 std::int64_t kopecks(double roubles) { return moneyToKopecks(roubles); }
@@ -62,23 +49,6 @@ std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& pla
                                                   const std::vector<RentalRecord>& rows, double amount) {
     if (rows.empty()) return {};
     return allocateRentalPaymentOverItems(plannedTotals, amount);
-}
-
-bool isItemRowOf(const CachedEntityRecord& row, const std::string& itemId) { return row.entity_id == itemId; }
-
-bool isReturnedItemRow(const CachedEntityRecord& row, const std::set<std::string>& returnedItemKeys) {
-    return returnedItemKeys.count(row.entity_id) > 0;
-}
-
-bool isOtherOpenItemOfRental(const CachedEntityRecord& row, const std::string& rentalId,
-                             const std::set<std::string>& returnedItemKeys) {
-    return !rentalId.empty() && payloadText(row.payload, "rental_id") == rentalId &&
-           isStillOpenItem(row, returnedItemKeys);
-}
-
-bool isOtherOpenItemOfBike(const CachedEntityRecord& row, const std::string& bikeId,
-                           const std::set<std::string>& returnedItemKeys) {
-    return !bikeId.empty() && payloadText(row.payload, "bike_id") == bikeId && isStillOpenItem(row, returnedItemKeys);
 }
 
 std::string requireRentalItemServerId(const std::string& itemId) {
@@ -117,8 +87,6 @@ Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
     }
     return requests;
 }
-
-bool isClientBalanceEntry(const Json& entry) { return payloadText(entry, "kind") == "client_balance"; }
 
 void requireAdministratorForCancelReopen(const LoginRecord* login, bool canReopenRentals) {
     if (!isAdministratorLogin(login) || !canReopenRentals) {

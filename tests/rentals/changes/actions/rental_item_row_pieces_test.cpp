@@ -58,38 +58,6 @@ TEST(RentalItemRowPiecesTest, OpenItemsComeFirstThenByTheirIds) {
     EXPECT_EQ(order, (std::vector<std::string>{"it-b", "it-c", "-", "it-a"}));
 }
 
-TEST(RentalItemRowPiecesTest, OtherOpenItemsOfTheRentalAndTheBike) {
-    const std::set<std::string> returned = {"it-1"};
-    struct Case {
-        const char* name;
-        CachedEntityRecord row;
-        bool ofRental;
-        bool ofBike;
-    };
-    const std::vector<Case> cases = {
-        {"being returned now", itemRow("it-1", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", "active"}}), false,
-         false},
-        {"open, same rental and bike",
-         itemRow("it-2", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", "active"}}), true, true},
-        {"open, other rental", itemRow("it-3", {{"rental_id", "r-2"}, {"bike_id", "b-1"}, {"status", "Active"}}), false,
-         true},
-        {"returned earlier", itemRow("it-4", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", " Returned "}}),
-         false, false},
-        {"cancelled", itemRow("it-5", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", "canceled"}}), false,
-         false},
-        {"no status", itemRow("it-6", {{"rental_id", "r-1"}, {"bike_id", "b-2"}}), true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(isOtherOpenItemOfRental(c.row, "r-1", returned), c.ofRental);
-        EXPECT_EQ(isOtherOpenItemOfBike(c.row, "b-1", returned), c.ofBike);
-        EXPECT_EQ(isReturnedItemRow(c.row, returned), c.row.entity_id == "it-1");
-    }
-    EXPECT_TRUE(isItemRowOf(cases[1].row, "it-2"));
-    EXPECT_FALSE(isItemRowOf(cases[1].row, "it-3"));
-    EXPECT_FALSE(isOtherOpenItemOfRental(cases[1].row, "", returned));
-}
-
 TEST(RentalItemRowPiecesTest, KopeckSumsRoundAndRefuseBadPrices) {
     EXPECT_EQ(sumReturnedItemPricesKopecks(100, {{"price", "350,5"}}), 35150);
     EXPECT_EQ(sumReturnedItemPricesKopecks(0, {{"price", 0.125}}), 13);
@@ -141,13 +109,10 @@ TEST(RentalItemRowPiecesTest, OdometerRequestsForPartnerItemsAndItemsWithAStartR
     EXPECT_EQ(buildOdometerReadingRequests(items, {numbered, plain, byNumber}), expected);
 }
 
-TEST(RentalItemRowPiecesTest, TheCloseAmountOverGroupsAndClientBalanceEntries) {
+TEST(RentalItemRowPiecesTest, TheCloseAmountOverGroups) {
     EXPECT_TRUE(allocateCloseAmountOverGroups({500, 500}, {}, 300).empty());
     EXPECT_EQ(allocateCloseAmountOverGroups({600, 300}, {rentalRow("active", "paid")}, 300),
               (std::vector<double>{200, 100}));
-    EXPECT_TRUE(isClientBalanceEntry({{"kind", "client_balance"}, {"amount", 100}}));
-    EXPECT_FALSE(isClientBalanceEntry({{"kind", "rental"}}));
-    EXPECT_FALSE(isClientBalanceEntry(Json::array()));
 }
 
 TEST(RentalItemRowPiecesTest, AReopenNeedsAnAdministratorWithTheRight) {

@@ -28,11 +28,6 @@ namespace {
 
 std::string rowDigits(const std::string& phone) { return digitsOnly(phone); }
 
-bool isRunningRecord(const RentalRecord& row) {
-    const std::string status = toLowerText(trimText(row.status));
-    return status == "active" || status == "open";
-}
-
 }  // namespace
 
 RentalEditSelection loadCachedRentalAggregate(EntityCacheStore& cache, const std::string& rentalId) {
@@ -57,10 +52,7 @@ std::vector<RentalRecord> loadCachedRentalItems(RentalChangeShell& shell, const 
     const std::string id = toLowerText(trimText(rentalId));
     if (id.empty()) return {};
     std::vector<RentalRecord> rows = shell.cachedRentalRecords(id);
-    std::stable_sort(rows.begin(), rows.end(), [](const RentalRecord& a, const RentalRecord& b) {
-        if (isRunningRecord(a) != isRunningRecord(b)) return isRunningRecord(a);
-        return a.local_rental_item_id.value_or(std::string()) < b.local_rental_item_id.value_or(std::string());
-    });
+    std::stable_sort(rows.begin(), rows.end(), compareRentalItemsOpenFirst);
     return rows;
 }
 
