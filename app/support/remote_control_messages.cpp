@@ -197,8 +197,6 @@ NormalizedPoint::NormalizedPoint(double x, double y) : x_(x), y_(y) {
     if (!std::isfinite(y) || y < 0 || y > 1) inputError("y must be a finite normalized value from 0 to 1");
 }
 
-std::string remoteApplicationKeyName(RemoteApplicationKey key) { return wordOf(key); }
-
 RemotePointerInput::RemotePointerInput(RemotePointerAction action, NormalizedPoint position,
                                        std::optional<RemotePointerButton> button)
     : action_(action), position_(position), button_(button) {

@@ -64,8 +64,6 @@ private:
 // The value names are the wire words ("delete" for RemoteAppKey::delete_).
 using RemoteApplicationKey = RemoteAppKey;
 
-std::string remoteApplicationKeyName(RemoteApplicationKey key);
-
 class RemotePointerInput {
 public:
     RemotePointerInput(RemotePointerAction action, NormalizedPoint position,

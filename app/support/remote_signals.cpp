@@ -173,16 +173,6 @@ ReceivedRemoteSignal checkReceivedSignal(const RemoteSignalRow& row) {
     return ReceivedRemoteSignal{row.sessionId, row.sequence, row.requestId, *sender, *kind, row.payload, row.createdAt};
 }
 
-Json receivedSignalToJson(const ReceivedRemoteSignal& signal) {
-    return Json{{"sequence", signal.sequence},
-                {"session_id", signal.sessionId},
-                {"sender_type", std::string(enumValueName(signal.sender))},
-                {"signal_type", remoteSignalKindWord(signal.kind)},
-                {"payload", signal.payload},
-                {"request_id", signal.requestId},
-                {"created_at", signal.createdAt ? Json(signal.createdAt->toUtc().toIso8601()) : Json(nullptr)}};
-}
-
 SignalPollPage parseSignalPollPage(const Json& answer) {
     const auto session = answer.is_object() ? answer.find("session") : answer.end();
     if (!answer.is_object() || session == answer.end() || !session->is_object()) {

@@ -69,7 +69,6 @@ struct ReceivedRemoteSignal {
 };
 
 ReceivedRemoteSignal checkReceivedSignal(const RemoteSignalRow& row);
-Json receivedSignalToJson(const ReceivedRemoteSignal& signal);
 
 struct SignalPollPage {
     RemoteSupportSession session;

@@ -58,7 +58,6 @@ void checkDocument(const Json& document) {
             fuzz::require(jsonMapField(document, key).is_object(), "map field is no object");
             memberString(document, key);
             memberInteger(document, key);
-            memberNumber(document, key);
             memberBool(document, key);
             memberText(document, key);
             rows.push_back(Json{{key, member}});

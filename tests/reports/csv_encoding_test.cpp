@@ -13,6 +13,13 @@
 namespace nurv {
 namespace {
 
+// One value as the export's file holds it: a file of one row of one value,
+// without the byte order mark.
+std::string csvCellText(const Json& value) {
+    const std::string bytes = encodeCsvRows(Json::array({Json::array({value})}));
+    return bytes.substr(3);
+}
+
 TEST(CsvValues, QuotingAndTheFormulaGuard) {
     const std::vector<std::pair<Json, std::string>> table = {
         {"plain comment", "plain comment"},
@@ -32,7 +39,7 @@ TEST(CsvValues, QuotingAndTheFormulaGuard) {
         {Json(-7), "-7"},
         {Json(), ""},
         {Json(true), "true"}};
-    for (const auto& [value, text] : table) EXPECT_EQ(csvValueText(value), text) << value.dump();
+    for (const auto& [value, text] : table) EXPECT_EQ(csvCellText(value), text) << value.dump();
 }
 
 TEST(CsvRows, BomSemicolonsAndCrLfWithoutATrailingLineEnd) {
@@ -136,7 +143,7 @@ TEST(CsvExportRows, InventoryPricesAreRealNumbers) {
     bike.status = "free";
     bike.price = 1500;
     const Json rows = inventoryCsvRows({bike});
-    EXPECT_EQ(csvValueText(rows[1][5]), "1500.0");
+    EXPECT_EQ(csvCellText(rows[1][5]), "1500.0");
     EXPECT_EQ(rows[0].size(), 7u);
 }
 

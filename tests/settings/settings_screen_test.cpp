@@ -114,7 +114,7 @@ protected:
                                    Q::takeAdvance,   Q::encashment, Q::refreshLocal, Q::checkApi};
         in.quickActions.pinned = {Q::eveningReport, Q::newRental};
         in.quickActions.save = [this](std::vector<QuickActionId> set) { savedSets.push_back(std::move(set)); };
-        in.expenseCategories = builtInExpenseCategories();
+        in.expenseCategories = expenseCategoryOptions({});
         in.saveExpenseCategories = [this](std::vector<std::string> list) {
             return savedCategories(&sentCategories, std::move(list), failCategories);
         };
@@ -484,7 +484,7 @@ TEST_F(SettingsScreenTest, QuickActionsCardAddsRemovesAndStopsAtSix) {
 }
 
 TEST_F(SettingsScreenTest, ExpenseCategoryRefusals) {
-    std::vector<std::string> fifty = builtInExpenseCategories();
+    std::vector<std::string> fifty = expenseCategoryOptions({});
     while (fifty.size() < 50) fifty.push_back("Категория " + std::to_string(fifty.size()));
     const std::string sixty(60, 'a');
     const struct {
@@ -492,14 +492,14 @@ TEST_F(SettingsScreenTest, ExpenseCategoryRefusals) {
         std::vector<std::string> list;
         std::optional<std::string> refusal;
     } cases[] = {
-        {"", builtInExpenseCategories(), "Введите название категории расхода."},
-        {collapseCategoryName(" \t  "), builtInExpenseCategories(), "Введите название категории расхода."},
-        {"расходы", builtInExpenseCategories(), "Категория «расходы» уже существует."},
-        {collapseCategoryName("  прочее "), builtInExpenseCategories(), "Категория «прочее» уже существует."},
-        {sixty, builtInExpenseCategories(), std::nullopt},
-        {sixty + "b", builtInExpenseCategories(), "Название категории должно быть не длиннее 60 символов."},
+        {"", expenseCategoryOptions({}), "Введите название категории расхода."},
+        {collapseCategoryName(" \t  "), expenseCategoryOptions({}), "Введите название категории расхода."},
+        {"расходы", expenseCategoryOptions({}), "Категория «расходы» уже существует."},
+        {collapseCategoryName("  прочее "), expenseCategoryOptions({}), "Категория «прочее» уже существует."},
+        {sixty, expenseCategoryOptions({}), std::nullopt},
+        {sixty + "b", expenseCategoryOptions({}), "Название категории должно быть не длиннее 60 символов."},
         {"Доставка", fifty, "Можно создать не больше 50 категорий."},
-        {"Доставка", builtInExpenseCategories(), std::nullopt},
+        {"Доставка", expenseCategoryOptions({}), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(expenseCategoryRefusal(c.name, c.list), c.refusal) << c.name;
     EXPECT_EQ(collapseCategoryName("  Доставка   курьером  "), "Доставка курьером");
@@ -539,7 +539,7 @@ TEST_F(SettingsScreenTest, ExpenseCategoriesAddAndRemoveThroughTheSave) {
     answer(QStringLiteral("remove_expense_category_dialog"), QStringLiteral("remove_expense_category_dialog_confirm"));
     click(QStringLiteral("expense-category-Доставка-remove"));
     ASSERT_TRUE(testing::spinUntil([this] { return sentCategories.size() == 2; }));
-    EXPECT_EQ(sentCategories[1], builtInExpenseCategories());
+    EXPECT_EQ(sentCategories[1], expenseCategoryOptions({}));
 }
 
 // A category typed but not added holds a switch away from the screen (a

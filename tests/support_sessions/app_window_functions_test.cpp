@@ -2,8 +2,8 @@
 // an in-memory desktop, and the small readings around it.
 #include "core/platform/app_window_functions.h"
 #include "core/base/errors.h"
-#include "core/platform/memory_desktop_input_api.h"
-#include "core/platform/memory_win32_window_api.h"
+#include "support/memory_desktop_input_api.h"
+#include "support/memory_win32_window_api.h"
 
 #include <gtest/gtest.h>
 

@@ -190,7 +190,7 @@ TEST(RemoteControlMessagesTest, ExactApplicationKeyList) {
     for (const std::string& key : keys) {
         const RemoteInputCommand command =
             parseRemoteInputCommand(Json{{"kind", "key"}, {"action", "up"}, {"key", key}});
-        EXPECT_EQ(remoteApplicationKeyName(std::get<RemoteKeyInput>(command).key()), key);
+        EXPECT_EQ(remoteInputCommandToJson(command).at("key"), key);
     }
 }
 

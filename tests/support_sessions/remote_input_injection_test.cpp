@@ -2,11 +2,11 @@
 // over an in-memory desktop, the desktop injector's INPUT records, and
 // their refusals.
 #include "core/base/errors.h"
-#include "core/platform/memory_desktop_input_api.h"
-#include "core/platform/memory_win32_window_api.h"
 #include "support/input/app_window_input_injector.h"
 #include "support/input/desktop_input_injector.h"
 #include "support/input/unavailable_injector.h"
+#include "support/memory_desktop_input_api.h"
+#include "support/memory_win32_window_api.h"
 
 #include <gtest/gtest.h>
 

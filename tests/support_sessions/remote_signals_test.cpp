@@ -78,9 +78,14 @@ TEST(RemoteSignalsTest, PollRowsAreReadLenientlyAndCheckedStrictly) {
     const SignalPollResult result = signalPollResultOf(parseSignalPollPage(answer));
     EXPECT_EQ(result.status, RemoteServerSessionStatus::active);
     ASSERT_EQ(result.received.size(), 1u);
-    EXPECT_EQ(
-        receivedSignalToJson(result.received[0]).dump(),
-        R"({"sequence":2,"session_id":"session-ab_0001","sender_type":"controller","signal_type":"hangup","payload":{"reason":"user_finished"},"request_id":"request-0002","created_at":"2026-01-01T00:00:00.000Z"})");
+    const ReceivedRemoteSignal& received = result.received[0];
+    EXPECT_EQ(received.sequence, 2);
+    EXPECT_EQ(received.sessionId, "session-ab_0001");
+    EXPECT_EQ(received.sender, RemoteSignalSender::controller);
+    EXPECT_EQ(received.kind, RemoteSignalKind::hangup);
+    EXPECT_EQ(received.payload, (Json{{"reason", "user_finished"}}));
+    EXPECT_EQ(received.requestId, "request-0002");
+    EXPECT_EQ(received.createdAt, Instant::parseIso8601("2026-01-01T00:00:00Z"));
 
     EXPECT_THROW(parseSignalPollPage(Json{{"signals", Json::array()}}), FormatError);
     Json badSender = answer;

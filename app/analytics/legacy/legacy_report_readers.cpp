@@ -422,7 +422,7 @@ LegacyRepairRevenueSplit CatalogEngineStore::splitLegacyRepairRevenue(const std:
         for (const RepairRecord& repair : repairs) {
             const std::int64_t price = moneyToKopecks(repair.price);
             total = addKopecks(total, price);
-            const std::int64_t idsCost = legacyPartsCostKopecksFromIds(repair.parts_ids, prices);
+            const std::int64_t idsCost = repairPartsCostKopecks(repair.parts_ids, prices);
             parts = addKopecks(parts, hasExplicitParts(repair) ? moneyToKopecks(repair.parts_amount) : idsCost);
             if (repair.amount_split_explicit) {
                 const std::int64_t deduction = repair.parts_amount > 0 ? moneyToKopecks(repair.parts_amount) : idsCost;
@@ -466,17 +466,8 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     return prices;
 }
 
-std::int64_t legacyPartsCostKopecksFromIds(std::string_view partsIds, const PartPriceMap& prices) {
-    std::int64_t cost = 0;
-    for (const auto& [id, count] : countIdsInText(partsIds)) {
-        const auto price = prices.find(id);
-        if (price != prices.end()) cost = addKopecks(cost, multiplyKopecks(moneyToKopecks(price->second), count));
-    }
-    return cost;
-}
-
 double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
-    return kopecksToMoney(legacyPartsCostKopecksFromIds(partsIds, prices));
+    return repairPartsCost(partsIds, prices);
 }
 
 double legacyPrice(const Json& value) {

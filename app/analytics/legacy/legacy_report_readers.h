@@ -139,11 +139,9 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db);
 // Whether parts_cache has both id and selling_price.
 bool legacyPartPricesUsable(SqliteDatabase& db);
 
-// Count of each id in the text times its price (0 for unknown ids).
+// Count of each id in the text times its price (0 for unknown ids):
+// repairPartsCost.
 double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices);
-// The same cost in whole kopecks: each price counted in kopecks, times its
-// count.
-std::int64_t legacyPartsCostKopecksFromIds(std::string_view partsIds, const PartPriceMap& prices);
 
 // The first `columns` columns of the rows of `sql`, each summed in whole
 // kopecks: every row's value read as an amount (a number, or a text with

@@ -3,8 +3,10 @@
 #include "analytics/legacy/legacy_staff_pay.h"
 #include "analytics/reports/report_money_figures.h"
 #include "analytics/reports/report_snapshot_aggregation.h"
+#include "cache/legacy/legacy_report_rows.h"
 #include "cache/legacy/legacy_report_sql.h"
 #include "cache/records/cash_row_tests.h"
+#include "cache/records/record_predicates.h"
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -54,12 +56,6 @@ double sumAmounts(const auto& records, auto keep) {
     for (const auto& record : records) {
         if (keep(record)) sum += record.amount;
     }
-    return sum.money();
-}
-
-double sumPrices(const auto& records) {
-    MoneySum sum;
-    for (const auto& record : records) sum += record.price;
     return sum.money();
 }
 
@@ -198,7 +194,7 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         if (isDailyTariff(rental)) ++snapshot.daily_rental_bikes;
     }
     snapshot.repeat_rental_client_count = countRepeatClients(rentals.rows_per_client, inPeriod);
-    snapshot.rental_revenue = sumPrices(inPeriod);
+    snapshot.rental_revenue = sumRentalPrice(inPeriod);
 
     const std::vector<RepairRecord> repairs = store.loadLegacyReportRepairs(pointName);
     std::vector<RepairRecord> periodRepairs;
@@ -214,8 +210,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.paid_repair_count = static_cast<std::int64_t>(paidRepairs.size());
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, clock.now());
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
-    snapshot.repair_paid = sumPrices(paidRepairs);
-    snapshot.repair_unpaid = sumPrices(unpaidRepairs);
+    snapshot.repair_paid = sumRepairPrices(paidRepairs);
+    snapshot.repair_unpaid = sumRepairPrices(unpaidRepairs);
     const std::vector<CashIncomeRecord> incomes = store.listLegacyPeriodIncomes(pointName, period);
     // The paid repairs' shares and, as in the main report, the money taken
     // on repairs not paid (their prepayments).
@@ -238,9 +234,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.part_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isPartSale(i); });
     snapshot.shop_bike_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isShopBikeSale(i); });
     snapshot.income_total = sumAmounts(incomes, [](const CashIncomeRecord& i) { return !isDepositOperation(i); });
-    snapshot.cash_income_total = sumAmounts(incomes, [](const CashIncomeRecord& i) {
-        return !isDepositOperation(i) && classifyPaymentType(i.payment_type) == "cash";
-    });
+    snapshot.cash_income_total =
+        sumAmounts(incomes, [](const CashIncomeRecord& i) { return !isDepositOperation(i) && isCashIncome(i); });
     snapshot.parts_total = legacyLenientCount(parts, "total");
     snapshot.parts_low = legacyLenientCount(parts, "low");
     snapshot.parts_retail_value = partsRetailValue(*db, point.where(), point.parameters);

@@ -1,5 +1,6 @@
 #include "analytics/legacy/legacy_staff_pay.h"
 
+#include "cache/legacy/legacy_report_sql.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -74,7 +75,7 @@ void addSaleIncomeScope(SqliteDatabase& db, const SaleIncomeShape& shape, const 
 
 std::string wrappedConditions(const std::vector<std::string>& conditions) {
     std::vector<std::string> wrapped;
-    for (const std::string& condition : conditions) wrapped.push_back("(" + condition + ")");
+    for (const std::string& condition : conditions) wrapped.push_back(wrapInParentheses(condition));
     return joinLegacyConditions(wrapped);
 }
 

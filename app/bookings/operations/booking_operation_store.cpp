@@ -10,6 +10,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
+#include "rentals/changes/actions/write_booking_entity_change.h"
 #include "rentals/operations/pricing/pricing_snapshot.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -54,20 +55,6 @@ LiveBooking loadLiveBookingEntity(SqliteDatabase& tx, const BookingRecord& booki
     live.payload = decodeEntityPayload(*row);
     live.revision = rowRevision(*row);
     return live;
-}
-
-void stage(BusinessOperationStore& store, SqliteDatabase& tx, const std::string& entityType,
-           const std::string& entityId, const Json& payload, std::int64_t revision, const std::string& now,
-           bool coalesce = true, const std::optional<Json>& outboxPayload = std::nullopt) {
-    EntityCacheChange change;
-    change.payload = payload;
-    change.entityId = entityId;
-    change.entityType = entityType;
-    change.revision = revision;
-    change.changedAt = now;
-    change.coalesce = coalesce;
-    change.outboxPayload = outboxPayload;
-    stageEntityCacheChange(store, change, &tx);
 }
 
 void stageDeletion(BusinessOperationStore& store, SqliteDatabase& tx, const std::string& entityType,
@@ -195,7 +182,7 @@ void BookingOperationStore::setBikeStatus(SqliteDatabase& tx, const std::string&
     payload["updated_at"] = now;
     payload["revision"] = revision;
     const Json event{{"id", bikeId}, {"status", status}, {"updated_at", now}, {"revision", revision}};
-    stage(store_, tx, "bikes", bikeId, payload, revision, now, /*coalesce=*/false, event);
+    writeBookingEntityChange(store_, now, bikeId, "bikes", payload, revision, /*coalesce=*/false, event, &tx);
 }
 
 void BookingOperationStore::releaseBookedBikes(SqliteDatabase& tx, const std::vector<BookingItemRow>& items,
@@ -274,9 +261,9 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
             cash["entity_type"] = "booking_prepayment";
             cash["entity_id"] = bookingId;
             const std::string cashId = jsonTextForm(cash.value("id", Json()));
-            stage(store_, tx, "cash_operations", cashId, cash, 1, nowIso);
+            writeBookingEntityChange(store_, nowIso, cashId, "cash_operations", cash, 1, true, std::nullopt, &tx);
         }
-        stage(store_, tx, "bookings", bookingId, booking, 1, nowIso);
+        writeBookingEntityChange(store_, nowIso, bookingId, "bookings", booking, 1, true, std::nullopt, &tx);
         for (std::size_t i = 0; i < request.bikes.size(); ++i) {
             const InventoryItemRecord& bike = request.bikes[i];
             Json item = Json::object();
@@ -288,7 +275,7 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
             item["created_at"] = nowIso;
             item["updated_at"] = nowIso;
             item["revision"] = 1;
-            stage(store_, tx, "booking_items", itemIds[i], item, 1, nowIso);
+            writeBookingEntityChange(store_, nowIso, itemIds[i], "booking_items", item, 1, true, std::nullopt, &tx);
             setBikeStatus(tx, trimText(*bike.local_ref), "reserved", nowIso);
         }
     });
@@ -306,7 +293,8 @@ void BookingOperationStore::updateBookingPayment(const BookingRecord& booking, c
         live.payload["payment_status"] = normalizeBookingPaymentStatus(paymentStatus);
         live.payload["updated_at"] = now;
         live.payload["revision"] = revision;
-        stage(store_, tx, "bookings", live.entityId, live.payload, revision, now);
+        writeBookingEntityChange(store_, now, live.entityId, "bookings", live.payload, revision, true, std::nullopt,
+                                 &tx);
     });
 }
 
@@ -320,7 +308,8 @@ void BookingOperationStore::changeBookingStatus(const BookingRecord& booking, co
         live.payload["status"] = word;
         live.payload["updated_at"] = now;
         live.payload["revision"] = revision;
-        stage(store_, tx, "bookings", live.entityId, live.payload, revision, now);
+        writeBookingEntityChange(store_, now, live.entityId, "bookings", live.payload, revision, true, std::nullopt,
+                                 &tx);
         if (word == "cancelled" || word == "no_show") releaseBookedBikes(tx, listBookingItems(tx, live.entityId), now);
     });
 }

@@ -20,8 +20,6 @@ bool isOneOf(std::string_view text, std::initializer_list<const char*> words) {
     return std::any_of(words.begin(), words.end(), [&](const char* word) { return key == word; });
 }
 
-double clampAtZero(double value) { return value < 0 ? 0.0 : value; }
-
 constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000LL;
 
 // Days since 1970-01-01 of the "YYYY-MM-DD" the trimmed text starts with;
@@ -133,15 +131,18 @@ std::map<std::int64_t, int> countIdsInText(std::string_view text) {
     return counts;
 }
 
-double repairPartsCost(std::string_view partsIds, const PartPriceMap& prices) {
-    double cost = 0;
+std::int64_t repairPartsCostKopecks(std::string_view partsIds, const PartPriceMap& prices) {
+    std::int64_t cost = 0;
     for (const auto& [id, count] : countIdsInText(partsIds)) {
-        if (const auto price = prices.find(id); price != prices.end()) cost += price->second * count;
+        const auto price = prices.find(id);
+        if (price != prices.end()) cost = addKopecks(cost, multiplyKopecks(moneyToKopecks(price->second), count));
     }
-    return roundMoney2(cost);
+    return cost;
 }
 
-double sumRoundedMoney(double sum) { return roundMoney2(sum); }
+double repairPartsCost(std::string_view partsIds, const PartPriceMap& prices) {
+    return kopecksToMoney(repairPartsCostKopecks(partsIds, prices));
+}
 
 bool isPaidRepairPaymentStatus(std::string_view paymentStatus) {
     return isOneOf(paymentStatus, {"paid", "оплачен", "оплачено", "closed"});
@@ -152,28 +153,6 @@ bool isDailyTariffType(std::string_view tariffType) { return isDailyTariffWord(n
 bool isNightTariffType(std::string_view tariffType) { return isNightTariffWord(normalizedKey(tariffType)); }
 
 bool rentalReportDateStartsFirst(std::string_view tariffType) { return isOneOf(tariffType, {"night", "daily", "day"}); }
-
-RepairRevenueTerms repairRevenueTermsOfAmounts(const RepairAmounts& repair, const PartPriceMap* prices) {
-    RepairRevenueTerms terms;
-    const bool split = repair.amount_split_explicit;
-    if (prices) {
-        const double partsCost = repairPartsCost(repair.parts_ids, *prices);
-        if (!split) {
-            terms.work = clampAtZero(repair.price - partsCost);
-            terms.parts = partsCost;
-        } else {
-            const double parts = repair.parts_amount > 0 ? repair.parts_amount : partsCost;
-            terms.work = repair.labor_amount > 0 ? repair.labor_amount : clampAtZero(repair.price - parts);
-            terms.parts = parts;
-        }
-    } else if (split) {
-        terms.work = repair.labor_amount > 0 ? repair.labor_amount : clampAtZero(repair.price - repair.parts_amount);
-        terms.parts = repair.parts_amount;
-    }
-    if (terms.work) terms.work = roundMoney2(*terms.work);
-    if (terms.parts) terms.parts = roundMoney2(*terms.parts);
-    return terms;
-}
 
 std::optional<Instant> firstReportDate(std::initializer_list<const std::optional<std::string>*> candidates) {
     for (const std::optional<std::string>* candidate : candidates) {

@@ -12,6 +12,7 @@
 #include "cache/legacy/report_period.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money_format.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -29,31 +30,15 @@ using PartPriceMap = std::map<std::int64_t, double>;
 // "3,3,12" gives 3 twice and 12 once.
 std::map<std::int64_t, int> countIdsInText(std::string_view text);
 
-// Sum over the ids of the text of unit price times count; parts missing
-// from the map cost nothing. Rounded to kopecks.
+// Sum over the ids of the text of unit price times count, each price
+// counted in whole kopecks; parts missing from the map cost nothing.
 double repairPartsCost(std::string_view partsIds, const PartPriceMap& prices);
+std::int64_t repairPartsCostKopecks(std::string_view partsIds, const PartPriceMap& prices);
 
 // "paid", "оплачен", "оплачено" or "closed", trimmed and lower-cased.
 bool isPaidRepairPaymentStatus(std::string_view paymentStatus);
 bool isDailyTariffType(std::string_view tariffType);  // "daily", "day", "сутки"
 bool isNightTariffType(std::string_view tariffType);  // "night", "ночь", "ночной"
-
-// The money fields of a repair that the revenue split reads.
-struct RepairAmounts {
-    double price = 0;
-    double labor_amount = 0;
-    double parts_amount = 0;
-    bool amount_split_explicit = false;
-    std::string_view parts_ids;
-};
-
-// The work and parts revenue of one paid repair (roubles, rounded to
-// kopecks); both absent without a price map and without an explicit split.
-struct RepairRevenueTerms {
-    std::optional<double> work;
-    std::optional<double> parts;
-};
-RepairRevenueTerms repairRevenueTermsOfAmounts(const RepairAmounts& repair, const PartPriceMap* prices);
 
 // The local calendar date of the first candidate that parses as an ISO-8601
 // date-time; nothing when none does.
@@ -100,25 +85,17 @@ bool rentalReportDateStartsFirst(std::string_view tariffType);
 bool matchesRepairEmployeeFields(const Json& employeeRow, std::optional<std::int64_t> repairEmployeeId,
                                  std::string_view repairAdminName, bool idColumnPresent, bool nameColumnsPresent);
 
-double sumRoundedMoney(double sum);
-
+// The prices summed in whole kopecks.
 template <class Repairs>
 double sumRepairPrices(const Repairs& repairs) {
-    double sum = 0;
+    MoneySum sum;
     for (const auto& repair : repairs) sum += repair.price;
-    return sumRoundedMoney(sum);
+    return sum.money();
 }
 
 template <class Repair>
 bool isPaidRepairStatus(const Repair& repair) {
     return isPaidRepairPaymentStatus(repair.payment_status);
-}
-
-template <class Repair>
-RepairRevenueTerms repairRevenueTerms(const Repair& repair, const PartPriceMap* prices) {
-    return repairRevenueTermsOfAmounts(
-        {repair.price, repair.labor_amount, repair.parts_amount, repair.amount_split_explicit, repair.parts_ids},
-        prices);
 }
 
 template <class Repair>

@@ -36,10 +36,6 @@ std::string collapseCategoryName(std::string_view name) {
     return result;
 }
 
-std::vector<std::string> builtInExpenseCategories() {
-    return std::vector<std::string>(kBuiltInExpenseCategories.begin(), kBuiltInExpenseCategories.end());
-}
-
 bool isBuiltInExpenseCategory(std::string_view name) {
     const std::string key = normalizedKey(name);
     return std::any_of(kBuiltInExpenseCategories.begin(), kBuiltInExpenseCategories.end(),

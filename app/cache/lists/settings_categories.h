@@ -32,8 +32,6 @@ inline constexpr std::size_t kMaxExpenseCategoryCount = 50;
 
 // Trimmed, every run of white space one blank.
 std::string collapseCategoryName(std::string_view name);
-// The nine built-in expense categories, in their order.
-std::vector<std::string> builtInExpenseCategories();
 // Equal, trimmed and lower-cased, to a built-in category.
 bool isBuiltInExpenseCategory(std::string_view name);
 

@@ -3,6 +3,7 @@
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/words/cash_payload_words.h"
 #include "core/words/payment_type.h"
 #include "core/words/record_status_words.h"
@@ -143,28 +144,10 @@ bool isLiveIncomeRow(const AnalyticsSourceRow& row) {
     return !isDeletedSourceRow(row.payload) && cashDirectionOfPayload(row.payload) == "income";
 }
 
-double sumShiftCashEnd(const std::vector<EmployeeShiftRecord>& shifts) {
-    double sum = 0;
-    for (const EmployeeShiftRecord& shift : shifts) sum += shift.cash_end;
-    return sum;
-}
-
-double sumShiftCashExpected(const std::vector<EmployeeShiftRecord>& shifts) {
-    double sum = 0;
-    for (const EmployeeShiftRecord& shift : shifts) sum += shift.cash_expected;
-    return sum;
-}
-
-double sumStockValueAtSellingPrice(const std::vector<PartStockRecord>& parts) {
-    double sum = 0;
-    for (const PartStockRecord& part : parts) sum += static_cast<double>(part.quantity) * part.selling_price;
-    return sum;
-}
-
 double sumRentalPrice(const std::vector<RentalRecord>& rentals) {
-    double sum = 0;
+    MoneySum sum;
     for (const RentalRecord& rental : rentals) sum += rental.price;
-    return sum;
+    return sum.money();
 }
 
 std::int64_t sumPayloadAmountMinor(const std::vector<AnalyticsSourceRow>& rows) {

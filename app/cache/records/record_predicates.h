@@ -76,9 +76,6 @@ bool isLiveRentalItemRow(const AnalyticsSourceRow& row);
 // Not deleted, and an income by its payload's type.
 bool isLiveIncomeRow(const AnalyticsSourceRow& row);
 
-double sumShiftCashEnd(const std::vector<EmployeeShiftRecord>& shifts);
-double sumShiftCashExpected(const std::vector<EmployeeShiftRecord>& shifts);
-double sumStockValueAtSellingPrice(const std::vector<PartStockRecord>& parts);
 double sumRentalPrice(const std::vector<RentalRecord>& rentals);
 // The payload amounts in kopecks.
 std::int64_t sumPayloadAmountMinor(const std::vector<AnalyticsSourceRow>& rows);

@@ -25,10 +25,8 @@ std::optional<std::int64_t> wholeNumberText(const std::string& text) {
 }  // namespace
 
 std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId) {
-    if (!localId.is_null()) {
-        const std::optional<std::int64_t> local = wholeNumberText(trimText(jsonTextForm(localId)));
-        if (local && *local != 0) return local;
-    }
+    const std::optional<std::int64_t> local = parseOptionalIntText(localId);
+    if (local && *local != 0) return local;
     const std::string employee = employeeId.is_null() ? std::string() : trimText(jsonTextForm(employeeId));
     if (employee.empty()) return std::nullopt;
     if (const std::optional<std::int64_t> number = wholeNumberText(employee)) return number;

@@ -38,8 +38,9 @@ struct EmployeeShiftRecord {
     std::string local_state;
 };
 
-// The local id when present and not 0; else the employee id (trimmed) as a
-// decimal integer, else its stablePositiveHash31; none when blank.
+// The local id read by parseOptionalIntText when present and not 0; else the
+// employee id (trimmed) as a decimal integer, else its stablePositiveHash31;
+// none when blank.
 std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId);
 
 // The local calendar date of an ISO-8601 timestamp, the year as a plain

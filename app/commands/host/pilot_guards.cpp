@@ -3,20 +3,9 @@
 #include "core/base/errors.h"
 #include "core/errors/errors_pilot.h"
 
-#include <algorithm>
 #include <string>
 
 namespace nurv {
-
-namespace {
-
-std::string intentOperationIdText(const Json& intent) {
-    if (!intent.is_object() || !intent.contains("operation_id")) return {};
-    const Json& id = intent["operation_id"];
-    return id.is_string() ? id.get<std::string>() : id.dump();
-}
-
-}  // namespace
 
 std::int64_t readHostUptime(const HostUptimeSource& uptime) {
     if (!uptime) throw ArgumentError("The host has no uptime source.");
@@ -31,11 +20,6 @@ void CashObservationAuthorityGuard::check() const {
     const bool current = !start_.disposed && !now.disposed && now.sessionEpoch == start_.sessionEpoch &&
                          now.lifecycleGeneration == start_.lifecycleGeneration;
     if (!current) throw NurvV3CashObservationAccessException("cash_observation_authority_changed");
-}
-
-void sortCashPayoutIntentsByOperationId(std::vector<Json>& intents) {
-    std::stable_sort(intents.begin(), intents.end(),
-                     [](const Json& a, const Json& b) { return intentOperationIdText(a) < intentOperationIdText(b); });
 }
 
 }  // namespace nurv

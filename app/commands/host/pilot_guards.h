@@ -1,8 +1,7 @@
 #pragma once
 // The small guards the pilot host runs around its work: the host's uptime
-// read, the check that a cash observation still acts for the host state it
-// began under, and the order in which cash payout intents enter the
-// checkpoint.
+// read and the check that a cash observation still acts for the host state
+// it began under.
 
 #include "core/base/json.h"
 
@@ -38,8 +37,5 @@ private:
     std::function<HostAuthorityState()> readState_;
     HostAuthorityState start_;
 };
-
-// Intent rows in ascending text order of their "operation_id" (stable).
-void sortCashPayoutIntentsByOperationId(std::vector<Json>& intents);
 
 }  // namespace nurv

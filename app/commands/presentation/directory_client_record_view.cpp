@@ -94,15 +94,4 @@ ClientRecord clientRecordFromDirectory(const ClientDirectoryRecord& record, cons
     return client;
 }
 
-std::optional<ClientRecord> findDirectoryClientByNumber(const std::vector<ClientRecord>& records, std::int64_t number) {
-    const ClientRecord* found = nullptr;
-    for (const ClientRecord& record : records) {
-        if (record.id != number) continue;
-        if (found != nullptr) return std::nullopt;
-        found = &record;
-    }
-    if (found == nullptr) return std::nullopt;
-    return *found;
-}
-
 }  // namespace nurv

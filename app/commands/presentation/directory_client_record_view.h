@@ -20,17 +20,12 @@ inline constexpr const char* kClientPendingMarker = "pending_v3";
 
 // The first four bytes of the SHA-256 of the text's UTF-8 bytes, big-endian,
 // top bit cleared: 0 to 2147483647. Shown as the record's number; two
-// clients may share one, so a number alone never names a client
-// (findDirectoryClientByNumber).
+// clients may share one, so a number alone never names a client.
 std::int64_t stableClientNumber(std::string_view text);
 
 // `points` are the shell's rental points, which give the registration
 // point's name; `localState` is the client's local state, if any.
 ClientRecord clientRecordFromDirectory(const ClientDirectoryRecord& record, const std::vector<RentalPoint>& points,
                                        const LocalClientState* localState = nullptr);
-
-// The one record carrying the number; none when no record or more than one
-// carries it.
-std::optional<ClientRecord> findDirectoryClientByNumber(const std::vector<ClientRecord>& records, std::int64_t number);
 
 }  // namespace nurv

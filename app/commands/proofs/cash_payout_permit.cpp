@@ -158,15 +158,6 @@ Instant cashPayoutPermitPrepareBefore(const SignedPayloadEnvelope& permit) {
 std::string cashPayoutPermitId(const SignedPayloadEnvelope& permit) {
     return cashPayoutPermitText(permit, "permit_id");
 }
-std::string cashPayoutPermitPointId(const SignedPayloadEnvelope& permit) {
-    return cashPayoutPermitText(permit, "point_id");
-}
-std::string cashPayoutPermitDeviceId(const SignedPayloadEnvelope& permit) {
-    return cashPayoutPermitText(permit, "device_id");
-}
-std::string cashPayoutPermitActorUserId(const SignedPayloadEnvelope& permit) {
-    return cashPayoutPermitText(permit, "actor_user_id");
-}
 std::string permitRentalId(const SignedPayloadEnvelope& permit) { return cashPayoutPermitText(permit, "rental_id"); }
 std::int64_t permitAmountKopecks(const SignedPayloadEnvelope& permit) {
     return permit.payload().at("amount_kopecks").get<std::int64_t>();

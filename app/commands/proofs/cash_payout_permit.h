@@ -63,9 +63,6 @@ Instant cashPayoutPermitIssuedAt(const SignedPayloadEnvelope& permit);
 Instant cashPayoutPermitPrepareBefore(const SignedPayloadEnvelope& permit);
 
 std::string cashPayoutPermitId(const SignedPayloadEnvelope& permit);
-std::string cashPayoutPermitPointId(const SignedPayloadEnvelope& permit);
-std::string cashPayoutPermitDeviceId(const SignedPayloadEnvelope& permit);
-std::string cashPayoutPermitActorUserId(const SignedPayloadEnvelope& permit);
 // The payload's rental_id and amount_kopecks.
 std::string permitRentalId(const SignedPayloadEnvelope& permit);
 std::int64_t permitAmountKopecks(const SignedPayloadEnvelope& permit);

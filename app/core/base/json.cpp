@@ -32,12 +32,6 @@ std::optional<std::int64_t> memberInteger(const Json& value, std::string_view ke
     return std::nullopt;
 }
 
-std::optional<double> memberNumber(const Json& value, std::string_view key) {
-    const Json* member = findMember(value, key);
-    if (member == nullptr || !member->is_number()) return std::nullopt;
-    return member->get<double>();
-}
-
 std::optional<bool> memberBool(const Json& value, std::string_view key) {
     const Json* member = findMember(value, key);
     if (member == nullptr || !member->is_boolean()) return std::nullopt;

@@ -50,7 +50,6 @@ const Json* findMember(const Json& value, std::string_view key);
 // conversions live with the value rules that need them.
 std::optional<std::string> memberString(const Json& value, std::string_view key);
 std::optional<std::int64_t> memberInteger(const Json& value, std::string_view key);
-std::optional<double> memberNumber(const Json& value, std::string_view key);  // integer or real
 std::optional<bool> memberBool(const Json& value, std::string_view key);
 
 // The text form of a loosely typed member: a string's own text, numbers and

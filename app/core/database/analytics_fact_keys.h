@@ -44,9 +44,6 @@ inline constexpr std::array<std::string_view, 29> analyticsDailyFactKeys = {
 // The projection version of the current contribution rules.
 inline constexpr int kAnalyticsProjectionVersion = 3;
 
-// True for a name of the list.
-bool isAnalyticsDailyFactKey(std::string_view name);
-
 // "COALESCE(SUM(<name>), 0)": a day's sum of one fact, 0 without rows.
 std::string analyticsFactColumnSum(std::string_view name);
 

@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <utility>
 
 namespace nurv {
 
@@ -44,14 +43,6 @@ QCoro::Task<ProgramRunResult> QtProgramRunner::runToEnd(std::string program, std
     const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
     result.output = std::string(output.constData(), static_cast<std::size_t>(output.size()));
     co_return result;
-}
-
-std::vector<std::string> taskkillTreeArguments(long long processId) {
-    return {"/PID", std::to_string(processId), "/T", "/F"};
-}
-
-QCoro::Task<ProgramRunResult> runTaskkill(ProgramRunner* runner, std::vector<std::string> arguments) {
-    co_return co_await runner->runToEnd(kTaskkillProgram, std::move(arguments));
 }
 
 }  // namespace nurv

@@ -1,8 +1,7 @@
 #pragma once
-// Ending another program's process tree with taskkill.exe, as the customer
-// display and the document scan do: the program runs to its end and its
-// exit code and output come back. The run goes through a runner interface,
-// so tests record it instead of starting a program.
+// Running another program to its end, as the document scan does: its exit
+// code and output come back. The run goes through a runner interface, so
+// tests record it instead of starting a program.
 
 #include <QCoroTask>
 
@@ -10,8 +9,6 @@
 #include <vector>
 
 namespace nurv {
-
-inline constexpr const char* kTaskkillProgram = "taskkill.exe";
 
 struct ProgramRunResult {
     int exitCode = -1;
@@ -33,11 +30,5 @@ class QtProgramRunner final : public ProgramRunner {
 public:
     QCoro::Task<ProgramRunResult> runToEnd(std::string program, std::vector<std::string> arguments) override;
 };
-
-// "/PID", the id, "/T", "/F": the process and its children, forced.
-std::vector<std::string> taskkillTreeArguments(long long processId);
-
-// Runs taskkill.exe with `arguments` to its end.
-QCoro::Task<ProgramRunResult> runTaskkill(ProgramRunner* runner, std::vector<std::string> arguments);
 
 }  // namespace nurv

@@ -41,12 +41,6 @@ void appendCsvValue(std::string& out, const Json& value) {
 
 }  // namespace
 
-std::string csvValueText(const Json& value) {
-    std::string text;
-    appendCsvValue(text, value);
-    return text;
-}
-
 std::string encodeCsvRows(const Json& rows) {
     std::string bytes = "\xEF\xBB\xBF";
     if (!rows.is_array()) return bytes;

@@ -15,17 +15,14 @@ class BackgroundWorkerPool;
 inline constexpr char kCsvEncodeJobKind[] = "csv";
 inline constexpr char kCsvEncodeJobLabel[] = "NURV CSV export";
 
-// One value as the file holds it: null empty, integers in decimal, reals in
-// their shortest form with ".0" when whole, texts as they are. A text that a
-// spreadsheet would run as a formula (starting with "=", "+", "-", "@", tab
-// or CR) gets a leading apostrophe; numbers never do. Doubled quotes, and
-// the whole value quoted when it holds ";", a quote, LF or CR (a bare CR
-// shifts the columns in common readers).
-std::string csvValueText(const Json& value);
-
 // The rows (row 0 the column names) as the file's bytes: EF BB BF, values
 // joined by ";", rows by CR LF, no line end after the last row. Entries that
-// are not lists count as empty rows.
+// are not lists count as empty rows. A value: null empty, integers in
+// decimal, reals in their shortest form with ".0" when whole, texts as they
+// are. A text that a spreadsheet would run as a formula (starting with "=",
+// "+", "-", "@", tab or CR) gets a leading apostrophe; numbers never do.
+// Doubled quotes, and the whole value quoted when it holds ";", a quote, LF
+// or CR (a bare CR shifts the columns in common readers).
 std::string encodeCsvRows(const Json& rows);
 
 // The worker job: the bytes as a JSON binary value.

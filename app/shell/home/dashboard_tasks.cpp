@@ -3,13 +3,13 @@
 #include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/task_field_readers.h"
 #include "session/access/section_permissions.h"
 #include "session/records/login_record.h"
 #include "session/records/role_words.h"
 #include "sync/outbox/outbox_repository.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace nurv {
@@ -40,42 +40,9 @@ std::vector<std::string> distinctTexts(const std::vector<std::string>& texts) {
     return out;
 }
 
+// The ids or names of the list member, else of the single member.
 std::vector<std::string> textList(const Json& payload, const char* listKey, const char* singleKey) {
-    std::vector<std::string> raw;
-    if (const Json* list = findMember(payload, listKey); list != nullptr && list->is_array()) {
-        for (const Json& element : *list) {
-            if (element.is_string())
-                raw.push_back(element.get<std::string>());
-            else if (element.is_number_integer())
-                raw.push_back(std::to_string(element.get<std::int64_t>()));
-        }
-    }
-    std::vector<std::string> out = distinctTexts(raw);
-    if (out.empty()) {
-        std::string single = textMember(payload, singleKey);
-        if (!single.empty()) out.push_back(std::move(single));
-    }
-    return out;
-}
-
-std::int64_t revisionOf(const Json& payload) {
-    const Json* value = findMember(payload, "revision");
-    if (value == nullptr) return 1;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_float()) {
-        const double d = value->get<double>();
-        return std::isfinite(d) ? static_cast<std::int64_t>(d) : 1;
-    }
-    if (value->is_string()) {
-        const std::string t = trimText(value->get<std::string>());
-        try {
-            std::size_t used = 0;
-            const long long n = std::stoll(t, &used);
-            if (used == t.size()) return n;
-        } catch (const std::exception&) {
-        }
-    }
-    return 1;
+    return readDistinctTexts(findMember(payload, listKey), findMember(payload, singleKey));
 }
 
 Json nullable(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
@@ -102,7 +69,7 @@ DashboardTask readDashboardTask(const Json& payload, const Clock& clock) {
     const Json* done = findMember(payload, "is_completed");
     task.is_completed =
         done != nullptr && ((done->is_boolean() && done->get<bool>()) || textMember(payload, "is_completed") == "1");
-    task.revision = revisionOf(payload);
+    task.revision = readIntegerOrOne(findMember(payload, "revision"));
     return task;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/state/app_shell_state.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
+#include "sync/bootstrap/logged_load.h"
 #include "sync/bootstrap/workspace_bootstrap.h"
 
 #include <algorithm>
@@ -55,22 +56,8 @@ QCoro::Task<void> loadInitialWorkspaceLegacy(AppShellState* shell, InitialLoadSt
     std::vector<int> counts;
     std::vector<std::string> errors;
     for (const LegacyImportStep& step : steps.imports) {
-        int count = -1;
-        std::exception_ptr failure;
-        try {
-            count = co_await step.import();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            const std::string error = personErrorText(failure);
-            errors.push_back(step.label + ": " + error);
-            shell->appendDebugLog("load:" + step.label + " error=" + error);
-            count = -1;
-        } else {
-            shell->appendDebugLog("load:" + step.label + " ok count=" + std::to_string(count));
-        }
-        counts.push_back(count);
+        LoggedLoadContext context{&errors, [shell](const std::string& line) { shell->appendDebugLog(line); }};
+        counts.push_back(co_await runLoggedLoad(std::move(context), step.label, step.import));
     }
 
     int rentals = -1;

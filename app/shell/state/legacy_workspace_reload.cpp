@@ -12,6 +12,7 @@
 #include "cache/legacy/repair_cache_repository.h"
 #include "cache/lists/catalog_repair_scope_refresh.h"
 #include "cache/lists/rentals_scope_refresh.h"
+#include "cache/records/user_record.h"
 #include "core/base/text.h"
 #include "session/workspace/selected_point_store.h"
 #include "shell/search/client_search_filter.h"
@@ -88,6 +89,16 @@ QCoro::Task<void> refreshReportDrawer(AppShellState& shell, const std::function<
     }
 }
 
+// A user limited to some points sees the accounts of the listed employees
+// and their own.
+VisibleUsersScope visibleUsersScopeOf(const AppShellState& shell) {
+    VisibleUsersScope scope;
+    scope.all_points_access = userHasAllPointsAccess(shell.pointScope());
+    if (shell.loginRecord()) scope.signed_in_user_id = shell.loginRecord()->id;
+    scope.employees = shell.employees;
+    return scope;
+}
+
 void loadCash(AppShellState& shell, const LegacyWorkspaceReaders& readers, const std::string& pointKey,
               bool administrator) {
     const ShellPointScope scope = shell.pointScope();
@@ -116,7 +127,7 @@ QCoro::Task<void> loadLists(AppShellState& shell, WorkspaceListsShell& shellList
 
     applyPointSelection(shell, database);
     applyScreenPoints(shell);
-    shell.lists.users = std::move(users);
+    shell.lists.users = filterVisibleUsers(users, visibleUsersScopeOf(shell));
 
     const bool administrator = isAdministratorLogin(shell.loginRecord() ? &*shell.loginRecord() : nullptr);
     const std::optional<RentalPoint> working = currentScopedPoint(shell.pointScope());

@@ -62,11 +62,8 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
     const std::string recipientId =
         requireServerUuidRu(input.recipient.local_ref.value_or(""), "recipient employee id");
 
-    std::optional<std::string> actorId;
-    if (input.actor) {
-        const std::string id = advanceLowerTrimmed(input.actor->local_ref.value_or(""));
-        if (!id.empty()) actorId = id;
-    }
+    std::optional<std::string> actorId =
+        input.actor ? trimmedLowerOrNull(Json(input.actor->local_ref.value_or(""))) : std::nullopt;
     if (!input.login->employeeId && input.actor) {
         throw StateError(
             "Учётная запись не привязана к сотруднику, а аванс оформляется от имени другого сотрудника. Привяжите "

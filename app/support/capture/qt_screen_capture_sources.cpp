@@ -8,8 +8,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <mutex>
-
 namespace nurv {
 
 namespace {
@@ -33,16 +31,6 @@ private:
 
 std::string screenSourceId(int index) { return "screen:" + std::to_string(index) + ":0"; }
 std::string windowSourceId(WId id) { return "window:" + std::to_string(static_cast<quint64>(id)) + ":0"; }
-
-std::mutex& sourcesMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<DisplayMediaSources>& installedSources() {
-    static std::shared_ptr<DisplayMediaSources> sources;
-    return sources;
-}
 
 }  // namespace
 
@@ -93,16 +81,7 @@ QCoro::Task<std::shared_ptr<RemoteMediaStream>> QtScreenCaptureSources::getDispl
     co_return std::make_shared<GrabbedFrameStream>(sourceId);
 }
 
-void installDisplayMediaSources(std::shared_ptr<DisplayMediaSources> sources) {
-    const std::lock_guard<std::mutex> lock(sourcesMutex());
-    installedSources() = std::move(sources);
-}
-
 std::shared_ptr<DisplayMediaSources> displayMediaSources() {
-    {
-        const std::lock_guard<std::mutex> lock(sourcesMutex());
-        if (installedSources()) return installedSources();
-    }
     std::shared_ptr<RemotePeerConnectionFactory> stack = installedRemoteWebRtcStack();
     if (!stack) return nullptr;
     return std::make_shared<StackCaptureSources>(std::move(stack));

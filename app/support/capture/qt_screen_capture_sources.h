@@ -27,9 +27,8 @@ std::string requestedCaptureSourceId(const Json& constraints);
 // The visible top-level window of a "window:" source id; none otherwise.
 QWindow* captureSourceWindow(const std::string& sourceId);
 
-// The sources captures use: the ones installed (tests), else the installed
-// WebRTC stack's; none when the host handed in no stack.
-void installDisplayMediaSources(std::shared_ptr<DisplayMediaSources> sources);
+// The sources captures use: the installed WebRTC stack's; none when the
+// host handed in no stack.
 std::shared_ptr<DisplayMediaSources> displayMediaSources();
 
 }  // namespace nurv

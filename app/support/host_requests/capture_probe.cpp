@@ -107,7 +107,7 @@ std::unique_ptr<ProbeProcessLauncher> makeProgramLauncher(const std::string& pro
 }
 
 std::unique_ptr<ProbeProcessLauncher> makeOwnProgramLauncher() {
-    return std::make_unique<ProgramLauncher>(QCoreApplication::applicationFilePath());
+    return makeProgramLauncher(QCoreApplication::applicationFilePath().toStdString());
 }
 
 }  // namespace nurv

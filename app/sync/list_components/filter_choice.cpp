@@ -13,14 +13,6 @@ std::vector<FilterChoiceEntry> filterChoiceEntries(const FilterChoiceOptions& op
     return entries;
 }
 
-std::optional<std::size_t> filterChoiceSelectedIndex(const FilterChoiceOptions& options) {
-    const std::vector<FilterChoiceEntry> entries = filterChoiceEntries(options);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].value == options.currentValue) return i;
-    }
-    return std::nullopt;
-}
-
 void chooseFilterChoice(const FilterChoiceOptions& options, const std::optional<std::string>& chosenValue) {
     if (options.onChanged) options.onChanged(chosenValue.value_or(std::string()));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The filter drop-down of list screens: its entries, the selected one and
-// what a choice passes on.
+// The filter drop-down of list screens: its entries and what a choice
+// passes on.
 
 #include <functional>
 #include <map>
@@ -25,10 +25,6 @@ struct FilterChoiceEntry {
 
 // The all-entry (value "") first, then one entry per option value in order.
 std::vector<FilterChoiceEntry> filterChoiceEntries(const FilterChoiceOptions& options);
-
-// The index of the entry whose value is the current value; nothing when no
-// entry has it.
-std::optional<std::size_t> filterChoiceSelectedIndex(const FilterChoiceOptions& options);
 
 // Calls the change callback (when set) with the chosen value, the empty
 // text when the choice carries none.

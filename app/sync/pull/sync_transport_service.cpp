@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "session/store/auth_session_store.h"
 #include "sync/outbox/outbox_repository.h"
 
@@ -9,8 +10,7 @@ namespace nurv {
 
 std::string deviceDataScope(const DeviceSession& device) {
     if (device.scopeAll) return "*";
-    const std::string point = trimText(device.pointId);
-    return point.empty() ? std::string("?") : point;
+    return textOrQuestionMark(device.pointId);
 }
 
 SyncTransportService::SyncTransportService(ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& cache,

@@ -152,51 +152,7 @@ TEST(LegacyReportRules, PaidStatusAndPriceSum) {
     other.price = 0.2;
     EXPECT_TRUE(isPaidRepairStatus(paid));
     EXPECT_FALSE(isPaidRepairStatus(other));
-    EXPECT_DOUBLE_EQ(sumRepairPrices(std::vector<Repair>{paid, other}), 0.3);
-}
-
-TEST(LegacyReportRules, RepairRevenueSplit) {
-    const PartPriceMap prices = {{5, 300}};
-    struct Case {
-        const char* name;
-        Repair repair;
-        bool withPrices;
-        std::optional<double> work;
-        std::optional<double> parts;
-    };
-    Repair explicitWork;
-    explicitWork.amount_split_explicit = true;
-    explicitWork.labor_amount = 500;
-    explicitWork.price = 800;
-    Repair byParts;
-    byParts.parts_ids = "5,5";
-    byParts.price = 800;
-    Repair overpriced = byParts;
-    overpriced.price = 100;
-    Repair explicitParts;
-    explicitParts.amount_split_explicit = true;
-    explicitParts.parts_amount = 300;
-    explicitParts.price = 1000;
-    explicitParts.parts_ids = "5";
-    Repair explicitFromCost = explicitParts;
-    explicitFromCost.parts_amount = 0;
-    explicitFromCost.parts_ids = "5,5";
-    const std::vector<Case> cases = {
-        {"explicit work", explicitWork, true, 500, 0},
-        {"part ids", byParts, true, 200, 600},
-        {"parts above price", overpriced, true, 0, 600},
-        {"explicit parts", explicitParts, true, 700, 300},
-        {"explicit without parts amount", explicitFromCost, true, 400, 600},
-        {"explicit work, no map", explicitWork, false, 500, 0},
-        {"explicit parts, no map", explicitParts, false, 700, 300},
-        {"no split, no map", byParts, false, std::nullopt, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto terms = repairRevenueTerms(c.repair, c.withPrices ? &prices : nullptr);
-        EXPECT_EQ(terms.work, c.work);
-        EXPECT_EQ(terms.parts, c.parts);
-    }
+    EXPECT_EQ(sumRepairPrices(std::vector<Repair>{paid, other}), 0.3);
 }
 
 TEST(LegacyReportRules, RepairPeriod) {

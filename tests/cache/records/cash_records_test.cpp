@@ -3,6 +3,7 @@
 #include "cache/records/named_item.h"
 #include "cache/records/shift_record.h"
 #include "cache/records/values/strict_row_values.h"
+#include "core/json/lenient_values.h"
 #include "sqlite_rows.h"
 #include "support/fake_clock.h"
 #include "support/scoped_time_zone.h"
@@ -93,6 +94,31 @@ EmployeeShiftRecord shiftOf(std::int64_t id, std::string status, std::optional<s
     shift.status = std::move(status);
     shift.employee_id = employee;
     return shift;
+}
+
+// The local id is read as the lenient readers read an optional integer: a
+// number the server sent as 3.0 or "+3" is the employee 3, not the hash of
+// the employee id beside it.
+TEST(ResolveEmployeeNumber, TheLocalIdIsReadByTheLenientIntegerReader) {
+    const std::string uuid = "7d1e2c3b-0000-4000-8000-000000000001";
+    const struct {
+        Json employeeId;
+        Json localId;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {Json(uuid), Json(3.0), 3},
+        {Json(uuid), Json(3.9), 3},
+        {Json(uuid), Json(" +3 "), 3},
+        {Json(uuid), Json("0x1F"), 31},
+        {Json(uuid), Json(0), stablePositiveHash31(uuid)},
+        {Json(uuid), Json("abc"), stablePositiveHash31(uuid)},
+        {Json(uuid), Json("   "), stablePositiveHash31(uuid)},
+        {Json(" 17 "), Json(), 17},
+        {Json(""), Json(nullptr), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resolveEmployeeNumber(c.employeeId, c.localId), c.expected) << c.localId.dump();
+    }
 }
 
 TEST(FindActiveShift, PrefersTheEmployeesOpenShift) {

@@ -156,21 +156,15 @@ TEST(RecordPredicates, CashRowsAndSourceRows) {
     EXPECT_FALSE(isLiveIncomeRow(expense));
     EXPECT_EQ(sumPayloadAmountMinor({row, expense}), 1550);
 
-    EmployeeShiftRecord a;
-    a.cash_end = 100.5;
-    a.cash_expected = 90;
-    EmployeeShiftRecord b;
-    b.cash_end = 20;
-    b.cash_expected = 10.25;
-    EXPECT_DOUBLE_EQ(sumShiftCashEnd({a, b}), 120.5);
-    EXPECT_DOUBLE_EQ(sumShiftCashExpected({a, b}), 100.25);
-    PartStockRecord part;
-    part.quantity = 3;
-    part.selling_price = 2.5;
-    EXPECT_DOUBLE_EQ(sumStockValueAtSellingPrice({part, part}), 15);
     RentalRecord priced = rental("active");
     priced.price = 400;
     EXPECT_DOUBLE_EQ(sumRentalPrice({priced, priced}), 800);
+    // Summed in kopecks: no binary remainder reaches the report's revenue.
+    RentalRecord dime = rental("active");
+    dime.price = 0.1;
+    RentalRecord twoDimes = rental("active");
+    twoDimes.price = 0.2;
+    EXPECT_EQ(sumRentalPrice({dime, twoDimes}), 0.3);
 }
 
 TEST(RecordPredicates, ReportTimesOfRecords) {

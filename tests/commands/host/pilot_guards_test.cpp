@@ -45,21 +45,9 @@ TEST(PilotGuardsTest, AnObservationStaysAuthorisedOnlyWhileTheHostIsAsItBegan) {
     EXPECT_EQ(guardOutcome(CashObservationAuthorityGuard({})), "cash_observation_authority_changed");
 }
 
-TEST(PilotGuardsTest, TheUptimeIsTheSourcesAnswerAndIntentsGoInOperationIdOrder) {
+TEST(PilotGuardsTest, TheUptimeIsTheSourcesAnswer) {
     EXPECT_EQ(readHostUptime([] { return std::int64_t{123456}; }), 123456);
     EXPECT_THROW(readHostUptime({}), ArgumentError);
-
-    std::vector<Json> intents = {
-        Json{{"operation_id", "b0000000-0000-4000-8000-000000000001"}, {"n", 1}},
-        Json{{"operation_id", "a0000000-0000-4000-8000-000000000002"}, {"n", 2}},
-        Json{{"operation_id", "B0000000-0000-4000-8000-000000000003"}, {"n", 3}},
-        Json{{"operation_id", "a0000000-0000-4000-8000-000000000002"}, {"n", 4}},
-    };
-    sortCashPayoutIntentsByOperationId(intents);
-    std::vector<int> order;
-    for (const Json& intent : intents) order.push_back(intent["n"].get<int>());
-    // Plain text order: upper-case letters sort before lower-case ones; equal ids keep their order.
-    EXPECT_EQ(order, (std::vector<int>{3, 2, 4, 1}));
 }
 
 }  // namespace

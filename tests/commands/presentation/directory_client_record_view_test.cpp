@@ -244,7 +244,7 @@ TEST(DirectoryClientRecordViewTest, AVerifiedActivationShowsTheCard) {
     EXPECT_EQ(waiting.local_state, "pending_v3");
 }
 
-TEST(DirectoryClientRecordViewTest, ClientNumbersAreTheOraclesAndASharedOneNamesNoClient) {
+TEST(DirectoryClientRecordViewTest, ClientNumbersAreTheOraclesAndTwoIdsMayShareOne) {
     // The last two ids share their number.
     const std::vector<std::string> texts = {"",
                                             "abc",
@@ -265,14 +265,6 @@ TEST(DirectoryClientRecordViewTest, ClientNumbersAreTheOraclesAndASharedOneNames
         listed.push_back(clientRecordFromDirectory(record, listedPoints()));
     }
     EXPECT_EQ(listed[1].id, listed[2].id);
-    const std::optional<ClientRecord> single = findDirectoryClientByNumber(listed, expected[3]);
-    ASSERT_TRUE(single);
-    EXPECT_EQ(single->local_client_id, kListedClient);
-    EXPECT_FALSE(findDirectoryClientByNumber(listed, expected[4]));
-    EXPECT_FALSE(findDirectoryClientByNumber(listed, expected[0]));
-    // Either record alone is found again.
-    EXPECT_EQ(findDirectoryClientByNumber({listed[2]}, expected[5])->local_client_id,
-              "00000000-0000-4000-8000-00000000226b");
 }
 
 }  // namespace

@@ -18,9 +18,6 @@ TEST(CashPayoutPermitTest, ReadsAValidPermitAndWritesItBackUnchanged) {
     EXPECT_EQ(signedPayloadEnvelopeToJson(permit).dump(), permitJson.dump());
     EXPECT_EQ(cashPayoutPermitSha256(permit), testing::oracleCanonicalSha256(permitJson));
     EXPECT_EQ(permit.signingKeyId(), "permit-key.2025_03");
-    EXPECT_EQ(cashPayoutPermitPointId(permit), "1b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e");
-    EXPECT_EQ(cashPayoutPermitDeviceId(permit), "4e5f6a7b-8c9d-4eaf-8b1c-3c4d5e6f7081");
-    EXPECT_EQ(cashPayoutPermitActorUserId(permit), "2c3d4e5f-6a7b-4c8d-ae9f-1a2b3c4d5e6f");
     EXPECT_EQ(formatUtcIsoTimestamp(cashPayoutPermitIssuedAt(permit)), "2025-03-01T09:00:00.000Z");
     EXPECT_EQ(formatUtcIsoTimestamp(cashPayoutPermitPrepareBefore(permit)), "2025-03-01T09:30:00.250Z");
     // A copy handed out cannot change the permit.

@@ -27,8 +27,6 @@ TEST(JsonTest, MemberReadersReturnNothingForOtherTypes) {
     EXPECT_EQ(memberInteger(value, "i"), 5);
     EXPECT_EQ(memberInteger(value, "r"), std::nullopt);
     EXPECT_EQ(memberInteger(value, "big"), std::nullopt);
-    EXPECT_EQ(memberNumber(value, "i"), 5.0);
-    EXPECT_EQ(memberNumber(value, "r"), 2.5);
     EXPECT_EQ(memberBool(value, "b"), true);
     EXPECT_EQ(memberBool(value, "n"), std::nullopt);
     EXPECT_EQ(findMember(value, "missing"), nullptr);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fake_clock.h"
 #include "support/sqlite3_cli.h"
 #include "support/temp_dir.h"
@@ -69,7 +71,9 @@ TEST_F(AnalyticsProjectionStoreTest, TablesHoldTheFactListInItsOrder) {
     for (const Json& column : db->query("SELECT name, type, \"notnull\", dflt_value FROM "
                                         "pragma_table_info('next_analytics_contributions')")) {
         const std::string name = column["name"].get<std::string>();
-        if (!isAnalyticsDailyFactKey(name)) continue;
+        if (std::find(analyticsDailyFactKeys.begin(), analyticsDailyFactKeys.end(), name) ==
+            analyticsDailyFactKeys.end())
+            continue;
         EXPECT_EQ(name + " " + column["type"].get<std::string>() + " NOT NULL DEFAULT " +
                       column["dflt_value"].get<std::string>(),
                   name + " INTEGER NOT NULL DEFAULT 0");

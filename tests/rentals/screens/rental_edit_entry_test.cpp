@@ -1,13 +1,8 @@
 // The way into a rental edit: the card shown only with the view right, the
 // edit started only when the user chose it and the sign-in and the edit
-// right held while the card was open; and the group lock that ignores a
-// second edit of the same rental while the first runs and lets go on every
-// way out.
+// right held while the card was open.
 
 #include "rentals/screens/card/rental_edit_entry.h"
-
-#include "core/async/async_completion.h"
-#include "core/base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +16,6 @@ namespace nurv {
 namespace {
 
 using testing::runTask;
-using testing::spinPending;
-using testing::StartedTask;
 
 const char* const kViewAndEdit = R"({"__complete":true,"rental":{"access":true,"edit":true}})";
 const char* const kViewOnly = R"({"__complete":true,"rental":{"access":true}})";
@@ -103,62 +96,6 @@ TEST(PreviewRentalThenEdit, StartsTheEditOnlyWhenEverythingStillHolds) {
             EXPECT_EQ(shell.edits[0].size(), 2U);
         }
     }
-}
-
-// An edit that waits on a gate the test opens.
-QCoro::Task<void> gatedEdit(Completion<void> gate, int* runs) {
-    ++*runs;
-    co_await gate;
-}
-
-TEST(RentalEditLocked, SecondEditOfTheSameGroupIsIgnoredWhileTheFirstRuns) {
-    RentalEditLocks locks;
-    Completion<void> gate;
-    int runs = 0;
-    const auto edit = [&] { return gatedEdit(gate, &runs); };
-    StartedTask<bool> first(runRentalEditLocked(&locks, {record(1, "g-1"), record(2, "g-1")}, edit));
-    spinPending();
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(locks.isEditing("g-1"));
-    EXPECT_FALSE(runTask(runRentalEditLocked(&locks, {record(2, "g-1")}, edit)));
-    EXPECT_EQ(runs, 1);
-    // Another group is not held up.
-    int otherRuns = 0;
-    Completion<void> open;
-    open.setValue();
-    EXPECT_TRUE(
-        runTask(runRentalEditLocked(&locks, {record(9, std::nullopt)}, [&] { return gatedEdit(open, &otherRuns); })));
-    EXPECT_EQ(otherRuns, 1);
-    gate.setValue();
-    testing::spinUntil([&] { return first.done(); });
-    ASSERT_TRUE(first.done());
-    EXPECT_TRUE(first.result());
-    EXPECT_FALSE(locks.isEditing("g-1"));
-    // The gate is open now: the next edit of the group runs to its end.
-    EXPECT_TRUE(runTask(runRentalEditLocked(&locks, {record(1, "g-1")}, edit)));
-    EXPECT_EQ(runs, 2);
-}
-
-QCoro::Task<void> failingEdit(Completion<void> gate) {
-    co_await gate;
-    throw StateError("Сумма залога в кэше некорректна.");
-}
-
-TEST(RentalEditLocked, FailuresPropagateAndReleaseTheLock) {
-    RentalEditLocks locks;
-    Completion<void> gate;
-    StartedTask<bool> edit(runRentalEditLocked(&locks, {record(3, " g-3 ")}, [&] { return failingEdit(gate); }));
-    spinPending();
-    EXPECT_TRUE(locks.isEditing("g-3"));
-    gate.setValue();
-    testing::spinUntil([&] { return edit.done(); });
-    ASSERT_TRUE(edit.done());
-    EXPECT_THROW(edit.result(), StateError);
-    EXPECT_FALSE(locks.isEditing("g-3"));
-    // No records, no key: nothing runs.
-    int runs = 0;
-    EXPECT_FALSE(runTask(runRentalEditLocked(&locks, {}, [&] { return gatedEdit(gate, &runs); })));
-    EXPECT_EQ(runs, 0);
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ TEST_F(SettingsScreenWindowTest, ASuperAdministratorAddsAnExpenseCategoryOnTheBu
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("add-expense-category-button")));
     ASSERT_TRUE(runUntil([&] { return !puts.empty(); }));
     const std::vector<std::string> sent = puts[0]["categories"].get<std::vector<std::string>>();
-    const std::vector<std::string> base = builtInExpenseCategories();
+    const std::vector<std::string> base = expenseCategoryOptions({});
     ASSERT_EQ(sent.size(), base.size() + 1);
     EXPECT_TRUE(std::equal(base.begin(), base.end(), sent.begin()));
     EXPECT_EQ(sent.back(), "Доставка");

@@ -43,7 +43,9 @@ TEST(DashboardTaskReading, OddPayloads) {
     EXPECT_EQ(
         readDashboardTask(Json{{"responsible_employee_id", "e-9"}, {"revision", 4.9}}, clock).responsible_employee_ids,
         std::vector<std::string>{"e-9"});
-    EXPECT_EQ(readDashboardTask(Json{{"revision", 4.9}}, clock).revision, 4);
+    // The revision is read by readIntegerOrOne: a real rounds, one beyond a 64-bit integer gives 1.
+    EXPECT_EQ(readDashboardTask(Json{{"revision", 4.9}}, clock).revision, 5);
+    EXPECT_EQ(readDashboardTask(Json{{"revision", 1e30}}, clock).revision, 1);
     EXPECT_FALSE(readDashboardTask(Json{{"is_completed", "true"}}, clock).is_completed);
 }
 

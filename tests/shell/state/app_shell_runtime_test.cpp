@@ -16,6 +16,9 @@
 #include "support/clock_drive.h"
 #include "support/sqlite3_cli.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -377,6 +380,43 @@ TEST_F(AppShellRuntimeTest, TheUserIdTextIsEmptyWhileNobodyIsSignedIn) {
     EXPECT_EQ(shell.currentUserIdOrEmpty(), "42");
     shell.actorUserId.reset();
     EXPECT_EQ(shell.currentUserIdOrEmpty(), "");
+}
+
+// The photo check of the new-rental form shows a queued photo: the queue in
+// memory holds no data address, so the photo is read from the stored row.
+TEST_F(AppShellRuntimeTest, TheNewRentalFormShowsAQueuedPhotoFromItsStoredRow) {
+    initialize();
+    ASSERT_TRUE(checkedFeed(1));
+    std::unique_ptr<ShellNewRental> road = signedInRoad(*runtime, server, clock);
+    QImage pixel(2, 3, QImage::Format_RGB32);
+    pixel.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(pixel.save(&buffer, "PNG"));
+    const std::string dataUrl = "data:image/png;base64," + png.toBase64().toStdString();
+    runtime->services.syncTransport.get().database().open()->execute(
+        "INSERT INTO client_photo_outbox (local_id, client_id, filename, mime_type, data_url, status, created_at, "
+        "updated_at) VALUES ('ph-1', 60, 'face.png', 'image/png', ?, 'Pending', '2026-01-01T00:00:00Z', "
+        "'2026-01-01T00:00:00Z')",
+        {dataUrl});
+    ClientPhotoOutboxRow queued;
+    queued.local_id = "ph-1";
+    queued.client_id = 60;
+    queued.filename = "face.png";
+    queued.mime_type = "image/png";
+    runtime->state.lists.workspace.clientPhotoQueue = {queued};
+    for (const BackendKind backend : {BackendKind::next, BackendKind::legacy}) {
+        SCOPED_TRACE(backend == BackendKind::next ? "next" : "legacy");
+        runtime->state.backend = backend;
+        ClientRecord client;
+        client.id = 60;
+        StartedTask<std::optional<QImage>> image(road->clientPhotoImage(client, std::nullopt));
+        ASSERT_TRUE(spinUntil([&] { return image.done(); }));
+        const std::optional<QImage> shown = image.result();
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->size(), QSize(2, 3));
+    }
 }
 
 TEST_F(AppShellRuntimeTest, APromotionsRequestWithoutADeviceSessionSendsNothing) {

@@ -1,7 +1,8 @@
 // The legacy backend's workspace reload through the runtime over a seeded
 // temporary main database: the point selection of a cashier and of an
-// administrator, the lists of the working point, the client search, the
-// selections found again, the queues and their counter, and failures.
+// administrator, the lists of the working point and the accounts shown, the
+// client search, the selections found again, the queues and their counter,
+// and failures.
 
 #include "shell/state/legacy_workspace_reload.h"
 
@@ -118,6 +119,8 @@ protected:
         seed("employees_cache", {{"id", 9}, {"name", "Админ"}, {"point_id", 1}, {"point_name", "Центр"}});
         seed("users_cache", {{"id", 1}, {"username", "boss"}, {"role", "admin"}, {"employee_id", 9}});
         seed("users_cache", {{"id", 2}, {"username", "kassa"}, {"role", "cashier"}, {"employee_id", 7}});
+        // An account of an employee the workspace does not list.
+        seed("users_cache", {{"id", 3}, {"username", "south"}, {"role", "cashier"}, {"employee_id", 99}});
         seed("bookings_cache", {{"id", 10}, {"point_name", "Парк"}, {"comment", "fresh"}});
         seed("bookings_cache", {{"id", 11}, {"point_name", "Центр"}});
         seed("repair_cache", {{"id", 20}, {"point_name", "Парк"}, {"description", "fresh"}});
@@ -207,7 +210,7 @@ TEST_F(LegacyWorkspaceReloadTest, TheListsAreThoseOfTheWorkingPoint) {
     EXPECT_EQ(lists.partCount, 2u);
     EXPECT_EQ(lists.lowStockPartCount, 1u);
     EXPECT_EQ(idsOf(lists.services), Ids{50});
-    EXPECT_EQ(idsOf(shell().lists.users), (Ids{1, 2}));
+    EXPECT_EQ(idsOf(shell().lists.users), (Ids{1, 2})) << "not the account of an unlisted employee";
     EXPECT_EQ(idsOf(shell().employees), (Ids{7, 9}));
     EXPECT_EQ(shell().legacyLists.clientCount, 2);
     EXPECT_EQ(idsOf(shell().legacyLists.effectiveCash().incomes), Ids{70});
@@ -227,6 +230,7 @@ TEST_F(LegacyWorkspaceReloadTest, AnAdministratorsCashBundlesFollowTheWorkingPoi
     reload();
     EXPECT_FALSE(shell().selectedPoint.has_value());
     EXPECT_EQ(idsOf(shell().lists.workspace.bookings), (Ids{10, 11})) << "all points";
+    EXPECT_EQ(idsOf(shell().lists.users), (Ids{1, 2, 3})) << "every account";
     EXPECT_EQ(idsOf(shell().legacyLists.effectiveCash().incomes), (Ids{70, 71}));
 
     saveSelectedPoint(*database, RentalPoint{1, "Центр", {}});

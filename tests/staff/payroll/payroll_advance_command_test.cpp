@@ -148,6 +148,19 @@ TEST_F(PayrollAdvanceCommandTest, EdgeCasesOfTheStaging) {
     }
 }
 
+// The actor is the login's bound employee; its server id is written trimmed
+// and in lower case.
+TEST_F(PayrollAdvanceCommandTest, TheActorIdIsTheBoundEmployeesServerIdTrimmedAndLowerCased) {
+    EmployeeRecord actor = recipient;
+    actor.id = 77;
+    actor.local_ref = "  7D4A2B1C-3E5F-4A6B-8C7D-000000000077 ";
+    login.employeeId = 77;
+    PayrollAdvanceStagingInput in = input(1000);
+    in.actor = actor;
+    stagePayrollAdvanceCommand(*operations, in);
+    EXPECT_EQ(stagedPayload().at("actor_employee_id"), "7d4a2b1c-3e5f-4a6b-8c7d-000000000077");
+}
+
 TEST_F(PayrollAdvanceCommandTest, ACashAdvanceWritesEverythingInOneTransaction) {
     const StagedCashCommand staged = stagePayrollAdvanceCommand(*operations, input(1000.006));
     EXPECT_EQ(staged.operationId, kAdvanceId);

@@ -9,7 +9,7 @@
 namespace nurv {
 namespace {
 
-TEST(FilterChoiceTest, EntriesSelectionAndChoice) {
+TEST(FilterChoiceTest, EntriesAndChoice) {
     std::vector<std::string> chosen;
     FilterChoiceOptions options;
     options.allLabel = "Все точки";
@@ -24,12 +24,6 @@ TEST(FilterChoiceTest, EntriesSelectionAndChoice) {
     EXPECT_EQ(entries[1].label, "Центр");
     EXPECT_EQ(entries[2].value, "p2");
     EXPECT_EQ(entries[2].label, "p2");
-
-    EXPECT_EQ(filterChoiceSelectedIndex(options), 0u);
-    options.currentValue = "p2";
-    EXPECT_EQ(filterChoiceSelectedIndex(options), 2u);
-    options.currentValue = "gone";
-    EXPECT_EQ(filterChoiceSelectedIndex(options), std::nullopt);
 
     chooseFilterChoice(options, std::string("p1"));
     chooseFilterChoice(options, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "sync/pull/authoritative_snapshot.h"
+#include "sync/pull/sync_transport_service.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,20 @@ protected:
     std::deque<Json> pages;
     std::int64_t lastCursor = 0;
 };
+
+TEST(DeviceDataScope, AllPointsIsAStarElseTheTrimmedPointElseAQuestionMark) {
+    const struct {
+        bool scopeAll;
+        const char* pointId;
+        const char* scope;
+    } cases[] = {{true, "p-1", "*"}, {false, " p-1 ", "p-1"}, {false, "  ", "?"}, {false, "", "?"}};
+    for (const auto& c : cases) {
+        DeviceSession device;
+        device.scopeAll = c.scopeAll;
+        device.pointId = c.pointId;
+        EXPECT_EQ(deviceDataScope(device), c.scope) << c.pointId;
+    }
+}
 
 TEST_F(ChangePullTest, PagesSkipProtectedRowsAndAcknowledgeWhatWasApplied) {
     enqueue("clients", "c1", "e1", {{"id", "c1"}, {"name", "local"}});

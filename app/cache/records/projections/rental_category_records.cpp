@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
+#include "core/json/loose_json.h"
 
 namespace nurv {
 
@@ -57,9 +58,7 @@ InventoryCategory inventoryCategoryOfCatalogueRecord(const Json& record) {
     if (const auto it = record.find("enabled"); it != record.end() && it->is_boolean()) base.enabled = it->get<bool>();
     if (const auto it = record.find("parent_id"); it != record.end() && it->is_string())
         base.parent_category_id = it->get<std::string>();
-    const auto properties = record.find("properties");
-    return withCategoryRentalSettings(
-        base, properties != record.end() && properties->is_object() ? *properties : Json::object());
+    return withCategoryRentalSettings(base, jsonMapField(record, "properties"));
 }
 
 }  // namespace nurv

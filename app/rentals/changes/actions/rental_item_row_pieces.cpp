@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -17,24 +18,11 @@
 namespace nurv {
 namespace {
 
-std::string payloadText(const Json& payload, const char* key) {
-    if (!payload.is_object()) return {};
-    const auto found = payload.find(key);
-    return found != payload.end() && found->is_string() ? trimText(found->get<std::string>()) : std::string();
-}
-
 const Json& payloadMember(const Json& payload, const char* key) {
     static const Json none;
     if (!payload.is_object()) return none;
     const auto found = payload.find(key);
     return found == payload.end() ? none : *found;
-}
-
-bool isStillOpenItem(const CachedEntityRecord& row, const std::set<std::string>& returnedItemKeys) {
-    if (returnedItemKeys.count(row.entity_id) > 0) return false;
-    const std::string status = toLowerText(payloadText(row.payload, "status"));
-    static const std::set<std::string> finished = {"completed", "closed", "returned", "cancelled", "canceled"};
-    return finished.count(status) == 0;
 }
 
 std::int64_t kopecks(double roubles) { return moneyToKopecks(roubles); }
@@ -63,23 +51,6 @@ std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& pla
     return allocateRentalPaymentOverItems(plannedTotals, amount);
 }
 
-bool isItemRowOf(const CachedEntityRecord& row, const std::string& itemId) { return row.entity_id == itemId; }
-
-bool isReturnedItemRow(const CachedEntityRecord& row, const std::set<std::string>& returnedItemKeys) {
-    return returnedItemKeys.count(row.entity_id) > 0;
-}
-
-bool isOtherOpenItemOfRental(const CachedEntityRecord& row, const std::string& rentalId,
-                             const std::set<std::string>& returnedItemKeys) {
-    return !rentalId.empty() && payloadText(row.payload, "rental_id") == rentalId &&
-           isStillOpenItem(row, returnedItemKeys);
-}
-
-bool isOtherOpenItemOfBike(const CachedEntityRecord& row, const std::string& bikeId,
-                           const std::set<std::string>& returnedItemKeys) {
-    return !bikeId.empty() && payloadText(row.payload, "bike_id") == bikeId && isStillOpenItem(row, returnedItemKeys);
-}
-
 std::string requireRentalItemServerId(const std::string& itemId) {
     const std::string id = trimText(itemId);
     if (id.empty()) throw StateError("Не найден серверный идентификатор позиции проката.");
@@ -102,7 +73,8 @@ Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
     for (const CachedEntityRecord& item : items) {
         const Json& startKm = payloadMember(item.payload, "odometer_start_km");
         if (!payloadMember(item.payload, "partner_terms").is_object() && startKm.is_null()) continue;
-        const std::string bikeId = payloadText(item.payload, "bike_id");
+        // A bike id the server wrote as a number names the bike as well.
+        const std::string bikeId = trimText(jsonTextForm(payloadMember(item.payload, "bike_id")));
         std::string label = "Велосипед " + bikeId;
         const std::string wanted = normalizedKey(bikeId);
         for (const InventoryItemRecord& bike : bikes) {
@@ -115,8 +87,6 @@ Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
     }
     return requests;
 }
-
-bool isClientBalanceEntry(const Json& entry) { return payloadText(entry, "kind") == "client_balance"; }
 
 void requireAdministratorForCancelReopen(const LoginRecord* login, bool canReopenRentals) {
     if (!isAdministratorLogin(login) || !canReopenRentals) {

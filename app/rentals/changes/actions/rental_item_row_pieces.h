@@ -1,9 +1,9 @@
 #pragma once
 // The tests and sums over a rental's rows and cached item rows that the
 // close, partial return, refund, reopen and payment change operations
-// share: paid and returned rows, the other open items of a rental or a bike,
-// the returned and net item prices in kopecks, the odometer reading
-// requests, the close amount over groups and the reopen's permission.
+// share: paid rows, the order of a rental's items, the returned and net item
+// prices in kopecks, the odometer reading requests, the close amount over
+// groups and the reopen's permission.
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
@@ -33,18 +33,6 @@ bool isFinishedRentalRowWithInventory(const RentalRecord& row);
 std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& plannedTotals,
                                                   const std::vector<RentalRecord>& rows, double amount);
 
-// The item row whose entity id is `itemId`.
-bool isItemRowOf(const CachedEntityRecord& row, const std::string& itemId);
-// The item row's entity id is among the keys being returned.
-bool isReturnedItemRow(const CachedEntityRecord& row, const std::set<std::string>& returnedItemKeys);
-// An item row of the rental (by the payload's rental_id) or of the bike (by
-// bike_id) that is not being returned now and is still open (its status is
-// none of completed, closed, returned, cancelled, canceled).
-bool isOtherOpenItemOfRental(const CachedEntityRecord& row, const std::string& rentalId,
-                             const std::set<std::string>& returnedItemKeys);
-bool isOtherOpenItemOfBike(const CachedEntityRecord& row, const std::string& bikeId,
-                           const std::set<std::string>& returnedItemKeys);
-
 // The id trimmed; StateError "Не найден серверный идентификатор позиции
 // проката." when blank.
 std::string requireRentalItemServerId(const std::string& itemId);
@@ -62,9 +50,6 @@ std::int64_t sumItemNetPriceKopecks(std::int64_t sum, const Json& itemPayload);
 // list, else "Велосипед " + bike_id.
 Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
                                   const std::vector<InventoryItemRecord>& bikes);
-
-// A payment entry of kind "client_balance".
-bool isClientBalanceEntry(const Json& entry);
 
 // Refuses with "Rental cancellation and reopen require administrator
 // permission." unless the login is an administrator's and the reopen right

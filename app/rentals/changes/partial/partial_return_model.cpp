@@ -95,10 +95,8 @@ std::string partialReturnMissingText(const PartialReturnDialogInput& input, cons
         return "Выбран весь инвентарь: для этого используйте обычное закрытие проката.";
     if (anyPartialRowReopened(input) && codePointCount(trimText(state.reasonText)) <= 5)
         return "Укажите причину изменения — не короче 6 символов.";
-    if (!input.isPaid) return {};
-    if (partialRefundOutOfRange(input, state)) return "Проверьте сумму возврата.";
-    if (partialRefundNeedsMethod(input, state) && state.refundMethod.empty()) return "Выберите способ возврата.";
-    return {};
+    if (isPartialRefundValid(input, state)) return {};
+    return partialRefundOutOfRange(input, state) ? "Проверьте сумму возврата." : "Выберите способ возврата.";
 }
 
 bool canSubmitPartialReturn(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {

@@ -6,6 +6,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
+#include "rentals/changes/actions/rental_item_row_pieces.h"
 #include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
 #include "rentals/operations/bodies/record_rental_deposit.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
@@ -164,8 +165,7 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
     if (rental.value("promotion", Json()).is_object()) {
         std::int64_t chosen = 0;
         for (const std::string& id : c.itemIds) {
-            chosen += refundKopecks(
-                requireNonNegativeMoney(items.at(id).second.value("price", Json()), "rental item net price"));
+            chosen = sumItemNetPriceKopecks(chosen, items.at(id).second);
         }
         const std::int64_t paid =
             refundKopecks(requireNonNegativeMoney(rental.value("paid_amount", Json()), "rental paid amount"));
@@ -309,7 +309,7 @@ RentalRefundCommand prepareRentalRefundCommand(BusinessOperationStore* store, co
     c.clientId = requireServerIdText(in.clientId, "клиента");
     c.pointId = requireServerIdText(in.point.external_id.value_or(std::string()), "точки");
     std::set<std::string> distinct;
-    for (const std::string& id : in.itemIds) distinct.insert(requireServerIdText(id, "позиции проката"));
+    for (const std::string& id : in.itemIds) distinct.insert(requireRentalItemServerId(id));
     if (distinct.empty()) throw StateError("Выберите хотя бы одну позицию проката для возврата.");
     if (distinct.size() < in.itemIds.size()) throw StateError("Одна позиция проката выбрана для возврата дважды.");
     c.itemIds.assign(distinct.begin(), distinct.end());

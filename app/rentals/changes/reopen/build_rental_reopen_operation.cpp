@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "rentals/changes/actions/rental_item_row_pieces.h"
 #include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
 #include "rentals/operations/bodies/rental_operation_idempotency.h"
 #include "rentals/operations/bodies/rental_rows.h"
@@ -18,7 +19,6 @@
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 #include "rentals/operations/update/append_comment_line.h"
-#include "session/records/role_words.h"
 
 #include <cmath>
 #include <map>
@@ -155,9 +155,7 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
 }  // namespace
 
 void requireRentalReopenPermission(const LoginRecord* login, bool mayReopen) {
-    if (!isAdministratorLogin(login) || !mayReopen) {
-        throw StateError("Rental cancellation and reopen require administrator permission.");
-    }
+    requireAdministratorForCancelReopen(login, mayReopen);
 }
 
 bool hasFinancialFactsAfterClose(SqliteDatabase& tx, const std::string& rentalId, const Instant& closedAt) {
@@ -194,7 +192,7 @@ QCoro::Task<std::string> buildRentalReopenOperation(BusinessOperationStore* stor
     const std::optional<EmployeeShiftRecord> shift =
         resolveShiftForActorCommand(in.login, now, in.point, in.shift, store->clock());
     c.scope = shift ? checkRentalCommandScope(in.login, in.employee, in.point, *shift)
-                    : requireShiftlessAdministrator("reopen", in.login, in.administrator, in.employee, in.point);
+                    : reopenWithoutShiftScope(in.login, in.administrator, in.employee, in.point);
     c.rentalId = requireServerUuid(std::optional<std::string>(in.rentalId), "rental");
     c.expectedRevision = requirePositiveExpectedRevision(in.expectedRevision);
     const Json items = validateRentalItems(in.items);

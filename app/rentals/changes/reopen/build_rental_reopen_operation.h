@@ -39,7 +39,8 @@ struct RentalReopenInputs {
 };
 
 // StateError "Rental cancellation and reopen require administrator
-// permission." unless the login is an administrator with the right.
+// permission." unless the login is an administrator with the right
+// (requireAdministratorForCancelReopen).
 void requireRentalReopenPermission(const LoginRecord* login, bool mayReopen);
 
 // Whether money of the rental moved after its close (compared in UTC to

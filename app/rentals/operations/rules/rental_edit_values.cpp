@@ -8,34 +8,11 @@
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "rentals/operations/rules/rule_words.h"
 
-#include <algorithm>
-#include <array>
 #include <set>
-#include <string_view>
 
 namespace nurv {
 
 namespace {
-
-constexpr std::array<std::string_view, 19> kCorrectionScalarKeys = {"id",
-                                                                    "kind",
-                                                                    "contract_version",
-                                                                    "rental_id",
-                                                                    "expected_revision",
-                                                                    "point_id",
-                                                                    "shift_id",
-                                                                    "employee_id",
-                                                                    "removal_mode",
-                                                                    "total_amount",
-                                                                    "adjustment_payment_method",
-                                                                    "adjustment_cash_operation_id",
-                                                                    "reason",
-                                                                    "audit_reason",
-                                                                    "start_time",
-                                                                    "planned_end_time",
-                                                                    "paid_hours",
-                                                                    "tariff_type",
-                                                                    "club_card_applied"};
 
 std::string memberText(const Json& payload, const char* key) {
     const auto it = payload.find(key);
@@ -51,26 +28,6 @@ std::optional<Instant> localTime(const Json& payload, const char* key) {
     const std::string text = trimText(memberText(payload, key));
     if (text.empty()) return std::nullopt;
     return parseDateTextLocal(text);
-}
-
-Json sortedItems(const Json& list, std::initializer_list<const char*> keys, bool snapshot) {
-    std::vector<Json> items;
-    for (const Json& element : list) {
-        if (!element.is_object()) continue;
-        Json item = Json::object();
-        for (const char* key : keys) item[key] = element.contains(key) ? element.at(key) : Json();
-        if (snapshot) {
-            const auto it = element.find("pricing_snapshot");
-            if (it != element.end() && !it->is_null()) item["pricing_snapshot"] = *it;
-        }
-        items.push_back(std::move(item));
-    }
-    std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
-        return valueTextForm(a.at("item_id")) < valueTextForm(b.at("item_id"));
-    });
-    Json out = Json::array();
-    for (Json& item : items) out.push_back(std::move(item));
-    return out;
 }
 
 }  // namespace
@@ -118,21 +75,6 @@ RentalDepositState depositStateFromPayload(const Json& payload) {
     state.received_at = localTime(payload, "deposit_received_at");
     state.resolved_at = localTime(payload, "deposit_resolved_at");
     return state;
-}
-
-Json canonicalRentalCorrectionPayload(const Json& payload) {
-    Json canonical = Json::object();
-    for (std::string_view key : kCorrectionScalarKeys) {
-        const std::string name(key);
-        if (payload.contains(name)) canonical[name] = payload.at(name);
-    }
-    if (const auto removed = payload.find("removed_items"); removed != payload.end() && removed->is_array()) {
-        canonical["removed_items"] = sortedItems(*removed, {"item_id", "charged_price"}, false);
-    }
-    if (const auto remaining = payload.find("remaining_items"); remaining != payload.end() && remaining->is_array()) {
-        canonical["remaining_items"] = sortedItems(*remaining, {"item_id", "bike_id", "price"}, true);
-    }
-    return canonical;
 }
 
 InventoryItemRecord inventoryItemForRental(const RentalRecord& record,

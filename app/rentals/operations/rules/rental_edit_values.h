@@ -23,9 +23,6 @@ bool isTruthyText(const Json& value);
 // Status, amount (StateError "Сумма залога в кэше некорректна." when
 // broken), methods and local times of the payload's deposit.
 RentalDepositState depositStateFromPayload(const Json& payload);
-// The 19 scalar keys that are present (null kept), the removed and
-// remaining items reduced and sorted by item id; other keys left out.
-Json canonicalRentalCorrectionPayload(const Json& payload);
 // The inventory item by id, else by name, seen through the record's
 // snapshot; else a substitute built from the record.
 InventoryItemRecord inventoryItemForRental(const RentalRecord& record,

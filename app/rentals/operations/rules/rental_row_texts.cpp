@@ -33,12 +33,6 @@ std::vector<std::pair<std::string, int>> countDistinct(const std::vector<std::st
 
 }  // namespace
 
-double rentalGroupTotalPrice(const RentalGroup& group) {
-    double total = 0;
-    for (const RentalRecord& record : group.records) total += record.price;
-    return total;
-}
-
 double rentalGroupKeptAmount(const RentalGroup& group) {
     MoneySum kept;
     std::set<std::string> refundedRentals;

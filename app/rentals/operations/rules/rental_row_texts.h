@@ -7,8 +7,6 @@
 
 namespace nurv {
 
-// The sum of every record's price.
-double rentalGroupTotalPrice(const RentalGroup& group);
 // What the rental comes to: its price less what was given back, each
 // rental's refunds counted once, in kopecks; never below 0.
 double rentalGroupKeptAmount(const RentalGroup& group);

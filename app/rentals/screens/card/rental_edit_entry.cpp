@@ -14,15 +14,6 @@ bool mayEditRentalSection(const LoginRecord* login) {
 
 }  // namespace
 
-QCoro::Task<bool> runRentalEditLocked(RentalEditLocks* locks, std::vector<RentalRecord> records,
-                                      std::function<QCoro::Task<void>()> edit) {
-    // The guard lives in this frame: it lets go when the edit ends or fails.
-    RentalEditLockGuard lock(*locks, rentalEditKey(records));
-    if (!lock.acquired()) co_return false;
-    co_await edit();
-    co_return true;
-}
-
 QCoro::Task<void> previewRentalThenEdit(RentalEditShell* shell, std::vector<RentalRecord> records,
                                         RentalGroupCardPresenter presentCard) {
     if (records.empty() || !canViewSection(shell->signedInLogin(), "rental")) co_return;

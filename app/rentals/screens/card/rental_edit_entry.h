@@ -25,19 +25,13 @@ public:
     virtual std::int64_t loginGeneration() const = 0;
     // The rental edits in progress, one set for the life of the window.
     virtual RentalEditLocks& rentalEditLocks() = 0;
-    // The rental edit flow for the records of one group; it calls
-    // runRentalEditLocked as soon as the user's edit right is confirmed.
+    // The rental edit flow for the records of one group; it takes the
+    // group's edit lock as soon as the user's edit right is confirmed.
     virtual QCoro::Task<void> editRentalFromList(std::vector<RentalRecord> records) = 0;
 };
 
 // Shows the group card; true when the user chose to edit.
 using RentalGroupCardPresenter = std::function<bool(const std::vector<RentalRecord>& records, bool canEdit)>;
-
-// Runs the edit with the lock of the records' rental edit key held. False,
-// running nothing, when the key is empty or an edit of the group runs
-// already. The lock is released on every way out; failures propagate.
-QCoro::Task<bool> runRentalEditLocked(RentalEditLocks* locks, std::vector<RentalRecord> records,
-                                      std::function<QCoro::Task<void>()> edit);
 
 // With the view right of the "rental" section and records given, shows the
 // card with the section's edit right as the edit flag; when the user chose

@@ -99,22 +99,6 @@ std::vector<std::string> buildAppModeBrowserArguments(const std::string& pageUri
     return arguments;
 }
 
-std::vector<std::string> windowsAppModeBrowserCandidates(const std::function<std::string(const char*)>& environment) {
-    const std::string edge = "\\Microsoft\\Edge\\Application\\msedge.exe";
-    const std::string chrome = "\\Google\\Chrome\\Application\\chrome.exe";
-    const std::pair<const char*, const std::string*> order[] = {{"PROGRAMFILES(X86)", &edge},
-                                                                {"PROGRAMFILES", &edge},
-                                                                {"LOCALAPPDATA", &edge},
-                                                                {"PROGRAMFILES", &chrome},
-                                                                {"LOCALAPPDATA", &chrome}};
-    std::vector<std::string> candidates;
-    for (const auto& [name, suffix] : order) {
-        const std::string folder = environment(name);
-        if (!folder.empty()) candidates.push_back(folder + *suffix);
-    }
-    return candidates;
-}
-
 bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
     std::error_code error;
     const std::filesystem::path inner = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);

@@ -66,9 +66,6 @@ CustomerWindowOperations customerWindowOperationsOf(CustomerDisplayPlatform& pla
 std::optional<CustomerWindowGeometry> pickSecondaryDisplayGeometry(const CustomerDisplayScreens& screens);
 std::vector<std::string> buildAppModeBrowserArguments(const std::string& pageUri, const std::string& profilePath,
                                                       const std::optional<CustomerWindowGeometry>& geometry);
-// The Windows browsers in their order of preference, from the program
-// folders the environment names (unset or empty names are skipped).
-std::vector<std::string> windowsAppModeBrowserCandidates(const std::function<std::string(const char*)>& environment);
 // True when `path` lies strictly inside `folder`, compared by their
 // normalised path components (so "/tmp2" is not inside "/tmp").
 bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);

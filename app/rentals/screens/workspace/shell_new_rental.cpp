@@ -43,6 +43,8 @@
 #include "shell/state/shell_business_operations.h"
 #include "shell/state/shell_rule_centre_session.h"
 #include "shell/state/workspace_reload.h"
+#include "sync/legacy/legacy_client_photo_outbox.h"
+#include "sync/transport/client_photo_uploader.h"
 #include "sync/triggers/business_auto_confirmation.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
 
@@ -177,7 +179,15 @@ QCoro::Task<std::optional<QImage>> ShellNewRental::clientPhotoImage(ClientRecord
         listClientPhotos(owner, runtime_.state.lists.workspace.clientPhotoQueue);
     std::optional<std::string> bytes;
     if (!photos.empty()) {
-        bytes = co_await decodeClientPhotoOriginalFromDataUrl(photos.front());
+        // The queue in memory holds no data addresses: the photo store of the
+        // backend reads the stored one.
+        AppShellServices& services = runtime_.services;
+        ClientPhotoServices sources;
+        sources.backendKind = runtime_.state.backend;
+        if (services.photoUploader.isSet()) sources.nextPhotoService = services.photoUploader.get().originalCache();
+        if (services.legacyPhotoOutbox.isSet())
+            sources.legacyPhotoQueue = services.legacyPhotoOutbox.get().originalCache();
+        bytes = co_await loadClientPhotoBytes(sources, photos.front());
     } else if (client.photo_url && !trimText(*client.photo_url).empty()) {
         ApiClient* api = &runtime_.services.mainApi.get();
         bytes = co_await loadClientAvatarFallback(&api->transport(), api->config(), client.photo_url);

@@ -55,6 +55,10 @@ public:
 
     // The contract service's request (partner and contract routes only).
     QCoro::Task<Json> sendRentalContractRequest(std::string method, std::string path, std::optional<Json> body);
+    // The form's photo for "Сверка клиента": the file when it exists, else the
+    // client's first queued photo read through the backend's photo store, else
+    // its photo address.
+    QCoro::Task<std::optional<QImage>> clientPhotoImage(ClientRecord client, std::optional<std::string> photoFile);
 
     // --- RentalSigningShell ---
     std::string currentActorId() override;
@@ -123,10 +127,6 @@ private:
     // The open cash shifts of the cache at the point (every point for none).
     std::vector<EmployeeShiftRecord> openShiftsAt(const std::optional<RentalPoint>& point);
     QWidget* dialogContext();
-    // The client's photo for "Сверка клиента": the file when it exists, else
-    // the first known photo record of the client, else its photo address.
-    QCoro::Task<std::optional<QImage>> clientPhotoImage(ClientRecord client, std::optional<std::string> photoFile);
-
     AppShellRuntime& runtime_;
     QPointer<QWidget> context_;
     QPointer<NewRentalForm> openForm_;

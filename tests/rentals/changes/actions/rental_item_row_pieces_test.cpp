@@ -58,38 +58,6 @@ TEST(RentalItemRowPiecesTest, OpenItemsComeFirstThenByTheirIds) {
     EXPECT_EQ(order, (std::vector<std::string>{"it-b", "it-c", "-", "it-a"}));
 }
 
-TEST(RentalItemRowPiecesTest, OtherOpenItemsOfTheRentalAndTheBike) {
-    const std::set<std::string> returned = {"it-1"};
-    struct Case {
-        const char* name;
-        CachedEntityRecord row;
-        bool ofRental;
-        bool ofBike;
-    };
-    const std::vector<Case> cases = {
-        {"being returned now", itemRow("it-1", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", "active"}}), false,
-         false},
-        {"open, same rental and bike",
-         itemRow("it-2", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", "active"}}), true, true},
-        {"open, other rental", itemRow("it-3", {{"rental_id", "r-2"}, {"bike_id", "b-1"}, {"status", "Active"}}), false,
-         true},
-        {"returned earlier", itemRow("it-4", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", " Returned "}}),
-         false, false},
-        {"cancelled", itemRow("it-5", {{"rental_id", "r-1"}, {"bike_id", "b-1"}, {"status", "canceled"}}), false,
-         false},
-        {"no status", itemRow("it-6", {{"rental_id", "r-1"}, {"bike_id", "b-2"}}), true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(isOtherOpenItemOfRental(c.row, "r-1", returned), c.ofRental);
-        EXPECT_EQ(isOtherOpenItemOfBike(c.row, "b-1", returned), c.ofBike);
-        EXPECT_EQ(isReturnedItemRow(c.row, returned), c.row.entity_id == "it-1");
-    }
-    EXPECT_TRUE(isItemRowOf(cases[1].row, "it-2"));
-    EXPECT_FALSE(isItemRowOf(cases[1].row, "it-3"));
-    EXPECT_FALSE(isOtherOpenItemOfRental(cases[1].row, "", returned));
-}
-
 TEST(RentalItemRowPiecesTest, KopeckSumsRoundAndRefuseBadPrices) {
     EXPECT_EQ(sumReturnedItemPricesKopecks(100, {{"price", "350,5"}}), 35150);
     EXPECT_EQ(sumReturnedItemPricesKopecks(0, {{"price", 0.125}}), 13);
@@ -121,27 +89,30 @@ TEST(RentalItemRowPiecesTest, OdometerRequestsForPartnerItemsAndItemsWithAStartR
     InventoryItemRecord plain;
     plain.name = "Stels Navigator";
     plain.local_ref = "b-2";
+    InventoryItemRecord byNumber;
+    byNumber.name = "Forward";
+    byNumber.local_ref = "7";
     const std::vector<CachedEntityRecord> items = {
         itemRow("it-1", {{"bike_id", " b-1 "}, {"odometer_start_km", 120.5}}),
         itemRow("it-2", {{"bike_id", "b-2"}, {"partner_terms", {{"partner_id", "p-1"}}}}),
         itemRow("it-3", {{"bike_id", "b-3"}, {"odometer_start_km", nullptr}}),
         itemRow("it-4", {{"bike_id", "b-4"}, {"odometer_start_km", 0}}),
+        // A bike id written as a number still names its bike.
+        itemRow("it-5", {{"bike_id", 7}, {"odometer_start_km", 3}}),
     };
     const Json expected = Json::array({
         {{"item_id", "it-1"}, {"start_km", 120.5}, {"label", "Kugoo M4 · № 12"}},
         {{"item_id", "it-2"}, {"start_km", nullptr}, {"label", "Stels Navigator"}},
         {{"item_id", "it-4"}, {"start_km", 0}, {"label", "Велосипед b-4"}},
+        {{"item_id", "it-5"}, {"start_km", 3}, {"label", "Forward"}},
     });
-    EXPECT_EQ(buildOdometerReadingRequests(items, {numbered, plain}), expected);
+    EXPECT_EQ(buildOdometerReadingRequests(items, {numbered, plain, byNumber}), expected);
 }
 
-TEST(RentalItemRowPiecesTest, TheCloseAmountOverGroupsAndClientBalanceEntries) {
+TEST(RentalItemRowPiecesTest, TheCloseAmountOverGroups) {
     EXPECT_TRUE(allocateCloseAmountOverGroups({500, 500}, {}, 300).empty());
     EXPECT_EQ(allocateCloseAmountOverGroups({600, 300}, {rentalRow("active", "paid")}, 300),
               (std::vector<double>{200, 100}));
-    EXPECT_TRUE(isClientBalanceEntry({{"kind", "client_balance"}, {"amount", 100}}));
-    EXPECT_FALSE(isClientBalanceEntry({{"kind", "rental"}}));
-    EXPECT_FALSE(isClientBalanceEntry(Json::array()));
 }
 
 TEST(RentalItemRowPiecesTest, AReopenNeedsAnAdministratorWithTheRight) {

@@ -171,6 +171,15 @@ TEST(PresetPaymentProposalTest, TheBalancePartIsKept) {
     EXPECT_DOUBLE_EQ(proposal[1].amount, 400);
 }
 
+// The balance parts are summed in kopecks: 0,10 and 0,20 make exactly 0,30.
+TEST(PresetPaymentProposalTest, BalancePartsAreSummedInKopecks) {
+    const std::vector<PaymentMethodAmount> current = {{"client_balance", 0.1}, {"cash", 1}, {"client_balance", 0.2}};
+    const std::vector<PaymentMethodAmount> proposal = presetPaymentProposal(current, "card", 1.3);
+    ASSERT_EQ(proposal.size(), 2U);
+    EXPECT_EQ(proposal[0].amount, 1.0);
+    EXPECT_EQ(proposal[1].amount, 0.3);
+}
+
 class LegacyPaymentPatchTest : public RentalChangeFlowTest {
 protected:
     void seedLegacyRow(std::int64_t id, const char* group) {

@@ -71,6 +71,11 @@ TEST_F(RentalRefundOperationTest, RefusalsLeaveTheFileAsItWas) {
          "Не найден серверный идентификатор проката."},
         {"blank client", [](RentalRefundInputs& in) { in.clientId.clear(); },
          "Не найден серверный идентификатор клиента."},
+        {"blank item",
+         [](RentalRefundInputs& in) {
+             in.itemIds = {kSeedItemA, "  "};
+         },
+         "Не найден серверный идентификатор позиции проката."},
         {"no items", [](RentalRefundInputs& in) { in.itemIds.clear(); },
          "Выберите хотя бы одну позицию проката для возврата."},
         {"same item twice",

@@ -121,18 +121,6 @@ TEST(RentalEditValues, DepositFromPayload) {
     }
 }
 
-TEST(RentalEditValues, CanonicalCorrectionPayload) {
-    const Json payload = Json::parse(R"({"extra":1,"reason":null,"rental_id":"r1","id":"op",
-        "remaining_items":[{"item_id":"b","bike_id":"x","price":10,"pricing_snapshot":null,"status":"active"},
-                           {"item_id":"a","bike_id":"y","price":5,"pricing_snapshot":{"k":1}}, 7],
-        "removed_items":[{"item_id":"z","charged_price":3,"note":"n"}]})");
-    const Json canonical = canonicalRentalCorrectionPayload(payload);
-    EXPECT_EQ(canonical.dump(),
-              R"({"id":"op","rental_id":"r1","reason":null,"removed_items":[{"item_id":"z","charged_price":3}],)"
-              R"("remaining_items":[{"item_id":"a","bike_id":"y","price":5,"pricing_snapshot":{"k":1}},)"
-              R"({"item_id":"b","bike_id":"x","price":10}]})");
-}
-
 TEST(RentalEditValues, InventoryItemForRental) {
     InventoryItemRecord stels;
     stels.id = 5;

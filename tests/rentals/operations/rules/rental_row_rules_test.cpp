@@ -46,13 +46,10 @@ TEST(RentalRowTexts, TitleAndSubtitle) {
     nameless.inventory_id = 5;
     EXPECT_EQ(rentalItemDisplayName(nameless), "Инвентарь #5");
     RentalRecord a = record(1, "A", "x", std::nullopt);
-    a.price = 100;
     RentalRecord b = record(2, "A", "x", std::nullopt);
     b.inventory_id = a.inventory_id;
-    b.price = 50;
     const RentalGroup legacy{{a, b}};
     EXPECT_EQ(distinctGroupItems(legacy).size(), 1U);
-    EXPECT_DOUBLE_EQ(rentalGroupTotalPrice(legacy), 150);  // every record, not only distinct ones
 }
 
 // The sum a rental row shows: its price less what the rental gave back, the

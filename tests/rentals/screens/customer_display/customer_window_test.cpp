@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace nurv {
@@ -74,24 +73,6 @@ TEST(CustomerWindowGeometryTest, BrowserArgumentsWithAndWithoutAGeometry) {
               (std::vector<std::string>{"--app=file:///p.html", "--new-window", "--no-first-run",
                                         "--no-default-browser-check", "--disable-session-crashed-bubble",
                                         "--window-position=2540,110", "--window-size=680,820"}));
-}
-
-TEST(CustomerWindowGeometryTest, WindowsBrowserCandidatesInTheirOrder) {
-    std::map<std::string, std::string> environment{{"PROGRAMFILES", "C:\\PF"},
-                                                   {"LOCALAPPDATA", "C:\\Users\\u\\AppData"}};
-    const auto lookup = [&](const char* name) {
-        const auto found = environment.find(name);
-        return found == environment.end() ? std::string() : found->second;
-    };
-    EXPECT_EQ(windowsAppModeBrowserCandidates(lookup),
-              (std::vector<std::string>{"C:\\PF\\Microsoft\\Edge\\Application\\msedge.exe",
-                                        "C:\\Users\\u\\AppData\\Microsoft\\Edge\\Application\\msedge.exe",
-                                        "C:\\PF\\Google\\Chrome\\Application\\chrome.exe",
-                                        "C:\\Users\\u\\AppData\\Google\\Chrome\\Application\\chrome.exe"}));
-    environment["PROGRAMFILES(X86)"] = "C:\\PF86";
-    environment["PROGRAMFILES"] = "";
-    EXPECT_EQ(windowsAppModeBrowserCandidates(lookup).front(), "C:\\PF86\\Microsoft\\Edge\\Application\\msedge.exe");
-    EXPECT_EQ(windowsAppModeBrowserCandidates(lookup).size(), 3U);
 }
 
 TEST(CustomerWindowGeometryTest, AFolderIsInsideTheTemporaryFolderByItsComponents) {

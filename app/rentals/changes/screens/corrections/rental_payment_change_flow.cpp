@@ -252,10 +252,11 @@ QCoro::Task<void> refuse(RentalChangeShell* shell, std::string text) {
 
 std::vector<PaymentMethodAmount> presetPaymentProposal(const std::vector<PaymentMethodAmount>& current,
                                                        const std::string& method, double paid) {
-    double balance = 0;
+    std::int64_t balanceKopecks = 0;
     for (const PaymentMethodAmount& part : current)
-        if (part.payment_method == "client_balance") balance += part.amount;
-    const double rest = kopecksToRoubles(moneyKopecks(paid) - moneyKopecks(balance));
+        if (part.payment_method == "client_balance") balanceKopecks += moneyKopecks(part.amount);
+    const double balance = kopecksToRoubles(balanceKopecks);
+    const double rest = kopecksToRoubles(moneyKopecks(paid) - balanceKopecks);
     std::vector<PaymentMethodAmount> proposal;
     if (isPositiveMoney(rest)) proposal.push_back(PaymentMethodAmount{method, rest});
     if (isPositiveMoney(balance)) proposal.push_back(PaymentMethodAmount{"client_balance", balance});

@@ -7,6 +7,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
+#include "rentals/changes/actions/rental_item_row_pieces.h"
 #include "rentals/changes/close/close_rental_dialog_model.h"
 #include "rentals/changes/legacy/close_legacy_rental_item.h"
 #include "rentals/changes/refund/build_rental_refund_operation.h"
@@ -62,11 +63,6 @@ bool isRunningRow(const RentalRecord& row) {
     return status == "active" || status == "open";
 }
 
-bool groupIsPaid(const RentalCloseGroup& group) {
-    return std::any_of(group.items.begin(), group.items.end(),
-                       [](const RentalRecord& row) { return isPaidPaymentStatus(row.payment_status); });
-}
-
 std::vector<CachedEntityRecord> runningItemRows(const RentalEditSelection& rental) {
     std::vector<CachedEntityRecord> rows;
     for (const CachedEntityRecord& item : rental.items)
@@ -79,8 +75,7 @@ double returnedItemsTotal(const RentalEditSelection& rental) {
     std::int64_t kopecks = 0;
     for (const CachedEntityRecord& item : rental.items) {
         if (!isClosedItemStatus(item.payload)) continue;
-        kopecks = addKopecks(kopecks, moneyKopecks(requireCachedNonNegativeNumber(item.payload.value("price", Json()),
-                                                                                  "Цена возвращённой позиции")));
+        kopecks = sumReturnedItemPricesKopecks(kopecks, item.payload);
     }
     return kopecksToRoubles(kopecks);
 }
@@ -380,7 +375,7 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
             RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), rentalId);
             const double planned = std::max(group.plannedTotal, 0.0);
             const double charge = run->charges[g];
-            const bool paid = groupIsPaid(group);
+            const bool paid = groupHasPaidItem(group.items);
             const double surcharge = paid ? kopecksToRoubles(closeSurchargeKopecks(planned, charge)) : 0.0;
             const double refund = paid ? kopecksToRoubles(closeRefundKopecks(planned, charge)) : 0.0;
             bool goOn = false;
@@ -495,7 +490,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
     bool anyPaid = false;
     bool surchargeDue = false;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
-        anyPaid = anyPaid || groupIsPaid(run->groups[g]);
+        anyPaid = anyPaid || groupHasPaidItem(run->groups[g].items);
         if (closeSurchargeKopecks(std::max(run->groups[g].plannedTotal, 0.0), run->charges[g]) > 0) surchargeDue = true;
     }
     surchargeDue = surchargeDue && anyPaid;
@@ -503,7 +498,8 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
 
     std::vector<std::size_t> refundGroups;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
-        if (groupIsPaid(run->groups[g]) && closeRefundKopecks(run->groups[g].plannedTotal, run->charges[g]) > 0)
+        if (groupHasPaidItem(run->groups[g].items) &&
+            closeRefundKopecks(run->groups[g].plannedTotal, run->charges[g]) > 0)
             refundGroups.push_back(g);
     }
     if (!next && !refundGroups.empty()) {

@@ -7,6 +7,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "rentals/changes/actions/rental_item_row_pieces.h"
 #include "rentals/changes/close/rental_close_group.h"
 #include "rentals/changes/refund/build_rental_refund_operation.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -26,11 +27,6 @@ namespace nurv {
 namespace {
 
 std::string rowDigits(const std::string& phone) { return digitsOnly(phone); }
-
-bool isRunningRecord(const RentalRecord& row) {
-    const std::string status = toLowerText(trimText(row.status));
-    return status == "active" || status == "open";
-}
 
 }  // namespace
 
@@ -56,10 +52,7 @@ std::vector<RentalRecord> loadCachedRentalItems(RentalChangeShell& shell, const 
     const std::string id = toLowerText(trimText(rentalId));
     if (id.empty()) return {};
     std::vector<RentalRecord> rows = shell.cachedRentalRecords(id);
-    std::stable_sort(rows.begin(), rows.end(), [](const RentalRecord& a, const RentalRecord& b) {
-        if (isRunningRecord(a) != isRunningRecord(b)) return isRunningRecord(a);
-        return a.local_rental_item_id.value_or(std::string()) < b.local_rental_item_id.value_or(std::string());
-    });
+    std::stable_sort(rows.begin(), rows.end(), compareRentalItemsOpenFirst);
     return rows;
 }
 
@@ -136,23 +129,7 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalCloseScope(RentalChangeShe
 }
 
 Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes) {
-    Json entries = Json::array();
-    for (const CachedEntityRecord& item : items) {
-        const Json& payload = item.payload;
-        const Json start = payload.value("odometer_start_km", Json());
-        if (!payload.value("partner_terms", Json()).is_object() && start.is_null()) continue;
-        const std::string bikeId = trimText(jsonTextForm(payload.value("bike_id", Json())));
-        std::string label = "Велосипед " + bikeId;
-        for (const InventoryItemRecord& bike : bikes) {
-            if (toLowerText(trimText(bike.local_ref.value_or(std::string()))) != toLowerText(bikeId)) continue;
-            label = bike.name;
-            if (bike.inventory_number) label += " · № " + std::to_string(*bike.inventory_number);
-        }
-        Json entry = Json::object({{"item_id", item.entity_id}, {"label", label}});
-        if (!start.is_null()) entry["start_km"] = start;
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+    return buildOdometerReadingRequests(items, bikes);
 }
 
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,

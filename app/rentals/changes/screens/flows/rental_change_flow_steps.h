@@ -61,14 +61,13 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalCloseScope(RentalChangeShe
                                                                  std::optional<RentalPoint> point,
                                                                  std::optional<EmployeeRecord> employee);
 
-// The odometer entries of items with partner terms or a start reading:
-// item_id, start_km and the bike's label.
-Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes);
-
 struct RentalCollectAmount {
     double amount = 0;
     std::string method;  // a code, empty when nothing is collected
 };
+
+// The odometer entries of the items (buildOdometerReadingRequests).
+Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes);
 
 // What a close collects now of the new total, given what was paid.
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,

@@ -1,4 +1,4 @@
-#include "core/platform/memory_desktop_input_api.h"
+#include "support/memory_desktop_input_api.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/platform/memory_win32_window_api.h"
+#include "support/memory_win32_window_api.h"
 
 #include "core/platform/app_window_functions.h"
 
