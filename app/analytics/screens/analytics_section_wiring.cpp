@@ -3,6 +3,7 @@
 #include "analytics/legacy/legacy_report_readers.h"
 #include "analytics/projection/analytics_sql_support.h"
 #include "analytics/screens/report_snapshot_wiring.h"
+#include "analytics/screens/values/analytics_period_rows.h"
 #include "analytics/section/analytics_section_load.h"
 #include "analytics/section/projection_summary_query.h"
 #include "analytics/tasks/worker_tasks.h"
@@ -121,6 +122,12 @@ public:
     }
     std::map<std::string, RentalPoint> mapRentalsToPoints(EntityReadSession* session) override {
         return nurv::mapRentalsToPoints(runtime_.services.listReader.get(), session);
+    }
+    std::optional<AnalyticsPeriodRows> readPeriodRows(std::optional<QDate> from, std::optional<QDate> to,
+                                                      const std::optional<RentalPoint>& point,
+                                                      EntityReadSession* session) override {
+        return readAnalyticsPeriodRows(runtime_.services.listReader.get(), point, analyticsDayStart(from),
+                                       analyticsDayStart(to), session);
     }
     QCoro::Task<CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,
                                                    std::optional<RentalPoint> point,

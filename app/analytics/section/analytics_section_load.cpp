@@ -135,6 +135,7 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     std::map<std::string, RentalPoint> directory;
     std::unique_ptr<EntityReadSession> session;
     std::optional<QCoro::Task<ProjectionSummaryOutcome>> summaryLoad;
+    std::optional<AnalyticsPeriodRows> periodRows;
     if (legacy) {
         current = co_await shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point,
                                                                 nullptr, true, false);
@@ -162,6 +163,8 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
             if (summaryLoad) static_cast<void>(co_await std::move(*summaryLoad));
             std::rethrow_exception(currentFailure);
         }
+        if (!run.current()) co_return;
+        periodRows = shell->readPeriodRows(run.from, run.to, run.point, session.get());
         if (!run.current()) co_return;
         cash = co_await shell->loadScopedCashData(run.from, run.to, run.point, directory);
     }
@@ -224,6 +227,7 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     result.previous = std::move(previous);
     result.workbook = std::move(workbook);
     result.comparison = std::move(comparison);
+    result.periodRows = std::move(periodRows);
     if (shell->mounted() && run.current()) shell->analyticsLoadFinished(std::move(result));
 }
 

@@ -63,6 +63,11 @@ public:
     virtual void applyRejectedServerStateForScope() = 0;
     virtual std::unique_ptr<EntityReadSession> newReadSession() = 0;
     virtual std::map<std::string, RentalPoint> mapRentalsToPoints(EntityReadSession* session) = 0;
+    // The point's rentals and repairs of the period, read whole from the
+    // entity cache; none where the workspace lists serve.
+    virtual std::optional<AnalyticsPeriodRows> readPeriodRows(std::optional<QDate> from, std::optional<QDate> to,
+                                                              const std::optional<RentalPoint>& point,
+                                                              EntityReadSession* session) = 0;
     // Without the drawer and without applying the rejected state again.
     virtual QCoro::Task<CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,
                                                            std::optional<RentalPoint> point,

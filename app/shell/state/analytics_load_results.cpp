@@ -43,6 +43,9 @@ void applyAnalyticsLoadFigures(AppShellState& shell, AnalyticsLoadFigures figure
         shell.analyticsPointComparison = std::move(figures.comparison);
         shell.analyticsNotice = joinNotices(figures.notices);
         shell.analyticsPeriodExpenses = std::move(figures.periodExpenses);
+        shell.analyticsPeriodRows.reset();
+        if (figures.periodRows)
+            shell.analyticsPeriodRows = std::make_shared<const AnalyticsPeriodRows>(std::move(*figures.periodRows));
         shell.analyticsLoading = false;
     });
 }

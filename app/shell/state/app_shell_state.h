@@ -8,6 +8,7 @@
 // into them are views. The point scope is a view built from the fields held
 // here.
 
+#include "cache/lists/analytics_load_figures.h"
 #include "cache/lists/cash_list_records.h"
 #include "cache/lists/point_comparison_entry.h"
 #include "cache/lists/report_snapshot.h"
@@ -222,6 +223,9 @@ public:
     std::vector<PointComparisonEntry> analyticsPointComparison;
     std::string analyticsNotice;  // the load's notices joined by ". "
     std::vector<CashOperationRecord> analyticsPeriodExpenses;
+    // The rows behind the drill-down lists and the fleet load of the loaded
+    // snapshot; none: the workspace lists serve.
+    std::shared_ptr<const AnalyticsPeriodRows> analyticsPeriodRows;
     // The analytics and report periods (whole days; none: an open bound),
     // held with the workspace's stored dates.
     std::optional<QDate>& analyticsPeriodFrom = workspace.analyticsDateFrom;

@@ -7,6 +7,10 @@
 #include "analytics/screens/analytics_section_wiring.h"
 
 #include "analytics/screens/report_snapshot_wiring.h"
+#include "analytics/screens/section/analytics_screen.h"
+#include "analytics/screens/section/analytics_section.h"
+#include "analytics/screens/values/drilldown_rows.h"
+#include "analytics/screens/values/fleet_load.h"
 #include "analytics/section/analytics_section_load.h"
 #include "analytics/tasks/worker_tasks.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
@@ -17,6 +21,7 @@
 #include "server_answers/server_answers.h"
 #include "session/records/device_session.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/workspace_periods.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
@@ -344,6 +349,69 @@ TEST_F(AnalyticsSectionWiringTest, ALoadStartedMidLoadIsTheOnlyOneWritten) {
     EXPECT_EQ(snapshotWrites, 1);
     ASSERT_TRUE(runtime->state.analyticsCurrentSnapshot);
     EXPECT_EQ(runtime->state.analyticsCurrentSnapshot->date_from->toLocal().toQDateTime().date(), QDate(2025, 12, 31));
+}
+
+TEST_F(AnalyticsSectionWiringTest, ThePeriodsListsAndLoadHoldEveryRentalAndRepairOfThePointNotOnlyTheLoadedPages) {
+    // More closed rentals and repairs of the point in the day than the
+    // workspace's first page of each holds: five minutes each from 01:00Z.
+    constexpr int kSeeded = 80;
+    EntityCacheStore& store = runtime->services.entityCache.get();
+    store.runEntityCacheTransaction([&store](SqliteDatabase& tx) {
+        const Instant first = *Instant::parseIso8601("2026-01-01T01:00:00Z");
+        for (int i = 0; i < kSeeded; ++i) {
+            const std::string start = (first + std::chrono::minutes(5 * i)).toIso8601();
+            const std::string end = (first + std::chrono::minutes(5 * i + 5)).toIso8601();
+            const std::string n = std::to_string(i);
+            store.upsertEntityCacheRow(tx, std::nullopt, "rn-page-" + n, "rentals",
+                                       Json{{"client_id", "c1"},
+                                            {"status", "completed"},
+                                            {"point_id", kTied},
+                                            {"start_time", start},
+                                            {"planned_end_time", end},
+                                            {"closed_at", end},
+                                            {"total_amount", 100},
+                                            {"payment_method", "cash"},
+                                            {"payment_status", "paid"},
+                                            {"created_at", start}},
+                                       std::nullopt, "upsert");
+            store.upsertEntityCacheRow(tx, std::nullopt, "rp-page-" + n, "repairs",
+                                       Json{{"client_id", "c1"},
+                                            {"status", "done"},
+                                            {"point_id", kTied},
+                                            {"total_amount", 50},
+                                            {"payment_status", "paid"},
+                                            {"created_at", start},
+                                            {"closed_at", end}},
+                                       std::nullopt, "upsert");
+        }
+    });
+    settleOnClock(clock, runtime->lists.refreshFully());
+    AppShellState& shell = runtime->state;
+    ASSERT_LT(shell.lists.workspace.rentalList.size(), static_cast<std::size_t>(kSeeded));
+    ASSERT_LT(shell.lists.workspace.repairs.size(), static_cast<std::size_t>(kSeeded));
+    // The full refresh reads the login again.
+    shell.session.loginRecord->role = "super_admin";
+    const RentalPoint tied{2, "Тихая", std::string(kTied)};
+    setAnalyticsPoint(shell, tied);
+    load();
+    ASSERT_TRUE(shell.analyticsCurrentSnapshot) << shell.statusMessage();
+    EXPECT_EQ(shell.analyticsCurrentSnapshot->rental_count, kSeeded + 1);
+    EXPECT_EQ(shell.analyticsCurrentSnapshot->repair_count, kSeeded);
+
+    // The lists the drill-down shows and the load the panel computes, from
+    // the inputs the section gives its screen.
+    const AnalyticsScreenInputs in = analyticsScreenInputs(*runtime, nullptr, nullptr);
+    const DrilldownLists lists =
+        filterDrilldownLists(in.rentals, in.repairs, in.periodExpenses, tied, {in.from, in.to});
+    EXPECT_EQ(static_cast<std::int64_t>(lists.rentals.size()), shell.analyticsCurrentSnapshot->rental_count);
+    EXPECT_EQ(static_cast<std::int64_t>(lists.repairs.size()), shell.analyticsCurrentSnapshot->repair_count);
+    std::vector<RentalRecord> atPoint;
+    for (const RentalRecord& rental : in.rentals)
+        if (drilldownPointMatches(rental.point_name, tied)) atPoint.push_back(rental);
+    const std::optional<FleetLoad> load = computeFleetLoad(in.from, in.to, 1, atPoint, clock.now());
+    ASSERT_TRUE(load);
+    // The served rental's two hours and the seeded five minutes each.
+    EXPECT_DOUBLE_EQ(load->rented_hours, (120.0 + 5.0 * kSeeded) / 60.0);
 }
 
 TEST_F(AnalyticsSectionWiringTest, TheBankListsRefreshOnOpeningAndEveryFiveMinutes) {

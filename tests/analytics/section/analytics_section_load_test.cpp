@@ -102,6 +102,10 @@ public:
     void applyRejectedServerStateForScope() override {}
     std::unique_ptr<EntityQueryMemo> newReadSession() override { return nullptr; }
     std::map<std::string, RentalPoint> mapRentalsToPoints(EntityQueryMemo*) override { return {}; }
+    std::optional<AnalyticsPeriodRows> readPeriodRows(std::optional<QDate>, std::optional<QDate>,
+                                                      const std::optional<RentalPoint>&, EntityQueryMemo*) override {
+        return std::nullopt;
+    }
     QCoro::Task<CashListBundle> loadScopedCashData(std::optional<QDate>, std::optional<QDate>,
                                                    std::optional<RentalPoint>,
                                                    std::map<std::string, RentalPoint>) override {

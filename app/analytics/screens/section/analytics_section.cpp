@@ -36,6 +36,8 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     // reload runs: the screen is as before a first load.
     const std::optional<RentalPoint> reportPoint = shell.analyticsPoint();
     const std::string selectedName = reportPoint ? normalizedKey(reportPoint->name) : std::string();
+    in.rentals = shell.lists.workspace.rentalList;
+    in.repairs = shell.lists.workspace.repairs;
     if (shell.analyticsCurrentSnapshot && normalizedKey(shell.analyticsCurrentSnapshot->point_name) == selectedName) {
         in.current = shell.analyticsCurrentSnapshot;
         in.previous = shell.analyticsPreviousSnapshot;
@@ -45,14 +47,18 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
         }
         in.notices = shell.analyticsNotice;
         in.periodExpenses = shell.analyticsPeriodExpenses;
+        // The workspace lists hold only the loaded pages of closed rentals
+        // and repairs: the loaded period's own rows stand in for them.
+        if (shell.analyticsPeriodRows) {
+            in.rentals = shell.analyticsPeriodRows->rentals;
+            in.repairs = shell.analyticsPeriodRows->repairs;
+        }
     }
     in.from = localMidnightOf(shell.analyticsPeriodFrom);
     in.to = localMidnightOf(shell.analyticsPeriodTo);
     const AnalyticsViewCallbacks& view = shell.analyticsView;
     in.sber = {shell.sberAccounts, shell.sberAccountsBusy, view.connectSberBusiness, view.refreshSberAccounts};
     in.tbank = {shell.tbankAccounts, shell.tbankAccountsBusy, view.connectTbankBusiness, view.refreshTbankAccounts};
-    in.rentals = shell.lists.workspace.rentalList;
-    in.repairs = shell.lists.workspace.repairs;
     in.inventory = shell.lists.workspace.bikes;
     in.clients = shell.lists.clients;
     const ShellPointScope scope = shell.pointScope();
@@ -101,6 +107,7 @@ struct AnalyticsShownState {
     std::vector<ReportSnapshot> points;
     std::string notice;
     std::size_t expenses = 0;
+    const AnalyticsPeriodRows* periodRows = nullptr;
     std::optional<QDate> from;
     std::optional<QDate> to;
     std::optional<std::int64_t> point;
@@ -121,6 +128,7 @@ AnalyticsShownState shownStateOf(const AppShellState& shell) {
     for (const PointComparisonEntry& entry : shell.analyticsPointComparison) s.points.push_back(entry.snapshot);
     s.notice = shell.analyticsNotice;
     s.expenses = shell.analyticsPeriodExpenses.size();
+    s.periodRows = shell.analyticsPeriodRows.get();
     s.from = shell.analyticsPeriodFrom;
     s.to = shell.analyticsPeriodTo;
     if (const std::optional<RentalPoint> point = shell.analyticsPoint()) s.point = point->id;

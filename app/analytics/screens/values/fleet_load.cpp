@@ -67,6 +67,17 @@ std::optional<FleetLoad> computeFleetLoad(const std::optional<Instant>& from, co
     return load;
 }
 
+bool rentalOverlapsLoadPeriod(const std::optional<Instant>& from, const std::optional<Instant>& to,
+                              const RentalRecord& rental) {
+    if (!from || !to) return true;
+    const ReportPeriod period = resolveReportPeriod(from, to);
+    const std::optional<Instant> begin = localMoment(rental.start_time ? rental.start_time : rental.created_at);
+    if (!begin || !(*begin < period.endExclusive)) return false;
+    std::optional<Instant> finish = localMoment(rental.closed_at);
+    if (!finish) finish = localMoment(rental.end_time);
+    return !finish || period.start < *finish;
+}
+
 std::string formatPercentOf(double a, double b) {
     if (b <= 0) return "0%";
     return decimalCommaText(a / b * 100, 1) + "%";

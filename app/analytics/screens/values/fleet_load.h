@@ -29,6 +29,12 @@ std::optional<FleetLoad> computeFleetLoad(const std::optional<Instant>& from, co
                                           long long bikes, const std::vector<RentalRecord>& rentals,
                                           const Instant& now);
 
+// The rental may count in computeFleetLoad's minutes for the period (and
+// in the category loads, which time it alike): it began before the period's
+// end and ended after its start or runs still. Without both dates, any.
+bool rentalOverlapsLoadPeriod(const std::optional<Instant>& from, const std::optional<Instant>& to,
+                              const RentalRecord& rental);
+
 // a / b × 100 with one decimal and "%", or "0%" when b ≤ 0.
 std::string formatPercentOf(double a, double b);
 // The nearest whole number unless x lies 0.05 or more away from it, then one

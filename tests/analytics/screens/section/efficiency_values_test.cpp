@@ -71,6 +71,36 @@ TEST(FleetLoad, EdgesOfTheRentalTimes) {
     EXPECT_FALSE(computeFleetLoad(std::nullopt, day, 3, {}, kNow));
 }
 
+// The section keeps of the point's rentals those the period's load may
+// count: every rental with minutes in the period is kept.
+TEST(FleetLoad, ThePeriodKeepsEveryRentalItsLoadCounts) {
+    const std::optional<Instant> day = localDay(2026, 1, 1);
+    struct Case {
+        const char* name;
+        RentalRecord rental;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"inside", rental("2026-01-01T10:00:00", "2026-01-01T12:00:00"), true},
+        {"across the period", rental("2025-12-31T10:00:00", "2026-01-02T10:00:00"), true},
+        {"running since the day before", rental("2025-12-31T20:00:00", std::nullopt), true},
+        {"planned into the period", rental("2025-12-31T20:00:00", std::nullopt, "2026-01-01T02:00:00"), true},
+        {"ended before", rental("2025-12-31T10:00:00", "2025-12-31T23:00:00"), false},
+        {"ended at the period's start", rental("2025-12-31T22:00:00", "2026-01-01T00:00:00"), false},
+        {"planned to end before", rental("2025-12-31T08:00:00", std::nullopt, "2025-12-31T10:00:00"), false},
+        {"began at the period's end", rental("2026-01-02T00:00:00", "2026-01-02T03:00:00"), false},
+        {"unparsable start", rental("вчера", "2026-01-01T10:00:00"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rentalOverlapsLoadPeriod(day, day, c.rental), c.kept) << c.name;
+        const std::optional<FleetLoad> load = computeFleetLoad(day, day, 1, {c.rental}, kNow);
+        ASSERT_TRUE(load) << c.name;
+        EXPECT_EQ(load->rented_hours > 0, c.kept) << c.name;
+    }
+    // Without both dates there is no load to bound the rentals.
+    EXPECT_TRUE(rentalOverlapsLoadPeriod(std::nullopt, day, cases[4].rental));
+}
+
 TEST(FleetLoad, RentalsBeyondThePossibleHoursGiveAFullLoad) {
     std::vector<RentalRecord> rentals(3, rental("2026-01-01T00:00:00", "2026-01-02T00:00:00"));
     const std::optional<FleetLoad> load =
