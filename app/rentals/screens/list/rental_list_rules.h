@@ -65,11 +65,6 @@ struct RentalListFilter {
 // Some record not finished.
 bool hasUnfinishedRental(const RentalGroup& group);
 bool rentalGroupMatchesStatusFilter(const RentalGroup& group, const std::string& status, const Instant& now);
-// No bound: true. Else the calendar day of the first readable start,
-// creation, planned end or close text of the records lies within the bounds
-// (inclusive); a group without any is outside.
-bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
-                            const Clock& clock);
 // What the search looks at in a rental: client, phone, items, point,
 // payment and status.
 std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash);
