@@ -87,7 +87,8 @@ public:
                                          const RentalCashIndex& cash);
     const std::optional<Instant>& start(const std::vector<RentalGroup>& groups, std::size_t index);
     const std::optional<Instant>& finish(const std::vector<RentalGroup>& groups, std::size_t index);
-    // The moment the date filter reads (see rentalGroupWithinDates).
+    // The moment the date filter reads: the first readable start, creation,
+    // planned end or close text of the records (none: outside any bound).
     const std::optional<Instant>& dateMoment(const std::vector<RentalGroup>& groups, std::size_t index,
                                              const Clock& clock);
 
