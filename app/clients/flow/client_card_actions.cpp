@@ -6,6 +6,7 @@
 #include "clients/records/client_phone_rules.h"
 #include "core/database/main_database.h"
 #include "core/errors/person_error_text.h"
+#include "core/photos/client_photo_selection.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <chrono>
@@ -19,7 +20,7 @@ namespace {
 constexpr Duration kClientCardToastTime = std::chrono::seconds(4);
 
 std::string clientCardLogId(const ClientRecord& client) {
-    return clientEntityIdOf(&client).value_or(std::to_string(client.id));
+    return clientKeyText(ClientPhotoOwner{client.id, client.local_client_id, std::nullopt});
 }
 
 QCoro::Task<void> applyClientBlacklistChange(ClientCardShell& shell, ClientRecord client, bool blacklisted,

@@ -1,5 +1,6 @@
 #include "session/workspace/selected_point_store.h"
 
+#include "cache/records/table_rows/rental_point_row.h"
 #include "core/base/text.h"
 #include "core/json/value_coercion.h"
 
@@ -33,10 +34,7 @@ std::optional<RentalPoint> loadSelectedPoint(MainDatabase& database) {
     const std::optional<Json> row =
         database.open()->queryOne("SELECT id, name FROM points WHERE id = ? LIMIT 1", {*id});
     if (!row) return std::nullopt;
-    RentalPoint point;
-    point.id = readRowInteger(*row, "id");
-    point.name = memberString(*row, "name").value_or(std::string());
-    return point;
+    return readRentalPointRow(*row);
 }
 
 }  // namespace nurv

@@ -207,19 +207,11 @@ void WorkspaceLayoutEditing::storePanelOverride(const PanelOverride& panel) {
     std::optional<UiLayoutProfile> next = layoutBlockSizeRule(shell.workspace.activeLayout, panel,
                                                               shell.workspace.layoutEditing, isSuperAdminLogin(login));
     if (!next || *next == shell.workspace.activeLayout) return;
-    shell.applyChange([&shell, &next] { shell.workspace.activeLayout = std::move(*next); });
+    setLayoutPanelOverrides(runtime_.layout, next->panelOverrides());
 }
 
 void WorkspaceLayoutEditing::storeSidebarWidth(int basisPoints) {
-    AppShellState& shell = runtime_.state;
-    const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
-    if (!shell.workspace.layoutEditing || !isSuperAdminLogin(login)) return;
-    const int width = std::clamp(basisPoints, 1200, 4200);
-    if (width == shell.workspace.activeLayout.sidebarWidthBasisPoints()) return;
-    runGuarded([&shell, width] {
-        UiLayoutProfile next = copyUiLayoutProfile(shell.workspace.activeLayout, {.sidebarWidthBasisPoints = width});
-        shell.applyChange([&shell, &next] { shell.workspace.activeLayout = std::move(next); });
-    });
+    runGuarded([this, basisPoints] { setLayoutSidebarWidth(runtime_.layout, basisPoints); });
 }
 
 }  // namespace nurv

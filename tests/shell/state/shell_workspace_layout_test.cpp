@@ -1,10 +1,11 @@
-// The shell's layout handlers: only a super-administrator with the layout
-// editor open changes the active layout, the width clamped, each change
-// redrawn once.
+// The layout editor's sidebar width and block sizes go through the shell's
+// layout handlers: only a super-administrator with the layout editor open
+// changes the active layout, the width clamped, each change redrawn once.
 
 #include "shell/state/shell_workspace_layout.h"
 
-#include "shell/state/app_shell_state.h"
+#include "shell/frame/workspace_layout_editing.h"
+#include "shell/state/app_shell_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ TEST(ShellWorkspaceLayoutTest, OnlyASuperAdminInTheEditorChangesTheLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
-        AppShellState shell(clock);
+        AppShellRuntime runtime(clock);
+        AppShellState& shell = runtime.state;
         int redraws = 0;
         shell.requestRebuild = [&redraws](const std::function<void()>& change) {
             change();
@@ -47,13 +49,15 @@ TEST(ShellWorkspaceLayoutTest, OnlyASuperAdminInTheEditorChangesTheLayout) {
             shell.session.loginRecord = LoginRecord{};
             shell.session.loginRecord->role = c.role;
         }
-        ShellWorkspaceLayout layout(shell);
+        ShellWorkspaceLayout& layout = runtime.layout;
         const int before = layout.layoutSidebarWidth();
-        setLayoutSidebarWidth(layout, c.requested);
+        WorkspaceLayoutEditing editing(runtime);
+        editing.storeSidebarWidth(c.requested);
         PanelOverride panel;
         panel.id = "rental_list";
         panel.sectionId = "rental";
-        setLayoutPanelOverrides(layout, std::vector<PanelOverride>{panel});
+        panel.widthBasisPoints = 6000;
+        editing.storePanelOverride(panel);
         if (c.changes) {
             EXPECT_EQ(layout.layoutSidebarWidth(), c.expectedWidth);
             EXPECT_EQ(shell.workspace.activeLayout.panelOverrides(), std::vector<PanelOverride>{panel});

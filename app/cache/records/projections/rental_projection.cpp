@@ -222,14 +222,6 @@ void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, 
     setRentalItemFields(r, readRentalSide(rental, points), item, itemCount, price, bikes, categoryLabel);
 }
 
-void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, const CachedEntityRecord& rental,
-                                  const CachedEntityRecord& item, std::size_t itemCount, const CachedPointsMap& points,
-                                  double price, const CachedBikesMap& bikes,
-                                  const InventoryCategoryLabelOf& categoryLabel) {
-    r = sibling;
-    setRentalItemFields(r, readRentalSide(rental, points), &item, itemCount, price, bikes, categoryLabel);
-}
-
 void appendRentalItemRecords(std::vector<RentalRecord>& out, const CachedEntityRecord& rental,
                              std::span<const CachedEntityRecord> items, std::span<const double> prices,
                              const CachedPointsMap& points, const CachedClientsMap& clients,

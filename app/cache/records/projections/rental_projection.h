@@ -29,13 +29,6 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
 void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
                              std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
                              double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel);
-// The record of `item` from the record of another item of the same rental
-// (projected with the same maps): the rental's own fields are copied, only
-// the item's are read. Gives what projectRentalRecord gives for `item`.
-void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, const CachedEntityRecord& rental,
-                                  const CachedEntityRecord& item, std::size_t itemCount, const CachedPointsMap& points,
-                                  double price, const CachedBikesMap& bikes,
-                                  const InventoryCategoryLabelOf& categoryLabel);
 
 // The records of `items` (one record without item when there are none),
 // appended to `out`: for each what projectRentalRecord gives with its price

@@ -352,12 +352,6 @@ bool withinDateBounds(const std::optional<Instant>& moment, const DateBounds& bo
 
 }  // namespace
 
-bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
-                            const Clock& clock) {
-    const DateBounds bounds = parseDateBounds(from, to, clock);
-    return withinDateBounds(bounds.from || bounds.until ? dateFilterMoment(group, clock) : std::nullopt, bounds);
-}
-
 std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash) {
     const RentalRecord& p = primaryRentalRecord(group);
     return {p.client_name, p.client_phone, rentalGroupItemsTitle(group),          rentalGroupItemsSubtitle(group),

@@ -65,11 +65,6 @@ struct RentalListFilter {
 // Some record not finished.
 bool hasUnfinishedRental(const RentalGroup& group);
 bool rentalGroupMatchesStatusFilter(const RentalGroup& group, const std::string& status, const Instant& now);
-// No bound: true. Else the calendar day of the first readable start,
-// creation, planned end or close text of the records lies within the bounds
-// (inclusive); a group without any is outside.
-bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
-                            const Clock& clock);
 // What the search looks at in a rental: client, phone, items, point,
 // payment and status.
 std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash);
@@ -92,7 +87,8 @@ public:
                                          const RentalCashIndex& cash);
     const std::optional<Instant>& start(const std::vector<RentalGroup>& groups, std::size_t index);
     const std::optional<Instant>& finish(const std::vector<RentalGroup>& groups, std::size_t index);
-    // The moment the date filter reads (see rentalGroupWithinDates).
+    // The moment the date filter reads: the first readable start, creation,
+    // planned end or close text of the records (none: outside any bound).
     const std::optional<Instant>& dateMoment(const std::vector<RentalGroup>& groups, std::size_t index,
                                              const Clock& clock);
 

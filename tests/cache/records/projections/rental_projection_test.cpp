@@ -274,27 +274,6 @@ TEST_F(RentalProjectionTest, EveryItemOfARentalCarriesTheRentalAndItsOwnBike) {
     EXPECT_EQ(a.local_state, "");
 }
 
-TEST_F(RentalProjectionTest, AnItemProjectedFromASiblingsRecordIsTheItemsOwnRecord) {
-    // The items differ in bike (one unknown to the maps), pricing snapshot,
-    // payment, status and return time: each of them from each other's record.
-    const CachedEntityRecord group = rental("rent-group");
-    const std::vector<CachedEntityRecord> items = itemsOf("rent-group");
-    ASSERT_EQ(items.size(), 3u);
-    const std::vector<double> prices = allocateRentalItemPrices(group, items);
-    for (std::size_t from = 0; from < items.size(); ++from) {
-        const RentalRecord sibling =
-            projectRentalRecord(group, &items[from], items.size(), points, clients, prices[from], bikes, label);
-        for (std::size_t to = 0; to < items.size(); ++to) {
-            SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
-            RentalRecord derived;
-            projectRentalItemFromSibling(derived, sibling, group, items[to], items.size(), points, prices[to], bikes,
-                                         label);
-            EXPECT_EQ(derived,
-                      projectRentalRecord(group, &items[to], items.size(), points, clients, prices[to], bikes, label));
-        }
-    }
-}
-
 TEST_F(RentalProjectionTest, AppendedItemRecordsAreEachItemsOwnRecord) {
     // The rental's fields read once give what each item's own projection
     // gives, after records already in the list; no item gives one record.

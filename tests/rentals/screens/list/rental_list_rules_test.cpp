@@ -196,8 +196,11 @@ TEST(RentalFilters, StatusDatesAndSearch) {
     RentalRecord undated = record(9, "", "");
     undated.start_time.reset();
     undated.end_time.reset();
-    EXPECT_FALSE(rentalGroupWithinDates({{undated}}, "01.05.2026", "", clock));
-    EXPECT_TRUE(rentalGroupWithinDates({{undated}}, "", "", clock));
+    // A group without a readable date is outside any bound, shown without one.
+    const std::vector<RentalGroup> undatedOnly{{{undated}}};
+    EXPECT_TRUE(filterRentalGroups(undatedOnly, {"", "01.05.2026", "", ""}, cash, clock).empty());
+    EXPECT_EQ(primaryIds(filterRentalGroups(undatedOnly, {"", "", "", ""}, cash, clock)),
+              (std::vector<std::int64_t>{9}));
     EXPECT_EQ(primaryIds(filterRentalGroups(groups, {"жуковский", "", "", ""}, cash, clock)),
               (std::vector<std::int64_t>{3}));
 }
