@@ -5,6 +5,7 @@
 
 #include "cache/records/client_record.h"
 #include "core/base/json.h"
+#include "core/enums/enums_business.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,6 @@ namespace nurv {
 // What the server tells of one client's club card access: a JSON object
 // whose `status` decides what else it carries.
 using ClubCardAccessState = Json;
-
-enum class ClubCardActivationResult { activated, blocked, continued };
 
 // The status trimmed and lower-cased (empty when absent).
 std::string clubCardAccessStatusOf(const ClubCardAccessState& state);
