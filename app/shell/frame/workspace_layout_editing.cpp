@@ -7,6 +7,7 @@
 #include "navigation/editor/layout_reset_choice_dialog.h"
 #include "navigation/editor/menu_layout_editor.h"
 #include "navigation/editor/toolbar_customisation.h"
+#include "navigation/frame/section_frame_layout.h"
 #include "navigation/frame/workspace_layout_scope.h"
 #include "navigation/layout/menu_layout_operations.h"
 #include "navigation/publication/layout_publication_for_everyone.h"
@@ -213,10 +214,11 @@ void WorkspaceLayoutEditing::storePanelOverride(const PanelOverride& panel) {
 void WorkspaceLayoutEditing::storeSidebarWidth(int basisPoints) {
     AppShellState& shell = runtime_.state;
     const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
-    if (!shell.workspace.layoutEditing || !isSuperAdminLogin(login)) return;
-    const int width = std::clamp(basisPoints, 1200, 4200);
-    if (width == shell.workspace.activeLayout.sidebarWidthBasisPoints()) return;
-    runGuarded([&shell, width] {
+    const std::optional<int> width =
+        acceptedSidebarWidth(shell.workspace.layoutEditing, isSuperAdminLogin(login),
+                             shell.workspace.activeLayout.sidebarWidthBasisPoints(), basisPoints);
+    if (!width) return;
+    runGuarded([&shell, width = *width] {
         UiLayoutProfile next = copyUiLayoutProfile(shell.workspace.activeLayout, {.sidebarWidthBasisPoints = width});
         shell.applyChange([&shell, &next] { shell.workspace.activeLayout = std::move(next); });
     });
