@@ -354,7 +354,7 @@ void WorkScheduleScreen::rebuild() {
     layout_->addWidget(content_);
 }
 
-QWidget* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent) {
+WorkScheduleScreen* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent) {
     return new WorkScheduleScreen(std::move(inputs), parent);
 }
 

@@ -82,6 +82,6 @@ private:
 };
 
 // Builds the screen: the group editor or the month view.
-QWidget* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent = nullptr);
+WorkScheduleScreen* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent = nullptr);
 
 }  // namespace nurv
