@@ -30,9 +30,7 @@ const Json& cellAt(const Json& row, std::size_t position) {
 
 std::optional<Instant> aggregationMoment(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    const std::optional<Instant> moment = Instant::parseIso8601(trimText(*text));
-    if (!moment) return std::nullopt;
-    return moment->toLocal();
+    return toLocalOrNull(Instant::parseIso8601(trimText(*text)));
 }
 
 std::int64_t wholeMinutes(Duration length) { return std::chrono::duration_cast<std::chrono::minutes>(length).count(); }

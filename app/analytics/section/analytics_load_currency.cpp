@@ -1,9 +1,9 @@
 #include "analytics/section/analytics_load_currency.h"
 
 #include "analytics/legacy/legacy_report_snapshot.h"
+#include "analytics/reports/report_request_keys.h"
 #include "analytics/reports/report_snapshot_run.h"
 #include "session/records/role_words.h"
-#include "session/scope/point_scope.h"
 
 #include <utility>
 
@@ -20,8 +20,7 @@ bool isAnalyticsLoadCurrent(const AnalyticsLoadScope& now, const std::optional<Q
     if (!now.role || !isSuperAdminRoleWord(*now.role)) return false;
     if (generation != now.generation) return false;
     if (from != now.from || to != now.to) return false;
-    if (!point) return !now.selectedPoint;
-    return now.selectedPoint && pointMatchesSelection(*point, *now.selectedPoint);
+    return isSamePointScope(point, now.selectedPoint);
 }
 
 QCoro::Task<ReportSnapshot> loadReportSnapshotForConsumer(AnalyticsReportEngines engines, std::string consumerKey,

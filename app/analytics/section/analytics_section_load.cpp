@@ -287,15 +287,6 @@ QCoro::Task<std::optional<ReportSnapshot>> loadComparisonSnapshot(AnalyticsSecti
     co_return std::nullopt;
 }
 
-QCoro::Task<ProjectedAnalyticsResult> loadProjectedAnalytics(AnalyticsSectionShell* shell, QDate from, QDate to,
-                                                             ReportSnapshot current,
-                                                             std::map<std::string, RentalPoint> directory,
-                                                             std::vector<RentalPoint> points, PreviousPeriod previous,
-                                                             std::optional<RentalPoint> selectedPoint) {
-    const ProjectionSummaryOutcome outcome = co_await readProjectionSummaryOutcome(shell, from, to, previous);
-    co_return projectedAnalyticsOf(shell, outcome, current, directory, points, selectedPoint);
-}
-
 QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
     const std::int64_t generation = shell->beginAnalyticsLoadGeneration();
     const AnalyticsLoadScope scope = shell->analyticsScope();

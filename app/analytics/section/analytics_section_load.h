@@ -92,13 +92,6 @@ QCoro::Task<std::optional<ReportSnapshot>> loadComparisonSnapshot(AnalyticsSecti
                                                                   std::string label, std::optional<RentalPoint> point,
                                                                   EntityReadSession* readSession, bool legacy);
 
-// The projection summary mapped onto the points; never fails.
-QCoro::Task<ProjectedAnalyticsResult> loadProjectedAnalytics(AnalyticsSectionShell* shell, QDate from, QDate to,
-                                                             ReportSnapshot current,
-                                                             std::map<std::string, RentalPoint> directory,
-                                                             std::vector<RentalPoint> points, PreviousPeriod previous,
-                                                             std::optional<RentalPoint> selectedPoint);
-
 // The same number of calendar days right before the period; none without
 // both dates.
 std::optional<PreviousPeriod> previousPeriodOf(const std::optional<QDate>& from, const std::optional<QDate>& to);

@@ -112,7 +112,7 @@ QCoro::Task<std::optional<ClientPhotoOutboxRow>> mirrorDocument(ClientDocumentsS
     row.server_photo_id = stablePositiveHash31(id);
     row.data_url = co_await encodeDataUrlInWorker(*bytes, row.mime_type, service.pool);
     upsertClientPhotoRow(*service.db, row, now);
-    row.data_url.clear();
+    row = stripPhotoRowData(row);
     static_cast<void>(queueClientPhotoThumbnail(service.photos, row, *bytes));
     co_return row;
 }

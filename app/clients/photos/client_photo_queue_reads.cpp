@@ -20,10 +20,4 @@ std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, st
     return rows;
 }
 
-std::int64_t countPendingClientPhotosOf(SqliteDatabase& db, std::int64_t clientId) {
-    ensureClientPhotoOutboxTable(db);
-    return toIntLenient(db.queryValue(
-        "SELECT COUNT(*) FROM client_photo_outbox WHERE client_id = ? AND status = 'Pending'", {clientId}));
-}
-
 }  // namespace nurv

@@ -15,7 +15,4 @@ class SqliteDatabase;
 // Every row of the client, newest first, without their data URLs.
 std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, std::int64_t clientId);
 
-// The client's rows still waiting for upload.
-std::int64_t countPendingClientPhotosOf(SqliteDatabase& db, std::int64_t clientId);
-
 }  // namespace nurv

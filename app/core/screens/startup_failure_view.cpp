@@ -2,10 +2,35 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace nurv {
+namespace {
+
+// The window's close button: a cross drawn in the window's text colour,
+// white on the red of a hover (this view comes before the kit's icons).
+class DrawnCrossButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The view's palette: the button's own sheet keeps the application's.
+        const QPalette& colours = parentWidget() != nullptr ? parentWidget()->palette() : palette();
+        painter.setPen(QPen(underMouse() ? QColor(Qt::white) : colours.color(QPalette::WindowText), 1.5));
+        const QPointF centre = QRectF(rect()).center();
+        constexpr double kHalf = 5;
+        painter.drawLine(centre + QPointF(-kHalf, -kHalf), centre + QPointF(kHalf, kHalf));
+        painter.drawLine(centre + QPointF(-kHalf, kHalf), centre + QPointF(kHalf, -kHalf));
+    }
+};
+
+}  // namespace
 
 StartupFailureView::StartupFailureView(const std::string& text, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startupFailure"));
@@ -14,7 +39,7 @@ StartupFailureView::StartupFailureView(const std::string& text, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->addStretch(1);
-    close_ = new QPushButton(QStringLiteral("✕"), this);
+    close_ = new DrawnCrossButton(this);
     close_->setObjectName(QStringLiteral("startupFailureClose"));
     close_->setToolTip(QStringLiteral("Закрыть"));
     close_->setAccessibleName(QStringLiteral("Закрыть"));

@@ -100,33 +100,6 @@ QCoro::Task<void> refreshPointComputersList(DeviceSupportScreenState<Device>* st
     state->refreshing = false;
 }
 
-// Arms the next 20 s tick; each tick refreshes and arms the next one.
-template <typename Device>
-void startPointComputersTimer(DeviceSupportScreenState<Device>* state, Clock& clock) {
-    Clock* source = &clock;
-    state->timer = ScheduledCall(clock, kPointComputersRefreshInterval, [state, source] {
-        startPointComputersTimer(state, *source);
-        static_cast<void>(refreshPointComputersList(state));
-    });
-}
-
-// The page opens: devices handed by the page that opened it are split at
-// once with no loading shown; without them the devices load at once. Then
-// the 20 s timer starts.
-template <typename Device>
-void openDeviceSupportPage(DeviceSupportScreenState<Device>* state,
-                           std::type_identity_t<std::optional<std::vector<Device>>> atHand, Clock& clock) {
-    if (atHand) {
-        SupportDeviceSplitOf<Device> split = state->dedupe(std::move(*atHand));
-        state->visibleDevices = std::move(split.visible);
-        state->hiddenDuplicates = std::move(split.hiddenDuplicates);
-        state->loading = false;
-    } else {
-        static_cast<void>(refreshPointComputersList(state));
-    }
-    startPointComputersTimer(state, clock);
-}
-
 // --- remote session history ---
 
 struct RemoteSessionSummary {

@@ -67,13 +67,6 @@ QCoro::Task<SystemStatusSnapshot> buildSystemStatusSnapshot(AppShellRuntime* run
     return buildSystemStatusSnapshot(shellSystemStatusSources(*runtime));
 }
 
-std::unique_ptr<SystemStatusPanel> shellSystemStatusPanel(AppShellRuntime& runtime) {
-    auto panel = std::make_unique<SystemStatusPanel>();
-    AppShellRuntime* shell = &runtime;
-    panel->snapshotSource = [shell] { return buildSystemStatusSnapshot(shell); };
-    return panel;
-}
-
 QCoro::Task<void> loadSystemStatusPanel(SystemStatusPanel* panel) {
     if (panel->flags.busy) co_return;
     changePanel(*panel, [panel] {

@@ -33,9 +33,6 @@ struct SystemStatusPanel {
     std::function<void()> repaint;
 };
 
-// The panel over the shell's snapshot.
-std::unique_ptr<SystemStatusPanel> shellSystemStatusPanel(AppShellRuntime& runtime);
-
 // When the panel is built and on "Проверить состояние": nothing while a
 // check runs; else a new snapshot, or the failure flag with the previous
 // snapshot kept. Changes are made only while the panel is shown. `panel`

@@ -47,8 +47,6 @@ struct CatalogEngineClient {
     // One request about one kind: kind, action ("" or "history",
     // "rollback"), method, body. Gives the decoded answer object.
     std::function<QCoro::Task<Json>(std::string, std::string, std::string, std::optional<Json>)> kindRequest;
-    // GET "/api/v3/catalogs"; the decoded answer object.
-    std::function<QCoro::Task<Json>()> listRequest;
     PinnedRuleKeyring keyring;
     std::function<std::optional<std::string>(const std::string&)> readSetting;
     std::function<void(const std::string&, const std::string&)> writeSetting;

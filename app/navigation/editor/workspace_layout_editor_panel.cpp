@@ -1,6 +1,8 @@
 #include "navigation/editor/workspace_layout_editor_panel.h"
 
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -33,8 +35,8 @@ WorkspaceLayoutEditorPanel::WorkspaceLayoutEditorPanel(bool busy, WorkspaceLayou
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(QStringLiteral("▦"));
-    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(c.primaryStrong.name()));
+    QLabel* icon = drawnIconLabel(appIconForGlyph(QStringLiteral("▦")), c.primaryStrong, 22, nullptr,
+                                  QStringLiteral("workspace_layout_editor_icon"));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Режим редактора интерфейса"));

@@ -223,12 +223,12 @@ EditableBlockFrame::EditableBlockFrame(EditableBlockGroup* group, std::string pa
                                          " padding: 3px 8px; border-radius: 8px; }")
                               .arg(c.primary.name(), c.onPrimary.name()));
     label_->setMaximumWidth(260);
-    label_->setText(label_->fontMetrics().elidedText(QStringLiteral("✥ ") + title, Qt::ElideRight, 236));
+    label_->setText(label_->fontMetrics().elidedText(title, Qt::ElideRight, 236));
     label_->setProperty("blockPanelId", key);
     label_->installEventFilter(group);
 
     const auto strip = [&](const QString& name, const QString& caption, bool vertical, Qt::CursorShape cursor,
-                           const QString& tip, bool w, bool h) {
+                           const QString& tip, bool w, bool h, bool arrows = false) {
         ResizeStripOptions options;
         options.onDrag = [group, this, w, h](double dx, double dy) { group->resizeBlock(this, dx, dy, w, h); };
         options.onDoubleClick = [group, this] { group->resetBlock(this); };
@@ -236,6 +236,7 @@ EditableBlockFrame::EditableBlockFrame(EditableBlockGroup* group, std::string pa
         options.toolTip = tip;
         options.caption = caption;
         options.verticalCaption = vertical;
+        options.captionArrows = arrows;
         options.alpha = w && h ? 0.45 : 0.2;
         auto* handle = new ResizeStrip(std::move(options), this);
         handle->setObjectName(name + key);
@@ -244,10 +245,10 @@ EditableBlockFrame::EditableBlockFrame(EditableBlockGroup* group, std::string pa
     widthStrip_ = strip(QStringLiteral("resize_windows_block_"), QStringLiteral("ШИРИНА"), true, Qt::SizeHorCursor,
                         QStringLiteral("Потяните ширину. Двойной щелчок — размер по умолчанию."), true, false);
     heightStrip_ =
-        strip(QStringLiteral("resize_windows_block_height_"), QStringLiteral("↕ ВЫСОТА ↕"), false, Qt::SizeVerCursor,
-              QStringLiteral("Потяните высоту. Двойной щелчок — размер по умолчанию."), false, true);
-    corner_ = strip(QStringLiteral("resize_windows_block_corner_"), QStringLiteral("⤡"), false, Qt::SizeFDiagCursor,
-                    QString(), true, true);
+        strip(QStringLiteral("resize_windows_block_height_"), QStringLiteral("ВЫСОТА"), false, Qt::SizeVerCursor,
+              QStringLiteral("Потяните высоту. Двойной щелчок — размер по умолчанию."), false, true, true);
+    corner_ = strip(QStringLiteral("resize_windows_block_corner_"), QString(), false, Qt::SizeFDiagCursor, QString(),
+                    true, true);
     for (QWidget* handle : std::initializer_list<QWidget*>{label_, widthStrip_, heightStrip_, corner_}) handle->hide();
 }
 

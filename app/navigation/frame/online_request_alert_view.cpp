@@ -183,7 +183,7 @@ SiteRequestPopupFrame::SiteRequestPopupFrame(const SiteRequestPopupContent& cont
     head->addWidget(new SiteRequestBadgeView(content.badge), 0, Qt::AlignTop);
     auto* headings = new QVBoxLayout;
     headings->setSpacing(2);
-    headings->addWidget(popupLabel("● " + content.heading, "site_popup_heading", 0, QFont::ExtraBold, c.primary, 1));
+    headings->addWidget(popupLabel(content.heading, "site_popup_heading", 0, QFont::ExtraBold, c.primary, 1));
     headings->addWidget(popupLabel(content.title, "site_popup_title", 16, QFont::Black, c.text, content.titleLines));
     head->addLayout(headings, 1);
     auto* cross = new QToolButton;

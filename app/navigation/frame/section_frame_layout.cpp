@@ -64,12 +64,4 @@ int sidebarWidthAfterDrag(int basisPoints, double availableWidth, double dragPix
     return static_cast<int>(std::lround(pixels / availableWidth * 10000.0));
 }
 
-std::optional<int> acceptedSidebarWidth(bool editorOpen, bool superAdmin, int currentBasisPoints,
-                                        int offeredBasisPoints) {
-    if (!editorOpen || !superAdmin) return std::nullopt;
-    const int width = std::clamp(offeredBasisPoints, kSidebarMinBasisPoints, kSidebarMaxBasisPoints);
-    if (width == currentBasisPoints) return std::nullopt;
-    return width;
-}
-
 }  // namespace nurv

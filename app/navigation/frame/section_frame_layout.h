@@ -53,10 +53,4 @@ bool acceptsContentPanelOverride(bool editorOpen, bool superAdmin, const std::st
 int sidebarWidthPixels(double availableWidth, int basisPoints);
 // (b × w / 10000 + d) / w × 10000, rounded; b when w is not above 0.
 int sidebarWidthAfterDrag(int basisPoints, double availableWidth, double dragPixels);
-// The width the shell stores for an offered one: none unless the editor is
-// open for a super-administrator, else clamped to 1200..4200 and none when
-// equal to the current width.
-std::optional<int> acceptedSidebarWidth(bool editorOpen, bool superAdmin, int currentBasisPoints,
-                                        int offeredBasisPoints);
-
 }  // namespace nurv

@@ -40,14 +40,16 @@ SectionSizeFrame::SectionSizeFrame(bool editing, PanelSize size, std::function<v
         reset_ = reset;
         ResizeStripOptions width;
         width.onDrag = [this](double dx, double dy) { drag(dx, dy, true, false); };
-        width.caption = QStringLiteral("↔  ШИРИНА  ↔");
+        width.caption = QStringLiteral("ШИРИНА");
         width.verticalCaption = true;
+        width.captionArrows = true;
         widthStrip_ = new ResizeStrip(std::move(width), this);
         widthStrip_->setObjectName(QStringLiteral("resize_windows_section_width"));
         ResizeStripOptions height;
         height.onDrag = [this](double dx, double dy) { drag(dx, dy, false, true); };
         height.cursor = Qt::SizeVerCursor;
-        height.caption = QStringLiteral("↕  ВЫСОТА  ↕");
+        height.caption = QStringLiteral("ВЫСОТА");
+        height.captionArrows = true;
         heightStrip_ = new ResizeStrip(std::move(height), this);
         heightStrip_->setObjectName(QStringLiteral("resize_windows_section_height"));
         ResizeStripOptions corner;

@@ -40,8 +40,9 @@ SectionToolbarBox::SectionToolbarBox(std::string toolbarId, QWidget* content, QW
     ResizeStripOptions width;
     width.onDrag = [this](double dx, double) { drag(dx, 0, true); };
     width.onDoubleClick = [this] { reset(); };
-    width.caption = QStringLiteral("↔ ШИРИНА ↔");
+    width.caption = QStringLiteral("ШИРИНА");
     width.verticalCaption = true;
+    width.captionArrows = true;
     width.toolTip = QStringLiteral("Потяните для изменения ширины блока. Двойной щелчок — по умолчанию.");
     widthStrip_ = new ResizeStrip(std::move(width), this);
     widthStrip_->setObjectName(QStringLiteral("resize_windows_toolbar_") + key);

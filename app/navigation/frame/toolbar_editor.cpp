@@ -269,8 +269,7 @@ ToolbarInternalBlockEditor::ToolbarInternalBlockEditor(ToolbarEditor* editor, co
                                          " padding: 1px 6px; border-radius: 6px; }")
                               .arg(c.primaryStrong.name(), c.onPrimary.name()));
     label_->setMaximumWidth(190);
-    label_->setText(label_->fontMetrics().elidedText(QStringLiteral("✥ ") + QString::fromStdString(entry_.label),
-                                                     Qt::ElideRight, 170));
+    label_->setText(label_->fontMetrics().elidedText(QString::fromStdString(entry_.label), Qt::ElideRight, 170));
     label_->setProperty("toolbarPanelId", QString::fromStdString(entry_.panelId));
     label_->installEventFilter(editor);
     if (entry_.isButton) {

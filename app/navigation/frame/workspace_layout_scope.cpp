@@ -1,6 +1,7 @@
 #include "navigation/frame/workspace_layout_scope.h"
 
 #include "core/base/text.h"
+#include "navigation/frame/section_frame_layout.h"
 #include "navigation/sections/workspace_sections.h"
 
 #include <algorithm>
@@ -104,8 +105,7 @@ bool panelOverrideMatters(const PanelOverride& panel) {
 
 std::optional<UiLayoutProfile> layoutBlockSizeRule(const UiLayoutProfile& working, const PanelOverride& panel,
                                                    bool editorOpen, bool superAdmin) {
-    if (!editorOpen || !superAdmin) return std::nullopt;
-    if (panel.sectionId == appSectionKey(AppSection::partners)) return std::nullopt;
+    if (!acceptsContentPanelOverride(editorOpen, superAdmin, panel.sectionId)) return std::nullopt;
     UiLayoutProfileChanges changes;
     changes.panelOverrides = replacePanelOverride(working.panelOverrides(), panel, panelOverrideMatters(panel));
     return copyUiLayoutProfile(working, std::move(changes));

@@ -53,18 +53,8 @@ std::string partnerManagerWorkspaceKey(const std::optional<std::string>& userIdT
     return userKey("partner-manager:", userIdText, loginGeneration);
 }
 
-std::string rentalManagementWorkspaceKey(const std::optional<std::string>& userIdText, std::int64_t loginGeneration) {
-    return userKey("rental-management:", userIdText, loginGeneration);
-}
-
 std::string rentalDocumentsPanelKey(const std::optional<std::string>& userIdText, std::int64_t loginGeneration) {
     return userKey("rental-documents:", userIdText, loginGeneration);
-}
-
-std::string workDeskKey(std::int64_t loginRecordId, std::int64_t loginGeneration,
-                        const std::optional<std::int64_t>& currentPointId) {
-    return "shift-home:" + std::to_string(loginRecordId) + ":" + std::to_string(loginGeneration) + ":" +
-           keyPart(currentPointId);
 }
 
 std::string workbenchKey(const std::optional<std::string>& userIdText, std::int64_t loginRecordId,

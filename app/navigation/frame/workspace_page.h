@@ -37,15 +37,11 @@ std::vector<AppSection> sectionsUserMaySee(const std::function<bool(AppSection)>
 std::string keyPart(const std::optional<std::string>& value);
 std::string keyPart(const std::optional<std::int64_t>& value);
 
-// "partner:", "partner-manager:", "rental-management:", "rental-documents:"
+// "partner:", "partner-manager:", "rental-documents:"
 // followed by the user id text and the login generation.
 std::string partnerWorkspaceKey(const std::optional<std::string>& userIdText, std::int64_t loginGeneration);
 std::string partnerManagerWorkspaceKey(const std::optional<std::string>& userIdText, std::int64_t loginGeneration);
-std::string rentalManagementWorkspaceKey(const std::optional<std::string>& userIdText, std::int64_t loginGeneration);
 std::string rentalDocumentsPanelKey(const std::optional<std::string>& userIdText, std::int64_t loginGeneration);
-// "shift-home:" + login record id + ":" + generation + ":" + current point id.
-std::string workDeskKey(std::int64_t loginRecordId, std::int64_t loginGeneration,
-                        const std::optional<std::int64_t>& currentPointId);
 // "workbench:" + (user id text, else the login record id) + ":" + generation.
 std::string workbenchKey(const std::optional<std::string>& userIdText, std::int64_t loginRecordId,
                          std::int64_t loginGeneration);

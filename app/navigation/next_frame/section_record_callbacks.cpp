@@ -94,9 +94,4 @@ std::optional<RentalPoint> observedRecordPoint(const std::vector<RentalPoint>& s
     return matches == 1 ? found : std::nullopt;
 }
 
-std::string bookingSelectionNotice(const std::string& itemName, std::int64_t number) {
-    if (!itemName.empty()) return "Выбрана бронь: " + itemName;
-    return "Выбрана бронь #" + std::to_string(number < 0 ? -number : number);
-}
-
 }  // namespace nurv

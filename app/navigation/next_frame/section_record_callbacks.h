@@ -52,7 +52,4 @@ std::optional<RentalPoint> observedRecordPoint(const std::vector<RentalPoint>& s
                                                const std::optional<std::int64_t>& pointId,
                                                const std::string& pointName);
 
-// "Выбрана бронь: " + the item name, or "Выбрана бронь #" + |number|.
-std::string bookingSelectionNotice(const std::string& itemName, std::int64_t number);
-
 }  // namespace nurv

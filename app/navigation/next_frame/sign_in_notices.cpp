@@ -7,13 +7,6 @@
 
 namespace nurv {
 
-std::optional<std::string> noticeAfterDeviceRegistration(bool pointInScope, long long recordsLoaded, bool stepFailed) {
-    if (pointInScope) return std::nullopt;
-    if (stepFailed) return std::string(kLocalSectionsNotice);
-    static_cast<void>(recordsLoaded);
-    return std::string("Данные с сервера загружены, можно работать.");
-}
-
 std::optional<QDate> parseStoredDate(const std::string& text) {
     const QString value = toQString(trimText(text));
     if (value.isEmpty()) return std::nullopt;

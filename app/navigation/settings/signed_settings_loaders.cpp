@@ -26,7 +26,7 @@ SignedCommonSettingsDelivery commonSettingsDelivery(const CommonSettingsResult& 
 std::optional<CommonSettingsResult> commonSettingsOfLoad(const SignedSettingsResult& result) {
     if (!freshWithSettings(result)) return std::nullopt;
     try {
-        const Json settings = *result.load->settings;
+        const Json settings = signedSettingsOf(result);
         return CommonSettingsResult{parseSettingsProfileDocument(SettingsProfile::common, settings), *result.revision};
     } catch (const std::exception&) {
         return std::nullopt;

@@ -15,34 +15,6 @@ bool publishedLayoutSupersedesPersonal(const std::string& publishedFingerprint, 
            (!baseFingerprint || *baseFingerprint != publishedFingerprint);
 }
 
-PersonalLayoutOnDelivery personalLayoutOnDelivery(const WorkspaceState& state, std::int64_t deliveredRevision,
-                                                  const std::string& publishedFingerprint) {
-    if (deliveredRevision < state.commonRevision.value_or(0)) return PersonalLayoutOnDelivery::ignored;
-    if (publishedLayoutSupersedesPersonal(publishedFingerprint, deliveredRevision, state.personalLayout.has_value(),
-                                          state.personalBaseFingerprint, state.personalBaseRevision))
-        return PersonalLayoutOnDelivery::discarded;
-    if (state.personalLayout && state.personalBaseRevision.value_or(0) < deliveredRevision)
-        return PersonalLayoutOnDelivery::rebased;
-    return PersonalLayoutOnDelivery::kept;
-}
-
-PersonalLayoutOnDelivery applyDeliveryToPersonalLayout(UiPreferenceStore& store, WorkspaceState& state,
-                                                       const SignedCommonSettingsDelivery& delivery) {
-    const std::string fingerprint = layoutDocumentFingerprint(pickPublishedLayoutDocument(delivery.layoutBundle));
-    const PersonalLayoutOnDelivery outcome = personalLayoutOnDelivery(state, delivery.revision, fingerprint);
-    if (outcome == PersonalLayoutOnDelivery::discarded) {
-        savePersonalLayoutKeys(store, std::nullopt, std::nullopt, std::nullopt);
-        state.personalLayout.reset();
-        state.personalBaseRevision.reset();
-        state.personalBaseFingerprint.reset();
-    } else if (outcome == PersonalLayoutOnDelivery::rebased) {
-        savePersonalLayoutKeys(store, state.personalLayout, delivery.revision, fingerprint);
-        state.personalBaseRevision = delivery.revision;
-        state.personalBaseFingerprint = fingerprint;
-    }
-    return outcome;
-}
-
 WorkspaceLayoutActions::WorkspaceLayoutActions(UiPreferenceStore& store, WorkspaceState& state, LayoutActionHooks hooks)
     : store_(store), state_(state), hooks_(std::move(hooks)) {}
 

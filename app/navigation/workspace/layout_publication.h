@@ -27,20 +27,6 @@ bool publishedLayoutSupersedesPersonal(const std::string& publishedFingerprint, 
                                        bool personalPresent, const std::optional<std::string>& baseFingerprint,
                                        const std::optional<std::int64_t>& baseRevision);
 
-enum class PersonalLayoutOnDelivery { ignored, kept, rebased, discarded };
-
-// What a delivery does to the personal layout: ignored below the current
-// common revision; discarded when superseded; re-based when its base
-// revision is older; else kept. The fingerprint is that of the delivered
-// Windows document itself, without the menu catalogue.
-PersonalLayoutOnDelivery personalLayoutOnDelivery(const WorkspaceState& state, std::int64_t deliveredRevision,
-                                                  const std::string& publishedFingerprint);
-// Applies that decision: the three personal keys are cleared or re-based in
-// one write, and the state follows. A failed write leaves the state as it
-// was and propagates.
-PersonalLayoutOnDelivery applyDeliveryToPersonalLayout(UiPreferenceStore& store, WorkspaceState& state,
-                                                       const SignedCommonSettingsDelivery& delivery);
-
 // What the actions need from the shell.
 struct LayoutActionHooks {
     std::function<bool()> isMounted;

@@ -11,7 +11,7 @@ bool rawHas(const LoginRecord* login, std::string_view key, bool SectionPermissi
 }
 
 bool roleName(const LoginRecord* login) { return login && isAdministratorRoleName(login->role); }
-bool superWord(const LoginRecord* login) { return login && isSuperAdminRoleWord(login->role); }
+bool superWord(const LoginRecord* login) { return login && isSuperRoleLogin(*login); }
 
 }  // namespace
 

@@ -208,8 +208,8 @@ void PartnerStatisticsPage::refresh() {
         column->addWidget(bar);
     }
     if (s.message) {
-        auto* banner =
-            new StatsNoticeBanner(QString::fromStdString(*s.message), c.danger, c.dangerTint, QStringLiteral("☁"));
+        auto* banner = new StatsNoticeBanner(QString::fromStdString(*s.message), c.danger, c.dangerTint,
+                                             appIconForGlyph(QStringLiteral("☁")));
         banner->setObjectName(QStringLiteral("partner-stats-error"));
         column->addWidget(banner);
     }
@@ -231,7 +231,7 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
         auto* warning = new StatsNoticeBanner(
             QStringLiteral("Требуется сверка: %1. Суммы за период не подтверждены — выплаты и прокаты показаны.")
                 .arg(QString::fromStdString(partnerValueText(answer.value("unreconciled_count", Json(0))))),
-            c.warning, c.warningTint, QStringLiteral("☑"));
+            c.warning, c.warningTint, appCheckCircleIcon());
         warning->setObjectName(QStringLiteral("partner-stats-warning"));
         column->addWidget(warning);
     }

@@ -212,14 +212,6 @@ std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const Par
     return journal;
 }
 
-QCoro::Task<PartnerSettlementPage> loadSettlementsJournalPage(std::shared_ptr<PartnersPageState> state,
-                                                              std::int64_t offset) {
-    const PartnerSettlementsJournalState::PageLoader loader = partnerSettlementsJournalLoader(
-        state->client, state->actorId, partnersPageQueryPartner(*state), state->periodFrom, partnersPeriodEnd(*state));
-    PartnerSettlementPage page = co_await loader(offset);
-    co_return page;
-}
-
 QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled) {
     if (!state->staffView || state->busy || !state->settings) co_return;
     const std::string actor = state->actorId;

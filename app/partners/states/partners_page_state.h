@@ -115,10 +115,9 @@ QCoro::Task<void> loadMorePartnerFleet(std::shared_ptr<PartnersPageState> state,
 QCoro::Task<void> choosePartnersPeriod(std::shared_ptr<PartnersPageState> state);
 
 // The settlements journal of the selected partner's period settlements, with
-// `loadSettlementsJournalPage` as its loader; none when it is not offered.
+// the journal's own page loader (`partnerSettlementsJournalLoader`) over the
+// page's partner, period and actor; none when it is not offered.
 std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const PartnersPageState& state);
-QCoro::Task<PartnerSettlementPage> loadSettlementsJournalPage(std::shared_ptr<PartnersPageState> state,
-                                                              std::int64_t offset);
 
 QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled);
 

@@ -105,11 +105,16 @@ QCoro::Task<bool> TrustedRuleClock::advanceInChain(Instant serverTime) {
     co_return back == record;
 }
 
+QCoro::Task<Instant> requireTrustedRuleNow(TrustedRuleClock& clock) {
+    const std::optional<Instant> now = co_await clock.readTrustedRuleNow();
+    if (!now) throw StateError("NURV trusted clock unavailable.");
+    co_return *now;
+}
+
 QCoro::Task<std::optional<Instant>> trustedRuleNowForEvaluation(TrustedRuleClock& clock) {
     try {
-        const std::optional<Instant> now = co_await clock.readTrustedRuleNow();
-        if (!now) throw StateError("NURV trusted clock unavailable.");
-        if (!now->isUtc()) co_return std::nullopt;
+        const Instant now = co_await requireTrustedRuleNow(clock);
+        if (!now.isUtc()) co_return std::nullopt;
         co_return now;
     } catch (const std::exception&) {
         co_return std::nullopt;

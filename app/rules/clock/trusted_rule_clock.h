@@ -53,8 +53,11 @@ private:
     KeyedSerializer chain_;
 };
 
-// The evaluation side's reader: trusted now, or nothing on any failure or
-// an answer that is not UTC.
+// The trusted now; StateError "NURV trusted clock unavailable." when the
+// clock gives none.
+QCoro::Task<Instant> requireTrustedRuleNow(TrustedRuleClock& clock);
+// The evaluation side's reader: requireTrustedRuleNow, or nothing on any
+// failure or an answer that is not UTC.
 QCoro::Task<std::optional<Instant>> trustedRuleNowForEvaluation(TrustedRuleClock& clock);
 
 }  // namespace nurv

@@ -34,8 +34,9 @@ struct RuleSidecarOwned {
     RuleSnapshotLoader loader;
 };
 
+// The evaluation side's reader, holding the clock while it reads.
 QCoro::Task<std::optional<Instant>> trustedRuleNowOrNothing(std::shared_ptr<TrustedRuleClock> clock) {
-    co_return co_await requireTrustedRuleNow(std::move(clock));
+    co_return co_await trustedRuleNowForEvaluation(*clock);
 }
 
 // Temporary files of an interrupted marker write ("<marker>.tmp-<hex>", the
@@ -82,12 +83,6 @@ QCoro::Task<void> ensureRuleStateRootMarker(fs::path folder) {
     if (!fs::is_regular_file(ruleSetupStatus(marker))) throw StateError(unsafe);
     if (!hasRuleStateRootMarker(folder)) throw StateError(unsafe);
     co_return;
-}
-
-QCoro::Task<Instant> requireTrustedRuleNow(std::shared_ptr<TrustedRuleClock> clock) {
-    const std::optional<Instant> now = co_await clock->readTrustedRuleNow();
-    if (!now) throw StateError("NURV trusted clock unavailable.");
-    co_return *now;
 }
 
 void checkRuleDistributionCredentials(const std::string& deviceId, const std::string& deviceKey) {

@@ -56,10 +56,6 @@ QCoro::Task<void> ensureRuleStorageFolder(std::filesystem::path folder);
 // marker that is not a regular file of exactly those bytes.
 QCoro::Task<void> ensureRuleStateRootMarker(std::filesystem::path folder);
 
-// The trusted now; StateError "NURV trusted clock unavailable." when the
-// clock gives none.
-QCoro::Task<Instant> requireTrustedRuleNow(std::shared_ptr<TrustedRuleClock> clock);
-
 // ArgumentError "Invalid signed rule distribution credentials." unless the
 // device id has the UUID form and the key is 1..4096 characters without
 // surrounding white space.

@@ -310,11 +310,6 @@ Json ruleSnapshotToJson(const RuleSnapshot& snapshot) {
     return json;
 }
 
-bool isRuleSnapshotPayloadInNormalForm(const Json& payload) {
-    return encodeSignedRuleCanonicalJson(ruleSnapshotToJson(parseRuleSnapshotPayload(payload))) ==
-           encodeSignedRuleCanonicalJson(payload);
-}
-
 void checkPreviousEnvelopeBinding(const RuleSnapshot& snapshot, const std::optional<std::string>& previousEnvelope) {
     const bool bound = snapshot.ruleset_revision == 1 ? !snapshot.previous_revision && !previousEnvelope
                                                       : snapshot.previous_revision == snapshot.ruleset_revision - 1 &&
@@ -324,10 +319,6 @@ void checkPreviousEnvelopeBinding(const RuleSnapshot& snapshot, const std::optio
 
 bool sameRuleContent(const RuleSnapshot& a, const RuleSnapshot& b) {
     return encodeSignedRuleCanonicalJson(ruleListJson(a)) == encodeSignedRuleCanonicalJson(ruleListJson(b));
-}
-
-std::string ruleSnapshotContentSha256(const Json& payload) {
-    return domainSeparatedSha256(kRuleSnapshotDomain, payload);
 }
 
 }  // namespace nurv

@@ -20,10 +20,6 @@ Json ruleConditionToJson(const RuleCondition& condition);
 Json ruleItemToJson(const RuleItem& rule);
 Json ruleSnapshotToJson(const RuleSnapshot& snapshot);
 
-// True when the payload's canonical text is that of the snapshot read from
-// it, written back.
-bool isRuleSnapshotPayloadInNormalForm(const Json& payload);
-
 // Revision 1: no previous revision and no previous digest; any other: the
 // previous revision one below and a digest of the digest form. Otherwise
 // std::invalid_argument naming "previousEnvelopeSha256".
@@ -31,9 +27,5 @@ void checkPreviousEnvelopeBinding(const RuleSnapshot& snapshot, const std::optio
 
 // True when the canonical texts of the two rule lists are equal.
 bool sameRuleContent(const RuleSnapshot& a, const RuleSnapshot& b);
-
-// The content digest of a package: "NURV_RULE_SNAPSHOT_V1" over the payload
-// as received.
-std::string ruleSnapshotContentSha256(const Json& payload);
 
 }  // namespace nurv

@@ -55,7 +55,8 @@ RuleStoreSelection ruleSelectionOfHead(const RuleStoreContents& contents, Instan
 RuleStoreSelection ruleSelectionPass(const VerifiedRuleStore& store, Instant trustedNow, bool gateOnFreshness) {
     RuleStoreSelection selection;
     runLockedRulePass(store, trustedNow, [&](RuleStorePass& pass) {
-        selection = ruleSelectionOfHead(pass.contents, trustedNow, gateOnFreshness);
+        selection = gateOnFreshness ? selectEffectiveRuleSnapshot(pass.contents, trustedNow)
+                                    : inspectCommittedRuleHead(pass.contents, trustedNow);
     });
     return selection;
 }

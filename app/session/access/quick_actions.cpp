@@ -69,7 +69,8 @@ bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKin
     if (row.administratorOnly && !administrator) return false;
     // An advance is paid from the cash: offered only to who may pay one.
     if (id == QuickActionId::takeAdvance && !canPaySalaryFromCash(login)) return false;
-    if (row.section) return canShowSection(login, *row.section, backend);
+    if (const std::optional<AppSection> section = quickActionSection(id))
+        return canShowSection(login, *section, backend);
     return id == QuickActionId::refreshLocal || administrator;
 }
 

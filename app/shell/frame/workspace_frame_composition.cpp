@@ -4,6 +4,7 @@
 #include "core/errors/person_error_text.h"
 #include "navigation/frame/section_frame_layout.h"
 #include "navigation/layout/layout_navigation.h"
+#include "navigation/layout/ui_layout_profile.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/navigation_groups.h"
 #include "navigation/sections/workspace_sections.h"
@@ -162,13 +163,14 @@ void setNavigationGroupHidden(AppShellState& shell, const WorkspaceFrameMemory& 
     if (!mayEditNavigation(shell, memory)) return;
     if (hide && nonHideableNavigationGroups().count(groupId) != 0) return;
     const UiLayoutProfile& layout = shell.workspace.activeLayout;
-    std::set<std::string> hidden = layout.hiddenSections();
-    for (const std::string& key : navigationGroupSectionKeys(groupId)) {
-        if (hide)
-            hidden.insert(key);
-        else
-            hidden.erase(key);
+    const std::vector<std::string> keys = navigationGroupSectionKeys(groupId);
+    if (!hide) {
+        const std::set<std::string> shown(keys.begin(), keys.end());
+        replaceLayout(shell, [&] { return withSectionsUnhidden(layout, shown); });
+        return;
     }
+    std::set<std::string> hidden = layout.hiddenSections();
+    hidden.insert(keys.begin(), keys.end());
     replaceLayout(shell, [&] {
         return copyUiLayoutProfile(layout, {.hiddenSections = std::vector<std::string>(hidden.begin(), hidden.end())});
     });

@@ -1,13 +1,10 @@
 #pragma once
 // The per-user filter values that list screens write when the user changes
-// them and restore once when they open: the names, how a stored text reads
-// back, and the restore that applies them only to a screen still shown.
+// them and restore once when they open: the names and how a stored text
+// reads back.
 
 #include "core/database/ui_preference_store.h"
 
-#include <QCoroTask>
-
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,24 +12,10 @@
 
 namespace nurv::list_filters {
 
-inline constexpr const char* kClientsSearch = "clients.search";
-inline constexpr const char* kClientsSortKey = "clients.sort.key";
-inline constexpr const char* kClientsSortAsc = "clients.sort.asc";
-inline constexpr const char* kPartsSearch = "parts.search";
-inline constexpr const char* kPartsCategory = "parts.category";
-inline constexpr const char* kPartsHideZero = "parts.hide_zero";
-inline constexpr const char* kPartsSortKey = "parts.sort.key";
-inline constexpr const char* kPartsSortAsc = "parts.sort.asc";
-inline constexpr const char* kShopSearch = "shop.search";
-inline constexpr const char* kShopSection = "shop.section";
-inline constexpr const char* kShopCategory = "shop.category";
 inline constexpr const char* kServicesSearch = "services.search";
 inline constexpr const char* kServicesCategory = "services.category";
 inline constexpr const char* kServicesSortKey = "services.sort.key";
 inline constexpr const char* kServicesSortAsc = "services.sort.asc";
-inline constexpr const char* kInventorySearch = "inventory.search";
-inline constexpr const char* kInventoryStatus = "inventory.status";
-inline constexpr const char* kInventoryCategory = "inventory.category";
 inline constexpr const char* kEmployeesSearch = "employees.search";
 inline constexpr const char* kEmployeesPoint = "employees.point";
 inline constexpr const char* kUsersSearch = "users.search";
@@ -47,23 +30,8 @@ inline constexpr const char* kRepairDateFrom = "repair.date.from";
 inline constexpr const char* kRepairDateTo = "repair.date.to";
 
 // The names each screen restores, in table order.
-const std::vector<std::string>& clientsNames();
-const std::vector<std::string>& partsNames();
-const std::vector<std::string>& shopNames();
 const std::vector<std::string>& servicesNames();
-const std::vector<std::string>& inventoryNames();
-const std::vector<std::string>& employeesNames();
-const std::vector<std::string>& usersNames();
 const std::vector<std::string>& repairNames();
-
-enum class ShopSection { all, newBikes, oldBikes, parts, accessories };
-
-const std::vector<ShopSection>& shopSections();
-std::string shopSectionName(ShopSection section);
-// The first section of that name; `all` for any other text or none.
-ShopSection restoredShopSection(const std::optional<std::string>& stored);
-// "Новые велосипеды", "Аксессуары" or "Запчасти".
-std::string shopDisplaySection(bool isNewBike, bool isAccessory);
 
 // The stored values of one restore, read with the table's fallbacks.
 class StoredListFilters {
@@ -85,12 +53,5 @@ public:
 private:
     std::map<std::string, std::string> values_;
 };
-
-// Loads the screen's names for the signed-in user and, when the screen is
-// still shown, hands the stored values to `apply` once. A failed load
-// applies nothing and the defaults stay. True when applied.
-QCoro::Task<bool> restoreListFilters(UiPreferenceStore& store, std::vector<std::string> names,
-                                     std::function<bool()> stillShown,
-                                     std::function<void(const StoredListFilters&)> apply);
 
 }  // namespace nurv::list_filters

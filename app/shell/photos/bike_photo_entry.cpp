@@ -1,7 +1,5 @@
 #include "shell/photos/bike_photo_entry.h"
 
-#include "core/crypto/digests.h"
-
 #include <algorithm>
 
 namespace nurv {
@@ -26,11 +24,6 @@ void failGalleryLoad(PhotoGalleryViewerState& state, const std::string& error, b
     if (!shown) return;
     state.errorText = error;  // the previous photos stay
     state.loading = false;
-}
-
-std::filesystem::path photoStoreFile(const std::filesystem::path& folder, const std::string& key,
-                                     const std::string& extension) {
-    return folder / (sha256HexOfText(key) + extension);
 }
 
 }  // namespace nurv

@@ -27,9 +27,4 @@ void beginGalleryLoad(PhotoGalleryViewerState& state);
 void finishGalleryLoad(PhotoGalleryViewerState& state, std::vector<BikePhotoEntry> photos, bool shown);
 void failGalleryLoad(PhotoGalleryViewerState& state, const std::string& error, bool shown);
 
-// The store's file of a photo or thumbnail key: named by the SHA-256 of the
-// key, so that no server id ever becomes part of a path.
-std::filesystem::path photoStoreFile(const std::filesystem::path& folder, const std::string& key,
-                                     const std::string& extension);
-
 }  // namespace nurv

@@ -10,21 +10,6 @@
 #include <QToolButton>
 
 namespace nurv {
-namespace {
-
-template <typename T>
-bool differs(const std::optional<T>& a, const std::optional<T>& b) {
-    return a.has_value() != b.has_value() || (a && *a != *b);
-}
-
-}  // namespace
-
-bool settingsDraftConflicts(bool hasDraft, bool loaded, const SettingsVersionMark& draftBase,
-                            const SettingsVersionMark& server) {
-    if (!hasDraft || !loaded) return false;
-    return differs(draftBase.revision, server.revision) || differs(draftBase.digest, server.digest);
-}
-
 SettingsServerStatusHead::SettingsServerStatusHead(bool loaded, bool versionConflict, const QString& statusText,
                                                    std::optional<std::int64_t> version, std::function<void()> onRefresh,
                                                    QWidget* parent)

@@ -12,19 +12,6 @@
 
 namespace nurv {
 
-// A published version of the settings: its number and its digest, each
-// possibly unknown.
-struct SettingsVersionMark {
-    std::optional<std::int64_t> revision;
-    std::optional<std::string> digest;
-};
-
-// True when a local draft exists, the server's copy is loaded and the draft
-// was made from another published version: the numbers differ, the digests
-// differ, or only one of the two is known.
-bool settingsDraftConflicts(bool hasDraft, bool loaded, const SettingsVersionMark& draftBase,
-                            const SettingsVersionMark& server);
-
 class SettingsServerStatusHead : public QFrame {
     Q_OBJECT
 public:

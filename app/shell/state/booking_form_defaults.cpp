@@ -1,7 +1,6 @@
 #include "shell/state/booking_form_defaults.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace nurv {
 
@@ -13,17 +12,6 @@ Instant proposedBookingStart(const Instant& now) {
     ahead.microsecond = 0;
     // An hour the clocks skip keeps the instant an hour from now.
     return Instant::fromLocalFields(ahead).value_or(later);
-}
-
-void fillBookingFormDefaults(BookingFormDateFields& fields, const Instant& now) {
-    if (!fields.date.empty() && !fields.time.empty()) return;
-    const CalendarFields ahead = proposedBookingStart(now).toLocal().fields();
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", ahead.year, ahead.month, ahead.day);
-    char time[8];
-    std::snprintf(time, sizeof time, "%02d:00", ahead.hour);
-    fields.date = date;
-    fields.time = time;
 }
 
 }  // namespace nurv

@@ -7,7 +7,6 @@
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
 
-#include <exception>
 #include <memory>
 
 namespace nurv {
@@ -40,7 +39,6 @@ CatalogEngineClientPtr ShellCatalogEngine::catalogEngineClientForCurrentServer()
                                       std::optional<Json> body) {
         return sendKindRequest(transport, std::move(kind), std::move(action), std::move(method), std::move(body));
     };
-    client->listRequest = [transport] { return fetchCatalogRevisions(transport); };
     client->keyring = std::move(*keyring);
     MainDatabase* database = &services_.syncTransport.get().database();
     client->readSetting = [database](const std::string& key) { return readAppMetaValue(*database, key); };
@@ -54,15 +52,10 @@ CatalogEngineClientPtr ShellCatalogEngine::catalogEngineClientForCurrentServer()
 }
 
 QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> ShellCatalogEngine::headRevisions() {
-    CatalogEngineClientPtr client = catalogEngineClientForCurrentServer();
-    if (!client) co_return std::nullopt;
-    std::optional<CatalogRevisionList> revisions;
-    try {
-        revisions = parseCatalogRevisionList(co_await client->listRequest());
-    } catch (const std::exception&) {
-        revisions.reset();
-    }
-    co_return revisions;
+    // The client stands for the checks (next server, a user, a pinned keyring).
+    if (!catalogEngineClientForCurrentServer()) co_return std::nullopt;
+    const CatalogEngineTransport transport{&services_.mainApi.get(), &services_.authSessions.get()};
+    co_return co_await currentCatalogRevisions(transport);
 }
 
 QCoro::Task<CatalogDelivery> ShellCatalogEngine::fetchWithCachedFallback(std::string kind) {

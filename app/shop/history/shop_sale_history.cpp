@@ -69,12 +69,6 @@ void fillShopSaleHistoryEntry(ShopSaleHistoryEntry& entry, ShopSaleJournalEntry&
 
 }  // namespace
 
-ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale) {
-    ShopSaleHistoryEntry entry;
-    fillShopSaleHistoryEntry(entry, std::move(sale));
-    return entry;
-}
-
 std::vector<ShopSaleHistoryEntry> shopSalesHistoryOf(std::vector<ShopSaleJournalEntry> sales) {
     std::vector<ShopSaleHistoryEntry> entries;
     entries.reserve(sales.size());

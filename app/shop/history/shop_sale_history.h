@@ -32,8 +32,6 @@ struct ShopSaleHistoryEntry {
     ShopSaleJournalEntry sale;
 };
 
-// The row's entry of a stored sale.
-ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale);
 // The entries of the stored sales, in their order.
 std::vector<ShopSaleHistoryEntry> shopSalesHistoryOf(std::vector<ShopSaleJournalEntry> sales);
 

@@ -4,7 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
-#include "shop/goods/shop_sale_cache_rows.h"
+#include "shop/goods/shop_sale_ids.h"
 #include "shop/legacy/legacy_part_rows.h"
 #include "shop/sale/quick_sale_rules.h"
 #include "stock/lines/stock_lines.h"

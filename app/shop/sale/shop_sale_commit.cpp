@@ -9,6 +9,7 @@
 #include "core/text/money_format.h"
 #include "fiscal/sale/accessory_sale.h"
 #include "rentals/operations/debts/record_client_debt_payment.h"
+#include "shop/goods/sale_line_rules.h"
 #include "shop/legacy/legacy_part_rows.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ std::string lineLabels(const std::vector<QuickSaleLine>& lines) {
     std::string labels;
     for (const QuickSaleLine& line : lines) {
         if (!labels.empty()) labels += ", ";
-        labels += line.item.name + " x" + std::to_string(line.quantity);
+        labels += saleLineSummary(line);
     }
     return labels;
 }

@@ -19,7 +19,7 @@
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
-#include "shop/goods/shop_sale_cache_rows.h"
+#include "shop/goods/shop_sale_ids.h"
 #include "shop/sale/shop_sale_intents.h"
 
 #include <exception>

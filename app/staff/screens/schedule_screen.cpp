@@ -97,20 +97,13 @@ QCoro::Task<ScheduleDayMarkers> loadGroupScheduleMonthMarks(std::shared_ptr<Work
                                    clockOf(session->inputs));
 }
 
-QCoro::Task<bool> saveGroupScheduleDay(std::shared_ptr<WorkScheduleScreenSession> session, std::string scopeKey,
-                                       EmployeeRecord employee, QDate day, RentalPoint point) {
+QCoro::Task<bool> addShiftFromScheduleGrid(std::shared_ptr<WorkScheduleScreenSession> session, std::string scopeKey,
+                                           EmployeeRecord employee, QDate day, RentalPoint point) {
     if (!session->state->shown || session->inputs.scheduleScopeKey != scopeKey || !session->inputs.canEditSchedule)
         co_return false;
     const std::optional<RentalPoint> chosen = point;
     QCoro::Task<bool> edit = applyWorkScheduleEdit(session, employee, day, true, chosen);
     co_return co_await std::move(edit);
-}
-
-QCoro::Task<bool> addShiftFromScheduleGrid(std::shared_ptr<WorkScheduleScreenSession> session, std::string scopeKey,
-                                           EmployeeRecord employee, QDate day, RentalPoint point) {
-    QCoro::Task<bool> save =
-        saveGroupScheduleDay(std::move(session), std::move(scopeKey), std::move(employee), day, std::move(point));
-    co_return co_await std::move(save);
 }
 
 WorkScheduleScreen::WorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent)
@@ -194,7 +187,7 @@ void WorkScheduleScreen::rebuild() {
             return loadGroupScheduleMonthMarks(session, scope, month);
         };
         editor.saveOneDate = [session, scope](EmployeeRecord employee, QDate day, RentalPoint point) {
-            return saveGroupScheduleDay(session, scope, std::move(employee), day, std::move(point));
+            return addShiftFromScheduleGrid(session, scope, std::move(employee), day, std::move(point));
         };
         editor.backToSingleMode = [shared] {
             shared->groupMode = false;
@@ -361,7 +354,7 @@ void WorkScheduleScreen::rebuild() {
     layout_->addWidget(content_);
 }
 
-QWidget* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent) {
+WorkScheduleScreen* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent) {
     return new WorkScheduleScreen(std::move(inputs), parent);
 }
 

@@ -54,9 +54,6 @@ QCoro::Task<ScheduleDayMarkers> loadGroupScheduleMonthMarks(std::shared_ptr<Work
                                                             std::string scopeKey, QDate month);
 // The group editor's save of one day: no without a shown screen of the same
 // scope that may edit.
-QCoro::Task<bool> saveGroupScheduleDay(std::shared_ptr<WorkScheduleScreenSession> session, std::string scopeKey,
-                                       EmployeeRecord employee, QDate day, RentalPoint point);
-// The same save, as the settings side of the schedule names it.
 QCoro::Task<bool> addShiftFromScheduleGrid(std::shared_ptr<WorkScheduleScreenSession> session, std::string scopeKey,
                                            EmployeeRecord employee, QDate day, RentalPoint point);
 
@@ -85,6 +82,6 @@ private:
 };
 
 // Builds the screen: the group editor or the month view.
-QWidget* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent = nullptr);
+WorkScheduleScreen* buildWorkScheduleScreen(WorkScheduleScreenInputs inputs, QWidget* parent = nullptr);
 
 }  // namespace nurv

@@ -155,7 +155,7 @@ WorkScheduleScreenInputs ShellWorkSchedule::scheduleInputs() {
 }
 
 QWidget* buildScheduleSection(const std::shared_ptr<ShellWorkSchedule>& schedule) {
-    auto* screen = new WorkScheduleScreen(schedule->scheduleInputs());
+    WorkScheduleScreen* screen = buildWorkScheduleScreen(schedule->scheduleInputs());
     const QPointer<WorkScheduleScreen> shown(screen);
     const std::weak_ptr<ShellWorkSchedule> held = schedule;
     setSectionScreenRefresh(screen, [shown, held] {

@@ -27,14 +27,6 @@ QCoro::Task<void> addClientFromRepairEditor(RepairAddClientHooks hooks) {
     }
 }
 
-void applyPartQuantities(const std::map<std::string, double>& current, const std::map<std::string, double>& returned,
-                         const std::function<void(const std::string&, double)>& setQuantity) {
-    for (const auto& [line, quantity] : returned) {
-        const auto it = current.find(line);
-        if (quantity != (it == current.end() ? 0.0 : it->second)) setQuantity(line, quantity);
-    }
-}
-
 RepairClientSuggestions::RepairClientSuggestions(Clock& clock, ClientQueryMatcher matcher, Show show)
     : matcher_(std::move(matcher)),
       show_(std::move(show)),

@@ -12,7 +12,6 @@
 
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,11 +41,6 @@ struct RepairAddClientHooks {
     std::function<void(std::exception_ptr)> showError;
 };
 QCoro::Task<void> addClientFromRepairEditor(RepairAddClientHooks hooks);
-
-// The quantities dialog's answer: the setter runs for each line whose
-// returned quantity differs from the current one (a missing one counts 0).
-void applyPartQuantities(const std::map<std::string, double>& current, const std::map<std::string, double>& returned,
-                         const std::function<void(const std::string&, double)>& setQuantity);
 
 class RepairClientSuggestions {
 public:

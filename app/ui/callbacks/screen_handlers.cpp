@@ -68,23 +68,6 @@ void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string
     }
     if (hooks.showSaved) hooks.showSaved("Договор сохранён: " + *path);
 }
-std::string pointComparisonDrillTitle(const std::string& rowName, PointComparisonMetric metric) {
-    switch (metric) {
-        case PointComparisonMetric::revenue:
-            return rowName + " · выручка";
-        case PointComparisonMetric::expenses:
-            return rowName + " · расходы";
-        case PointComparisonMetric::profit:
-            return rowName + " · прибыль";
-        case PointComparisonMetric::averageCheck:
-            return rowName + " · средний чек";
-        case PointComparisonMetric::rentals:
-            return rowName + " · прокаты";
-        case PointComparisonMetric::repairs:
-            break;
-    }
-    return rowName + " · ремонты";
-}
 
 QCoro::Task<void> deleteRentalPointAction(RentalPointEntry point, PointsAdminHooks hooks) {
     const std::string text = "«" + point.name +

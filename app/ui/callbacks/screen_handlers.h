@@ -64,10 +64,6 @@ struct ContractSaveHooks {
 void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string& version,
                                const std::string& signedText);
 
-enum class PointComparisonMetric { revenue, expenses, profit, averageCheck, rentals, repairs };
-// The drill-down dialog's title: the row's name and " · выручка" and the like.
-std::string pointComparisonDrillTitle(const std::string& rowName, PointComparisonMetric metric);
-
 struct RentalPointEntry {
     std::int64_t id = 0;
     std::string name;

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -82,23 +81,6 @@ VersionChangeBadge::VersionChangeBadge(const QString& newVersion, QWidget* paren
                                   QStringLiteral("version-change-arrow")),
                    0);
     row->addWidget(new LabeledValue(QStringLiteral("Новая"), newVersion, this), 1);
-}
-
-QWidget* makeAddIconButton(const QString& tooltip, std::function<void()> onPressed, QWidget* parent) {
-    const AppColors& c = currentAppColors();
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("add-icon-button"));
-    button->setToolTip(tooltip);
-    button->setFixedSize(36, 36);
-    const bool enabled = static_cast<bool>(onPressed);
-    button->setEnabled(enabled);
-    button->setText(QStringLiteral("+"));
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                       " font-size: 20px; font-weight: 700; }")
-            .arg((enabled ? c.primary : c.border).name(), (enabled ? c.onPrimary : c.textMuted).name()));
-    if (onPressed) QObject::connect(button, &QToolButton::clicked, button, [onPressed] { onPressed(); });
-    return button;
 }
 
 }  // namespace nurv

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <variant>
 
 namespace nurv {
@@ -34,8 +33,5 @@ class VersionChangeBadge : public QWidget {
 public:
     explicit VersionChangeBadge(const QString& newVersion, QWidget* parent = nullptr);
 };
-
-// The square "add" button of card editors; no handler disables it.
-QWidget* makeAddIconButton(const QString& tooltip, std::function<void()> onPressed, QWidget* parent = nullptr);
 
 }  // namespace nurv

@@ -1,5 +1,6 @@
 #include "ui/kit/resize_strip.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QMouseEvent>
@@ -32,12 +33,22 @@ void ResizeStrip::paintEvent(QPaintEvent*) {
         font.setBold(true);
         p.setFont(font);
         p.setPen(c.primaryStrong);
-        if (options_.verticalCaption) {
-            p.translate(width() / 2.0, height() / 2.0);
-            p.rotate(90);
-            p.drawText(QRectF(-height() / 2.0, -width() / 2.0, height(), width()), Qt::AlignCenter, options_.caption);
-        } else {
-            p.drawText(rect(), Qt::AlignCenter, options_.caption);
+        // The caption's own frame: the text runs along x, centred on 0.
+        const double length = options_.verticalCaption ? height() : width();
+        const double across = options_.verticalCaption ? width() : height();
+        p.translate(width() / 2.0, height() / 2.0);
+        if (options_.verticalCaption) p.rotate(90);
+        p.drawText(QRectF(-length / 2.0, -across / 2.0, length, across), Qt::AlignCenter, options_.caption);
+        if (options_.captionArrows) {
+            // Up and down in the caption's frame: across the strip, the way
+            // it drags, once the frame is turned with a vertical caption.
+            constexpr int kArrow = 12;
+            const QPixmap arrow = tintedIcon(appArrowUpDownIcon(), c.primaryStrong, kArrow).pixmap(kArrow, kArrow);
+            const double reach = p.fontMetrics().horizontalAdvance(options_.caption) / 2.0 + 6;
+            for (const double side : {-1.0, 1.0}) {
+                const double centre = side * (reach + kArrow / 2.0);
+                p.drawPixmap(QPointF(centre - kArrow / 2.0, -kArrow / 2.0), arrow);
+            }
         }
     }
 }

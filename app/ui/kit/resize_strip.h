@@ -19,12 +19,18 @@ struct ResizeStripOptions {
     QSize grip;       // the centred bar; empty for none
     QString caption;  // drawn along the strip; empty for none
     bool verticalCaption = false;
+    // Drawn arrows on both sides of the caption, pointing the way the strip
+    // drags (across a strip whose caption runs along its length).
+    bool captionArrows = false;
     double alpha = 0.2;
 };
 
 class ResizeStrip : public QWidget {
 public:
     explicit ResizeStrip(ResizeStripOptions options, QWidget* parent = nullptr);
+
+    const QString& caption() const { return options_.caption; }
+    bool drawsCaptionArrows() const { return options_.captionArrows; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,43 +54,4 @@ std::optional<std::string> clientPickerTextAfterChange(const std::optional<std::
     return std::nullopt;
 }
 
-bool payrollMonthReloadNeeded(bool hadLoader, bool hasLoader, bool employeesChanged, bool expenseRowsChanged) {
-    return hasLoader && (!hadLoader || employeesChanged || expenseRowsChanged);
-}
-
-ScheduleShiftsReaction scheduleShiftsReaction(bool hadLoader, bool hasLoader, bool pointTextChanged,
-                                              bool shiftsChanged) {
-    if (!hasLoader) return hadLoader ? ScheduleShiftsReaction::resetMonth : ScheduleShiftsReaction::none;
-    return !hadLoader || pointTextChanged || shiftsChanged ? ScheduleShiftsReaction::loadMonth
-                                                           : ScheduleShiftsReaction::none;
-}
-
-bool cashPeriodFieldsNeedUpdate(bool periodChanged, bool pagingBefore, bool pagingAfter) {
-    return periodChanged || (pagingBefore && !pagingAfter);
-}
-
-ShopSalesHistoryState shopSalesHistoryAfter(ShopSalesHistoryState state, ShopSalesHistoryOutcome outcome,
-                                            const std::string& error) {
-    state.loading = true;
-    state.errorText.clear();
-    switch (outcome) {
-        case ShopSalesHistoryOutcome::badPeriod:
-            state.errorText = "Выберите корректный период.";
-            break;
-        case ShopSalesHistoryOutcome::unsupportedBackend:
-            state.loaded = true;
-            state.errorText = "История продаж недоступна для этого типа подключения.";
-            break;
-        case ShopSalesHistoryOutcome::success:
-            state.loaded = true;
-            break;
-        case ShopSalesHistoryOutcome::failure:
-            state.errorText = "Не удалось открыть историю: " + error;
-            state.loaded = true;
-            break;
-    }
-    state.loading = false;
-    return state;
-}
-
 }  // namespace nurv

@@ -4,9 +4,7 @@
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
 
-#include <QAbstractScrollArea>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <cmath>
@@ -38,15 +36,6 @@ void bindTextField(QLineEdit& field, StateTextController& controller) {
 
 void bindFocusNode(QWidget& widget, StateFocusNode& node) {
     QObject::connect(&node, &StateFocusNode::focusRequested, &widget, [&widget] { widget.setFocus(); });
-}
-
-void bindScrollArea(QAbstractScrollArea& area, StateScrollController& controller) {
-    QScrollBar* bar = area.verticalScrollBar();
-    bar->setValue(static_cast<int>(std::lround(controller.offset())));
-    QObject::connect(&controller, &StateScrollController::offsetChanged, bar,
-                     [bar](double offset) { bar->setValue(static_cast<int>(std::lround(offset))); });
-    QObject::connect(bar, &QScrollBar::valueChanged, &controller,
-                     [&controller](int value) { controller.jumpTo(value); });
 }
 
 namespace {

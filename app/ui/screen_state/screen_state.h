@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-class QAbstractScrollArea;
 class QLineEdit;
 class QWidget;
 
@@ -96,7 +95,6 @@ private:
 // live.
 void bindTextField(QLineEdit& field, StateTextController& controller);
 void bindFocusNode(QWidget& widget, StateFocusNode& node);
-void bindScrollArea(QAbstractScrollArea& area, StateScrollController& controller);
 
 class ScreenState {
 public:

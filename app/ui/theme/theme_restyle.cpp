@@ -344,10 +344,6 @@ QIcon iconOfActiveTheme(const QIcon& icon, bool fromDark, const QSize& size) {
     return to ? QIcon(retinted(pixmap, *to)) : icon;
 }
 
-QString translateThemeColors(const QString& sheet, const AppColors& from, const AppColors& to) {
-    return translateWith(sheet, ThemeColorMap(from, to), ColorUse::fill);
-}
-
 void restyleOpenWindows(const AppColors& from, const AppColors& to) {
     if (qApp == nullptr || from.isDark == to.isDark) return;
     const ThemeColorMap map(from, to);

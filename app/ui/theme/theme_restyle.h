@@ -16,10 +16,6 @@ class QWidget;
 
 namespace nurv {
 
-// The sheet with the colours of `from` turned into those of `to`; other
-// text and colours are kept.
-QString translateThemeColors(const QString& sheet, const AppColors& from, const AppColors& to);
-
 // For what keeps the colours of the theme it was made in outside sheets and
 // palettes (a list's built rows): a colour of the light (`fromDark` false) or
 // dark set as the same role's colour in the active set, as a text's or a

@@ -738,7 +738,7 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     EXPECT_EQ(channel.sounds(), 3);
     QWidget* card = bookingCard();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(cardText(card, "site_popup_heading"), QStringLiteral("● Новая бронь с сайта"));
+    EXPECT_EQ(cardText(card, "site_popup_heading"), QStringLiteral("Новая бронь с сайта"));
     EXPECT_EQ(cardText(card, "site_popup_title"), QStringLiteral("Stels Navigator 500"));
     EXPECT_TRUE(cardText(card, "site_popup_client").startsWith(QStringLiteral("Кузнецов Алексей")))
         << cardText(card, "site_popup_client").toStdString();

@@ -122,7 +122,6 @@ TEST_F(ClientBlacklistTest, EmptinessReadsThePhotoTableAndTheBalances) {
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own.front().local_id, "old");
     EXPECT_EQ(listClientPhotoOutboxOf(db(), 8).size(), 100u);
-    EXPECT_EQ(countPendingClientPhotosOf(db(), 7), 1);
 
     const struct {
         double balance;

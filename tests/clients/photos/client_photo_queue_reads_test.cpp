@@ -54,7 +54,6 @@ TEST_F(ClientPhotoQueueReadsTest, OlderTableGainsItsLaterColumnsAndMirrorIdsRead
     // A stored document id wins over the one in the local id.
     db().execute("UPDATE client_photo_outbox SET server_document_id = 'other' WHERE local_id = 'srv:doc-1'");
     EXPECT_EQ(listClientPhotoOutboxOf(db(), 3).front().server_document_id, std::optional<std::string>("other"));
-    EXPECT_EQ(countPendingClientPhotosOf(db(), 3), 0);
 }
 
 }  // namespace

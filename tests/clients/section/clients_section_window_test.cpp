@@ -88,6 +88,8 @@ TEST_F(ClientsSectionWindowTest, TheCashierCreatesAClientEditsFindsAndSyncsIt) {
     ASSERT_NO_FATAL_FAILURE(newClientWithSource(true));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Новый клиент"));
     EXPECT_EQ(inCard<QLineEdit>(QStringLiteral("client-card-referral"))->text(), QStringLiteral("Яндекс"));
+    // Without rental promotions the new client's card offers no promo code.
+    EXPECT_EQ(card()->findChild<QLineEdit*>(QStringLiteral("client-card-promo-code")), nullptr);
     // A known client's phone disables «Создать» and names that client.
     type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 999 123-45-67"));
     EXPECT_FALSE(inCard<QPushButton>(QStringLiteral("client-card-create"))->isEnabled());

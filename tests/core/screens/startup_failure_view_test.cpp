@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
 #include "support/async_test.h"
 #include "support/screenshot_path.h"
+
+#include <cstdlib>
 
 namespace nurv {
 namespace {
@@ -57,6 +61,22 @@ TEST(StartupFailureViewTest, TheCloseButtonClosesTheWindow) {
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->toolTip(), QStringLiteral("Закрыть"));
     EXPECT_TRUE(close->isVisible());
+    // No font sign: the cross is drawn, in the window's text colour where its
+    // strokes meet, over the background just beside them.
+    EXPECT_TRUE(close->text().isEmpty());
+    const QColor ink = view->palette().color(QPalette::WindowText);
+    QImage shown(close->size(), QImage::Format_ARGB32);
+    shown.fill(ink.lightness() > 127 ? Qt::black : Qt::white);
+    QPainter onTop(&shown);
+    close->render(&onTop, QPoint(), QRegion(), QWidget::DrawChildren);
+    onTop.end();
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    const QColor beside = shown.pixelColor(shown.width() / 2 + 3, shown.height() / 2);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(distance(centre, ink), distance(beside, ink))
+        << centre.name().toStdString() << " " << beside.name().toStdString() << " " << ink.name().toStdString();
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(host.isVisible());
 }

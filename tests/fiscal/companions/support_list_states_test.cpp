@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "support/async_test.h"
-#include "support/fake_clock.h"
 
 namespace nurv {
 namespace {
 
-using testing::FakeClock;
 using testing::runTask;
 using testing::StartedTask;
 
@@ -66,34 +64,33 @@ struct DevicePage {
     }
 };
 
-TEST(SupportListStatesTest, TheDeviceListRefreshesEveryTwentySecondsAndSkipsATickWhileOneRuns) {
-    FakeClock clock;
+TEST(SupportListStatesTest, TheDeviceListRefreshSkipsWhileOneRunsAndKeepsTheListOnAFailure) {
     DevicePage page;
-    openDeviceSupportPage(&page.state, std::nullopt, clock);
+    static_cast<void>(refreshPointComputersList(&page.state));
     ASSERT_EQ(page.answers.size(), 1u);
     EXPECT_TRUE(page.state.loading);
-    // The tick while the first load still runs does nothing.
-    clock.advance(std::chrono::seconds(20));
+    // A refresh asked while the first one still runs does nothing.
+    static_cast<void>(refreshPointComputersList(&page.state));
     EXPECT_EQ(page.answers.size(), 1u);
     page.answers[0].setValue({"a", "b", "b~"});
     ASSERT_TRUE(testing::spinUntil([&] { return !page.state.refreshing; }));
     EXPECT_FALSE(page.state.loading);
     EXPECT_EQ(page.state.visibleDevices, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(page.state.hiddenDuplicates, (std::vector<std::string>{"b~"}));
-    // The next tick loads again; a failure keeps the list and shows its text.
-    clock.advance(std::chrono::seconds(20));
+    // A failure keeps the list and shows its text.
+    static_cast<void>(refreshPointComputersList(&page.state));
     ASSERT_EQ(page.answers.size(), 2u);
     page.answers[1].setError(std::make_exception_ptr(StateError("Сервер не ответил")));
     ASSERT_TRUE(testing::spinUntil([&] { return !page.state.refreshing; }));
     EXPECT_EQ(page.state.failure, "Сервер не ответил");
     EXPECT_EQ(page.state.visibleDevices, (std::vector<std::string>{"a", "b"}));
     // A success clears it; a page gone by the answer is left alone.
-    clock.advance(std::chrono::seconds(20));
+    static_cast<void>(refreshPointComputersList(&page.state));
     ASSERT_EQ(page.answers.size(), 3u);
     page.answers[2].setValue({"c"});
     ASSERT_TRUE(testing::spinUntil([&] { return !page.state.refreshing; }));
     EXPECT_FALSE(page.state.failure.has_value());
-    clock.advance(std::chrono::seconds(20));
+    static_cast<void>(refreshPointComputersList(&page.state));
     ASSERT_EQ(page.answers.size(), 4u);
     page.shown = false;
     const int repaints = page.repaints;
@@ -101,21 +98,6 @@ TEST(SupportListStatesTest, TheDeviceListRefreshesEveryTwentySecondsAndSkipsATic
     ASSERT_TRUE(testing::spinUntil([&] { return !page.state.refreshing; }));
     EXPECT_EQ(page.state.visibleDevices, (std::vector<std::string>{"c"}));
     EXPECT_EQ(page.repaints, repaints);
-}
-
-TEST(SupportListStatesTest, DevicesAtHandAreSplitAtOnceWithoutLoading) {
-    FakeClock clock;
-    DevicePage page;
-    openDeviceSupportPage(&page.state, std::optional<std::vector<std::string>>({"a", "a~"}), clock);
-    EXPECT_TRUE(page.answers.empty());
-    EXPECT_FALSE(page.state.loading);
-    EXPECT_EQ(page.state.visibleDevices, (std::vector<std::string>{"a"}));
-    EXPECT_EQ(page.state.hiddenDuplicates, (std::vector<std::string>{"a~"}));
-    clock.advance(std::chrono::seconds(20));
-    ASSERT_EQ(page.answers.size(), 1u);
-    page.answers[0].setValue({"a"});
-    ASSERT_TRUE(testing::spinUntil([&] { return !page.state.refreshing; }));
-    EXPECT_TRUE(page.state.hiddenDuplicates.empty());
 }
 
 RemoteSessionSummary session(const std::string& id, const char* time) {

@@ -73,7 +73,10 @@ TEST_F(ShellSystemStatusTest, TheSnapshotReadsTheServerHealthAndTheOutbox) {
 }
 
 TEST_F(ShellSystemStatusTest, ASignOutDuringTheProbeFailsTheCheckAndKeepsTheOldSnapshot) {
-    std::unique_ptr<SystemStatusPanel> panel = shellSystemStatusPanel(*runtime);
+    // The panel over the shell's snapshot.
+    auto panel = std::make_unique<SystemStatusPanel>();
+    AppShellRuntime* shellRuntime = runtime.get();
+    panel->snapshotSource = [shellRuntime] { return buildSystemStatusSnapshot(shellRuntime); };
     int repaints = 0;
     panel->shown = [] { return true; };
     panel->repaint = [&repaints] { ++repaints; };

@@ -3,7 +3,7 @@
 // number, writes it off from the row menu and sends the change with a
 // manual sync.
 
-#include "inventory/screens/section/inventory_workspace_selection.h"
+#include "inventory/screens/card/inventory_workspace_selection.h"
 
 #include "inventory_section_fixture.h"
 

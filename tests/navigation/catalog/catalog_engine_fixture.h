@@ -60,7 +60,6 @@ protected:
         made->kindRequest = [t](std::string kind, std::string action, std::string method, std::optional<Json> body) {
             return requestCatalogEngine(t, std::move(method), std::move(kind), std::move(action), std::move(body));
         };
-        made->listRequest = [t] { return fetchCatalogRevisions(t); };
         made->keyring = signer.keyring();
         MainDatabase* db = database.get();
         made->readSetting = [db](const std::string& key) { return readAppMetaValue(*db, key); };

@@ -6,6 +6,7 @@
 #include "../../ui/ui_screenshots.h"
 #include "navigation/frame/custom_section_view.h"
 #include "support/pointer_drags.h"
+#include "ui/kit/resize_strip.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -252,6 +253,68 @@ TEST(CustomSectionView, ShowsTitleGroupAndBlocksInTheirGroup) {
     for (const QLabel* icon : host.findChildren<QLabel*>(QStringLiteral("custom_layout_block_icon")))
         drawn += icon->pixmap().isNull() ? 0 : 1;
     EXPECT_EQ(drawn, 2) << "the instruction and the warning draw their icons, the heading its letter";
+}
+
+// The editing strips name what they change in words, with drawn arrows the
+// way they drag; the drag label is the block's title alone.
+TEST(CustomSectionView, TheEditingStripsGiveWordsAndDrawTheirArrows) {
+    auto scope = std::make_shared<WorkspaceLayoutScope>(true, "custom_memo", NurvLayoutBreakpoint::standard,
+                                                        profileWith({}), nullptr);
+    LayoutPanelScopeHost host(scope);
+    auto* column = new QVBoxLayout(&host);
+    column->addWidget(new CustomSectionView(memoSection()));
+    host.resize(900, 600);
+    host.show();
+    QApplication::processEvents();
+    const QString key = QStringLiteral("custom_custom_memo_careful");
+    auto* label = host.findChild<QLabel*>(QStringLiteral("drag_windows_block_") + key);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Важно"));
+    auto* height =
+        dynamic_cast<ResizeStrip*>(host.findChild<QWidget*>(QStringLiteral("resize_windows_block_height_") + key));
+    auto* width = dynamic_cast<ResizeStrip*>(host.findChild<QWidget*>(QStringLiteral("resize_windows_block_") + key));
+    auto* corner =
+        dynamic_cast<ResizeStrip*>(host.findChild<QWidget*>(QStringLiteral("resize_windows_block_corner_") + key));
+    ASSERT_TRUE(height != nullptr && width != nullptr && corner != nullptr);
+    EXPECT_EQ(height->caption(), QStringLiteral("ВЫСОТА"));
+    EXPECT_TRUE(height->drawsCaptionArrows());
+    EXPECT_EQ(width->caption(), QStringLiteral("ШИРИНА"));
+    EXPECT_TRUE(corner->caption().isEmpty());
+}
+
+// The arrows are drawn beside the caption, in its colour, along a strip of
+// either direction.
+TEST(ResizeStripTest, CaptionArrowsAreDrawnBesideTheWords) {
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "along a vertical strip" : "along a horizontal strip");
+        const auto grabbed = [vertical](bool arrows) {
+            ResizeStripOptions options;
+            options.caption = QStringLiteral("ВЫСОТА");
+            options.verticalCaption = vertical;
+            options.captionArrows = arrows;
+            ResizeStrip strip(std::move(options));
+            strip.resize(vertical ? QSize(24, 200) : QSize(200, 24));
+            return strip.grab().toImage();
+        };
+        const QImage plain = grabbed(false);
+        const QImage drawn = grabbed(true);
+        const QRgb ink = currentAppColors().primaryStrong.rgb();
+        int beside = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) == plain.pixel(x, y)) continue;
+                const QColor shown(drawn.pixel(x, y));
+                // Only the ends of the strip change, and towards the ink.
+                const int along = vertical ? y : x;
+                EXPECT_TRUE(along < 80 || along > 120) << x << "," << y;
+                if (qAbs(shown.red() - qRed(ink)) + qAbs(shown.green() - qGreen(ink)) +
+                        qAbs(shown.blue() - qBlue(ink)) <
+                    120)
+                    ++beside;
+            }
+        }
+        EXPECT_GT(beside, 10);
+    }
 }
 
 TEST(CustomSectionView, Screenshots) {

@@ -154,7 +154,7 @@ TEST(SiteBookingPopup, ShowsItsTextsInOrderAsPlainTextAndRunsOpenAndClose) {
         EXPECT_EQ(view.objectName(), QStringLiteral("site_booking_popup"));
         EXPECT_GE(view.width(), 330);
         EXPECT_LE(view.width(), 390);
-        EXPECT_EQ(labelText(view, "site_popup_heading"), QStringLiteral("● Новая бронь с сайта"));
+        EXPECT_EQ(labelText(view, "site_popup_heading"), QStringLiteral("Новая бронь с сайта"));
         EXPECT_EQ(labelText(view, "site_popup_title"), QStringLiteral("<b>Stels</b>"));
         EXPECT_EQ(labelText(view, "site_popup_client"), QStringLiteral("Анна"));
         EXPECT_EQ(labelText(view, "site_popup_details"), QString::fromStdString("Парк · 01.06 10:00 · 300" + kRub));

@@ -33,16 +33,11 @@ TEST(SectionFrameLayout, SidebarPixelsAreClamped) {
     EXPECT_EQ(sidebarWidthPixels(1200, 2000), 240);
 }
 
-TEST(SectionFrameLayout, SidebarDragAndAcceptance) {
+TEST(SectionFrameLayout, SidebarDrag) {
     // 2000 bp of 1200 px is 240 px; 24 px more is 264 px = 2200 bp.
     EXPECT_EQ(sidebarWidthAfterDrag(2000, 1200, 24), 2200);
     EXPECT_EQ(sidebarWidthAfterDrag(2000, 1200, -6), 1950);
     EXPECT_EQ(sidebarWidthAfterDrag(2000, 0, 24), 2000);
-    EXPECT_EQ(acceptedSidebarWidth(true, true, 2000, 9000), 4200);
-    EXPECT_EQ(acceptedSidebarWidth(true, true, 2000, 100), 1200);
-    EXPECT_EQ(acceptedSidebarWidth(true, true, 2000, 2000), std::nullopt);
-    EXPECT_EQ(acceptedSidebarWidth(false, true, 2000, 2500), std::nullopt);
-    EXPECT_EQ(acceptedSidebarWidth(true, false, 2000, 2500), std::nullopt);
 }
 
 TEST(SectionFrameLayout, ContentSizeFollowsSectionAndBreakpointLastWins) {

@@ -6,9 +6,11 @@
 #include "../../ui/ui_screenshots.h"
 #include "navigation/frame/section_toolbar_box.h"
 #include "support/pointer_drags.h"
+#include "ui/kit/resize_strip.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -127,6 +129,10 @@ TEST(ToolbarEditor, DragLabelMovesAnElementAndSizesStayExplicit) {
     QWidget* label = f.find("drag_windows_internal_block_shop_toolbar_items_item_2");
     QWidget* first = f.find("windows_internal_block_" + QString::fromStdString(f.panel("Продать")));
     ASSERT_TRUE(label && first);
+    // The label is the element's name alone, no font sign before it.
+    const QString named = qobject_cast<QLabel*>(label)->text();
+    EXPECT_FALSE(named.isEmpty());
+    EXPECT_TRUE(named.at(0).isLetter()) << named.toStdString();
     testing::dropOnWidget(label, first);
     const std::vector<std::string> shown = f.toolbar->shownPanelIds();
     ASSERT_EQ(shown.size(), 3u);
@@ -168,6 +174,10 @@ TEST(SectionToolbarBox, WholeToolbarSizeDragsAndReset) {
     f.show();
     // Without an override: the full width and the natural height.
     const int available = f.box->width();
+    auto* widthStrip = dynamic_cast<ResizeStrip*>(f.find("resize_windows_toolbar_shop_toolbar"));
+    ASSERT_NE(widthStrip, nullptr);
+    EXPECT_EQ(widthStrip->caption(), QStringLiteral("ШИРИНА"));
+    EXPECT_TRUE(widthStrip->drawsCaptionArrows());
     EXPECT_EQ(f.box->boxGeometry().width(), available);
     const int natural = f.box->boxGeometry().height();
     testing::dragWidget(f.find("resize_windows_toolbar_shop_toolbar"), QPoint(-available / 2, 0));

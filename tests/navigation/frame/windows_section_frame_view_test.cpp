@@ -15,6 +15,7 @@
 #include "support/text_contrast.h"
 #include "ui/fields/select_menu_overlay.h"
 #include "ui/fields/select_menu_panel.h"
+#include "ui/kit/resize_strip.h"
 #include "ui/theme/app_colors.h"
 #include "ui/window/top_bar_menus.h"
 
@@ -160,8 +161,13 @@ TEST(WindowsSectionFrameView, EditorDragsOfferContentSizeAtLeast3000) {
     f.frame.layoutEditorOpen = true;
     f.frame.selectedSection = AppSection::clients;
     auto view = f.show(1440);
-    auto* width = view->findChild<QWidget*>("resize_windows_section_width");
-    ASSERT_NE(width, nullptr);
+    auto* width = dynamic_cast<ResizeStrip*>(view->findChild<QWidget*>("resize_windows_section_width"));
+    auto* height = dynamic_cast<ResizeStrip*>(view->findChild<QWidget*>("resize_windows_section_height"));
+    ASSERT_TRUE(width != nullptr && height != nullptr);
+    // Words and drawn arrows, no font signs.
+    EXPECT_EQ(width->caption(), QStringLiteral("ШИРИНА"));
+    EXPECT_EQ(height->caption(), QStringLiteral("ВЫСОТА"));
+    EXPECT_TRUE(width->drawsCaptionArrows() && height->drawsCaptionArrows());
     dragWidget(width, QPoint(-5000, 0));
     ASSERT_EQ(f.saved.size(), 1u);
     EXPECT_EQ(f.saved[0], (PanelOverride{"content", "clients", NurvLayoutBreakpoint::wide, 0, true, 3000, 10000}));

@@ -57,10 +57,7 @@ TEST(WorkspacePage, Keys) {
     EXPECT_EQ(partnerWorkspaceKey(std::string("u-1"), 3), "partner:u-1:3");
     EXPECT_EQ(partnerWorkspaceKey(std::nullopt, 0), "partner:null:0");
     EXPECT_EQ(partnerManagerWorkspaceKey(std::string("u"), 2), "partner-manager:u:2");
-    EXPECT_EQ(rentalManagementWorkspaceKey(std::string("u"), 2), "rental-management:u:2");
     EXPECT_EQ(rentalDocumentsPanelKey(std::nullopt, 2), "rental-documents:null:2");
-    EXPECT_EQ(workDeskKey(7, 4, 12), "shift-home:7:4:12");
-    EXPECT_EQ(workDeskKey(7, 4, std::nullopt), "shift-home:7:4:null");
     EXPECT_EQ(workbenchKey(std::string("abc"), 7, 1), "workbench:abc:1");
     EXPECT_EQ(workbenchKey(std::nullopt, 7, 1), "workbench:7:1");
 }

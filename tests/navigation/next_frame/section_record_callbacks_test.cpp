@@ -107,10 +107,5 @@ TEST(SectionRecordCallbacks, ObservedPointLookup) {
     EXPECT_EQ(observedRecordPoint(many, 5, "")->id, 5);
 }
 
-TEST(SectionRecordCallbacks, BookingNotice) {
-    EXPECT_EQ(bookingSelectionNotice("Stels 24", 12), "Выбрана бронь: Stels 24");
-    EXPECT_EQ(bookingSelectionNotice("", -12), "Выбрана бронь #12");
-}
-
 }  // namespace
 }  // namespace nurv

@@ -5,12 +5,6 @@
 namespace nurv {
 namespace {
 
-TEST(SignInNotices, AfterDeviceRegistration) {
-    EXPECT_EQ(noticeAfterDeviceRegistration(true, 40, false), std::nullopt);
-    EXPECT_EQ(noticeAfterDeviceRegistration(false, 40, false), "Данные с сервера загружены, можно работать.");
-    EXPECT_EQ(noticeAfterDeviceRegistration(false, 40, true), kLocalSectionsNotice);
-}
-
 TEST(SignInNotices, StoredDates) {
     const std::pair<const char*, std::optional<QDate>> cases[] = {
         {"2026-03-01T10:15:00", QDate(2026, 3, 1)},

@@ -15,30 +15,22 @@ UiLayoutProfile layoutPublicationLayoutWithOrder(std::vector<std::string> order)
     return UiLayoutProfile(parts);
 }
 
-TEST(LayoutPublication, SupersedeAndRebase) {
-    const UiLayoutProfile personal = layoutPublicationLayoutWithOrder({"cash", "home"});
+TEST(LayoutPublication, ANewPublishedLayoutSupersedesAnOtherPersonalOne) {
     const struct {
         std::int64_t revision;
         const char* fingerprint;
-        PersonalLayoutOnDelivery outcome;
+        bool supersedes;
     } cases[] = {
-        {5, "F", PersonalLayoutOnDelivery::kept},
-        {6, "F", PersonalLayoutOnDelivery::rebased},
-        {6, "G", PersonalLayoutOnDelivery::discarded},
-        {4, "G", PersonalLayoutOnDelivery::ignored},
+        {5, "F", false},  // the revision the personal layout was made on
+        {6, "F", false},  // newer, the same document: re-based, kept
+        {6, "G", true},  {4, "G", false}, {5, "G", false},
     };
     for (const auto& c : cases) {
-        WorkspaceState state;
-        state.commonRevision = 5;
-        state.personalLayout = personal;
-        state.personalBaseRevision = 5;
-        state.personalBaseFingerprint = "F";
-        EXPECT_EQ(personalLayoutOnDelivery(state, c.revision, c.fingerprint), c.outcome) << c.revision << c.fingerprint;
+        EXPECT_EQ(publishedLayoutSupersedesPersonal(c.fingerprint, c.revision, true, std::string("F"), 5), c.supersedes)
+            << c.revision << c.fingerprint;
     }
     // Without stored base data a delivery of revision 0 changes nothing.
-    WorkspaceState bare;
-    bare.personalLayout = personal;
-    EXPECT_EQ(personalLayoutOnDelivery(bare, 0, "F"), PersonalLayoutOnDelivery::kept);
+    EXPECT_FALSE(publishedLayoutSupersedesPersonal("F", 0, true, std::nullopt, std::nullopt));
     EXPECT_FALSE(publishedLayoutSupersedesPersonal("F", 3, false, std::nullopt, std::nullopt));
     EXPECT_TRUE(publishedLayoutSupersedesPersonal("F", 3, true, std::nullopt, std::nullopt));
 }
@@ -89,9 +81,9 @@ TEST_F(LayoutActionsTest, SaveForMeStoresTheFingerprintOfThePublishedDocument) {
     EXPECT_EQ(statuses, (std::vector<std::string>{kLayoutSavedForMeStatus}));
     EXPECT_EQ(notices, (std::vector<std::string>{kLayoutSavedForMeNotice}));
     EXPECT_FALSE(actions.layoutBusy());
-    // The next delivery of the same revision and document keeps the layout.
-    EXPECT_EQ(personalLayoutOnDelivery(state, 8, published), PersonalLayoutOnDelivery::rebased);
-    EXPECT_EQ(personalLayoutOnDelivery(state, 7, published), PersonalLayoutOnDelivery::kept);
+    // A later delivery of the same document keeps the layout.
+    EXPECT_FALSE(publishedLayoutSupersedesPersonal(published, 8, true, state.personalBaseFingerprint,
+                                                   state.personalBaseRevision));
 }
 
 TEST_F(LayoutActionsTest, FailedSaveClearsBusyAndPropagates) {
@@ -101,26 +93,6 @@ TEST_F(LayoutActionsTest, FailedSaveClearsBusyAndPropagates) {
     EXPECT_FALSE(actions.layoutBusy());
     EXPECT_TRUE(state.layoutEditing);
     EXPECT_FALSE(state.personalLayout);
-}
-
-TEST_F(LayoutActionsTest, DeliveryDiscardsAndRebasesInOneWrite) {
-    state.personalLayout = state.activeLayout;
-    state.personalBaseRevision = 7;
-    state.personalBaseFingerprint = layoutDocumentFingerprint(state.publishedCommonLayout);
-    savePersonalLayoutKeys(*store, state.personalLayout, 7, state.personalBaseFingerprint);
-    SignedCommonSettingsDelivery same;
-    same.revision = 8;
-    same.layoutBundle = UiLayoutBundle{{state.publishedCommonLayout}};
-    EXPECT_EQ(applyDeliveryToPersonalLayout(*store, state, same), PersonalLayoutOnDelivery::rebased);
-    EXPECT_EQ(stored(kPersonalLayoutBaseRevisionKey), "8");
-    SignedCommonSettingsDelivery other;
-    other.revision = 9;
-    other.layoutBundle = UiLayoutBundle{{layoutPublicationLayoutWithOrder({"shop", "home"})}};
-    EXPECT_EQ(applyDeliveryToPersonalLayout(*store, state, other), PersonalLayoutOnDelivery::discarded);
-    EXPECT_FALSE(state.personalLayout);
-    EXPECT_EQ(stored(kPersonalLayoutKey), "");
-    EXPECT_EQ(stored(kPersonalLayoutBaseRevisionKey), "");
-    EXPECT_EQ(stored(kPersonalLayoutBaseFingerprintKey), "");
 }
 
 TEST_F(LayoutActionsTest, CancelAsksOnlyWhenChanged) {

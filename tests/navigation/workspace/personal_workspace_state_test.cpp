@@ -130,25 +130,16 @@ protected:
     void TearDown() override { workspaceCompactMode().set(true); }
 };
 
-TEST_F(PersonalSettingsTest, NoticesAfterSaveAndFailure) {
-    PersonalSettingsPanelState panel;
-    // Nobody bound: the save fails and says so.
-    EXPECT_FALSE(savePersonalSettingsPanel(*store, PersonalSettingsPanel::startAndPoint,
-                                           {{"workspace.start", "clients"}}, panel));
-    EXPECT_EQ(panel.notice, "Не удалось сохранить все настройки. Повтори сохранение.");
-    EXPECT_FALSE(panel.saving);
-
-    store->bindPreferenceUser("97");
-    EXPECT_TRUE(savePersonalSettingsPanel(*store, PersonalSettingsPanel::startAndPoint,
-                                          {{"workspace.start", "clients"}}, panel));
-    EXPECT_EQ(panel.notice,
+TEST(PersonalSettingsNotices, EachPanelAndAFailure) {
+    EXPECT_EQ(personalSettingsSavedNotice(PersonalSettingsPanel::startAndPoint, false),
+              "Не удалось сохранить все настройки. Повтори сохранение.");
+    EXPECT_EQ(personalSettingsSavedNotice(PersonalSettingsPanel::appearance, false),
+              "Не удалось сохранить все настройки. Повтори сохранение.");
+    EXPECT_EQ(personalSettingsSavedNotice(PersonalSettingsPanel::startAndPoint, true),
               "Сохранено для твоего аккаунта на этом ПК. Стартовый раздел и выбор точки применятся "
               "при следующем входе.");
-    EXPECT_TRUE(
-        savePersonalSettingsPanel(*store, PersonalSettingsPanel::appearance, {{"workspace.compact", "false"}}, panel));
-    EXPECT_EQ(panel.notice, "Внешний вид сохранён для твоего аккаунта на этом ПК.");
-    EXPECT_FALSE(workspaceCompactMode().value());
-    EXPECT_EQ(store->readUserViewPreference("workspace.compact"), "false");
+    EXPECT_EQ(personalSettingsSavedNotice(PersonalSettingsPanel::appearance, true),
+              "Внешний вид сохранён для твоего аккаунта на этом ПК.");
 }
 
 QCoro::Task<std::optional<std::string>> readFallback(std::string key, std::string* asked, std::string value) {

@@ -381,6 +381,14 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     EXPECT_EQ(tileValue("partner-stats-tile-paidOut"), QString::fromStdString(formatRublesExact(57500)));
     EXPECT_EQ(tileValue("partner-stats-tile-bikes"), QStringLiteral("9"));
     EXPECT_TRUE(labelText(QStringLiteral("stats_notice_text")).startsWith(QStringLiteral("Требуется сверка: 2.")));
+    // The notice draws its mark; no font sign stands before the words.
+    auto* noticeMark = inWorkspace<QLabel>(QStringLiteral("stats_notice_icon"));
+    ASSERT_NE(noticeMark, nullptr);
+    EXPECT_FALSE(noticeMark->pixmap().isNull());
+    EXPECT_TRUE(noticeMark->text().isEmpty());
+    auto* payoutMark = inWorkspace<QLabel>(QStringLiteral("partner_payout_icon"));
+    ASSERT_NE(payoutMark, nullptr);
+    EXPECT_FALSE(payoutMark->pixmap().isNull());
     auto* toggle = inWorkspace<QPushButton>(QStringLiteral("partner-stats-bikes-toggle"));
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->text(), QStringLiteral("Все велосипеды (9)"));

@@ -147,13 +147,13 @@ TEST_F(RuleSidecarSetupTest, TheTrustedNowIsRequiredFromTheClock) {
     auto clock = std::make_shared<TrustedRuleClock>(credentials_, clock_);
     std::string failure;
     try {
-        testing::runTask(requireTrustedRuleNow(clock));
+        testing::runTask(requireTrustedRuleNow(*clock));
     } catch (const StateError& error) {
         failure = error.what();
     }
     EXPECT_EQ(failure, "NURV trusted clock unavailable.");
     recordTrustedTime(clock_.now());
-    EXPECT_EQ(testing::runTask(requireTrustedRuleNow(clock)), clock_.now());
+    EXPECT_EQ(testing::runTask(requireTrustedRuleNow(*clock)), clock_.now());
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ TEST(RuleSnapshotDocumentTest, ASampleInNormalFormReadsAndWritesBackToItself) {
     ASSERT_EQ(snapshot.rules.size(), 1u);
     EXPECT_EQ(snapshot.rules[0].effect, RuleEffect::deny);
     EXPECT_EQ(encodeSignedRuleCanonicalJson(ruleSnapshotToJson(snapshot)), encodeSignedRuleCanonicalJson(payload));
-    EXPECT_TRUE(isRuleSnapshotPayloadInNormalForm(payload));
 }
 
 TEST(RuleSnapshotDocumentTest, EachBrokenMemberIsRefusedWithItsMessage) {
@@ -123,7 +122,7 @@ TEST(RuleSnapshotDocumentTest, ValuesAreHeldAsReadAndWrittenBackInNormalForm) {
     const Json written = ruleSnapshotToJson(snapshot);
     EXPECT_EQ(written["rules"][0]["id"], "rule-1");
     EXPECT_EQ(written["rules"][0]["condition"]["roles"], Json::array({"admin", "employee"}));
-    EXPECT_FALSE(isRuleSnapshotPayloadInNormalForm(payload));
+    EXPECT_NE(encodeSignedRuleCanonicalJson(written), encodeSignedRuleCanonicalJson(payload));
 
     Json unsorted = sampleSnapshotPayload();
     unsorted["rules"] = Json::array({sampleRulePayload("rental.b"), sampleRulePayload("rental.a", "allow")});
@@ -169,8 +168,6 @@ TEST(RuleSnapshotDocumentTest, RuleContentComparesTheRulesOnly) {
     EXPECT_TRUE(sameRuleContent(a, b));
     b.rules[0].priority = 11;
     EXPECT_FALSE(sameRuleContent(a, b));
-    EXPECT_EQ(ruleSnapshotContentSha256(sampleSnapshotPayload()),
-              domainSeparatedSha256("NURV_RULE_SNAPSHOT_V1", sampleSnapshotPayload()));
 }
 
 }  // namespace

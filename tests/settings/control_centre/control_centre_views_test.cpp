@@ -131,6 +131,17 @@ TEST_F(ControlCentreViewsTest, TheJournalPanelLoadsSearchesAndPages) {
     EXPECT_EQ(first.to->toLocal().fields().hour, 23);
     auto* footer = panel.findChild<QLabel*>(QStringLiteral("activity-journal-footer"));
     EXPECT_EQ(footer->text(), QStringLiteral("Показаны 1–50 из 120"));
+    // Each row's result is its words after a drawn mark, no font sign.
+    const QList<QLabel*> marks = panel.findChildren<QLabel*>(QStringLiteral("activity-audit-result-icon"));
+    ASSERT_FALSE(marks.isEmpty());
+    for (const QLabel* mark : marks) EXPECT_FALSE(mark->pixmap().isNull());
+    QList<QLabel*> results = panel.findChildren<QLabel*>(QStringLiteral("activity-audit-result-ok"));
+    results += panel.findChildren<QLabel*>(QStringLiteral("activity-audit-result-failed"));
+    EXPECT_EQ(results.size(), marks.size());
+    for (const QLabel* result : results) {
+        EXPECT_FALSE(result->text().startsWith(QStringLiteral("✔")) || result->text().startsWith(QStringLiteral("⊘")))
+            << result->text().toStdString();
+    }
 
     // The filters stand in one row of one height.
     const auto* from = panel.findChild<QPushButton*>(QStringLiteral("activity-journal-from"));

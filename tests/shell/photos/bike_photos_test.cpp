@@ -74,12 +74,7 @@ TEST(BikePhotoEntryTest, GalleryKeepsItsSelectionInRangeAndItsPhotosOnFailure) {
     EXPECT_EQ(state.photos.size(), 2u);
 }
 
-TEST(BikePhotoEntryTest, StoreFilesAreNamedByTheDigestOfTheirKey) {
-    const std::filesystem::path file = photoStoreFile("/data/photos", "../../etc/b1:p1", ".jpg");
-    EXPECT_EQ(file.parent_path(), std::filesystem::path("/data/photos"));
-    EXPECT_EQ(file.filename().string().size(), 64u + 4u);
-    EXPECT_EQ(file.filename().string().find(".."), std::string::npos);
-    EXPECT_NE(photoStoreFile("/p", "b1:p1", ".jpg"), photoStoreFile("/p", "b1:p2", ".jpg"));
+TEST(BikePhotoEntryTest, TemporaryFilesAndCatalogEntries) {
     EXPECT_EQ(temporaryPhotoFile("/p/a.jpg", 42, 1700000000123456).string(), "/p/a.jpg.tmp-42-1700000000123456");
     Json wide = Json::object();
     for (int i = 0; i < 40; ++i) wide["k" + std::to_string(i)] = i;

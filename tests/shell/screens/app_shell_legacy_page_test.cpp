@@ -476,7 +476,7 @@ TEST_F(LegacyOnlineAlertsTest, DismissingARepairRequestShowsTheNextNewestOne) {
                {});
     ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr; }));
     EXPECT_EQ(bookingAlert(), nullptr);
-    EXPECT_EQ(text(repairAlert(), "site_popup_heading"), QStringLiteral("● Заявка с сайта"));
+    EXPECT_EQ(text(repairAlert(), "site_popup_heading"), QStringLiteral("Заявка с сайта"));
     EXPECT_EQ(text(repairAlert(), "site_popup_title"), QStringLiteral("Ремонт #13"));
     EXPECT_EQ(text(repairAlert(), "site_popup_client"), QStringLiteral("Третий"));
     EXPECT_EQ(text(repairAlert(), "site_popup_details"), QStringLiteral("восьмёрка"));

@@ -10,27 +10,6 @@
 namespace nurv {
 namespace {
 
-TEST(SettingsServerStatusHeadTest, DraftOfAnotherPublishedVersionConflicts) {
-    struct Case {
-        bool hasDraft, loaded;
-        SettingsVersionMark draft, server;
-        bool conflict;
-    };
-    const std::vector<Case> cases = {
-        {true, true, {6, "d6"}, {7, "d7"}, true},
-        {true, true, {7, "d7"}, {7, "d7"}, false},
-        {true, true, {7, "d7"}, {7, "other"}, true},
-        {true, true, {7, std::nullopt}, {7, "d7"}, true},
-        {true, true, {std::nullopt, std::nullopt}, {std::nullopt, std::nullopt}, false},
-        {false, true, {6, "d6"}, {7, "d7"}, false},
-        {true, false, {6, "d6"}, {7, "d7"}, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(settingsDraftConflicts(c.hasDraft, c.loaded, c.draft, c.server), c.conflict)
-            << c.draft.revision.value_or(-1) << " " << c.server.revision.value_or(-1);
-    }
-}
-
 TEST(SettingsServerStatusHeadTest, HeadShowsAttentionVersionAndRefresh) {
     struct Case {
         bool loaded, conflict;

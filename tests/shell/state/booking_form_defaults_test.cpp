@@ -1,5 +1,5 @@
-// The booking form's start values one hour ahead in local time, filled only
-// when a field is empty.
+// The booking form's proposed start: the whole hour an hour ahead in local
+// time.
 
 #include "shell/state/booking_form_defaults.h"
 
@@ -7,26 +7,6 @@
 
 namespace nurv {
 namespace {
-
-TEST(BookingFormDefaultsTest, OneHourAheadWhenAFieldIsEmpty) {
-    struct Case {
-        BookingFormDateFields given;
-        CalendarFields now;
-        BookingFormDateFields expected;
-    };
-    const Case cases[] = {
-        {{"", ""}, {2026, 3, 5, 9, 41, 0, 0}, {"2026-03-05", "10:00"}},
-        {{"2026-01-01", ""}, {2026, 12, 31, 23, 10, 0, 0}, {"2027-01-01", "00:00"}},  // over the year's end
-        {{"", "12:00"}, {2026, 2, 28, 23, 59, 0, 0}, {"2026-03-01", "00:00"}},
-        {{"2026-07-01", "18:00"}, {2026, 3, 5, 9, 41, 0, 0}, {"2026-07-01", "18:00"}},  // both set: kept
-    };
-    for (const Case& c : cases) {
-        BookingFormDateFields fields = c.given;
-        fillBookingFormDefaults(fields, *Instant::fromLocalFields(c.now));
-        EXPECT_EQ(fields.date, c.expected.date) << c.given.date << "|" << c.given.time;
-        EXPECT_EQ(fields.time, c.expected.time) << c.given.date << "|" << c.given.time;
-    }
-}
 
 TEST(BookingFormDefaultsTest, TheProposedStartIsTheWholeHourAnHourFromNow) {
     struct Case {

@@ -1,6 +1,7 @@
+#include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "shop/goods/sale_line_rules.h"
 #include "shop/goods/shop_product.h"
-#include "shop/goods/shop_sale_cache_rows.h"
+#include "shop/goods/shop_sale_ids.h"
 #include "shop/sale/shop_sale_operation.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +85,10 @@ TEST(ShopSaleIds, IntentsAndLocalPartReferences) {
     EXPECT_NE(first.operationId, second.operationId);
     EXPECT_TRUE(std::regex_match(first.operationId, uuid)) << first.operationId;
     EXPECT_TRUE(std::regex_match(randomUuidV4Text(), uuid));
-    const std::string ref = newLocalPartRef(Instant::fromMillisSinceEpoch(1767225600123));
-    EXPECT_TRUE(std::regex_match(ref, std::regex("^vantle_part_1767225600123_[0-9a-f]{8}$"))) << ref;
 }
 
+// The legacy sale path writes these rows through insertLegacyCacheRow, which
+// adds cached_at.
 TEST(ShopSaleCacheRows, TheColumnsOfTheLegacyRows) {
     CashIncomeRecord income;
     income.id = -5;
@@ -95,25 +96,24 @@ TEST(ShopSaleCacheRows, TheColumnsOfTheLegacyRows) {
     income.amount = 1650;
     income.local_income_id = "vantle_income_1_abcdef01";
     income.local_state = "pending_create";
-    const Json incomeRow = incomeCacheRowOf(income, "2026-01-01T00:00:00.000Z");
+    const Json incomeRow = legacyIncomeCacheRow(income).columns;
     std::vector<std::string> keys;
     for (const auto& [key, value] : incomeRow.items()) keys.push_back(key);
     EXPECT_EQ(keys,
               (std::vector<std::string>{"id", "date", "category", "amount", "payment_type", "point_name", "employee_id",
-                                        "comment", "actor_name", "local_income_id", "local_state", "cached_at"}));
+                                        "comment", "actor_name", "local_income_id", "local_state"}));
     EXPECT_TRUE(incomeRow.at("employee_id").is_null());
 
     PartStockRecord p = item("Фляга");
     p.local_ref = "vantle_part_1_00000000";
     p.local_state = "pending_create";
-    const Json partRow = partsCacheRowOf(p, "2026-01-01T00:00:00.000Z");
+    const Json partRow = legacyPartCacheRow(p).columns;
     keys.clear();
     for (const auto& [key, value] : partRow.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "sku", "category", "point_id", "point_name", "quantity",
-                                              "purchase_price", "selling_price", "created_at", "local_ref",
-                                              "local_state", "cached_at"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "name", "sku", "category", "point_id", "point_name", "quantity",
+                                        "purchase_price", "selling_price", "created_at", "local_ref", "local_state"}));
     EXPECT_TRUE(partRow.at("quantity").is_number_integer());
-    EXPECT_EQ(partRow.at("cached_at"), "2026-01-01T00:00:00.000Z");
 }
 
 }  // namespace

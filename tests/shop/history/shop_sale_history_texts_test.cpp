@@ -122,8 +122,7 @@ TEST(ShopSaleHistoryTexts, SearchGoesThroughTheRowTexts) {
     ShopSaleJournalEntry client = sale();
     client.id = "bbbbbbbb-0000-4000-8000-000000000003";
     client.clientId = kClient;
-    const std::vector<ShopSaleHistoryEntry> history = {shopSaleHistoryEntryOf(sale()), shopSaleHistoryEntryOf(card),
-                                                       shopSaleHistoryEntryOf(client)};
+    const std::vector<ShopSaleHistoryEntry> history = shopSalesHistoryOf({sale(), card, client});
     const auto ids = [&](const std::string& query) {
         std::vector<std::string> out;
         for (const ShopSaleHistoryEntry* e : filterSalesHistory(history, query, w)) out.push_back(e->id);
@@ -144,7 +143,7 @@ TEST(ShopSaleHistoryTexts, RowActionsOnlyForAnAdministratorOnALiveSale) {
     };
     handlers.reprint = [](const ShopSaleJournalEntry&) {};
     handlers.reprintApplies = [](const ShopSaleJournalEntry&) { return true; };
-    ShopSaleRowView row = buildShopSaleRowView(shopSaleHistoryEntryOf(sale()), w, handlers);
+    ShopSaleRowView row = buildShopSaleRowView(shopSalesHistoryOf({sale()}).front(), w, handlers);
     EXPECT_EQ(row.key, "shop-history:" + sale().id);
     EXPECT_TRUE(row.actionsEnabled);
     ASSERT_TRUE(row.onCancel);
@@ -153,16 +152,16 @@ TEST(ShopSaleHistoryTexts, RowActionsOnlyForAnAdministratorOnALiveSale) {
     EXPECT_TRUE(static_cast<bool>(row.onReprint));
     ShopSaleJournalEntry cancelled = sale();
     cancelled.cancelled = true;
-    EXPECT_FALSE(buildShopSaleRowView(shopSaleHistoryEntryOf(cancelled), w, handlers).actionsEnabled);
+    EXPECT_FALSE(buildShopSaleRowView(shopSalesHistoryOf({cancelled}).front(), w, handlers).actionsEnabled);
     ShopSaleJournalEntry legacy = sale();
     legacy.legacy = true;
-    const ShopSaleRowView legacyRow = buildShopSaleRowView(shopSaleHistoryEntryOf(legacy), w, handlers);
+    const ShopSaleRowView legacyRow = buildShopSaleRowView(shopSalesHistoryOf({legacy}).front(), w, handlers);
     EXPECT_FALSE(legacyRow.actionsEnabled);
     EXPECT_FALSE(static_cast<bool>(legacyRow.onReprint));
     handlers.administrator = false;
-    EXPECT_FALSE(buildShopSaleRowView(shopSaleHistoryEntryOf(sale()), w, handlers).actionsEnabled);
+    EXPECT_FALSE(buildShopSaleRowView(shopSalesHistoryOf({sale()}).front(), w, handlers).actionsEnabled);
     handlers.reprintApplies = [](const ShopSaleJournalEntry&) { return false; };
-    EXPECT_FALSE(static_cast<bool>(buildShopSaleRowView(shopSaleHistoryEntryOf(sale()), w, handlers).onReprint));
+    EXPECT_FALSE(static_cast<bool>(buildShopSaleRowView(shopSalesHistoryOf({sale()}).front(), w, handlers).onReprint));
 }
 
 ShopSaleCorrectionState correction(const ShopSaleJournalEntry& s, bool cancel = false) {

@@ -181,7 +181,7 @@ TEST_F(ShopPageTest, AllTimeReloadsFrom2020AndActionsAreHiddenFromNonAdministrat
     services.historyLoader = [&](Instant from, Instant to) {
         steps.push_back("history");
         periods.emplace_back(formatDateDayMonthYear(from), formatDateDayMonthYear(to));
-        return sales({shopSaleHistoryEntryOf(sale)});
+        return sales({shopSalesHistoryOf({sale}).front()});
     };
     open(std::move(services));
     click(button(QStringLiteral("shop-view-history")));
@@ -260,7 +260,7 @@ TEST_F(ShopPageTest, TheHistoryBuildsItsRowsAPageAtATimeAsItIsScrolledToTheEnd) 
         sale.id = "bbbbbbbb-0000-4000-8000-" + std::to_string(100000000000 + i);
         sale.totalAmount = 100 + static_cast<double>(i);
         sale.occurredAt = clock.now();
-        history.push_back(shopSaleHistoryEntryOf(sale));
+        history.push_back(shopSalesHistoryOf({sale}).front());
     }
     ShopScreenServices services;
     services.historyLoader = [&](Instant, Instant) { return sales(history); };

@@ -88,6 +88,49 @@ TEST_F(PayrollRowsTest, ScheduleShiftsCountOncePerDayAndOnlyOnceTheirDayHasCome)
     EXPECT_EQ(row.shifts[0].date, "2026-10-02");
     EXPECT_EQ(row.shifts[1].date, "2026-10-20");
     EXPECT_DOUBLE_EQ(row.shiftsAmount, 2000);
+
+    // The plain rules give the same: the row test shift by shift, and the
+    // counted shifts of the one employee.
+    const QDate today(2026, 10, 20);
+    const std::vector<bool> counted = {true, true, false, false, true, false, true, false};
+    ASSERT_EQ(inputs.shiftRows->size(), counted.size());
+    for (std::size_t i = 0; i < counted.size(); ++i)
+        EXPECT_EQ(isPayrollCountedShift((*inputs.shiftRows)[i], today, clock), counted[i]) << i;
+    const std::vector<EmployeeShiftRecord> plain =
+        countedShiftsOfMonth(worker(7, "Иван Петров"), *inputs.shiftRows, payrollMonthWindowOf(inputs.month), clock);
+    ASSERT_EQ(plain.size(), row.shifts.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i].date, row.shifts[i].date);
+}
+
+// The screen's rebuild finds each employee's records through an index; the
+// local row of one employee built plainly must be the same row.
+TEST_F(PayrollRowsTest, TheLocalRowOfOneEmployeeIsTheRowOfTheMonth) {
+    inputs.employees = listOfRows<EmployeeRecord>({worker(7, "Иван Петров"), worker(8, "Анна Соколова", 1500)});
+    RepairRecord byName = paidRepair(3, 0, 4000);
+    byName.employee_id.reset();
+    byName.admin_name = "анна соколова";
+    inputs.repairs = listOfRows<RepairRecord>({paidRepair(1, 7, 2000), paidRepair(2, 8, 3000), byName});
+    inputs.shiftRows = listOfRows<EmployeeShiftRecord>(
+        {plannedShift(7, "2026-10-02"), plannedShift(8, "2026-10-03"), plannedShift(8, "2026-10-04")});
+    const PayrollRows rows = computePayrollRows(inputs, cache, clock);
+    ASSERT_EQ(rows->size(), 2u);
+    const PayrollMonthWindow window = payrollMonthWindowOf(inputs.month);
+    for (const PayrollEmployeeRow& month : *rows) {
+        SCOPED_TRACE(month.employee.name);
+        PayrollComputationCache own;
+        refreshPartCatalogueCaches(own, inputs.partCatalogue, inputs.repairs.get());
+        const PayrollEmployeeRow plain =
+            buildLocalPayrollRow(month.employee, *inputs.repairs, {}, *inputs.shiftRows, {}, window, own, clock);
+        EXPECT_EQ(plain.shifts.size(), month.shifts.size());
+        EXPECT_EQ(plain.repairs.size(), month.repairs.size());
+        EXPECT_DOUBLE_EQ(plain.shiftsAmount, month.shiftsAmount);
+        EXPECT_DOUBLE_EQ(plain.repairServiceBasis, month.repairServiceBasis);
+        EXPECT_DOUBLE_EQ(plain.repairBonus, month.repairBonus);
+        EXPECT_DOUBLE_EQ(plain.partsBonus, month.partsBonus);
+        EXPECT_EQ(plain.pointsText, month.pointsText);
+    }
+    EXPECT_EQ((*rows)[1].repairs.size(), 2u);
+    EXPECT_DOUBLE_EQ((*rows)[1].shiftsAmount, 3000);
 }
 
 TEST_F(PayrollRowsTest, RepairsCountWhenPaidAndDoneWithDefaultPercents) {

@@ -5,6 +5,7 @@
 #include "staff/schedule/schedule_rules.h"
 #include "staff/schedule/work_schedule_state.h"
 
+#include "cache/records/record_predicates.h"
 #include "core/async/async_completion.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,38 @@ TEST(ScheduleMonthCountsTest, TodayCountsAsCompletedAndTheTilesFollowTheFilter) 
         for (int twice = 0; twice < 3; ++twice)
             crowded.push_back(planned(8, QDate(2026, 2, day).toString("yyyy-MM-dd").toStdString(), "Парк"));
     EXPECT_EQ(scheduleMonthCounts({scheduleEmployee(7, "Анна")}, crowded, 28, today, clock).freeDays, 28);
+}
+
+// The tiles read each row's day once; they must count what the row rules
+// isStatusActive, isPlannedShift and isCompletedScheduleShift say, row by row.
+TEST(ScheduleMonthCountsTest, TheTilesCountWhatTheRowRulesSay) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    const QDate today = scheduleToday(clock);
+    std::vector<EmployeeShiftRecord> rows;
+    for (const char* status : {"completed", "active", "cancelled", "canceled", "planned", "", "Отменена"})
+        for (const char* date : {"2026-03-09", "2026-03-10", "2026-03-11", "2026-03-31", ""})
+            rows.push_back(planned(7, date, "Парк", status));
+    EmployeeShiftRecord started = planned(7, "", "Парк", "planned");
+    started.started_at = "2026-03-12T08:00:00Z";
+    rows.push_back(started);
+    const ScheduleMonthCounts counts = scheduleMonthCounts({scheduleEmployee(7, "Анна")}, rows, 31, today, clock);
+    std::int64_t active = 0, plannedRows = 0, completed = 0;
+    for (const EmployeeShiftRecord& row : rows) {
+        SCOPED_TRACE(row.status + " " + row.date);
+        const bool isActive = isStatusActive(row);
+        const bool isPlanned = isPlannedShift(row, today, clock);
+        const bool isCompleted = isCompletedScheduleShift(row, today, clock);
+        EXPECT_LE(int(isActive) + int(isPlanned) + int(isCompleted), 1);
+        active += isActive;
+        plannedRows += isPlanned;
+        completed += isCompleted;
+    }
+    EXPECT_GT(active, 0);
+    EXPECT_GT(plannedRows, 0);
+    EXPECT_GT(completed, 0);
+    EXPECT_EQ(counts.active, active);
+    EXPECT_EQ(counts.planned, plannedRows);
+    EXPECT_EQ(counts.completed, completed);
 }
 
 TEST(WorkScheduleMonthLoadTest, AMarchAnswerAfterTheMoveToAprilChangesNothing) {

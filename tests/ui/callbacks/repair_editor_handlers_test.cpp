@@ -73,13 +73,6 @@ TEST(RepairEditorHandlers, DatePickerRange) {
     EXPECT_EQ(repairDatePick(QDate(), today).initial, today);
 }
 
-TEST(RepairEditorHandlers, OnlyChangedQuantitiesAreSet) {
-    std::vector<std::string> set;
-    applyPartQuantities({{"chain", 1}, {"tube", 2}}, {{"chain", 1}, {"tube", 3}, {"brake", 0}, {"cable", 2}},
-                        [&](const std::string& line, double q) { set.push_back(line + "=" + std::to_string(int(q))); });
-    EXPECT_EQ(set, (std::vector<std::string>{"cable=2", "tube=3"}));
-}
-
 TEST(RepairEditorHandlers, AddClientStepsStopWithoutAnAnswer) {
     std::vector<std::string> steps;
     std::optional<std::string> referral;

@@ -140,8 +140,6 @@ TEST_F(CsvExportTest, SignedPartnerContract) {
     path = std::nullopt;
     saveSignedPartnerContract(hooks, "3", "x");
     EXPECT_EQ(failures.size(), 1u);
-    EXPECT_EQ(pointComparisonDrillTitle("Набережная", PointComparisonMetric::averageCheck), "Набережная · средний чек");
-    EXPECT_EQ(pointComparisonDrillTitle("Парк", PointComparisonMetric::repairs), "Парк · ремонты");
 }
 
 template <typename T>

@@ -138,10 +138,7 @@ TEST(VersionChangeBadge, ShowsTheApplicationVersion) {
     EXPECT_FALSE(arrow->pixmap().isNull());
 }
 
-TEST(SmallControls, AddButtonDisabledWithoutHandlerAndCountBoxKeepsItsChip) {
-    std::unique_ptr<QWidget> disabled(makeAddIconButton(QStringLiteral("Добавить"), nullptr));
-    EXPECT_FALSE(disabled->isEnabled());
-    EXPECT_EQ(disabled->toolTip(), QStringLiteral("Добавить"));
+TEST(SmallControls, CountBoxKeepsItsChip) {
     LabeledCountBox box(QStringLiteral("Очень длинная подпись метрики, которая не помещается"), 12LL);
     box.resize(140, 40);
     box.show();
@@ -172,8 +169,6 @@ TEST(SmallControls, ScreenshotsOfTheBrandedDialogAndSmallControls) {
         row->addWidget(new PeriodRangeButtons(
             QStringLiteral("01.03.2025"), QStringLiteral("—"), false, [] {}, [] {}));
         row->addWidget(new LabeledCountBox(QStringLiteral("Брони"), 12LL));
-        row->addWidget(makeAddIconButton(QStringLiteral("Добавить"), [] {}));
-        row->addWidget(makeAddIconButton(QStringLiteral("Добавить"), nullptr));
         column->addLayout(row);
         auto* later = new QPushButton(QStringLiteral("Позже"));
         auto* install = new QPushButton(QStringLiteral("Установить и перезапустить"));

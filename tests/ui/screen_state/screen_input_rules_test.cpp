@@ -9,15 +9,6 @@
 namespace nurv {
 namespace {
 
-TEST(ScreenInputRules, SharedListsCompareByIdentity) {
-    const SharedList<int> parts = std::make_shared<const std::vector<int>>(std::vector<int>{1, 2});
-    const SharedList<int> equal = std::make_shared<const std::vector<int>>(std::vector<int>{1, 2});
-    EXPECT_FALSE(listIdentityChanged(parts, parts));
-    EXPECT_TRUE(listIdentityChanged(parts, equal));
-    EXPECT_FALSE(listElementsChanged(*parts, *equal));
-    EXPECT_TRUE(listElementsChanged(*parts, std::vector<int>{2, 1}));
-}
-
 TEST(ScreenInputRules, RentalListRequests) {
     const struct {
         RentalListRequests before, after;
@@ -87,37 +78,6 @@ TEST(ScreenInputRules, ClientPickerText) {
     EXPECT_EQ(clientPickerTextAfterChange(std::string("Иванов И."), std::nullopt, " Иванов И. "), "");
     // The user edited the text: it stays.
     EXPECT_EQ(clientPickerTextAfterChange(std::string("Иванов И."), std::nullopt, "Петров"), std::nullopt);
-}
-
-TEST(ScreenInputRules, PayrollScheduleAndCash) {
-    EXPECT_FALSE(payrollMonthReloadNeeded(false, false, true, true));  // legacy: never
-    EXPECT_TRUE(payrollMonthReloadNeeded(false, true, false, false));
-    EXPECT_FALSE(payrollMonthReloadNeeded(true, true, false, false));
-    EXPECT_TRUE(payrollMonthReloadNeeded(true, true, false, true));
-    EXPECT_EQ(scheduleShiftsReaction(true, false, false, false), ScheduleShiftsReaction::resetMonth);
-    EXPECT_EQ(scheduleShiftsReaction(false, false, true, true), ScheduleShiftsReaction::none);
-    EXPECT_EQ(scheduleShiftsReaction(false, true, false, false), ScheduleShiftsReaction::loadMonth);
-    EXPECT_EQ(scheduleShiftsReaction(true, true, false, true), ScheduleShiftsReaction::loadMonth);
-    EXPECT_EQ(scheduleShiftsReaction(true, true, false, false), ScheduleShiftsReaction::none);
-    EXPECT_TRUE(cashPeriodFieldsNeedUpdate(false, true, false));
-    EXPECT_FALSE(cashPeriodFieldsNeedUpdate(false, false, true));
-    EXPECT_TRUE(cashPeriodFieldsNeedUpdate(true, false, false));
-}
-
-TEST(ScreenInputRules, ShopSalesHistory) {
-    const ShopSalesHistoryState bad = shopSalesHistoryAfter({}, ShopSalesHistoryOutcome::badPeriod);
-    EXPECT_EQ(bad.errorText, "Выберите корректный период.");
-    EXPECT_FALSE(bad.loaded);
-    EXPECT_FALSE(bad.loading);
-    const ShopSalesHistoryState none = shopSalesHistoryAfter({}, ShopSalesHistoryOutcome::unsupportedBackend);
-    EXPECT_TRUE(none.loaded);
-    EXPECT_EQ(none.errorText, "История продаж недоступна для этого типа подключения.");
-    const ShopSalesHistoryState ok =
-        shopSalesHistoryAfter({false, false, "старая ошибка"}, ShopSalesHistoryOutcome::success);
-    EXPECT_TRUE(ok.errorText.empty());
-    const ShopSalesHistoryState failed = shopSalesHistoryAfter({}, ShopSalesHistoryOutcome::failure, "таймаут");
-    EXPECT_EQ(failed.errorText, "Не удалось открыть историю: таймаут");
-    EXPECT_TRUE(failed.loaded);
 }
 
 }  // namespace

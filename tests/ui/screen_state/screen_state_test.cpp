@@ -4,8 +4,6 @@
 #include "support/fake_clock.h"
 
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QVariantList>
 
@@ -263,19 +261,6 @@ TEST_F(ScreenStateTest, ViewsBindToTheControllers) {
     window.activateWindow();
     search->focusNode().requestFocus();
     EXPECT_TRUE(input->hasFocus());
-
-    auto repair = create("RepairEditorScrollState");
-    QScrollArea area;
-    auto* content = new QWidget;
-    content->setMinimumSize(100, 2000);
-    area.setWidget(content);
-    area.resize(200, 200);
-    area.show();
-    bindScrollArea(area, repair->scrollController(0));
-    repair->scrollController(0).jumpTo(300);
-    EXPECT_EQ(area.verticalScrollBar()->value(), 300);
-    area.verticalScrollBar()->setValue(120);
-    EXPECT_EQ(repair->scrollController(0).offset(), 120);
 }
 
 }  // namespace

@@ -50,6 +50,18 @@ TEST_F(ThemeRestyleTest, NoColourOfOneSetIsAColourOfTheOther) {
         EXPECT_FALSE(light.contains(color.rgb() & 0xFFFFFFu)) << name;
 }
 
+// A window's own sheet (or a label's rich text) after the switch.
+QString restyledByTheSwitch(const QString& sheet, const AppColors& from, const AppColors& to) {
+    QLabel window;
+    const bool rich = Qt::mightBeRichText(sheet);
+    if (rich)
+        window.setText(sheet);
+    else
+        window.setStyleSheet(sheet);
+    restyleOpenWindows(from, to);
+    return rich ? window.text() : window.styleSheet();
+}
+
 TEST_F(ThemeRestyleTest, EachColourTakesItsRolesColourOfTheOtherSet) {
     struct Case {
         const char* what;
@@ -76,11 +88,11 @@ TEST_F(ThemeRestyleTest, EachColourTakesItsRolesColourOfTheOtherSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(translateThemeColors(c.light, lightAppColors(), darkAppColors()).toStdString(), c.dark.toStdString());
+        EXPECT_EQ(restyledByTheSwitch(c.light, lightAppColors(), darkAppColors()).toStdString(), c.dark.toStdString());
     }
     // And back: a colour only one role has returns to it.
-    EXPECT_EQ(translateThemeColors(QStringLiteral("color: #e6edf3; border: 1px solid #26333f;"), darkAppColors(),
-                                   lightAppColors()),
+    EXPECT_EQ(restyledByTheSwitch(QStringLiteral("color: #e6edf3; border: 1px solid #26333f;"), darkAppColors(),
+                                  lightAppColors()),
               QStringLiteral("color: #102a43; border: 1px solid #dde6ee;"));
 }
 

@@ -3,7 +3,6 @@
 #include "analytics/screens/values/fleet_load.h"
 #include "cache/legacy/report_period.h"
 #include "core/base/text.h"
-#include "navigation/workspace/period_preference_date.h"
 
 #include <algorithm>
 
@@ -29,11 +28,6 @@ bool sameDay(const std::optional<Instant>& a, const Instant& b) {
 Instant startOfCurrentMonth(const Clock& clock) {
     CalendarFields fields = today(clock).fields();
     return Instant::fromLocalFields(CalendarFields{fields.year, fields.month, 1}).value_or(today(clock));
-}
-
-std::string formatAnalyticsFileDate(const Instant& date) {
-    const CalendarFields f = date.fields();
-    return formatPeriodPreferenceDate(QDate(f.year, f.month, f.day));
 }
 
 std::optional<std::string> analyticsPeriodKey(const std::optional<Instant>& from, const std::optional<Instant>& to,

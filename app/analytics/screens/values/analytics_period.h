@@ -17,8 +17,6 @@ namespace nurv {
 
 // Local midnight of the first day of the current month.
 Instant startOfCurrentMonth(const Clock& clock);
-// yyyy-MM-dd.
-std::string formatAnalyticsFileDate(const Instant& date);
 // "today", "week" or "month" when the period is exactly that preset ending
 // today; none otherwise. The preset last pressed wins when the period is
 // its own (on the first of a month «Месяц» and «Сегодня» give the same

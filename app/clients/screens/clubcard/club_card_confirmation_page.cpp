@@ -41,7 +41,7 @@ PageHeading pageHeading(const std::string& status, const Json& state, std::int64
     const Json* expired = findMember(state, "expired");
     const bool spent = loading || unavailable || status == "blocked" ||
                        (expired != nullptr && expired->is_boolean() && expired->get<bool>()) || attempts < 1;
-    if (status == "active" || status == "syncing")
+    if (isClubCardAccessConfirmed(state))
         return {"ok", "Профиль подтверждён", "Клубная карта активирована. Можно продолжить оформление."};
     if (loading) return {"", "Получаем QR-код", "Подождите, запрашиваем код активации на сервере."};
     if (unavailable) {

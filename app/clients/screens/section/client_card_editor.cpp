@@ -9,6 +9,7 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "navigation/workspace/client_card_helpers.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "ui/controls/app_buttons.h"
@@ -439,13 +440,14 @@ QWidget* buildClientCard(ShellClientCards& cards, DialogRebuild) {
                                   QStringLiteral("client-card-referral"), contact);
     contactBody->addWidget(labeledField(QStringLiteral("Откуда о нас узнали"), source, contact));
     QLineEdit* promo = nullptr;
-    if (!client && cards.rentalPromotionsEnabled()) {
-        promo = cardField(QStringLiteral("Промокод на прокат"), in->promoCode, QStringLiteral("client-card-promo-code"),
-                          contact);
-        contactBody->addWidget(labeledField(QStringLiteral("Промокод на прокат"), promo, contact));
-        contactBody->addWidget(
-            cardText(QStringLiteral("Код сохранится с клиентом. Скидка проверяется при оформлении проката."),
-                     QStringLiteral("client-card-promo-code-hint"), contact, 12, false, colors.textMuted));
+    if (const std::optional<PromoCodeFieldOptions> promoField =
+            clientPromoCodeField(cards.rentalPromotionsEnabled(), client.has_value())) {
+        const QString label = toQString(promoField->label);
+        promo = cardField(label, in->promoCode, QStringLiteral("client-card-promo-code"), contact);
+        contactBody->addWidget(labeledField(label, promo, contact));
+        contactBody->addWidget(cardText(toQString(promoField->helperText),
+                                        QStringLiteral("client-card-promo-code-hint"), contact, 12, false,
+                                        colors.textMuted));
     }
     if (client) {
         QFrame* block = framed(QStringLiteral("client-card-club-card"), contact, 10,

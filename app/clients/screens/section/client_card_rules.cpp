@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
+#include "navigation/workspace/client_card_helpers.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -71,8 +72,7 @@ std::string clientBlacklistBannerNote(const ClientRecord& client) {
 }
 
 bool isPassportLocked(const std::optional<ClientRecord>& client, bool administrator) {
-    if (!client) return false;
-    return !trimText(client->passport.value_or(std::string())).empty() && !administrator;
+    return client && isClientDocumentLocked(client->passport.value_or(std::string()), administrator);
 }
 
 }  // namespace nurv

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "inventory/card/bike_card_rules.h"
+#include "inventory/screens/card/inventory_workspace_selection.h"
 #include "inventory/screens/list/inventory_list_rules.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -228,12 +229,7 @@ QCoro::Task<void> ShellBikeCards::saveFromDialog(bool closeAfter) {
 
 void ShellBikeCards::openRentalFromCard(const RentalRecord& rental) {
     if (cardStillShown(dialog_)) dialog_->done(QDialog::Accepted);
-    AppShellState* state = &runtime_.state;
-    state->applyChange([state, &rental] {
-        state->selectedRental = rental;
-        state->postStatus("Выбран прокат: " + rental.inventory_name);
-    });
-    static_cast<void>(openSection(state, AppSection::rental));
+    openRentalFromInventory(runtime_, rental);
 }
 
 void ShellBikeCards::openClientFromCard(const RentalRecord& rental) {

@@ -1,13 +1,13 @@
 #include "inventory/screens/section/inventory_card_wiring.h"
 
 #include "inventory/screens/card/bike_owner_change_host.h"
+#include "inventory/screens/card/inventory_workspace_selection.h"
 #include "inventory/screens/card/shell_bike_cards.h"
 #include "inventory/screens/list/inventory_list_rules.h"
 #include "inventory/screens/list/inventory_unit_rental_history.h"
 #include "inventory/screens/photos/bike_card_photo_strip.h"
 #include "inventory/screens/photos/bike_photo_gallery_host.h"
 #include "inventory/screens/section/inventory_section_screen.h"
-#include "inventory/screens/section/inventory_workspace_selection.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <QPointer>

@@ -3,6 +3,8 @@
 #include "core/base/text.h"
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_text_formats.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -21,11 +23,9 @@ PartnerPayoutRow::PartnerPayoutRow(const Json& payout, bool operatorView, QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(12);
-    auto* icon = new QLabel(QStringLiteral("⇪"));
+    QLabel* icon = drawnIconLabel(appArrowUpIcon(), c.warning, 18, nullptr, QStringLiteral("partner_payout_icon"));
     icon->setFixedSize(36, 36);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18px;")
-                            .arg(c.warningTint.name(), c.warning.name()));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(c.warningTint.name()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);

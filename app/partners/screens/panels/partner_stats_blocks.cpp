@@ -1,6 +1,7 @@
 #include "partners/screens/panels/partner_stats_blocks.h"
 
 #include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -117,7 +118,7 @@ StatsSectionCard::StatsSectionCard(const QString& title, const QString& subtitle
 }
 
 StatsNoticeBanner::StatsNoticeBanner(const QString& text, const QColor& foreground, const QColor& background,
-                                     const QString& icon, QWidget* parent)
+                                     const QIcon& icon, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("stats_notice_banner"));
     setProperty("statsBlock", true);
@@ -126,8 +127,7 @@ StatsNoticeBanner::StatsNoticeBanner(const QString& text, const QColor& foregrou
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(blockLabel(icon, QStringLiteral("color: %1; font-size: 20px;").arg(foreground.name())), 0,
-                   Qt::AlignTop);
+    row->addWidget(drawnIconLabel(icon, foreground, 20, nullptr, QStringLiteral("stats_notice_icon")), 0, Qt::AlignTop);
     auto* label = blockLabel(text, QStringLiteral("color: %1;").arg(foreground.name()));
     label->setObjectName(QStringLiteral("stats_notice_text"));
     label->setWordWrap(true);

@@ -44,7 +44,8 @@ public:
 class StatsNoticeBanner final : public QFrame {
     Q_OBJECT
 public:
-    StatsNoticeBanner(const QString& text, const QColor& foreground, const QColor& background, const QString& icon,
+    // The icon is drawn in the foreground colour before the text.
+    StatsNoticeBanner(const QString& text, const QColor& foreground, const QColor& background, const QIcon& icon,
                       QWidget* parent = nullptr);
 };
 

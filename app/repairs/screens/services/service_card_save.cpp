@@ -74,12 +74,6 @@ std::string newLocalServiceId(const Clock& clock) {
     return "vantle_service_" + std::to_string(serviceEpochMillis(clock)) + "_" + randomHexString(8);
 }
 
-Json buildServiceCacheRow(const ServiceRecord& service, const std::string& cachedAt) {
-    Json row = legacyServiceCacheRow(service).columns;
-    row["cached_at"] = cachedAt;
-    return row;
-}
-
 std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& services,
                                               const std::vector<std::string>& workspaceList, bool fromCatalog) {
     if (fromCatalog) return workspaceList;

@@ -44,8 +44,6 @@ std::int64_t laborMinutesFromInput(const std::string& name, const std::string& d
                                    const std::string& minutesText);
 // "vantle_service_<epoch ms>_<8 lower-case hex digits>".
 std::string newLocalServiceId(const Clock& clock);
-// The ten columns of a services_cache row.
-Json buildServiceCacheRow(const ServiceRecord& service, const std::string& cachedAt);
 
 // The delivered catalogue's list unchanged; else the workspace's list, then
 // the services' categories, blanks collapsed, empty and repeated names (case

@@ -1,6 +1,8 @@
 #include "settings/screens/control_centre/activity_journal_rows.h"
 
 #include "core/base/text.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/drawn_icon_label.h"
 #include "ui/kit/hover_hint_wrapper.h"
 #include "ui/theme/app_colors.h"
 
@@ -115,11 +117,20 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
     }
     const bool success = isActivityJournalSuccess(entry.result);
     const QColor tone = success ? c.success : c.danger;
-    QLabel* result =
-        cellLabel((success ? QStringLiteral("✔ ") : QStringLiteral("⊘ ")) + toQString(entry.result), true, tone, 1);
+    // The result's words after its drawn mark: a check, else a blocked sign.
+    auto* resultCell = new QWidget;
+    resultCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* resultRow = new QHBoxLayout(resultCell);
+    resultRow->setContentsMargins(0, 0, 0, 0);
+    resultRow->setSpacing(4);
+    resultRow->addWidget(drawnIconLabel(success ? appDoneIcon() : appBlockedIcon(), tone, 14, nullptr,
+                                        QStringLiteral("activity-audit-result-icon")),
+                         0);
+    QLabel* result = cellLabel(toQString(entry.result), true, tone, 1);
     result->setObjectName(success ? QStringLiteral("activity-audit-result-ok")
                                   : QStringLiteral("activity-audit-result-failed"));
-    row->addWidget(result, kColumns[4].share);
+    resultRow->addWidget(result, 1);
+    row->addWidget(resultCell, kColumns[4].share);
 }
 
 }  // namespace nurv

@@ -57,8 +57,7 @@ using PersonalSettingsHandle = std::shared_ptr<PersonalSettingsPage>;
 QCoro::Task<void> loadPersonalWorkspacePreferences(PersonalSettingsHandle page);
 // The keys of the page's mode in one transaction; the success text of the
 // mode (the notices of personal_settings_save.h), or its failure text. The
-// compact density follows only a save that went through for the same user,
-// so this does not call savePersonalSettingsPanel, which sets it first.
+// compact density follows only a save that went through for the same user.
 QCoro::Task<void> savePersonalWorkspacePreferences(PersonalSettingsHandle page);
 // True without unsaved changes; false while busy; else the leave dialog and,
 // on saving, true when nothing is left unsaved.

@@ -1,5 +1,5 @@
 // The screen's own values: period presets and their marks, the category
-// list, file dates, the blocks present, the status line, the P&L panel's
+// list, the blocks present, the status line, the P&L panel's
 // totals and control texts and the bank panels' lines.
 
 #include "analytics/screens/panels/bank_accounts_panel.h"
@@ -34,12 +34,11 @@ TEST(AnalyticsPeriod, PresetMarks) {
 TEST(AnalyticsPeriod, PresetPeriods) {
     FakeClock mid = clockAt(2026, 3, 15);
     const auto week = analyticsPresetPeriod("week", mid);
-    EXPECT_EQ(formatAnalyticsFileDate(week.first), "2026-03-09");
-    EXPECT_EQ(formatAnalyticsFileDate(week.second), "2026-03-15");
-    EXPECT_EQ(formatAnalyticsFileDate(analyticsPresetPeriod("month", mid).first), "2026-03-01");
-    EXPECT_EQ(formatAnalyticsFileDate(analyticsPresetPeriod("other", mid).first), "2026-03-15");
-    EXPECT_EQ(formatAnalyticsFileDate(startOfCurrentMonth(mid)), "2026-03-01");
-    EXPECT_EQ(formatAnalyticsFileDate(localDay(987, 7, 4)), "0987-07-04");
+    EXPECT_EQ(week.first, localDay(2026, 3, 9));
+    EXPECT_EQ(week.second, localDay(2026, 3, 15));
+    EXPECT_EQ(analyticsPresetPeriod("month", mid).first, localDay(2026, 3, 1));
+    EXPECT_EQ(analyticsPresetPeriod("other", mid).first, localDay(2026, 3, 15));
+    EXPECT_EQ(startOfCurrentMonth(mid), localDay(2026, 3, 1));
 }
 
 TEST(AnalyticsCategories, ListAndEffectiveChoice) {

@@ -1,4 +1,4 @@
-#include "inventory/screens/section/inventory_workspace_selection.h"
+#include "inventory/screens/card/inventory_workspace_selection.h"
 
 #include "cache/lists/cached_rental_lists.h"
 #include "shell/state/app_shell_runtime.h"
