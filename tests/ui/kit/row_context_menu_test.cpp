@@ -2,6 +2,7 @@
 #include "support/async_test.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPixmap>
 #include <QTest>
@@ -9,6 +10,8 @@
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace nurv {
 namespace {
@@ -44,6 +47,53 @@ TEST(RowContextMenuChoice, EveryEntryKindReachesTheHandler) {
         ASSERT_TRUE(testing::spinUntil([&] { return closed; }));
         EXPECT_EQ(received, chosen.id);
     }
+}
+
+// The leftmost column of `row` in `image` that is not the row's own
+// background (sampled at its left edge), -1 when there is none.
+int firstInkColumn(const QImage& image, const QRect& row) {
+    const QColor background = image.pixelColor(row.left() + 2, row.center().y());
+    for (int x = row.left() + 2; x < row.right(); ++x)
+        for (int y = row.top() + row.height() / 4; y < row.bottom() - row.height() / 4; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                120)
+                return x;
+        }
+    return -1;
+}
+
+// The painted (destructive, emphasised) entries' labels start in the plain
+// entries' column, as drawn (the red ones stood 8 px left of the rest).
+TEST(RowContextMenuLook, EveryKindOfEntryStartsItsLabelInOneColumn) {
+    const std::vector<RowContextAction> actions = {
+        {.id = QStringLiteral("open"), .label = QStringLiteral("Открыть")},
+        {.id = QStringLiteral("issue"), .label = QStringLiteral("Оформить"), .emphasised = true},
+        {.id = QStringLiteral("cancel"), .label = QStringLiteral("Отменить"), .destructive = true},
+        {.id = QStringLiteral("again"), .label = QStringLiteral("Обновить")},
+    };
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QMenu* menu = showRowContextMenu(actions, &window, [](const QString&) {}, window.mapToGlobal(QPoint(20, 20)), {});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::spinUntil([&] { return menu->isVisible(); }));
+    const QImage image = menu->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    std::vector<int> starts;
+    for (const RowContextAction& action : actions) {
+        auto* entry = menu->findChild<QAction*>(QStringLiteral("context-action-") + action.id);
+        ASSERT_NE(entry, nullptr) << action.id.toStdString();
+        const QRect geometry = menu->actionGeometry(entry);
+        const QRect row(static_cast<int>(geometry.left() * scale), static_cast<int>(geometry.top() * scale),
+                        static_cast<int>(geometry.width() * scale), static_cast<int>(geometry.height() * scale));
+        starts.push_back(firstInkColumn(image, row));
+        EXPECT_GT(starts.back(), 0) << action.id.toStdString();
+    }
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i], starts[0], 1.5 * scale) << actions[i].id.toStdString();
+    menu->close();
 }
 
 // The submenu entry's look: the danger colour only while destructive and

@@ -46,7 +46,7 @@ TEST(CashCorrectionDialogTest, TheSubmissionNeedsAReasonAndInChangeModeAnAmount)
     };
     for (const Case& c : std::vector<Case>{{false, "1200", "ок", kCashCorrectionReasonMessage, 0},
                                            {false, "0", "ошибка", kCashCorrectionAmountMessage, 0},
-                                           {false, "abc", "ошибка", "Введите сумму цифрами, например 1 500,50.", 0},
+                                           {false, "abc", "ошибка", "Введите сумму цифрами, например 1\u00a0500,50.", 0},
                                            {false, "1 200,50", "  о   к  ", "", 1200.5},
                                            {false, "99.9", "ошибка", "", 99.9},
                                            {true, "", "дубль", "", 0},

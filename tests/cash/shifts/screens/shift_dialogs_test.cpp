@@ -323,7 +323,7 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
         std::optional<std::string> refusal;
     };
     const std::string noAmount = "Укажите сумму инкассации";
-    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    const std::string unreadable = "Введите сумму цифрами, например 1\u00a0500,50.";
     const std::vector<Case> cases = {
         {std::nullopt, 3, 7, "100", "Выберите точку инкассации"},
         {point, std::nullopt, 7, "100", "Выберите сотрудника, который проводит инкассацию"},

@@ -10,7 +10,6 @@
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,20 +158,10 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::outlined);
     QPushButton* confirm = makeAppButton(QStringLiteral("Провести инкассацию"), QStringLiteral("encashment-confirm"),
                                          AppButtonLook::filled);
-    // The footer of the action dialog's frame: the two buttons at the end
-    // of the row, 8 apart.
-    auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
     ActionDialogOptions options;
     options.width = 520;
-    options.footerBuilder = [footer](DialogRebuild, DialogClose) -> QWidget* { return footer; };
-    auto dialog = std::make_unique<ActionDialog>(
-        parent, [body](DialogRebuild) -> QWidget* { return body; }, QStringLiteral("Инкассация"), options);
-    dialog->setObjectName(QStringLiteral("encashment-dialog"));
+    std::unique_ptr<ActionDialog> dialog = makeBodyActionDialog(
+        parent, body, QStringLiteral("Инкассация"), {cancel, confirm}, QStringLiteral("encashment-dialog"), options);
     QDialog* raw = dialog.get();
     auto shared = std::make_shared<EncashmentDialogInputs>(std::move(inputs));
     const auto pointOf = [shared, point]() -> std::optional<RentalPoint> {
