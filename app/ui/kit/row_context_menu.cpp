@@ -37,8 +37,11 @@ QMenu* topMenu(QMenu* menu) {
 }
 
 // Where an entry's label starts without an icon: the plain entries' padding
-// and the painted entries' own, so that both kinds stand in one column.
+// and the painted entries' own, so that both kinds stand in one column; with
+// an icon, where the menu's style draws a plain entry's icon and label.
 constexpr int kEntryTextLeft = 24;
+constexpr int kEntryIconLeft = 8;
+constexpr int kEntryIconTextLeft = 44;
 
 QString menuStyle() {
     const AppColors& c = currentAppColors();
@@ -208,7 +211,7 @@ protected:
         QPainter p(this);
         if (emphasised_) p.fillRect(rect(), c.primaryTint);
         if (underMouse()) p.fillRect(rect(), emphasised_ ? c.primarySoft : c.surfaceMuted);
-        if (!action_->icon().isNull()) action_->icon().paint(&p, QRect(16, (height() - 18) / 2, 18, 18));
+        if (!action_->icon().isNull()) action_->icon().paint(&p, QRect(kEntryIconLeft, (height() - 18) / 2, 18, 18));
         const int x = textLeft();
         QFont f = font();
         f.setBold(emphasised_);
@@ -225,7 +228,7 @@ protected:
 
 private:
     // After the icon when there is one, else in the plain entries' column.
-    int textLeft() const { return action_->icon().isNull() ? kEntryTextLeft : 16 + 26; }
+    int textLeft() const { return action_->icon().isNull() ? kEntryTextLeft : kEntryIconTextLeft; }
 
     QAction* action_;
     QMenu* menu_;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace nurv {
@@ -49,11 +50,11 @@ TEST(RowContextMenuChoice, EveryEntryKindReachesTheHandler) {
     }
 }
 
-// The leftmost column of `row` in `image` that is not the row's own
-// background (sampled at its left edge), -1 when there is none.
-int firstInkColumn(const QImage& image, const QRect& row) {
+// The leftmost column of `row` in `image` from `from` on that is not the
+// row's own background (sampled at its left edge), -1 when there is none.
+int firstInkColumn(const QImage& image, const QRect& row, int from) {
     const QColor background = image.pixelColor(row.left() + 2, row.center().y());
-    for (int x = row.left() + 2; x < row.right(); ++x)
+    for (int x = std::max(from, row.left() + 2); x < row.right(); ++x)
         for (int y = row.top() + row.height() / 4; y < row.bottom() - row.height() / 4; ++y) {
             const QColor c = image.pixelColor(x, y);
             if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
@@ -64,15 +65,9 @@ int firstInkColumn(const QImage& image, const QRect& row) {
     return -1;
 }
 
-// The painted (destructive, emphasised) entries' labels start in the plain
-// entries' column, as drawn (the red ones stood 8 px left of the rest).
-TEST(RowContextMenuLook, EveryKindOfEntryStartsItsLabelInOneColumn) {
-    const std::vector<RowContextAction> actions = {
-        {.id = QStringLiteral("open"), .label = QStringLiteral("Открыть")},
-        {.id = QStringLiteral("issue"), .label = QStringLiteral("Оформить"), .emphasised = true},
-        {.id = QStringLiteral("cancel"), .label = QStringLiteral("Отменить"), .destructive = true},
-        {.id = QStringLiteral("again"), .label = QStringLiteral("Обновить")},
-    };
+// The entries' first drawn column (their icon where they have one) and,
+// with icons, their label's, each in one column across the entry kinds.
+void expectEntriesInOneColumn(const std::vector<RowContextAction>& actions) {
     QWidget window;
     window.resize(600, 400);
     window.show();
@@ -81,19 +76,45 @@ TEST(RowContextMenuLook, EveryKindOfEntryStartsItsLabelInOneColumn) {
     ASSERT_TRUE(testing::spinUntil([&] { return menu->isVisible(); }));
     const QImage image = menu->grab().toImage();
     const qreal scale = image.devicePixelRatio();
+    const bool icons = !actions.front().icon.isNull();
     std::vector<int> starts;
+    std::vector<int> labels;
     for (const RowContextAction& action : actions) {
         auto* entry = menu->findChild<QAction*>(QStringLiteral("context-action-") + action.id);
         ASSERT_NE(entry, nullptr) << action.id.toStdString();
         const QRect geometry = menu->actionGeometry(entry);
         const QRect row(static_cast<int>(geometry.left() * scale), static_cast<int>(geometry.top() * scale),
                         static_cast<int>(geometry.width() * scale), static_cast<int>(geometry.height() * scale));
-        starts.push_back(firstInkColumn(image, row));
+        starts.push_back(firstInkColumn(image, row, 0));
         EXPECT_GT(starts.back(), 0) << action.id.toStdString();
+        if (icons) labels.push_back(firstInkColumn(image, row, starts.back() + static_cast<int>(20 * scale)));
     }
-    for (std::size_t i = 1; i < starts.size(); ++i)
+    for (std::size_t i = 1; i < starts.size(); ++i) {
         EXPECT_NEAR(starts[i], starts[0], 1.5 * scale) << actions[i].id.toStdString();
+        if (icons) {
+            EXPECT_NEAR(labels[i], labels[0], 1.5 * scale) << actions[i].id.toStdString() << "'s label";
+        }
+    }
     menu->close();
+}
+
+// The painted (destructive, emphasised) entries' labels, and their icons in
+// a menu with icons, start in the plain entries' column, as drawn (the red
+// ones stood 8 px left of the rest, their icons 8 px right).
+TEST(RowContextMenuLook, EveryKindOfEntryStartsItsLabelInOneColumn) {
+    QPixmap square(18, 18);
+    square.fill(Qt::black);
+    for (const QIcon& icon : {QIcon(), QIcon(square)}) {
+        SCOPED_TRACE(icon.isNull() ? "without icons" : "with icons");
+        std::vector<RowContextAction> actions = {
+            {.id = QStringLiteral("open"), .label = QStringLiteral("Открыть")},
+            {.id = QStringLiteral("issue"), .label = QStringLiteral("Оформить"), .emphasised = true},
+            {.id = QStringLiteral("cancel"), .label = QStringLiteral("Отменить"), .destructive = true},
+            {.id = QStringLiteral("again"), .label = QStringLiteral("Обновить")},
+        };
+        for (RowContextAction& action : actions) action.icon = icon;
+        expectEntriesInOneColumn(actions);
+    }
 }
 
 // The submenu entry's look: the danger colour only while destructive and

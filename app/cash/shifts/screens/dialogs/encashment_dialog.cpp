@@ -141,6 +141,8 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     amount->setFixedHeight(kFormDropDownHeight);
     layout->addWidget(amount);
     QLabel* amountError = makeFieldRefusalLine(QStringLiteral("encashment-amount-error"));
+    // Its room kept: a refusal does not move the buttons under the pointer.
+    keepFieldRefusalRoom(amountError);
     layout->addWidget(amountError);
     layout->addWidget(fieldCaption(QStringLiteral("Комментарий (необязательно)")));
     auto* comment = new QPlainTextEdit;
