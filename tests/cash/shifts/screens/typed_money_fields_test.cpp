@@ -201,7 +201,7 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
             continue;
         }
         EXPECT_TRUE(submitted.empty()) << c.label();
-        EXPECT_FALSE(named<QLabel>(dialog.get(), "encashment-error")->isVisible()) << c.label();
+        EXPECT_FALSE(named<QLabel>(dialog.get(), "encashment-taker-error")->isVisible()) << c.label();
         // The refusal's room is kept: the button stays under the pointer.
         EXPECT_EQ(named<QPushButton>(dialog.get(), "encashment-confirm")->mapToGlobal(QPoint(0, 0)), confirmAt)
             << c.label();
