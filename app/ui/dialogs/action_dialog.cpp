@@ -227,6 +227,9 @@ std::unique_ptr<ActionDialog> makeBodyActionDialog(QWidget* parent, QWidget* bod
     row->setSpacing(8);
     for (QPushButton* button : buttons) row->addWidget(button);
     options.footerBuilder = [footer](DialogRebuild, DialogClose) -> QWidget* { return footer; };
+    // A form of fields keeps the width asked for: the frame would stretch it
+    // up to twice that over a wide window, its fields and buttons apart.
+    if (!options.maxWidth) options.maxWidth = options.width;
     auto dialog = std::make_unique<ActionDialog>(
         parent, [body](DialogRebuild) -> QWidget* { return body; }, std::move(title), std::move(options));
     dialog->setObjectName(objectName);

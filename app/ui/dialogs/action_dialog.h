@@ -90,7 +90,8 @@ private:
 };
 
 // The dialog of a body built once (its fields kept while it is open) with
-// its buttons at the end of the footer, 8 px apart, keyed `objectName`.
+// its buttons at the end of the footer, 8 px apart, keyed `objectName`; no
+// wider than the width asked for unless the options cap it otherwise.
 std::unique_ptr<ActionDialog> makeBodyActionDialog(QWidget* parent, QWidget* body, QString title,
                                                    const std::vector<QPushButton*>& buttons, const QString& objectName,
                                                    ActionDialogOptions options = {});

@@ -101,6 +101,26 @@ TEST(PaymentCompositionDialog, IsInTheProgramsDialogFrame) {
     setAppDarkMode(false);
 }
 
+// The form keeps the width it asks for over a wide window and a narrow one
+// (the frame does not stretch it to twice that), and fits a window narrower.
+TEST(PaymentCompositionDialog, KeepsItsWidthOverAWideWindow) {
+    for (const auto& [window, width] :
+         {std::pair{QSize(1600, 1000), 520}, std::pair{QSize(800, 600), 520}, std::pair{QSize(500, 600), 452}}) {
+        SCOPED_TRACE(window.width());
+        QWidget host;
+        host.resize(window);
+        host.show();
+        CompositionAnswer answer;
+        static_cast<void>(askComposition(QPointer<QWidget>(&host), 1500, {{"cash", 1500}}, false, &answer));
+        ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
+        QDialog* dialog = openCompositionDialog();
+        EXPECT_EQ(dialog->width(), width);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("payment-composition-cancel")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    }
+}
+
 // Each method's field against the shared tables, typed key by key with the
 // others empty: an amount equal to the paid one is answered exactly; one the
 // reader cannot read or a negative one is refused right under its field in

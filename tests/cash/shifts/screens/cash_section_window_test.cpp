@@ -670,9 +670,10 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
         << view->state().statusMessage();
-    // The form's own width, 520, under the action dialog's limit (the
-    // default 560 made it a panel reaching the sidebar).
-    EXPECT_EQ(shown(QStringLiteral("encashment-dialog"))->width(), ActionDialog::widthLimit(520, host->width()));
+    // The form's own width, 520, not stretched by the frame over a wide
+    // window (the default 560 made it a panel reaching the sidebar).
+    EXPECT_EQ(shown(QStringLiteral("encashment-dialog"))->width(),
+              std::min(520, ActionDialog::widthLimit(520, host->width())));
     auto* cancel = shown<QPushButton>(QStringLiteral("encashment-cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->styleSheet(), appButtonStyleSheet(AppButtonLook::outlined)) << "«Отмена» is outlined";

@@ -341,7 +341,17 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
     };
     for (const Case& c : cases) {
         const EncashmentChoice choice{c.point, c.conductor, c.taker, c.amount, ""};
-        EXPECT_EQ(encashmentRefusal(choice, employees), c.refusal) << "amount '" << c.amount << "'";
+        const std::optional<EncashmentRefusal> refusal = encashmentFieldRefusal(choice, employees);
+        EXPECT_EQ(refusal ? std::optional<std::string>(refusal->text) : std::nullopt, c.refusal)
+            << "amount '" << c.amount << "'";
+        // Each stands under the field the choice lacks.
+        const EncashmentField field = !c.point           ? EncashmentField::point
+                                      : c.conductor != 3 ? EncashmentField::conductor
+                                      : c.taker == 99    ? EncashmentField::taker
+                                                         : EncashmentField::amount;
+        if (refusal) {
+            EXPECT_EQ(refusal->field, field) << "amount '" << c.amount << "'";
+        }
     }
     EXPECT_EQ(encashmentAmount(" 1500,50 "), 1500.5);
     EXPECT_EQ(encashmentAmount("inf"), std::nullopt);
@@ -442,6 +452,19 @@ TEST(ShiftDialogsTest, TheEncashmentRefusesAMissingPersonUnderItsDropDown) {
         ASSERT_TRUE(chooseSelectEntry(field, QStringLiteral("Соколова Вера")));
         EXPECT_FALSE(line->isVisible());
     }
+}
+
+// Over a 1 600 px window the encashment keeps the width it asks for.
+TEST(ShiftDialogsTest, TheEncashmentKeepsItsWidthOverAWideWindow) {
+    QWidget window;
+    window.resize(1600, 1000);
+    window.show();
+    const RentalPoint embankment{1, "Набережная", "p-1"};
+    std::unique_ptr<QDialog> dialog = buildEncashmentDialog(
+        EncashmentDialogInputs{{embankment}, embankment, {}, std::nullopt, {}},
+        [](EncashmentChoice) -> QCoro::Task<bool> { co_return true; }, &window);
+    dialog->show();
+    EXPECT_EQ(dialog->width(), 520);
 }
 
 // The shift dialogs' buttons with an icon carry drawn ones, not a desktop's.

@@ -95,13 +95,6 @@ std::optional<EncashmentRefusal> encashmentFieldRefusal(const EncashmentChoice& 
     return std::nullopt;
 }
 
-std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
-                                             const std::vector<EmployeeRecord>& employees, std::optional<double> till) {
-    std::optional<EncashmentRefusal> refusal = encashmentFieldRefusal(choice, employees, till);
-    if (!refusal) return std::nullopt;
-    return std::move(refusal->text);
-}
-
 std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till) {
     if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(text, "Укажите сумму инкассации"))
         return refusal;

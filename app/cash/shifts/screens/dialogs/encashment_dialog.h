@@ -55,10 +55,6 @@ struct EncashmentRefusal {
 std::optional<EncashmentRefusal> encashmentFieldRefusal(const EncashmentChoice& choice,
                                                         const std::vector<EmployeeRecord>& employees,
                                                         std::optional<double> till = std::nullopt);
-// Its text alone.
-std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
-                                             const std::vector<EmployeeRecord>& employees,
-                                             std::optional<double> till = std::nullopt);
 // The refusal under the amount field: typedPositiveMoneyRefusal with
 // "Укажите сумму инкассации", then an amount above the known `till`.
 std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till);
