@@ -418,16 +418,18 @@ namespace {
 // for the table's own words only up to this.
 constexpr int kCashCategoryWordMostWidth = 220;
 // The column also holds the widest word of the table's categories whole
-// (a title over its note, as the cells draw it), so that no word is cut.
+// (a title over its note, as the cells draw it), so that no word is cut: a
+// word of a longer title with the ellipsis that follows it on a cut line.
 int cashCategoryColumnWidth(const OperationsTableInputs& table) {
     int widest = cashCategoryMinimumWidth();
     if (!table.rowOf) return widest;
-    QSet<QString> words;
-    for (int i = 0; i < table.count; ++i)
-        for (const QString& word : qs(cashJournalCells(table.rowOf(i)).categoryTitle).split(u' ', Qt::SkipEmptyParts))
-            words.insert(word);
+    QSet<QString> shown;
+    for (int i = 0; i < table.count; ++i) {
+        const QStringList words = qs(cashJournalCells(table.rowOf(i)).categoryTitle).split(u' ', Qt::SkipEmptyParts);
+        for (const QString& word : words) shown.insert(words.size() > 1 ? word + QStringLiteral("…") : word);
+    }
     int needed = 0;
-    for (const QString& word : words)
+    for (const QString& word : shown)
         needed = std::max(needed, dataListCellWidth(cellTitleSubtitle(word, QStringLiteral("x")), QFont()));
     return std::max(widest, std::min(needed, kCashCategoryWordMostWidth));
 }
