@@ -76,7 +76,7 @@ TEST(AgreementFieldChecks, Table) {
         {"repair_approval_threshold_rub", "0,5", std::nullopt},
         {"repair_approval_threshold_rub", "0.5", std::nullopt},
         {"repair_approval_threshold_rub", "0", "Укажи сумму больше нуля"},
-        {"repair_approval_threshold_rub", "сто", "Введите сумму цифрами, например 1 500,50."},
+        {"repair_approval_threshold_rub", "сто", "Введите сумму цифрами, например 1\u00a0500,50."},
         {"repair_approval_threshold_rub", "-5", "Укажи сумму больше нуля"},
         {"identity_check_note", "Лично", std::nullopt},
         {"identity_check_note", "Лицо", "Опиши способ проверки"},

@@ -51,7 +51,7 @@ inline const std::vector<TypedMoneyCase>& typedMoneyTextCases() {
 }
 
 // The refusal of a text that is no amount, under every money field.
-inline const std::string kUnreadableAmountText = "Введите сумму цифрами, например 1 500,50.";
+inline const std::string kUnreadableAmountText = "Введите сумму цифрами, например 1\u00a0500,50.";
 inline const std::string kAmountTooLargeText = "Сумма не может быть больше 999 999 999,99 ₽.";
 
 inline std::string TypedMoneyCase::refusal() const { return tooLarge ? kAmountTooLargeText : kUnreadableAmountText; }

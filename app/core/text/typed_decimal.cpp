@@ -142,11 +142,15 @@ bool isTypedMoneyTooLarge(std::string_view text) {
     return !readTypedKopecks(text) && splitTypedNumber(withoutRoubleSign(text), kKopeckFractionDigits).has_value();
 }
 
+std::string amountInDigitsText(std::string_view request) {
+    return std::string(request) + " цифрами, например " + kTypedAmountExample + ".";
+}
+
 std::optional<std::string> typedMoneyRefusal(std::string_view text) {
     if (trimText(text).empty()) return std::string("Введите сумму.");
     if (readTypedKopecks(text)) return std::nullopt;
     if (isTypedMoneyTooLarge(text)) return std::string(kTypedMoneyTooLargeText);
-    return std::string("Введите сумму цифрами, например 1 500,50.");
+    return amountInDigitsText("Введите сумму");
 }
 
 std::optional<std::string> typedNonNegativeMoneyRefusal(std::string_view text) {

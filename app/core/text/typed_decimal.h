@@ -35,6 +35,10 @@ std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fr
 // far below the commands' bound on an amount, so that the sum of the typed
 // amounts of one operation stays within it and within int64.
 inline constexpr std::int64_t kMaxTypedKopecks = 99'999'999'999;
+// The amount the refusals show as an example of one typed as it reads: its
+// groups joined by a no-break space, so that a wrapped refusal keeps it on
+// one line.
+inline constexpr const char* kTypedAmountExample = "1\u00a0500,50";
 inline constexpr const char* kTypedMoneyTooLargeText =
     "Сумма не может быть больше 999 999 999,99 ₽.";
 
@@ -80,9 +84,13 @@ std::optional<double> readTypedMoney(std::string_view text);
 // kTypedMoneyTooLargeText rather than that it is no amount.
 bool isTypedMoneyTooLarge(std::string_view text);
 
+// The refusal of a text that is no amount, asked as `request` ("Введите
+// сумму") followed by " цифрами, например " and kTypedAmountExample.
+std::string amountInDigitsText(std::string_view request);
+
 // The refusal shown under a money field: "Введите сумму." for an empty field,
-// kTypedMoneyTooLargeText for an amount beyond kMaxTypedKopecks, "Введите
-// сумму цифрами, например 1 500,50." for a text that is no amount, nothing
+// kTypedMoneyTooLargeText for an amount beyond kMaxTypedKopecks,
+// amountInDigitsText("Введите сумму") for a text that is no amount, nothing
 // when readTypedKopecks reads it.
 std::optional<std::string> typedMoneyRefusal(std::string_view text);
 

@@ -55,7 +55,7 @@ void updateCachedRow(SqliteDatabase& tx, const InventoryItemRecord& item, const 
 double parseLegacyInventoryPrice(const std::string& text) {
     if (trimText(text).empty()) return 0;
     const std::optional<double> price = readTypedMoney(text);
-    if (!price) throw StateError("Введите цену цифрами, например 1 500,50.");
+    if (!price) throw StateError(amountInDigitsText("Введите цену"));
     return *price;
 }
 

@@ -81,7 +81,7 @@ std::optional<EmployeeRecord> findLikelySameEmployee(const std::vector<EmployeeR
 std::optional<std::string> employeeShiftPayRefusal(const std::string& text) {
     const std::optional<double> pay = readTypedMoney(text);
     if (isTypedMoneyTooLarge(text)) return std::string(kTypedMoneyTooLargeText);
-    if (!pay || *pay < 0) return std::string("Укажите оплату смены цифрами, например 1 500,50.");
+    if (!pay || *pay < 0) return amountInDigitsText("Укажите оплату смены");
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtGlobal>
@@ -215,6 +216,24 @@ void ActionDialog::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     requestRouteClose();
+}
+
+std::unique_ptr<ActionDialog> makeBodyActionDialog(QWidget* parent, QWidget* body, QString title,
+                                                   const std::vector<QPushButton*>& buttons, const QString& objectName,
+                                                   ActionDialogOptions options) {
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (QPushButton* button : buttons) row->addWidget(button);
+    options.footerBuilder = [footer](DialogRebuild, DialogClose) -> QWidget* { return footer; };
+    // A form of fields keeps the width asked for: the frame would stretch it
+    // up to twice that over a wide window, its fields and buttons apart.
+    if (!options.maxWidth) options.maxWidth = options.width;
+    auto dialog = std::make_unique<ActionDialog>(
+        parent, [body](DialogRebuild) -> QWidget* { return body; }, std::move(title), std::move(options));
+    dialog->setObjectName(objectName);
+    return dialog;
 }
 
 QCoro::Task<void> showActionDialog(QPointer<QWidget> shell, DialogContentBuilder content, QString title,

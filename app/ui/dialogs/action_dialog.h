@@ -11,9 +11,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace nurv {
@@ -85,6 +88,13 @@ private:
     bool guardRunning_ = false;
     bool closing_ = false;
 };
+
+// The dialog of a body built once (its fields kept while it is open) with
+// its buttons at the end of the footer, 8 px apart, keyed `objectName`; no
+// wider than the width asked for unless the options cap it otherwise.
+std::unique_ptr<ActionDialog> makeBodyActionDialog(QWidget* parent, QWidget* body, QString title,
+                                                   const std::vector<QPushButton*>& buttons, const QString& objectName,
+                                                   ActionDialogOptions options = {});
 
 // Opens the dialog over the shell's window and completes once it has closed.
 // Does nothing when there is no shell view.

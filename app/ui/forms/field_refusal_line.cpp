@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace nurv {
 
 QLabel* makeFieldRefusalLine(const QString& objectName, QWidget* parent) {
@@ -28,6 +30,12 @@ void keepFieldRefusalRoom(QLabel* line) {
 bool showFieldRefusal(QLabel* line, const std::optional<std::string>& refusal) {
     if (line != nullptr) {
         line->setText(refusal ? QString::fromStdString(*refusal) : QString());
+        // A kept room grows to the lines the refusal wraps to in the line's
+        // laid-out width (a window does not size to a wrapped label by
+        // itself), and stays so: what stands below does not move back.
+        const bool kept = line->sizePolicy().retainSizeWhenHidden();
+        if (refusal && kept && line->wordWrap() && line->window()->isVisible())
+            line->setMinimumHeight(std::max(line->minimumHeight(), line->heightForWidth(line->width())));
         line->setVisible(refusal.has_value());
     }
     return !refusal;

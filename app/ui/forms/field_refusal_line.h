@@ -17,9 +17,10 @@ namespace nurv {
 // The line, named `objectName`, hidden until a refusal is shown on it.
 QLabel* makeFieldRefusalLine(const QString& objectName, QWidget* parent = nullptr);
 
-// Keeps the line's room (one line of its text) while it is hidden, so that
-// what stands below it, and a dialog sized to its content, stay where they
-// are as a refusal comes and goes under the pointer.
+// Keeps the line's room (one line of its text, then the most lines a refusal
+// shown on it took) while it is hidden, so that what stands below it, and a
+// dialog sized to its content, stay where they are as a refusal comes and
+// goes under the pointer.
 void keepFieldRefusalRoom(QLabel* line);
 
 // Shows the refusal on the line, or hides the line without one; true when

@@ -210,9 +210,14 @@ int dataListCellWidth(const CellContent& content, const QFont& base) {
         return std::min(kRowValueChipMaxWidth, fm.horizontalAdvance(rowValueChipText(*content.chip)) + 24) +
                2 * kCellPadding;
     }
+    // The advance rounded up: the delegate cuts a line whose exact width is
+    // a fraction of a pixel wider than its box.
+    const auto advance = [](const QFont& font, const QString& text) {
+        return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+    };
     const bool twoLines = content.subtitle.has_value();
-    int width = QFontMetrics(sized(base, 14, twoLines)).horizontalAdvance(content.text);
-    if (twoLines) width = std::max(width, QFontMetrics(sized(base, 12, false)).horizontalAdvance(*content.subtitle));
+    int width = advance(sized(base, 14, twoLines), content.text);
+    if (twoLines) width = std::max(width, advance(sized(base, 12, false), *content.subtitle));
     return width + 2 * kCellPadding;
 }
 

@@ -36,11 +36,18 @@ QMenu* topMenu(QMenu* menu) {
     return top;
 }
 
+// Where an entry's label starts without an icon: the plain entries' padding
+// and the painted entries' own, so that both kinds stand in one column; with
+// an icon, where the menu's style draws a plain entry's icon and label.
+constexpr int kEntryTextLeft = 24;
+constexpr int kEntryIconLeft = 8;
+constexpr int kEntryIconTextLeft = 44;
+
 QString menuStyle() {
     const AppColors& c = currentAppColors();
     return QStringLiteral(
                "QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px 0; color: %3; }"
-               "QMenu::item { padding: 0 16px 0 24px; min-height: %4px; }"
+               "QMenu::item { padding: 0 16px 0 %7px; min-height: %4px; }"
                "QMenu::item:selected { background: %5; }"
                "QMenu::item:disabled { color: %6; }"
                // The icon as far from the edge as the painted entries' own.
@@ -48,7 +55,8 @@ QString menuStyle() {
                "QMenu::separator { height: 1px; background: %2; margin: 4px 0; }")
         .arg(c.surface.name(), c.border.name(), c.text.name())
         .arg(kContextMenuEntryHeight)
-        .arg(c.surfaceMuted.name(), c.textMuted.name());
+        .arg(c.surfaceMuted.name(), c.textMuted.name())
+        .arg(kEntryTextLeft);
 }
 
 // A submenu that places itself by our rule instead of the toolkit's, and
@@ -190,8 +198,7 @@ public:
         // точку» in bold) before it cuts it.
         QFont f = font();
         f.setBold(emphasised_);
-        const int needed =
-            16 + (action->icon().isNull() ? 0 : 26) + QFontMetrics(f).horizontalAdvance(action->text()) + 16;
+        const int needed = textLeft() + QFontMetrics(f).horizontalAdvance(action->text()) + 16;
         setMinimumWidth(std::clamp(needed, kContextMenuMinWidth, kContextMenuMaxWidth));
         setMouseTracking(true);
         setAttribute(Qt::WA_Hover);
@@ -204,11 +211,8 @@ protected:
         QPainter p(this);
         if (emphasised_) p.fillRect(rect(), c.primaryTint);
         if (underMouse()) p.fillRect(rect(), emphasised_ ? c.primarySoft : c.surfaceMuted);
-        int x = 16;
-        if (!action_->icon().isNull()) {
-            action_->icon().paint(&p, QRect(x, (height() - 18) / 2, 18, 18));
-            x += 26;
-        }
+        if (!action_->icon().isNull()) action_->icon().paint(&p, QRect(kEntryIconLeft, (height() - 18) / 2, 18, 18));
+        const int x = textLeft();
         QFont f = font();
         f.setBold(emphasised_);
         p.setFont(f);
@@ -223,6 +227,9 @@ protected:
     }
 
 private:
+    // After the icon when there is one, else in the plain entries' column.
+    int textLeft() const { return action_->icon().isNull() ? kEntryTextLeft : kEntryIconTextLeft; }
+
     QAction* action_;
     QMenu* menu_;
     QColor color_;

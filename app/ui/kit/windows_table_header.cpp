@@ -207,6 +207,18 @@ void WindowsTableHeader::refresh() {
     window()->update();
 }
 
+void WindowsTableHeader::setMinimumWidths(const std::vector<int>& minimums) {
+    bool changed = false;
+    for (std::size_t i = 0; i < options_.columns.size() && i < minimums.size(); ++i) {
+        changed = changed || options_.columns[i].minimumWidth != minimums[i];
+        options_.columns[i].minimumWidth = minimums[i];
+    }
+    if (!changed || band_ == nullptr) return;
+    std::vector<int> bounds;
+    for (const WindowsTableColumn& column : options_.columns) bounds.push_back(column.minimumWidth);
+    band_->place(cells_, band_->shares(), std::move(bounds));
+}
+
 void WindowsTableHeader::buildWindowsTableHeader() {
     built_ = true;
     while (QLayoutItem* item = row_->takeAt(0)) {

@@ -79,6 +79,8 @@ public:
     std::vector<int> shownWidths() const;
     // Reads the widths from the scope again (after the scope changed).
     void refresh();
+    // The columns' minimum widths anew (the rows' texts changed), in order.
+    void setMinimumWidths(const std::vector<int>& minimums);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -77,7 +77,7 @@ TEST(PromoCodeFormChecks, EachCheckWithItsMessage) {
              f.discountType = "fixed";
              f.discountValue = "abc";
          },
-         "Введите сумму цифрами, например 1 500,50."},
+         "Введите сумму цифрами, например 1\u00a0500,50."},
         {"total 0", [](PromoCodeFormState& f) { f.totalLimit = "0"; }, limit},
         {"total 0 unlimited",
          [](PromoCodeFormState& f) {

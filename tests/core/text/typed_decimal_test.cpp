@@ -85,7 +85,7 @@ TEST(TypedDecimalTest, ReadsACommaOrAPointAndRefusesAnythingElse) { expectTable(
 // A typed amount of money: the decimal reader in kopecks with one trailing
 // rouble sign, and the refusal shown under its field.
 TEST(TypedDecimalTest, ReadsMoneyInKopecksWithItsSignAndSaysWhyNot) {
-    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    const std::string unreadable = "Введите сумму цифрами, например 1\u00a0500,50.";
     struct Case {
         std::string text;
         std::optional<std::int64_t> kopecks;
@@ -154,7 +154,7 @@ TEST(TypedDecimalTest, AnAmountPastTheBoundIsRefusedAsTooLarge) {
 // A field that takes no amount below 0 refuses "-5" (and "-0,01") as
 // negative, and everything else as typedMoneyRefusal does; 0 is taken.
 TEST(TypedDecimalTest, ANonNegativeFieldRefusesANegativeAmountInTheReadersWords) {
-    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    const std::string unreadable = "Введите сумму цифрами, например 1\u00a0500,50.";
     const std::string negative = "Сумма не может быть отрицательной.";
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"abc", unreadable},
@@ -176,12 +176,12 @@ TEST(TypedDecimalTest, ANonNegativeFieldRefusesANegativeAmountInTheReadersWords)
 TEST(TypedDecimalTest, APositiveFieldRefusesWhatIsNotAboveZeroWithItsOwnWords) {
     const std::string missing = "Укажите сумму расхода";
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"abc", "Введите сумму цифрами, например 1 500,50."},
+        {"abc", "Введите сумму цифрами, например 1\u00a0500,50."},
         {"-5", missing},
         {"0", missing},
         {"0,00", missing},
         {"", missing},
-        {"0,001", "Введите сумму цифрами, например 1 500,50."},
+        {"0,001", "Введите сумму цифрами, например 1\u00a0500,50."},
         {"99999999999", std::string(kTypedMoneyTooLargeText)},
         {"0,01", std::nullopt},
         {"1 500,50", std::nullopt},

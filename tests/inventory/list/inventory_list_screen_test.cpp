@@ -2,6 +2,7 @@
 
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
+#include "support/application_font_scope.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
@@ -96,37 +97,60 @@ TEST_F(InventoryListScreenTest, ControlsWithoutAnOperationAreNotOfferedAndTheSel
     EXPECT_FALSE(child<QPushButton>(screen, "inventory-delete")->isEnabled());
 }
 
-// The longest usual category name reads whole, over the child seat line too,
-// at the list widths of the 1 280 and 1 600 px windows (it had 90 to 128 of
-// the 145 px it needs), and its heading stands over the cell's room.
+// The longest usual category name and the longest the units have read
+// whole, over the child seat line too, in the application's own font (the
+// window's: a fraction of a pixel past the rounded width cut it there), at
+// the list widths of the 1 280 and 1 600 px windows, and the heading stands
+// over the cell's room.
 TEST_F(InventoryListScreenTest, ACategorysLongestUsualNameIsNotCut) {
-    InventoryItemRecord seat = screenUnit(1, "Eltreco Ultra", 1);
-    seat.category_name = "Электровелосипеды";
-    seat.has_child_seat = true;
-    InventoryItemRecord plain = screenUnit(2, "Eltreco Storm", 2);
-    plain.category_name = "Электровелосипеды";
-    data.units = {seat, plain};
-    data.totalCount = 2;
+    const testing::ApplicationFontScope font;
+    for (const char* name : {"Электровелосипеды", "Взрослые велосипеды"}) {
+        SCOPED_TRACE(name);
+        InventoryItemRecord seat = screenUnit(1, "Eltreco Ultra", 1);
+        seat.category_name = name;
+        seat.has_child_seat = true;
+        InventoryItemRecord plain = screenUnit(2, "Eltreco Storm", 2);
+        plain.category_name = name;
+        data.units = {seat, plain};
+        data.totalCount = 2;
+        InventoryListScreen screen(actions(true));
+        screen.show();
+        for (const int width : {900, 1000, 1230, 1600}) {
+            SCOPED_TRACE(width);
+            screen.resize(width, 600);
+            QCoreApplication::processEvents();
+            DataListView* list = screen.table();
+            ASSERT_EQ(list->listModel()->rowCount(), 2);
+            for (int row = 0; row < 2; ++row) {
+                const DataListRow* shown = list->listModel()->rowAt(row);
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(shown->cells.at(2).content.text, QString::fromUtf8(name));
+                const QRect rect = list->visualRect(list->listModel()->index(row, 0));
+                for (const DataListCutWord& cut : dataListCutTexts(*shown, rect, list->font(), list))
+                    if (cut.cell == 2)
+                        ADD_FAILURE() << "row " << row << " needs " << cut.needed << ", has " << cut.room;
+            }
+            auto* heading = screen.findChild<QWidget*>(QStringLiteral("windows_table_header_cell_inventory_2"));
+            ASSERT_NE(heading, nullptr);
+            EXPECT_NEAR(heading->width(), list->cellRect(0, 2).width(), 2);
+        }
+    }
+}
+
+// A category name a person typed long grows the column only to its bound;
+// past it the name is cut and its cell's hover hint shows it whole.
+TEST_F(InventoryListScreenTest, AVeryLongCategoryNameGrowsTheColumnOnlyToItsBound) {
+    InventoryItemRecord unit = screenUnit(1, "Eltreco Ultra", 1);
+    unit.category_name = std::string(40, 'W');
+    data.units = {unit};
     InventoryListScreen screen(actions(true));
     screen.show();
-    for (const int width : {900, 1000, 1230, 1600}) {
-        SCOPED_TRACE(width);
-        screen.resize(width, 600);
-        QCoreApplication::processEvents();
-        DataListView* list = screen.table();
-        ASSERT_EQ(list->listModel()->rowCount(), 2);
-        for (int row = 0; row < 2; ++row) {
-            const DataListRow* shown = list->listModel()->rowAt(row);
-            ASSERT_NE(shown, nullptr);
-            EXPECT_EQ(shown->cells.at(2).content.text, QStringLiteral("Электровелосипеды"));
-            const QRect rect = list->visualRect(list->listModel()->index(row, 0));
-            for (const DataListCutWord& cut : dataListCutTexts(*shown, rect, list->font(), list))
-                if (cut.cell == 2) ADD_FAILURE() << "row " << row << " needs " << cut.needed << ", has " << cut.room;
-        }
-        auto* heading = screen.findChild<QWidget*>(QStringLiteral("windows_table_header_cell_inventory_2"));
-        ASSERT_NE(heading, nullptr);
-        EXPECT_NEAR(heading->width(), list->cellRect(0, 2).width(), 2);
-    }
+    screen.resize(1600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.table()->listModel()->rowAt(0)->cells.at(2).minimumWidth, kInventoryCategoryColumnMostWidth);
+    auto* heading = screen.findChild<QWidget*>(QStringLiteral("windows_table_header_cell_inventory_2"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_GE(heading->width(), kInventoryCategoryColumnMostWidth);
 }
 
 TEST_F(InventoryListScreenTest, WhileBusyTheToolbarIsOffAndRowsAreDimmedButKeepTheirMenu) {

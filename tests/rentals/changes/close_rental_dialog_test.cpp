@@ -242,7 +242,7 @@ TEST(CloseRentalDialogTest, NoFigureStandsUnderARefusedAmount) {
     auto* surchargeMethod = testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-surcharge-type");
     for (const auto& [typed, said] : std::vector<std::pair<QString, QString>>{
              {QStringLiteral("-5"), QStringLiteral("Сумма не может быть отрицательной.")},
-             {QStringLiteral("abc"), QStringLiteral("Введите сумму цифрами, например 1 500,50.")}}) {
+             {QStringLiteral("abc"), QStringLiteral("Введите сумму цифрами, например 1\u00a0500,50.")}}) {
         typeCustomCloseAmount(dialog, typed);
         EXPECT_TRUE(refusal->isVisible()) << typed.toStdString();
         EXPECT_EQ(refusal->text(), said) << typed.toStdString();

@@ -92,8 +92,8 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
     // A text the amount reader cannot read gets its refusal, not the range;
     // a negative amount is a range error.
     for (const auto& [typed, said] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("0,005"), QStringLiteral("Введите сумму цифрами, например 1 500,50.")},
-             {QStringLiteral("abc"), QStringLiteral("Введите сумму цифрами, например 1 500,50.")},
+             {QStringLiteral("0,005"), QStringLiteral("Введите сумму цифрами, например 1\u00a0500,50.")},
+             {QStringLiteral("abc"), QStringLiteral("Введите сумму цифрами, например 1\u00a0500,50.")},
              {QStringLiteral("-5"), QStringLiteral("От 0 до 900\u00a0₽")}}) {
         QTest::keyClick(refund, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(refund, typed);

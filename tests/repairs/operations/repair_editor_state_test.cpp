@@ -138,7 +138,7 @@ TEST(RepairEditorState, AmountSplitAndFieldFormats) {
 // follows it stays empty, never counted from a stale or a 0 amount, and
 // comes back once the field reads.
 TEST(RepairEditorState, ARefusedAmountIsToldUnderItsFieldAndGivesNoTotal) {
-    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    const std::string unreadable = "Введите сумму цифрами, например 1\u00a0500,50.";
     const std::string negative = "Сумма не может быть отрицательной.";
     const std::string tooLarge = "Сумма не может быть больше 999 999 999,99 ₽.";
     struct Case {
@@ -375,7 +375,7 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
         // The field refused under it and its words.
         std::optional<std::pair<std::size_t, std::string>> refused = std::nullopt;
     };
-    const std::string unread = "Введите сумму цифрами, например 1 500,50.";
+    const std::string unread = "Введите сумму цифрами, например 1\u00a0500,50.";
     const Row rows[] = {
         {"cash and card", 1500, {"1000", "500", "", "0"}, {{"cash", 1000}, {"card", 500}}, ""},
         {"a third decimal",

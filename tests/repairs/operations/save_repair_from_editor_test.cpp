@@ -263,7 +263,7 @@ TEST_F(SaveRepairFromEditorTest, ALabourAmountTheFieldRefusesCreatesNoRepair) {
         std::optional<std::string> split;  // the stored split; none: refused with `status`
         std::string status;
     };
-    const std::string unreadable = "Введите суммы ремонта цифрами, например 1 500,50.";
+    const std::string unreadable = "Введите суммы ремонта цифрами, например 1\u00a0500,50.";
     const std::vector<Row> rows = {
         {"abc", std::nullopt, unreadable},
         {"-5", std::nullopt, "Суммы ремонта не могут быть отрицательными."},

@@ -2,6 +2,7 @@
 
 #include "core/text/money_format.h"
 #include "support/async_test.h"
+#include "support/dialog_frame_check.h"
 #include "support/typed_money_cases.h"
 #include "support/typed_money_refusal_check.h"
 #include "ui/theme/app_colors.h"
@@ -80,6 +81,44 @@ TEST(PaymentCompositionDialog, ApplyChecksTheSumAndAnswersTheComposition) {
     ASSERT_EQ((*answer)->size(), 2u);
     EXPECT_EQ((**answer)[0].payment_method, "cash");
     EXPECT_EQ((**answer)[1].payment_method, "card");
+}
+
+// The dialog is in the program's dialog frame, drawn dark in the dark theme
+// (its native buttons stayed white there).
+TEST(PaymentCompositionDialog, IsInTheProgramsDialogFrame) {
+    setAppDarkMode(true);
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    CompositionAnswer answer;
+    static_cast<void>(askComposition(QPointer<QWidget>(&host), 1500, {{"cash", 1500}}, false, &answer));
+    ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
+    QDialog* dialog = openCompositionDialog();
+    expectInTheDarkDialogFrame(dialog, {"payment-composition-cancel", "payment-composition-apply"});
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("payment-composition-cancel")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->has_value());
+    setAppDarkMode(false);
+}
+
+// The form keeps the width it asks for over a wide window and a narrow one
+// (the frame does not stretch it to twice that), and fits a window narrower.
+TEST(PaymentCompositionDialog, KeepsItsWidthOverAWideWindow) {
+    for (const auto& [window, width] :
+         {std::pair{QSize(1600, 1000), 520}, std::pair{QSize(800, 600), 520}, std::pair{QSize(500, 600), 452}}) {
+        SCOPED_TRACE(window.width());
+        QWidget host;
+        host.resize(window);
+        host.show();
+        CompositionAnswer answer;
+        static_cast<void>(askComposition(QPointer<QWidget>(&host), 1500, {{"cash", 1500}}, false, &answer));
+        ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
+        QDialog* dialog = openCompositionDialog();
+        EXPECT_EQ(dialog->width(), width);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("payment-composition-cancel")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    }
 }
 
 // Each method's field against the shared tables, typed key by key with the

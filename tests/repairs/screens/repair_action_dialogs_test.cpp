@@ -263,9 +263,9 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
     const std::pair<QString, std::string> refused[] = {
         {QStringLiteral("-5"), outOfRange},
         {QStringLiteral("0"), outOfRange},
-        {QStringLiteral("1 5x00,50"), "Введите сумму цифрами, например 1 500,50."},
-        {QStringLiteral("abc"), "Введите сумму цифрами, например 1 500,50."},
-        {QStringLiteral("0,001"), "Введите сумму цифрами, например 1 500,50."},
+        {QStringLiteral("1 5x00,50"), "Введите сумму цифрами, например 1\u00a0500,50."},
+        {QStringLiteral("abc"), "Введите сумму цифрами, например 1\u00a0500,50."},
+        {QStringLiteral("0,001"), "Введите сумму цифрами, например 1\u00a0500,50."},
         {QStringLiteral("99999999999"), "Сумма не может быть больше 999 999 999,99 ₽."},
     };
     for (const auto& [typed, refusal] : refused) {

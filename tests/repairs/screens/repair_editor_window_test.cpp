@@ -473,7 +473,7 @@ TEST_F(RepairEditorWindowTest, AnUnreadAmountIsToldOnceForANewRepair) {
     QStringList texts;
     for (QLabel* label : failure->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Ремонт не создан"))) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Введите суммы ремонта цифрами, например 1 500,50.")))
+    EXPECT_TRUE(texts.contains(QStringLiteral("Введите суммы ремонта цифрами, например 1\u00a0500,50.")))
         << texts.join(" | ").toStdString();
     EXPECT_EQ(shown<QDialog>(QStringLiteral("operationErrorDialog")), nullptr) << "a second dialog";
     click(failure->findChild<QPushButton*>(QStringLiteral("form-notice-ok")));

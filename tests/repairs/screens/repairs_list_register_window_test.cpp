@@ -18,6 +18,7 @@
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidgetAction>
+#include "support/application_font_scope.h"
 #include "support/async_test.h"
 
 namespace nurv::testing {
@@ -372,6 +374,24 @@ TEST_F(RepairsListRegisterWindowTest, ACancelledRepairsCardPaymentIsRefundedAndI
     const std::string listing = "/api/v3/kassa/payments?subject_kind=repair&subject_id=" + std::string(kRepair);
     ASSERT_FALSE(listings.empty());
     for (const std::string& target : listings) EXPECT_EQ(target, listing);
+}
+
+// In the window's font at 1 600 × 1 000 a text its cell cuts (the services
+// of a repair) shows whole in its hint.
+TEST_F(RepairsListRegisterWindowTest, ATextItsCellCutsHasItsHintAt1600) {
+    const ApplicationFontScope font;
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openRepairs());
+    host->resize(1600, 1000);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    DataListView* table = repairsScreen()->list();
+    ASSERT_TRUE(runUntil([table] { return table->listModel()->rowCount() == 1; }));
+    const DataListRow* row = table->listModel()->rowAt(0);
+    ASSERT_NE(row, nullptr);
+    const QRect rect = table->visualRect(table->listModel()->index(0));
+    for (const DataListCutWord& cut : dataListCutTexts(*row, rect, table->font(), table))
+        ADD_FAILURE() << "cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room << " \""
+                      << cut.word.toStdString() << "\"";
 }
 
 TEST_F(RepairsListRegisterWindowTest, WithoutThePointsRegisterTheMenuOffersNoRegisterEntry) {

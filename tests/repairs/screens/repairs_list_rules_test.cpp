@@ -15,6 +15,7 @@
 #include "ui/status_labels.h"
 
 #include "repair_fixture.h"
+#include "support/application_font_scope.h"
 #include "support/fake_clock.h"
 #include "support/sqlite3_cli.h"
 
@@ -385,27 +386,29 @@ TEST_F(RepairsListRulesTest, StatusLabelsOutsideTheList) {
               (std::vector<std::string>{"Stels", "Настройка", "в работе", "оплачен · 1\u00a0500\u00a0₽"}));
 }
 
-// A point's one-word name reads whole in «Точка», also where the list holds
+// A point's one-word name reads whole in «Точка» by the delegate's own rule,
+// in the application's own font as in the window, also where the list holds
 // its columns at their minimums (in the 1 280 and 1 600 px windows «Заречье»
 // had 53 to 55 of the 56 px it needs).
 TEST(RepairsListColumns, APointsOneWordNameIsNotCut) {
+    const testing::ApplicationFontScope font;
     const std::vector<WindowsTableColumn> columns = repairTableColumns();
-    std::vector<int> shares;
-    std::vector<int> minimums;
     std::size_t point = columns.size();
+    DataListRow row;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        shares.push_back(columns[i].flex);
-        minimums.push_back(columns[i].minimumWidth);
+        DataListCell cell;
+        cell.flex = columns[i].flex;
+        cell.minimumWidth = columns[i].minimumWidth;
+        row.cells.push_back(cell);
         if (columns[i].title == QStringLiteral("Точка")) point = i;
     }
     ASSERT_LT(point, columns.size());
     for (const QString& name : {QStringLiteral("Заречье"), QStringLiteral("Набережная"), QStringLiteral("Центр")}) {
-        CellContent cell;
-        cell.text = name;
-        const int needed = dataListCellWidth(cell, QFont());
+        row.cells[point].content.text = name;
         for (const int width : {800, 1000, 1300})
-            EXPECT_GE(tableColumnPixelWidths(shares, minimums, width)[point], needed)
-                << name.toStdString() << " at " << width;
+            for (const DataListCutWord& cut : dataListCutTexts(row, QRect(0, 0, width, 40), QFont()))
+                ADD_FAILURE() << cut.word.toStdString() << " at " << width << " needs " << cut.needed << ", has "
+                              << cut.room;
     }
 }
 

@@ -72,7 +72,7 @@ TEST_F(NewBikeStockTest, TheDialogRefusesBadInputInOrderAndKeepsItOpen) {
     EXPECT_EQ(submit("Stern", "два", "30000"), "Укажите количество целым числом больше нуля.");
     EXPECT_EQ(submit("Stern", "2", "0,0"), "Укажите цену продажи");
     // The bounds of a stock and of one amount, up to the largest int64.
-    EXPECT_EQ(submit("Stern", "1000000000", "30000", "abc"), "Введите сумму цифрами, например 1 500,50.")
+    EXPECT_EQ(submit("Stern", "1000000000", "30000", "abc"), "Введите сумму цифрами, например 1\u00a0500,50.")
         << "at the bound the quantity passes (the purchase price then stops it)";
     EXPECT_EQ(submit("Stern", "1000000001", "30000"), "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000.");
     EXPECT_EQ(submit("Stern", "9223372036854775807", "30000"),

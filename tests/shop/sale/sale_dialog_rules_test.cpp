@@ -275,7 +275,7 @@ TEST_F(SaleDialogRulesTest, QuickSaleRefusalsKeepTheDialogAndItsChoices) {
              s.quantities[12] = 1;
              s.bonusText = "nan";
          },
-         "Введите сумму цифрами, например 1 500,50."},
+         "Введите сумму цифрами, например 1\u00a0500,50."},
         {"past the bound of one amount",
          [](QuickShopSaleState& s) {
              s.quantities[12] = 1;
@@ -287,7 +287,7 @@ TEST_F(SaleDialogRulesTest, QuickSaleRefusalsKeepTheDialogAndItsChoices) {
              s.quantities[12] = 1;
              s.bonusText = " -Infinity";
          },
-         "Введите сумму цифрами, например 1 500,50."},
+         "Введите сумму цифрами, например 1\u00a0500,50."},
     };
     for (const Case& c : cases) {
         std::shared_ptr<QuickShopSaleState> state = openQuickSale({});
@@ -356,7 +356,7 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     EXPECT_EQ(state->error, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(300) + ".");
     state->bonusText = "inf";
     runTask(submitBikeSale(state));
-    EXPECT_EQ(state->error, "Введите сумму цифрами, например 1 500,50.");
+    EXPECT_EQ(state->error, "Введите сумму цифрами, например 1\u00a0500,50.");
     state->bonusText = "99999999999";
     runTask(submitBikeSale(state));
     EXPECT_EQ(state->error, "Сумма не может быть больше 999 999 999,99 ₽.");

@@ -7,6 +7,7 @@
 #include "staff/payroll/salary_payout_dialog_rules.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +22,10 @@
 #include "payroll/payroll_fixtures.h"
 #include "payroll/payroll_store_fixture.h"
 #include "payroll/scripted_payout_shell.h"
+#include "support/application_font_scope.h"
 #include "support/async_test.h"
+#include "support/dialog_frame_check.h"
+#include "ui/fields/form_drop_down.h"
 
 namespace nurv {
 namespace {
@@ -136,8 +140,8 @@ TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
         const char* cardRefusal;
         const char* validation;
     } cases[] = {
-        {"1e3", "0", "Введите сумму цифрами, например 1 500,50.", "", ""},
-        {"1 500,505", "0", "Введите сумму цифрами, например 1 500,50.", "", ""},
+        {"1e3", "0", "Введите сумму цифрами, например 1\u00a0500,50.", "", ""},
+        {"1 500,505", "0", "Введите сумму цифрами, например 1\u00a0500,50.", "", ""},
         {"0", "-5", "", "Сумма не может быть отрицательной.", ""},
         {"0", "0", "", "", "Укажите сумму выплаты."},
     };
@@ -156,6 +160,52 @@ TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
     ASSERT_TRUE(*parts.choice);
     EXPECT_DOUBLE_EQ((*parts.choice)->cash, 1500.5);
     EXPECT_DOUBLE_EQ((*parts.choice)->card, 0);
+}
+
+// A refusal that wraps to two lines in the narrow «Наличными» column keeps
+// its whole height, in the window's font and at the dialog's own width:
+// its second line stood under the «Всё наличными» buttons.
+TEST_F(SalaryPayoutDialogsTest, ATwoLineRefusalKeepsItsRoomAboveTheButtons) {
+    const testing::ApplicationFontScope font;
+    SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(recipient, 1500, {}, {point}, point, &window);
+    QDialog* dialog = parts.dialog.get();
+    dialog->show();
+    QCoreApplication::processEvents();
+    type(child<QLineEdit>(dialog, "salary-payout-cash"), "abc");
+    QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* refusal = child<QLabel>(dialog, "salary-payout-cash-error");
+    ASSERT_TRUE(refusal->isVisible());
+    const int wrapped = refusal->heightForWidth(refusal->width());
+    ASSERT_GT(wrapped, refusal->fontMetrics().lineSpacing() * 3 / 2) << "the refusal takes two lines here";
+    EXPECT_GE(refusal->height(), wrapped);
+    const int refusalBottom = refusal->mapTo(dialog, QPoint(0, refusal->height())).y();
+    for (const char* key : {"salary-payout-all-cash", "salary-payout-all-card"})
+        EXPECT_LE(refusalBottom, child<QPushButton>(dialog, key)->mapTo(dialog, QPoint(0, 0)).y()) << key;
+    // The room stays as the refusal goes: the buttons do not move back.
+    const int buttonsTop = child<QPushButton>(dialog, "salary-payout-all-cash")->mapTo(dialog, QPoint(0, 0)).y();
+    type(child<QLineEdit>(dialog, "salary-payout-cash"), "100");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(refusal->isVisible());
+    EXPECT_EQ(child<QPushButton>(dialog, "salary-payout-all-cash")->mapTo(dialog, QPoint(0, 0)).y(), buttonsTop);
+}
+
+// The dialog is in the program's dialog frame, drawn dark in the dark theme,
+// and its point is the program's own drop-down (it had a frame of its own
+// and a system drop-down).
+TEST_F(SalaryPayoutDialogsTest, IsInTheProgramsDialogFrame) {
+    setAppDarkMode(true);
+    SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(recipient, 1500, {}, {point}, point, &window);
+    QDialog* dialog = parts.dialog.get();
+    dialog->show();
+    ASSERT_TRUE(testing::waitForWindowExposed(dialog));
+    testing::expectInTheDarkDialogFrame(dialog, {"salary-payout-cancel", "salary-payout-submit"});
+    EXPECT_TRUE(dialog->findChildren<QComboBox*>().isEmpty()) << "a system drop-down";
+    const auto* pointField = dialog->findChild<SelectField*>(QStringLiteral("salary-payout-point"));
+    ASSERT_NE(pointField, nullptr);
+    EXPECT_EQ(pointField->height(), kFormDropDownHeight);
+    EXPECT_EQ(pointField->shownText(), QString::fromStdString(point.name));
+    setAppDarkMode(false);
 }
 
 TEST(SalaryPayoutDialogRules, SumAndLines) {

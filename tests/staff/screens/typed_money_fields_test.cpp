@@ -71,7 +71,7 @@ TEST(StaffTypedMoneyFieldsTest, TheAdvance) {
 }
 
 TEST(StaffTypedMoneyFieldsTest, AnEmployeesPayPerShift) {
-    const std::string refusal = "Укажите оплату смены цифрами, например 1 500,50.";
+    const std::string refusal = "Укажите оплату смены цифрами, например 1\u00a0500,50.";
     for (const TypedMoneyCase& c : typedMoneyCases()) {
         StaffEditorForm form;
         form.employeeName = "Соколова Вера";

@@ -2,6 +2,7 @@
 #include "support/async_test.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPixmap>
 #include <QTest>
@@ -9,6 +10,9 @@
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace nurv {
 namespace {
@@ -43,6 +47,73 @@ TEST(RowContextMenuChoice, EveryEntryKindReachesTheHandler) {
         }
         ASSERT_TRUE(testing::spinUntil([&] { return closed; }));
         EXPECT_EQ(received, chosen.id);
+    }
+}
+
+// The leftmost column of `row` in `image` from `from` on that is not the
+// row's own background (sampled at its left edge), -1 when there is none.
+int firstInkColumn(const QImage& image, const QRect& row, int from) {
+    const QColor background = image.pixelColor(row.left() + 2, row.center().y());
+    for (int x = std::max(from, row.left() + 2); x < row.right(); ++x)
+        for (int y = row.top() + row.height() / 4; y < row.bottom() - row.height() / 4; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                120)
+                return x;
+        }
+    return -1;
+}
+
+// The entries' first drawn column (their icon where they have one) and,
+// with icons, their label's, each in one column across the entry kinds.
+void expectEntriesInOneColumn(const std::vector<RowContextAction>& actions) {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QMenu* menu = showRowContextMenu(actions, &window, [](const QString&) {}, window.mapToGlobal(QPoint(20, 20)), {});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::spinUntil([&] { return menu->isVisible(); }));
+    const QImage image = menu->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const bool icons = !actions.front().icon.isNull();
+    std::vector<int> starts;
+    std::vector<int> labels;
+    for (const RowContextAction& action : actions) {
+        auto* entry = menu->findChild<QAction*>(QStringLiteral("context-action-") + action.id);
+        ASSERT_NE(entry, nullptr) << action.id.toStdString();
+        const QRect geometry = menu->actionGeometry(entry);
+        const QRect row(static_cast<int>(geometry.left() * scale), static_cast<int>(geometry.top() * scale),
+                        static_cast<int>(geometry.width() * scale), static_cast<int>(geometry.height() * scale));
+        starts.push_back(firstInkColumn(image, row, 0));
+        EXPECT_GT(starts.back(), 0) << action.id.toStdString();
+        if (icons) labels.push_back(firstInkColumn(image, row, starts.back() + static_cast<int>(20 * scale)));
+    }
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        EXPECT_NEAR(starts[i], starts[0], 1.5 * scale) << actions[i].id.toStdString();
+        if (icons) {
+            EXPECT_NEAR(labels[i], labels[0], 1.5 * scale) << actions[i].id.toStdString() << "'s label";
+        }
+    }
+    menu->close();
+}
+
+// The painted (destructive, emphasised) entries' labels, and their icons in
+// a menu with icons, start in the plain entries' column, as drawn (the red
+// ones stood 8 px left of the rest, their icons 8 px right).
+TEST(RowContextMenuLook, EveryKindOfEntryStartsItsLabelInOneColumn) {
+    QPixmap square(18, 18);
+    square.fill(Qt::black);
+    for (const QIcon& icon : {QIcon(), QIcon(square)}) {
+        SCOPED_TRACE(icon.isNull() ? "without icons" : "with icons");
+        std::vector<RowContextAction> actions = {
+            {.id = QStringLiteral("open"), .label = QStringLiteral("Открыть")},
+            {.id = QStringLiteral("issue"), .label = QStringLiteral("Оформить"), .emphasised = true},
+            {.id = QStringLiteral("cancel"), .label = QStringLiteral("Отменить"), .destructive = true},
+            {.id = QStringLiteral("again"), .label = QStringLiteral("Обновить")},
+        };
+        for (RowContextAction& action : actions) action.icon = icon;
+        expectEntriesInOneColumn(actions);
     }
 }
 

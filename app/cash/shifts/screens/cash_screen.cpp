@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTransform>
@@ -214,7 +215,7 @@ void showRowHistory(const CashScreenProps& props, const CashJournalRow& row) {
 
 DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, const CashJournalRights& rights,
                            const QIcon& leading, const PaymentMethodCatalog& catalog, IconCache& icons,
-                           const JournalAction& onAction) {
+                           const JournalAction& onAction, int categoryWidth) {
     const CashJournalCells cells = cashJournalCells(journal);
     DataListRow row;
     row.key = qs(cashRowHistoryTarget(journal).second);
@@ -226,7 +227,7 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     row.cells.push_back(day);
     DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
     category.hoverText = qs(cells.categoryHint);
-    category.minimumWidth = cashCategoryMinimumWidth();
+    category.minimumWidth = categoryWidth;
     row.cells.push_back(category);
     DataListCell amount{cellTitleSubtitle(qs(cells.amount)), 2};
     amount.minimumWidth = cashAmountMinimumWidth();
@@ -419,6 +420,26 @@ private:
 
 namespace {
 
+// A word of a category a person named may be very long: the column grows
+// for the table's own words only up to this.
+constexpr int kCashCategoryWordMostWidth = 220;
+// The column also holds the widest word of the table's categories whole
+// (a title over its note, as the cells draw it), so that no word is cut: a
+// word of a longer title with the ellipsis that follows it on a cut line.
+int cashCategoryColumnWidth(const OperationsTableInputs& table) {
+    int widest = cashCategoryMinimumWidth();
+    if (!table.rowOf) return widest;
+    QSet<QString> shown;
+    for (int i = 0; i < table.count; ++i) {
+        const QStringList words = qs(cashJournalCells(table.rowOf(i)).categoryTitle).split(u' ', Qt::SkipEmptyParts);
+        for (const QString& word : words) shown.insert(words.size() > 1 ? word + QStringLiteral("…") : word);
+    }
+    int needed = 0;
+    for (const QString& word : shown)
+        needed = std::max(needed, dataListCellWidth(cellTitleSubtitle(word, QStringLiteral("x")), QFont()));
+    return std::max(widest, std::min(needed, kCashCategoryWordMostWidth));
+}
+
 CashTableContent operationsContent(OperationsTableInputs table, const QString& name) {
     const AppColors& colors = currentAppColors();
     CashTableContent content;
@@ -429,13 +450,14 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
                             ? QStringLiteral("В загруженной части совпадений нет. Загрузите следующую страницу.")
                             : QStringLiteral("Новые строки появятся сразу после создания");
     const int height = cashOperationsTableHeight(static_cast<std::size_t>(table.count));
+    const int categoryWidth = cashCategoryColumnWidth(table);
     content.emptyHeight = height;
     content.listHeight = height - 40;
     content.keepScroll = table.keepScroll;
     WindowsTableHeaderOptions header;
     header.columns = {
         {QStringLiteral("Дата"), kCashDateFlex, QStringLiteral("date"), Qt::AlignCenter, kCashDateMinimumWidth},
-        {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter, cashCategoryMinimumWidth()},
+        {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter, categoryWidth},
         {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter, cashAmountMinimumWidth()},
         {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter, kCashPaymentMinimumWidth},
         {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter}};
@@ -455,8 +477,8 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     auto catalog = std::make_shared<const PaymentMethodCatalog>(currentPaymentMethodCatalog());
     auto icons = std::make_shared<IconCache>();
     content.build = [rowOf = std::move(table.rowOf), incomeTable = table.incomeTable, rights = table.rights, leading,
-                     catalog, icons, onAction = std::move(table.onAction)](int row) {
-        return journalListRow(rowOf(row), incomeTable, rights, leading, *catalog, *icons, onAction);
+                     catalog, icons, onAction = std::move(table.onAction), categoryWidth](int row) {
+        return journalListRow(rowOf(row), incomeTable, rights, leading, *catalog, *icons, onAction, categoryWidth);
     };
     return content;
 }

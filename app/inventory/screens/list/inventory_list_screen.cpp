@@ -96,15 +96,18 @@ RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, const 
 
 }  // namespace
 
-std::vector<WindowsTableColumn> inventoryTableColumns() {
+std::vector<WindowsTableColumn> inventoryTableColumns(const std::vector<std::string>& categories, const QFont& font) {
     std::vector<WindowsTableColumn> columns = {
         {QStringLiteral("Позиция"), 4}, {QStringLiteral("Инв. №"), 2},           {QStringLiteral("Категория"), 2},
         {QStringLiteral("Рост"), 2},    {QStringLiteral("Последний клиент"), 3}, {QStringLiteral("Точка"), 2},
         {QStringLiteral("Статус"), 2}};
-    const int category = dataListCellWidth(
-        cellTitleSubtitle(QStringLiteral("Электровелосипеды"), QStringLiteral("детское кресло")), QFont());
+    const auto width = [&font](const QString& name) {
+        return dataListCellWidth(cellTitleSubtitle(name, QStringLiteral("детское кресло")), font);
+    };
+    int category = width(QStringLiteral("Электровелосипеды"));
+    for (const std::string& name : categories) category = std::max(category, width(toQString(name)));
     for (WindowsTableColumn& column : columns) column.minimumWidth = windowsTableHeadingWidth(column, false);
-    columns[2].minimumWidth = std::max(columns[2].minimumWidth, category);
+    columns[2].minimumWidth = std::max(columns[2].minimumWidth, std::min(category, kInventoryCategoryColumnMostWidth));
     return columns;
 }
 
@@ -187,12 +190,12 @@ InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* 
     column->addWidget(new SectionToolbar(std::move(items), QStringLiteral("inventory_toolbar"), this));
 
     WindowsTableHeaderOptions header;
-    header.columns = inventoryTableColumns();
+    header.columns = inventoryTableColumns({}, font());
     header.height = 40;
     header.tableKey = "inventory";
-    auto* headerView = new WindowsTableHeader(std::move(header), this);
-    headerView->setObjectName(QStringLiteral("inventory-header"));
-    column->addWidget(headerView);
+    header_ = new WindowsTableHeader(std::move(header), this);
+    header_->setObjectName(QStringLiteral("inventory-header"));
+    column->addWidget(header_);
 
     auto* body = new QWidget(this);
     stack_ = new QStackedLayout(body);
@@ -357,7 +360,13 @@ void InventoryListScreen::refresh() {
     // still runs.
     const auto handlers = std::make_shared<const InventoryRowHandlers>(actions_.row);
     const InventoryListRowIcons icons = inventoryListRowIcons();
-    const auto columns = std::make_shared<const std::vector<WindowsTableColumn>>(inventoryTableColumns());
+    // The category column holds the widest name the units have, the header
+    // over it too.
+    const auto columns = std::make_shared<const std::vector<WindowsTableColumn>>(
+        inventoryTableColumns(inventoryCategoryOptions(data_.units), table_->font()));
+    std::vector<int> minimums;
+    for (const WindowsTableColumn& shown : *columns) minimums.push_back(shown.minimumWidth);
+    header_->setMinimumWidths(minimums);
     table_->listModel()->setRowSource(
         static_cast<int>(shared->size()),
         [shared, rentals, built, selectedUnit, abilities, clock, self, handlers, icons,

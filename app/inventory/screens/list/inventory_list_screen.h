@@ -17,6 +17,7 @@
 #include <vector>
 
 class QComboBox;
+class QFont;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +28,7 @@ namespace nurv {
 class Clock;
 class DataListView;
 struct WindowsTableColumn;
+class WindowsTableHeader;
 class EmptyStatePlaceholder;
 class UiPreferenceStore;
 
@@ -55,10 +57,14 @@ struct InventoryListActions {
     const Clock* clock = nullptr;
 };
 
+// The widest the category column grows for a long category name (a longer
+// one is cut and shows whole in the cell's hover hint).
+inline constexpr int kInventoryCategoryColumnMostWidth = 240;
 // The table's columns, shared by the header and the rows: each no narrower
-// than its heading's longest word, the category than its usual longest name
-// («Электровелосипеды») over the child seat line.
-std::vector<WindowsTableColumn> inventoryTableColumns();
+// than its heading's longest word, the category than the widest of its usual
+// longest name («Электровелосипеды») and the `categories` shown, over the
+// child seat line, in the list's `font` (up to the bound above).
+std::vector<WindowsTableColumn> inventoryTableColumns(const std::vector<std::string>& categories, const QFont& font);
 
 class InventoryListScreen final : public QWidget {
     Q_OBJECT
@@ -97,6 +103,7 @@ private:
     QPushButton* refresh_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     DataListView* table_ = nullptr;
+    WindowsTableHeader* header_ = nullptr;
     QWidget* placeholderBox_ = nullptr;
     EmptyStatePlaceholder* placeholder_ = nullptr;
 };

@@ -188,7 +188,7 @@ std::string repairAmountsRefusalText(const RepairEditorState& state) {
     };
     if (told(kTypedMoneyTooLargeText)) return kTypedMoneyTooLargeText;
     if (told("Сумма не может быть отрицательной.")) return "Суммы ремонта не могут быть отрицательными.";
-    return "Введите суммы ремонта цифрами, например 1 500,50.";
+    return amountInDigitsText("Введите суммы ремонта");
 }
 
 namespace {

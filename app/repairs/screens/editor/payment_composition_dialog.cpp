@@ -2,14 +2,16 @@
 
 #include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
-#include "ui/dialogs/wrapped_text_fit.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+#include "ui/dialogs/action_dialog.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
 #include <QDialog>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,23 +25,18 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
     QPointer<QWidget> context, double paid, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked) {
     if (context.isNull()) co_return std::nullopt;
     const AppColors& c = currentAppColors();
-    QPointer<QDialog> dialog = new QDialog(context->window());
-    dialog->setObjectName(QStringLiteral("payment-composition-dialog"));
-    dialog->setWindowTitle(QStringLiteral("Состав зафиксированной оплаты"));
-    dialog->setModal(true);
-    dialog->setFixedWidth(500);
-    dialog->setStyleSheet(
-        QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }").arg(c.surface.name(), c.text.name()));
-    auto* v = new QVBoxLayout(dialog);
-    auto* title = new QLabel(dialog->windowTitle(), dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
-    v->addWidget(title);
+    // The body in the program's dialog frame; its widgets belong to it.
+    auto* body = new QWidget;
+    body->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.text.name()));
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
     auto* text =
         new QLabel(QString::fromStdString("Укажите, из каких способов состоит итоговая оплаченная сумма " +
                                           formatRublesExact(paid) +
                                           ". Здесь только фактически оставшаяся оплата; способ возврата или доплаты "
                                           "выбирается отдельно при сохранении."),
-                   dialog);
+                   body);
     text->setWordWrap(true);
     v->addWidget(text);
     const RepairCompositionTexts start = repairCompositionStartTexts(current);
@@ -52,41 +49,44 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
         const int at = static_cast<int>(i) * 2;
         auto* label = new QLabel(
             QString::fromStdString(paymentMethodName(kRepairCompositionMethods[i].code)) + QStringLiteral(", ₽"),
-            dialog);
+            body);
         label->setMinimumWidth(140);
         grid->addWidget(label, at, 0);
         const QString code = QString::fromUtf8(kRepairCompositionMethods[i].code);
-        fields[i] = new QLineEdit(QString::fromStdString(start[i]), dialog);
+        fields[i] = new QLineEdit(QString::fromStdString(start[i]), body);
         fields[i]->setObjectName(QStringLiteral("payment-composition-") + code);
         fields[i]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        fields[i]->setFixedHeight(kFormDropDownHeight);
         if (i == 3) fields[i]->setEnabled(!clientBalanceLocked);
         grid->addWidget(fields[i], at, 1);
         refusals[i] =
-            makeFieldRefusalLine(QStringLiteral("payment-composition-") + code + QStringLiteral("-error"), dialog);
+            makeFieldRefusalLine(QStringLiteral("payment-composition-") + code + QStringLiteral("-error"), body);
         keepFieldRefusalRoom(refusals[i]);
         followFieldRefusal(fields[i], refusals[i], repairCompositionFieldRefusal);
         grid->addWidget(refusals[i], at + 1, 1);
     }
     grid->setColumnStretch(1, 1);
     v->addLayout(grid);
-    auto* error = new QLabel(dialog);
+    auto* error = new QLabel(body);
     error->setObjectName(QStringLiteral("payment-composition-error"));
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
     error->hide();
     v->addWidget(error);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
-    cancel->setObjectName(QStringLiteral("payment-composition-cancel"));
-    auto* apply = new QPushButton(QStringLiteral("Применить"), dialog);
-    apply->setObjectName(QStringLiteral("payment-composition-apply"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(apply);
-    v->addLayout(buttons);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("payment-composition-cancel"), AppButtonLook::outlined);
+    QPushButton* apply =
+        makeAppButton(QStringLiteral("Применить"), QStringLiteral("payment-composition-apply"), AppButtonLook::filled);
+    ActionDialogOptions options;
+    options.width = 520;
+    options.headerIcon = appDrawnIconFor(QStyle::SP_DialogApplyButton);
+    QPointer<QDialog> shown =
+        makeBodyActionDialog(context->window(), body, QStringLiteral("Состав зафиксированной оплаты"), {cancel, apply},
+                             QStringLiteral("payment-composition-dialog"), options)
+            .release();
     auto result = std::make_shared<std::optional<std::vector<PaymentMethodAmount>>>();
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(apply, &QPushButton::clicked, dialog, [dialog, fields, refusals, error, paid, result] {
+    QObject::connect(cancel, &QPushButton::clicked, shown, &QDialog::reject);
+    QObject::connect(apply, &QPushButton::clicked, shown, [dialog = shown, fields, refusals, error, paid, result] {
         RepairCompositionTexts texts;
         for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = fields[i]->text().toStdString();
         const RepairCompositionCheck check = checkRepairComposition(paid, texts);
@@ -99,10 +99,9 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
         *result = check.composition;
         dialog->accept();
     });
-    fitDialogToWrappedText(dialog);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
+    shown->open();
+    co_await qCoro(shown.data(), &QDialog::finished);
+    if (shown) shown->deleteLater();
     co_return *result;
 }
 

@@ -180,8 +180,11 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), kNameFlex, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), kShortFlex));
     const std::string services = repairServicesText(repair);
-    row.cells.push_back(repairCell(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)),
-                                   kServicesFlex, 2));
+    DataListCell servicesCell = repairCell(
+        repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), kServicesFlex, 2);
+    // Two lines hold a short list; a longer one reads whole in the hint.
+    if (!services.empty()) servicesCell.hoverText = repairRowText(services);
+    row.cells.push_back(servicesCell);
     row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex));
     row.cells.push_back(repairCell(
         repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)),

@@ -42,7 +42,7 @@ ServiceCardValues serviceCardValuesOf(const ServiceCardFields& fields) {
     v.description = trimText(fields.description);
     // serviceCardRefusal has read the price.
     const std::optional<double> price = readTypedMoney(fields.price);
-    if (!price) throw StateError("Введите цену услуги цифрами, например 1 500,50.");
+    if (!price) throw StateError(amountInDigitsText("Введите цену услуги"));
     v.price = *price;
     v.laborMinutes = laborMinutesFromInput(v.name, v.description, v.category, fields.laborMinutes);
     return v;

@@ -6,11 +6,12 @@
 #include "staff/payroll/salary_payout_dialog_rules.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/fields/form_drop_down.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,19 +73,28 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     }
     layout->addWidget(cashTextLabel(QStringLiteral("Точка выплаты"), QStringLiteral("salary-payout-point-caption"),
                                     colors.textSecondary, 12, 600));
-    auto* pointBox = new QComboBox;
-    pointBox->setObjectName(QStringLiteral("salary-payout-point"));
+    // The program's own drop-down: its value is the index of the chosen point.
+    std::vector<SelectMenuItem> pointItems;
     int selected = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        pointBox->addItem(qtText(points[i].name), QVariant::fromValue<qlonglong>(points[i].id));
+        pointItems.push_back({QVariant::fromValue(static_cast<int>(i)), qtText(points[i].name)});
         if (defaultPoint && points[i].id == defaultPoint->id) selected = static_cast<int>(i);
     }
-    pointBox->setCurrentIndex(selected);
+    std::optional<QVariant> pointValue;
+    if (!points.empty()) pointValue = QVariant::fromValue(selected);
+    SelectFieldOptions pointLook = formDropDownLook();
+    pointLook.hint = QStringLiteral("Выберите точку");
+    auto* pointBox = new SelectField(pointValue, std::move(pointItems), {}, std::move(pointLook));
+    pointBox->setObjectName(QStringLiteral("salary-payout-point"));
+    pointBox->setFixedHeight(kFormDropDownHeight);
     layout->addWidget(pointBox);
 
     QLineEdit* cash =
         payoutAmountField(QStringLiteral("salary-payout-cash"), qtText(salaryPayoutAmountText(offered)), nullptr);
     QLineEdit* card = payoutAmountField(QStringLiteral("salary-payout-card"), QStringLiteral("0"), nullptr);
+    // As high as the drop-down above them.
+    cash->setFixedHeight(kFormDropDownHeight);
+    card->setFixedHeight(kFormDropDownHeight);
     QLabel* cashRefusal = makeFieldRefusalLine(QStringLiteral("salary-payout-cash-error"));
     QLabel* cardRefusal = makeFieldRefusalLine(QStringLiteral("salary-payout-card-error"));
     for (QLabel* line : {cashRefusal, cardRefusal}) {
@@ -132,7 +142,11 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     followFieldRefusal(card, cardRefusal, salaryPayoutFieldRefusal);
     QObject::connect(cash, &QLineEdit::textEdited, cash, edited);
     QObject::connect(card, &QLineEdit::textEdited, card, edited);
-    QObject::connect(pointBox, &QComboBox::currentIndexChanged, pointBox, edited);
+    pointBox->setOnChanged([pointBox, edited](const QVariant& choice) {
+        if (!choice.isValid()) return;
+        pointBox->setValue(choice);
+        edited();
+    });
     const QString offeredText = qtText(salaryPayoutAmountText(offered));
     const auto split = [cash, card, cashRefusal, cardRefusal, edited](const QString& inCash, const QString& inCard) {
         cash->setText(inCash);
@@ -148,18 +162,16 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     redraw();
 
     QPushButton* cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("salary-payout-cancel"), AppButtonLook::text);
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("salary-payout-cancel"), AppButtonLook::outlined);
     QPushButton* submit =
         makeAppButton(QStringLiteral("Выплатить"), QStringLiteral("salary-payout-submit"), AppButtonLook::filled);
     SalaryPayoutDialogParts parts;
     parts.choice = std::make_shared<std::optional<SalaryPayoutChoice>>();
-    parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Выплата зарплаты"),
-                                                        QString(),
-                                                        appDrawnIconFor(QStyle::SP_DialogApplyButton),
-                                                        body,
-                                                        {cancel, submit},
-                                                        std::nullopt},
-                                     QStringLiteral("salary-payout-dialog"), parent);
+    ActionDialogOptions options;
+    options.width = 520;
+    options.headerIcon = cashBanknoteIcon(colors.primary);
+    parts.dialog = makeBodyActionDialog(parent, body, QStringLiteral("Выплата зарплаты"), {cancel, submit},
+                                        QStringLiteral("salary-payout-dialog"), options);
     QDialog* raw = parts.dialog.get();
     std::shared_ptr<std::optional<SalaryPayoutChoice>> choice = parts.choice;
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
@@ -175,7 +187,8 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
                 redraw();
                 return;
             }
-            const int index = pointBox->currentIndex();
+            const std::optional<QVariant> chosen = pointBox->value();
+            const int index = chosen && chosen->isValid() ? chosen->toInt() : -1;
             if (index < 0 || static_cast<std::size_t>(index) >= points.size()) return;
             *choice = SalaryPayoutChoice{points[static_cast<std::size_t>(index)], answer.cash, answer.card};
             raw->accept();

@@ -128,7 +128,7 @@ QCoro::Task<void> savePartCardBody(std::shared_ptr<ShellStockActions> actions, P
     // refused the same way.
     const std::optional<double> purchaseRead = readTypedMoney(inputs.purchasePrice);
     const std::optional<double> sellingRead = readTypedMoney(inputs.sellingPrice);
-    if (!purchaseRead || !sellingRead) throw StateError("Введите цены цифрами, например 1 500,50.");
+    if (!purchaseRead || !sellingRead) throw StateError(amountInDigitsText("Введите цены"));
     const double purchasePrice = *purchaseRead;
     const double sellingPrice = *sellingRead;
     const std::string description = trimText(inputs.description);

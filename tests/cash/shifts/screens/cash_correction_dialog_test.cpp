@@ -44,14 +44,15 @@ TEST(CashCorrectionDialogTest, TheSubmissionNeedsAReasonAndInChangeModeAnAmount)
         std::string refusal;  // empty: accepted
         double recorded;
     };
-    for (const Case& c : std::vector<Case>{{false, "1200", "ок", kCashCorrectionReasonMessage, 0},
-                                           {false, "0", "ошибка", kCashCorrectionAmountMessage, 0},
-                                           {false, "abc", "ошибка", "Введите сумму цифрами, например 1 500,50.", 0},
-                                           {false, "1 200,50", "  о   к  ", "", 1200.5},
-                                           {false, "99.9", "ошибка", "", 99.9},
-                                           {true, "", "дубль", "", 0},
-                                           {true, "500", "дубль", "", 0},
-                                           {true, "", "  ", kCashCorrectionReasonMessage, 0}}) {
+    for (const Case& c :
+         std::vector<Case>{{false, "1200", "ок", kCashCorrectionReasonMessage, 0},
+                           {false, "0", "ошибка", kCashCorrectionAmountMessage, 0},
+                           {false, "abc", "ошибка", "Введите сумму цифрами, например 1\u00a0500,50.", 0},
+                           {false, "1 200,50", "  о   к  ", "", 1200.5},
+                           {false, "99.9", "ошибка", "", 99.9},
+                           {true, "", "дубль", "", 0},
+                           {true, "500", "дубль", "", 0},
+                           {true, "", "  ", kCashCorrectionReasonMessage, 0}}) {
         const auto outcome = cashCorrectionSubmission(c.cancel, c.amount, "card", c.reason);
         if (!c.refusal.empty()) {
             ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << c.amount << " " << c.reason;

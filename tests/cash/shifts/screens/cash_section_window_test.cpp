@@ -69,6 +69,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "support/application_font_scope.h"
 #include "support/async_test.h"
 #include "support/legibility_check.h"
 #include "support/queued_events.h"
@@ -669,9 +670,10 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
         << view->state().statusMessage();
-    // The form's own width, 520, under the action dialog's limit (the
-    // default 560 made it a panel reaching the sidebar).
-    EXPECT_EQ(shown(QStringLiteral("encashment-dialog"))->width(), ActionDialog::widthLimit(520, host->width()));
+    // The form's own width, 520, not stretched by the frame over a wide
+    // window (the default 560 made it a panel reaching the sidebar).
+    EXPECT_EQ(shown(QStringLiteral("encashment-dialog"))->width(),
+              std::min(520, ActionDialog::widthLimit(520, host->width())));
     auto* cancel = shown<QPushButton>(QStringLiteral("encashment-cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->styleSheet(), appButtonStyleSheet(AppButtonLook::outlined)) << "«Отмена» is outlined";
@@ -2293,6 +2295,70 @@ TEST_F(CashSectionWindowTest, AmountsWithKopecksShowWholeAt1280And1600) {
                 if (finding.kind == QLatin1String("misaligned") || finding.kind == QLatin1String("cut"))
                     ADD_FAILURE() << finding;
             EXPECT_TRUE(saveScreenshot(*window, QStringLiteral("cash_amounts_%1_%2")
+                                                    .arg(width)
+                                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        setAppDarkMode(false);
+    }
+    spinPending();
+}
+
+// A category of one word reads whole in either table's «Категория» at 1 280
+// and 1 600 px in the window's font, its note under it: the column holds the
+// table's widest category word, not only its heading (the cell's hover hint
+// is left out of the check, so that a cut shows as one).
+TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
+    const ApplicationFontScope font;
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](const char* id, const char* type, const char* category, const char* at) {
+            store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations",
+                                       {{"id", id},
+                                        {"point_id", kCashPoint},
+                                        {"type", type},
+                                        {"category", category},
+                                        {"amount", 350},
+                                        {"comment", "Вода и салфетки"},
+                                        {"payment_method", "cash"},
+                                        {"date", "2026-01-01"},
+                                        {"created_at", at},
+                                        {"revision", 1}},
+                                       1, "upsert");
+        };
+        put("5c5c0000-0000-4000-8000-0000000000c1", "income", "Предоплата", "2025-12-31T22:20:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000c2", "expense", "Хозяйственные", "2025-12-31T22:25:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000c3", "expense", "Канцелярия", "2025-12-31T22:30:00.000Z");
+    });
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    for (const int width : {1280, 1600}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 1000);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        for (const auto& [table, rows] :
+             {std::pair{"cash_income_table_rows", 1}, std::pair{"cash_expense_table_rows", 2}}) {
+            DataListView* list = nullptr;
+            ASSERT_TRUE(runUntil([&] {
+                list = shown<DataListView>(QString::fromLatin1(table));
+                return list != nullptr && list->listModel()->rowCount() == rows;
+            })) << table;
+            for (int row = 0; row < rows; ++row) {
+                DataListRow shownRow = *list->listModel()->rowAt(row);
+                shownRow.cells.at(1).hoverText.clear();
+                const QRect rect = list->visualRect(list->listModel()->index(row, 0));
+                for (const DataListCutWord& cut : dataListCutTexts(shownRow, rect, list->font(), list))
+                    ADD_FAILURE() << table << " cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room
+                                  << " \"" << cut.word.toStdString() << "\"";
+            }
+        }
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            QWidget* window = shown<DataListView>(QStringLiteral("cash_expense_table_rows"))->window();
+            EXPECT_TRUE(saveScreenshot(*window, QStringLiteral("cash_category_%1_%2")
                                                     .arg(width)
                                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
         }

@@ -191,7 +191,7 @@ TEST(ExpenseEditorRulesTest, TheStoreChecksInTheirOrder) {
         {"zero", &employee, form(kCentre, "0"), false, BackendKind::next, "Укажите сумму расхода"},
         {"grouped", &employee, form(kCentre, "1 500"), false, BackendKind::next, std::nullopt},
         {"unreadable", &employee, form(kCentre, "1e999"), false, BackendKind::next,
-         "Введите сумму цифрами, например 1 500,50."},
+         "Введите сумму цифрами, например 1\u00a0500,50."},
         {"empty", &employee, form(kCentre, " "), false, BackendKind::next, "Укажите сумму расхода"},
         {"negative", &employee, form(kCentre, "-5"), false, BackendKind::next, "Укажите сумму расхода"},
         {"no server id", &employee, form(kNoServerId), false, BackendKind::next, "Выберите точку для расхода"},

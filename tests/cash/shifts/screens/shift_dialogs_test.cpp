@@ -323,7 +323,7 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
         std::optional<std::string> refusal;
     };
     const std::string noAmount = "Укажите сумму инкассации";
-    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    const std::string unreadable = "Введите сумму цифрами, например 1\u00a0500,50.";
     const std::vector<Case> cases = {
         {std::nullopt, 3, 7, "100", "Выберите точку инкассации"},
         {point, std::nullopt, 7, "100", "Выберите сотрудника, который проводит инкассацию"},
@@ -341,7 +341,17 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
     };
     for (const Case& c : cases) {
         const EncashmentChoice choice{c.point, c.conductor, c.taker, c.amount, ""};
-        EXPECT_EQ(encashmentRefusal(choice, employees), c.refusal) << "amount '" << c.amount << "'";
+        const std::optional<EncashmentRefusal> refusal = encashmentFieldRefusal(choice, employees);
+        EXPECT_EQ(refusal ? std::optional<std::string>(refusal->text) : std::nullopt, c.refusal)
+            << "amount '" << c.amount << "'";
+        // Each stands under the field the choice lacks.
+        const EncashmentField field = !c.point           ? EncashmentField::point
+                                      : c.conductor != 3 ? EncashmentField::conductor
+                                      : c.taker == 99    ? EncashmentField::taker
+                                                         : EncashmentField::amount;
+        if (refusal) {
+            EXPECT_EQ(refusal->field, field) << "amount '" << c.amount << "'";
+        }
     }
     EXPECT_EQ(encashmentAmount(" 1500,50 "), 1500.5);
     EXPECT_EQ(encashmentAmount("inf"), std::nullopt);
@@ -390,6 +400,71 @@ TEST(ShiftDialogsTest, TheEncashmentSubmitsWhatItsDropDownsChose) {
     EXPECT_EQ(submitted.front().point->id, 2);
     EXPECT_EQ(submitted.front().conductorId, std::optional<std::int64_t>(3));
     EXPECT_EQ(submitted.front().takerId, std::optional<std::int64_t>(7));
+}
+
+// A person not chosen is refused under that person's own drop-down (between
+// it and the next caption), not at the form's end, and goes once chosen.
+TEST(ShiftDialogsTest, TheEncashmentRefusesAMissingPersonUnderItsDropDown) {
+    EmployeeRecord vera;
+    vera.id = 3;
+    vera.name = "Соколова Вера";
+    const RentalPoint embankment{1, "Набережная", "p-1"};
+    struct Case {
+        std::optional<std::int64_t> own;
+        const char* field;
+        const char* below;
+        QString refusal;
+    };
+    const std::vector<Case> cases = {
+        {3, "encashment-taker", "encashment-amount",
+         QStringLiteral("Выберите сотрудника, который забирает инкассацию")},
+        {std::nullopt, "encashment-conductor", "encashment-taker",
+         QStringLiteral("Выберите сотрудника, который проводит инкассацию")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        int submitted = 0;
+        std::unique_ptr<QDialog> dialog =
+            buildEncashmentDialog(EncashmentDialogInputs{{embankment}, embankment, {vera}, c.own, {}},
+                                  [&submitted](EncashmentChoice) -> QCoro::Task<bool> {
+                                      ++submitted;
+                                      co_return true;
+                                  });
+        dialog->show();
+        dialog->findChild<QLineEdit*>(QStringLiteral("encashment-amount"))->setText(QStringLiteral("100"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("encashment-confirm")), Qt::LeftButton);
+        spinPending();
+        EXPECT_EQ(submitted, 0);
+        const QString fieldName = QString::fromLatin1(c.field);
+        auto* line = dialog->findChild<QLabel*>(fieldName + QStringLiteral("-error"));
+        auto* field = dialog->findChild<SelectField*>(fieldName);
+        auto* below = dialog->findChild<QWidget*>(QString::fromLatin1(c.below));
+        ASSERT_TRUE(line && field && below);
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), c.refusal);
+        const QRect lineAt(line->mapTo(dialog.get(), QPoint(0, 0)), line->size());
+        EXPECT_GE(lineAt.top(), field->mapTo(dialog.get(), QPoint(0, field->height())).y());
+        EXPECT_LT(lineAt.bottom(), below->mapTo(dialog.get(), QPoint(0, 0)).y());
+        for (QLabel* other : dialog->findChildren<QLabel*>()) {
+            if (other == line || !other->isVisible()) continue;
+            EXPECT_NE(other->text(), c.refusal);
+        }
+        ASSERT_TRUE(chooseSelectEntry(field, QStringLiteral("Соколова Вера")));
+        EXPECT_FALSE(line->isVisible());
+    }
+}
+
+// Over a 1 600 px window the encashment keeps the width it asks for.
+TEST(ShiftDialogsTest, TheEncashmentKeepsItsWidthOverAWideWindow) {
+    QWidget window;
+    window.resize(1600, 1000);
+    window.show();
+    const RentalPoint embankment{1, "Набережная", "p-1"};
+    std::unique_ptr<QDialog> dialog = buildEncashmentDialog(
+        EncashmentDialogInputs{{embankment}, embankment, {}, std::nullopt, {}},
+        [](EncashmentChoice) -> QCoro::Task<bool> { co_return true; }, &window);
+    dialog->show();
+    EXPECT_EQ(dialog->width(), 520);
 }
 
 // The shift dialogs' buttons with an icon carry drawn ones, not a desktop's.

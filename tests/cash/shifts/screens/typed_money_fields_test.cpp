@@ -190,6 +190,8 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
         dialog->show();
         ASSERT_TRUE(chooseSelectEntry(named<SelectField>(dialog.get(), "encashment-taker"), 0));
         typeAmount(named<QLineEdit>(dialog.get(), "encashment-amount"), c.typed);
+        spinPending();
+        const QPoint confirmAt = named<QPushButton>(dialog.get(), "encashment-confirm")->mapToGlobal(QPoint(0, 0));
         press(dialog.get(), "encashment-confirm");
         spinPending();
         const std::optional<std::string> refusal = positiveRefusal(c, "Укажите сумму инкассации");
@@ -199,7 +201,10 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
             continue;
         }
         EXPECT_TRUE(submitted.empty()) << c.label();
-        EXPECT_FALSE(named<QLabel>(dialog.get(), "encashment-error")->isVisible()) << c.label();
+        EXPECT_FALSE(named<QLabel>(dialog.get(), "encashment-taker-error")->isVisible()) << c.label();
+        // The refusal's room is kept: the button stays under the pointer.
+        EXPECT_EQ(named<QPushButton>(dialog.get(), "encashment-confirm")->mapToGlobal(QPoint(0, 0)), confirmAt)
+            << c.label();
         expectRefusalUnderField(dialog.get(), "encashment-amount", "encashment-amount-error", c, *refusal);
     }
 }

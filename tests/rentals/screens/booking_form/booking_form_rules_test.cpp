@@ -108,8 +108,8 @@ TEST(BookingFormRulesTest, ThePrepaymentRefusals) {
         {"1500 ₽", std::nullopt},
         {"", std::nullopt},
         {"  ", std::nullopt},
-        {"сто", "Введите сумму цифрами, например 1 500,50."},
-        {"1e3", "Введите сумму цифрами, например 1 500,50."},
+        {"сто", "Введите сумму цифрами, например 1\u00a0500,50."},
+        {"1e3", "Введите сумму цифрами, например 1\u00a0500,50."},
         {"-100", "Сумма не может быть отрицательной."},
     };
     for (const auto& [text, refusal] : cases) EXPECT_EQ(bookingPrepaymentRefusal(text), refusal) << text;

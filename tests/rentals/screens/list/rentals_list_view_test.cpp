@@ -11,6 +11,7 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "local_time.h"
+#include "support/application_font_scope.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
@@ -708,8 +709,10 @@ TEST_F(RentalsListViewTest, EveryColumnTitleReadsWholeAtWorkspaceWidths) {
 // A payment method and a point's one-word name (names of people and bikes
 // are cut with their hover hint) read whole at the list widths
 // of the 1 280 and 1 600 px windows, the heading standing over the cell's
-// room (at 1 280 px «Наличные» had 66 of the 71 px it needs).
+// room (at 1 280 px «Наличные» had 66 of the 71 px it needs), in the
+// application's own font as in the window.
 TEST_F(RentalsListViewTest, OneWordPaymentsAndPointsAreNotCut) {
+    const testing::ApplicationFontScope font;
     seedRentals();
     RentalsScreenConfig c = config();
     auto records = std::make_shared<std::vector<RentalRecord>>(cachedRentals()->copied());

@@ -205,7 +205,9 @@ TEST(LegibilityViewsDialogsTest, TheEncashmentDialogIsInTheActionDialogFrame) {
             const QRect left(cancel->mapTo(footer, QPoint(0, 0)), cancel->size());
             const QRect right(confirm->mapTo(footer, QPoint(0, 0)), confirm->size());
             EXPECT_EQ(right.left() - left.right() - 1, 8);
-            EXPECT_GT(left.left(), footer->width() / 2) << "the buttons stand at the end of the row";
+            // The buttons stand at the end of the row, after the room left.
+            EXPECT_EQ(footer->width() - 1 - right.right(), 14) << "the footer's own margin";
+            EXPECT_GT(left.left(), 14 + 8);
             EXPECT_TRUE(dialog.findChildren<QComboBox*>().isEmpty()) << "a system drop-down";
             const std::vector<std::pair<const char*, QString>> fields = {
                 {"encashment-point", QStringLiteral("Набережная")},

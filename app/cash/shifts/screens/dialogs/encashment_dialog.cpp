@@ -10,7 +10,6 @@
 #include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,14 +82,17 @@ std::optional<std::string> encashmentAboveTillRefusal(double amount, double till
     return "Инкассация больше, чем наличных в кассе: в кассе " + formatRublesExact(till) + ".";
 }
 
-std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
-                                             const std::vector<EmployeeRecord>& employees, std::optional<double> till) {
-    if (!choice.point) return std::string("Выберите точку инкассации");
+std::optional<EncashmentRefusal> encashmentFieldRefusal(const EncashmentChoice& choice,
+                                                        const std::vector<EmployeeRecord>& employees,
+                                                        std::optional<double> till) {
+    if (!choice.point) return EncashmentRefusal{EncashmentField::point, "Выберите точку инкассации"};
     if (employeeById(employees, choice.conductorId) == nullptr)
-        return std::string("Выберите сотрудника, который проводит инкассацию");
+        return EncashmentRefusal{EncashmentField::conductor, "Выберите сотрудника, который проводит инкассацию"};
     if (employeeById(employees, choice.takerId) == nullptr)
-        return std::string("Выберите сотрудника, который забирает инкассацию");
-    return encashmentAmountRefusal(choice.amountText, till);
+        return EncashmentRefusal{EncashmentField::taker, "Выберите сотрудника, который забирает инкассацию"};
+    if (std::optional<std::string> amount = encashmentAmountRefusal(choice.amountText, till))
+        return EncashmentRefusal{EncashmentField::amount, std::move(*amount)};
+    return std::nullopt;
 }
 
 std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till) {
@@ -127,13 +129,21 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     SelectField* point = dropDown(QStringLiteral("encashment-point"), std::move(pointItems), pointValue,
                                   QStringLiteral("Выберите точку"));
     layout->addWidget(point);
+    QLabel* pointError = makeFieldRefusalLine(QStringLiteral("encashment-point-error"));
+    layout->addWidget(pointError);
     layout->addWidget(fieldCaption(QStringLiteral("Кто проводит инкассацию")));
     SelectField* conductor =
         employeeChoice(QStringLiteral("encashment-conductor"), inputs.employees, inputs.ownEmployeeId);
     layout->addWidget(conductor);
+    QLabel* conductorError = makeFieldRefusalLine(QStringLiteral("encashment-conductor-error"));
+    layout->addWidget(conductorError);
     layout->addWidget(fieldCaption(QStringLiteral("Кто забирает инкассацию")));
     SelectField* taker = employeeChoice(QStringLiteral("encashment-taker"), inputs.employees, std::nullopt);
     layout->addWidget(taker);
+    // The taker is chosen by hand: its refusal's room is kept, as the amount's.
+    QLabel* takerError = makeFieldRefusalLine(QStringLiteral("encashment-taker-error"));
+    keepFieldRefusalRoom(takerError);
+    layout->addWidget(takerError);
     layout->addWidget(fieldCaption(QStringLiteral("Сумма наличных")));
     auto* amount = new QLineEdit(QStringLiteral("0"));
     amount->setObjectName(QStringLiteral("encashment-amount"));
@@ -142,37 +152,23 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     amount->setFixedHeight(kFormDropDownHeight);
     layout->addWidget(amount);
     QLabel* amountError = makeFieldRefusalLine(QStringLiteral("encashment-amount-error"));
+    // Its room kept: a refusal does not move the buttons under the pointer.
+    keepFieldRefusalRoom(amountError);
     layout->addWidget(amountError);
     layout->addWidget(fieldCaption(QStringLiteral("Комментарий (необязательно)")));
     auto* comment = new QPlainTextEdit;
     comment->setObjectName(QStringLiteral("encashment-comment"));
     comment->setFixedHeight(64);
     layout->addWidget(comment);
-    auto* error = new QLabel;
-    error->setObjectName(QStringLiteral("encashment-error"));
-    error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.danger.name()));
-    error->setVisible(false);
-    layout->addWidget(error);
 
     QPushButton* cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::outlined);
     QPushButton* confirm = makeAppButton(QStringLiteral("Провести инкассацию"), QStringLiteral("encashment-confirm"),
                                          AppButtonLook::filled);
-    // The footer of the action dialog's frame: the two buttons at the end
-    // of the row, 8 apart.
-    auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
     ActionDialogOptions options;
     options.width = 520;
-    options.footerBuilder = [footer](DialogRebuild, DialogClose) -> QWidget* { return footer; };
-    auto dialog = std::make_unique<ActionDialog>(
-        parent, [body](DialogRebuild) -> QWidget* { return body; }, QStringLiteral("Инкассация"), options);
-    dialog->setObjectName(QStringLiteral("encashment-dialog"));
+    std::unique_ptr<ActionDialog> dialog = makeBodyActionDialog(
+        parent, body, QStringLiteral("Инкассация"), {cancel, confirm}, QStringLiteral("encashment-dialog"), options);
     QDialog* raw = dialog.get();
     auto shared = std::make_shared<EncashmentDialogInputs>(std::move(inputs));
     const auto pointOf = [shared, point]() -> std::optional<RentalPoint> {
@@ -208,38 +204,48 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     followFieldRefusal(amount, amountError, [tillOfChosen](const std::string& typed) {
         return encashmentAmountRefusal(typed, tillOfChosen());
     });
+    const std::vector<std::pair<EncashmentField, QLabel*>> lines = {{EncashmentField::point, pointError},
+                                                                    {EncashmentField::conductor, conductorError},
+                                                                    {EncashmentField::taker, takerError},
+                                                                    {EncashmentField::amount, amountError}};
+    // A person chosen takes the refusal under the drop-down away.
+    for (const auto& [choiceField, line] : {std::pair{conductor, conductorError}, std::pair{taker, takerError}})
+        choiceField->setOnChanged([field = choiceField, refusalLine = line](const QVariant& choice) {
+            if (!choice.isValid()) return;
+            field->setValue(choice);
+            showFieldRefusal(refusalLine, std::nullopt);
+        });
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     auto run = std::make_shared<EncashmentSubmit>(std::move(submit));
     QPointer<QDialog> guard(raw);
-    QObject::connect(confirm, &QPushButton::clicked, raw,
-                     [guard, shared, run, pointOf, tillOfChosen, conductor, taker, amount, amountError, comment, error,
-                      confirm, cancel] {
-                         EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker),
-                                                 amount->text().toStdString(), comment->toPlainText().toStdString()};
-                         const std::optional<double> till = tillOfChosen();
-                         // The amount's refusal stands under the amount, the others
-                         // under the form.
-                         const std::optional<std::string> refusal = encashmentRefusal(choice, shared->employees, till);
-                         const bool amounts = refusal && refusal == encashmentAmountRefusal(choice.amountText, till);
-                         showFieldRefusal(amountError, amounts ? refusal : std::nullopt);
-                         showFieldRefusal(error, amounts ? std::nullopt : refusal);
-                         if (refusal) return;
-                         confirm->setEnabled(false);
-                         cancel->setEnabled(false);
-                         static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
-                                              EncashmentChoice chosen, QPushButton* confirmButton,
-                                              QPushButton* cancelButton) -> QCoro::Task<void> {
-                             bool done = false;
-                             if (*submitStep) done = co_await (*submitStep)(std::move(chosen));
-                             if (dialog.isNull()) co_return;
-                             if (done) {
-                                 dialog->accept();
-                                 co_return;
-                             }
-                             confirmButton->setEnabled(true);
-                             cancelButton->setEnabled(true);
-                         }(guard, run, std::move(choice), confirm, cancel));
-                     });
+    QObject::connect(
+        confirm, &QPushButton::clicked, raw,
+        [guard, shared, run, pointOf, tillOfChosen, conductor, taker, amount, comment, confirm, cancel, lines] {
+            EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker), amount->text().toStdString(),
+                                    comment->toPlainText().toStdString()};
+            // Each refusal stands under its own field.
+            const std::optional<EncashmentRefusal> refusal =
+                encashmentFieldRefusal(choice, shared->employees, tillOfChosen());
+            for (const auto& [field, line] : lines)
+                showFieldRefusal(line, refusal && refusal->field == field ? std::optional<std::string>(refusal->text)
+                                                                          : std::nullopt);
+            if (refusal) return;
+            confirm->setEnabled(false);
+            cancel->setEnabled(false);
+            static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
+                                 EncashmentChoice chosen, QPushButton* confirmButton,
+                                 QPushButton* cancelButton) -> QCoro::Task<void> {
+                bool done = false;
+                if (*submitStep) done = co_await (*submitStep)(std::move(chosen));
+                if (dialog.isNull()) co_return;
+                if (done) {
+                    dialog->accept();
+                    co_return;
+                }
+                confirmButton->setEnabled(true);
+                cancelButton->setEnabled(true);
+            }(guard, run, std::move(choice), confirm, cancel));
+        });
     amount->setFocus(Qt::OtherFocusReason);
     return dialog;
 }

@@ -41,12 +41,20 @@ struct EncashmentDialogInputs {
     std::function<std::optional<double>(const RentalPoint&)> tillOf;
 };
 
-// The first refusal of the choice in the order the dialog checks, none when
-// it may be submitted: the point, the two employees, then the amount
-// (encashmentAmountRefusal).
-std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
-                                             const std::vector<EmployeeRecord>& employees,
-                                             std::optional<double> till = std::nullopt);
+// The field a refusal stands under.
+enum class EncashmentField { point, conductor, taker, amount };
+
+struct EncashmentRefusal {
+    EncashmentField field;
+    std::string text;
+};
+
+// The first refusal of the choice in the order the dialog checks, with the
+// field it stands under, none when it may be submitted: the point, the two
+// employees, then the amount (encashmentAmountRefusal).
+std::optional<EncashmentRefusal> encashmentFieldRefusal(const EncashmentChoice& choice,
+                                                        const std::vector<EmployeeRecord>& employees,
+                                                        std::optional<double> till = std::nullopt);
 // The refusal under the amount field: typedPositiveMoneyRefusal with
 // "Укажите сумму инкассации", then an amount above the known `till`.
 std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till);
