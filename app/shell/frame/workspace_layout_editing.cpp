@@ -7,7 +7,6 @@
 #include "navigation/editor/layout_reset_choice_dialog.h"
 #include "navigation/editor/menu_layout_editor.h"
 #include "navigation/editor/toolbar_customisation.h"
-#include "navigation/frame/section_frame_layout.h"
 #include "navigation/frame/workspace_layout_scope.h"
 #include "navigation/layout/menu_layout_operations.h"
 #include "navigation/publication/layout_publication_for_everyone.h"
