@@ -23,9 +23,9 @@ ClientBlacklistChangeResult stageClientBlacklistChange(BusinessOperationStore& s
     if (point.empty()) throw StateError("Client blacklist change point is required");
     const std::string text = trimText(reason);
     if (codePointCount(text) < kClientBlacklistReasonMinLength)
-        throw StateError("Client blacklist reason must contain at least 3 characters");
+        throw StateError("Причина для чёрного списка должна быть не короче 3 символов.");
     if (codePointCount(text) > kClientBlacklistReasonMaxLength)
-        throw StateError("Client blacklist reason must not exceed 500 characters");
+        throw StateError("Причина для чёрного списка должна быть не длиннее 500 символов.");
 
     const std::string operationId = newBusinessOperationUuid();
     const std::string now = store.clock().now().toUtc().toIso8601();

@@ -4,6 +4,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "support/host_requests/remote_session_end_notice.h"
 #include "support/host_requests/remote_support_audit_sessions.h"
 #include "support/host_requests/remote_support_requests.h"
@@ -332,7 +333,8 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         co_await postDeviceSessionEnd(deviceId, deviceKey, session.id, remoteStartFailedRequestId(session.id));
     } catch (...) {
     }
-    notice(kRemoteStartFailedPrefix + personErrorText(failure));
+    const FailureLogLine log = [this](const std::string& line) { shell_->appendDebugLog(line); };
+    notice(kRemoteStartFailedPrefix + personRefusalShown(failure, "remote support start failed:", log));
 }
 
 void RemoteSupportHost::onSessionChanged(const std::shared_ptr<RemoteHostSession>& session) {

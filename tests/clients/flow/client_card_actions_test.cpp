@@ -100,7 +100,7 @@ TEST_F(ClientCardActionsTest, BlacklistGatesAndTheCancelledDialogWriteNothing) {
     }
     EXPECT_EQ(shell->busyErrors,
               std::vector<std::string>{std::string(kClientBlacklistFailedTitle) +
-                                       ": Client blacklist reason must contain at least 3 characters"});
+                                       ": Причина для чёрного списка должна быть не короче 3 символов."});
 }
 
 TEST_F(ClientCardActionsTest, OnlyAnEmptyCardIsDeletedAndOnlyWhenConfirmed) {

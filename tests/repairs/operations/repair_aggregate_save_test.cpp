@@ -122,8 +122,7 @@ TEST_F(RepairAggregateSaveTest, RefusalsLeaveTheFileUnchanged) {
         {with([](auto& i) { i.clientId = "client-1"; }), "client must have a valid server UUID."},
         {with([](auto& i) { i.status = "  "; }), "Repair status is required."},
         {with([](auto& i) { i.expectedRevision = -1; }), "Expected repair revision cannot be negative."},
-        {with([](auto& i) { i.auditReason = std::string(501, 'a'); }),
-         "Repair audit reason must not exceed 500 characters."},
+        {with([](auto& i) { i.auditReason = std::string(501, 'a'); }), "Причина должна быть не длиннее 500 символов."},
     };
     const std::string before = dump();
     for (const auto& [inputs, message] : rows) EXPECT_EQ(errorOf(inputs), message);

@@ -102,7 +102,7 @@ TEST_F(RepairSmallOperationsTest, SharedChecksOfTheSmallOperations) {
     unrevisedPayment.expectedRevision = 0;
     const std::pair<std::function<void()>, const char*> rows[] = {
         {[&] { buildRepairDetailsCommand(*store, unrevised); }, "Expected repair revision must be positive."},
-        {[&] { buildRepairDetailsCommand(*store, longReason); }, "Repair audit reason must not exceed 500 characters."},
+        {[&] { buildRepairDetailsCommand(*store, longReason); }, "Причина должна быть не длиннее 500 символов."},
         {[&] { buildRepairDetailsCommand(*store, details("Stels")); }, "Repair belongs to another point."},
         {[&] { buildRepairPaymentMethodCorrection(*store, unrevisedPayment); },
          "Expected repair revision must be positive."},
@@ -126,8 +126,7 @@ TEST_F(RepairSmallOperationsTest, AdminCorrectionWithOnlyAnIssueTime) {
     inputs.expectedRevision = 3;
     inputs.employee = master;
     inputs.repairId = kRepairId;
-    EXPECT_EQ(errorOf([&] { buildRepairAdminCorrectionCommand(*store, inputs); }),
-              "The repair correction has no changed fields.");
+    EXPECT_EQ(errorOf([&] { buildRepairAdminCorrectionCommand(*store, inputs); }), "В ремонте ничего не изменено.");
     inputs.issuedAt = *Instant::parseIso8601("2026-01-02T10:00:00Z");
     inputs.bikeName = std::string(256, 'b');
     const BusinessOperationResult first = buildRepairAdminCorrectionCommand(*store, inputs);

@@ -7,7 +7,9 @@
 
 #include "support/host_requests/remote_session_quit.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/state_refusal_text.h"
 #include "support/input/unavailable_injector.h"
 #include "support/remote_session_notifier.h"
 #include "support/remote_support_audit.h"
@@ -445,7 +447,8 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
          "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
          "remote support input not bound: the target is not the current Karisto window"},
         {"desktop indicator fails", [](RemoteHostPlatform&, FakeHostShell& s) { s.indicatorFails = true; },
-         "unattended", std::string(kRemoteStartFailedPrefix) + "The app-window channel is not available.",
+         // The program's own English refusal reads as a Russian sentence; the log keeps it.
+         "unattended", std::string(kRemoteStartFailedPrefix) + stateRefusalForPerson(StateError("x"), "x"),
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -472,6 +475,9 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
                   (Json{{"request_id", "remote-start-failed-" + kFirstCompact}, {"reason", "connection_failed"}}));
         ASSERT_FALSE(shell->notices.empty());
         EXPECT_EQ(shell->notices.back(), c.notice);
+        EXPECT_EQ(std::count(shell->log.begin(), shell->log.end(),
+                             "remote support start failed: The app-window channel is not available."),
+                  c.mode == "unattended" ? 1 : 0);
         EXPECT_TRUE(std::any_of(shell->log.begin(), shell->log.end(), [](const std::string& line) {
             return line.starts_with("remote support session did not start: ");
         })) << c.name;

@@ -120,7 +120,7 @@ bool isClientBalanceEntry(const Json& entry) { return payloadText(entry, "kind")
 
 void requireAdministratorForCancelReopen(const LoginRecord* login, bool canReopenRentals) {
     if (!isAdministratorLogin(login) || !canReopenRentals) {
-        throw StateError("Rental cancellation and reopen require administrator permission.");
+        throw StateError("Отменить прокат или вернуть его в работу может только администратор.");
     }
 }
 

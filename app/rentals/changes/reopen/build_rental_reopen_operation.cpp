@@ -71,7 +71,8 @@ Json loadReopenableRental(SqliteDatabase& tx, const std::string& rentalId, const
     requireSamePoint(rental, pointId, "rental " + rentalId);
     const std::string status = lowerTrimmedText(rental.value("status", Json()));
     if (status != "completed" && status != "closed") throw StateError("Only a completed rental can be reopened.");
-    if (maxRevision(row, rental) != expectedRevision) throw StateError("The rental was changed after it was loaded.");
+    if (maxRevision(row, rental) != expectedRevision)
+        throw StateError("Прокат изменился после загрузки. Обновите данные и повторите.");
     return row;
 }
 
@@ -121,7 +122,8 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         bikes.emplace_back(bikeId, std::move(bikeRow));
     }
     if (hasFinancialFactsAfterClose(tx, c.rentalId, *closedAt)) {
-        throw StateError("The rental has financial facts after close and cannot be reopened.");
+        throw StateError(
+            "Прокат нельзя вернуть в действующие: после его закрытия уже были возврат или другие финансовые операции.");
     }
     for (const Json& item : items) {
         const std::string itemId = jsonTextForm(item.at("item_id"));
@@ -156,7 +158,7 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
 
 void requireRentalReopenPermission(const LoginRecord* login, bool mayReopen) {
     if (!isAdministratorLogin(login) || !mayReopen) {
-        throw StateError("Rental cancellation and reopen require administrator permission.");
+        throw StateError("Отменить прокат или вернуть его в работу может только администратор.");
     }
 }
 
@@ -189,7 +191,7 @@ QCoro::Task<std::string> buildRentalReopenOperation(BusinessOperationStore* stor
     requireRentalReopenPermission(in.login, in.mayReopen);
     RentalReopenCommand c;
     c.reason = trimText(in.reason);
-    if (c.reason.empty()) throw StateError("Rental reopen requires a non-empty reason.");
+    if (c.reason.empty()) throw StateError("Укажите причину возврата проката в работу.");
     const Instant now = store->clock().now().toUtc();
     const std::optional<EmployeeShiftRecord> shift =
         resolveShiftForActorCommand(in.login, now, in.point, in.shift, store->clock());

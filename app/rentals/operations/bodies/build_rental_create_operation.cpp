@@ -116,7 +116,7 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     if (tariffType.empty()) throw StateError("Rental tariff type is required.");
     const Instant start = inputs.start.toUtc();
     const Instant plannedEnd = inputs.plannedEnd.toUtc();
-    if (!(start < plannedEnd)) throw StateError("Rental planned end must be later than its start.");
+    if (!(start < plannedEnd)) throw StateError("Плановое окончание проката должно быть позже его начала.");
 
     const std::string operationId = uuidFromSha256("rental-create:" + rentalId);
     const std::string eventId = newBusinessOperationUuid();

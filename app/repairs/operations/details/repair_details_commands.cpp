@@ -58,7 +58,7 @@ void checkRepairAdminCorrectionInputs(const RepairAdminCorrectionInputs& inputs)
     if (inputs.masterId) requireServerUuid(inputs.masterId, "repair master");
     requireServerUuid(inputs.employee.local_ref, "repair operator");
     if (!inputs.masterId && !inputs.acceptedAt && !inputs.issuedAt && !inputs.bikeName && !inputs.problemDescription) {
-        throw StateError("The repair correction has no changed fields.");
+        throw StateError("В ремонте ничего не изменено.");
     }
     requirePositiveRepairRevision(inputs.expectedRevision);
     requireRepairAuditReason(inputs.auditReason);

@@ -100,7 +100,7 @@ void requirePositiveRepairRevision(std::int64_t revision) {
 std::optional<std::string> requireRepairAuditReason(const std::optional<std::string>& reason) {
     const std::optional<std::string> trimmed = trimmedOrNull(reason);
     if (trimmed && utf16Length(*trimmed) > 500) {
-        throw StateError("Repair audit reason must not exceed 500 characters.");
+        throw StateError("Причина должна быть не длиннее 500 символов.");
     }
     return trimmed;
 }

@@ -40,8 +40,8 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
     const std::string masterId = requireServerUuid(inputs.master.local_ref, "warranty repair master");
     requireServerUuid(inputs.operatorEmployee.local_ref, "warranty operator");
     const std::string description = trimText(inputs.description);
-    if (description.empty()) throw StateError("Describe the warranty reason.");
-    if (utf16Length(description) > 20000) throw StateError("Warranty description is too long.");
+    if (description.empty()) throw StateError("Опишите причину гарантийного обращения.");
+    if (utf16Length(description) > 20000) throw StateError("Описание гарантийного обращения слишком длинное.");
 
     const std::string at = store.clock().now().toUtc().toIso8601();
     const std::int64_t expectedSource = inputs.source.revision;
@@ -77,7 +77,7 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
         if (!isIssuedSourceStatus(normalizeCodeTextOf(payloadMember(source, "status"))) ||
             normalizePaymentStatus(payloadMemberText(source, "payment_status")) != std::optional<std::string>("paid") ||
             !isPositiveMoney(total) || !isSameMoney(paid, total)) {
-            throw StateError("Warranty requires an issued and fully paid source repair.");
+            throw StateError("Гарантия возможна только по выданному и полностью оплаченному ремонту.");
         }
         if (findEntityCacheRow(*db, "repairs", repairId)) throw StateError("Warranty repair id is already used.");
         bool openClaim = false;
@@ -91,7 +91,7 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
                     openClaim = true;
                 }
             });
-        if (openClaim) throw StateError("This repair already has an open warranty claim.");
+        if (openClaim) throw StateError("По этому ремонту уже открыто гарантийное обращение.");
         const std::string clientId = toLowerText(trimText(payloadMemberText(source, "client_id")));
         if (clientId.empty()) throw StateError("Warranty source repair has no client.");
 

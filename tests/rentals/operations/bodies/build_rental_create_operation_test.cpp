@@ -112,7 +112,7 @@ TEST_F(RentalCreateTest, RefusalsLeaveNoRow) {
         {"empty tariff type", [](auto&, RentalCreateInputs& in) { in.tariffType = "  "; },
          "Rental tariff type is required."},
         {"end before start", [](auto&, RentalCreateInputs& in) { in.plannedEnd = in.start; },
-         "Rental planned end must be later than its start."},
+         "Плановое окончание проката должно быть позже его начала."},
         {"price off the tariff", [](auto&, RentalCreateInputs& in) { in.items[0].price = 650; }, kPriceRefusal},
         {"no registry stored", [](testing::RentalSeedTest& t, RentalCreateInputs&) { t.dropRegistry(); },
          "Сначала синхронизируй категории и тарифы."},
