@@ -203,7 +203,7 @@ std::string stateRefusalForPerson(const std::exception& error, std::string shown
 std::string personRefusalShown(const std::exception& error, std::string_view logContext, const FailureLogLine& log) {
     std::string shown = stateRefusalForPerson(error, personErrorText(error));
     const std::string own = redactSecretText(plainErrorText(error.what()));
-    if (log && shown.find(own) == std::string::npos) log(std::string(logContext) + " " + own);
+    if (log) log(std::string(logContext) + " " + own);
     return shown;
 }
 

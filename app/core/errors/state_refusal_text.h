@@ -20,10 +20,11 @@ std::string stateRefusalForPerson(const std::exception& error, std::string shown
 using FailureLogLine = std::function<void(const std::string& line)>;
 
 // The text a screen shows of a caught failure: stateRefusalForPerson of its
-// personErrorText. Where the shown text does not hold the failure's own text
-// (an English StateError, a server refusal, a database fault), the own text
-// goes to `log` as one line, "<logContext> <text>" with secrets redacted, so
-// that what happened is not lost. Every label, status line, notice and dialog that shows a failure
+// personErrorText. The failure's own text goes to `log` as one line,
+// "<logContext> <text>" with secrets redacted, so that what happened is not
+// lost where the person reads a sentence in its place (an English
+// StateError, a server refusal, a database fault); a site that logs what()
+// itself passes no log. Every label, status line, notice and dialog that shows a failure
 // takes its text from here; personErrorText itself fills log lines and texts
 // passed on. A null pointer or an unknown exception gives a general sentence.
 std::string personRefusalShown(const std::exception& error, std::string_view logContext, const FailureLogLine& log);

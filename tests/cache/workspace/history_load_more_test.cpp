@@ -157,8 +157,11 @@ TEST_F(HistoryLoadMoreTest, AFailingRepairReadShowsItsTextAndKeepsTheList) {
     EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
     EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
 
+    EXPECT_EQ(shell.logLines, std::vector<std::string>{"history:more repairs нет связи с базой"});
+
     // The program's own English refusal reads as a Russian sentence; the log keeps it.
     shell.notices.clear();
+    shell.logLines.clear();
     shell.duringOpenCheck = [] { throw StateError("Repair timeline cursor did not advance"); };
     loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить ремонты: " + kLoadMoreProgramFault});
@@ -319,7 +322,10 @@ TEST_F(RentalLoadMoreTest, AFailingReadShowsItsTextAndKeepsTheList) {
     EXPECT_TRUE(shell.lists.hasMoreRentalHistory);
     EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
 
+    EXPECT_EQ(shell.logLines, std::vector<std::string>{"history:more rentals нет связи с базой"});
+
     shell.notices.clear();
+    shell.logLines.clear();
     shell.duringIncomeRead = [] { throw StateError("Rental income read failed"); };
     loadNextRentalHistoryPage(shell, reader);
     EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить прокаты: " + kLoadMoreProgramFault});

@@ -62,7 +62,7 @@ TEST_F(ClientBlacklistTest, RefusalsWriteNothing) {
         const char* error;
     } cases[] = {
         {&withoutId, "p", "причина", "Client does not have a new API entity id"},
-        {&client, " ", "причина", "Client blacklist change point is required"},
+        {&client, " ", "причина", "Выберите точку для изменения чёрного списка."},
         {&client, "p", "  аб  ", "Причина для чёрного списка должна быть не короче 3 символов."},
         {&client, "p", std::string(501, 'x'), "Причина для чёрного списка должна быть не длиннее 500 символов."},
         {&unknown, "p", "причина", "Client is not available for blacklist change"},

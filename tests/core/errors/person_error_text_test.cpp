@@ -122,7 +122,7 @@ TEST(PersonErrorTextTest, AShownFailureReadsInRussianAndLogsItsOwnText) {
     const std::vector<ShownCase> cases = {
         {"english refusal", std::make_exception_ptr(StateError("Repair point is required.")), programFault,
          "Repair point is required.", ""},
-        {"russian refusal", std::make_exception_ptr(StateError("Смена закрыта")), "Смена закрыта", "", ""},
+        {"russian refusal", std::make_exception_ptr(StateError("Смена закрыта")), "Смена закрыта", "Смена закрыта", ""},
         {"server refusal",
          std::make_exception_ptr(ApiHttpError(409, R"({"detail":{"message":"Клиент уже удалён"},"token":"t-991"})")),
          "Клиент уже удалён", "API 409", "t-991"},

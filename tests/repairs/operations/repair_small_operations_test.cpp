@@ -78,14 +78,15 @@ TEST_F(RepairSmallOperationsTest, DetailsUpdateReplayReuseAndConflict) {
     }
     stale.expectedRevision = 4;
     stale.bikeName = std::string(256, 'b');
-    EXPECT_EQ(errorOf([&] { buildRepairDetailsCommand(*store, stale); }), "Repair bike name is too long.");
+    EXPECT_EQ(errorOf([&] { buildRepairDetailsCommand(*store, stale); }),
+              "Название велосипеда в ремонте слишком длинное.");
     EXPECT_EQ(dump(), before);
 }
 
 TEST_F(RepairSmallOperationsTest, DetailsUpdateChecksThePoint) {
     seedRepair(Json::object({{"point_id", "0a000000-0000-4000-8000-0000000000ff"}}));
     EXPECT_EQ(errorOf([&] { buildRepairDetailsCommand(*store, details("Stels")); }),
-              "Repair belongs to another point.");
+              "Ремонт относится к другой точке.");
     seedRepair(Json::object({{"point_id", ""}}));
     EXPECT_NO_THROW(buildRepairDetailsCommand(*store, details("Stels")));
 }
@@ -103,10 +104,10 @@ TEST_F(RepairSmallOperationsTest, SharedChecksOfTheSmallOperations) {
     const std::pair<std::function<void()>, const char*> rows[] = {
         {[&] { buildRepairDetailsCommand(*store, unrevised); }, "Expected repair revision must be positive."},
         {[&] { buildRepairDetailsCommand(*store, longReason); }, "Причина должна быть не длиннее 500 символов."},
-        {[&] { buildRepairDetailsCommand(*store, details("Stels")); }, "Repair belongs to another point."},
+        {[&] { buildRepairDetailsCommand(*store, details("Stels")); }, "Ремонт относится к другой точке."},
         {[&] { buildRepairPaymentMethodCorrection(*store, unrevisedPayment); },
          "Expected repair revision must be positive."},
-        {[&] { buildRepairPaymentMethodCorrection(*store, payment("card")); }, "Repair belongs to another point."},
+        {[&] { buildRepairPaymentMethodCorrection(*store, payment("card")); }, "Ремонт относится к другой точке."},
     };
     for (const auto& [run, message] : rows) EXPECT_EQ(errorOf(run), message);
     EXPECT_EQ(dump(), before);

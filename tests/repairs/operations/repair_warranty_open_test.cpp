@@ -81,9 +81,10 @@ TEST_F(RepairWarrantyOpenTest, Refusals) {
         {{{"total_amount", 0}, {"paid_amount", 0}}, unpaid},
         {{{"paid_amount", 900}}, unpaid},
         {{{"status", "in_progress"}}, unpaid},
-        {{{"warranty_source_repair_id", kRepairOperation}}, "A warranty repair cannot open another warranty."},
-        {{{"client_id", ""}}, "Warranty source repair has no client."},
-        {{{"point_id", kRepairClient}}, "Warranty must use the source repair point."},
+        {{{"warranty_source_repair_id", kRepairOperation}},
+         "По гарантийному ремонту нельзя открыть ещё одну гарантию."},
+        {{{"client_id", ""}}, "У исходного ремонта нет клиента: гарантию открыть нельзя."},
+        {{{"point_id", kRepairClient}}, "Гарантию открывают на точке исходного ремонта."},
     };
     for (const auto& [changes, message] : stored) {
         seedSource(changes);

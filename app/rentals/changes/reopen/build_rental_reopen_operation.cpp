@@ -108,13 +108,14 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         }
         const double cachedPrice = requireNonNegativeMoney(cached.value("price", Json()), "item price");
         const double price = requireNonNegativeMoney(item.value("price", Json()), "item price");
-        if (!isSameMoney(cachedPrice, price)) throw StateError("Rental reopen cannot change historical prices.");
+        if (!isSameMoney(cachedPrice, price))
+            throw StateError("При возврате проката в работу нельзя менять прежние цены.");
         Json bikeRow = requireLiveEntityCacheRow(tx, "bikes", bikeId);
         const Json bike = decodeEntityPayload(bikeRow);
         requireSamePoint(bike, pointId, "bike " + bikeId);
         requireExpectedBikeRevision("rental reopen", bikeId, item.value("bike_revision", Json()), bike, bikeRow);
         if (isBikeInOtherActiveRental(tx, bikeId, c.rentalId)) {
-            throw StateError("The selected bike is already used by another active rental.");
+            throw StateError("Этот велосипед уже выдан в другом активном прокате.");
         }
         if (lowerTrimmedText(bike.value("status", Json())) != "available") {
             throw StateError("Bike " + bikeId + " is no longer available.");

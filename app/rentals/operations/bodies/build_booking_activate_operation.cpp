@@ -145,7 +145,7 @@ std::vector<BookingPair> loadBookingPairs(SqliteDatabase& tx, const std::string&
     if (pairs.empty()) throw StateError("Booking does not have an active bike item.");
     std::set<std::string> bikes;
     for (const BookingPair& pair : pairs) {
-        if (!bikes.insert(pair.bikeId).second) throw StateError("The same bike is reserved twice in the booking.");
+        if (!bikes.insert(pair.bikeId).second) throw StateError("Один и тот же велосипед забронирован дважды.");
     }
     return pairs;
 }
@@ -192,7 +192,7 @@ std::string normalizeBookingPaymentMethod(const Json& value) {
     if (text == "cash" || text == "card" || text == "transfer") return text;
     const std::string code = normaliseSalePaymentMethod(text);
     if (code == "cash" || code == "card" || code == "transfer") return code;
-    throw StateError("Booking payment method must be cash, card, or transfer.");
+    throw StateError("Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 void requireVerifiedBookingPrepayment(const Json& bookingPayload, double prepayment) {
@@ -231,7 +231,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
     const std::optional<EmployeeShiftRecord> shift =
         resolveShiftForActorCommand(inputs.login, start, inputs.point, inputs.shift, store->clock());
     const Instant end = inputs.plannedEnd.toUtc();
-    if (!(start < end)) throw StateError("Booking activation duration must be positive.");
+    if (!(start < end)) throw StateError("Укажите срок проката больше нуля.");
     const std::int64_t durationMicros = end.microsSinceEpoch() - start.microsSinceEpoch();
     const std::string tariff = normalizeBookingTariffType(inputs.tariffWord);
     const double paidHours = static_cast<double>(durationMicros / 60000000) / 60.0;
@@ -312,7 +312,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         const double activationTotal = requireNonNegativeMoney(Json(inputs.total), "booking activation total");
         const double appliedPrepayment = static_cast<double>(activatedPrepaymentShare) / 100.0;
         if (moneyToKopecks(appliedPrepayment) > moneyToKopecks(activationTotal)) {
-            throw StateError("Booking prepayment exceeds the selected rental total.");
+            throw StateError("Предоплата брони больше суммы выбранного проката.");
         }
         std::optional<std::string> priorMethod;
         if (appliedPrepayment > 0) {

@@ -113,7 +113,7 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     const double paidHours = requireNonNegativeRounded("paid hours", inputs.paidHours);
     const std::optional<Json> deposit = rentalDepositInput(inputs.deposit);
     const std::string tariffType = trimText(inputs.tariffType);
-    if (tariffType.empty()) throw StateError("Rental tariff type is required.");
+    if (tariffType.empty()) throw StateError("Выберите тариф проката.");
     const Instant start = inputs.start.toUtc();
     const Instant plannedEnd = inputs.plannedEnd.toUtc();
     if (!(start < plannedEnd)) throw StateError("Плановое окончание проката должно быть позже его начала.");

@@ -150,7 +150,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     if (!paid && (!in.debtMode || !c.debtReason)) {
         throw StateError("Чтобы закрыть неоплаченный прокат, запишите долг и укажите причину.");
     }
-    if (paid && in.debtMode) throw StateError("Debt mode is not valid for a fully paid rental.");
+    if (paid && in.debtMode) throw StateError("Прокат оплачен полностью: долг записывать не нужно.");
 
     const Json paymentMethod = buildRentalCloseOperationOptionalText(payment.payment_method);
     Json staged = payload;

@@ -18,7 +18,7 @@ std::optional<Json> normalizeDepositResolution(const std::optional<RentalCloseDe
     if (action == "forfeit" && !reason) throw StateError("Укажите причину удержания залога.");
     const std::string method = trimText(resolution->payment_method.value_or(std::string()));
     if (action == "forfeit" && !method.empty()) {
-        throw StateError("A forfeited deposit does not have a payout method.");
+        throw StateError("У удержанного залога не бывает способа выплаты.");
     }
     Json normalized = Json::object({{"action", action}});
     if (reason) normalized["reason"] = *reason;
@@ -33,7 +33,7 @@ void requireDepositResolutionMatch(const Json& storedRental, const std::optional
     if (held && !resolution) {
         throw StateError("По прокату внесён денежный залог: верните или удержите его перед закрытием.");
     }
-    if (!held && resolution) throw StateError("This rental has no active monetary deposit.");
+    if (!held && resolution) throw StateError("По этому прокату нет внесённого денежного залога.");
 }
 
 }  // namespace nurv

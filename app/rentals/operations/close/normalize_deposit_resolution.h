@@ -19,7 +19,7 @@ struct RentalCloseDepositResolution {
 // refusal's StateError for a bad one.
 std::optional<Json> normalizeDepositResolution(const std::optional<RentalCloseDepositResolution>& resolution);
 // StateError "По прокату внесён денежный залог: верните или удержите его
-// перед закрытием." or "This rental has no active monetary deposit.".
+// перед закрытием." or "По этому прокату нет внесённого денежного залога.".
 void requireDepositResolutionMatch(const Json& storedRental, const std::optional<Json>& resolution);
 
 }  // namespace nurv

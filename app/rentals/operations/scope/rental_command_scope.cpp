@@ -70,7 +70,7 @@ RentalCommandScope checkRentalCommandScope(const LoginRecord* login, const Emplo
     // A non-administrator acts only as the employee bound to their account;
     // without a login or binding nobody can vouch for the employee.
     if (!isAdministratorLogin(login) && (login == nullptr || !login->employeeId || *login->employeeId != employee.id)) {
-        throw StateError("The account is linked to another employee.");
+        throw StateError("Аккаунт привязан к другому сотруднику.");
     }
     scope.employee = employee;
     return scope;

@@ -172,7 +172,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
                 throw StateError("An existing rental item cannot change its bike.");
             }
             if (isFinishedRentalStatus(row.value("status", Json()))) {
-                throw StateError("A completed rental item cannot be reactivated.");
+                throw StateError("Завершённую позицию проката нельзя вернуть в работу.");
             }
         } else {
             requireEntityAbsent(tx, "rental_items", itemId);
@@ -185,7 +185,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
                                         bikeRow);
         }
         if (isBikeInOtherActiveRental(tx, bikeId, in.rentalId)) {
-            throw StateError("The selected bike is already used by another active rental.");
+            throw StateError("Этот велосипед уже выдан в другом активном прокате.");
         }
         if (!keptBikes.contains(bikeId) && lowerTrimmedText(bike.value("status", Json())) != "available") {
             throw StateError("Bike " + bikeId + " is not available for rental.");
@@ -319,7 +319,7 @@ QCoro::Task<std::string> buildRentalUpdateOperation(BusinessOperationStore* stor
     if (in.paidHours) c.paidHours = requireNonNegativeRounded("paid hours", *in.paidHours);
     if (in.tariffType) {
         c.tariffType = trimText(*in.tariffType);
-        if (c.tariffType->empty()) throw StateError("Rental tariff type cannot be empty.");
+        if (c.tariffType->empty()) throw StateError("Выберите тариф проката.");
     }
     c.priceReason =
         limitedReason(in.priceAdjustmentReason, "Причина изменения цены должна быть не длиннее 500 символов.");

@@ -107,7 +107,7 @@ std::optional<std::string> requireRepairAuditReason(const std::optional<std::str
 
 void requireRepairOfPoint(const Json& payload, const std::string& pointId) {
     const std::string stored = toLowerText(trimText(payloadMemberText(payload, "point_id")));
-    if (!stored.empty() && stored != pointId) throw StateError("Repair belongs to another point.");
+    if (!stored.empty() && stored != pointId) throw StateError("Ремонт относится к другой точке.");
 }
 
 CachedRepair requireRepairAtRevision(SqliteDatabase& tx, const std::string& repairId, std::int64_t expected) {

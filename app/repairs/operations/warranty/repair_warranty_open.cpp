@@ -67,10 +67,10 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
         const std::int64_t revision = maxRevision(*sourceRow, source);
         if (revision != expectedSource) throw RepairRevisionConflict(expectedSource, revision);
         if (toLowerText(trimText(payloadMemberText(source, "point_id"))) != pointId) {
-            throw StateError("Warranty must use the source repair point.");
+            throw StateError("Гарантию открывают на точке исходного ремонта.");
         }
         if (!trimText(payloadMemberText(source, "warranty_source_repair_id")).empty()) {
-            throw StateError("A warranty repair cannot open another warranty.");
+            throw StateError("По гарантийному ремонту нельзя открыть ещё одну гарантию.");
         }
         const double total = toDoubleLenient(payloadMember(source, "total_amount"));
         const double paid = toDoubleLenient(payloadMember(source, "paid_amount"));
@@ -93,7 +93,7 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
             });
         if (openClaim) throw StateError("По этому ремонту уже открыто гарантийное обращение.");
         const std::string clientId = toLowerText(trimText(payloadMemberText(source, "client_id")));
-        if (clientId.empty()) throw StateError("Warranty source repair has no client.");
+        if (clientId.empty()) throw StateError("У исходного ремонта нет клиента: гарантию открыть нельзя.");
 
         Json repair = Json::object();
         repair["id"] = repairId;

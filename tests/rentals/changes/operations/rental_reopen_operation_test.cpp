@@ -110,13 +110,13 @@ TEST_F(RentalReopenOperationTest, RefusalsLeaveTheFileAsItWas) {
         {"blank reason", [](RentalReopenInputs& in) { in.reason = "  "; },
          "Укажите причину возврата проката в работу."},
         {"price off by 0.005", [](RentalReopenInputs& in) { in.items[0].price = 600.005; },
-         "Rental reopen cannot change historical prices."},
+         "При возврате проката в работу нельзя менять прежние цены."},
         {"one item left out", [](RentalReopenInputs& in) { in.items.pop_back(); },
          "Rental reopen must contain the complete closed item set."},
         {"stale bike revision", [](RentalReopenInputs& in) { in.items[0].bike_revision = 2; },
          std::string("Bike ") + kSeedBikeA + " revision changed before rental reopen: expected 2, actual 3."},
         {"bike taken elsewhere", [this](RentalReopenInputs&) { seedOtherRentalOn(kSeedBikeA); },
-         "The selected bike is already used by another active rental."},
+         "Этот велосипед уже выдан в другом активном прокате."},
         {"an early refund",
          [&](RentalReopenInputs&) {
              cashRow("ca5ca5ca-0000-4000-8000-0000000000a1", "rental_refund", "2026-01-01T10:30:00Z");

@@ -169,7 +169,7 @@ TEST_F(BookingActivateTest, RefusalsWriteNothing) {
          std::string("Bike ") + kSeedBikeA + " revision changed before booking activation: expected 2, actual 3."},
         {"a kopeck short", shortPaid, "Чтобы выдать бронь, оплатите прокат полностью."},
         {"zero revision", zeroRevision, "Expected revision must be positive."},
-        {"no duration", noLength, "Booking activation duration must be positive."},
+        {"no duration", noLength, "Укажите срок проката больше нуля."},
         {"nothing selected", activation(kFirstOperation, {}, 0, 0), "Выберите хотя бы один забронированный велосипед."},
         {"promotion prices off the total", promoted(250.0),
          "Цены позиций по акции не сходятся с итогом выдачи. Выдача не сохранена."},

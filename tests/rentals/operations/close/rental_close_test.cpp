@@ -95,12 +95,12 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
              in.depositResolution =
                  RentalCloseDepositResolution{"forfeit", std::string("Поломка"), std::string("cash")};
          },
-         "A forfeited deposit does not have a payout method."},
+         "У удержанного залога не бывает способа выплаты."},
         {"bonus payout",
          [](RentalCloseInputs& in) {
              in.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("bonus")};
          },
-         "Rental payment method must be cash, card, or transfer."},
+         "Выберите способ оплаты: наличные, карта или перевод."},
         {"held deposit unresolved", [](RentalCloseInputs&) {},
          "По прокату внесён денежный залог: верните или удержите его перед закрытием."},
         {"stale revision",
@@ -155,7 +155,7 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
              in.debtMode = true;
              in.debtReason = "Нет";
          },
-         "Debt mode is not valid for a fully paid rental."},
+         "Прокат оплачен полностью: долг записывать не нужно."},
     };
     for (const Case& c : cases) {
         RentalCloseInputs in = closeInputs();
@@ -255,9 +255,9 @@ TEST_F(RentalCloseTest, DepositResolutionsSetTheStatusAndOnlyACashReturnWritesCa
     seedRunningRental();
     RentalCloseInputs in = closeInputs();
     in.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("cash")};
-    EXPECT_EQ(closeRefusal(in), "This rental has no active monetary deposit.");
+    EXPECT_EQ(closeRefusal(in), "По этому прокату нет внесённого денежного залога.");
     holdDeposit(0);
-    EXPECT_EQ(closeRefusal(in), "This rental has no active monetary deposit.");
+    EXPECT_EQ(closeRefusal(in), "По этому прокату нет внесённого денежного залога.");
 }
 
 // A partial return keeps the returned item's price in the rental's total and

@@ -96,7 +96,7 @@ TEST(RentalOperationInputsTest, ARefusalAPersonCanActOnIsShownInItsOwnWords) {
         ASSERT_TRUE(raised) << expected;
         std::vector<std::string> log;
         EXPECT_EQ(personRefusalShown(raised, "rental", [&log](const std::string& l) { log.push_back(l); }), expected);
-        EXPECT_TRUE(log.empty()) << expected;
+        EXPECT_EQ(log, std::vector<std::string>{"rental " + expected});
         EXPECT_EQ(describeServerRejection(raised), expected);
     }
 }
@@ -115,7 +115,7 @@ TEST(RentalOperationInputsTest, Deposits) {
     EXPECT_EQ(refusal([] {
                   rentalDepositInput(RentalDepositInput{10, "бонусы"});
               }),
-              "Rental payment method must be cash, card, or transfer.");
+              "Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 TEST(RentalOperationInputsTest, PaymentSummaries) {
@@ -138,7 +138,7 @@ TEST(RentalOperationInputsTest, PaymentSummaries) {
               "card");
     EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "НАЛ")}), std::nullopt, 0, 1000).payment_method, "cash");
     EXPECT_EQ(refusal([&] { summarizeRentalPayments(Json::array({entry(100, "balance")}), std::nullopt, 0, 1000); }),
-              "Rental payment method must be cash, card, or transfer.");
+              "Выберите способ оплаты: наличные, карта или перевод.");
     EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "cash")}), " Card ", 50, 1000).payment_method, "mixed");
     EXPECT_EQ(summarizeRentalPayments(Json::array(), " Card ", 50, 1000).payment_method, "card");
     EXPECT_EQ(summarizeRentalPayments(Json::array(), std::nullopt, 0, 1000).payment_status, "unpaid");
@@ -247,7 +247,7 @@ TEST(CashRowsTest, RowsAreReproducibleAndDatedByTheLocalDay) {
     EXPECT_EQ(refused({std::nullopt, -1, "cash", "", ""}), "cash amount must be finite and non-negative.");
     EXPECT_EQ(refused({std::string("{dddddddd-0000-4000-8000-000000000001}"), 1, "cash", "", ""}),
               "cash operation must have a valid server UUID.");
-    EXPECT_EQ(refused({std::nullopt, 1, "бонусы", "", ""}), "Rental payment method must be cash, card, or transfer.");
+    EXPECT_EQ(refused({std::nullopt, 1, "бонусы", "", ""}), "Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 class MoneyTextLocaleTest : public testing::TempDirTest {};

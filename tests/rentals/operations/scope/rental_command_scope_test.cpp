@@ -104,9 +104,9 @@ TEST(RentalCommandScopeTest, ChecksInOrder) {
         "Открытая смена относится к другой точке.",
         "Открытая смена относится к другой точке.",
         "Открытая смена относится к другой точке.",
-        "The account is linked to another employee.",
-        "The account is linked to another employee.",
-        "The account is linked to another employee.",
+        "Аккаунт привязан к другому сотруднику.",
+        "Аккаунт привязан к другому сотруднику.",
+        "Аккаунт привязан к другому сотруднику.",
         "none",
         "none",
     };

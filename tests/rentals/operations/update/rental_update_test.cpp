@@ -52,13 +52,13 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
         {"zero revision", [](RentalUpdateInputs& in) { in.expectedRevision = 0; },
          "Expected revision must be positive."},
         {"no items", [](RentalUpdateInputs& in) { in.items.clear(); }, "Выберите хотя бы один велосипед."},
-        {"blank tariff", [](RentalUpdateInputs& in) { in.tariffType = " "; }, "Rental tariff type cannot be empty."},
+        {"blank tariff", [](RentalUpdateInputs& in) { in.tariffType = " "; }, "Выберите тариф проката."},
         {"long price reason", [](RentalUpdateInputs& in) { in.priceAdjustmentReason = std::string(501, 'x'); },
          "Причина изменения цены должна быть не длиннее 500 символов."},
         {"long audit reason", [](RentalUpdateInputs& in) { in.auditReason = std::string(501, 'x'); },
          "Причина должна быть не длиннее 500 символов."},
         {"bad correction method", [](RentalUpdateInputs& in) { in.initialPaymentMethod = "bonus"; },
-         "Rental payment method must be cash, card, or transfer."},
+         "Выберите способ оплаты: наличные, карта или перевод."},
         {"stale revision", [](RentalUpdateInputs& in) { in.expectedRevision = 4; },
          "Прокат изменился после загрузки. Обновите данные и повторите."},
         {"cancel without reason",
@@ -203,14 +203,14 @@ TEST_F(RentalUpdateTest, ACancelledItemFreesItsBikeUnlessAnotherRentalHoldsIt) {
     in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 1200, std::nullopt, std::nullopt, std::nullopt}};
     // A cancelled item cannot come back.
     in.items.push_back(RentalItemPriceLine{kSeedItemB, kSeedBikeB, 0, std::nullopt, std::nullopt, std::nullopt});
-    EXPECT_EQ(updateRefusal(in), "A completed rental item cannot be reactivated.");
+    EXPECT_EQ(updateRefusal(in), "Завершённую позицию проката нельзя вернуть в работу.");
 }
 
 TEST_F(RentalUpdateTest, ABikeHeldByAnotherRentalStaysRentedWhenCancelled) {
     seedOtherRentalOn(kSeedBikeB);
     RentalUpdateInputs in = updateInputs();
     // Keeping an item whose bike rides in another rental is refused.
-    EXPECT_EQ(updateRefusal(in), "The selected bike is already used by another active rental.");
+    EXPECT_EQ(updateRefusal(in), "Этот велосипед уже выдан в другом активном прокате.");
     in.items.pop_back();
     in.items[0].price = 1200;
     in.auditReason = "Двойная запись";
@@ -256,7 +256,7 @@ TEST_F(RentalUpdateTest, AnAddedBikeIsRentedAndAnOtherRentalsBikeIsRefused) {
                 RentalItemPriceLine{kNewItem, kSeedBikeC, 600, std::nullopt, std::nullopt, std::nullopt},
                 RentalItemPriceLine{"11111111-0000-4000-8000-000000000004", "b1b1b1b1-0000-4000-8000-000000000009", 600,
                                     3, std::nullopt, std::nullopt}};
-    EXPECT_EQ(updateRefusal(in), "The selected bike is already used by another active rental.");
+    EXPECT_EQ(updateRefusal(in), "Этот велосипед уже выдан в другом активном прокате.");
 }
 
 TEST_F(RentalUpdateTest, PriceReductionsAboveTheToleranceNeedAReasonAndLeaveACommentLine) {
