@@ -343,6 +343,19 @@ TEST_F(RemoteSupportHostTest, AnOrphanWhoseAuditCannotBeUploadedStaysActive) {
                                 return line.rfind("remote support audit recovery failed for " + kSecondSession, 0) == 0;
                             }),
               1);
+    // The log keeps the failure's own text, the orphan's upload too; the
+    // sentence a person would read of it stays out of the log.
+    const std::string told = shell->lastSyncError.substr(std::string("remote_audit_recovery_failed: ").size());
+    const std::string orphanHead = "remote support orphan audit upload failed for " + kSecondSession + ": ";
+    const auto orphanLine = std::find_if(shell->log.begin(), shell->log.end(),
+                                         [&](const std::string& line) { return line.rfind(orphanHead, 0) == 0; });
+    ASSERT_NE(orphanLine, shell->log.end()) << ::testing::PrintToString(shell->log);
+    EXPECT_NE(orphanLine->find("503"), std::string::npos) << *orphanLine;
+    for (const std::string& line : shell->log) {
+        if (line.rfind("remote support", 0) == 0 && line.find("failed") != std::string::npos) {
+            EXPECT_EQ(line.find(told), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(RemoteSupportHostTest, AnUnattendedDesktopRequestIsRefusedUnaskedUnlessOptedInAndTheProbePasses) {

@@ -257,13 +257,15 @@ std::vector<BookingRecord> ShellNewRental::loadedBookings() { return runtime_.st
 
 // The signing dialog over the section's window; its customer window opens on
 // a second display of this machine, and why its browser did not start or
-// ended goes to the debug log.
+// ended, and a failed step's own text, go to the debug log.
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellNewRental::showContractSigningDialog(
     RentalContractSigningDialog dialog) {
     const std::shared_ptr<CustomerDisplayPlatform> platform = runtimeCustomerDisplay(runtime_);
     Clock* clock = &runtime_.state.clock();
     dialog.clock = clock;
     AppShellState* state = &runtime_.state;
+    // A failed step reads in Russian on the dialog; its own text goes here.
+    dialog.log = [state](const std::string& line) { state->appendDebugLog(line); };
     dialog.customerWindowFactory = [platform, clock, state] {
         // The dialog never hears of its customer window's failures; the log does.
         CustomerWindowOperations operations = customerWindowOperationsOf(*platform, *clock);

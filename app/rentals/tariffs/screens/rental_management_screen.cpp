@@ -1,7 +1,6 @@
 #include "rentals/tariffs/screens/rental_management_screen.h"
 
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
 #include "navigation/frame/workspace_page.h"
 #include "navigation/settings/catalogs_workspace.h"
 #include "navigation/settings/control_centre_page.h"
@@ -15,6 +14,7 @@
 #include "session/records/role_words.h"
 #include "shell/categories/inventory_category_save.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 
 #include <QVBoxLayout>
 
@@ -106,7 +106,7 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<
             try {
                 storeDraftTariffCatalogue(*preferences, catalogue, shell->state.clock().now());
             } catch (const std::exception& error) {
-                shell->state.postStatus(personErrorText(error));
+                shell->state.postStatus(shellShownFailure(shell->state, error, "rental tariffs: draft not stored:"));
             }
         };
         inputs.catalogueTariffId = [shell] {
