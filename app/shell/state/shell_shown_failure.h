@@ -11,8 +11,13 @@
 
 namespace nurv {
 
+// The shell's debug log as a screen's failure log.
+inline FailureLogLine shellDebugLog(AppShellState& shell) {
+    return [shell = &shell](const std::string& line) { shell->appendDebugLog(line); };
+}
+
 inline std::string shellShownFailure(AppShellState& shell, const std::exception& error, std::string_view logContext) {
-    return personRefusalShown(error, logContext, [&shell](const std::string& line) { shell.appendDebugLog(line); });
+    return personRefusalShown(error, logContext, shellDebugLog(shell));
 }
 
 }  // namespace nurv

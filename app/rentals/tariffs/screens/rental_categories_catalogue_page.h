@@ -6,6 +6,7 @@
 // registry's save like every other category change.
 
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/screens/details/category_rental_details_dialog.h"
 
 #include <QCoroTask>
@@ -48,6 +49,8 @@ struct RentalCategoriesPageInputs {
     std::shared_ptr<StoredInventoryCategoryRegistry> store;
     std::function<QCoro::Task<void>(InventoryCategory)> save;
     std::function<void(const std::string&)> notice;
+    // Where a failure shown in the notice leaves its own text.
+    FailureLogLine log;
     RentalCategoryDialogOpener openDetails;
 };
 

@@ -71,6 +71,7 @@ QWidget* rentalCategoriesPageOver(AppShellRuntime* shell,
     inputs.store = store;
     inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
     inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
+    inputs.log = shellDebugLog(shell->state);
     inputs.openDetails = openRentalCategoryDialog(categoryUnitsOver(store));
     return new RentalCategoriesCataloguePage(std::move(inputs));
 }
@@ -97,6 +98,7 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<
         }
     };
     inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
+    inputs.log = shellDebugLog(shell->state);
     inputs.now = [shell] { return shell->state.clock().now(); };
     if (withDocuments && shell->services.deviceRegistrar.isSet())
         inputs.documents = buildRentalDocumentsPanel(shell, store);
@@ -133,6 +135,7 @@ QWidget* rentalDocumentsPageOver(AppShellRuntime* shell,
     std::shared_ptr<RentalDocumentRulesModel> model = makeRentalDocumentRulesModel(
         std::move(panel), [shell](const std::string& text) { shell->state.postStatus(text); },
         [shell] { return shell->state.clock().now(); });
+    model->log = shellDebugLog(shell->state);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("rental-documents-page"));
     auto* column = new QVBoxLayout(page);
