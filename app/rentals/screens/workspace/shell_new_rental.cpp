@@ -42,6 +42,7 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_business_operations.h"
 #include "shell/state/shell_rule_centre_session.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_reload.h"
 #include "sync/triggers/business_auto_confirmation.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
@@ -446,6 +447,7 @@ QCoro::Task<std::optional<NewRentalSubmission>> ShellNewRental::openNewRentalFor
     context.photoCheckOnChoice = workflows.clientPhotoVerificationAutomatic;
     context.photoCheckBeforeIssue = workflows.clientPhotoVerificationRequired;
     NewRentalFormCallbacks callbacks;
+    callbacks.log = shellDebugLog(runtime_.state);
     callbacks.submit = opening.submit;
     callbacks.pickItems = shellNewRentalPickItems;
     callbacks.pickEquipment = shellNewRentalPickEquipment;
