@@ -140,6 +140,18 @@ protected:
     static void settle() {
         for (int i = 0; i < 4; ++i) testing::spinPending();
     }
+    // The card's "penalty" pressed: the penalty dialog once it shows, else none.
+    static QDialog* openPenaltyDialog(PayrollScreenView& view) {
+        QTest::mouseClick(child(&view, "payroll-card-penalty"), Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        static_cast<void>(testing::spinUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QStringLiteral("penalty-dialog") && top->isVisible())
+                    dialog = qobject_cast<QDialog*>(top);
+            return dialog != nullptr;
+        }));
+        return dialog;
+    }
 };
 
 // Whether a pixel of `area` is `colour` within a little anti-aliasing.
@@ -349,14 +361,8 @@ TEST_F(PayrollScreenTest, NarrowWindowOpensTheCardAsADialog) {
 TEST_F(PayrollScreenTest, PenaltyWithoutReasonIsRefusedWithANotice) {
     auto view = make();
     settle();
-    QTest::mouseClick(child(view.get(), "payroll-card-penalty"), Qt::LeftButton);
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QStringLiteral("penalty-dialog") && top->isVisible())
-                dialog = qobject_cast<QDialog*>(top);
-        return dialog != nullptr;
-    }));
+    QDialog* dialog = openPenaltyDialog(*view);
+    ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(child<QLineEdit>(dialog, "penalty-amount"), QStringLiteral("250,50"));
     QTest::mouseClick(child(dialog, "penalty-submit"), Qt::LeftButton);
     settle();
@@ -367,14 +373,8 @@ TEST_F(PayrollScreenTest, AnEnglishRefusalOfThePenaltyIsToldInRussianAndItsTextG
     penaltyRefusal = "penalty ledger is closed";
     auto view = make();
     settle();
-    QTest::mouseClick(child(view.get(), "payroll-card-penalty"), Qt::LeftButton);
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QStringLiteral("penalty-dialog") && top->isVisible())
-                dialog = qobject_cast<QDialog*>(top);
-        return dialog != nullptr;
-    }));
+    QDialog* dialog = openPenaltyDialog(*view);
+    ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(child<QLineEdit>(dialog, "penalty-amount"), QStringLiteral("250,50"));
     child<QPlainTextEdit>(dialog, "penalty-reason")->setPlainText(QStringLiteral("Опоздание"));
     QTest::mouseClick(child(dialog, "penalty-submit"), Qt::LeftButton);

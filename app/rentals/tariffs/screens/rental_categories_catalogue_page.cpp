@@ -91,21 +91,21 @@ InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, 
     return withCategoryRentalSettings(category, settings);
 }
 
-RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader) {
-    return [unitsLoader](QWidget* parent, const CategoryRentalDetailsInput& input) -> std::optional<Json> {
+RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log) {
+    return [unitsLoader, log](QWidget* parent, const CategoryRentalDetailsInput& input) -> std::optional<Json> {
         CategoryRentalDetailsEditors editors;
         editors.tariffEditor = [parent](bool main, NurvRentalTariffAudience,
                                         const std::optional<TariffDefinition>& tariff) {
             return editCategoryTariffInSchemeDialog(parent, main, tariff);
         };
-        editors.priceVariantEditor = specialPriceVariantEditor(parent);
+        editors.priceVariantEditor = specialPriceVariantEditor(parent, {}, log);
         editors.unitsLoader = unitsLoader;
         return showCategoryRentalDetails(input, std::move(editors), parent);
     };
 }
 
-RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader) {
-    RentalCategoryDetailsOpener details = openRentalCategoryDetailsDialog(std::move(unitsLoader));
+RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log) {
+    RentalCategoryDetailsOpener details = openRentalCategoryDetailsDialog(std::move(unitsLoader), std::move(log));
     return [details](QWidget* parent, const InventoryCategory& category) -> std::optional<Json> {
         return details(parent, categoryRentalDetailsInputOf(category));
     };

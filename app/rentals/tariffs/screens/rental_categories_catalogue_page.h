@@ -37,13 +37,13 @@ InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, 
 using RentalCategoryDetailsOpener = std::function<std::optional<Json>(QWidget*, const CategoryRentalDetailsInput&)>;
 // The real dialog with the scheme editor, the special price editor and the
 // given units loader (may be empty).
-RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader);
+RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log = {});
 
 // (parent, category) -> the dialog's settings map, or none when cancelled.
 using RentalCategoryDialogOpener = std::function<std::optional<Json>(QWidget*, const InventoryCategory&)>;
 // The real dialog with the scheme editor, the special price editor and
 // the given units loader (may be empty).
-RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader);
+RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log = {});
 
 struct RentalCategoriesPageInputs {
     std::shared_ptr<StoredInventoryCategoryRegistry> store;

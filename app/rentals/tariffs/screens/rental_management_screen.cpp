@@ -72,7 +72,7 @@ QWidget* rentalCategoriesPageOver(AppShellRuntime* shell,
     inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
     inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
     inputs.log = shellDebugLog(shell->state);
-    inputs.openDetails = openRentalCategoryDialog(categoryUnitsOver(store));
+    inputs.openDetails = openRentalCategoryDialog(categoryUnitsOver(store), shellDebugLog(shell->state));
     return new RentalCategoriesCataloguePage(std::move(inputs));
 }
 
@@ -188,7 +188,8 @@ ControlCentreRentalPages controlCentreRentalPages(AppShellRuntime* shell,
     pages.managementWithoutDocuments = [shell, store] { return rentalManagementPageOver(shell, store, false); };
     if (shell->services.deviceRegistrar.isSet())
         pages.documents = [shell, store] { return rentalDocumentsPageOver(shell, store); };
-    RentalCategoryDetailsOpener open = openRentalCategoryDetailsDialog(categoryUnitsOver(store));
+    RentalCategoryDetailsOpener open =
+        openRentalCategoryDetailsDialog(categoryUnitsOver(store), shellDebugLog(shell->state));
     pages.rentalCategoryDetails = [open](QPointer<QWidget> context, CatalogEntry record) {
         return editRentalCategoryRecord(open, std::move(context), std::move(record));
     };
