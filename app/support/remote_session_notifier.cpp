@@ -6,7 +6,7 @@
 #include "core/base/enum_text.h"
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +81,10 @@ void RemoteSessionNotifier::logSessionStep(const std::string& step) const {
     if (log_) log_("remote session " + sessionId_ + ": " + step);
 }
 
+FailureLogLine RemoteSessionNotifier::sessionStepLog() const {
+    return [this](const std::string& line) { logSessionStep(line); };
+}
+
 void RemoteSessionNotifier::armSessionExpiry() {
     if (expiryArmed_ || isOver()) return;
     expiryArmed_ = true;
@@ -129,7 +133,8 @@ QCoro::Task<void> RemoteSessionNotifier::runSignalPoll() {
     }
     if (pollFailure) {
         if (isProtocolFailure(pollFailure)) {
-            runDetached(failRemoteSession(kProtocolFailurePrefix + personErrorText(pollFailure)));
+            runDetached(failRemoteSession(kProtocolFailurePrefix +
+                                          personRefusalShown(pollFailure, "signal poll refused:", sessionStepLog())));
         } else {
             const bool first = consecutiveFailures_ == 0;
             ++consecutiveFailures_;
@@ -165,9 +170,10 @@ QCoro::Task<void> RemoteSessionNotifier::runSignalPoll() {
             stepFailure = std::current_exception();
         }
         if (stepFailure) {
-            const std::string detail = isProtocolFailure(stepFailure)
-                                           ? kProtocolFailurePrefix + personErrorText(stepFailure)
-                                           : std::string("Не удалось обработать сигнал WebRTC");
+            const std::string detail =
+                isProtocolFailure(stepFailure)
+                    ? kProtocolFailurePrefix + personRefusalShown(stepFailure, "signal step refused:", sessionStepLog())
+                    : std::string("Не удалось обработать сигнал WebRTC");
             runDetached(failRemoteSession(detail));
         }
     }

@@ -9,6 +9,7 @@
 #include "core/async/timer_slot.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/records/ice_restart_window.h"
 #include "support/remote_session_interfaces.h"
 #include "support/remote_signaling_client.h"
@@ -69,6 +70,8 @@ public:
     void setSessionLog(RemoteSessionLog log) { log_ = std::move(log); }
     // "remote session <id>: <step>" to the log, when one is set.
     void logSessionStep(const std::string& step) const;
+    // logSessionStep as the log of a shown failure.
+    FailureLogLine sessionStepLog() const;
 
     int addListener(std::function<void()> listener);
     void removeListener(int id);

@@ -50,11 +50,13 @@ public:
         return open;
     }
     void showStatusNotice(const std::string& text) override { notices.push_back(text); }
+    void appendDebugLog(const std::string& line) override { logLines.push_back(line); }
 
     std::vector<ClientPhotoOutboxRow> photoQueue;
     bool nextBackend = true;
     bool open = true;
     std::vector<std::string> notices;
+    std::vector<std::string> logLines;
     // Runs inside the next income read, as a reload or a failure would.
     std::function<void()> duringIncomeRead;
     // Runs inside the next check that the shell is open, which a history

@@ -8,6 +8,8 @@
 
 #include "remote_support_fixture.h"
 
+#include <algorithm>
+
 namespace nurv::testing {
 namespace {
 
@@ -192,9 +194,15 @@ TEST_F(RemoteSessionLifecycleTest, ProtocolFaultsOfAPollEndTheSessionWithTheirTe
     ops->script.push_back(ScriptedSessionOperations::activePoll({iceSignal(5, "request-0005")}));
     ops->script.push_back(ScriptedSessionOperations::activePoll({iceSignal(4, "request-0004")}));
     auto host = startedHost();
+    std::vector<std::string> log;
+    host->setSessionLog([&log](const std::string& line) { log.push_back(line); });
     clock.advance(700ms);
     spinPending();
     EXPECT_EQ(host->detailText(), "Ошибка протокола удалённого сеанса: signaling sequence is replayed or out of order");
+    // The failure's own text is in the session's log as well.
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find(": signal step refused: signaling sequence is replayed or out of order") != std::string::npos;
+    }));
 }
 
 TEST_F(RemoteSessionLifecycleTest, EndTriggersSetTheirPhaseTextAndReason) {

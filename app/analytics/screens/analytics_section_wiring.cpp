@@ -186,6 +186,7 @@ private:
         port.sberBusy = &state->sberAccountsBusy;
         port.openExternalUrl = platform_.openExternalUrl;
         port.copyToClipboard = platform_.copyToClipboard;
+        port.log = [state](const std::string& line) { state->appendDebugLog(line); };
         return port;
     }
 

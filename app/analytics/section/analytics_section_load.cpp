@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/errors/errors_compute.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <algorithm>
 #include <exception>
@@ -306,7 +307,7 @@ QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
     if (!failure) co_return;
     // The person reads the failure's words; the log keeps what it was.
     shell->appendDebugLog("analytics:load failed error=" + exceptionText(failure));
-    if (shell->mounted() && run.current()) shell->analyticsLoadFailed(personErrorText(failure));
+    if (shell->mounted() && run.current()) shell->analyticsLoadFailed(personRefusalShown(failure, {}, nullptr));
 }
 
 }  // namespace nurv

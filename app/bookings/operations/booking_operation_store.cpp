@@ -98,12 +98,12 @@ void checkCreateRequest(const BookingCreateRequest& request) {
         throw StateError("Booking point does not have a new API entity id");
     if (trimText(request.client.local_client_id.value_or("")).empty())
         throw StateError("Client does not have a new API entity id");
-    if (request.bikes.empty()) throw StateError("Booking must contain at least one bike");
+    if (request.bikes.empty()) throw StateError("Добавьте в бронь хотя бы один велосипед.");
     std::set<std::string> seen;
     for (const InventoryItemRecord& bike : request.bikes) {
         const std::string id = trimText(bike.local_ref.value_or(""));
         if (id.empty()) throw StateError("Bike does not have a new API entity id");
-        if (!seen.insert(id).second) throw StateError("The same bike cannot be added twice");
+        if (!seen.insert(id).second) throw StateError("Один и тот же велосипед нельзя добавить дважды.");
     }
     const std::int64_t prepayment = moneyKopecks(request.prepayment);
     if (prepayment < 0) throw StateError("Предоплата брони не может быть отрицательной.");

@@ -47,7 +47,6 @@ public:
     virtual std::string reportOperatorName() = 0;
     virtual bool isWorkspaceMounted() = 0;
     virtual void rebuildWorkspaceView() = 0;
-    virtual void appendDebugLog(const std::string& line) = 0;
 };
 
 // Local midnight of the clock's today.

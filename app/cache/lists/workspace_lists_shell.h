@@ -13,6 +13,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/records/service_record.h"
 #include "cache/store/rental_point.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/records/client_photo_outbox_row.h"
 
 #include <cstdint>
@@ -91,7 +92,14 @@ public:
     virtual bool isShellOpen() = 0;
     // Replaces the status notice of the top bar and raises its counter.
     virtual void showStatusNotice(const std::string& text) = 0;
+    // One line to the debug log.
+    virtual void appendDebugLog(const std::string& line) = 0;
 };
+
+// The shell's debug log as a log line writer.
+inline FailureLogLine debugLogOf(WorkspaceListsShell& shell) {
+    return [&shell](const std::string& line) { shell.appendDebugLog(line); };
+}
 
 // The point's external id, else its name, trimmed and lower-cased; empty for
 // none. A scoped refresh compares it before and after its reads.

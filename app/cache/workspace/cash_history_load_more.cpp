@@ -4,7 +4,7 @@
 #include "cache/workspace/merge_by_key.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <exception>
 #include <set>
@@ -79,7 +79,9 @@ void loadMoreCashHistory(CashHistoryShell& shell, CashPageCursor CashHistoryStat
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && current()) shell.showStatusNotice(texts.failurePrefix + personErrorText(failure));
+    if (failure && current())
+        shell.showStatusNotice(texts.failurePrefix +
+                               personRefusalShown(failure, "history:more cash", debugLogOf(shell)));
     // A reload of the cash lists holds the flag itself and releases it.
     if (current() && shell.cashHistory().*loading) shell.cashHistory().*loading = false;
 }

@@ -8,7 +8,7 @@
 #include "cache/workspace/merge_by_key.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <exception>
 #include <map>
@@ -94,7 +94,8 @@ void loadNextRepairHistoryPage(WorkspaceListsShell& shell, const EntityCacheList
         failure = std::current_exception();
     }
     if (failure && stillCurrent(shell, guard)) {
-        shell.showStatusNotice("Не удалось догрузить ремонты: " + personErrorText(failure));
+        shell.showStatusNotice("Не удалось догрузить ремонты: " +
+                               personRefusalShown(failure, "history:more repairs", debugLogOf(shell)));
     }
     if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
         shell.workspaceLists().loadingMoreRepairHistory = false;
@@ -136,7 +137,8 @@ void loadNextRentalHistoryPage(WorkspaceListsShell& shell, const EntityCacheList
         failure = std::current_exception();
     }
     if (failure && stillCurrent(shell, guard)) {
-        shell.showStatusNotice("Не удалось догрузить прокаты: " + personErrorText(failure));
+        shell.showStatusNotice("Не удалось догрузить прокаты: " +
+                               personRefusalShown(failure, "history:more rentals", debugLogOf(shell)));
     }
     if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
         shell.workspaceLists().loadingMoreRentalHistory = false;

@@ -20,12 +20,12 @@ ClientBlacklistChangeResult stageClientBlacklistChange(BusinessOperationStore& s
     const std::optional<std::string> clientId = clientEntityIdOf(&client);
     if (!clientId) throw StateError("Client does not have a new API entity id");
     const std::string point = trimText(pointId);
-    if (point.empty()) throw StateError("Client blacklist change point is required");
+    if (point.empty()) throw StateError("Выберите точку для изменения чёрного списка.");
     const std::string text = trimText(reason);
     if (codePointCount(text) < kClientBlacklistReasonMinLength)
-        throw StateError("Client blacklist reason must contain at least 3 characters");
+        throw StateError("Причина для чёрного списка должна быть не короче 3 символов.");
     if (codePointCount(text) > kClientBlacklistReasonMaxLength)
-        throw StateError("Client blacklist reason must not exceed 500 characters");
+        throw StateError("Причина для чёрного списка должна быть не длиннее 500 символов.");
 
     const std::string operationId = newBusinessOperationUuid();
     const std::string now = store.clock().now().toUtc().toIso8601();

@@ -5,7 +5,8 @@
 #include "clients/identity/load_cached_client_record.h"
 #include "clients/records/client_phone_rules.h"
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/failure_log_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/photos/client_photo_selection.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -40,6 +41,7 @@ QCoro::Task<void> applyClientBlacklistChange(ClientCardShell& shell, ClientRecor
 
 QCoro::Task<void> deleteClientLocally(ClientCardShell& shell, ClientRecord client) {
     std::string failure;
+    std::string logged;
     try {
         if (shell.backendKind() == BackendKind::next) {
             stageClientDeletion(shell.businessOperationStore(), client);
@@ -53,10 +55,11 @@ QCoro::Task<void> deleteClientLocally(ClientCardShell& shell, ClientRecord clien
             shell.showStatusNotice(kLegacyClientDeletedNotice);
         }
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, {}, nullptr);
+        logged = failureLogText(std::current_exception());
     }
     if (failure.empty()) co_return;
-    shell.appendDebugLog("client:delete_failed client_id=" + clientCardLogId(client) + " error=" + failure);
+    shell.appendDebugLog("client:delete_failed client_id=" + clientCardLogId(client) + " error=" + logged);
     shell.showStatusNotice(kClientDeleteFailedPrefix + failure);
 }
 

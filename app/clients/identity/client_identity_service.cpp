@@ -234,7 +234,7 @@ ClientIdentityResult ClientIdentityService::buildClientResolveOrCreateCommand(
     const std::string point = trimText(pointId);
     const std::string actor = trimText(actorEmployeeId);
     if (phone.empty()) throw StateError("Client phone cannot be normalized");
-    if (point.empty()) throw StateError("Client creation point is required");
+    if (point.empty()) throw StateError("Выберите точку, на которой создаётся клиент.");
 
     const std::string clientId = found != nullptr ? found->entity_id : newBusinessOperationUuid();
     const std::string operationId = newBusinessOperationUuid();

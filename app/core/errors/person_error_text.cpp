@@ -200,6 +200,26 @@ std::string stateRefusalForPerson(const std::exception& error, std::string shown
     return std::string(kProgramFailureSentence);
 }
 
+std::string personRefusalShown(const std::exception& error, std::string_view logContext, const FailureLogLine& log) {
+    std::string shown = stateRefusalForPerson(error, personErrorText(error));
+    const std::string own = redactSecretText(plainErrorText(error.what()));
+    if (log) log(std::string(logContext) + " " + own);
+    return shown;
+}
+
+std::string personRefusalShown(const std::exception_ptr& error, std::string_view logContext,
+                               const FailureLogLine& log) {
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            return personRefusalShown(failure, logContext, log);
+        } catch (...) {
+        }
+    }
+    return personErrorText(error);
+}
+
 std::string personErrorText(const std::exception_ptr& error) {
     if (!error) return std::string(kGeneralFailureSentence);
     try {

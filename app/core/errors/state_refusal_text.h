@@ -6,12 +6,28 @@
 // log. personErrorText and describeServerRejection both end here.
 
 #include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace nurv {
 
 // `shown` as it is for any failure other than a StateError, and for a
 // StateError whose `shown` has a Russian letter or is blank.
 std::string stateRefusalForPerson(const std::exception& error, std::string shown);
+
+// Writes one line to a log (the debug log of the screen's shell).
+using FailureLogLine = std::function<void(const std::string& line)>;
+
+// The text a screen shows of a caught failure: stateRefusalForPerson of its
+// personErrorText. The failure's own text goes to `log` as one line,
+// "<logContext> <text>" with secrets redacted, so that what happened is not
+// lost where the person reads a sentence in its place (an English
+// StateError, a server refusal, a database fault); a site that logs what()
+// itself passes no log. Every label, status line, notice and dialog that shows a failure
+// takes its text from here; personErrorText itself fills log lines and texts
+// passed on. A null pointer or an unknown exception gives a general sentence.
+std::string personRefusalShown(const std::exception& error, std::string_view logContext, const FailureLogLine& log);
+std::string personRefusalShown(const std::exception_ptr& error, std::string_view logContext, const FailureLogLine& log);
 
 }  // namespace nurv

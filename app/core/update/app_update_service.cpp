@@ -1,5 +1,5 @@
 #include "core/update/app_update_service.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
@@ -44,7 +44,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
     shell_.busyFlag() = false;
     if (failure) {
         log("app_update:check_failed " + exceptionText(failure));
-        shell_.showStatusText(personErrorText(failure));
+        shell_.showStatusText(personRefusalShown(failure, {}, nullptr));
         co_return;
     }
     if (!isUpdateAvailable(*manifest)) {
@@ -61,7 +61,8 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
+        if (failure && shell_.viewMounted())
+            shell_.showStatusText(personRefusalShown(failure, "app_update:mandatory_dialog_failed", logLine()));
         co_return;
     }
     const std::optional<bool> answer = co_await shell_.presentUpdateOffer(*manifest);
@@ -72,7 +73,8 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && shell_.viewMounted()) shell_.showStatusText(personErrorText(failure));
+        if (failure && shell_.viewMounted())
+            shell_.showStatusText(personRefusalShown(failure, "app_update:install_failed", logLine()));
         co_return;
     }
     shell_.showStatusText("Обновление отложено");

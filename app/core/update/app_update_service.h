@@ -5,6 +5,7 @@
 // installation: queue flush, database backup, download and hand-off.
 
 #include "core/base/clock.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/net/backend_config.h"
 #include "core/update/protected_editor_tracker.h"
 #include "core/update/update_download.h"
@@ -81,6 +82,9 @@ public:
 
 private:
     void log(const std::string& line) { shell_.appendDebugLog(line); }
+    FailureLogLine logLine() {
+        return [this](const std::string& line) { log(line); };
+    }
     void scheduleTimerTick();
     QCoro::Task<void> flushNext(const UpdateProgressListener& report);
     QCoro::Task<void> flushLegacy(const UpdateProgressListener& report);

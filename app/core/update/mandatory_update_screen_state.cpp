@@ -1,5 +1,5 @@
 #include "core/update/mandatory_update_screen_state.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include "core/base/exception_text.h"
 
@@ -35,7 +35,8 @@ QCoro::Task<void> MandatoryUpdateScreenState::runAttempt(std::shared_ptr<Mandato
     if (!self->mounted_) co_return;
     self->installRunning_ = false;
     if (failure) {
-        self->installError_ = personErrorText(failure);
+        // installUpdate has logged the failure's own text ("app_update:error").
+        self->installError_ = personRefusalShown(failure, {}, nullptr);
         self->statusText_ = *self->installError_;
     }
     if (self->changed_) self->changed_();

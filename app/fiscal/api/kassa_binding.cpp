@@ -3,7 +3,7 @@
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/failure_log_text.h"
 
 #include <exception>
 #include <utility>
@@ -55,8 +55,9 @@ QCoro::Task<std::optional<KassaRegisterBinding>> findKassaBinding(KassaCatalogue
         if (late) catalogue = sources.stored ? sources.stored() : std::nullopt;
         if (!catalogue) co_return std::nullopt;
         co_return kassaDeviceFromConnections(*catalogue, externalId);
-    } catch (const std::exception& error) {
-        failure = personErrorText(error);
+    } catch (const std::exception&) {
+        // The log keeps the failure's own text; nobody reads it on a screen.
+        failure = failureLogText(std::current_exception());
     }
     if (sources.log) sources.log("kassa binding unavailable: " + failure);
     co_return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <QUrl>
 
@@ -59,7 +59,8 @@ QCoro::Task<void> refreshBank(const BankAccountsShellPort& port, std::optional<B
         failure = std::current_exception();
     }
     if (failure && shown(port)) {
-        const std::string text = texts.failedPrefix + personErrorText(failure);
+        const std::string text =
+            texts.failedPrefix + personRefusalShown(failure, "bank accounts refresh failed:", port.log);
         port.change([&port, &text] { port.postStatus(text); });
     }
     setBusy(port, busy, false);
@@ -103,7 +104,8 @@ QCoro::Task<void> BankAccountsActions::connectTBusinessAccounts() {
         failure = std::current_exception();
     }
     if (failure && shown(port_)) {
-        const std::string text = "Не удалось подключить Т-Бизнес: " + personErrorText(failure);
+        const std::string text =
+            "Не удалось подключить Т-Бизнес: " + personRefusalShown(failure, "tbank connect failed:", port_.log);
         port_.change([this, &text] { port_.postStatus(text); });
     }
     setBusy(port_, port_.tbankBusy, false);
@@ -127,7 +129,8 @@ QCoro::Task<void> BankAccountsActions::startSberBusinessConnection() {
     port_.change([this, &failure, opened] {
         *port_.sberBusy = false;
         if (failure) {
-            port_.postStatus("Не удалось начать подключение СберБизнес: " + personErrorText(failure));
+            port_.postStatus("Не удалось начать подключение СберБизнес: " +
+                             personRefusalShown(failure, "sber connect failed:", port_.log));
         } else {
             port_.postStatus(opened ? "Завершите вход в СберБизнес, затем нажмите «Обновить счета»"
                                     : "Ссылка подключения скопирована — откройте её в браузере");

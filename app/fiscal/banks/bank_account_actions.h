@@ -6,6 +6,7 @@
 // bank makes a second refresh or connect of that bank a no-op while one runs.
 
 #include "core/base/clock.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/records/bank_accounts_state.h"
 #include "fiscal/banks/bank_account_links.h"
 
@@ -36,6 +37,8 @@ struct BankAccountsShellPort {
     // Opens the address in the external browser; false when it could not.
     std::function<bool(const std::string&)> openExternalUrl;
     std::function<void(const std::string&)> copyToClipboard;
+    // Where a shown failure's own text is written; none: nowhere.
+    FailureLogLine log;
 };
 
 // An absolute https address with a host: the only kind of authorization

@@ -10,6 +10,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <QCoroTask>
 
@@ -33,6 +34,8 @@ inline constexpr std::chrono::seconds kPointComputersRefreshInterval{20};
 struct ListScreenHooks {
     std::function<bool()> shown;
     std::function<void()> repaint;
+    // Where a shown failure's own text is written; none: nowhere.
+    FailureLogLine log;
 
     bool isShown() const { return !shown || shown(); }
     void change(const std::function<void()>& apply) const {
@@ -91,7 +94,7 @@ QCoro::Task<void> refreshPointComputersList(DeviceSupportScreenState<Device>* st
         failure = std::current_exception();
     }
     if (failure && state->hooks.isShown()) {
-        const std::string text = personErrorText(failure);
+        const std::string text = personRefusalShown(failure, "list:load failed:", state->hooks.log);
         state->hooks.change([state, &text] {
             state->loading = false;
             state->failure = text;
@@ -190,7 +193,7 @@ QCoro::Task<void> selectSessionAndLoadDetails(RemoteSessionHistoryStateOf<Sessio
         failure = std::current_exception();
     }
     if (failure && stillSelected()) {
-        const std::string text = personErrorText(failure);
+        const std::string text = personRefusalShown(failure, "list:details failed:", state->hooks.log);
         state->hooks.change([state, &text] {
             state->detailsLoading = false;
             state->detailsFailure = text;
@@ -232,7 +235,7 @@ QCoro::Task<void> loadListAndSelectFirst(RemoteSessionHistoryStateOf<Session, Ev
     }
     if (failure) {
         if (state->hooks.isShown()) {
-            const std::string text = personErrorText(failure);
+            const std::string text = personRefusalShown(failure, "list:sessions failed:", state->hooks.log);
             state->hooks.change([state, &text] {
                 state->listLoading = false;
                 state->listFailure = text;

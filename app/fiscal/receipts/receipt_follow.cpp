@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "fiscal/receipts/receipt_texts.h"
 
 #include <chrono>
@@ -193,7 +194,9 @@ QCoro::Task<void> printRecordReceipt(KassaReceiptShell* shell, std::string recor
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
-            text = personErrorText(error);
+            text = personRefusalShown(error, "kassa_receipt:payments_read failed:", [shell](const std::string& line) {
+                shell->appendDebugLog(line);
+            });
         }
         shell->showOperationError("Чек не пробит", text);
         co_return;

@@ -48,7 +48,8 @@ QCoro::Task<void> loadBusinessCataloguePage(BusinessCatalogueScreenState* state)
         failure = std::current_exception();
     }
     if (failure && state->hooks.isShown()) {
-        const std::string text = kCatalogueLoadFailedPrefix + personErrorText(failure);
+        const std::string text = kCatalogueLoadFailedPrefix +
+                                 personRefusalShown(failure, "business catalogue load failed:", state->hooks.log);
         state->hooks.change([state, &text] {
             state->loading = false;
             state->failure = text;

@@ -3,7 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/records/money_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
@@ -93,14 +93,16 @@ QCoro::Task<void> submitPayoutForm(std::shared_ptr<PartnerPayoutFormState> form)
     try {
         co_await form->submit(body);
         if (form->mounted) form->closedWith = true;
+        // These three carry a Russian sentence the payout composed itself
+        // (the server's status is mapped to words), so no other text is lost.
     } catch (const PartnerPayoutNotStored& notStored) {
-        form->error = personErrorText(notStored);
+        form->error = personRefusalShown(notStored, {}, nullptr);
     } catch (const PartnerPayoutReceiptNotStored& accepted) {
-        form->error = personErrorText(accepted);
+        form->error = personRefusalShown(accepted, {}, nullptr);
     } catch (const PartnerPayoutRejection& rejection) {
         form->retryBody.reset();
         form->rejected = true;
-        form->error = std::string("Выплата не проведена: ") + personErrorText(rejection);
+        form->error = std::string("Выплата не проведена: ") + personRefusalShown(rejection, {}, nullptr);
     } catch (...) {
         form->error =
             "Сервер не подтвердил выплату. Заявка сохранена. Проверь соединение и повтори: сумма и номер операции "

@@ -6,7 +6,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/database/kept_create.h"
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "partners/client/partner_rentals_api_client.h"
 
 #include <exception>
@@ -69,7 +69,8 @@ QCoro::Task<void> submitPartnerForm(std::shared_ptr<PartnerFormState> form) {
         co_await form->save(name, shareBps, form->active);
         if (form->mounted) form->closedWith = true;
     } catch (const UnconfirmedCreateError& unconfirmed) {
-        form->error = personErrorText(unconfirmed);
+        // The kept create's own Russian sentence: nothing else to log.
+        form->error = personRefusalShown(unconfirmed, {}, nullptr);
     } catch (...) {
         form->error = "Не удалось сохранить партнёра. Проверь подключение и повтори.";
     }

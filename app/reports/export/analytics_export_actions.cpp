@@ -3,11 +3,11 @@
 #include "core/async/background_worker_pool.h"
 #include "core/base/clock.h"
 #include "core/base/exception_text.h"
-#include "core/errors/person_error_text.h"
 #include "core/files/atomic_file.h"
 #include "core/platform/save_file_dialog.h"
 #include "core/records/financial_workbook_rows.h"
 #include "core/text/flexible_date.h"
+#include "core/text/redaction.h"
 #include "reports/export/financial_workbook.h"
 
 #include <QFile>
@@ -35,7 +35,8 @@ void printToConsole(const AnalyticsExportContext& context, const std::string& te
 void reportExportFailure(const AnalyticsExportContext& context,
                          const std::function<void(const std::string&, Duration)>& showMessage, const char* prefix,
                          const std::exception_ptr& error, const char* message) {
-    printToConsole(context, std::string(prefix) + personErrorText(error) + "\n");
+    // what-for-log: the console is the export's log; it keeps the failure's own text
+    printToConsole(context, std::string(prefix) + redactSecretText(exceptionText(error)) + "\n");
     if (showMessage) showMessage(message, kAnalyticsExportMessageDuration);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <algorithm>
 
@@ -139,8 +140,9 @@ QCoro::Task<void> ClubCardAccessPanelState::resetClubCardPassword(std::string re
 }
 
 std::string ClubCardAccessPanelState::safeErrorText(const std::exception& error) const {
-    // A server refusal shows a sentence, never its raw answer.
-    std::string text = personErrorText(error);
+    // A server refusal shows a sentence, never its raw answer. Nothing goes
+    // to the log: the text may hold a shown code.
+    std::string text = personRefusalShown(error, {}, nullptr);
     for (const std::string& pin : knownPins_) {
         for (std::size_t at = text.find(pin); at != std::string::npos; at = text.find(pin, at)) {
             text.replace(at, pin.size(), "***");

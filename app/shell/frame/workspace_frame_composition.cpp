@@ -1,7 +1,6 @@
 #include "shell/frame/workspace_frame_composition.h"
 
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
 #include "navigation/frame/section_frame_layout.h"
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/layout/ui_layout_profile.h"
@@ -12,6 +11,7 @@
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_point_switch.h"
 
 #include <algorithm>
@@ -41,7 +41,8 @@ void replaceLayout(AppShellState& shell, Make make) {
         UiLayoutProfile profile = make();
         shell.applyChange([&shell, &profile] { shell.workspace.activeLayout = std::move(profile); });
     } catch (const std::exception& error) {
-        shell.applyChange([&shell, &error] { shell.postStatus(personErrorText(error)); });
+        const std::string text = shellShownFailure(shell, error, "layout:replace failed:");
+        shell.applyChange([&shell, &text] { shell.postStatus(text); });
     }
 }
 
@@ -52,7 +53,7 @@ QCoro::Task<void> openFromFrame(AppShellState* shell, std::string key) {
     try {
         co_await openSectionByKey(shell, std::move(key));
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = shellShownFailure(*shell, error, "frame:open failed:");
     }
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
 }

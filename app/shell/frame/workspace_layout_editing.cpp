@@ -1,7 +1,6 @@
 #include "shell/frame/workspace_layout_editing.h"
 
 #include "core/base/errors.h"
-#include "core/errors/person_error_text.h"
 #include "navigation/editor/layout_change_reason_dialog.h"
 #include "navigation/editor/layout_confirm_dialog.h"
 #include "navigation/editor/layout_reset_choice_dialog.h"
@@ -17,6 +16,7 @@
 #include "session/store/auth_session_store.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_shown_failure.h"
 #include "ui/dialogs/screen_dialog.h"
 
 #include <algorithm>
@@ -111,7 +111,8 @@ void WorkspaceLayoutEditing::runGuarded(const std::function<void()>& step) {
         step();
     } catch (const std::exception& error) {
         AppShellState* shell = &runtime_.state;
-        if (shell->mounted()) shell->applyChange([shell, &error] { shell->postStatus(personErrorText(error)); });
+        const std::string text = shellShownFailure(*shell, error, "layout:edit failed:");
+        if (shell->mounted()) shell->applyChange([shell, &text] { shell->postStatus(text); });
     }
 }
 
@@ -125,7 +126,7 @@ QCoro::Task<void> WorkspaceLayoutEditing::publishGuarded(bool reset) {
         else
             co_await flow->publishCommonLayout();
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = shellShownFailure(runtime_.state, error, "layout:publish failed:");
     }
     AppShellState* shell = &runtime_.state;
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });

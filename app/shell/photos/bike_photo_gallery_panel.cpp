@@ -2,7 +2,6 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
 #include "core/photos/passport_face_preview.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -419,12 +418,13 @@ QCoro::Task<void> BikePhotoGalleryPanel::loadBikeGalleryPhotos(QPointer<BikePhot
     beginGalleryLoad(self->state_);
     self->render();
     std::shared_ptr<BikePhotoGalleryOperations> operations = self->settings_.operations;
+    const FailureLogLine log = self->settings_.log;
     std::optional<std::vector<BikePhotoEntry>> photos;
     std::string failure;
     try {
         photos = co_await operations->loadBikePhotos();
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "bike_photo_gallery:load_failed", log);
     }
     if (self.isNull()) co_return;
     if (photos) {
@@ -447,11 +447,12 @@ QCoro::Task<void> BikePhotoGalleryPanel::runBikeGalleryAction(
     self->busy_ = true;
     self->state_.errorText.clear();
     self->render();
+    const FailureLogLine log = self->settings_.log;
     std::string failure;
     try {
         co_await action(self);
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "bike_photo_gallery:action_failed", log);
         if (failure.empty()) failure = "Действие с фото не выполнено";
     }
     if (self.isNull()) co_return;

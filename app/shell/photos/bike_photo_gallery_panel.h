@@ -7,6 +7,7 @@
 
 #include "cache/records/inventory_item_record.h"
 #include "core/async/async_completion.h"
+#include "core/errors/state_refusal_text.h"
 #include "shell/photos/bike_photo_entry.h"
 #include "shell/photos/bike_photos_from_files.h"
 
@@ -64,6 +65,8 @@ struct BikePhotoGallerySettings {
     // the platform's file dialog.
     std::function<QCoro::Task<std::vector<ChosenPhotoFile>>()> chooseImages;
     BackgroundWorkerPool* pool = nullptr;  // the rotation jobs; none: the shared pool
+    // Where a failure shown on the panel leaves its own text.
+    FailureLogLine log;
 };
 
 // The bike's name, else "Велосипед #" + its id.

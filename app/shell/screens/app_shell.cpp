@@ -1,7 +1,7 @@
 #include "shell/screens/app_shell.h"
 
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/screens/demo_epoch_overlay.h"
 #include "core/screens/qt_window_manager.h"
 #include "core/startup/app_window_calls.h"
@@ -78,7 +78,7 @@ QCoro::Task<void> finishInitialization(QPointer<AppShell> view, QCoro::Task<void
     if (!failure) co_return;
     AppShellState& shell = view->state();
     shell.appendDebugLog("shell:initialize_error " + failureText(failure));
-    shell.applyChange([&shell, &failure] { shell.postStatus(personErrorText(failure)); });
+    shell.applyChange([&shell, &failure] { shell.postStatus(personRefusalShown(failure, {}, nullptr)); });
 }
 
 QCoro::Task<std::optional<bool>> offerUpdate(QPointer<QWidget> context, UpdateManifest manifest) {

@@ -2,7 +2,6 @@
 
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
 #include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
@@ -27,6 +26,7 @@
 #include "shell/state/found_record_opening.h"
 #include "shell/state/found_repair_opening.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/window/window_title_bar.h"
@@ -51,7 +51,7 @@ QCoro::Task<void> openFromPage(AppShellState* shell, AppSection section) {
     try {
         co_await openSection(shell, section);
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = shellShownFailure(*shell, error, "page:open failed:");
     }
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
 }

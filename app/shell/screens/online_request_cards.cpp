@@ -1,11 +1,11 @@
 #include "shell/screens/online_request_cards.h"
 
-#include "core/errors/person_error_text.h"
 #include "navigation/frame/online_request_alert_view.h"
 #include "navigation/workspace/online_request_alerts.h"
 #include "navigation/workspace/section_rights.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_shown_failure.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroTask>
@@ -31,7 +31,7 @@ QCoro::Task<void> openOnlineRequest(AppShellState* shell, AppSection section, Re
     try {
         co_await openSection(shell, section);
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = shellShownFailure(*shell, error, "online request:open failed:");
     }
     if (!shell->mounted()) co_return;
     shell->applyChange([&] {

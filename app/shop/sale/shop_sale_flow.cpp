@@ -4,7 +4,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 
@@ -20,7 +20,7 @@ std::string failureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        // what-for-log: the raw text of the log line; a person reads personErrorText
+        // what-for-log: the raw text of the log line; a person reads personRefusalShown
         return error.what();
     } catch (...) {
         return "unknown error";
@@ -179,8 +179,9 @@ QCoro::Task<bool> ensureNoUnacknowledgedShopSale(ShopSaleHost* host, bool showEr
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string text =
-            "Не удалось проверить предыдущую продажу. Новая продажа заблокирована: " + personErrorText(failure);
+        const std::string text = "Не удалось проверить предыдущую продажу. Новая продажа заблокирована: " +
+                                 personRefusalShown(failure, "shop_sale:intents_read failed:",
+                                                    [host](const std::string& line) { host->appendDebugLog(line); });
         host->setStatus(text);
         if (showErrors) co_await host->showOperationError(kShopSaleFailedTitle, text);
         co_return false;
@@ -200,8 +201,8 @@ QCoro::Task<bool> ensureNoUnacknowledgedShopSale(ShopSaleHost* host, bool showEr
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string error = personErrorText(failure);
-        host->appendDebugLog("shop_sale:acknowledge_recovery error=" + error);
+        const std::string error = personRefusalShown(failure, {}, nullptr);
+        host->appendDebugLog("shop_sale:acknowledge_recovery error=" + failureText(failure));
         host->setStatus("Продажа сохранена, но подтверждение просмотра не записано. Новая продажа заблокирована: " +
                         error);
         co_return false;

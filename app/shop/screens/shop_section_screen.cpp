@@ -5,7 +5,7 @@
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/words/payment_method_catalog.h"
 #include "fiscal/screens/shell_rental_register_hooks.h"
 #include "navigation/frame/section_screen_switch.h"
@@ -95,7 +95,8 @@ QCoro::Task<void> openPartCardOfShop(AppShellRuntime* runtime, PartStockRecord p
         QCoro::Task<void> open = runtime->foundPartEditor(std::move(record));
         co_await std::move(open);
     } catch (...) {
-        failure = personErrorText(std::current_exception());
+        failure = personRefusalShown(std::current_exception(), "shop: part editor failed:",
+                                     [runtime](const std::string& line) { runtime->state.appendDebugLog(line); });
     }
     if (!failure.empty()) runtime->state.postStatus(failure);
 }

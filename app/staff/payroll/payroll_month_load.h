@@ -35,6 +35,9 @@ struct PayrollScreenState {
     std::vector<PayrollCalculationsSnapshot> earlierSnapshots;
     bool earlierDebtsLoading = false;
     std::string earlierDebtsError;
+    // The last rows failure written to the log: the screen is drawn again
+    // and again while it stands, the log gets it once.
+    std::string loggedRowsFailure;
 };
 
 std::string selectedPayrollMonthKey(const PayrollScreenState& state);

@@ -7,6 +7,7 @@
 #include "core/base/value_text_form.h"
 #include "core/database/main_database.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/json/lenient_double.h"
 #include "core/net/api_client.h"
 #include "core/search/search_query_matcher.h"
@@ -171,7 +172,7 @@ QCoro::Task<StockMovementHistoryView> loadStockMovementHistoryView(StockMovement
     try {
         fetched = co_await sources.fetch();
     } catch (...) {
-        failure = personErrorText(std::current_exception());
+        failure = personRefusalShown(std::current_exception(), "stock_movements:fetch_failed", sources.log);
     }
     if (fetched) {
         StockMovementHistoryView view;

@@ -3,7 +3,9 @@
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
+#include "core/errors/failure_log_text.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "support/host_requests/remote_session_end_notice.h"
 #include "support/host_requests/remote_support_audit_sessions.h"
 #include "support/host_requests/remote_support_requests.h"
@@ -42,6 +44,16 @@ QCoro::Task<void> runHostStepUnawaited(QCoro::Task<void> task) {
 QCoro::Task<RemoteCapture> unavailableHostCapture(std::string) {
     throw StateError("screen capture is unavailable");
     co_return RemoteCapture{};
+}
+
+// An audit upload that failed: the last sync error keeps the code word the
+// heartbeat sends and the support device card reads in Russian; the log
+// keeps the failure's own text.
+void noteAuditRecoveryFailure(RemoteSupportHostShell& shell, const std::exception_ptr& failure,
+                              const std::string& logHead) {
+    // person-text: a code for the support device card, not a text shown as it stands
+    shell.setLastSyncError("remote_audit_recovery_failed: " + personErrorText(failure));
+    shell.appendDebugLog(logHead + failureLogText(failure));
 }
 
 }  // namespace
@@ -200,7 +212,8 @@ QCoro::Task<void> RemoteSupportHost::endOrphanSession(std::string deviceId, std:
     }
     if (disposed_) co_return;
     if (flushFailure) {
-        shell_->setLastSyncError("remote_audit_recovery_failed: " + personErrorText(flushFailure));
+        noteAuditRecoveryFailure(*shell_, flushFailure,
+                                 "remote support orphan audit upload failed for " + sessionId + ": ");
         co_return;
     }
     co_await postDeviceSessionEnd(deviceId, deviceKey, sessionId, remoteOrphanRequestId(sessionId));
@@ -222,9 +235,7 @@ QCoro::Task<void> RemoteSupportHost::recoverRemoteSupportAudit(std::string devic
     try {
         sessions = listAuditOutboxSessions(shell_->auditStore().ensureAuditSchema(), deviceId);
     } catch (...) {
-        const std::string error = personErrorText(std::current_exception());
-        shell_->setLastSyncError("remote_audit_recovery_failed: " + error);
-        shell_->appendDebugLog("remote support audit recovery failed: " + error);
+        noteAuditRecoveryFailure(*shell_, std::current_exception(), "remote support audit recovery failed: ");
         co_return;
     }
     for (const std::string& sessionId : sessions) {
@@ -237,9 +248,7 @@ QCoro::Task<void> RemoteSupportHost::recoverRemoteSupportAudit(std::string devic
         }
         if (disposed_) co_return;
         if (!failure) continue;
-        const std::string error = personErrorText(failure);
-        shell_->setLastSyncError("remote_audit_recovery_failed: " + error);
-        shell_->appendDebugLog("remote support audit recovery failed for " + sessionId + ": " + error);
+        noteAuditRecoveryFailure(*shell_, failure, "remote support audit recovery failed for " + sessionId + ": ");
     }
 }
 
@@ -332,7 +341,8 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         co_await postDeviceSessionEnd(deviceId, deviceKey, session.id, remoteStartFailedRequestId(session.id));
     } catch (...) {
     }
-    notice(kRemoteStartFailedPrefix + personErrorText(failure));
+    const FailureLogLine log = [this](const std::string& line) { shell_->appendDebugLog(line); };
+    notice(kRemoteStartFailedPrefix + personRefusalShown(failure, "remote support start failed:", log));
 }
 
 void RemoteSupportHost::onSessionChanged(const std::shared_ptr<RemoteHostSession>& session) {

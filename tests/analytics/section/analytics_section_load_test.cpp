@@ -2,6 +2,7 @@
 #include "analytics/reports/report_request_keys.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -356,7 +357,9 @@ TEST_F(AnalyticsSectionLoadTest, AFailureKeepsTheSnapshotsAndReportsItsText) {
     shell.failingConsumers.insert("analytics-current");
     testing::runTask(loadAnalyticsSection(&shell));
     EXPECT_TRUE(shell.finished.empty());
-    EXPECT_EQ(shell.failures, std::vector<std::string>{"boom analytics-current"});
+    // The program's own English refusal reads as a Russian sentence; the log keeps its text.
+    EXPECT_EQ(shell.failures, std::vector<std::string>{stateRefusalForPerson(StateError("x"), "x")});
+    EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "analytics:load failed error=boom analytics-current"), 1);
     EXPECT_FALSE(shell.loading);
 }
 

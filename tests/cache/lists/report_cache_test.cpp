@@ -74,7 +74,6 @@ public:
     int rejectedStateRuns = 0;
     int viewRebuilds = 0;
     std::vector<std::string> builds;
-    std::vector<std::string> logLines;
     std::function<void()> duringBuild;  // runs inside every build, as a change of the period would
     bool failBuild = false;
 
@@ -96,7 +95,6 @@ public:
     std::string reportOperatorName() override { return operatorName; }
     bool isWorkspaceMounted() override { return mounted; }
     void rebuildWorkspaceView() override { ++viewRebuilds; }
-    void appendDebugLog(const std::string& line) override { logLines.push_back(line); }
 };
 
 class ReportCacheRefreshTest : public testing::CacheDatabaseTest {

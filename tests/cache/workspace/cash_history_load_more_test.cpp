@@ -1,6 +1,7 @@
 #include "cache/workspace/cash_history_load_more.h"
 
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -279,8 +280,11 @@ TEST_F(CashHistoryLoadMoreTest, APageOvertakenByAReloadIsDroppedSilently) {
 TEST_F(CashHistoryLoadMoreTest, AFailedReadShowsItsTextAndKeepsTheRows) {
     shell.duringRead = [] { throw StateError("Cash operation history cursor did not advance"); };
     loadMoreCashOperations(shell);
-    EXPECT_EQ(shell.notices, std::vector<std::string>{
-                                 "Не удалось догрузить операции кассы: Cash operation history cursor did not advance"});
+    // The program's own English refusal reads as a Russian sentence; the log keeps it.
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить операции кассы: " +
+                                                      stateRefusalForPerson(StateError("x"), "x")});
+    EXPECT_EQ(shell.logLines,
+              std::vector<std::string>{"history:more cash Cash operation history cursor did not advance"});
     EXPECT_EQ(shell.cash.bundle->incomes.size(), 2u);
     EXPECT_TRUE(shell.cash.hasMoreOperations);
     EXPECT_EQ(numberOf(shell.cash.operationCursor), 1);

@@ -3,6 +3,7 @@
 #include "cache/lists/catalog_repair_scope_refresh.h"
 #include "cache/lists/rentals_scope_refresh.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace nurv {
 namespace {
+
+const std::string kLoadMoreProgramFault = stateRefusalForPerson(StateError("x"), "x");
 
 using testing::RecordingShell;
 using testing::SeededTimelineCacheTest;
@@ -153,6 +156,17 @@ TEST_F(HistoryLoadMoreTest, AFailingRepairReadShowsItsTextAndKeepsTheList) {
     EXPECT_EQ(shell.lists.repairHistoryCursor, cursor);
     EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
     EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
+
+    EXPECT_EQ(shell.logLines, std::vector<std::string>{"history:more repairs нет связи с базой"});
+
+    // The program's own English refusal reads as a Russian sentence; the log keeps it.
+    shell.notices.clear();
+    shell.logLines.clear();
+    shell.duringOpenCheck = [] { throw StateError("Repair timeline cursor did not advance"); };
+    loadNextRepairHistoryPage(shell, reader);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить ремонты: " + kLoadMoreProgramFault});
+    EXPECT_EQ(shell.logLines, std::vector<std::string>{"history:more repairs Repair timeline cursor did not advance"});
+    EXPECT_EQ(shell.lists.repairs.size(), 50u);
 }
 
 TEST_F(HistoryLoadMoreTest, APointSwitchWhileARepairPageIsReadDropsIt) {
@@ -307,6 +321,15 @@ TEST_F(RentalLoadMoreTest, AFailingReadShowsItsTextAndKeepsTheList) {
     EXPECT_EQ(shell.lists.rentalList.size(), shown);
     EXPECT_TRUE(shell.lists.hasMoreRentalHistory);
     EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
+
+    EXPECT_EQ(shell.logLines, std::vector<std::string>{"history:more rentals нет связи с базой"});
+
+    shell.notices.clear();
+    shell.logLines.clear();
+    shell.duringIncomeRead = [] { throw StateError("Rental income read failed"); };
+    loadNextRentalHistoryPage(shell, reader);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить прокаты: " + kLoadMoreProgramFault});
+    EXPECT_EQ(shell.logLines, std::vector<std::string>{"history:more rentals Rental income read failed"});
 }
 
 TEST(RentalMergeKeysTest, KeysAndIncomeMerge) {

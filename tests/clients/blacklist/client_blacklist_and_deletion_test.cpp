@@ -62,9 +62,9 @@ TEST_F(ClientBlacklistTest, RefusalsWriteNothing) {
         const char* error;
     } cases[] = {
         {&withoutId, "p", "причина", "Client does not have a new API entity id"},
-        {&client, " ", "причина", "Client blacklist change point is required"},
-        {&client, "p", "  аб  ", "Client blacklist reason must contain at least 3 characters"},
-        {&client, "p", std::string(501, 'x'), "Client blacklist reason must not exceed 500 characters"},
+        {&client, " ", "причина", "Выберите точку для изменения чёрного списка."},
+        {&client, "p", "  аб  ", "Причина для чёрного списка должна быть не короче 3 символов."},
+        {&client, "p", std::string(501, 'x'), "Причина для чёрного списка должна быть не длиннее 500 символов."},
         {&unknown, "p", "причина", "Client is not available for blacklist change"},
         {&revisionZero, "p", "причина", "Client revision is not available for blacklist change"},
     };

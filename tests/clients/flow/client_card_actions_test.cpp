@@ -3,6 +3,8 @@
 #include "cache/records/projections/client_projection.h"
 #include "clients/blacklist/client_blacklist_change.h"
 #include "clients/blacklist/client_card_action_texts.h"
+#include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +102,7 @@ TEST_F(ClientCardActionsTest, BlacklistGatesAndTheCancelledDialogWriteNothing) {
     }
     EXPECT_EQ(shell->busyErrors,
               std::vector<std::string>{std::string(kClientBlacklistFailedTitle) +
-                                       ": Client blacklist reason must contain at least 3 characters"});
+                                       ": Причина для чёрного списка должна быть не короче 3 символов."});
 }
 
 TEST_F(ClientCardActionsTest, OnlyAnEmptyCardIsDeletedAndOnlyWhenConfirmed) {
@@ -184,8 +186,11 @@ TEST_F(ClientCardActionsTest, ALegacyDeletionReloadsTheWorkspaceAndAFailureIsTol
     unknown.last_name = "Нет";
     runTask(deleteEmptyClientCard(*shell, unknown));
     ASSERT_FALSE(shell->log.empty());
-    EXPECT_EQ(shell->log.back().rfind("client:delete_failed client_id=c-unknown error=", 0), 0u);
-    EXPECT_EQ(shell->notices.back().rfind(kClientDeleteFailedPrefix, 0), 0u);
+    EXPECT_EQ(shell->log.back().rfind("client:delete_failed client_id=c-unknown error=Client ", 0), 0u)
+        << shell->log.back();
+    // The program's own English refusal reads as a Russian sentence; the log keeps it.
+    EXPECT_EQ(shell->notices.back(),
+              std::string(kClientDeleteFailedPrefix) + stateRefusalForPerson(StateError("x"), "x"));
     EXPECT_EQ(events(), "0");
 }
 

@@ -77,7 +77,7 @@ TEST_F(ClientIdentityServiceTest, RefusalsWriteNothing) {
     } cases[] = {
         {"8123456789", "point-1", "Client phone is invalid or ambiguous for identity creation"},
         {"8.916.123.45.67", "point-1", "Client phone is invalid or ambiguous for identity creation"},
-        {"89161234567", "  ", "Client creation point is required"},
+        {"89161234567", "  ", "Выберите точку, на которой создаётся клиент."},
     };
     const std::string before = rowCounts();
     for (const auto& c : cases) {

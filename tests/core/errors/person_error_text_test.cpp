@@ -110,6 +110,47 @@ TEST(PersonErrorTextTest, AnEnglishStateErrorReadsAsARussianSentence) {
     EXPECT_EQ(stateRefusalForPerson(std::runtime_error("refused"), "refused"), "refused");
 }
 
+TEST(PersonErrorTextTest, AShownFailureReadsInRussianAndLogsItsOwnText) {
+    struct ShownCase {
+        std::string name;
+        std::exception_ptr error;
+        std::string shown;
+        std::string loggedPart;  // blank: nothing logged
+        std::string secret;      // never in the log
+    };
+    const std::string programFault = stateRefusalForPerson(StateError("x"), "x");
+    const std::vector<ShownCase> cases = {
+        {"english refusal", std::make_exception_ptr(StateError("Repair point is required.")), programFault,
+         "Repair point is required.", ""},
+        {"russian refusal", std::make_exception_ptr(StateError("Смена закрыта")), "Смена закрыта", "Смена закрыта", ""},
+        {"server refusal",
+         std::make_exception_ptr(ApiHttpError(409, R"({"detail":{"message":"Клиент уже удалён"},"token":"t-991"})")),
+         "Клиент уже удалён", "API 409", "t-991"},
+        {"secret in an english refusal", std::make_exception_ptr(StateError("Refused: password=hunter2")), programFault,
+         "Refused: password", "hunter2"},
+        {"unknown exception", std::make_exception_ptr(42), personErrorText(std::make_exception_ptr(42)), "", ""},
+        {"no failure", nullptr, personErrorText(std::exception_ptr()), "", ""},
+    };
+    for (const ShownCase& item : cases) {
+        std::vector<std::string> log;
+        const std::string shown =
+            personRefusalShown(item.error, "history:more", [&log](const std::string& line) { log.push_back(line); });
+        EXPECT_EQ(shown, item.shown) << item.name;
+        if (item.loggedPart.empty()) {
+            EXPECT_TRUE(log.empty()) << item.name;
+            continue;
+        }
+        ASSERT_EQ(log.size(), 1u) << item.name;
+        EXPECT_EQ(log[0].rfind("history:more ", 0), 0u) << log[0];
+        EXPECT_NE(log[0].find(item.loggedPart), std::string::npos) << log[0];
+        if (!item.secret.empty()) {
+            EXPECT_EQ(log[0].find(item.secret), std::string::npos) << log[0];
+        }
+    }
+    // Without a log the text is the same.
+    EXPECT_EQ(personRefusalShown(StateError("Repair point is required."), "x", nullptr), programFault);
+}
+
 TEST(PersonErrorTextTest, AnUnmatchedRefusalShowsNoRawAnswer) {
     EXPECT_EQ(describeServerRejection(std::make_exception_ptr(ApiHttpError(418, R"({"detail":{"code":"teapot"}})"))),
               httpStatusSentence(418));

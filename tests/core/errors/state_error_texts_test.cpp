@@ -35,11 +35,11 @@ bool hasCyrillic(const std::string& text) {
     return false;
 }
 
-// The first string literal of every StateError("...") in app/.
+// The first string literal of every StateError("...") in app/, on its line or the next.
 std::vector<RaisedText> raisedStateErrorTexts() {
     const fs::path app =
         fs::path(QCoreApplication::applicationDirPath().toStdString()) / fs::path(NURV_APP_DIR_FROM_TEST);
-    static const std::regex raised(R"re(StateError\("((?:[^"\\]|\\.)*)")re");
+    static const std::regex raised(R"re(StateError\(\s*"((?:[^"\\]|\\.)*)")re");
     std::vector<RaisedText> texts;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(app)) {
         const std::string extension = entry.path().extension().string();

@@ -2,6 +2,7 @@
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
+#include "core/errors/errors_http.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,12 @@ TEST(KassaBinding, AFailingLookupIsLoggedAndGivesNone) {
     KassaCatalogueScript script;
     testing::StartedTask<std::optional<KassaRegisterBinding>> lookup(
         findKassaBinding(kassaSources(clock, script), kBindingPoint));
-    script.answer.setError(std::make_exception_ptr(FormatError("Некорректный справочник: документ.")));
+    // The log keeps the failure's own text, not the sentence a person reads
+    // of it ("no connection").
+    script.answer.setError(std::make_exception_ptr(HttpClientError("Connection refused by 127.0.0.1:9")));
     ASSERT_TRUE(testing::spinUntil([&] { return lookup.done(); }));
     EXPECT_FALSE(lookup.result().has_value());
-    EXPECT_EQ(script.logs, std::vector<std::string>{"kassa binding unavailable: Некорректный справочник: документ."});
+    EXPECT_EQ(script.logs, std::vector<std::string>{"kassa binding unavailable: Connection refused by 127.0.0.1:9"});
 }
 
 TEST(KassaBinding, AServerAnswerInTimeIsUsed) {

@@ -113,6 +113,7 @@ protected:
             change();
         };
         port.postStatus = [this](std::string text) { statuses.push_back(std::move(text)); };
+        port.log = [this](const std::string& line) { logs.push_back(line); };
         port.tbankState = &tbank;
         port.sberState = &sber;
         port.tbankBusy = &tbankBusy;
@@ -182,6 +183,7 @@ protected:
     int refreshes = 0;
     int changes = 0;
     std::vector<std::string> statuses;
+    std::vector<std::string> logs;
     std::vector<std::string> opened;
     std::vector<std::string> copied;
 };
@@ -302,6 +304,12 @@ TEST_F(BankAccountLinksTest, TheTBusinessConnect) {
     server.route("POST", "/api/tbank/connect", FakeResponse::json(500, Json::object()));
     run(actions->connectTBusinessAccounts());
     EXPECT_EQ(statuses.back().rfind("Не удалось подключить Т-Бизнес: ", 0), 0u);
+    // The status reads a sentence; the log keeps the failure's own text.
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("tbank connect failed: ", 0), 0u) << logs[0];
+    EXPECT_EQ(logs[0].find(statuses.back().substr(std::string("Не удалось подключить Т-Бизнес: ").size())),
+              std::string::npos)
+        << logs[0];
 }
 
 TEST_F(BankAccountLinksTest, TheSberBusinessConnectionOpensOnlyAnHttpsLink) {

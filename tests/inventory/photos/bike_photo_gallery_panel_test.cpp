@@ -131,6 +131,7 @@ protected:
         BikePhotoGallerySettings settings;
         settings.bike = bike;
         settings.operations = operations;
+        settings.log = [this](const std::string& line) { logged.push_back(line); };
         settings.chooseImages = [this]() -> QCoro::Task<std::vector<ChosenPhotoFile>> {
             ++chooserOpened;
             co_return chosen;
@@ -170,6 +171,7 @@ protected:
     std::unique_ptr<BikePhotoGalleryPanel> panel;
     std::vector<ChosenPhotoFile> chosen;
     int chooserOpened = 0;
+    std::vector<std::string> logged;
 };
 
 TEST(BikePhotoGalleryRules, HeaderAndMovesFollowTheBikeAndTheList) {
@@ -499,6 +501,15 @@ TEST_F(BikePhotoGalleryPanelTest, AListThatFailsIsShownAndThePhotosStay) {
     click(QStringLiteral("bike-photo-gallery-reload"));
     ASSERT_TRUE(spinUntil([this] { return idle() && panel->galleryState().errorText.empty(); }));
     EXPECT_FALSE(find<QLabel>(QStringLiteral("bike-photo-gallery-error"))->isVisible());
+
+    // The program's own English refusal: a Russian sentence, its text in the log.
+    operations->listError = "photo list cursor is stale";
+    logged.clear();
+    click(QStringLiteral("bike-photo-gallery-reload"));
+    ASSERT_TRUE(spinUntil([this] { return idle() && !panel->galleryState().errorText.empty(); }));
+    EXPECT_EQ(text(QStringLiteral("bike-photo-gallery-error")).toStdString(),
+              stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(logged, std::vector<std::string>{"bike_photo_gallery:load_failed photo list cursor is stale"});
 }
 
 }  // namespace bike_gallery_tests

@@ -113,17 +113,16 @@ TEST_F(RepairAggregateSaveTest, RefusalsLeaveTheFileUnchanged) {
         {with([](auto& i) { i.services[0].qty = 9.2e18; }),
          "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {with([](auto& i) { i.parts[0].line_id = kLineA; }), "Duplicate repair line id."},
-        {with([](auto& i) { i.services[1].service_id = kServiceA; }), "The same repair service was selected twice."},
+        {with([](auto& i) { i.services[1].service_id = kServiceA; }), "Одна и та же услуга выбрана дважды."},
         {with([](auto& i) {
              i.parts.push_back(RepairPartLine{"3d000000-0000-4000-8000-00000000000d", kPartA, 1, 1});
          }),
-         "The same repair part was selected twice."},
+         "Одна и та же запчасть выбрана дважды."},
         {with([](auto& i) { i.parts[0].price = -1; }), "part price must be finite and non-negative."},
         {with([](auto& i) { i.clientId = "client-1"; }), "client must have a valid server UUID."},
         {with([](auto& i) { i.status = "  "; }), "Repair status is required."},
         {with([](auto& i) { i.expectedRevision = -1; }), "Expected repair revision cannot be negative."},
-        {with([](auto& i) { i.auditReason = std::string(501, 'a'); }),
-         "Repair audit reason must not exceed 500 characters."},
+        {with([](auto& i) { i.auditReason = std::string(501, 'a'); }), "Причина должна быть не длиннее 500 символов."},
     };
     const std::string before = dump();
     for (const auto& [inputs, message] : rows) EXPECT_EQ(errorOf(inputs), message);
@@ -180,7 +179,7 @@ TEST_F(RepairAggregateSaveTest, StoredStateRefusals) {
         {storedWith("payment_status", "Partially paid"),
          "A repair with payment facts cannot be changed by an aggregate save."},
         {storedWith("paid_amount", "10,5"), "A repair with payment facts cannot be changed by an aggregate save."},
-        {storedWith("client_id", "0c000000-0000-4000-8000-0000000000ff"), "Repair belongs to another client."},
+        {storedWith("client_id", "0c000000-0000-4000-8000-0000000000ff"), "Ремонт относится к другому клиенту."},
         {storedWith("master_id", "0b000000-0000-4000-8000-0000000000ff"),
          "Repair master is immutable; use an audited reassignment operation."},
     };

@@ -158,8 +158,7 @@ TEST_F(RepairEmployeesTest, MasterOfANextSave) {
         {&staff, 4, std::nullopt, false, kNone, std::nullopt, "Select an employee with a server id for the repair."},
         {&staff, std::nullopt, std::nullopt, false, kNone, std::nullopt,
          "Select an employee with a server id for the repair."},
-        {&staff, 5, std::nullopt, false, kNone, std::nullopt,
-         "The selected repair master is not available at this point."},
+        {&staff, 5, std::nullopt, false, kNone, std::nullopt, "Выбранный мастер не работает на этой точке."},
     };
     for (const Row& row : rows) {
         signIn(*row.login, row.user);

@@ -274,7 +274,7 @@ TEST_F(RepairIssueTest, RefusalsLeaveTheFileUnchanged) {
         {"no repair id", nullptr, [](RepairIssueInputs& i) { i.repair.local_repair_id = " "; },
          "Не найден серверный идентификатор ремонта."},
         {"long reason", nullptr, [](RepairIssueInputs& i) { i.auditReason = std::string(501, 'a'); },
-         "Repair audit reason must not exceed 500 characters."},
+         "Причина должна быть не длиннее 500 символов."},
     };
     for (const Case& c : cases) {
         if (c.seed) c.seed();

@@ -78,14 +78,15 @@ TEST_F(RepairSmallOperationsTest, DetailsUpdateReplayReuseAndConflict) {
     }
     stale.expectedRevision = 4;
     stale.bikeName = std::string(256, 'b');
-    EXPECT_EQ(errorOf([&] { buildRepairDetailsCommand(*store, stale); }), "Repair bike name is too long.");
+    EXPECT_EQ(errorOf([&] { buildRepairDetailsCommand(*store, stale); }),
+              "Название велосипеда в ремонте слишком длинное.");
     EXPECT_EQ(dump(), before);
 }
 
 TEST_F(RepairSmallOperationsTest, DetailsUpdateChecksThePoint) {
     seedRepair(Json::object({{"point_id", "0a000000-0000-4000-8000-0000000000ff"}}));
     EXPECT_EQ(errorOf([&] { buildRepairDetailsCommand(*store, details("Stels")); }),
-              "Repair belongs to another point.");
+              "Ремонт относится к другой точке.");
     seedRepair(Json::object({{"point_id", ""}}));
     EXPECT_NO_THROW(buildRepairDetailsCommand(*store, details("Stels")));
 }
@@ -102,11 +103,11 @@ TEST_F(RepairSmallOperationsTest, SharedChecksOfTheSmallOperations) {
     unrevisedPayment.expectedRevision = 0;
     const std::pair<std::function<void()>, const char*> rows[] = {
         {[&] { buildRepairDetailsCommand(*store, unrevised); }, "Expected repair revision must be positive."},
-        {[&] { buildRepairDetailsCommand(*store, longReason); }, "Repair audit reason must not exceed 500 characters."},
-        {[&] { buildRepairDetailsCommand(*store, details("Stels")); }, "Repair belongs to another point."},
+        {[&] { buildRepairDetailsCommand(*store, longReason); }, "Причина должна быть не длиннее 500 символов."},
+        {[&] { buildRepairDetailsCommand(*store, details("Stels")); }, "Ремонт относится к другой точке."},
         {[&] { buildRepairPaymentMethodCorrection(*store, unrevisedPayment); },
          "Expected repair revision must be positive."},
-        {[&] { buildRepairPaymentMethodCorrection(*store, payment("card")); }, "Repair belongs to another point."},
+        {[&] { buildRepairPaymentMethodCorrection(*store, payment("card")); }, "Ремонт относится к другой точке."},
     };
     for (const auto& [run, message] : rows) EXPECT_EQ(errorOf(run), message);
     EXPECT_EQ(dump(), before);
@@ -126,8 +127,7 @@ TEST_F(RepairSmallOperationsTest, AdminCorrectionWithOnlyAnIssueTime) {
     inputs.expectedRevision = 3;
     inputs.employee = master;
     inputs.repairId = kRepairId;
-    EXPECT_EQ(errorOf([&] { buildRepairAdminCorrectionCommand(*store, inputs); }),
-              "The repair correction has no changed fields.");
+    EXPECT_EQ(errorOf([&] { buildRepairAdminCorrectionCommand(*store, inputs); }), "В ремонте ничего не изменено.");
     inputs.issuedAt = *Instant::parseIso8601("2026-01-02T10:00:00Z");
     inputs.bikeName = std::string(256, 'b');
     const BusinessOperationResult first = buildRepairAdminCorrectionCommand(*store, inputs);

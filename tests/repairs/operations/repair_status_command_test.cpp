@@ -94,8 +94,8 @@ TEST_F(RepairStatusCommandTest, Refusals) {
         {"issued", change("issued", "ready", true), "A terminal repair can only be reopened into in_progress."},
         {"in_progress", change("in_progress", "issued", false),
          "Repair status must be pending, in_progress, or ready."},
-        {"issued", longReason, "Repair reopen reason must not exceed 500 characters."},
-        {"issued", noReason, "Repair reopen reason is required."},
+        {"issued", longReason, "Причина возврата ремонта в работу должна быть не длиннее 500 символов."},
+        {"issued", noReason, "Укажите причину возврата ремонта в работу."},
         {"in_progress", stale, RepairRevisionConflict(2, 3).what()},
     };
     for (const Case& c : cases) {

@@ -72,18 +72,19 @@ TEST_F(RepairWarrantyOpenTest, TheClaimIsANewFreeRepairAndTheSourceStays) {
     RepairWarrantyOpenInputs second = open();
     second.operationId = "9a000000-0000-4000-8000-0000000000e3";
     second.newRepairId = "9b000000-0000-4000-8000-0000000000e4";
-    EXPECT_EQ(refusalOf(second), "This repair already has an open warranty claim.");
+    EXPECT_EQ(refusalOf(second), "По этому ремонту уже открыто гарантийное обращение.");
 }
 
 TEST_F(RepairWarrantyOpenTest, Refusals) {
-    const std::string unpaid = "Warranty requires an issued and fully paid source repair.";
+    const std::string unpaid = "Гарантия возможна только по выданному и полностью оплаченному ремонту.";
     const std::pair<Json, std::string> stored[] = {
         {{{"total_amount", 0}, {"paid_amount", 0}}, unpaid},
         {{{"paid_amount", 900}}, unpaid},
         {{{"status", "in_progress"}}, unpaid},
-        {{{"warranty_source_repair_id", kRepairOperation}}, "A warranty repair cannot open another warranty."},
-        {{{"client_id", ""}}, "Warranty source repair has no client."},
-        {{{"point_id", kRepairClient}}, "Warranty must use the source repair point."},
+        {{{"warranty_source_repair_id", kRepairOperation}},
+         "По гарантийному ремонту нельзя открыть ещё одну гарантию."},
+        {{{"client_id", ""}}, "У исходного ремонта нет клиента: гарантию открыть нельзя."},
+        {{{"point_id", kRepairClient}}, "Гарантию открывают на точке исходного ремонта."},
     };
     for (const auto& [changes, message] : stored) {
         seedSource(changes);
@@ -96,8 +97,8 @@ TEST_F(RepairWarrantyOpenTest, Refusals) {
     RepairWarrantyOpenInputs self = open();
     self.newRepairId = kRepairId;
     EXPECT_EQ(refusalOf(self), "A warranty repair cannot reference itself.");
-    EXPECT_EQ(refusalOf(open(std::string(20001, 'a'))), "Warranty description is too long.");
-    EXPECT_EQ(refusalOf(open("   ")), "Describe the warranty reason.");
+    EXPECT_EQ(refusalOf(open(std::string(20001, 'a'))), "Описание гарантийного обращения слишком длинное.");
+    EXPECT_EQ(refusalOf(open("   ")), "Опишите причину гарантийного обращения.");
     EXPECT_NO_THROW(buildRepairWarrantyOpenCommand(*store, open(std::string(20000, 'a'))));
 }
 

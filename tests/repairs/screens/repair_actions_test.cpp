@@ -1,4 +1,5 @@
 #include "core/errors/errors_operations.h"
+#include "core/errors/state_refusal_text.h"
 #include "fake_repair_shell.h"
 #include "repairs/operations/issue/repair_issue_command.h"
 #include "repairs/screens/actions/audited_repair_shell.h"
@@ -202,6 +203,8 @@ TEST_F(RepairIssueActionTest, AnIdentityThatCannotBeBuiltIsShownUnderTheIssueTit
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, "Ремонт не выдан");
     EXPECT_NE(errors[0].second.find("repairId: Expected UUID"), std::string::npos);
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_EQ(logLines.back().rfind("repair_issue:identity failed: ", 0), 0u) << logLines.back();
     EXPECT_EQ(repairStatus(), "ready");
 }
 
@@ -221,6 +224,20 @@ TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssu
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], std::make_pair(std::string("Ремонт выдан, долг клиента не погашен"),
                                         std::string("Погашение долга клиента не записано: нет связи")));
+    EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "repair_issue:debt_payment failed: нет связи"), 1);
+
+    // The program's own English refusal reads as a Russian sentence; the log keeps it.
+    TearDown();
+    SetUp();
+    client = debtor;
+    debtFailure = "Debt payment operation was not stored";
+    issue("Наличные");
+    EXPECT_EQ(repairStatus(), "issued");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].second, "Погашение долга клиента не записано: " + stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(std::count(logLines.begin(), logLines.end(),
+                         "repair_issue:debt_payment failed: Debt payment operation was not stored"),
+              1);
 
     // A declined debt dialog issues nothing.
     TearDown();

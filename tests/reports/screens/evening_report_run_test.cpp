@@ -8,6 +8,7 @@
 
 #include "cache/lists/report_cache_refresh.h"
 #include "core/database/ui_preference_store.h"
+#include "core/errors/state_refusal_text.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/screens/period/report_period_recalculation.h"
 #include "reports/screens/reports_screen.h"
@@ -194,6 +195,10 @@ TEST_F(EveningReportRunTest, OutcomesOfTheClipboardTheSyncAndTheReport) {
          "evening_report sync skipped: sync refused"},
         {"report failed", false, false, "Нет данных кэша", "Не удалось сформировать вечерний отчёт: Нет данных кэша",
          "evening_report failed: Нет данных кэша\n"},
+        // The program's own English refusal: a Russian sentence, the text in the log.
+        {"english refusal", false, false, "drawer page cursor is stale",
+         "Не удалось сформировать вечерний отчёт: " + stateRefusalForPerson(StateError("x"), "x"),
+         "evening_report failed: drawer page cursor is stale\n"},
     };
     for (const Case& c : table) {
         log.clear();

@@ -234,6 +234,21 @@ TEST_F(ControlCentreViewsTest, AFailedJournalLoadKeepsItsRowsAndAPanelWithoutLoa
         "Журнал сервера сейчас недоступен. Проверьте интернет или сессию.\nНет права на журнал центра управления");
     EXPECT_NE(panel.findChild<ControlCentreNotice*>(), nullptr);
 
+    // The program's own English refusal: a Russian sentence, its text in the log.
+    std::vector<std::string> logged;
+    ActivityJournalPanelInputs english = journalInputs();
+    english.loadPage = [](ActivityJournalQuery) -> QCoro::Task<ActivityJournalPage> {
+        throw StateError("journal cursor is not a number");
+        co_return ActivityJournalPage{};
+    };
+    english.log = [&logged](const std::string& line) { logged.push_back(line); };
+    ActivityJournalPanel refused(std::move(english));
+    refused.show();
+    spinPending();
+    EXPECT_EQ(refused.state().errorText, "Журнал сервера сейчас недоступен. Проверьте интернет или сессию.\n" +
+                                             stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(logged, std::vector<std::string>{"activity journal load failed: journal cursor is not a number"});
+
     ActivityJournalPanelInputs none;
     none.clock = &clock;
     ActivityJournalPanel offline(std::move(none));

@@ -76,6 +76,9 @@ protected:
     std::shared_ptr<SnapshotScript> script = std::make_shared<SnapshotScript>();
     bool busy = false;
     std::vector<std::string> calls;
+    std::vector<std::string> logged;
+    // The penalty's refusal; none: the screen's own inputs leave the penalty out.
+    std::optional<std::string> penaltyRefusal;
 
     PayrollScreen inputs() {
         PayrollScreen screen;
@@ -91,6 +94,13 @@ protected:
         };
         screen.deviceEmployeeServerIds = [] { return std::vector<std::string>{kIvan, kOlga}; };
         screen.selectEmployeeIntoForm = [this](EmployeeRecord e) { calls.push_back("select:" + e.name); };
+        screen.log = [this](const std::string& line) { logged.push_back(line); };
+        if (penaltyRefusal)
+            screen.chargePenalty = [refusal = *penaltyRefusal](EmployeeRecord, double, std::string,
+                                                               Instant) -> QCoro::Task<void> {
+                throw StateError(refusal);
+                co_return;
+            };
         return screen;
     }
     std::unique_ptr<PayrollScreenView> make(int width = 1400) {
@@ -129,6 +139,18 @@ protected:
     }
     static void settle() {
         for (int i = 0; i < 4; ++i) testing::spinPending();
+    }
+    // The card's "penalty" pressed: the penalty dialog once it shows, else none.
+    static QDialog* openPenaltyDialog(PayrollScreenView& view) {
+        QTest::mouseClick(child(&view, "payroll-card-penalty"), Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        static_cast<void>(testing::spinUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QStringLiteral("penalty-dialog") && top->isVisible())
+                    dialog = qobject_cast<QDialog*>(top);
+            return dialog != nullptr;
+        }));
+        return dialog;
     }
 };
 
@@ -339,18 +361,27 @@ TEST_F(PayrollScreenTest, NarrowWindowOpensTheCardAsADialog) {
 TEST_F(PayrollScreenTest, PenaltyWithoutReasonIsRefusedWithANotice) {
     auto view = make();
     settle();
-    QTest::mouseClick(child(view.get(), "payroll-card-penalty"), Qt::LeftButton);
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QStringLiteral("penalty-dialog") && top->isVisible())
-                dialog = qobject_cast<QDialog*>(top);
-        return dialog != nullptr;
-    }));
+    QDialog* dialog = openPenaltyDialog(*view);
+    ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(child<QLineEdit>(dialog, "penalty-amount"), QStringLiteral("250,50"));
     QTest::mouseClick(child(dialog, "penalty-submit"), Qt::LeftButton);
     settle();
     EXPECT_EQ(view->snackBar()->text(), QStringLiteral("Укажите сумму и причину штрафа."));
+}
+
+TEST_F(PayrollScreenTest, AnEnglishRefusalOfThePenaltyIsToldInRussianAndItsTextGoesToTheLog) {
+    penaltyRefusal = "penalty ledger is closed";
+    auto view = make();
+    settle();
+    QDialog* dialog = openPenaltyDialog(*view);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(child<QLineEdit>(dialog, "penalty-amount"), QStringLiteral("250,50"));
+    child<QPlainTextEdit>(dialog, "penalty-reason")->setPlainText(QStringLiteral("Опоздание"));
+    QTest::mouseClick(child(dialog, "penalty-submit"), Qt::LeftButton);
+    ASSERT_TRUE(testing::spinUntil([&] { return !view->snackBar()->text().isEmpty(); }));
+    EXPECT_EQ(view->snackBar()->text().toStdString(),
+              "Не удалось начислить штраф: " + stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(logged, std::vector<std::string>{"payroll dialog failed: penalty ledger is closed"});
 }
 
 TEST_F(PayrollScreenTest, LegacyScreenShowsLocalRowsAtOnceWithoutTheRuleAction) {

@@ -7,6 +7,7 @@
 
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/flexible_date.h"
 #include "sync/list_components/stock_movement_row.h"
 
@@ -194,7 +195,10 @@ TEST_F(StockMovementHistoryLoadTest, WithoutACopyTheFailureIsReported) {
             sources([]() -> std::vector<StockMovementRecord> { throw StateError("HTTP 503"); })));
         ADD_FAILURE() << "no failure";
     } catch (const StateError& error) {
-        EXPECT_STREQ(error.what(), "Не удалось загрузить историю склада: HTTP 503");
+        // The program's own English refusal reads as a Russian sentence; the log keeps its text.
+        EXPECT_EQ(std::string(error.what()),
+                  "Не удалось загрузить историю склада: " + stateRefusalForPerson(StateError("x"), "x"));
+        EXPECT_EQ(log, std::vector<std::string>{"stock_movements:fetch_failed HTTP 503"});
     }
     writeAppMetaValue(*database, kStockMovementHistoryCacheKey, R"({"saved_at":"x","items":[1]})");
     EXPECT_THROW(runTask(loadStockMovementHistoryView(

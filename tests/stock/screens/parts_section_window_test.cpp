@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -245,6 +246,29 @@ TEST_F(PartsSectionWindowTest, TheHistoryFromTheServerThenFromItsSavedCopy) {
     dialogShots(QStringLiteral("stock_movement_history_saved"),
                 [&] { return new StockMovementHistoryWindow(served, clock); });
     window->findChild<QPushButton*>(QStringLiteral("stock-history-close"))->click();
+}
+
+// Without a saved copy the window does not open: the top bar's notice tells
+// the person why, in Russian, and the log keeps the failure's own text.
+TEST_F(PartsSectionWindowTest, TheHistoryWithoutAServerOrASavedCopyIsToldOnTheNotice) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    server.route("GET", "/api/stock/movements", FakeResponse::json(503, Json{{"detail", "down"}}));
+    ASSERT_NO_FATAL_FAILURE(openPartsSection());
+    log.clear();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("parts_history")));
+    const std::string head = "Не удалось загрузить историю склада: ";
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage().rfind(head, 0) == 0; }))
+        << view->state().statusMessage();
+    spinPending();
+    EXPECT_EQ(shown(QStringLiteral("stock-movement-history")), nullptr);
+    const auto* notice = view->findChild<QLabel*>(QStringLiteral("nurv3-status-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text().toStdString(), view->state().statusMessage());
+    EXPECT_GT(notice->text().toStdString().size(), head.size() + 2) << notice->text().toStdString();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("stock_movements:fetch_failed ", 0) == 0;
+    })) << ::testing::PrintToString(log);
 }
 
 TEST_F(PartsSectionWindowTest, ASupplierDocumentIsPreviewedCorrectedAndAppliedWithItsOwnBytes) {

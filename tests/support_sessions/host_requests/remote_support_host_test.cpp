@@ -7,7 +7,9 @@
 
 #include "support/host_requests/remote_session_quit.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/state_refusal_text.h"
 #include "support/input/unavailable_injector.h"
 #include "support/remote_session_notifier.h"
 #include "support/remote_support_audit.h"
@@ -341,6 +343,19 @@ TEST_F(RemoteSupportHostTest, AnOrphanWhoseAuditCannotBeUploadedStaysActive) {
                                 return line.rfind("remote support audit recovery failed for " + kSecondSession, 0) == 0;
                             }),
               1);
+    // The log keeps the failure's own text, the orphan's upload too; the
+    // sentence a person would read of it stays out of the log.
+    const std::string told = shell->lastSyncError.substr(std::string("remote_audit_recovery_failed: ").size());
+    const std::string orphanHead = "remote support orphan audit upload failed for " + kSecondSession + ": ";
+    const auto orphanLine = std::find_if(shell->log.begin(), shell->log.end(),
+                                         [&](const std::string& line) { return line.rfind(orphanHead, 0) == 0; });
+    ASSERT_NE(orphanLine, shell->log.end()) << ::testing::PrintToString(shell->log);
+    EXPECT_NE(orphanLine->find("503"), std::string::npos) << *orphanLine;
+    for (const std::string& line : shell->log) {
+        if (line.rfind("remote support", 0) == 0 && line.find("failed") != std::string::npos) {
+            EXPECT_EQ(line.find(told), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(RemoteSupportHostTest, AnUnattendedDesktopRequestIsRefusedUnaskedUnlessOptedInAndTheProbePasses) {
@@ -445,7 +460,8 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
          "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable,
          "remote support input not bound: the target is not the current Karisto window"},
         {"desktop indicator fails", [](RemoteHostPlatform&, FakeHostShell& s) { s.indicatorFails = true; },
-         "unattended", std::string(kRemoteStartFailedPrefix) + "The app-window channel is not available.",
+         // The program's own English refusal reads as a Russian sentence; the log keeps it.
+         "unattended", std::string(kRemoteStartFailedPrefix) + stateRefusalForPerson(StateError("x"), "x"),
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -472,6 +488,9 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
                   (Json{{"request_id", "remote-start-failed-" + kFirstCompact}, {"reason", "connection_failed"}}));
         ASSERT_FALSE(shell->notices.empty());
         EXPECT_EQ(shell->notices.back(), c.notice);
+        EXPECT_EQ(std::count(shell->log.begin(), shell->log.end(),
+                             "remote support start failed: The app-window channel is not available."),
+                  c.mode == "unattended" ? 1 : 0);
         EXPECT_TRUE(std::any_of(shell->log.begin(), shell->log.end(), [](const std::string& line) {
             return line.starts_with("remote support session did not start: ");
         })) << c.name;

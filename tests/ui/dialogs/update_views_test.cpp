@@ -3,6 +3,7 @@
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/product_logo.h"
 #include "ui/dialogs/mandatory_update_screen.h"
@@ -193,8 +194,10 @@ TEST_F(UpdateViewsTest, MandatoryScreenInstallsFailsAndRetriesOnce) {
     EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(status->text(), QStringLiteral("Готовлю обязательное обновление..."));
     EXPECT_EQ(screen.accent(), currentAppColors().primary);
-    install.gates[1].setValue();
-    spinPending();
+    // The program's own English refusal reads as a Russian sentence.
+    install.gates[1].setError(std::make_exception_ptr(StateError("installer exited with code 3")));
+    ASSERT_TRUE(spinUntil([&] { return retry->isVisible(); }));
+    EXPECT_EQ(status->text().toStdString(), stateRefusalForPerson(StateError("x"), "x"));
 }
 
 TEST_F(UpdateViewsTest, ScreenshotsOfBothViewsInBothThemes) {

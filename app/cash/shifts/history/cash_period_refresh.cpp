@@ -1,7 +1,8 @@
 #include "cash/shifts/history/cash_period_refresh.h"
 
 #include "core/base/exception_text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/failure_log_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <exception>
 #include <utility>
@@ -53,7 +54,7 @@ QCoro::Task<void> refreshCashScreenPeriod(std::shared_ptr<CashPeriodShell> shell
     }
     const bool current = owner->isShellOpen() && owner->cashHistory().cashPeriodGeneration == generation;
     if (failure) {
-        const std::string text = personErrorText(failure);
+        const std::string text = personRefusalShown(failure, {}, nullptr);
         if (current) {
             owner->applyChange([owner] {
                 CashHistoryState& cash = owner->cashHistory();
@@ -65,7 +66,7 @@ QCoro::Task<void> refreshCashScreenPeriod(std::shared_ptr<CashPeriodShell> shell
             });
             owner->showStatusNotice(kCashPeriodFailedPrefix + text);
         }
-        owner->appendDebugLog(kCashPeriodSkippedLog + text);
+        owner->appendDebugLog(kCashPeriodSkippedLog + failureLogText(failure));
         co_return;
     }
     if (!current) co_return;

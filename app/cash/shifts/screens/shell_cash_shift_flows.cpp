@@ -23,7 +23,7 @@
 #include "cash/shifts/writes/encashment_write.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/money_format.h"
 #include "core/text/redaction.h"
 #include "navigation/workspace/workspace_point.h"
@@ -175,6 +175,11 @@ void ShellCashShiftFlows::postStatus(const std::string& text) {
 
 void ShellCashShiftFlows::reportError(const std::string& title, const std::string& text) {
     static_cast<void>(services_.runtime.state.showOperationError(title, std::make_exception_ptr(StateError(text))));
+}
+
+std::string ShellCashShiftFlows::shownFailure(const std::exception_ptr& failure, std::string_view logContext) {
+    AppShellState* shell = &services_.runtime.state;
+    return personRefusalShown(failure, logContext, [shell](const std::string& line) { shell->appendDebugLog(line); });
 }
 
 void ShellCashShiftFlows::rebuild() {
@@ -523,9 +528,9 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     CashDrawerSnapshot drawer;
     try {
         drawer = readServerDrawerForCommand(cache, *point);
-    } catch (const std::exception& error) {
-        shell.appendDebugLog(std::string("cash shift open drawer read failed: ") + error.what());
-        postStatus("Не удалось получить серверную кассу точки «" + point->name + "»: " + personErrorText(error));
+    } catch (...) {
+        postStatus("Не удалось получить серверную кассу точки «" + point->name +
+                   "»: " + shownFailure(std::current_exception(), "cash shift open drawer read failed:"));
         co_return;
     }
     double expected = drawer.current_amount;
@@ -804,7 +809,7 @@ QCoro::Task<void> ShellCashShiftFlows::reportShiftFailure(std::optional<RentalPo
     }
     const std::string place = point ? " на точке «" + point->name + "»" : std::string();
     postStatus("Не удалось проверить состояние смены" + place +
-               ". Нажмите «Синх» и повторите: " + personErrorText(failure));
+               ". Нажмите «Синх» и повторите: " + shownFailure(failure, "cash shift check failed:"));
     std::string title = kShiftNotChangedTitle;
     co_await shell.showOperationError(std::move(title), failure);
 }

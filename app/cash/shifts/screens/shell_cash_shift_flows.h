@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -237,6 +238,9 @@ private:
     BusinessOperationStore& store();
     void postStatus(const std::string& text);
     void reportError(const std::string& title, const std::string& text);
+    // The shown text of a caught failure; its own text goes to the debug log
+    // after `logContext`.
+    std::string shownFailure(const std::exception_ptr& failure, std::string_view logContext);
     void rebuild();
     std::optional<RentalPoint> workspacePoint();
     // The point the encashment dialog starts on: the workspace's point; else,

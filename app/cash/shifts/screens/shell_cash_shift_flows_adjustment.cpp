@@ -9,7 +9,7 @@
 #include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "navigation/workspace/workspace_point.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
@@ -64,9 +64,9 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         snapshot = co_await services_.drawers().fetchCashDrawerState(*point, 1, kAdjustmentDrawerFetch);
         const CashListBundle state = co_await loadCashOf(*point, std::nullopt);
         openShift = findOpenShiftForPoint(state.shifts, point, state.current_shift);
-    } catch (const std::exception& error) {
-        shell.appendDebugLog(std::string("cash adjustment drawer fetch failed: ") + error.what());
-        postStatus("Не удалось получить актуальную кассу: " + personErrorText(error));
+    } catch (...) {
+        postStatus("Не удалось получить актуальную кассу: " +
+                   shownFailure(std::current_exception(), "cash adjustment drawer fetch failed:"));
         co_return;
     }
     if (!shell.mounted()) co_return;
@@ -146,7 +146,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
     services_.settlementView().setCashCommandInFlight(false);
     if (failure) {
         // A refusal of the build or the staging: nothing was written.
-        reportError("Корректировка кассы не выполнена", personErrorText(failure));
+        reportError("Корректировка кассы не выполнена", shownFailure(failure, "cash adjustment refused:"));
         co_return;
     }
     co_await confirmCashCommand(&runtime.services.entityCache.get(), &services_.commandView(), std::move(outcome),

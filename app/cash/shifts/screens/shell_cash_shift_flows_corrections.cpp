@@ -21,7 +21,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
@@ -237,8 +237,8 @@ QCoro::Task<void> ShellCashShiftFlows::cancelShopSaleOfRow(std::string saleId, s
     std::vector<ShopSaleJournalEntry> journal;
     try {
         journal = loadShopSalesJournal(store());
-    } catch (const std::exception& error) {
-        reportError(label + " не отменён", personErrorText(error));
+    } catch (...) {
+        reportError(label + " не отменён", shownFailure(std::current_exception(), "shop sale journal read failed:"));
         co_return;
     }
     const auto found = std::find_if(journal.begin(), journal.end(),
@@ -270,7 +270,7 @@ QCoro::Task<void> ShellCashShiftFlows::cancelShopSaleOfRow(std::string saleId, s
     } catch (...) {
         refused = std::current_exception();
     }
-    if (refused) reportError("Продажа не отменена", personErrorText(refused));
+    if (refused) reportError("Продажа не отменена", shownFailure(refused, "shop sale cancel refused:"));
 }
 
 QCoro::Task<void> ShellCashShiftFlows::correctShopSale(ShopSaleJournalEntry sale, EmployeeRecord seller,
@@ -389,7 +389,7 @@ QCoro::Task<void> ShellCashShiftFlows::correctPayrollAdvance(CashOperationRecord
         failure = std::current_exception();
     }
     if (failure) {
-        reportError(notChanged, personErrorText(failure));
+        reportError(notChanged, shownFailure(failure, "cash advance correction refused:"));
         co_return;
     }
     auto staged = std::make_shared<std::string>();

@@ -128,6 +128,7 @@ BikePhotoGalleryPanel* openBikePhotoGalleryDialog(BikePhotoGalleryHost host, Inv
     settings.operations = std::make_shared<ServerBikePhotoOperations>(host, bike);
     settings.chooseImages = host.chooseImages;
     settings.pool = host.pool;
+    settings.log = host.appendDebugLog;
     return openBikePhotoGalleryPanel(std::move(settings), parent, [host, serverId, closed] {
         static_cast<void>(bikeGalleryAfterClose(host, serverId, closed));
     });

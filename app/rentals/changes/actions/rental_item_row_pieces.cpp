@@ -90,7 +90,7 @@ Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
 
 void requireAdministratorForCancelReopen(const LoginRecord* login, bool canReopenRentals) {
     if (!isAdministratorLogin(login) || !canReopenRentals) {
-        throw StateError("Rental cancellation and reopen require administrator permission.");
+        throw StateError("Отменить прокат или вернуть его в работу может только администратор.");
     }
 }
 

@@ -51,8 +51,8 @@ std::int64_t sumItemNetPriceKopecks(std::int64_t sum, const Json& itemPayload);
 Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
                                   const std::vector<InventoryItemRecord>& bikes);
 
-// Refuses with "Rental cancellation and reopen require administrator
-// permission." unless the login is an administrator's and the reopen right
+// Refuses with «Отменить прокат или вернуть его в работу может только
+// администратор.» unless the login is an administrator's and the reopen right
 // is present.
 void requireAdministratorForCancelReopen(const LoginRecord* login, bool canReopenRentals);
 // The scope of a reopen at a point without an open shift: only for an

@@ -102,11 +102,11 @@ void projectRentalPartialClose(BusinessOperationStore& store, SqliteDatabase& tx
         for (const auto& [otherId, other] : items) {
             if (chosen.contains(otherId) || isFinishedRentalStatus(other.second.value("status", Json()))) continue;
             if (lowerTrimmedText(other.second.value("bike_id", Json())) == bikeId) {
-                throw StateError("The selected bike is still used by another active item.");
+                throw StateError("Этот велосипед ещё числится в другой активной позиции проката.");
             }
         }
         if (isBikeInOtherActiveRental(tx, bikeId, c.rentalId)) {
-            throw StateError("The selected bike is used by another active rental.");
+            throw StateError("Этот велосипед уже выдан в другом активном прокате.");
         }
         Json bikeRow = requireLiveEntityCacheRow(tx, "bikes", bikeId);
         const Json bike = decodeEntityPayload(bikeRow);

@@ -322,7 +322,7 @@ RentalRefundCommand prepareRentalRefundCommand(BusinessOperationStore* store, co
     c.resolution = normalizeDepositResolution(in.deposit);
     c.reason = trimmedOrNull(in.auditReason);
     if (c.reason && utf16Length(*c.reason) > 500) {
-        throw StateError("Rental audit reason must not exceed 500 characters.");
+        throw StateError("Причина должна быть не длиннее 500 символов.");
     }
     const std::optional<EmployeeShiftRecord> shift =
         resolveShiftForActorCommand(in.login, in.occurredAt, in.point, in.shift, store->clock());

@@ -71,7 +71,8 @@ Json loadReopenableRental(SqliteDatabase& tx, const std::string& rentalId, const
     requireSamePoint(rental, pointId, "rental " + rentalId);
     const std::string status = lowerTrimmedText(rental.value("status", Json()));
     if (status != "completed" && status != "closed") throw StateError("Only a completed rental can be reopened.");
-    if (maxRevision(row, rental) != expectedRevision) throw StateError("The rental was changed after it was loaded.");
+    if (maxRevision(row, rental) != expectedRevision)
+        throw StateError("Прокат изменился после загрузки. Обновите данные и повторите.");
     return row;
 }
 
@@ -107,13 +108,14 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         }
         const double cachedPrice = requireNonNegativeMoney(cached.value("price", Json()), "item price");
         const double price = requireNonNegativeMoney(item.value("price", Json()), "item price");
-        if (!isSameMoney(cachedPrice, price)) throw StateError("Rental reopen cannot change historical prices.");
+        if (!isSameMoney(cachedPrice, price))
+            throw StateError("При возврате проката в работу нельзя менять прежние цены.");
         Json bikeRow = requireLiveEntityCacheRow(tx, "bikes", bikeId);
         const Json bike = decodeEntityPayload(bikeRow);
         requireSamePoint(bike, pointId, "bike " + bikeId);
         requireExpectedBikeRevision("rental reopen", bikeId, item.value("bike_revision", Json()), bike, bikeRow);
         if (isBikeInOtherActiveRental(tx, bikeId, c.rentalId)) {
-            throw StateError("The selected bike is already used by another active rental.");
+            throw StateError("Этот велосипед уже выдан в другом активном прокате.");
         }
         if (lowerTrimmedText(bike.value("status", Json())) != "available") {
             throw StateError("Bike " + bikeId + " is no longer available.");
@@ -121,7 +123,8 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         bikes.emplace_back(bikeId, std::move(bikeRow));
     }
     if (hasFinancialFactsAfterClose(tx, c.rentalId, *closedAt)) {
-        throw StateError("The rental has financial facts after close and cannot be reopened.");
+        throw StateError(
+            "Прокат нельзя вернуть в действующие: после его закрытия уже были возврат или другие финансовые операции.");
     }
     for (const Json& item : items) {
         const std::string itemId = jsonTextForm(item.at("item_id"));
@@ -187,7 +190,7 @@ QCoro::Task<std::string> buildRentalReopenOperation(BusinessOperationStore* stor
     requireRentalReopenPermission(in.login, in.mayReopen);
     RentalReopenCommand c;
     c.reason = trimText(in.reason);
-    if (c.reason.empty()) throw StateError("Rental reopen requires a non-empty reason.");
+    if (c.reason.empty()) throw StateError("Укажите причину возврата проката в работу.");
     const Instant now = store->clock().now().toUtc();
     const std::optional<EmployeeShiftRecord> shift =
         resolveShiftForActorCommand(in.login, now, in.point, in.shift, store->clock());

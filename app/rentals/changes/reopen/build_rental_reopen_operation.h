@@ -38,8 +38,8 @@ struct RentalReopenInputs {
     std::optional<EmployeeShiftRecord> shift;
 };
 
-// StateError "Rental cancellation and reopen require administrator
-// permission." unless the login is an administrator with the right
+// StateError «Отменить прокат или вернуть его в работу может только
+// администратор.» unless the login is an administrator with the right
 // (requireAdministratorForCancelReopen).
 void requireRentalReopenPermission(const LoginRecord* login, bool mayReopen);
 

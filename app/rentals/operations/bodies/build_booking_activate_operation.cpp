@@ -145,7 +145,7 @@ std::vector<BookingPair> loadBookingPairs(SqliteDatabase& tx, const std::string&
     if (pairs.empty()) throw StateError("Booking does not have an active bike item.");
     std::set<std::string> bikes;
     for (const BookingPair& pair : pairs) {
-        if (!bikes.insert(pair.bikeId).second) throw StateError("The same bike is reserved twice in the booking.");
+        if (!bikes.insert(pair.bikeId).second) throw StateError("Один и тот же велосипед забронирован дважды.");
     }
     return pairs;
 }
@@ -192,7 +192,7 @@ std::string normalizeBookingPaymentMethod(const Json& value) {
     if (text == "cash" || text == "card" || text == "transfer") return text;
     const std::string code = normaliseSalePaymentMethod(text);
     if (code == "cash" || code == "card" || code == "transfer") return code;
-    throw StateError("Booking payment method must be cash, card, or transfer.");
+    throw StateError("Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 void requireVerifiedBookingPrepayment(const Json& bookingPayload, double prepayment) {
@@ -231,7 +231,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
     const std::optional<EmployeeShiftRecord> shift =
         resolveShiftForActorCommand(inputs.login, start, inputs.point, inputs.shift, store->clock());
     const Instant end = inputs.plannedEnd.toUtc();
-    if (!(start < end)) throw StateError("Booking activation duration must be positive.");
+    if (!(start < end)) throw StateError("Укажите срок проката больше нуля.");
     const std::int64_t durationMicros = end.microsSinceEpoch() - start.microsSinceEpoch();
     const std::string tariff = normalizeBookingTariffType(inputs.tariffWord);
     const double paidHours = static_cast<double>(durationMicros / 60000000) / 60.0;
@@ -245,7 +245,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         revisions[lowerUuidOrRefuse(Json(key), "selected booking bike must have a valid server UUID.")] =
             requirePositiveExpectedRevision(revision);
     }
-    if (selected.empty()) throw StateError("Select at least one booked bike for activation.");
+    if (selected.empty()) throw StateError("Выберите хотя бы один забронированный велосипед.");
     const char* const kRevisionsRequired = "Every selected booking bike requires its synchronized revision.";
     if (revisions.size() != selected.size()) throw StateError(kRevisionsRequired);
     for (const std::string& bike : selected) {
@@ -259,7 +259,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         scope.employee_id = employeeRef;
         scope.employee = inputs.employee;
     } else {
-        throw StateError("Booking activation requires an active employee shift.");
+        throw StateError("Откройте смену, чтобы выдать бронь.");
     }
     const std::string pointId = toLowerText(trimText(scope.point_id));
 
@@ -275,7 +275,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         const std::int64_t bookingRevision = maxRevision(bookingRow, booking);
         requireSamePoint(booking, scope.point_id, "booking " + bookingId);
         if (!kLiveBookingStatuses.contains(lowerTrimmedText(booking.value("status", Json())))) {
-            throw StateError("Only a live booking can be activated.");
+            throw StateError("Выдать можно только действующую бронь.");
         }
         const std::string clientId = requireServerUuid(booking.value("client_id", Json()), "booking client");
         requireLiveEntityCacheRow(tx, "clients", clientId);
@@ -298,7 +298,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
             "booking prepayment");
         if ((!payloadTotal.is_null() || inputs.booking.total_price > 0) &&
             moneyToKopecks(bookingPrepayment) > moneyToKopecks(bookingTotal)) {
-            throw StateError("Booking prepayment cannot exceed the rental total.");
+            throw StateError("Предоплата брони не может быть больше суммы проката.");
         }
         requireVerifiedBookingPrepayment(booking, bookingPrepayment);
         const std::vector<std::int64_t> totalShares = splitKopecks(bookingTotal, pairs.size());
@@ -312,7 +312,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         const double activationTotal = requireNonNegativeMoney(Json(inputs.total), "booking activation total");
         const double appliedPrepayment = static_cast<double>(activatedPrepaymentShare) / 100.0;
         if (moneyToKopecks(appliedPrepayment) > moneyToKopecks(activationTotal)) {
-            throw StateError("Booking prepayment exceeds the selected rental total.");
+            throw StateError("Предоплата брони больше суммы выбранного проката.");
         }
         std::optional<std::string> priorMethod;
         if (appliedPrepayment > 0) {
@@ -324,7 +324,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         const RentalPaymentSummary payment =
             summarizeRentalPayments(cashEntries, priorMethod, appliedPrepayment, activationTotal);
         if (!isSameMoney(payment.paid_amount, activationTotal)) {
-            throw StateError("Booking activation requires full payment of the selected rental.");
+            throw StateError("Чтобы выдать бронь, оплатите прокат полностью.");
         }
         const bool club = toBoolLoose(booking.value("club_card_applied", Json())) || inputs.booking.has_card;
         std::string comment = trimText(jsonTextForm(booking.value("comment", Json())));

@@ -113,10 +113,10 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     const double paidHours = requireNonNegativeRounded("paid hours", inputs.paidHours);
     const std::optional<Json> deposit = rentalDepositInput(inputs.deposit);
     const std::string tariffType = trimText(inputs.tariffType);
-    if (tariffType.empty()) throw StateError("Rental tariff type is required.");
+    if (tariffType.empty()) throw StateError("Выберите тариф проката.");
     const Instant start = inputs.start.toUtc();
     const Instant plannedEnd = inputs.plannedEnd.toUtc();
-    if (!(start < plannedEnd)) throw StateError("Rental planned end must be later than its start.");
+    if (!(start < plannedEnd)) throw StateError("Плановое окончание проката должно быть позже его начала.");
 
     const std::string operationId = uuidFromSha256("rental-create:" + rentalId);
     const std::string eventId = newBusinessOperationUuid();

@@ -145,12 +145,12 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
         c.cashEntries, jsonTextForm(rental.value("payment_method", Json())), storedPaid, newTotal);
     const bool paid = payment.payment_status == "paid";
     if (!paid && !isAdministratorLogin(in.login)) {
-        throw StateError("An ordinary employee can close only a fully paid rental.");
+        throw StateError("Сотрудник может закрыть только полностью оплаченный прокат.");
     }
     if (!paid && (!in.debtMode || !c.debtReason)) {
-        throw StateError("An unpaid administrator close requires debt mode and a reason.");
+        throw StateError("Чтобы закрыть неоплаченный прокат, запишите долг и укажите причину.");
     }
-    if (paid && in.debtMode) throw StateError("Debt mode is not valid for a fully paid rental.");
+    if (paid && in.debtMode) throw StateError("Прокат оплачен полностью: долг записывать не нужно.");
 
     const Json paymentMethod = buildRentalCloseOperationOptionalText(payment.payment_method);
     Json staged = payload;
@@ -286,7 +286,7 @@ QCoro::Task<std::string> buildRentalCloseOperation(BusinessOperationStore* store
     c.debtReason = trimmedOrNull(in.debtReason);
     c.priceReason = trimmedOrNull(in.priceAdjustmentReason);
     if (c.priceReason && utf16Length(*c.priceReason) > 500) {
-        throw StateError("Rental price adjustment reason must not exceed 500 characters.");
+        throw StateError("Причина изменения цены должна быть не длиннее 500 символов.");
     }
     c.resolution = normalizeDepositResolution(in.depositResolution);
     const Json signedId =

@@ -15,10 +15,10 @@ std::optional<Json> normalizeDepositResolution(const std::optional<RentalCloseDe
         throw StateError("Rental deposit action must be return or forfeit.");
     }
     const std::optional<std::string> reason = trimmedOrNull(resolution->reason);
-    if (action == "forfeit" && !reason) throw StateError("A forfeited rental deposit requires a reason.");
+    if (action == "forfeit" && !reason) throw StateError("Укажите причину удержания залога.");
     const std::string method = trimText(resolution->payment_method.value_or(std::string()));
     if (action == "forfeit" && !method.empty()) {
-        throw StateError("A forfeited deposit does not have a payout method.");
+        throw StateError("У удержанного залога не бывает способа выплаты.");
     }
     Json normalized = Json::object({{"action", action}});
     if (reason) normalized["reason"] = *reason;
@@ -31,9 +31,9 @@ void requireDepositResolutionMatch(const Json& storedRental, const std::optional
     const double deposit = amount.is_null() ? 0 : requireNonNegativeMoney(amount, "stored rental deposit");
     const bool held = lowerTrimmedText(storedRental.value("deposit_status", Json())) == "held" && deposit > 0;
     if (held && !resolution) {
-        throw StateError("The rental has a monetary deposit. Return or forfeit it before closing.");
+        throw StateError("По прокату внесён денежный залог: верните или удержите его перед закрытием.");
     }
-    if (!held && resolution) throw StateError("This rental has no active monetary deposit.");
+    if (!held && resolution) throw StateError("По этому прокату нет внесённого денежного залога.");
 }
 
 }  // namespace nurv

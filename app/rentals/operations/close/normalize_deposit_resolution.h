@@ -18,8 +18,8 @@ struct RentalCloseDepositResolution {
 // {action[, reason][, payment_method]}, or none without a resolution; the
 // refusal's StateError for a bad one.
 std::optional<Json> normalizeDepositResolution(const std::optional<RentalCloseDepositResolution>& resolution);
-// StateError "The rental has a monetary deposit. Return or forfeit it before
-// closing." or "This rental has no active monetary deposit.".
+// StateError "По прокату внесён денежный залог: верните или удержите его
+// перед закрытием." or "По этому прокату нет внесённого денежного залога.".
 void requireDepositResolutionMatch(const Json& storedRental, const std::optional<Json>& resolution);
 
 }  // namespace nurv

@@ -38,7 +38,7 @@ Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope
             throw StateError("cash amount must be finite and non-negative.");
         }
         const double amount = roundMoney2(draft.amount);
-        if (!(amount > 0)) throw StateError("A rental payment amount must be greater than zero.");
+        if (!(amount > 0)) throw StateError("Сумма оплаты должна быть больше нуля.");
         const Json providedId = draft.id ? Json(requireServerUuid(draft.id, "cash operation")) : Json(nullptr);
         const std::string method = requireRentalPaymentMethodCode(draft.payment_method);
         std::string category = trimText(draft.category);

@@ -23,7 +23,7 @@ std::string requireRentalPaymentMethodCode(const std::string& word) {
     std::string method = toLowerText(trimText(word));
     if (method != "cash" && method != "card" && method != "transfer") method = normaliseSalePaymentMethod(method);
     if (method != "cash" && method != "card" && method != "transfer") {
-        throw StateError("Rental payment method must be cash, card, or transfer.");
+        throw StateError("Выберите способ оплаты: наличные, карта или перевод.");
     }
     return method;
 }

@@ -10,7 +10,7 @@ namespace nurv {
 std::string normaliseSalePaymentMethod(const std::string& word);
 // "cash", "card" or "transfer"; other words go through
 // normaliseSalePaymentMethod, and bonus or balance raise the StateError
-// "Rental payment method must be cash, card, or transfer.".
+// "Выберите способ оплаты: наличные, карта или перевод.".
 std::string requireRentalPaymentMethodCode(const std::string& word);
 
 }  // namespace nurv

@@ -37,7 +37,7 @@ std::int64_t revisionOf(const Json& object, const char* key) {
 }  // namespace
 
 Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines) {
-    if (lines.empty()) throw StateError("A rental command requires at least one item.");
+    if (lines.empty()) throw StateError("Выберите хотя бы один велосипед.");
     std::set<std::string> items;
     std::set<std::string> bikes;
     std::vector<Json> maps;
@@ -45,7 +45,7 @@ Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines) {
         const std::string itemId = normalisedUuid(line.item_id, "rental item");
         const std::string bikeId = normalisedUuid(line.bike_id, "bike");
         if (!items.insert(itemId).second) throw StateError("The same rental item was selected twice.");
-        if (!bikes.insert(bikeId).second) throw StateError("The same bike was selected twice.");
+        if (!bikes.insert(bikeId).second) throw StateError("Один и тот же велосипед выбран дважды.");
         if (line.bike_revision && *line.bike_revision < 1) throw StateError("Expected revision must be positive.");
         if (!std::isfinite(line.price) || line.price < 0) {
             throw StateError("rental item price must be finite and non-negative.");
@@ -75,7 +75,7 @@ double sumItemPrices(const Json& items) {
 std::optional<Json> rentalDepositInput(const std::optional<RentalDepositInput>& deposit) {
     if (!deposit) return std::nullopt;
     const double amount = requireNonNegativeRounded("rental deposit", deposit->amount);
-    if (amount == 0) throw StateError("A rental deposit must be greater than zero.");
+    if (amount == 0) throw StateError("Залог должен быть больше нуля.");
     Json map = Json::object();
     map["amount"] = amount;
     map["payment_method"] = requireRentalPaymentMethodCode(deposit->payment_method);
@@ -97,7 +97,7 @@ RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
     // Both sides are whole kopecks, so the half-kopeck tolerances become
     // exact comparisons.
     const std::int64_t totalKopecks = kopecksOf(total);
-    if (paidKopecks > totalKopecks) throw StateError("Rental payments cannot exceed the rental total.");
+    if (paidKopecks > totalKopecks) throw StateError("Оплата не может быть больше суммы проката.");
     RentalPaymentSummary summary;
     summary.paid_amount = paid;
     if (paidKopecks == totalKopecks) {

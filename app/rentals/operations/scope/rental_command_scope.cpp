@@ -65,12 +65,12 @@ RentalCommandScope checkRentalCommandScope(const LoginRecord* login, const Emplo
     scope.point_id = requireServerUuid(point.external_id, "point");
     scope.employee_id = requireServerUuid(employee.local_ref, "employee");
     scope.shift_id = requireServerUuid(shift.local_shift_id, "shift");
-    if (!isActiveShift(shift)) throw StateError("An active shift is required for a rental command.");
-    if (!shiftBelongsToPoint(shift, point)) throw StateError("The active shift belongs to another point.");
+    if (!isActiveShift(shift)) throw StateError("Откройте смену, чтобы провести операцию проката.");
+    if (!shiftBelongsToPoint(shift, point)) throw StateError("Открытая смена относится к другой точке.");
     // A non-administrator acts only as the employee bound to their account;
     // without a login or binding nobody can vouch for the employee.
     if (!isAdministratorLogin(login) && (login == nullptr || !login->employeeId || *login->employeeId != employee.id)) {
-        throw StateError("The account is linked to another employee.");
+        throw StateError("Аккаунт привязан к другому сотруднику.");
     }
     scope.employee = employee;
     return scope;

@@ -157,7 +157,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
     }
     for (const Json& active : activePayloads) {
         if (!newItemIds.contains(active.at("id").get<std::string>()) && !c.auditReason) {
-            throw StateError("Partial rental cancellation requires a non-empty reason.");
+            throw StateError("Укажите причину отмены части проката.");
         }
     }
 
@@ -172,7 +172,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
                 throw StateError("An existing rental item cannot change its bike.");
             }
             if (isFinishedRentalStatus(row.value("status", Json()))) {
-                throw StateError("A completed rental item cannot be reactivated.");
+                throw StateError("Завершённую позицию проката нельзя вернуть в работу.");
             }
         } else {
             requireEntityAbsent(tx, "rental_items", itemId);
@@ -185,7 +185,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
                                         bikeRow);
         }
         if (isBikeInOtherActiveRental(tx, bikeId, in.rentalId)) {
-            throw StateError("The selected bike is already used by another active rental.");
+            throw StateError("Этот велосипед уже выдан в другом активном прокате.");
         }
         if (!keptBikes.contains(bikeId) && lowerTrimmedText(bike.value("status", Json())) != "available") {
             throw StateError("Bike " + bikeId + " is not available for rental.");
@@ -201,7 +201,8 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
 
     if (c.plannedEnd) {
         const std::optional<Instant> start = c.start ? c.start : storedTime(rental.value("start_time", Json()));
-        if (!start || !(*start < *c.plannedEnd)) throw StateError("Rental planned end must be later than its start.");
+        if (!start || !(*start < *c.plannedEnd))
+            throw StateError("Плановое окончание проката должно быть позже его начала.");
     }
 
     Json staged = payload;
@@ -318,11 +319,11 @@ QCoro::Task<std::string> buildRentalUpdateOperation(BusinessOperationStore* stor
     if (in.paidHours) c.paidHours = requireNonNegativeRounded("paid hours", *in.paidHours);
     if (in.tariffType) {
         c.tariffType = trimText(*in.tariffType);
-        if (c.tariffType->empty()) throw StateError("Rental tariff type cannot be empty.");
+        if (c.tariffType->empty()) throw StateError("Выберите тариф проката.");
     }
     c.priceReason =
-        limitedReason(in.priceAdjustmentReason, "Rental price adjustment reason must not exceed 500 characters.");
-    c.auditReason = limitedReason(in.auditReason, "Rental audit reason must not exceed 500 characters.");
+        limitedReason(in.priceAdjustmentReason, "Причина изменения цены должна быть не длиннее 500 символов.");
+    c.auditReason = limitedReason(in.auditReason, "Причина должна быть не длиннее 500 символов.");
     if (in.initialPaymentMethod) c.correctionMethod = requireRentalPaymentMethodCode(*in.initialPaymentMethod);
     if (in.startTime) c.start = in.startTime->toUtc();
     if (in.plannedEndTime) c.plannedEnd = in.plannedEndTime->toUtc();

@@ -22,7 +22,8 @@ Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rental
     requireSamePoint(rental, pointId, "rental " + rentalId);
     const std::string status = lowerTrimmedText(rental.value("status", Json()));
     if (status != "active" && status != "open") throw StateError("Only an active rental can be changed.");
-    if (maxRevision(row, rental) != expectedRevision) throw StateError("The rental was changed after it was loaded.");
+    if (maxRevision(row, rental) != expectedRevision)
+        throw StateError("Прокат изменился после загрузки. Обновите данные и повторите.");
     return row;
 }
 
@@ -33,8 +34,7 @@ bool isRentalTotalReduced(double newTotal, double storedTotal) {
 
 void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal) {
     if (!isRentalTotalReduced(newTotal, storedTotal)) return;
-    if (!reason || codePointCount(trimText(*reason)) < 3)
-        throw StateError("A rental price reduction requires a reason.");
+    if (!reason || codePointCount(trimText(*reason)) < 3) throw StateError("Укажите причину снижения цены проката.");
 }
 
 std::vector<Json> rentalItemPayloadsWithIds(const std::vector<Json>& rows) {

@@ -14,13 +14,14 @@
 namespace nurv {
 
 // The live rentals row; StateError "Only an active rental can be changed."
-// unless its status is active or open, "The rental was changed after it was
-// loaded." unless the larger of its two revisions is the expected one.
+// unless its status is active or open, "Прокат изменился после загрузки.
+// Обновите данные и повторите." unless the larger of its two revisions is the
+// expected one.
 Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rentalId, const std::string& pointId,
                                    std::int64_t expectedRevision);
 // Passes unless the stored total exceeds the new total in kopecks;
-// then the trimmed reason needs at least 3 characters, else StateError "A
-// rental price reduction requires a reason.". A total that is not a number
+// then the trimmed reason needs at least 3 characters, else StateError
+// "Укажите причину снижения цены проката.". A total that is not a number
 // also demands the reason.
 void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal);
 // Whether the stored total exceeds the new one in kopecks.

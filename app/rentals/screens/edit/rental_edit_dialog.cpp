@@ -1,7 +1,6 @@
 #include "rentals/screens/edit/rental_edit_dialog.h"
 
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
@@ -598,7 +597,7 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
         plan = planRentalEditSave(state_, view_, now);
     } catch (const std::exception& error) {
         // A started save is never lost silently: its refusal shows.
-        plan.refusal = personErrorText(error);
+        plan.refusal = personRefusalShown(error, "rental edit: save not planned:", callbacks_.log);
     }
     if (!plan.refusal.empty()) {
         showToast(toQString(plan.refusal));
@@ -608,6 +607,7 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
         QPointer<RentalEditDialog> self(this);
         state_.awaitingSubDialog = true;
         std::optional<std::string> answer;
+        const FailureLogLine logAfterAwait = callbacks_.log;
         std::string failure;
         // Two plain awaits: a co_await in each arm of ?: called the empty
         // callback instead of the dialog.
@@ -620,7 +620,7 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
             }
         } catch (const std::exception& error) {
             answer.reset();
-            failure = personErrorText(error);
+            failure = personRefusalShown(error, "rental edit: additional payment question failed:", logAfterAwait);
         }
         if (self.isNull()) co_return;
         state_.awaitingSubDialog = false;

@@ -6,6 +6,7 @@
 // RentalEditDialogResult; every other way out closes it without one.
 
 #include "core/base/clock.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/screens/edit/rental_edit_dialog_state.h"
 #include "rentals/screens/selection/inventory_multi_picker_state.h"
 #include "ui/controls/wheel_stepping.h"
@@ -34,6 +35,8 @@ inline constexpr int kRentalEditDialogMaxWidth = 940;
 inline constexpr int kRentalEditDialogMaxHeight = 880;
 
 struct RentalEditDialogCallbacks {
+    // Where a failure shown on the dialog leaves its own text.
+    FailureLogLine log;
     // "Осталась доплата" (paid, total): a method code, "later" or none.
     std::function<QCoro::Task<std::optional<std::string>>(QWidget*, double, double)> askAdditionalPayment;
     // "Изменить велосипеды": the chosen units, none when closed otherwise.

@@ -3,7 +3,6 @@
 #include "cache/records/projections/inventory_category_registry.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/errors/person_error_text.h"
 #include "core/photos/client_photo_form_rows.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
@@ -841,12 +840,13 @@ QCoro::Task<void> NewRentalForm::addClientFromRentalForm() {
     preparedClients_.clear();
     if (!context_.photoCheckOnChoice || !callbacks_.clientPhotoImage) co_return;
     const std::shared_ptr<NewRentalClientChecks> checks = checks_;
+    const FailureLogLine logAfterAwait = callbacks_.log;
     std::string failure;
     try {
         static_cast<void>(
             co_await confirmClientIdentityByPhoto(checks.get(), created->client, created->passportPhotoFile));
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "new rental: client photo check failed:", logAfterAwait);
     }
     if (failure.empty() || guard.isNull() || closed_ || !callbacks_.showNotice) co_return;
     co_await callbacks_.showNotice(this, "Клиент не создан", failure, "ОК");
@@ -887,11 +887,12 @@ QCoro::Task<void> NewRentalForm::runClubCardChipAction() {
     QPointer<NewRentalForm> guard(this);
     applyChange([](NewRentalFormState& s) { s.clubCardBusy = true; });
     std::optional<ClientRecord> updated;
+    const FailureLogLine logAfterAwait = callbacks_.log;
     std::string failure;
     try {
         updated = co_await action(*state_.client);
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "new rental: club card action failed:", logAfterAwait);
     }
     if (guard.isNull()) co_return;
     if (!failure.empty()) showToast(QStringLiteral("Клубная карта: ") + toQString(failure));
@@ -927,12 +928,13 @@ QCoro::Task<void> NewRentalForm::submitNewRentalForm() {
         state_.photoConfirmedClientKey != std::optional<std::string>(clientPhotoKey(*state_.client))) {
         const ClientRecord client = *state_.client;
         const std::shared_ptr<NewRentalClientChecks> checks = checks_;
+        const FailureLogLine logAfterAwait = callbacks_.log;
         bool confirmed = false;
         std::string failure;
         try {
             confirmed = co_await confirmClientIdentityByPhoto(checks.get(), client);
         } catch (const std::exception& error) {
-            failure = personErrorText(error);
+            failure = personRefusalShown(error, "new rental: client photo not loaded:", logAfterAwait);
         }
         if (guard.isNull() || !isStillChosenRentalClient(*checks, client)) co_return;
         if (!failure.empty()) showToast(QStringLiteral("Не удалось загрузить фото клиента: ") + toQString(failure));

@@ -8,6 +8,7 @@
 
 #include "cache/records/created_form_client.h"
 #include "core/base/clock.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/search/search_query_matcher.h"
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
@@ -40,6 +41,8 @@ class NewRentalClientChecks;
 class TimeAndCostSection;
 
 struct NewRentalFormCallbacks {
+    // Where a failure shown on the form leaves its own text.
+    FailureLogLine log;
     // The shell's submit; true once a rental was created or queued.
     std::function<QCoro::Task<bool>(NewRentalSubmission)> submit;
     // "Выбор инвентаря": the chosen units, none when closed otherwise.

@@ -1,7 +1,7 @@
 #include "rentals/screens/signing/rental_contract_signing_session.h"
 
 #include "core/base/errors.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/screens/signing/contract_signing_status.h"
 
 #include <utility>
@@ -115,7 +115,7 @@ QCoro::Task<void> runSigningStep(std::shared_ptr<bool> alive, RentalContractSign
     try {
         model = co_await run();
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "contract signing step failed:", dialog.log);
     } catch (...) {
         failure = "Не удалось получить договор.";
     }

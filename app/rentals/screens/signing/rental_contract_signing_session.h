@@ -8,6 +8,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/enums/enums_rentals.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 #include "rentals/screens/customer_display/customer_window.h"
@@ -56,6 +57,8 @@ struct RentalContractSigningDialog {
     Duration pollInterval = kContractSigningPollInterval;
     // Makes the customer window of the signing page; none shows no page.
     std::function<std::shared_ptr<CustomerWindow>()> customerWindowFactory;
+    // Where a failed step's own text is written; none: nowhere.
+    FailureLogLine log;
 };
 
 inline constexpr const char* kSigningStepFailedText =

@@ -42,6 +42,7 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_business_operations.h"
 #include "shell/state/shell_rule_centre_session.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_reload.h"
 #include "sync/legacy/legacy_client_photo_outbox.h"
 #include "sync/transport/client_photo_uploader.h"
@@ -267,13 +268,15 @@ std::vector<BookingRecord> ShellNewRental::loadedBookings() { return runtime_.st
 
 // The signing dialog over the section's window; its customer window opens on
 // a second display of this machine, and why its browser did not start or
-// ended goes to the debug log.
+// ended, and a failed step's own text, go to the debug log.
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellNewRental::showContractSigningDialog(
     RentalContractSigningDialog dialog) {
     const std::shared_ptr<CustomerDisplayPlatform> platform = runtimeCustomerDisplay(runtime_);
     Clock* clock = &runtime_.state.clock();
     dialog.clock = clock;
     AppShellState* state = &runtime_.state;
+    // A failed step reads in Russian on the dialog; its own text goes here.
+    dialog.log = [state](const std::string& line) { state->appendDebugLog(line); };
     dialog.customerWindowFactory = [platform, clock, state] {
         // The dialog never hears of its customer window's failures; the log does.
         CustomerWindowOperations operations = customerWindowOperationsOf(*platform, *clock);
@@ -454,6 +457,7 @@ QCoro::Task<std::optional<NewRentalSubmission>> ShellNewRental::openNewRentalFor
     context.photoCheckOnChoice = workflows.clientPhotoVerificationAutomatic;
     context.photoCheckBeforeIssue = workflows.clientPhotoVerificationRequired;
     NewRentalFormCallbacks callbacks;
+    callbacks.log = shellDebugLog(runtime_.state);
     callbacks.submit = opening.submit;
     callbacks.pickItems = shellNewRentalPickItems;
     callbacks.pickEquipment = shellNewRentalPickEquipment;

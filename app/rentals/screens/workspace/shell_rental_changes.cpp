@@ -20,6 +20,7 @@
 #include "rentals/screens/edit/additional_payment_dialog.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/shown_shell_window.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/dialogs/text_entry_dialog.h"
@@ -159,8 +160,10 @@ QCoro::Task<void> ShellRentalChanges::editRentalFromList(std::vector<RentalRecor
 
 QCoro::Task<std::optional<RentalEditDialogResult>> ShellRentalChanges::openRentalEditDialog(
     RentalEditDialogOpening view) {
-    co_return co_await showRentalEditDialog(QPointer<QWidget>(dialogContext()), std::move(view), {}, &clock(),
-                                            runtime_.wheelTick);
+    RentalEditDialogCallbacks callbacks;
+    callbacks.log = shellDebugLog(runtime_.state);
+    co_return co_await showRentalEditDialog(QPointer<QWidget>(dialogContext()), std::move(view), std::move(callbacks),
+                                            &clock(), runtime_.wheelTick);
 }
 
 QCoro::Task<std::optional<std::string>> ShellRentalChanges::choosePaymentMethod(std::string message,

@@ -3,7 +3,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <algorithm>
 #include <exception>
@@ -71,7 +71,8 @@ QCoro::Task<void> publishRentalDocuments(std::shared_ptr<RentalDocumentRulesMode
         }
     } catch (...) {
         model->state.errorText =
-            std::string(kRentalDocumentsPublishFailureText) + "\n" + personErrorText(std::current_exception());
+            std::string(kRentalDocumentsPublishFailureText) + "\n" +
+            personRefusalShown(std::current_exception(), "rental documents publish failed:", model->log);
     }
     model->state.publishing = false;
     notifyChanged(*model);

@@ -9,6 +9,7 @@
 #include "cache/records/projections/inventory_category_registry.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/tariffs/documents/contract_rule_profiles.h"
 
 #include <QCoroTask>
@@ -56,6 +57,8 @@ struct RentalDocumentRulesModel {
     std::function<QCoro::Task<bool>()> askDiscard;
     // The 4-second notice.
     std::function<void(const std::string&)> notice;
+    // Where a failed publish leaves its own text.
+    FailureLogLine log;
     // The state changed: redraw.
     std::function<void()> changed;
     std::function<Instant()> now;

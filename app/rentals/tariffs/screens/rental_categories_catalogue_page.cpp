@@ -3,7 +3,7 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "cache/records/projections/rental_category_records.h"
 #include "core/base/exception_text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/tariffs/screens/registry_change_rebuild.h"
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/special_price_variant_editor_dialog.h"
@@ -35,11 +35,12 @@ std::size_t listSize(const Json& properties, const char* key) {
 
 QCoro::Task<void> saveDetailsFromScreen(QPointer<RentalCategoriesCataloguePage> page,
                                         std::function<QCoro::Task<void>(InventoryCategory)> save,
-                                        std::function<void(const std::string&)> notice, InventoryCategory category) {
+                                        std::function<void(const std::string&)> notice, FailureLogLine log,
+                                        InventoryCategory category) {
     try {
         co_await save(std::move(category));
     } catch (...) {
-        const std::string text = personErrorText(std::current_exception());
+        const std::string text = personRefusalShown(std::current_exception(), "rental category save failed:", log);
         if (!page.isNull() && notice) notice(text);
     }
     if (!page.isNull()) page->rebuild();
@@ -90,21 +91,21 @@ InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, 
     return withCategoryRentalSettings(category, settings);
 }
 
-RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader) {
-    return [unitsLoader](QWidget* parent, const CategoryRentalDetailsInput& input) -> std::optional<Json> {
+RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log) {
+    return [unitsLoader, log](QWidget* parent, const CategoryRentalDetailsInput& input) -> std::optional<Json> {
         CategoryRentalDetailsEditors editors;
         editors.tariffEditor = [parent](bool main, NurvRentalTariffAudience,
                                         const std::optional<TariffDefinition>& tariff) {
             return editCategoryTariffInSchemeDialog(parent, main, tariff);
         };
-        editors.priceVariantEditor = specialPriceVariantEditor(parent);
+        editors.priceVariantEditor = specialPriceVariantEditor(parent, {}, log);
         editors.unitsLoader = unitsLoader;
         return showCategoryRentalDetails(input, std::move(editors), parent);
     };
 }
 
-RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader) {
-    RentalCategoryDetailsOpener details = openRentalCategoryDetailsDialog(std::move(unitsLoader));
+RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log) {
+    RentalCategoryDetailsOpener details = openRentalCategoryDetailsDialog(std::move(unitsLoader), std::move(log));
     return [details](QWidget* parent, const InventoryCategory& category) -> std::optional<Json> {
         return details(parent, categoryRentalDetailsInputOf(category));
     };
@@ -191,12 +192,14 @@ void RentalCategoriesCataloguePage::editCategoryDetails(const std::string& categ
     try {
         changed = applyCategoryRentalDetails(*category, *answer);
     } catch (...) {
-        if (inputs_.notice) inputs_.notice(personErrorText(std::current_exception()));
+        const std::string text =
+            personRefusalShown(std::current_exception(), "rental category details not applied:", inputs_.log);
+        if (inputs_.notice) inputs_.notice(text);
         return;
     }
     if (!inputs_.save) return;
     static_cast<void>(saveDetailsFromScreen(QPointer<RentalCategoriesCataloguePage>(this), inputs_.save, inputs_.notice,
-                                            std::move(*changed)));
+                                            inputs_.log, std::move(*changed)));
 }
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 // registry's save like every other category change.
 
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/screens/details/category_rental_details_dialog.h"
 
 #include <QCoroTask>
@@ -36,18 +37,20 @@ InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, 
 using RentalCategoryDetailsOpener = std::function<std::optional<Json>(QWidget*, const CategoryRentalDetailsInput&)>;
 // The real dialog with the scheme editor, the special price editor and the
 // given units loader (may be empty).
-RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader);
+RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log = {});
 
 // (parent, category) -> the dialog's settings map, or none when cancelled.
 using RentalCategoryDialogOpener = std::function<std::optional<Json>(QWidget*, const InventoryCategory&)>;
 // The real dialog with the scheme editor, the special price editor and
 // the given units loader (may be empty).
-RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader);
+RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader, FailureLogLine log = {});
 
 struct RentalCategoriesPageInputs {
     std::shared_ptr<StoredInventoryCategoryRegistry> store;
     std::function<QCoro::Task<void>(InventoryCategory)> save;
     std::function<void(const std::string&)> notice;
+    // Where a failure shown in the notice leaves its own text.
+    FailureLogLine log;
     RentalCategoryDialogOpener openDetails;
 };
 

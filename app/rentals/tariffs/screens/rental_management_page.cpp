@@ -4,7 +4,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/exception_text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/tariffs/category_changes.h"
 #include "rentals/tariffs/category_tariff_texts.h"
 #include "rentals/tariffs/screens/category_small_dialogs.h"
@@ -79,22 +79,23 @@ QCheckBox* enabledSwitch(const QString& label, bool on, const QString& objectNam
 // One save through the registry; a failure is shown while the page lives.
 QCoro::Task<void> saveCategoryFromScreen(QPointer<RentalManagementWorkspace> page,
                                          std::function<QCoro::Task<void>(InventoryCategory)> save,
-                                         std::function<void(const std::string&)> notice, InventoryCategory category) {
+                                         std::function<void(const std::string&)> notice, FailureLogLine log,
+                                         InventoryCategory category) {
     try {
         co_await save(std::move(category));
     } catch (...) {
-        const std::string text = personErrorText(std::current_exception());
+        const std::string text = personRefusalShown(std::current_exception(), "rental category save failed:", log);
         if (!page.isNull() && notice) notice(text);
     }
 }
 
 QCoro::Task<void> refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace> page,
                                               std::function<QCoro::Task<void>()> refresh,
-                                              std::function<void(const std::string&)> notice) {
+                                              std::function<void(const std::string&)> notice, FailureLogLine log) {
     try {
         co_await refresh();
     } catch (...) {
-        const std::string text = personErrorText(std::current_exception());
+        const std::string text = personRefusalShown(std::current_exception(), "rental categories refresh failed:", log);
         if (!page.isNull() && notice) notice(text);
     }
     if (!page.isNull()) page->rebuild();
@@ -155,6 +156,7 @@ RentalManagementWorkspace::RentalManagementWorkspace(RentalManagementInputs inpu
         documents_ = makeRentalDocumentRulesModel(
             *inputs_.documents, inputs_.notice,
             inputs_.now ? inputs_.now : [] { return Instant::fromMicrosSinceEpoch(0); });
+    if (documents_) documents_->log = inputs_.log;
     if (inputs_.store) rebuildOnRegistryChange(*inputs_.store, this, [this] { rebuild(); });
     rebuild();
 }
@@ -586,6 +588,7 @@ TariffCataloguePanelInputs RentalManagementWorkspace::tariffCatalogueInputs() {
     panel.refreshRegistry = inputs_.refresh;
     panel.retryPendingCategorySave = inputs_.retryPendingCategorySave;
     panel.notice = inputs_.notice;
+    panel.log = inputs_.log;
     panel.editTariff = inputs_.dialogs.editCatalogueTariff;
     panel.editClubPrices = inputs_.dialogs.editClubPrices;
     panel.confirm = inputs_.dialogs.confirmTariffReset;
@@ -595,7 +598,7 @@ TariffCataloguePanelInputs RentalManagementWorkspace::tariffCatalogueInputs() {
 void RentalManagementWorkspace::saveEditedCategory(InventoryCategory category) {
     if (!inputs_.save) return;
     static_cast<void>(saveCategoryFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.save, inputs_.notice,
-                                             std::move(category)));
+                                             inputs_.log, std::move(category)));
 }
 
 std::optional<InventoryCategory> RentalManagementWorkspace::runCategoryBuildGuarded(
@@ -703,8 +706,8 @@ void RentalManagementWorkspace::configureCategoryEquipment(const InventoryCatego
 
 void RentalManagementWorkspace::reloadCategories() {
     if (!inputs_.refresh) return;
-    static_cast<void>(
-        refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.refresh, inputs_.notice));
+    static_cast<void>(refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.refresh,
+                                                  inputs_.notice, inputs_.log));
 }
 
 }  // namespace nurv

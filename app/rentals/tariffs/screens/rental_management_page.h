@@ -6,6 +6,7 @@
 // change (a catalog arrived, a save started or ended).
 
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/screens/details/category_rental_details_state.h"
 #include "rentals/tariffs/fleet_category_options.h"
 #include "rentals/tariffs/new_category_form.h"
@@ -53,6 +54,8 @@ struct RentalManagementInputs {
     std::function<std::vector<IdTitleOption>()> loadFleetOptions;
     // The 4-second notice at the bottom of the window.
     std::function<void(const std::string&)> notice;
+    // Where a failure shown in the notice leaves its own text.
+    FailureLogLine log;
     RentalManagementDialogs dialogs = defaultRentalManagementDialogs();
     // The rental documents panel; none: no "Договоры и правила" tab.
     std::optional<RentalDocumentsPanel> documents;

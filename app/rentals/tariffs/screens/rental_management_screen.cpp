@@ -1,7 +1,6 @@
 #include "rentals/tariffs/screens/rental_management_screen.h"
 
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
 #include "navigation/frame/workspace_page.h"
 #include "navigation/settings/catalogs_workspace.h"
 #include "navigation/settings/control_centre_page.h"
@@ -15,6 +14,7 @@
 #include "session/records/role_words.h"
 #include "shell/categories/inventory_category_save.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 
 #include <QVBoxLayout>
 
@@ -71,7 +71,8 @@ QWidget* rentalCategoriesPageOver(AppShellRuntime* shell,
     inputs.store = store;
     inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
     inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
-    inputs.openDetails = openRentalCategoryDialog(categoryUnitsOver(store));
+    inputs.log = shellDebugLog(shell->state);
+    inputs.openDetails = openRentalCategoryDialog(categoryUnitsOver(store), shellDebugLog(shell->state));
     return new RentalCategoriesCataloguePage(std::move(inputs));
 }
 
@@ -97,6 +98,7 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<
         }
     };
     inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
+    inputs.log = shellDebugLog(shell->state);
     inputs.now = [shell] { return shell->state.clock().now(); };
     if (withDocuments && shell->services.deviceRegistrar.isSet())
         inputs.documents = buildRentalDocumentsPanel(shell, store);
@@ -106,7 +108,7 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<
             try {
                 storeDraftTariffCatalogue(*preferences, catalogue, shell->state.clock().now());
             } catch (const std::exception& error) {
-                shell->state.postStatus(personErrorText(error));
+                shell->state.postStatus(shellShownFailure(shell->state, error, "rental tariffs: draft not stored:"));
             }
         };
         inputs.catalogueTariffId = [shell] {
@@ -133,6 +135,7 @@ QWidget* rentalDocumentsPageOver(AppShellRuntime* shell,
     std::shared_ptr<RentalDocumentRulesModel> model = makeRentalDocumentRulesModel(
         std::move(panel), [shell](const std::string& text) { shell->state.postStatus(text); },
         [shell] { return shell->state.clock().now(); });
+    model->log = shellDebugLog(shell->state);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("rental-documents-page"));
     auto* column = new QVBoxLayout(page);
@@ -185,7 +188,8 @@ ControlCentreRentalPages controlCentreRentalPages(AppShellRuntime* shell,
     pages.managementWithoutDocuments = [shell, store] { return rentalManagementPageOver(shell, store, false); };
     if (shell->services.deviceRegistrar.isSet())
         pages.documents = [shell, store] { return rentalDocumentsPageOver(shell, store); };
-    RentalCategoryDetailsOpener open = openRentalCategoryDetailsDialog(categoryUnitsOver(store));
+    RentalCategoryDetailsOpener open =
+        openRentalCategoryDetailsDialog(categoryUnitsOver(store), shellDebugLog(shell->state));
     pages.rentalCategoryDetails = [open](QPointer<QWidget> context, CatalogEntry record) {
         return editRentalCategoryRecord(open, std::move(context), std::move(record));
     };

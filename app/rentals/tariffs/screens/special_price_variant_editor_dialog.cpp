@@ -3,7 +3,6 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
 #include "rentals/operations/rules/tariff_summary.h"
 #include "rentals/tariffs/screens/tariff_form_fields.h"
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
@@ -196,7 +195,7 @@ void SpecialPriceVariantEditorDialog::editTariff(std::optional<TariffDefinition>
     try {
         answer = editTariff_(this, true, tariff);
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "special price: tariff step failed:", editor_.log);
     }
     if (self.isNull() || !isVisible()) return;
     if (!failure.empty()) {
@@ -212,7 +211,7 @@ void SpecialPriceVariantEditorDialog::submit() {
         CategoryPriceVariant variant = submitSpecialPriceVariant(state_);
         answer_ = SpecialPriceVariantEditorResult{false, std::move(variant)};
     } catch (const FormatError& error) {
-        state_.error = personErrorText(error);
+        state_.error = personRefusalShown(error, "special price: not submitted:", editor_.log);
         rebuild();
         return;
     } catch (const TariffValidationError&) {
@@ -223,14 +222,14 @@ void SpecialPriceVariantEditorDialog::submit() {
     accept();
 }
 
-PriceVariantEditor specialPriceVariantEditor(QWidget* parent, TariffSchemeStep editTariff) {
+PriceVariantEditor specialPriceVariantEditor(QWidget* parent, TariffSchemeStep editTariff, FailureLogLine log) {
     if (!editTariff) editTariff = editCategoryTariffInSchemeDialog;
-    return [parent, editTariff](
+    return [parent, editTariff, log](
                const std::optional<CategoryPriceVariant>& variant, const std::vector<TariffDefinition>& tariffs,
                NurvRentalTariffAudience audience, const std::vector<CategoryUnit>& units,
                const std::map<std::string, std::string>& owners) -> std::optional<SpecialPriceVariantEditorResult> {
         ScreenDialog<SpecialPriceVariantEditorDialog> dialog(
-            parent, SpecialPriceVariantEditor{variant, tariffs, audience, units, owners}, editTariff);
+            parent, SpecialPriceVariantEditor{variant, tariffs, audience, units, owners, log}, editTariff);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog->answer();
     };

@@ -4,6 +4,7 @@
 // the units it applies to. It answers the kept or deleted special price;
 // the category dialog merges it and saves the category.
 
+#include "core/errors/state_refusal_text.h"
 #include "rentals/screens/details/category_rental_details_state.h"
 #include "rentals/tariffs/special_price_variants.h"
 
@@ -26,6 +27,8 @@ struct SpecialPriceVariantEditor {
     NurvRentalTariffAudience audience = NurvRentalTariffAudience::standard;
     std::vector<CategoryUnit> units;
     std::map<std::string, std::string> unitOwners;  // unit id -> the other special price's name
+    // Where a failure shown in the dialog leaves its own text.
+    FailureLogLine log;
 };
 
 // The tariff edit step: (parent, booking offered, tariff or none) -> the
@@ -60,6 +63,7 @@ private:
 // The category dialog's special price editor: shows the dialog modally over
 // `parent` with `editTariff` as its tariff step (the scheme editor when
 // empty).
-PriceVariantEditor specialPriceVariantEditor(QWidget* parent, TariffSchemeStep editTariff = {});
+PriceVariantEditor specialPriceVariantEditor(QWidget* parent, TariffSchemeStep editTariff = {},
+                                             FailureLogLine log = {});
 
 }  // namespace nurv

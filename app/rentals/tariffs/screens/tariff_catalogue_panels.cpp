@@ -2,7 +2,7 @@
 
 #include "cache/records/projections/tariff_presets.h"
 #include "core/base/exception_text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/tariffs/category_changes.h"
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/tariff_editor_dialog.h"
@@ -79,23 +79,24 @@ bool askReset(QWidget* parent, const std::string& title, const std::string& text
 }
 
 QCoro::Task<void> saveCategoryWithNotice(std::function<QCoro::Task<void>(InventoryCategory)> save,
-                                         std::function<void(const std::string&)> notice, InventoryCategory category,
-                                         std::string success) {
+                                         std::function<void(const std::string&)> notice, FailureLogLine log,
+                                         InventoryCategory category, std::string success) {
     try {
         co_await save(std::move(category));
         if (notice && !success.empty()) notice(success);
     } catch (...) {
-        const std::string text = personErrorText(std::current_exception());
+        const std::string text = personRefusalShown(std::current_exception(), "tariff category save failed:", log);
         if (notice) notice(success.empty() ? text : "Сохранение не подтверждено: " + text);
     }
 }
 
 QCoro::Task<void> refreshWithNotice(std::function<QCoro::Task<void>()> refresh,
-                                    std::function<void(const std::string&)> notice) {
+                                    std::function<void(const std::string&)> notice, FailureLogLine log) {
     try {
         co_await refresh();
     } catch (...) {
-        if (notice) notice(personErrorText(std::current_exception()));
+        const std::string text = personRefusalShown(std::current_exception(), "tariff categories refresh failed:", log);
+        if (notice) notice(text);
     }
 }
 
@@ -207,14 +208,16 @@ void openTariffEditorFromSettings(QWidget* context, const TariffCataloguePanelIn
         category = categoryForTariffResult(registry, *result->category, result->newCategoryName, result->tariff, edit,
                                            nullptr);
     } catch (...) {
-        if (inputs.notice) inputs.notice("Сохранение не подтверждено: " + personErrorText(std::current_exception()));
+        const std::string text =
+            personRefusalShown(std::current_exception(), "tariff category not built from the editor:", inputs.log);
+        if (inputs.notice) inputs.notice("Сохранение не подтверждено: " + text);
         return;
     }
     std::function<void(const std::string&)> notice = inputs.notice;
     std::function<void(const std::string&)> whileShown = [screen, notice](const std::string& text) {
         if (!screen.isNull() && notice) notice(text);
     };
-    static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, whileShown, std::move(category),
+    static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, whileShown, inputs.log, std::move(category),
                                              "Категория и действующий тариф сохранены на сервере."));
 }
 
@@ -226,7 +229,7 @@ void toggleCategoryTariffArchived(const TariffCataloguePanelInputs& inputs, cons
         return;
     }
     if (inputs.saveCategory)
-        static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, inputs.notice, *changed, ""));
+        static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, inputs.notice, inputs.log, *changed, ""));
 }
 
 void toggleCatalogueTariffArchived(const TariffCataloguePanelInputs& inputs, const TariffDefinition& tariff) {
@@ -238,7 +241,7 @@ void resetTariffCatalogueToDefaults(const TariffCataloguePanelInputs& inputs) {
 }
 
 void refreshTariffPanelRegistry(const TariffCataloguePanelInputs& inputs) {
-    if (inputs.refreshRegistry) static_cast<void>(refreshWithNotice(inputs.refreshRegistry, inputs.notice));
+    if (inputs.refreshRegistry) static_cast<void>(refreshWithNotice(inputs.refreshRegistry, inputs.notice, inputs.log));
 }
 
 void editClubPricesOfTariff(QWidget* context, const TariffCataloguePanelInputs& inputs,
@@ -302,7 +305,7 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
         retry->setEnabled(!saving && static_cast<bool>(inputs.retryPendingCategorySave));
         QObject::connect(retry, &QPushButton::clicked, panel, [inputs] {
             if (inputs.retryPendingCategorySave)
-                static_cast<void>(refreshWithNotice(inputs.retryPendingCategorySave, inputs.notice));
+                static_cast<void>(refreshWithNotice(inputs.retryPendingCategorySave, inputs.notice, inputs.log));
         });
         buttons->addWidget(retry);
         buttons->addStretch(1);

@@ -7,6 +7,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/tariffs/editor/tariff_editor_form.h"
 #include "ui/callbacks/tariff_settings_handlers.h"
 
@@ -35,6 +36,8 @@ struct TariffCataloguePanelInputs {
     std::function<QCoro::Task<void>()> retryPendingCategorySave;
     // The 4-second notice.
     std::function<void(const std::string&)> notice;
+    // Where a failure shown in the notice leaves its own text.
+    FailureLogLine log;
     // Opens the help topic "rental_tariffs"; none: "Как это работает" is not
     // offered.
     std::function<void()> openHelp;

@@ -16,9 +16,9 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
     const std::string employeeId = requireServerUuid(inputs.employee.local_ref, "repair operator");
     requirePositiveRepairRevision(inputs.expectedRevision);
     const std::string bikeName = trimText(inputs.bikeName);
-    if (utf16Length(bikeName) > 255) throw StateError("Repair bike name is too long.");
+    if (utf16Length(bikeName) > 255) throw StateError("Название велосипеда в ремонте слишком длинное.");
     const std::string problem = trimText(inputs.problemDescription);
-    if (utf16Length(problem) > 20000) throw StateError("Repair description is too long.");
+    if (utf16Length(problem) > 20000) throw StateError("Описание ремонта слишком длинное.");
     const std::optional<std::string> reason = requireRepairAuditReason(inputs.auditReason);
 
     Json command = repairCommandHead(operationId, "repair_details_update", "repair_details_update.v1", repairId,
@@ -58,7 +58,7 @@ void checkRepairAdminCorrectionInputs(const RepairAdminCorrectionInputs& inputs)
     if (inputs.masterId) requireServerUuid(inputs.masterId, "repair master");
     requireServerUuid(inputs.employee.local_ref, "repair operator");
     if (!inputs.masterId && !inputs.acceptedAt && !inputs.issuedAt && !inputs.bikeName && !inputs.problemDescription) {
-        throw StateError("The repair correction has no changed fields.");
+        throw StateError("В ремонте ничего не изменено.");
     }
     requirePositiveRepairRevision(inputs.expectedRevision);
     requireRepairAuditReason(inputs.auditReason);

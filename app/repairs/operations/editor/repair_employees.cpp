@@ -109,7 +109,7 @@ RepairSaveMaster requireRepairSaveMaster(const RepairPeople& people, std::option
         throw StateError("Select an employee with a server id for the repair.");
     }
     if (!employeeWorksAtPoint(&*master, &point)) {
-        throw StateError("The selected repair master is not available at this point.");
+        throw StateError("Выбранный мастер не работает на этой точке.");
     }
     result.master = *master;
     return result;

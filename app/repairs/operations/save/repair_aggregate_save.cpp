@@ -66,7 +66,7 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
         const std::string lineId = requireUuidText(line.line_id, "repair service line");
         const std::string serviceId = requireUuidText(line.service_id, "repair service");
         if (!lineIds.insert(lineId).second) throw StateError("Duplicate repair line id.");
-        if (!serviceIds.insert(serviceId).second) throw StateError("The same repair service was selected twice.");
+        if (!serviceIds.insert(serviceId).second) throw StateError("Одна и та же услуга выбрана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "service quantity");
         const double price = unitPriceOf(line.price, "service price must be finite and non-negative.");
         services.push_back(Json::object({{"line_id", lineId},
@@ -80,7 +80,7 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
         const std::string lineId = requireUuidText(line.line_id, "repair part line");
         const std::string partId = requireUuidText(line.part_id, "repair part");
         if (!lineIds.insert(lineId).second) throw StateError("Duplicate repair line id.");
-        if (!partIds.insert(partId).second) throw StateError("The same repair part was selected twice.");
+        if (!partIds.insert(partId).second) throw StateError("Одна и та же запчасть выбрана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "part quantity");
         const double price = unitPriceOf(line.price, "part price must be finite and non-negative.");
         parts.push_back(Json::object(
@@ -144,7 +144,7 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
         }
         const std::string storedClient = toLowerText(trimText(payloadMemberText(stored, "client_id")));
         if (!storedClient.empty() && storedClient != command.at("client_id")) {
-            throw StateError("Repair belongs to another client.");
+            throw StateError("Ремонт относится к другому клиенту.");
         }
         const std::string storedMaster = toLowerText(trimText(payloadMemberText(stored, "master_id")));
         if (!storedMaster.empty() && storedMaster != command.at("master_id")) {

@@ -35,8 +35,9 @@ std::string buildRepairStatusCommand(BusinessOperationStore& store, const Repair
         throw StateError("Repair status must be pending, in_progress, or ready.");
     }
     const std::string reason = trimText(inputs.reason.value_or(""));
-    if (inputs.reopen && reason.empty()) throw StateError("Repair reopen reason is required.");
-    if (utf16Length(reason) > 500) throw StateError("Repair reopen reason must not exceed 500 characters.");
+    if (inputs.reopen && reason.empty()) throw StateError("Укажите причину возврата ремонта в работу.");
+    if (utf16Length(reason) > 500)
+        throw StateError("Причина возврата ремонта в работу должна быть не длиннее 500 символов.");
     const std::optional<std::string> auditReason = requireRepairAuditReason(inputs.auditReason);
 
     const std::int64_t expected = inputs.repair.revision;

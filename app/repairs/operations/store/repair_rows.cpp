@@ -100,14 +100,14 @@ void requirePositiveRepairRevision(std::int64_t revision) {
 std::optional<std::string> requireRepairAuditReason(const std::optional<std::string>& reason) {
     const std::optional<std::string> trimmed = trimmedOrNull(reason);
     if (trimmed && utf16Length(*trimmed) > 500) {
-        throw StateError("Repair audit reason must not exceed 500 characters.");
+        throw StateError("Причина должна быть не длиннее 500 символов.");
     }
     return trimmed;
 }
 
 void requireRepairOfPoint(const Json& payload, const std::string& pointId) {
     const std::string stored = toLowerText(trimText(payloadMemberText(payload, "point_id")));
-    if (!stored.empty() && stored != pointId) throw StateError("Repair belongs to another point.");
+    if (!stored.empty() && stored != pointId) throw StateError("Ремонт относится к другой точке.");
 }
 
 CachedRepair requireRepairAtRevision(SqliteDatabase& tx, const std::string& repairId, std::int64_t expected) {

@@ -56,7 +56,7 @@ void requirePositiveRepairRevision(std::int64_t revision);
 // The reason trimmed, none when blank; StateError "Repair audit reason must
 // not exceed 500 characters." above 500 UTF-16 units.
 std::optional<std::string> requireRepairAuditReason(const std::optional<std::string>& reason);
-// StateError "Repair belongs to another point." when the cached repair names
+// StateError "Ремонт относится к другой точке." when the cached repair names
 // another point (a repair without point_id passes).
 void requireRepairOfPoint(const Json& payload, const std::string& pointId);
 

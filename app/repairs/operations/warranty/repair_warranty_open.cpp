@@ -40,8 +40,8 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
     const std::string masterId = requireServerUuid(inputs.master.local_ref, "warranty repair master");
     requireServerUuid(inputs.operatorEmployee.local_ref, "warranty operator");
     const std::string description = trimText(inputs.description);
-    if (description.empty()) throw StateError("Describe the warranty reason.");
-    if (utf16Length(description) > 20000) throw StateError("Warranty description is too long.");
+    if (description.empty()) throw StateError("Опишите причину гарантийного обращения.");
+    if (utf16Length(description) > 20000) throw StateError("Описание гарантийного обращения слишком длинное.");
 
     const std::string at = store.clock().now().toUtc().toIso8601();
     const std::int64_t expectedSource = inputs.source.revision;
@@ -67,17 +67,17 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
         const std::int64_t revision = maxRevision(*sourceRow, source);
         if (revision != expectedSource) throw RepairRevisionConflict(expectedSource, revision);
         if (toLowerText(trimText(payloadMemberText(source, "point_id"))) != pointId) {
-            throw StateError("Warranty must use the source repair point.");
+            throw StateError("Гарантию открывают на точке исходного ремонта.");
         }
         if (!trimText(payloadMemberText(source, "warranty_source_repair_id")).empty()) {
-            throw StateError("A warranty repair cannot open another warranty.");
+            throw StateError("По гарантийному ремонту нельзя открыть ещё одну гарантию.");
         }
         const double total = toDoubleLenient(payloadMember(source, "total_amount"));
         const double paid = toDoubleLenient(payloadMember(source, "paid_amount"));
         if (!isIssuedSourceStatus(normalizeCodeTextOf(payloadMember(source, "status"))) ||
             normalizePaymentStatus(payloadMemberText(source, "payment_status")) != std::optional<std::string>("paid") ||
             !isPositiveMoney(total) || !isSameMoney(paid, total)) {
-            throw StateError("Warranty requires an issued and fully paid source repair.");
+            throw StateError("Гарантия возможна только по выданному и полностью оплаченному ремонту.");
         }
         if (findEntityCacheRow(*db, "repairs", repairId)) throw StateError("Warranty repair id is already used.");
         bool openClaim = false;
@@ -91,9 +91,9 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
                     openClaim = true;
                 }
             });
-        if (openClaim) throw StateError("This repair already has an open warranty claim.");
+        if (openClaim) throw StateError("По этому ремонту уже открыто гарантийное обращение.");
         const std::string clientId = toLowerText(trimText(payloadMemberText(source, "client_id")));
-        if (clientId.empty()) throw StateError("Warranty source repair has no client.");
+        if (clientId.empty()) throw StateError("У исходного ремонта нет клиента: гарантию открыть нельзя.");
 
         Json repair = Json::object();
         repair["id"] = repairId;

@@ -4,7 +4,6 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/legacy/legacy_repair_status.h"
@@ -143,7 +142,7 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
             RepairDebtPayment payment = debtPaymentOf(confirmed.result.operationId);
             co_await shell->recordClientDebtPayment(std::move(payment));
         } catch (const std::exception& error) {
-            debtFailure = personErrorText(error);
+            debtFailure = personRefusalShown(error, "repair_issue:debt_payment failed:", repairLog(shell));
         }
     }
     shell->selectRepair(std::nullopt);
@@ -162,7 +161,6 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
     // The issue is stored; only the debt line is missing, which its own
     // title says (the action's "Ремонт не выдан" would be untrue).
     if (!debtFailure.empty()) {
-        shell->appendDebugLog("repair_issue:debt_payment error=" + debtFailure);
         shell->showOperationError(kIssuedDebtNotPaidTitle, "Погашение долга клиента не записано: " + debtFailure);
     }
 }
@@ -285,7 +283,7 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
         if (shell->viewMounted()) {
             shell->setStatusNotice(
                 std::string("Не удалось проверить предыдущую выдачу ремонта. Повторная выдача заблокирована: ") +
-                personErrorText(error));
+                personRefusalShown(error, "repair_issue:intents_read failed:", repairLog(shell)));
         }
         co_return false;
     }
@@ -306,12 +304,11 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
                 try {
                     acknowledgeRepairIssueIntent(shell->operationStore(), intent.operationId);
                 } catch (const std::exception& error) {
-                    refusal = personErrorText(error);
+                    refusal = personRefusalShown(error, "repair_issue:acknowledge_recovery failed:", repairLog(shell));
                     break;
                 }
             }
             if (!refusal.empty()) {
-                shell->appendDebugLog("repair_issue:acknowledge_recovery error=" + refusal);
                 if (shell->viewMounted()) {
                     shell->setStatusNotice(
                         "Выдача сохранена, но подтверждение просмотра не записано. Повторная выдача заблокирована: " +
@@ -392,7 +389,8 @@ QCoro::Task<void> issueRepair(RepairShell* shell, RepairRecord repair, std::opti
     } catch (const std::exception& error) {
         // Shown like the action's own refusals rather than thrown to the
         // row action that started the issue.
-        shell->showOperationError(kIssueTitle, personErrorText(error));
+        shell->showOperationError(kIssueTitle,
+                                  personRefusalShown(error, "repair_issue:identity failed:", repairLog(shell)));
         co_return;
     }
 

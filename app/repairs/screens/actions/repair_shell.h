@@ -13,6 +13,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/database/main_database.h"
+#include "core/errors/state_refusal_text.h"
 #include "fiscal/receipts/kassa_subject_refund_request.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/signing/rental_register_port.h"
@@ -173,5 +174,10 @@ public:
 private:
     bool repairIssueRecoveryOpen_ = false;
 };
+
+// The repair shell's debug log as a log line writer.
+inline FailureLogLine repairLog(RepairShell* shell) {
+    return [shell](const std::string& line) { shell->appendDebugLog(line); };
+}
 
 }  // namespace nurv

@@ -4,7 +4,6 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/errors/person_error_text.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/legacy/legacy_repair_status.h"
 #include "repairs/operations/status/repair_status_command.h"
@@ -180,7 +179,8 @@ QCoro::Task<void> changeRepairStatus(RepairShell* shell, RepairRecord repair, st
             context->identity = newRepairIssueIdentity(
                 repair.revision, shell->editorIssueDate().value_or(shell->shellClock().now()), repairId);
         } catch (const std::exception& error) {
-            shell->showOperationError("Ремонт не выдан", personErrorText(error));
+            shell->showOperationError("Ремонт не выдан",
+                                      personRefusalShown(error, "repair_issue:identity failed:", repairLog(shell)));
             co_return;
         }
     }

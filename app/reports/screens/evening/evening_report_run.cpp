@@ -4,7 +4,9 @@
 #include "cash/shifts/history/cash_history_readers.h"
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
+#include "core/errors/failure_log_text.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/screens/evening/report_clipboard.h"
@@ -49,7 +51,8 @@ QCoro::Task<EveningSyncWait> waitForEveningSync(Clock* clock, Completion<void> s
         if (!sync.isDone()) result.outcome = EveningSyncOutcome::stillRunning;
     } catch (...) {
         result.outcome = EveningSyncOutcome::failed;
-        result.error = personErrorText(std::current_exception());
+        // For the log only: the sync's failure is not shown.
+        result.error = failureLogText(std::current_exception());
     }
     co_return result;
 }
@@ -220,10 +223,13 @@ QCoro::Task<void> buildEveningReport(ReportsSectionContext* context) {
             static_cast<void>(continueEveningReportAfterSync(context, *background, day, generation, point));
         co_return;
     } catch (...) {
-        failure = personErrorText(std::current_exception());
-        if (failure.empty()) failure = "unknown error";
+        const std::exception_ptr error = std::current_exception();
+        const std::string own = failureLogText(error);
+        shell.appendDebugLog("evening_report failed: " + (own.empty() ? std::string("unknown error") : own) +
+                             "\nstep: " + step);
+        // Logged above with its own text.
+        failure = personRefusalShown(error, {}, nullptr);
     }
-    shell.appendDebugLog("evening_report failed: " + failure + "\nstep: " + step);
     if (!shell.mounted() || !eveningRequestStands(runtime, generation, point)) co_return;
     const std::string text = "Не удалось сформировать вечерний отчёт: " + failure;
     shell.applyChange([&shell] { shell.selectedSection = AppSection::reports; });
@@ -246,7 +252,7 @@ QCoro::Task<void> continueEveningReportAfterSync(ReportsSectionContext* context,
         });
         co_return;
     } catch (...) {
-        failure = personErrorText(std::current_exception());
+        failure = failureLogText(std::current_exception());
     }
     runtime->state.appendDebugLog("evening_report background sync skipped: " + failure);
 }

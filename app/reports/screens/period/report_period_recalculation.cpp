@@ -2,11 +2,11 @@
 
 #include "cache/lists/report_cache_refresh.h"
 #include "core/database/ui_preference_store.h"
-#include "core/errors/person_error_text.h"
 #include "navigation/workspace/period_preferences.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/screens/evening/evening_report_run.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 
 #include <exception>
 
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         endPeriodRecalculation(shell);
         co_return report;
     } catch (...) {
-        failure = personErrorText(std::current_exception());
+        failure = personRefusalShown(std::current_exception(), "report period:error", shellDebugLog(shell));
     }
     if (isCurrentPointScopeRequest(runtime->lists, from, to, generation, point)) {
         shell.applyChange([&] {
@@ -95,7 +95,6 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
                              failure);
         });
     }
-    shell.appendDebugLog("report period:error " + failure);
     endPeriodRecalculation(shell);
     co_return std::nullopt;
 }

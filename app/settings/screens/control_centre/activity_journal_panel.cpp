@@ -1,7 +1,6 @@
 #include "settings/screens/control_centre/activity_journal_panel.h"
 
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/controls/app_buttons.h"
@@ -77,12 +76,13 @@ using namespace activity_journal_panel_parts;
 QCoro::Task<void> runActivityJournalLoad(QPointer<ActivityJournalPanel> self, int generation,
                                          ActivityJournalQuery query, bool append) {
     ActivityJournalPages load = self->inputs_.loadPage;
+    FailureLogLine log = self->inputs_.log;
     std::optional<ActivityJournalPage> answer;
     std::string failure;
     try {
         answer = co_await load(std::move(query));
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "activity journal load failed:", log);
     }
     if (self.isNull() || self->state_.requestGeneration != generation) co_return;
     ActivityJournalState& state = self->state_;

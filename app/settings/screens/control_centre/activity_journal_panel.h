@@ -5,6 +5,7 @@
 // control centre's activity page and the title bar's journal dialog.
 
 #include "core/base/clock.h"
+#include "core/errors/state_refusal_text.h"
 #include "settings/control_centre/activity_journal_rules.h"
 #include "settings/screens/control_centre/activity_journal_rows.h"
 #include "settings/screens/control_centre/control_centre_requests.h"
@@ -35,6 +36,8 @@ inline constexpr const char* kJournalDateToKey = "superadmin.activity.date.to";
 
 struct ActivityJournalPanelInputs {
     ActivityJournalPages loadPage;  // empty: the login may not use the journal
+    // Where a failure shown on the page leaves its own text.
+    FailureLogLine log;
     int refreshGeneration = 0;
     ActivityJournalEntryOpener openEntry;
     Clock* clock = nullptr;

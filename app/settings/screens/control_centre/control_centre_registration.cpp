@@ -13,6 +13,7 @@
 #include "shell/screens/app_shell.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_reload.h"
 
 #include <QCoroTask>
@@ -156,6 +157,7 @@ std::optional<ControlCentreScreenInputs> controlCentreInputsOver(AppShellRuntime
         if (ownPage || devicesPage || pages.contains(section)) inputs.allowedSections.insert(section);
     }
     inputs.figures = buildControlCentreInputs(sources);
+    inputs.log = shellDebugLog(state);
     inputs.connectionDetail = state.apiStatusText;
     inputs.localJournal = state.lists.journal.journal;
     const ControlCentreServer server = serverOver(runtime);
@@ -226,6 +228,7 @@ void installControlCentreJournal(AppShell& shell) {
     views.journalPanel = [runtime](OperationsJournalPanelInputs in) -> QWidget* {
         ActivityJournalPanelInputs panel;
         panel.loadPage = activityJournalPagesOf(in.loadPage);
+        panel.log = shellDebugLog(runtime->state);
         std::function<void(RecordReference)> open = in.openRecord;
         if (open) panel.openEntry = [open](ActivityJournalEntry entry) { open({entry.entityType, entry.entityId}); };
         panel.clock = &runtime->state.clock();

@@ -241,6 +241,7 @@ QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
         case ControlCentreSection::staff: {
             EmployeeControlStatsPageInputs staff;
             staff.loadStats = inputs_.loadStats;
+            staff.log = inputs_.log;
             staff.loadJournal = inputs_.loadJournal;
             staff.employeeUsers = inputs_.employeeUsers;
             staff.openOperation = inputs_.openOperation;
@@ -252,6 +253,7 @@ QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
         case ControlCentreSection::activity: {
             ActivityJournalPanelInputs journal;
             journal.loadPage = inputs_.loadJournal;
+            journal.log = inputs_.log;
             journal.refreshGeneration = memory_->refreshGeneration;
             journal.openEntry = inputs_.openOperation;
             journal.clock = inputs_.clock;

@@ -7,6 +7,7 @@
 // chosen and kept while the screen lives.
 
 #include "core/base/clock.h"
+#include "core/errors/state_refusal_text.h"
 #include "settings/control_centre/control_centre_overview_rules.h"
 #include "settings/screens/control_centre/activity_journal_panel.h"
 #include "settings/screens/control_centre/control_centre_requests.h"
@@ -47,6 +48,8 @@ struct ControlCentreMemory {
 
 struct ControlCentreScreenInputs {
     ControlCentreInputs figures;
+    // Where a failure shown on the page leaves its own text.
+    FailureLogLine log;
     // The pages this screen carries that the login may open, and the
     // layout's list of pages (none: no layout).
     std::set<ControlCentreSection> allowedSections;

@@ -1,7 +1,6 @@
 #include "settings/screens/control_centre/employee_control_page.h"
 
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "settings/screens/control_centre/employee_review_rows.h"
 #include "ui/controls/app_buttons.h"
@@ -57,12 +56,13 @@ QCoro::Task<void> runLinkedOperationsLoad(QPointer<EmployeeReviewDialog> self) {
     query.from = (now - std::chrono::hours(24) * in.days).toLocal();
     query.to = now.toLocal();
     ActivityJournalPages load = in.loadJournal;
+    FailureLogLine log = in.log;
     std::optional<ActivityJournalPage> page;
     std::string failure;
     try {
         page = co_await load(std::move(query));
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "employee linked operations load failed:", log);
     }
     if (self.isNull()) co_return;
     if (page) {
@@ -154,12 +154,13 @@ void EmployeeReviewDialog::renderChanges() {
 
 QCoro::Task<void> runEmployeeStatsLoad(QPointer<EmployeeControlStatsView> self, int days) {
     EmployeeControlStatsLoader load = self->inputs_.loadStats;
+    FailureLogLine log = self->inputs_.log;
     std::optional<EmployeeControlStatsResult> result;
     std::string failure;
     try {
         result = co_await load(days);
     } catch (const std::exception& error) {
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, "employee statistics load failed:", log);
     }
     if (self.isNull()) co_return;
     if (result) {
@@ -266,6 +267,7 @@ void EmployeeControlStatsView::openEmployeeReview(const EmployeeControlStats& ro
     review.days = days_;
     review.userId = employeeReviewUserId(row, inputs_.employeeUsers);
     review.loadJournal = inputs_.loadJournal;
+    review.log = inputs_.log;
     review.openOperation = inputs_.openOperation;
     review.clock = inputs_.clock;
     auto* dialog = new EmployeeReviewDialog(std::move(review), window());

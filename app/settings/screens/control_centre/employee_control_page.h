@@ -5,6 +5,7 @@
 // search over the rows and one employee's review on a press.
 
 #include "core/base/clock.h"
+#include "core/errors/state_refusal_text.h"
 #include "settings/control_centre/employee_control_rules.h"
 #include "settings/screens/control_centre/activity_journal_rows.h"
 #include "settings/screens/control_centre/control_centre_requests.h"
@@ -35,6 +36,8 @@ struct EmployeeReviewInputs {
     int days = 1;
     std::string userId;
     ActivityJournalPages loadJournal;  // empty: no right to the journal
+    // Where a failure shown on the page leaves its own text.
+    FailureLogLine log;
     ActivityJournalEntryOpener openOperation;
     Clock* clock = nullptr;
 };
@@ -63,6 +66,8 @@ private:
 
 struct EmployeeControlStatsPageInputs {
     EmployeeControlStatsLoader loadStats;  // empty: no right to the statistics
+    // Where a failure shown on the page leaves its own text.
+    FailureLogLine log;
     ActivityJournalPages loadJournal;
     std::map<std::string, std::string> employeeUsers;  // lower-cased employee id -> user id
     ActivityJournalEntryOpener openOperation;

@@ -4,7 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "staff/employees/staff_shared.h"
@@ -369,7 +369,9 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     return page;
 }
 
-QString dialogError(const std::exception_ptr& failure) { return screenText(personErrorText(failure)); }
+QString dialogError(const PayrollScreenView& view, const std::exception_ptr& failure) {
+    return screenText(personRefusalShown(failure, "payroll dialog failed:", view.inputs().log));
+}
 
 }  // namespace
 
@@ -514,7 +516,13 @@ QWidget* buildPayrollScreen(PayrollScreenView* view) {
         const PayrollRows rows = computePayrollRows(rowInputsOf(view), cache, view->clock());
         return normalView(view, *rows);
     } catch (const std::exception& error) {
-        return pendingCard(view, personErrorText(error), false);
+        // Logged once, when it first arises; the card is drawn on every rebuild.
+        const FailureLogLine once = [&state, &screen](const std::string& line) {
+            if (line == state.loggedRowsFailure) return;
+            state.loggedRowsFailure = line;
+            if (screen.log) screen.log(line);
+        };
+        return pendingCard(view, personRefusalShown(error, "payroll rows failed:", once), false);
     }
 }
 
@@ -563,7 +571,7 @@ QCoro::Task<void> openPenaltyDialog(QPointer<PayrollScreenView> view, PayrollEmp
         } catch (...) {
         }
         view->showNotice(unconfirmed ? std::string(kPenaltyUnconfirmedText)
-                                     : "Не удалось начислить штраф: " + toStdString(dialogError(failure)));
+                                     : "Не удалось начислить штраф: " + toStdString(dialogError(*view, failure)));
         co_return;
     }
     view->showNotice("Штраф " + formatRublesExact(input->amount) + " начислен.");
@@ -605,7 +613,7 @@ QCoro::Task<void> openLateShiftRuleDialog(QPointer<PayrollScreenView> view) {
     }
     if (view.isNull()) co_return;
     if (failure) {
-        view->showNotice("Не удалось сохранить правило: " + toStdString(dialogError(failure)));
+        view->showNotice("Не удалось сохранить правило: " + toStdString(dialogError(*view, failure)));
         co_return;
     }
     view->showNotice(kLateRuleSaved);

@@ -10,6 +10,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/errors/state_refusal_text.h"
 #include "staff/payroll/payroll_month_load.h"
 #include "staff/payroll/payroll_rows.h"
 
@@ -56,6 +57,8 @@ struct PayrollScreen {
     // The rows the section already computed, shared by its screens; none:
     // the screen's own.
     std::shared_ptr<PayrollComputationCache> rowCache;
+    // Where a failure shown on the screen leaves its own text.
+    FailureLogLine log;
 };
 
 class PayrollScreenView : public QWidget {

@@ -13,6 +13,7 @@
 #include "session/signin/sync_device_registrar.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_reload.h"
 #include "staff/payroll/payroll_cache_slices.h"
 #include "staff/payroll/payroll_operations_refresh.h"
@@ -233,6 +234,7 @@ PayrollScreen payrollScreenInputs(const std::shared_ptr<PayrollSection>& section
     screen.expenseRows = data.expenses;
     screen.shiftRows = data.shifts;
     screen.rowCache = section->rowCache;
+    screen.log = shellDebugLog(shell);
     if (const std::optional<EmployeeRecord>& chosen = section->editor.staffEditor().editedEmployee)
         for (const EmployeeRecord& e : *screen.employees)
             if (e.id == chosen->id) screen.defaultEmployee = e;

@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "support/devices/support_device_card.h"
 #include "support/screens/devices/remote_support_journal_dialog.h"
@@ -119,6 +119,7 @@ DeviceSupportScreen::DeviceSupportScreen(DeviceSupportScreenInputs inputs, QWidg
     };
     QPointer<DeviceSupportScreen> self(this);
     list.hooks.shown = [self] { return !self.isNull(); };
+    list.hooks.log = inputs_.log;
     state_->onScreen = [self] { return !self.isNull() && self->isVisible(); };
     list.hooks.repaint = [self] {
         if (!self.isNull()) self->render();
@@ -189,7 +190,8 @@ QCoro::Task<void> runSupportCommand(QPointer<DeviceSupportScreen> self, SupportD
         if (!send) throw StateError("Команды недоступны");
         co_await send(device.id, command);
     } catch (...) {
-        failure = personErrorText(std::current_exception());
+        failure = personRefusalShown(std::current_exception(),
+                                     "support command " + command + " failed:", state->list.hooks.log);
     }
     if (self.isNull()) co_return;
     if (failure) {
@@ -212,7 +214,7 @@ QCoro::Task<void> runRemoteConnect(QPointer<DeviceSupportScreen> self, SupportDe
     try {
         co_await connect(std::move(device));
     } catch (...) {
-        failure = personErrorText(std::current_exception());
+        failure = personRefusalShown(std::current_exception(), "remote connect failed:", state->list.hooks.log);
     }
     if (self.isNull()) co_return;
     if (failure) self->showNotice(remoteConnectFailedNotice(*failure));
@@ -235,7 +237,8 @@ QCoro::Task<void> runUnattendedAccessChange(QPointer<DeviceSupportScreen> self, 
         co_await setAccess(id, enable);
         co_await runListRefresh(state);
     } catch (...) {
-        failure = personErrorText(std::current_exception());
+        failure =
+            personRefusalShown(std::current_exception(), "unattended access change failed:", state->list.hooks.log);
     }
     if (self.isNull()) co_return;
     self->showNotice(failure ? unattendedAccessFailedNotice(*failure) : unattendedAccessChangedNotice(enable, name));
@@ -255,7 +258,8 @@ void DeviceSupportScreen::changeUnattendedAccess(const SupportDevice& device) {
 }
 
 void DeviceSupportScreen::openJournal() {
-    auto* dialog = new RemoteSupportJournalDialog(inputs_.loadSessions, inputs_.loadSessionDetail, window());
+    auto* dialog =
+        new RemoteSupportJournalDialog(inputs_.loadSessions, inputs_.loadSessionDetail, window(), inputs_.log);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

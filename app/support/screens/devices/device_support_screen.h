@@ -45,6 +45,9 @@ struct DeviceSupportScreenInputs {
     Clock* clock = nullptr;
     // The reports' save dialog; none: the system's over this page.
     std::shared_ptr<SaveFileDialog> saveDialog;
+    // Where a shown failure's own text is written (the page's and its
+    // journal's); none: nowhere.
+    FailureLogLine log;
 };
 
 // The page's own state beside the shared list state.

@@ -121,7 +121,8 @@ QScrollArea* scrolled(QVBoxLayout*& layout, const QString& name) {
 using namespace remote_support_journal_parts;
 
 RemoteSupportJournalDialog::RemoteSupportJournalDialog(RemoteSupportSessionsLoader sessions,
-                                                       RemoteSessionDetailLoader detail, QWidget* parent)
+                                                       RemoteSessionDetailLoader detail, QWidget* parent,
+                                                       FailureLogLine log)
     : QDialog(parent), state_(std::make_shared<RemoteSupportJournalState>()) {
     setObjectName(QStringLiteral("remote-support-journal"));
     setWindowTitle(QStringLiteral("Журнал удалённой поддержки"));
@@ -166,6 +167,7 @@ RemoteSupportJournalDialog::RemoteSupportJournalDialog(RemoteSupportSessionsLoad
     initRemoteSupportJournalState(state_.get(), std::move(sessions), std::move(detail));
     QPointer<RemoteSupportJournalDialog> self(this);
     state_->history.hooks.shown = [self] { return !self.isNull() && !self->closed_; };
+    state_->history.hooks.log = std::move(log);
     state_->history.hooks.repaint = [self] {
         if (!self.isNull() && !self->closed_) self->render();
     };

@@ -18,8 +18,9 @@ namespace nurv {
 class RemoteSupportJournalDialog : public QDialog {
     Q_OBJECT
 public:
+    // `log` takes a shown failure's own text; none: nowhere.
     RemoteSupportJournalDialog(RemoteSupportSessionsLoader sessions, RemoteSessionDetailLoader detail,
-                               QWidget* parent = nullptr);
+                               QWidget* parent = nullptr, FailureLogLine log = {});
 
     const RemoteSupportHistory& history() const { return state_->history; }
     void reloadSessions();

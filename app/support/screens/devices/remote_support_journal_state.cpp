@@ -1,6 +1,6 @@
 #include "support/screens/devices/remote_support_journal_state.h"
 
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 namespace nurv {
 namespace remote_support_journal_state_parts {
@@ -57,7 +57,8 @@ QCoro::Task<void> loadOlderSupportAuditEvents(RemoteSupportJournalState* journal
         failure = std::current_exception();
     }
     if (failure && stillSelected()) {
-        const std::string text = personErrorText(failure);
+        const std::string text =
+            personRefusalShown(failure, "remote support journal: older events failed:", history.hooks.log);
         history.hooks.change([&history, &text] {
             history.olderLoading = false;
             history.detailsFailure = text;

@@ -79,6 +79,7 @@ QWidget* devicesPageOver(AppShellRuntime* runtime, SupportDevicesPageInputs page
         in.connect = [runtime](SupportDevice device) { return runtime->openRemoteScreen(std::move(device)); };
     in.places = configuredSupportDevicePlaces();
     in.clock = &runtime->state.clock();
+    in.log = [runtime](const std::string& line) { runtime->state.appendDebugLog(line); };
     return new DeviceSupportScreen(std::move(in));
 }
 

@@ -134,7 +134,7 @@ TEST(RentalItemRowPiecesTest, AReopenNeedsAnAdministratorWithTheRight) {
                 requireAdministratorForCancelReopen(c.login, c.right);
                 ADD_FAILURE() << "allowed";
             } catch (const StateError& error) {
-                EXPECT_STREQ(error.what(), "Rental cancellation and reopen require administrator permission.");
+                EXPECT_STREQ(error.what(), "Отменить прокат или вернуть его в работу может только администратор.");
             }
         }
     }

@@ -167,7 +167,7 @@ TEST_F(RentalClubCardCorrectionTest, RefusalsLeaveTheFileAsItWas) {
          "Причина не должна превышать 500 символов."},
         {"a balance adjustment",
          [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.adjustmentPaymentMethod = "client_balance"; },
-         "Rental payment method must be cash, card, or transfer."},
+         "Выберите способ оплаты: наличные, карта или перевод."},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);

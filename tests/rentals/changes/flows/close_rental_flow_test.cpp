@@ -162,7 +162,7 @@ TEST_F(CloseRentalFlowTest, ACardPaymentIsReversedWhenTheCloseOrItsContractFails
     };
     const Case cases[] = {
         {"the close fails", false, Json::object({{"deposit_status", "held"}, {"deposit_amount", 500.0}}),
-         "The rental has a monetary deposit. Return or forfeit it before closing.", ""},
+         "По прокату внесён денежный залог: верните или удержите его перед закрытием.", ""},
         {"signing cancelled", true, Json::object(), "",
          "Закрытие сохранено как заявка договора. Прокат и деньги ещё не изменены."},
     };

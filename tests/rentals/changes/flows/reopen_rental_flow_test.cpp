@@ -113,7 +113,9 @@ TEST_F(ReopenRentalFlowTest, NothingIsReopenedWhereTheFlowRefuses) {
                  "'2026-01-01T10:10:00.000Z') WHERE entity_id = 'ca5ca5ca-0000-4000-8000-000000000031'");
              return listRows();
          },
-         "Статус проката не изменён: The rental has financial facts after close and cannot be reopened.", "", 1},
+         "Статус проката не изменён: Прокат нельзя вернуть в действующие: после его закрытия уже были возврат или "
+         "другие финансовые операции.",
+         "", 1},
         {"two rentals",
          [this] {
              db().execute("DELETE FROM next_entity_cache WHERE entity_id = 'ca5ca5ca-0000-4000-8000-000000000031'");

@@ -88,7 +88,7 @@ TEST_F(RentalRefundOperationTest, RefusalsLeaveTheFileAsItWas) {
         {"0.004 rounds to nothing", [](RentalRefundInputs& in) { in.refundAmount = 0.004; },
          "Сумма возврата должна быть больше нуля."},
         {"501-character reason", [](RentalRefundInputs& in) { in.auditReason = std::string(501, 'a'); },
-         "Rental audit reason must not exceed 500 characters."},
+         "Причина должна быть не длиннее 500 символов."},
         {"cashier without a shift", [this](RentalRefundInputs& in) { in.login = &cashier; },
          "Для возврата клиенту сначала откройте смену."},
         {"item of another rental",
@@ -108,7 +108,7 @@ TEST_F(RentalRefundOperationTest, RefusalsLeaveTheFileAsItWas) {
          [](RentalRefundInputs& in) {
              in.itemIds = {kSeedItemA, kSeedItemB};
          },
-         "The rental has a monetary deposit. Return or forfeit it before closing."},
+         "По прокату внесён денежный залог: верните или удержите его перед закрытием."},
     };
     for (const Case& c : cases) {
         RentalRefundInputs in = refundInputs();

@@ -106,29 +106,29 @@ TEST_F(RentalReopenOperationTest, RefusalsLeaveTheFileAsItWas) {
     };
     const Case cases[] = {
         {"no right", [](RentalReopenInputs& in) { in.mayReopen = false; },
-         "Rental cancellation and reopen require administrator permission."},
+         "Отменить прокат или вернуть его в работу может только администратор."},
         {"blank reason", [](RentalReopenInputs& in) { in.reason = "  "; },
-         "Rental reopen requires a non-empty reason."},
+         "Укажите причину возврата проката в работу."},
         {"price off by 0.005", [](RentalReopenInputs& in) { in.items[0].price = 600.005; },
-         "Rental reopen cannot change historical prices."},
+         "При возврате проката в работу нельзя менять прежние цены."},
         {"one item left out", [](RentalReopenInputs& in) { in.items.pop_back(); },
          "Rental reopen must contain the complete closed item set."},
         {"stale bike revision", [](RentalReopenInputs& in) { in.items[0].bike_revision = 2; },
          std::string("Bike ") + kSeedBikeA + " revision changed before rental reopen: expected 2, actual 3."},
         {"bike taken elsewhere", [this](RentalReopenInputs&) { seedOtherRentalOn(kSeedBikeA); },
-         "The selected bike is already used by another active rental."},
+         "Этот велосипед уже выдан в другом активном прокате."},
         {"an early refund",
          [&](RentalReopenInputs&) {
              cashRow("ca5ca5ca-0000-4000-8000-0000000000a1", "rental_refund", "2026-01-01T10:30:00Z");
          },
-         "The rental has financial facts after close and cannot be reopened."},
+         "Прокат нельзя вернуть в действующие: после его закрытия уже были возврат или другие финансовые операции."},
         {"a later cash row",
          [&](RentalReopenInputs&) {
              cashRow("ca5ca5ca-0000-4000-8000-0000000000a2", "rental", "2026-01-01T11:00:00.000001Z");
          },
-         "The rental has financial facts after close and cannot be reopened."},
+         "Прокат нельзя вернуть в действующие: после его закрытия уже были возврат или другие финансовые операции."},
         {"changed since read", [](RentalReopenInputs& in) { in.expectedRevision = 4; },
-         "The rental was changed after it was loaded."},
+         "Прокат изменился после загрузки. Обновите данные и повторите."},
     };
     for (const Case& c : cases) {
         RentalReopenInputs in = reopenInputs();

@@ -167,10 +167,10 @@ TEST_F(BookingActivateTest, RefusalsWriteNothing) {
     } cases[] = {
         {"stale revision", stale,
          std::string("Bike ") + kSeedBikeA + " revision changed before booking activation: expected 2, actual 3."},
-        {"a kopeck short", shortPaid, "Booking activation requires full payment of the selected rental."},
+        {"a kopeck short", shortPaid, "Чтобы выдать бронь, оплатите прокат полностью."},
         {"zero revision", zeroRevision, "Expected revision must be positive."},
-        {"no duration", noLength, "Booking activation duration must be positive."},
-        {"nothing selected", activation(kFirstOperation, {}, 0, 0), "Select at least one booked bike for activation."},
+        {"no duration", noLength, "Укажите срок проката больше нуля."},
+        {"nothing selected", activation(kFirstOperation, {}, 0, 0), "Выберите хотя бы один забронированный велосипед."},
         {"promotion prices off the total", promoted(250.0),
          "Цены позиций по акции не сходятся с итогом выдачи. Выдача не сохранена."},
     };

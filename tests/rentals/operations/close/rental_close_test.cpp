@@ -79,7 +79,7 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
         {"zero revision", [](RentalCloseInputs& in) { in.expectedRevision = 0; },
          "Expected revision must be positive."},
         {"long price reason", [](RentalCloseInputs& in) { in.priceAdjustmentReason = std::string(501, 'x'); },
-         "Rental price adjustment reason must not exceed 500 characters."},
+         "Причина изменения цены должна быть не длиннее 500 символов."},
         {"bad action",
          [](RentalCloseInputs& in) {
              in.depositResolution = RentalCloseDepositResolution{"keep", std::nullopt, {}};
@@ -89,26 +89,26 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
          [](RentalCloseInputs& in) {
              in.depositResolution = RentalCloseDepositResolution{" Forfeit ", std::string(" "), std::nullopt};
          },
-         "A forfeited rental deposit requires a reason."},
+         "Укажите причину удержания залога."},
         {"forfeit with method",
          [](RentalCloseInputs& in) {
              in.depositResolution =
                  RentalCloseDepositResolution{"forfeit", std::string("Поломка"), std::string("cash")};
          },
-         "A forfeited deposit does not have a payout method."},
+         "У удержанного залога не бывает способа выплаты."},
         {"bonus payout",
          [](RentalCloseInputs& in) {
              in.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("bonus")};
          },
-         "Rental payment method must be cash, card, or transfer."},
+         "Выберите способ оплаты: наличные, карта или перевод."},
         {"held deposit unresolved", [](RentalCloseInputs&) {},
-         "The rental has a monetary deposit. Return or forfeit it before closing."},
+         "По прокату внесён денежный залог: верните или удержите его перед закрытием."},
         {"stale revision",
          [&](RentalCloseInputs& in) {
              returnCash(in);
              in.expectedRevision = 6;
          },
-         "The rental was changed after it was loaded."},
+         "Прокат изменился после загрузки. Обновите данные и повторите."},
         {"item left out",
          [&](RentalCloseInputs& in) {
              returnCash(in);
@@ -134,13 +134,13 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
              returnCash(in);
              in.items[0].price = 500;
          },
-         "A rental price reduction requires a reason."},
+         "Укажите причину снижения цены проката."},
         {"admin unpaid without debt mode",
          [&](RentalCloseInputs& in) {
              returnCash(in);
              in.items[0].price = 600.01;
          },
-         "An unpaid administrator close requires debt mode and a reason."},
+         "Чтобы закрыть неоплаченный прокат, запишите долг и укажите причину."},
         {"admin debt mode without reason",
          [&](RentalCloseInputs& in) {
              returnCash(in);
@@ -148,14 +148,14 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
              in.debtMode = true;
              in.debtReason = "  ";
          },
-         "An unpaid administrator close requires debt mode and a reason."},
+         "Чтобы закрыть неоплаченный прокат, запишите долг и укажите причину."},
         {"debt mode on a paid close",
          [&](RentalCloseInputs& in) {
              returnCash(in);
              in.debtMode = true;
              in.debtReason = "Нет";
          },
-         "Debt mode is not valid for a fully paid rental."},
+         "Прокат оплачен полностью: долг записывать не нужно."},
     };
     for (const Case& c : cases) {
         RentalCloseInputs in = closeInputs();
@@ -169,7 +169,7 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
 TEST_F(RentalCloseTest, AnEmployeeClosesOnlyAFullyPaidRental) {
     RentalCloseInputs in = cashierInputs();
     in.items[0].price = 600.01;
-    EXPECT_EQ(closeRefusal(in), "An ordinary employee can close only a fully paid rental.");
+    EXPECT_EQ(closeRefusal(in), "Сотрудник может закрыть только полностью оплаченный прокат.");
     expectUnchanged();
     in.cashEntries = {CashEntryDraft{std::nullopt, 0.01, "card", "Прокат", ""}};
     const std::string operationId = close(in);
@@ -255,9 +255,9 @@ TEST_F(RentalCloseTest, DepositResolutionsSetTheStatusAndOnlyACashReturnWritesCa
     seedRunningRental();
     RentalCloseInputs in = closeInputs();
     in.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("cash")};
-    EXPECT_EQ(closeRefusal(in), "This rental has no active monetary deposit.");
+    EXPECT_EQ(closeRefusal(in), "По этому прокату нет внесённого денежного залога.");
     holdDeposit(0);
-    EXPECT_EQ(closeRefusal(in), "This rental has no active monetary deposit.");
+    EXPECT_EQ(closeRefusal(in), "По этому прокату нет внесённого денежного залога.");
 }
 
 // A partial return keeps the returned item's price in the rental's total and

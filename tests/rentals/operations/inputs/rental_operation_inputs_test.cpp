@@ -1,6 +1,8 @@
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 
 #include "core/base/errors.h"
+#include "core/errors/server_rejection.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "comma_locale.h"
 #include "support/temp_dir.h"
@@ -53,16 +56,49 @@ TEST(RentalOperationInputsTest, ItemsAreValidatedInOrderAndSorted) {
     EXPECT_EQ(sumItemPrices(items), 300.01);
 
     const std::pair<std::vector<RentalItemPriceLine>, std::string> cases[] = {
-        {{}, "A rental command requires at least one item."},
+        {{}, "Выберите хотя бы один велосипед."},
         {{line("x", kBikeA, 1)}, "rental item must have a valid server UUID."},
         {{line(kItemA, "{bike}", 1)}, "bike must have a valid server UUID."},
         {{line(kItemA, kBikeA, 1), line(kItemA, kBikeB, 1)}, "The same rental item was selected twice."},
         // The duplicate bike is found before the second item's bad price.
-        {{line(kItemA, kBikeA, 1), line(kItemB, kBikeA, -1)}, "The same bike was selected twice."},
+        {{line(kItemA, kBikeA, 1), line(kItemB, kBikeA, -1)}, "Один и тот же велосипед выбран дважды."},
         {{line(kItemA, kBikeA, 1, 0)}, "Expected revision must be positive."},
         {{line(kItemA, kBikeA, std::nan(""))}, "rental item price must be finite and non-negative."},
     };
     for (const auto& [lines, expected] : cases) EXPECT_EQ(refusal([&] { validateRentalItems(lines); }), expected);
+}
+
+// A refusal a person can act on is raised in Russian and reaches the screen
+// in its own words, on both roads to a person, rather than as the general
+// sentence of a program fault.
+TEST(RentalOperationInputsTest, ARefusalAPersonCanActOnIsShownInItsOwnWords) {
+    const auto entry = [](double amount) { return Json::object({{"amount", amount}, {"payment_method", "cash"}}); };
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { validateRentalItems({}); }, "Выберите хотя бы один велосипед."},
+        {[] {
+             validateRentalItems({line(kItemA, kBikeA, 1), line(kItemB, kBikeA, 1)});
+         },
+         "Один и тот же велосипед выбран дважды."},
+        {[] {
+             rentalDepositInput(RentalDepositInput{0, "cash"});
+         },
+         "Залог должен быть больше нуля."},
+        {[&] { summarizeRentalPayments(Json::array({entry(1000.01)}), std::nullopt, 0, 1000); },
+         "Оплата не может быть больше суммы проката."},
+    };
+    for (const auto& [action, expected] : cases) {
+        std::exception_ptr raised;
+        try {
+            action();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+        ASSERT_TRUE(raised) << expected;
+        std::vector<std::string> log;
+        EXPECT_EQ(personRefusalShown(raised, "rental", [&log](const std::string& l) { log.push_back(l); }), expected);
+        EXPECT_EQ(log, std::vector<std::string>{"rental " + expected});
+        EXPECT_EQ(describeServerRejection(raised), expected);
+    }
 }
 
 TEST(RentalOperationInputsTest, Deposits) {
@@ -70,14 +106,8 @@ TEST(RentalOperationInputsTest, Deposits) {
     EXPECT_EQ(rentalDepositInput(RentalDepositInput{1500.004, " Наличные "})->dump(),
               R"({"amount":1500.0,"payment_method":"cash"})");
     EXPECT_EQ((*rentalDepositInput(RentalDepositInput{10, "terminal"}))["payment_method"], "card");
-    EXPECT_EQ(refusal([] {
-                  rentalDepositInput(RentalDepositInput{0, "cash"});
-              }),
-              "A rental deposit must be greater than zero.");
-    EXPECT_EQ(refusal([] {
-                  rentalDepositInput(RentalDepositInput{0.001, "cash"});
-              }),
-              "A rental deposit must be greater than zero.");
+    EXPECT_EQ(refusal([] { rentalDepositInput(RentalDepositInput{0, "cash"}); }), "Залог должен быть больше нуля.");
+    EXPECT_EQ(refusal([] { rentalDepositInput(RentalDepositInput{0.001, "cash"}); }), "Залог должен быть больше нуля.");
     EXPECT_EQ(refusal([] {
                   rentalDepositInput(RentalDepositInput{-1, "cash"});
               }),
@@ -85,7 +115,7 @@ TEST(RentalOperationInputsTest, Deposits) {
     EXPECT_EQ(refusal([] {
                   rentalDepositInput(RentalDepositInput{10, "бонусы"});
               }),
-              "Rental payment method must be cash, card, or transfer.");
+              "Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 TEST(RentalOperationInputsTest, PaymentSummaries) {
@@ -98,7 +128,7 @@ TEST(RentalOperationInputsTest, PaymentSummaries) {
     EXPECT_EQ(summarizeRentalPayments(Json::array({entry(1000.004, "cash")}), std::nullopt, 0, 1000).payment_status,
               "paid");
     EXPECT_EQ(refusal([&] { summarizeRentalPayments(Json::array({entry(1000.01, "cash")}), std::nullopt, 0, 1000); }),
-              "Rental payments cannot exceed the rental total.");
+              "Оплата не может быть больше суммы проката.");
     const RentalPaymentSummary mixed =
         summarizeRentalPayments(Json::array({entry(100, "Наличные"), entry("200,5", "card")}), std::nullopt, 0, 1000);
     EXPECT_EQ(mixed.payment_method, "mixed");
@@ -108,7 +138,7 @@ TEST(RentalOperationInputsTest, PaymentSummaries) {
               "card");
     EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "НАЛ")}), std::nullopt, 0, 1000).payment_method, "cash");
     EXPECT_EQ(refusal([&] { summarizeRentalPayments(Json::array({entry(100, "balance")}), std::nullopt, 0, 1000); }),
-              "Rental payment method must be cash, card, or transfer.");
+              "Выберите способ оплаты: наличные, карта или перевод.");
     EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "cash")}), " Card ", 50, 1000).payment_method, "mixed");
     EXPECT_EQ(summarizeRentalPayments(Json::array(), " Card ", 50, 1000).payment_method, "card");
     EXPECT_EQ(summarizeRentalPayments(Json::array(), std::nullopt, 0, 1000).payment_status, "unpaid");
@@ -213,11 +243,11 @@ TEST(CashRowsTest, RowsAreReproducibleAndDatedByTheLocalDay) {
             buildRentalPositionLines(&login, scope, {draft}, "k", at, "0a0b0c0d-0000-4000-8000-000000000001", "e");
         });
     };
-    EXPECT_EQ(refused({std::nullopt, 0.004, "cash", "", ""}), "A rental payment amount must be greater than zero.");
+    EXPECT_EQ(refused({std::nullopt, 0.004, "cash", "", ""}), "Сумма оплаты должна быть больше нуля.");
     EXPECT_EQ(refused({std::nullopt, -1, "cash", "", ""}), "cash amount must be finite and non-negative.");
     EXPECT_EQ(refused({std::string("{dddddddd-0000-4000-8000-000000000001}"), 1, "cash", "", ""}),
               "cash operation must have a valid server UUID.");
-    EXPECT_EQ(refused({std::nullopt, 1, "бонусы", "", ""}), "Rental payment method must be cash, card, or transfer.");
+    EXPECT_EQ(refused({std::nullopt, 1, "бонусы", "", ""}), "Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 class MoneyTextLocaleTest : public testing::TempDirTest {};

@@ -66,7 +66,7 @@ TEST(RentalPaymentPlan, Refusals) {
               "Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
     EXPECT_EQ(refusal(std::string("cash"), "cash", false, 0.01, 1500),
               "Уже принятую оплату нельзя отменить редактированием проката.");
-    EXPECT_EQ(refusal(std::nullopt, "Баланс", true, 0, 100), "Rental payment method must be cash, card, or transfer.");
+    EXPECT_EQ(refusal(std::nullopt, "Баланс", true, 0, 100), "Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 TEST(RentalPaymentPlan, StoredRental) {

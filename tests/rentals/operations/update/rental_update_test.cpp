@@ -51,22 +51,22 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
         {"bad rental id", [](RentalUpdateInputs& in) { in.rentalId = "r-1"; }, "rental must have a valid server UUID."},
         {"zero revision", [](RentalUpdateInputs& in) { in.expectedRevision = 0; },
          "Expected revision must be positive."},
-        {"no items", [](RentalUpdateInputs& in) { in.items.clear(); }, "A rental command requires at least one item."},
-        {"blank tariff", [](RentalUpdateInputs& in) { in.tariffType = " "; }, "Rental tariff type cannot be empty."},
+        {"no items", [](RentalUpdateInputs& in) { in.items.clear(); }, "Выберите хотя бы один велосипед."},
+        {"blank tariff", [](RentalUpdateInputs& in) { in.tariffType = " "; }, "Выберите тариф проката."},
         {"long price reason", [](RentalUpdateInputs& in) { in.priceAdjustmentReason = std::string(501, 'x'); },
-         "Rental price adjustment reason must not exceed 500 characters."},
+         "Причина изменения цены должна быть не длиннее 500 символов."},
         {"long audit reason", [](RentalUpdateInputs& in) { in.auditReason = std::string(501, 'x'); },
-         "Rental audit reason must not exceed 500 characters."},
+         "Причина должна быть не длиннее 500 символов."},
         {"bad correction method", [](RentalUpdateInputs& in) { in.initialPaymentMethod = "bonus"; },
-         "Rental payment method must be cash, card, or transfer."},
+         "Выберите способ оплаты: наличные, карта или перевод."},
         {"stale revision", [](RentalUpdateInputs& in) { in.expectedRevision = 4; },
-         "The rental was changed after it was loaded."},
+         "Прокат изменился после загрузки. Обновите данные и повторите."},
         {"cancel without reason",
          [](RentalUpdateInputs& in) {
              in.items.pop_back();
              in.items[0].price = 1200;
          },
-         "Partial rental cancellation requires a non-empty reason."},
+         "Укажите причину отмены части проката."},
         {"bike change",
          [](RentalUpdateInputs& in) {
              in.items[1].bike_id = kSeedBikeC;
@@ -85,27 +85,27 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
          },
          std::string("Bike ") + kSeedBikeC + " requires a synchronized revision before rental item addition."},
         {"reduction without reason", [](RentalUpdateInputs& in) { in.items[0].price = 599.99; },
-         "A rental price reduction requires a reason."},
+         "Укажите причину снижения цены проката."},
         {"reduction with short reason",
          [](RentalUpdateInputs& in) {
              in.items[0].price = 500;
              in.priceAdjustmentReason = " ок ";
          },
-         "A rental price reduction requires a reason."},
+         "Укажите причину снижения цены проката."},
         {"payment above total",
          [](RentalUpdateInputs& in) {
              in.cashEntries = {CashEntryDraft{std::nullopt, 1, "cash", "Прокат", ""}};
          },
-         "Rental payments cannot exceed the rental total."},
+         "Оплата не может быть больше суммы проката."},
         {"end equal to start",
          [](RentalUpdateInputs& in) { in.plannedEndTime = rentalUpdateAt("2026-01-01T10:00:00Z"); },
-         "Rental planned end must be later than its start."},
+         "Плановое окончание проката должно быть позже его начала."},
         {"end before new start",
          [](RentalUpdateInputs& in) {
              in.startTime = rentalUpdateAt("2026-01-01T12:00:00Z");
              in.plannedEndTime = rentalUpdateAt("2026-01-01T11:30:00Z");
          },
-         "Rental planned end must be later than its start."},
+         "Плановое окончание проката должно быть позже его начала."},
         {"extension to the same end",
          [](RentalUpdateInputs& in) {
              in.contractExtensionReason = "Пункт 4";
@@ -164,7 +164,7 @@ TEST_F(RentalUpdateTest, ANewCommentRaisesEveryRevisionAndLeavesTheBikes) {
     EXPECT_EQ(staged.at("payment_status"), "paid");
     EXPECT_EQ(staged.at("expected_revision"), 5);
     // The same change again carries a stale revision.
-    EXPECT_EQ(updateRefusal(in), "The rental was changed after it was loaded.");
+    EXPECT_EQ(updateRefusal(in), "Прокат изменился после загрузки. Обновите данные и повторите.");
     EXPECT_EQ(outboxCount(), "1");
     in.expectedRevision = 6;
     in.comment.reset();
@@ -203,14 +203,14 @@ TEST_F(RentalUpdateTest, ACancelledItemFreesItsBikeUnlessAnotherRentalHoldsIt) {
     in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 1200, std::nullopt, std::nullopt, std::nullopt}};
     // A cancelled item cannot come back.
     in.items.push_back(RentalItemPriceLine{kSeedItemB, kSeedBikeB, 0, std::nullopt, std::nullopt, std::nullopt});
-    EXPECT_EQ(updateRefusal(in), "A completed rental item cannot be reactivated.");
+    EXPECT_EQ(updateRefusal(in), "Завершённую позицию проката нельзя вернуть в работу.");
 }
 
 TEST_F(RentalUpdateTest, ABikeHeldByAnotherRentalStaysRentedWhenCancelled) {
     seedOtherRentalOn(kSeedBikeB);
     RentalUpdateInputs in = updateInputs();
     // Keeping an item whose bike rides in another rental is refused.
-    EXPECT_EQ(updateRefusal(in), "The selected bike is already used by another active rental.");
+    EXPECT_EQ(updateRefusal(in), "Этот велосипед уже выдан в другом активном прокате.");
     in.items.pop_back();
     in.items[0].price = 1200;
     in.auditReason = "Двойная запись";
@@ -256,7 +256,7 @@ TEST_F(RentalUpdateTest, AnAddedBikeIsRentedAndAnOtherRentalsBikeIsRefused) {
                 RentalItemPriceLine{kNewItem, kSeedBikeC, 600, std::nullopt, std::nullopt, std::nullopt},
                 RentalItemPriceLine{"11111111-0000-4000-8000-000000000004", "b1b1b1b1-0000-4000-8000-000000000009", 600,
                                     3, std::nullopt, std::nullopt}};
-    EXPECT_EQ(updateRefusal(in), "The selected bike is already used by another active rental.");
+    EXPECT_EQ(updateRefusal(in), "Этот велосипед уже выдан в другом активном прокате.");
 }
 
 TEST_F(RentalUpdateTest, PriceReductionsAboveTheToleranceNeedAReasonAndLeaveACommentLine) {
@@ -283,7 +283,7 @@ TEST_F(RentalUpdateTest, PriceReductionsAboveTheToleranceNeedAReasonAndLeaveACom
 TEST_F(RentalUpdateTest, APlannedEndAloneIsComparedWithTheStoredStart) {
     RentalUpdateInputs in = updateInputs();
     in.plannedEndTime = rentalUpdateAt("2026-01-01T13:00:00+03:00");  // 10:00 UTC, the stored start
-    EXPECT_EQ(updateRefusal(in), "Rental planned end must be later than its start.");
+    EXPECT_EQ(updateRefusal(in), "Плановое окончание проката должно быть позже его начала.");
     in.plannedEndTime = rentalUpdateAt("2026-01-01T15:00:00+03:00");
     update(in);
     EXPECT_EQ(field("rentals", kSeedRental, "planned_end_time"), "2026-01-01T12:00:00.000Z");

@@ -3,6 +3,7 @@
 // ask), then the club card profile check, each only for the client still
 // chosen in an open form.
 
+#include "core/base/errors.h"
 #include "local_time.h"
 #include "rentals/screens/form/new_rental_form.h"
 
@@ -28,10 +29,11 @@ QCoro::Task<bool> clientChecksSubmit(int* submits, NewRentalSubmission) {
     co_return false;
 }
 
-QCoro::Task<std::optional<QImage>> clientChecksPhoto(std::vector<std::int64_t>* asked, bool fail, ClientRecord client,
-                                                     std::optional<std::string>) {
+QCoro::Task<std::optional<QImage>> clientChecksPhoto(std::vector<std::int64_t>* asked, bool fail, bool english,
+                                                     ClientRecord client, std::optional<std::string>) {
     asked->push_back(client.id);
     if (fail) throw std::runtime_error("нет связи");
+    if (english) throw StateError("photo store key is unknown");
     if (!client.photo_url) co_return std::nullopt;
     QImage photo(40, 50, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
@@ -78,9 +80,10 @@ protected:
         callbacks.submit = [this](NewRentalSubmission s) { return clientChecksSubmit(&submits, std::move(s)); };
         callbacks.showNotice = [](QWidget*, std::string, std::string, std::string) -> QCoro::Task<void> { co_return; };
         callbacks.clientPhotoImage = [this](ClientRecord c, std::optional<std::string> file) {
-            return clientChecksPhoto(&photosAsked, photoFails, std::move(c), std::move(file));
+            return clientChecksPhoto(&photosAsked, photoFails, photoRefusedInEnglish, std::move(c), std::move(file));
         };
         callbacks.checkClubCardAccess = [this](ClientRecord c) { return clientChecksCard(&cardsChecked, c); };
+        callbacks.log = [this](const std::string& line) { logged.push_back(line); };
         auto form = std::make_unique<NewRentalForm>(newRentalFormInitialState(in, clock), context, std::move(callbacks),
                                                     clock, WheelStepping::Tick{});
         form->resize(1100, 860);
@@ -119,6 +122,9 @@ protected:
     testing::FakeClock clock{*Instant::parseIso8601("2026-06-01T07:00:00Z")};
     int submits = 0;
     bool photoFails = false;
+    // The program's own English refusal in place of the photo.
+    bool photoRefusedInEnglish = false;
+    std::vector<std::string> logged;
     std::vector<std::int64_t> photosAsked;
     std::vector<std::int64_t> cardsChecked;
 };
@@ -228,6 +234,16 @@ TEST_F(NewRentalClientChecksTest, APhotoThatCannotBeLoadedStopsTheIssueWithANoti
     EXPECT_EQ(submits, 0);
     EXPECT_EQ(form->toastText(), QStringLiteral("Не удалось загрузить фото клиента: нет связи"));
     EXPECT_FALSE(form->state().saving);
+
+    // An English refusal reads as a Russian sentence; its text is in the log.
+    photoFails = false;
+    photoRefusedInEnglish = true;
+    QTest::mouseClick(form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")), Qt::LeftButton);
+    spin();
+    EXPECT_EQ(submits, 0);
+    EXPECT_EQ(form->toastText().toStdString(),
+              "Не удалось загрузить фото клиента: " + stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(logged, std::vector<std::string>{"new rental: client photo not loaded: photo store key is unknown"});
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "rentals/screens/submission/submit_new_rental.h"
 
+#include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/operations/inputs/collect_odometer_readings.h"
 #include "rentals/screens/signing/ensure_rental_contract_signed.h"
 
@@ -161,7 +163,8 @@ TEST_F(NewRentalSubmissionTest, AContractIdThatIsNoUuidIsNeverSentAndTheRequestS
     settleSigning();
     fakeClock().advance(std::chrono::seconds(2));
     settleSigning();
-    EXPECT_EQ(signing->lastError(), "rental contract must have a valid server UUID.");
+    // An id the program cannot use is its own fault: a Russian sentence, never the check's English words.
+    EXPECT_EQ(signing->lastError(), stateRefusalForPerson(StateError("x"), "x"));
     closeSigningDialog();
     ASSERT_TRUE(testing::spinUntil([&] { return run.done(); }));
     run.result();

@@ -3,6 +3,7 @@
 // once the contract expired or was confirmed, and the model's fields.
 
 #include "rentals/screens/signing/rental_contract_signing_session.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,24 @@ TEST_F(RentalContractSigningSessionTest, PollsEveryTwoSecondsUntilTheContractIsC
     EXPECT_EQ(session->model()->text, "Договор проката");
     tick();
     EXPECT_EQ(requestsTo(readPath), 3U);
+}
+
+TEST_F(RentalContractSigningSessionTest, AFailedLoadShowsARussianSentenceAndLogsItsOwnText) {
+    std::vector<std::string> log;
+    RentalContractSigningDialog dialog =
+        buildRentalContractSigningDialog(contracts.get(), intent, "Иван", &fakeClock());
+    dialog.load = []() -> QCoro::Task<RentalContractSigningModel> {
+        throw StateError("Contract offer has no document digest");
+        co_return RentalContractSigningModel{};
+    };
+    dialog.log = [&log](const std::string& line) { log.push_back(line); };
+    session = std::make_unique<RentalContractSigningSession>(std::move(dialog));
+    session->open();
+    settle();
+    EXPECT_FALSE(session->model().has_value());
+    // The program's own English refusal reads as a Russian sentence; the log keeps it.
+    EXPECT_EQ(session->lastError(), stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(log, std::vector<std::string>{"contract signing step failed: Contract offer has no document digest"});
 }
 
 TEST_F(RentalContractSigningSessionTest, NoRefreshWithoutAModelOrAfterExpiryOrClose) {

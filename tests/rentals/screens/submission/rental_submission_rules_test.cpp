@@ -49,7 +49,7 @@ TEST(RentalSubmissionRulesTest, PaymentPlans) {
         {"rounded to kopecks", std::nullopt, "cash", true, 0, 100.005, false, "100.01|cash|1"},
         {"unpaid", std::nullopt, "bonus", false, 0, 500, false, "0|-|0"},
         {"zero total still checks the method", std::nullopt, "bonus", true, 0, 0, false,
-         "Rental payment method must be cash, card, or transfer."},
+         "Выберите способ оплаты: наличные, карта или перевод."},
         {"mixed earlier skips the method check", "mixed", "bonus", true, 500, 500, false, "0|-|1"},
         {"paid in full by the same method", "cash", "cash", true, 500, 500, false, "0|-|1"},
         {"paid in full by another method", "cash", "card", true, 500, 500, false,

@@ -101,9 +101,11 @@ protected:
         inputs.save = [this](InventoryCategory category) -> QCoro::Task<void> {
             saved.push_back(category);
             if (saveFailure) throw std::runtime_error(*saveFailure);
+            if (saveRefusal) throw StateError(*saveRefusal);
             co_return;
         };
         inputs.notice = [this](const std::string& text) { notices.push_back(text); };
+        inputs.log = [this](const std::string& line) { logged.push_back(line); };
         inputs.openDetails = std::move(opener);
         categories = std::make_unique<RentalCategoriesCataloguePage>(std::move(inputs));
         categories->resize(760, 520);
@@ -166,6 +168,20 @@ TEST_F(RentalCategoriesPageTest, EachCategoryShowsItsLineAndTheAnswerIsSavedThro
     flushDeletions();
     ASSERT_EQ(saved.size(), 2U);
     EXPECT_EQ(notices.back(), "Сервер не принял изменение.");
+}
+
+TEST_F(RentalCategoriesPageTest, AnEnglishRefusalIsToldInRussianAndItsTextGoesToTheLog) {
+    std::optional<Json> answer;
+    openCategories([&](QWidget*, const InventoryCategory&) { return answer; });
+    const std::string general = stateRefusalForPerson(StateError("x"), "x");
+    saveRefusal = "category revision is behind the registry";
+    answer = categoryRentalDetailsInputOf(store->currentCatalog()->categories[0]).settings;
+    details("adult")->click();
+    flushDeletions();
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(notices, std::vector<std::string>{general});
+    EXPECT_EQ(logged,
+              std::vector<std::string>{"rental category save failed: category revision is behind the registry"});
 }
 
 TEST_F(RentalCategoriesPageTest, SubcategoriesFollowTheirMainCategoryAndASaveDisablesThePencils) {

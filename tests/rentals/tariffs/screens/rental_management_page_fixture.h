@@ -5,6 +5,7 @@
 #include "rentals/tariffs/screens/rental_management_page.h"
 
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "core/base/errors.h"
 #include "core/database/main_database.h"
 
 #include "category_registry_fixture.h"
@@ -83,11 +84,13 @@ protected:
         inputs.save = [this](InventoryCategory category) -> QCoro::Task<void> {
             saved.push_back(category);
             if (saveFailure) throw std::runtime_error(*saveFailure);
+            if (saveRefusal) throw StateError(*saveRefusal);
             co_return;
         };
         inputs.refresh = []() -> QCoro::Task<void> { co_return; };
         inputs.loadFleetOptions = [] { return std::vector<IdTitleOption>{{"adult", "Взрослые"}, {"sup", "Сапборды"}}; };
         inputs.notice = [this](const std::string& text) { notices.push_back(text); };
+        inputs.log = [this](const std::string& line) { logged.push_back(line); };
         inputs.dialogs = std::move(dialogs);
         page = std::make_unique<RentalManagementWorkspace>(std::move(inputs));
         page->resize(900, 640);
@@ -112,6 +115,9 @@ protected:
     std::vector<InventoryCategory> saved;
     std::vector<std::string> notices;
     std::optional<std::string> saveFailure;
+    // The program's own refusal (a StateError) the save raises.
+    std::optional<std::string> saveRefusal;
+    std::vector<std::string> logged;
 };
 
 }  // namespace nurv::testing

@@ -91,6 +91,19 @@ TEST_F(RentalManagementPageTest, AFailedSaveIsShownAsANotice) {
     EXPECT_EQ(notices[0], *saveFailure);
 }
 
+TEST_F(RentalManagementPageTest, AnEnglishRefusalOfTheSaveIsToldInRussianAndItsTextGoesToTheLog) {
+    saveRefusal = "category revision is behind the registry";
+    open();
+    auto* enabled = find<QCheckBox>(QStringLiteral("category-enabled-adult"));
+    ASSERT_NE(enabled, nullptr);
+    enabled->click();
+    flushDeletions();
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(notices, std::vector<std::string>{stateRefusalForPerson(StateError("x"), "x")});
+    EXPECT_EQ(logged,
+              std::vector<std::string>{"rental category save failed: category revision is behind the registry"});
+}
+
 // Fills the new category dialog once it is shown and presses "Создать";
 // a dialog still open after that is closed with its error line's text.
 void fillNewCategoryDialog(const std::string& name, const std::string& regularPrice, std::string* error) {

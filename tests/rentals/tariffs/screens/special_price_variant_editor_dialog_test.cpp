@@ -51,11 +51,13 @@ SpecialPriceVariantEditor editorOf(std::optional<CategoryPriceVariant> variant) 
 class SpecialPriceVariantEditorTest : public ::testing::Test {
 protected:
     void open(std::optional<CategoryPriceVariant> variant) {
+        SpecialPriceVariantEditor editor = editorOf(std::move(variant));
+        editor.log = [this](const std::string& line) { logged.push_back(line); };
         dialog = std::make_unique<SpecialPriceVariantEditorDialog>(
-            editorOf(std::move(variant)),
-            [this](QWidget*, bool booking, const std::optional<TariffDefinition>& tariff) {
+            std::move(editor), [this](QWidget*, bool booking, const std::optional<TariffDefinition>& tariff) {
                 stepBooking.push_back(booking);
                 stepTariffs.push_back(tariff);
+                if (stepRefusal) throw StateError(*stepRefusal);
                 return stepAnswer;
             });
         dialog->show();
@@ -79,6 +81,8 @@ protected:
 
     std::unique_ptr<SpecialPriceVariantEditorDialog> dialog;
     std::optional<TariffDialogResult> stepAnswer;
+    std::optional<std::string> stepRefusal;
+    std::vector<std::string> logged;
     std::vector<bool> stepBooking;
     std::vector<std::optional<TariffDefinition>> stepTariffs;
 };
@@ -164,6 +168,13 @@ TEST_F(SpecialPriceVariantEditorTest, ARefusedTariffStepAndDeletion) {
     EXPECT_EQ(error().left(19), QStringLiteral("Тариф не сохранён: "));
     ASSERT_EQ(dialog->state().tariffs.size(), 1U);
     EXPECT_EQ(dialog->state().tariffs[0].base_duration_minutes, 60);
+    // A step that fails with the program's own English refusal: a Russian
+    // sentence, its text in the log.
+    stepRefusal = "tariff scheme has no base step";
+    press(QStringLiteral("price-variant-tariff-ct_premium_hour-edit"));
+    EXPECT_EQ(error().toStdString(), "Тариф не сохранён: " + stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(logged, std::vector<std::string>{"special price: tariff step failed: tariff scheme has no base step"});
+    stepRefusal.reset();
     press(QStringLiteral("price-variant-delete"));
     ASSERT_TRUE(dialog->answer().has_value());
     EXPECT_TRUE(dialog->answer()->deleted);

@@ -8,6 +8,7 @@
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
@@ -55,13 +56,14 @@ protected:
         };
         in.sendCommand = [this](std::string deviceId, std::string command) {
             sent.push_back(deviceId + ":" + command);
-            return refused("Нет связи с сервером");
+            return refused(commandRefusal);
         };
         in.connect = [this](SupportDevice device) {
             connects.push_back(device.id);
             return connectDone.wait();
         };
-        in.setUnattendedAccess = [](std::string, bool) { return refused("Доступ запрещён"); };
+        in.setUnattendedAccess = [this](std::string, bool) { return refused(accessRefusal); };
+        in.log = [this](const std::string& line) { logged.push_back(line); };
         in.initialDevices = std::move(initial);
         in.clock = &clock;
         screen = std::make_unique<DeviceSupportScreen>(std::move(in));
@@ -98,6 +100,9 @@ protected:
     std::vector<std::string> sent;
     std::vector<std::string> connects;
     Completion<void> connectDone;
+    std::string commandRefusal = "Нет связи с сервером";
+    std::string accessRefusal = "Доступ запрещён";
+    std::vector<std::string> logged;
     std::unique_ptr<DeviceSupportScreen> screen;
 };
 
@@ -260,6 +265,32 @@ TEST_F(DeviceSupportScreenTest, FailedActionsAreFourSecondNoticesAndSendNoRefres
     EXPECT_EQ(screen->noticeText(), QStringLiteral("Не удалось начать удалённую поддержку: Устройство не ответило"));
     EXPECT_TRUE(screen->state().connectsInFlight.empty());
     EXPECT_TRUE(answers.empty()) << "failed actions leave the list as it was";
+}
+
+// The program's own English refusal reads as a Russian sentence on the
+// notice; the page's log keeps its text.
+TEST_F(DeviceSupportScreenTest, AnEnglishRefusalIsToldInRussianAndItsTextGoesToTheLog) {
+    commandRefusal = "support command channel is closed";
+    accessRefusal = "unattended access flag is unknown";
+    open({computer("d1", "KASSA-1", true)});
+    const QString general = QString::fromStdString(stateRefusalForPerson(StateError("x"), "x"));
+
+    press("support-command-force_sync-d1");
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Не удалось отправить команду: ") + general);
+    press("support-device-access-d1");
+    auto* confirm = screen->findChild<QDialog*>(QStringLiteral("unattended-access-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->findChild<QPushButton*>(QStringLiteral("unattended-access-confirm-yes"))->click();
+    spinPending();
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Не удалось изменить доступ: ") + general);
+    press("support-device-connect-d1");
+    connectDone.setError(std::make_exception_ptr(StateError("peer offer has no video track")));
+    spinPending();
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Не удалось начать удалённую поддержку: ") + general);
+
+    EXPECT_EQ(logged, (std::vector<std::string>{"support command force_sync failed: support command channel is closed",
+                                                "unattended access change failed: unattended access flag is unknown",
+                                                "remote connect failed: peer offer has no video track"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -114,15 +115,26 @@ TEST(RemoteSupportJournalStateTest, ALatePageOrAFailureKeepsWhatIsShown) {
     EXPECT_EQ(j.state.history.request, 10);
     EXPECT_FALSE(j.state.history.olderLoading);
 
+    // The program's own English refusal reads as a Russian sentence; the log keeps it.
+    std::vector<std::string> log;
+    j.state.history.hooks.log = [&log](const std::string& line) { log.push_back(line); };
+    StartedTask<void> english(loadOlderSupportAuditEvents(&j.state));
+    j.answers[2].setError(std::make_exception_ptr(StateError("Audit page cursor did not advance")));
+    ASSERT_TRUE(testing::spinUntil([&] { return english.done(); }));
+    EXPECT_EQ(j.state.history.detailsFailure, stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "remote support journal: older events failed: Audit page cursor did not advance"});
+    j.state.history.hooks.log = nullptr;
+
     // An older page of s1 arrives after s2 was chosen: dropped, and the new
     // selection is not left waiting for it.
     StartedTask<void> late(loadOlderSupportAuditEvents(&j.state));
     StartedTask<void> second(selectRemoteSupportSession(&j.state, session("s2")));
     EXPECT_FALSE(j.state.history.olderLoading);
     EXPECT_FALSE(j.state.history.detailsFailure);
-    j.answer(2, {event(3, 1)}, 2);
+    j.answer(3, {event(3, 1)}, 2);
     ASSERT_TRUE(testing::spinUntil([&] { return late.done(); }));
-    j.answer(3, {event(20, 9)}, std::nullopt, "s2");
+    j.answer(4, {event(20, 9)}, std::nullopt, "s2");
     ASSERT_TRUE(testing::spinUntil([&] { return second.done(); }));
     EXPECT_EQ(j.state.history.selected->id, "s2");
     EXPECT_EQ(j.ids(), (std::vector<std::int64_t>{20}));

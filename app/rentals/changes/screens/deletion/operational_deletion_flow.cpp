@@ -34,7 +34,7 @@ void applyDeletionToStoredDrawer(OperationalDeletionShell* shell, const Operatio
             [&](SqliteDatabase& db) { moveStoredCashDrawer(db, target.pointId, delta); });
     } catch (const std::exception& error) {
         shell->appendDebugLog("operational_delete:drawer kind=" + target.kind + " record_id=" + target.recordId +
-                              " error=" + personErrorText(error));
+                              " error=" + error.what());
     }
 }
 
