@@ -175,6 +175,10 @@ void ActionDialog::rebuild() {
     build();
     // A body grown by the rebuild (rows that came in since it opened) grows
     // the dialog, up to its limit, rather than hiding its end.
+    growToContent();
+}
+
+void ActionDialog::growToContent() {
     layout_->activate();
     const int wanted = wantedHeight();
     if (isVisible() && height() < wanted) resize(width(), wanted);

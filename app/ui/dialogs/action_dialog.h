@@ -58,6 +58,9 @@ public:
     // (frame and header); the rebuild function handed to them does so only
     // while the dialog is shown.
     void rebuild();
+    // Grows the dialog, up to its limit, to a body that grew while shown (a
+    // message that came in under the fields) rather than cutting its end.
+    void growToContent();
 
     // Close through the guard when there is one; at once otherwise.
     Q_INVOKABLE void requestRouteClose();

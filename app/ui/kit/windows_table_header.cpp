@@ -91,9 +91,16 @@ private:
 
 int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable) {
     const QFontMetrics metrics(headingFont(false));
+    // A line never starts with a slash, so «Точка /» is one piece.
+    QStringList pieces;
+    for (const QString& part : column.title.split(u' ', Qt::SkipEmptyParts)) {
+        if (part == QStringLiteral("/") && !pieces.isEmpty())
+            pieces.back() += QStringLiteral(" /");
+        else
+            pieces.push_back(part);
+    }
     int word = 0;
-    for (const QString& part : column.title.split(u' ', Qt::SkipEmptyParts))
-        word = std::max(word, metrics.horizontalAdvance(part));
+    for (const QString& piece : pieces) word = std::max(word, metrics.horizontalAdvance(piece));
     // The sorted heading's heavier face, and the label's own rounding.
     word = word * 21 / 20 + 2;
     if (sortable) word += kHeadingSpacing + kArrowPixels;

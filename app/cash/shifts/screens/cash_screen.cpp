@@ -69,6 +69,10 @@ constexpr int kCashAmountHeadingWidth = 84;
 int cashCategoryMinimumWidth() {
     return windowsTableHeadingWidth({QStringLiteral("Категория"), 3, QStringLiteral("category")}, true);
 }
+// «Точка / кто» keeps its heading's first piece whole beside its sort mark.
+int cashPointMinimumWidth() {
+    return windowsTableHeadingWidth({QStringLiteral("Точка / кто"), 3, QStringLiteral("point")}, true);
+}
 int cashAmountMinimumWidth() {
     return std::max(kCashAmountHeadingWidth,
                     dataListCellWidth(cellTitleSubtitle(QString::fromStdString(formatRublesExact(88888.88))), QFont()));
@@ -78,7 +82,7 @@ int cashAmountMinimumWidth() {
 // actions boxes, the columns' minimums and the card's margins and border.
 int cashJournalCardMinimumWidth() {
     return kTableLeadingBox + kRowActionsBox + kCashDateMinimumWidth + cashCategoryMinimumWidth() +
-           cashAmountMinimumWidth() + kCashPaymentMinimumWidth + 2 * 12 + 2;
+           cashAmountMinimumWidth() + kCashPaymentMinimumWidth + cashPointMinimumWidth() + 2 * 12 + 2;
 }
 
 // The date field at the compact width: the text and its calendar button
@@ -241,6 +245,7 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     row.cells.push_back(payment);
     DataListCell point{cellTitleSubtitle(qs(cells.pointTitle), qs(cells.pointSubtitle)), 3};
     point.hoverText = qs(cells.pointHint);
+    point.minimumWidth = cashPointMinimumWidth();
     row.cells.push_back(point);
     for (const CashJournalMenuEntry& entry : cashJournalMenu(journal, incomeTable, rights)) {
         RowContextAction action;
@@ -460,7 +465,7 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
         {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter, categoryWidth},
         {QStringLiteral("Сумма"), 2, QStringLiteral("amount"), Qt::AlignCenter, cashAmountMinimumWidth()},
         {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), Qt::AlignCenter, kCashPaymentMinimumWidth},
-        {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter}};
+        {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter, cashPointMinimumWidth()}};
     header.height = 40;
     header.tableKey = "cash_operations";
     header.sortKey = qs(table.sortKey);

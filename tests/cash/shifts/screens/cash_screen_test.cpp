@@ -169,7 +169,9 @@ TEST_F(CashScreenWidget, TheTablesAndTilesFollowTheWidth) {
         bool sideBySide;
         bool tilesInOneRow;
     };
-    for (const Case& c : {Case{1400, true, true}, Case{900, false, false}, Case{1300, true, true}}) {
+    // At 1 300 px the two tables cannot keep every column's heading whole side
+    // by side («Точка /» beside its sort mark): they stand one above the other.
+    for (const Case& c : {Case{1400, true, true}, Case{900, false, false}, Case{1300, false, true}}) {
         screen->resize(c.width, 900);
         QCoreApplication::processEvents();
         EXPECT_EQ(top(QStringLiteral("cash_income_table")) == top(QStringLiteral("cash_expense_table")), c.sideBySide)

@@ -243,7 +243,9 @@ TEST_F(NewRentalClientChecksTest, APhotoThatCannotBeLoadedStopsTheIssueWithANoti
     EXPECT_EQ(submits, 0);
     EXPECT_EQ(form->toastText().toStdString(),
               "Не удалось загрузить фото клиента: " + stateRefusalForPerson(StateError("x"), "x"));
-    EXPECT_EQ(logged, std::vector<std::string>{"new rental: client photo not loaded: photo store key is unknown"});
+    // Each shown failure leaves its own text in the log.
+    EXPECT_EQ(logged, (std::vector<std::string>{"new rental: client photo not loaded: нет связи",
+                                                "new rental: client photo not loaded: photo store key is unknown"}));
 }
 
 }  // namespace
