@@ -85,13 +85,6 @@ bool cashDatesAskAnotherPeriod(const CashScreenFilters& filters, const std::opti
 using CashEmployeeNames = std::vector<std::pair<std::int64_t, std::string>>;
 std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashEmployeeNames& employees);
 
-bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
-                              const CashDateBounds& bounds, const Clock& clock);
-bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
-                               const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock);
-bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,
-                             const CashDateBounds& bounds, const Clock& clock);
-
 // --- what one build of the screen shows ---
 
 struct CashScreenInputs {
