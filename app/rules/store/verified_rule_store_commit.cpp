@@ -171,6 +171,10 @@ void moveRuleStoreFileIntoPlace(const VerifiedRuleStore& store, const fs::path& 
     moveRuleFolderFileIntoPlace(verifiedRuleStoreGuard(store), finalPath, tempPath);
 }
 
+void deleteRuleStoreTempFile(const VerifiedRuleStore& store, const fs::path& tempPath) {
+    deleteRuleFolderTempFile(verifiedRuleStoreGuard(store), tempPath);
+}
+
 std::uintmax_t probeRuleStoreFreeSpace(const fs::path& folder) {
     std::error_code error;
     const fs::space_info space = fs::space(folder, error);

@@ -35,6 +35,7 @@ void writeRuleStoreTempFile(const VerifiedRuleStore& store, std::string_view byt
                             const std::filesystem::path& tempPath);
 void moveRuleStoreFileIntoPlace(const VerifiedRuleStore& store, const std::filesystem::path& finalPath,
                                 const std::filesystem::path& tempPath);
+void deleteRuleStoreTempFile(const VerifiedRuleStore& store, const std::filesystem::path& tempPath);
 
 // The bytes available to this user on the folder's volume; StateError "NURV
 // rule free-space probe failed." when the system cannot tell.

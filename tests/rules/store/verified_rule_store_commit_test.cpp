@@ -3,8 +3,6 @@
 // held by another process, free space and the chain rules.
 
 #include "rules/store/verified_rule_store_commit.h"
-#include "rules/store/rule_folder_files.h"
-#include "rules/store/verified_rule_store.h"
 
 #include "rule_store_fixture.h"
 
@@ -225,9 +223,9 @@ TEST_F(VerifiedRuleStoreCommitTest, AFinalFileIsNeverReplaced) {
               }),
               RuleStorageFailureKind::conflict);
     EXPECT_EQ(readFile(finalPath), "old");
-    deleteRuleFolderTempFile(verifiedRuleStoreGuard(store_), tempPath);
+    deleteRuleStoreTempFile(store_, tempPath);
     EXPECT_FALSE(std::filesystem::exists(tempPath));
-    EXPECT_EQ(storageFailureOf([&] { deleteRuleFolderTempFile(verifiedRuleStoreGuard(store_), finalPath); }),
+    EXPECT_EQ(storageFailureOf([&] { deleteRuleStoreTempFile(store_, finalPath); }),
               RuleStorageFailureKind::unsafeRoot);
     EXPECT_EQ(readFile(finalPath), "old");
 }
