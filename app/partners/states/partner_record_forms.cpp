@@ -252,7 +252,8 @@ std::vector<std::pair<std::string, std::string>> validatePartnerRequisites(const
 }
 
 QCoro::Task<void> savePartnerRequisites(std::shared_ptr<PartnerRequisitesDialog> dialog) {
-    if (!validatePartnerRequisites(*dialog).empty() || dialog->loginScope != dialog->client->partnerAccountKey()) co_return;
+    if (!validatePartnerRequisites(*dialog).empty() || dialog->loginScope != dialog->client->partnerAccountKey())
+        co_return;
     if (!dialog->pendingBody) {
         Json requisites = Json::object();
         bool anyValue = false;
