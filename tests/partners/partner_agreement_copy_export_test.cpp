@@ -156,7 +156,7 @@ TEST_F(PartnerAgreementCopyExportTest, A401KeepsTheCopyOnTheReadAndTheListWhile4
         EXPECT_EQ(copies().size(), c.kept ? 1U : 0U) << "list " << c.status;
         EXPECT_EQ(list->message, c.kept ? "Не удалось загрузить договоры." : "Нет доступа к договорам.");
         if (!c.kept) {
-            EXPECT_TRUE(listSavedPartnerAgreements(*list->copies).empty());
+            EXPECT_TRUE(readCachedPartnerAgreements(*list->copies).empty());
         }
     }
 }

@@ -222,7 +222,7 @@ TEST_F(PartnerAgreementEditorTest, AStatedRefusalMustBeClosedBeforeANewPreparati
     closeRejectedAgreementAttempt(*state);  // nothing stored yet
     EXPECT_EQ(state->message, "Нет подтверждённого отказа. Повтори подготовку прежней заявки.");
     run(prepareAgreementForSigning(state));
-    const std::string key = partnerOperationKey(*client, kPartnerId, "agreement");
+    const std::string key = partnerOnlineOperationKey(*client, kPartnerId, "agreement");
     const auto value = [&](const std::string& k) {
         return sqlite3Lines(*database->filePath(), "select value from app_meta where key = '" + k + "'");
     };

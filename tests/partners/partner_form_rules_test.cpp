@@ -25,7 +25,7 @@ TEST(PartnerShareText, Table) {
                                                                                  {"-1", std::nullopt},
                                                                                  {"12,555", std::nullopt},
                                                                                  {"", std::nullopt}};
-    for (const auto& [text, bps] : cases) EXPECT_EQ(parseSharePercent(text), bps) << text;
+    for (const auto& [text, bps] : cases) EXPECT_EQ(parseSharePercentToBps(text), bps) << text;
     EXPECT_EQ(sharePercentText(5000), "50,00");
     EXPECT_EQ(sharePercentText(1250), "12,50");
 }

@@ -30,6 +30,8 @@ TEST(SettingsChangeSummariesTest, AndroidExampleGivesFourLines) {
               "Права доступа и обязательные финансовые проверки сохраняются.");
     EXPECT_EQ(changedSettingLabels(was, after, SettingsProfile::android),
               (Lines{"Компактная карточка состояния", "Доля проверок в Android"}));
+    EXPECT_EQ(describeSettingsImpact(SettingsProfile::android, was, after),
+              describeSettingsChange(SettingsProfile::android, was, after));
 }
 
 TEST(SettingsChangeSummariesTest, EdgesOfWhatIsLabelledAndListed) {
@@ -107,7 +109,7 @@ TEST(SettingsChangeSummariesTest, OperationIdsAreFreshLowerCaseUuidV4) {
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 20u);
-    EXPECT_NE(newSettingsOperationId(), newSettingsOperationId());
+    EXPECT_NE(newSettingsOperationUuid(), newSettingsOperationUuid());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // bodies sent, the short reason, the conflict, return to the published
 // settings, restore of an earlier version and the leave guard.
 #include "settings/screens/control/settings_control_flows.h"
+#include "settings/screens/control/settings_control_shell_names.h"
 
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
@@ -355,21 +356,20 @@ TEST_F(SettingsControlFlowsTest, RestoreResetAndLeaveGuard) {
     EXPECT_EQ(panel->state().status, "Опубликованных настроек ещё нет. Показаны безопасные значения.");
 }
 
-// A short reason stops the draft with its text, the heads compare by
-// revision and digest, and the user's preferences save only for the
-// signed-in user.
-TEST_F(SettingsControlFlowsTest, ReasonHeadsAndUserPreferenceSteps) {
+// The shell's names reach the same steps: a short reason through
+// `createSettingsDraft`, the heads through `settingsHeadsMatch`.
+TEST_F(SettingsControlFlowsTest, ShellNamesRunTheSameSteps) {
     open();
     edit([](SettingsControlState& s) { s.reason = "ок"; });
-    testing::runTask(createSettingsDraftFlow(panel));
+    testing::runTask(createSettingsDraft(panel));
     EXPECT_EQ(panel->state().status, "Опишите изменение минимум тремя символами.");
-    EXPECT_EQ(requireSettingsReason(panel->state().reason, true), "ок");
-    EXPECT_THROW(requireSettingsReason(panel->state().reason, false), ArgumentError);
-    EXPECT_TRUE(sameSettingsControlHead(std::nullopt, std::nullopt));
-    EXPECT_FALSE(sameSettingsControlHead(std::nullopt, SettingsControlHead{1, std::string(64, 'a')}));
-    EXPECT_TRUE(store->saveUserViewPreferences({{"workspace.start", "rental"}}));
+    EXPECT_EQ(requireChangeReason(panel->state(), true), "ок");
+    EXPECT_THROW(requireChangeReason(panel->state(), false), ArgumentError);
+    EXPECT_TRUE(settingsHeadsMatch(std::nullopt, std::nullopt));
+    EXPECT_FALSE(settingsHeadsMatch(std::nullopt, SettingsControlHead{1, std::string(64, 'a')}));
+    EXPECT_TRUE(setUserPreferences(*store, {{"workspace.start", "rental"}}));
     store->bindPreferenceUser(std::nullopt);
-    EXPECT_THROW(store->saveUserViewPreferences({{"workspace.start", "home"}}), StateError);
+    EXPECT_THROW(setUserPreferences(*store, {{"workspace.start", "home"}}), StateError);
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ std::optional<std::string> kassaConnectionCheckText(const KassaConnection& conne
 std::string kassaCheckResultText(const KassaConnectionCheck& check);
 // The failure's short text without a final point.
 std::string kassaErrorText(const std::exception_ptr& failure);
+// The card messages under the page actions' names.
+inline std::string describeConnectionCheck(const ConnectionCheck& check) { return kassaCheckResultText(check); }
+inline std::string shortErrorText(const std::exception_ptr& failure) { return kassaErrorText(failure); }
 
 // A failure that mapServerError reads as a register refusal is raised as
 // that refusal (code and message); other failures pass unchanged.

@@ -25,6 +25,10 @@ inline constexpr const char* kPersonalLayoutKey = "ui.layout.windows.v1";
 inline constexpr const char* kPersonalLayoutBaseRevisionKey = "ui.layout.windows.base_revision.v1";
 inline constexpr const char* kPersonalLayoutBaseFingerprintKey = "ui.layout.windows.base_global_fingerprint.v1";
 
+// The preference user id of a next-backend server user id:
+// h = (31 h + c) mod 2^31 over the UTF-16 code units, a final 0 becoming 1.
+inline std::int64_t integerUserIdFromServerId(std::string_view serverId) { return positiveStringHash(serverId); }
+
 // Trims the id (empty meaning nobody); another user forgets the in-memory
 // per-user values.
 void bindPreferenceUser(UiPreferenceStore& store, const std::optional<std::string>& userId);

@@ -47,4 +47,8 @@ WindowsWorkflowSettings readWindowsWorkflowSettings(const Json& value) {
     return settings;
 }
 
+Json effectivePermissionMap(const Json& rawPermissions, std::string_view role) {
+    return normalizePermissionMapForRole(rawPermissions, role);
+}
+
 }  // namespace nurv

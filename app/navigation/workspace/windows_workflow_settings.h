@@ -27,4 +27,9 @@ Json windowsWorkflowSettingsToJson(const WindowsWorkflowSettings& settings);
 // WindowsWorkflowShapeError.
 WindowsWorkflowSettings readWindowsWorkflowSettings(const Json& value);
 
+// {key: {"access", "create", "edit", "delete"}} for all 29 permission keys:
+// every right for a super role word, else only rights given as the boolean
+// true; shop always gets access and create, clients with access gets edit.
+Json effectivePermissionMap(const Json& rawPermissions, std::string_view role);
+
 }  // namespace nurv

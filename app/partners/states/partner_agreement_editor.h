@@ -86,4 +86,18 @@ QCoro::Task<void> prepareAgreementForSigning(std::shared_ptr<PartnerAgreementEdi
 QCoro::Task<void> checkAgreementSignature(std::shared_ptr<PartnerAgreementEditorState> state);
 void closeRejectedAgreementAttempt(PartnerAgreementEditorState& state);
 
+// The dialog's names of the same steps.
+inline QCoro::Task<void> loadPartnerAgreementTemplate(std::shared_ptr<PartnerAgreementEditorState> state) {
+    return loadAgreementDraft(std::move(state));
+}
+inline QCoro::Task<void> preparePartnerAgreement(std::shared_ptr<PartnerAgreementEditorState> state) {
+    return prepareAgreementForSigning(std::move(state));
+}
+inline QCoro::Task<void> checkPartnerAgreementSignature(std::shared_ptr<PartnerAgreementEditorState> state) {
+    return checkAgreementSignature(std::move(state));
+}
+inline bool isPreparedAgreementValid(const PartnerAgreementEditorState& state, const Json& answer, const Json& body) {
+    return acceptPreparedAgreement(state, answer, body);
+}
+
 }  // namespace nurv

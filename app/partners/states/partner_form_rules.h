@@ -24,5 +24,10 @@ inline void loadPartnerRequisites(PartnerRequisitesDialog& dialog) { loadPartner
 inline QCoro::Task<void> closeRejectedRequisitesAttempt(std::shared_ptr<PartnerRequisitesDialog> dialog) {
     return closeRefusedRequisitesAttempt(std::move(dialog));
 }
+inline std::optional<std::int64_t> parseSharePercentToBps(const std::string& text) { return parseSharePercent(text); }
+inline QCoro::Task<void> savePartnerFromForm(std::shared_ptr<PartnerRecordSave> record, std::string name,
+                                             std::int64_t shareBps, bool active) {
+    return savePartnerRecord(std::move(record), std::move(name), shareBps, active);
+}
 
 }  // namespace nurv

@@ -22,6 +22,10 @@ bool signedRuleJsonLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '
 
 }  // namespace
 
+Json canonicalizeSignedRuleJsonValue(const Json& value) {
+    return canonicalJsonValue(value, CanonicalJsonRules::signedDocument);
+}
+
 std::string encodeSignedRuleCanonicalJson(const Json& value) {
     return canonicalJsonText(value, CanonicalJsonRules::signedDocument);
 }

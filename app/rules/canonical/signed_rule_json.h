@@ -19,6 +19,9 @@ inline constexpr const char* kSignedRuleDistributionHeadEnvelopeDomain =
 inline constexpr const char* kSettingsProfileDomain = "nurv.settings.profile.v1";
 inline constexpr const char* kSettingsDeliveryDomain = "nurv.settings.delivery.v1";
 
+// The canonical copy of a decoded value: keys sorted by UTF-16 code units,
+// lists in order; NaN, the infinities and -0.0 refused (FormatError).
+Json canonicalizeSignedRuleJsonValue(const Json& value);
 // The canonical text of the value's canonical copy.
 std::string encodeSignedRuleCanonicalJson(const Json& value);
 

@@ -77,6 +77,12 @@ QCoro::Task<void> chargeEmployeePenalty(PayrollRulesClient* client, std::vector<
                                         EmployeeRecord employee, double amount, std::string reason, Instant occurredAt);
 QCoro::Task<void> saveLateShiftRuleForPoint(PayrollRulesClient* client, RentalPoint point, bool enabled,
                                             int cutoffMinute, int graceMinutes, double amount, std::string reason);
+// The penalty under the name the shell's staff actions use.
+inline QCoro::Task<void> recordEmployeePenalty(PayrollRulesClient* client, std::vector<RentalPoint> points,
+                                               EmployeeRecord employee, double amount, std::string reason,
+                                               Instant occurredAt) {
+    return chargeEmployeePenalty(client, std::move(points), std::move(employee), amount, std::move(reason), occurredAt);
+}
 // The listed rules; none on any failure (the dialog opens with defaults).
 QCoro::Task<std::vector<Json>> loadLateShiftRules(PayrollRulesClient* client);
 

@@ -64,6 +64,9 @@ bool openNestedActionMenu(PopupSubmenuEntryState& state, const RowContextAction&
 // Fills `menu` with the entries of `actions` (dividers, submenus); a chosen
 // entry sets the menu's "chosenId" property on the top menu.
 void buildRowMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions);
+inline void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
+    buildRowMenuEntries(menu, actions);
+}
 
 using ContextActionHandler = std::function<void(const QString& id)>;
 

@@ -4,7 +4,6 @@
 
 #include "cache/records/employee_record.h"
 #include "cache/store/rental_point.h"
-#include "session/access/section_permissions.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +61,15 @@ bool right(const Json& map, const char* key, const char* name) { return map.at(k
 
 TEST(SectionRightsTest, EffectivePermissionMap) {
     for (const char* role : {"Super-Admin", "super admin"}) {
-        const Json map = normalizePermissionMapForRole(Json::object(), role);
+        const Json map = effectivePermissionMap(Json::object(), role);
         EXPECT_EQ(map.size(), 29u);
         EXPECT_TRUE(right(map, "control_export", "delete")) << role;
     }
-    EXPECT_FALSE(right(normalizePermissionMapForRole(Json::object(), "super  admin"), "users", "access"));
-    EXPECT_FALSE(right(normalizePermissionMapForRole(Json::object(), "суперадмин"), "users", "access"));
+    EXPECT_FALSE(right(effectivePermissionMap(Json::object(), "super  admin"), "users", "access"));
+    EXPECT_FALSE(right(effectivePermissionMap(Json::object(), "суперадмин"), "users", "access"));
     const Json raw = Json::parse(
         R"({" Clients ":{"access":true},"booking":{"access":true,"create":"true"},"bookings":{"access":true}})");
-    const Json map = normalizePermissionMapForRole(raw, "employee");
+    const Json map = effectivePermissionMap(raw, "employee");
     EXPECT_TRUE(right(map, "clients", "access"));
     EXPECT_TRUE(right(map, "clients", "edit"));
     EXPECT_FALSE(right(map, "clients", "create"));

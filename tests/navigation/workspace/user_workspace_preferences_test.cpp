@@ -2,7 +2,6 @@
 #include "preference_store_fixture.h"
 
 #include "navigation/layout/ui_layout_json.h"
-#include "session/records/login_record.h"
 #include "ui/theme/app_theme.h"
 #include "ui/user_view_preference.h"
 
@@ -63,11 +62,11 @@ protected:
 };
 
 TEST_F(UserWorkspacePreferencesTest, ServerUserABindsUser97AndASaveWritesItsRows) {
-    EXPECT_EQ(positiveStringHash("a"), 97);
-    EXPECT_EQ(positiveStringHash(""), 1);
+    EXPECT_EQ(integerUserIdFromServerId("a"), 97);
+    EXPECT_EQ(integerUserIdFromServerId(""), 1);
     saveUserViewPreference(*store, "clients.search", "до привязки");
     EXPECT_THROW(store->saveUserViewPreferences({{"x", "y"}}), StateError);
-    bindPreferenceUser(*store, std::to_string(positiveStringHash("a")));
+    bindPreferenceUser(*store, std::to_string(integerUserIdFromServerId("a")));
     EXPECT_TRUE(store->saveUserViewPreferences({{"navigation.expanded", "false"}, {"workspace.start", "clients"}}));
     saveUserViewPreference(*store, "clients.search", "Иванов");
     EXPECT_EQ(

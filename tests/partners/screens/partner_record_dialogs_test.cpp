@@ -122,7 +122,7 @@ TEST_F(PartnerRecordDialogsTest, RequisitesAreCheckedSavedUnchangedAndARefusalIs
     EXPECT_EQ(shownLabelText(editor, QStringLiteral("requisites-message")),
               QStringLiteral("Сохранение не подтверждено. Повтор отправит те же реквизиты; при конфликте требуется "
                              "обновить данные."));
-    const std::string key = partnerOperationKey(*client, kPartnerId, "profile");
+    const std::string key = partnerOnlineOperationKey(*client, kPartnerId, "profile");
     EXPECT_EQ(operationRows(), (std::vector<std::string>{key}));
     ASSERT_EQ(patches().size(), 1U);
     const Json first = patches()[0];

@@ -188,7 +188,7 @@ std::optional<Instant> localTimeOf(const Json* value) {
     return localTime(value == nullptr ? std::string() : trimmedTextForm(*value));
 }
 
-// The entries newest first as compareShopSalesNewestFirst orders them:
+// The entries newest first as compareJournalEntriesNewestFirst orders them:
 // the times are compared as numbers and the ids only on a tie; each entry
 // is moved once, straight to its place.
 std::vector<ShopSaleJournalEntry> newestFirst(std::deque<ShopSaleJournalEntry>& entries) {
@@ -281,6 +281,10 @@ int compareShopSalesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJou
     if (a.occurredAt != b.occurredAt) return b.occurredAt < a.occurredAt ? -1 : 1;
     const int byId = b.id.compare(a.id);
     return byId < 0 ? -1 : (byId > 0 ? 1 : 0);
+}
+
+bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b) {
+    return compareShopSalesNewestFirst(a, b) < 0;
 }
 
 SaleLedgerLine saleSplitToLedgerLine(const Json& split, const std::string& reason) {

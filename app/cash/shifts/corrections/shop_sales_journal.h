@@ -65,6 +65,7 @@ std::vector<ShopSaleLine> parseShopSaleLines(const Json& value);
 // Negative when a comes first in the history: time descending, ties by id
 // descending.
 int compareShopSalesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b);
+bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b);
 
 // One element of a correction's payment_splits: "Продажа магазина", the
 // amount read leniently (0 when it is no number), the reason, the method.

@@ -354,6 +354,18 @@ std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashE
     return row.actor_name;
 }
 
+bool cashRowMatchesFilters(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
+                           const std::string& date, const std::string& category, double amount,
+                           const std::string& paymentType, const std::string& pointName, const std::string& person,
+                           const std::string& comment, const std::string& localState) {
+    if (!filters.paymentFilter.empty() && filters.paymentFilter != trimText(paymentType)) return false;
+    if (!filters.employeeFilter.empty() && filters.employeeFilter != trimText(person)) return false;
+    if (!matchesSearchQuery(filters.searchText, operationSearchFields(date, category, amount, paymentType, pointName,
+                                                                      person, comment, localState)))
+        return false;
+    return isDateWithinRange({date}, bounds.from, bounds.to, clock);
+}
+
 CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmployeeNames& employees,
                                        const Clock& clock, CashPreparedRows* earlier) {
     CashPreparedRows rows;

@@ -24,6 +24,8 @@ bool isEquipmentItem(const InventoryItemRecord& item) {
     return entry && entry->parent_category_id.has_value();
 }
 
+bool isChildItem(const InventoryItemRecord& item) { return isChildBikeItem(item); }
+
 bool isPartnerEquipment(const InventoryItemRecord& item) {
     return item.partner_id && !trimText(*item.partner_id).empty() && !isInventoryCategoryId(item.category);
 }

@@ -16,6 +16,9 @@ bool isCategoryTariffItem(const InventoryItemRecord& item);
 // The snapshot names a parent category, else the registry entry of its
 // category has a parent; false without a registry.
 bool isEquipmentItem(const InventoryItemRecord& item);
+// Children's bikes by the words of category, category name and name; never
+// for an "ic_" category.
+bool isChildItem(const InventoryItemRecord& item);
 // Partner id set and no "ic_" category; rented by whole days only.
 bool isPartnerEquipment(const InventoryItemRecord& item);
 bool anySupItem(const std::vector<InventoryItemRecord>& items);

@@ -70,8 +70,15 @@ inline bool writeUserPreferences(UiPreferenceStore& store, const std::map<std::s
     return store.saveUserViewPreferences(values);
 }
 
+// The same steps under the settings screen's names.
+inline QCoro::Task<void> loadPersonalWorkspaceSettings(PersonalSettingsHandle page) {
+    return loadPersonalWorkspacePreferences(std::move(page));
+}
 inline QCoro::Task<void> savePersonalWorkspaceSettings(PersonalSettingsHandle page) {
     return savePersonalWorkspacePreferences(std::move(page));
+}
+inline QCoro::Task<bool> personalSettingsLeaveGuard(PersonalSettingsHandle page) {
+    return confirmLeavePersonalPreferences(std::move(page));
 }
 // Registers the page's leave guard under the owner, then loads the page.
 QCoro::Task<void> startPersonalWorkspaceSettings(PersonalSettingsHandle page, LeaveGuardRegistry* guards,

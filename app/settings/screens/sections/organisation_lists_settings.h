@@ -57,6 +57,9 @@ QWidget* buildExpenseCategoriesCard(const ExpenseCategoriesHandle& section);
 // The leave guard of a category typed but not added: true at once without
 // one; else asks, and a dropped name is emptied.
 QCoro::Task<bool> confirmLeaveTypedExpenseCategory(std::weak_ptr<ExpenseCategoriesSettings> section);
+inline QCoro::Task<void> deleteExpenseCategory(ExpenseCategoriesHandle section, std::string name) {
+    return removeExpenseCategory(std::move(section), std::move(name));
+}
 
 // --- referral sources ---
 
@@ -80,10 +83,16 @@ using ReferralSourcesHandle = std::shared_ptr<ReferralSourcesSettings>;
 // The stored list: missing or blank, the defaults; a JSON array, its items
 // normalised; anything else or any failure, the defaults.
 std::vector<std::string> loadLocalReferralSourceOptions(UiPreferenceStore& store);
+inline std::vector<std::string> readLocalReferralSourceOptions(UiPreferenceStore& store) {
+    return loadLocalReferralSourceOptions(store);
+}
 // Normalises the list again and stores it as the JSON array of
 // "client.referral_source_options"; a failed write throws.
 void storeReferralSourceOptions(UiPreferenceStore& store, const std::vector<std::string>& options);
 QCoro::Task<void> loadSettingsReferralSources(ReferralSourcesHandle section);
+inline QCoro::Task<void> loadReferralSourceChoices(ReferralSourcesHandle section) {
+    return loadSettingsReferralSources(std::move(section));
+}
 QCoro::Task<void> saveReferralSourceOptions(ReferralSourcesHandle section);
 // The field's text split at runs of CR and LF, normalised.
 std::vector<std::string> referralOptionsOfText(const std::string& text);

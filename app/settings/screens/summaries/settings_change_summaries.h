@@ -48,8 +48,14 @@ std::vector<std::string> settingsChangeLines(const SettingsProfileDocument& befo
 // line.
 std::string describeSettingsChange(SettingsProfile profile, const SettingsProfileDocument& before,
                                    const SettingsProfileDocument& after);
+// The same summary under the shell's name for it.
+inline std::string describeSettingsImpact(SettingsProfile profile, const SettingsProfileDocument& before,
+                                          const SettingsProfileDocument& after) {
+    return describeSettingsChange(profile, before, after);
+}
 
 // A fresh lower-case UUID version 4 from the secure random source.
 std::string newSettingsOperationId();
+inline std::string newSettingsOperationUuid() { return newSettingsOperationId(); }
 
 }  // namespace nurv

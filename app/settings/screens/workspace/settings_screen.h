@@ -153,5 +153,9 @@ private:
 // exists, the section becomes current (and the search is emptied when asked).
 QCoro::Task<void> selectSettingsSection(QPointer<SettingsScreen> screen, SettingsSection section,
                                         bool clearSearch = false);
+inline QCoro::Task<void> openSettingsSubsection(QPointer<SettingsScreen> screen, SettingsSection section,
+                                                bool clearSearch = false) {
+    return selectSettingsSection(std::move(screen), section, clearSearch);
+}
 
 }  // namespace nurv

@@ -111,6 +111,16 @@ QWidget* buildPayrollScreen(PayrollScreenView* view);
 QCoro::Task<void> openPenaltyDialog(QPointer<PayrollScreenView> view, PayrollEmployeeRow row);
 QCoro::Task<void> openLateShiftRuleDialog(QPointer<PayrollScreenView> view);
 QCoro::Task<void> openPayrollCardDialog(QPointer<PayrollScreenView> view, PayrollEmployeeRow row);
+// The same handlers under the names the shell's staff actions use.
+inline QCoro::Task<void> assignEmployeePenalty(QPointer<PayrollScreenView> view, PayrollEmployeeRow row) {
+    return openPenaltyDialog(std::move(view), std::move(row));
+}
+inline QCoro::Task<void> editLateOpeningRule(QPointer<PayrollScreenView> view) {
+    return openLateShiftRuleDialog(std::move(view));
+}
+inline QCoro::Task<void> openEmployeePayrollCard(QPointer<PayrollScreenView> view, PayrollEmployeeRow row) {
+    return openPayrollCardDialog(std::move(view), std::move(row));
+}
 QCoro::Task<void> payEmployeeSalary(QPointer<PayrollScreenView> view, EmployeeRecord employee, double amount,
                                     Instant month);
 

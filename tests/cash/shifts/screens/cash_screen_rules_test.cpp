@@ -8,7 +8,6 @@
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
-#include "core/words/cash_category_words.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/sqlite3_cli.h"
@@ -17,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,20 +27,6 @@ using testing::FakeClock;
 
 // The filters' plain row tests, one row at a time, that the screen's
 // prepared and memoised filtering must agree with.
-bool cashRowMatchesFilters(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
-                           const std::string& date, const std::string& category, double amount,
-                           const std::string& paymentType, const std::string& pointName, const std::string& person,
-                           const std::string& comment, const std::string& localState) {
-    if (!filters.paymentFilter.empty() && filters.paymentFilter != trimText(paymentType)) return false;
-    if (!filters.employeeFilter.empty() && filters.employeeFilter != trimText(person)) return false;
-    char wholeAmount[64];
-    std::snprintf(wholeAmount, sizeof wholeAmount, "%.0f", amount);
-    if (!matchesSearchQuery(filters.searchText, {date, localizeCashCategoryLabel(category), std::string(wholeAmount),
-                                                 paymentType, pointName, person, comment, localState}))
-        return false;
-    return isDateWithinRange({date}, bounds.from, bounds.to, clock);
-}
-
 bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
                               const CashDateBounds& bounds, const Clock& clock) {
     return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,

@@ -153,9 +153,9 @@ TEST(RentalItemKinds, Classifiers) {
     EXPECT_TRUE(isCategoryTariffItem(item("A", " Adult ")));
     EXPECT_TRUE(isCategoryTariffItem(item("A", testing::kHelmetCategory)));
     EXPECT_FALSE(isCategoryTariffItem(item("A", "Горные")));
-    EXPECT_TRUE(isChildBikeItem(item("Junior 20", "Горные")));
-    EXPECT_TRUE(isChildBikeItem(item("Велик", "Детские")));
-    EXPECT_FALSE(isChildBikeItem(item("Детский", testing::kHelmetCategory)));
+    EXPECT_TRUE(isChildItem(item("Junior 20", "Горные")));
+    EXPECT_TRUE(isChildItem(item("Велик", "Детские")));
+    EXPECT_FALSE(isChildItem(item("Детский", testing::kHelmetCategory)));
     InventoryItemRecord partner = item("Партнёрский", "Горные");
     partner.partner_id = " p1 ";
     EXPECT_TRUE(isPartnerEquipment(partner));
