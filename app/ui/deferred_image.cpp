@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <system_error>
 
 namespace nurv {
@@ -76,11 +75,6 @@ QCoro::Task<QImage> DeferredImageCache::resolve(DeferredMemoryImage source) {
     co_return decodeOrFail(source.key, bytes.value_or(QByteArray()), "DeferredMemoryImage");
 }
 
-std::optional<double> photoLoadingProgress(long long loadedBytes, std::optional<long long> expectedTotal) {
-    if (!expectedTotal || *expectedTotal < 1) return std::nullopt;
-    return std::clamp(static_cast<double>(loadedBytes) / static_cast<double>(*expectedTotal), 0.0, 1.0);
-}
-
 PhotoLoadingPlaceholder::PhotoLoadingPlaceholder(std::optional<double> progress, QWidget* parent)
     : QWidget(parent), progress_(progress) {
     setObjectName(QStringLiteral("photoLoadingPlaceholder"));
@@ -96,12 +90,6 @@ PhotoLoadingPlaceholder::PhotoLoadingPlaceholder(std::optional<double> progress,
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().textSecondary.name()));
     layout->addWidget(text);
-}
-
-QWidget* photoLoadingBuilder(QWidget* loadedImageView, const std::optional<PhotoLoadingState>& loading,
-                             QWidget* parent) {
-    if (!loading) return loadedImageView;
-    return new PhotoLoadingPlaceholder(photoLoadingProgress(loading->loadedBytes, loading->expectedTotal), parent);
 }
 
 }  // namespace nurv

@@ -46,10 +46,6 @@ private:
     std::map<std::string, QImage> images_;
 };
 
-// The share of a photo loaded so far: loaded / expected clamped to 0..1, or
-// none (indeterminate) without an expected total or one below 1.
-std::optional<double> photoLoadingProgress(long long loadedBytes, std::optional<long long> expectedTotal);
-
 // A centred 30 x 30 progress ring (stroke 3), indeterminate without a
 // progress, over the text "Фото загружается...".
 class PhotoLoadingPlaceholder : public QWidget {
@@ -61,14 +57,5 @@ public:
 private:
     std::optional<double> progress_;
 };
-
-struct PhotoLoadingState {
-    long long loadedBytes = 0;
-    std::optional<long long> expectedTotal;
-};
-
-// The image view when loading has ended (no state), else the placeholder.
-QWidget* photoLoadingBuilder(QWidget* loadedImageView, const std::optional<PhotoLoadingState>& loading,
-                             QWidget* parent = nullptr);
 
 }  // namespace nurv

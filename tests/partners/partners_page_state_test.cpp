@@ -280,20 +280,5 @@ TEST_F(PartnersPageStateTest, OlderSlowerLoadNeverOverwritesTheNewer) {
     EXPECT_FALSE(state->busy);
 }
 
-TEST_F(PartnersPageStateTest, AnotherActorResetsThePage) {
-    auto state = page(true);
-    run(loadPartnersPage(state));
-    state->pendingSettingsChange = Json::object();
-    EXPECT_FALSE(resetPartnersPageOnChange(*state, actor, true));
-    const std::int64_t counter = state->loadCounter;
-    EXPECT_TRUE(resetPartnersPageOnChange(*state, "other", true));
-    EXPECT_GT(state->loadCounter, counter);
-    EXPECT_TRUE(state->partners.empty());
-    EXPECT_FALSE(state->selected);
-    EXPECT_FALSE(state->settings);
-    EXPECT_FALSE(state->pendingSettingsChange);
-    EXPECT_FALSE(state->allTimeSettlements);
-}
-
 }  // namespace
 }  // namespace nurv::testing

@@ -63,19 +63,6 @@ TEST_F(DeferredImageTest, MemoryImagesNeedBytes) {
               QStringLiteral("DeferredMemoryImage(client-1)"));
 }
 
-TEST_F(DeferredImageTest, LoadingProgressAndPlaceholder) {
-    EXPECT_FALSE(photoLoadingProgress(10, std::nullopt).has_value());
-    EXPECT_FALSE(photoLoadingProgress(10, 0).has_value());
-    EXPECT_DOUBLE_EQ(*photoLoadingProgress(50, 200), 0.25);
-    EXPECT_DOUBLE_EQ(*photoLoadingProgress(300, 200), 1.0);
-    QWidget image;
-    EXPECT_EQ(photoLoadingBuilder(&image, std::nullopt), &image);
-    std::unique_ptr<QWidget> placeholder(photoLoadingBuilder(&image, PhotoLoadingState{5, std::nullopt}));
-    auto* ring = qobject_cast<PhotoLoadingPlaceholder*>(placeholder.get());
-    ASSERT_NE(ring, nullptr);
-    EXPECT_FALSE(ring->progress().has_value());
-}
-
 TEST_F(DeferredImageTest, ViewPreferenceBeforeSignInStoresNothing) {
     AppDataLocation location = testing::dataLocationIn(tempDir());
     MainDatabase database(location);

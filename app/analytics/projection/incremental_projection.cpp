@@ -108,7 +108,7 @@ void projectClientChange(SqliteDatabase& db, AffectedBusinessDates& dates, const
     const std::string id = trimText(change.entityId);
     const auto recomputeAll = [&] {
         std::vector<AnalyticsSourceRow> clients = loadCurrentSourceRows(db, "clients");
-        replaceSourceTypeContributions(db, dates, clientContributions(clients), "client", clock);
+        recomputeClientContributions(db, dates, clock, &clients);
         recomputeRepairContributions(db, dates, clock, std::move(clients));
     };
     if (id.empty() || !plainJsonText(id)) {
@@ -247,8 +247,10 @@ void recomputeRepairContributions(SqliteDatabase& db, AffectedBusinessDates& dat
     replaceSourceTypeContributions(db, dates, loadRepairSources(db, std::move(clients)), "repair", clock);
 }
 
-void recomputeClientContributions(SqliteDatabase& db, AffectedBusinessDates& dates, const Clock& clock) {
-    replaceSourceTypeContributions(db, dates, loadClientSources(db), "client", clock);
+void recomputeClientContributions(SqliteDatabase& db, AffectedBusinessDates& dates, const Clock& clock,
+                                  const std::vector<AnalyticsSourceRow>* clients) {
+    replaceSourceTypeContributions(db, dates, clients ? clientContributions(*clients) : loadClientSources(db), "client",
+                                   clock);
 }
 
 void projectAnalyticsEntityChange(SqliteDatabase& db, const AnalyticsEntityChange& change, const Clock& clock) {

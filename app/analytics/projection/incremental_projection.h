@@ -40,7 +40,9 @@ std::vector<AnalyticsContribution> loadClientSources(SqliteDatabase& db);
 void recomputeRepairContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
                                   const Clock& clock = Clock::system(),
                                   std::optional<std::vector<AnalyticsSourceRow>> clients = {});
+// The current clients' rows may be handed in when the caller has read them.
 void recomputeClientContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
-                                  const Clock& clock = Clock::system());
+                                  const Clock& clock = Clock::system(),
+                                  const std::vector<AnalyticsSourceRow>* clients = nullptr);
 
 }  // namespace nurv

@@ -113,12 +113,17 @@ bool isNewerCashDrawerSnapshot(const CashDrawerSnapshot& candidate, const CashDr
     return *candidate.drawer_version > *current.drawer_version;
 }
 
+std::optional<CashDrawerSnapshot> decodeStoredCashDrawerSnapshot(const std::optional<std::string>& text,
+                                                                 const std::string& pointId) {
+    const std::optional<Json> parsed = text ? tryParseJson(*text) : std::nullopt;
+    return parseStoredCashDrawerSnapshot(parsed && parsed->is_object() ? *parsed : Json::object(), pointId);
+}
+
 std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db, const std::string& pointId) {
     const Json stored = db.queryValue("SELECT value FROM app_meta WHERE key = ? LIMIT 1",
                                       {std::string(kCashDrawerSnapshotKeyPrefix) + pointId});
     if (stored.is_null()) return std::nullopt;
-    const std::optional<Json> parsed = tryParseJson(jsonTextForm(stored));
-    return parseStoredCashDrawerSnapshot(parsed ? *parsed : Json::object(), pointId);
+    return decodeStoredCashDrawerSnapshot(jsonTextForm(stored), pointId);
 }
 
 void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, double delta) {

@@ -35,6 +35,12 @@ bool isCashDrawerSnapshotComplete(const CashDrawerSnapshot& snapshot);
 // candidate's version is higher. An incomplete candidate never does.
 bool isNewerCashDrawerSnapshot(const CashDrawerSnapshot& candidate, const CashDrawerSnapshot& current);
 
+// The stored text of a snapshot: none for a foreign or unreadable text
+// (lenient values, as stored); a text that is no JSON object reads as an
+// empty object.
+std::optional<CashDrawerSnapshot> decodeStoredCashDrawerSnapshot(const std::optional<std::string>& text,
+                                                                 const std::string& pointId);
+
 // The stored snapshot of the point, none without a row (or of another point).
 std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db, const std::string& pointId);
 

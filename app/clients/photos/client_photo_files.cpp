@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/net/api_client.h"
 #include "core/net/app_http_client.h"
+#include "core/photos/bounded_photo_download.h"
 #include "core/photos/client_photo_ranking.h"
 #include "core/photos/passport_face_preview.h"
 #include "session/records/device_session.h"
@@ -17,8 +18,6 @@
 namespace nurv {
 
 namespace {
-
-constexpr std::int64_t kErrorBodyLimit = 65536;
 
 std::string serverAddress(const std::string& baseUrl, const std::string& path) {
     std::string base = trimText(baseUrl);
@@ -62,30 +61,25 @@ std::string imageIdentityKey(const ClientPhotoOutboxRow& row) {
 QCoro::Task<std::optional<std::string>> downloadWithDeviceHeaders(ApiClient* api, std::string url, HttpHeaders headers,
                                                                   Duration timeout) {
     if (timeout <= Duration::zero()) throw StateError("Download timeout must be positive");
+    // One deadline for the whole download: the headers, then the answer.
+    const Clock& clock = api->clock();
+    const Duration started = clock.monotonic();
     HttpRequest request;
     request.method = "GET";
     request.url = std::move(url);
     request.headers = co_await api->baseApiHeaders();
     for (auto& [name, value] : headers) setHttpHeader(request.headers, name, std::move(value));
     setHttpHeader(request.headers, "Connection", "close");
-    request.timeout = timeout;
-    request.responseByteLimit = kPhotoStoreMaxImageBytes;
-    std::optional<RawHttpResponse> response;
-    bool tooLarge = false;
-    try {
-        response = co_await api->transport().send(std::move(request));
-    } catch (const FormatError&) {
-        tooLarge = true;  // the transport stopped reading past the limit
+    const Duration remaining = remainingPhotoTime(clock.monotonic() - started, timeout);
+    RawHttpResponse response =
+        co_await readBoundedPhotoBody(api->transport(), std::move(request), kPhotoBodyByteLimit, remaining);
+    if (response.status == 404) co_return std::nullopt;
+    if (response.status < 200 || response.status > 299) {
+        if (static_cast<std::int64_t>(response.body.size()) > kPhotoErrorBodyByteLimit)
+            response = oversizedErrorResponse(response.status, std::move(response.headers));
+        throw ApiHttpError(response.status, std::move(response.body));
     }
-    if (tooLarge) {
-        throw StateError("Photo download exceeds the " + std::to_string(kPhotoStoreMaxImageBytes) + " byte limit");
-    }
-    if (response->status == 404) co_return std::nullopt;
-    if (response->status < 200 || response->status > 299) {
-        std::string body = response->body.substr(0, static_cast<std::size_t>(kErrorBodyLimit));
-        throw ApiHttpError(response->status, std::move(body));
-    }
-    co_return std::move(response->body);
+    co_return std::move(response.body);
 }
 
 QCoro::Task<std::optional<std::string>> fetchServerClientAvatar(ApiClient* api, std::string clientServerId,

@@ -32,9 +32,11 @@ std::string imageIdentityKey(const ClientPhotoOutboxRow& row);
 
 // GET of `url` with the API's identification headers, `headers` and
 // "Connection: close" within `timeout` (StateError "Download timeout must be
-// positive" otherwise). 404 gives nothing; 2xx the body of at most 25 MiB
-// (StateError past it); any other status ApiHttpError with at most 64 KiB of
-// the body.
+// positive" otherwise), one deadline for the headers and the answer
+// (HttpTimeoutError "Photo download timed out"). 404 gives nothing; 2xx the
+// body of at most 25 MiB (StateError past it); any other status ApiHttpError
+// with a body of at most 64 KiB, a larger one standing in as
+// "Response body exceeds the safe error limit".
 QCoro::Task<std::optional<std::string>> downloadWithDeviceHeaders(ApiClient* api, std::string url, HttpHeaders headers,
                                                                   Duration timeout);
 

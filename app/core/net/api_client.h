@@ -97,6 +97,7 @@ public:
 
     bool isOffline() { return offline_.isOpen(); }
     AppHttpClient& transport() { return transport_; }
+    Clock& clock() const { return *clock_; }
     const BackendConfig& config() const { return config_; }
 
 private:

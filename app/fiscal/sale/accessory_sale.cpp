@@ -2,10 +2,8 @@
 
 #include "cache/goods/part_categories.h"
 #include "cache/goods/shop_item_kinds.h"
-#include "core/base/errors.h"
 #include "core/base/text.h"
 
-#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -61,20 +59,6 @@ std::vector<PartStockRecord> accessoryOfferFilters(const std::vector<PartStockRe
     return offered;
 }
 
-std::vector<PartStockRecord> accessoryOfferOrder(std::vector<PartStockRecord> offered, const AccessoryCart& cart) {
-    const auto inCart = [&cart](const PartStockRecord& item) {
-        const auto found = cart.find(item.id);
-        return found != cart.end() && found->second > 0;
-    };
-    std::stable_sort(offered.begin(), offered.end(), [&](const PartStockRecord& a, const PartStockRecord& b) {
-        const bool aIn = inCart(a);
-        const bool bIn = inCart(b);
-        if (aIn != bIn) return aIn;
-        return a.name < b.name;
-    });
-    return offered;
-}
-
 AccessoryCart initialAccessoryCart(const std::vector<PartStockRecord>& offered,
                                    const std::optional<PartStockRecord>& givenItem, const AccessoryCart& cart) {
     if (!givenItem || !cart.empty()) return cart;
@@ -98,31 +82,6 @@ bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRe
         if (!(item->selling_price > 0) || quantity <= 0 || item->quantity < quantity) return false;
     }
     return true;
-}
-
-std::vector<AccessorySaleLine> accessorySaleLines(const AccessorySale& sale) {
-    std::vector<AccessorySaleLine> lines;
-    for (const auto& [id, quantity] : sale.cart) {
-        const PartStockRecord* item = findStockItem(sale.items, id);
-        if (item == nullptr) continue;
-        lines.push_back({*item, quantity, isAccessoryShopItem(*item)});
-    }
-    return lines;
-}
-
-QCoro::Task<std::string> saveAccessorySale(ShopSaleWriter* writer, std::string operationId, AccessorySale sale) {
-    ShopSaleWrite write;
-    write.operationId = operationId;
-    write.lines = accessorySaleLines(sale);
-    write.income.amount = sale.total - sale.bonusAmount;
-    write.income.comment = sale.comment;
-    write.bonusAmount = sale.bonusAmount;
-    write.paymentMethod = sale.paymentMethod;
-    write.point = sale.point;
-    write.shiftId = sale.shiftId;
-    const std::string stored = co_await writer->writeShopSale(std::move(write));
-    if (stored != operationId) throw StateError("Shop sale repository returned another operation id: " + stored);
-    co_return stored;
 }
 
 }  // namespace nurv

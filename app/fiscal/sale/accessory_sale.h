@@ -1,17 +1,14 @@
 #pragma once
 // The accessory sale (shop goods sold on their own or with a bike): which
-// stock items the sale dialog offers and in which order, the check of a cart
-// handed to the dialog, the sale lines with their accessory flag, and the
-// save step that hands the sale with its income line to the shop's sale
-// writer. An item's kind (new bike, accessory) follows from its display
+// stock items the sale dialog offers, the cart it starts with and the check
+// of a cart handed to it (the shop's sale flow orders, writes and pays the
+// sale). An item's kind (new bike, accessory) follows from its display
 // category (cache/goods).
 
 #include "cache/records/employee_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
 #include "session/scope/point_scope.h"
-
-#include <QCoroTask>
 
 #include <cstdint>
 #include <map>
@@ -50,9 +47,6 @@ struct AccessoryOfferScope {
 std::vector<PartStockRecord> accessoryOfferFilters(const std::vector<PartStockRecord>& items,
                                                    const AccessoryOfferScope& scope);
 
-// Items with a positive cart quantity first, then by name (stable).
-std::vector<PartStockRecord> accessoryOfferOrder(std::vector<PartStockRecord> offered, const AccessoryCart& cart);
-
 // Opened for one item with an empty cart: the first offered item that is
 // the same item goes in with quantity 1 when it is in stock.
 AccessoryCart initialAccessoryCart(const std::vector<PartStockRecord>& offered,
@@ -62,54 +56,5 @@ AccessoryCart initialAccessoryCart(const std::vector<PartStockRecord>& offered,
 // stock item, all its items lie at one point (trimmed name), and each is no
 // new bike, priced, with a positive cart quantity and enough stock.
 bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRecord>& items);
-
-struct AccessorySaleLine {
-    PartStockRecord item;
-    std::int64_t quantity = 0;
-    bool accessory = false;
-};
-
-struct AccessoryIncomeLine {
-    std::string category = "Магазин: аксессуары";
-    double amount = 0;  // roubles: the sale total less the bonus
-    std::string comment;
-    std::string sourceTable = "business_operations";
-};
-
-struct AccessorySale {
-    std::vector<PartStockRecord> items;
-    AccessoryCart cart;
-    double total = 0;        // roubles
-    double bonusAmount = 0;  // roubles written off the club card
-    std::string comment;
-    std::string paymentMethod;
-    RentalPoint point;
-    std::optional<std::string> shiftId;  // the usable shift at the point
-};
-
-struct ShopSaleWrite {
-    std::string operationId;
-    std::vector<AccessorySaleLine> lines;
-    AccessoryIncomeLine income;
-    double bonusAmount = 0;
-    std::string paymentMethod;
-    RentalPoint point;
-    std::optional<std::string> shiftId;
-};
-
-// The shop's sale writer (the shop repository under the signed-in user).
-class ShopSaleWriter {
-public:
-    virtual ~ShopSaleWriter() = default;
-    // The operation id the sale was stored under.
-    virtual QCoro::Task<std::string> writeShopSale(ShopSaleWrite sale) = 0;
-};
-
-// The cart's lines, each flagged accessory by its display category.
-std::vector<AccessorySaleLine> accessorySaleLines(const AccessorySale& sale);
-
-// Hands the sale to the writer; StateError "Shop sale repository returned
-// another operation id: " + id when it stored another id.
-QCoro::Task<std::string> saveAccessorySale(ShopSaleWriter* writer, std::string operationId, AccessorySale sale);
 
 }  // namespace nurv

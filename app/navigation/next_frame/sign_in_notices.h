@@ -1,6 +1,6 @@
 #pragma once
-// The small shell rules around sign-in that the frame's notices and lists
-// read: a stored report date and the unpaid-rental test.
+// The small shell rule around sign-in that the frame's notices and lists
+// read: the unpaid-rental test.
 
 #include "cache/records/rental_record.h"
 
@@ -10,9 +10,6 @@
 #include <string>
 
 namespace nurv {
-
-// An ISO-8601 date or date-time as its date; none for empty or unreadable text.
-std::optional<QDate> parseStoredDate(const std::string& text);
 
 // A price above zero with a payment status that is set and is none of
 // "paid", "оплачено", "оплачен" (trimmed, lower-cased).

@@ -1,7 +1,5 @@
 #include "navigation/workspace/global_search_palette_route.h"
 
-#include "navigation/workspace/shell_shortcuts.h"
-
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -108,18 +106,6 @@ bool GlobalSearchPaletteRoute::eventFilter(QObject* watched, QEvent* event) {
 
 GlobalSearchPaletteRoute* showGlobalSearchPalette(QWidget* anchor, QWidget* content, QPoint anchorInWindow, int width) {
     return new GlobalSearchPaletteRoute(anchor->window(), content, anchorInWindow, width);
-}
-
-bool openGlobalSearchPaletteIfAllowed(const GlobalSearchPaletteHost& host) {
-    if (!host.anchor || !canOpenGlobalSearchPalette(host.busy, host.sections)) return false;
-    const QPoint anchor = host.anchor->mapTo(host.anchor->window(), QPoint(0, 0));
-    const int width = host.anchor->width();
-    QWidget* content =
-        host.buildGlobalSearchPaletteContent
-            ? host.buildGlobalSearchPaletteContent(anchor, width, globalSearchPaletteSections(host.sections))
-            : nullptr;
-    showGlobalSearchPalette(host.anchor, content, anchor, width);
-    return true;
 }
 
 }  // namespace nurv

@@ -3,14 +3,9 @@
 // 12 % that closes it on a click ("Закрыть поиск"), and the palette fading
 // in while it grows from 0.985 to full size around its top centre.
 
-#include "core/enums/enums_navigation.h"
-
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
-
-#include <functional>
-#include <vector>
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -20,19 +15,6 @@ namespace nurv {
 inline constexpr int kGlobalSearchPaletteTransitionMs = 120;
 inline constexpr double kGlobalSearchPaletteStartScale = 0.985;
 inline constexpr double kGlobalSearchPaletteBarrierOpacity = 0.12;
-
-// The palette's contents (the search itself belongs to the top bar): built
-// from the anchor position in the window, the width and the offered sections.
-using GlobalSearchPaletteContentBuilder =
-    std::function<QWidget*(QPoint anchor, int width, const std::vector<AppSection>& sections)>;
-
-// What the top bar's search field lends the palette.
-struct GlobalSearchPaletteHost {
-    QWidget* anchor = nullptr;  // the search field the palette covers
-    bool busy = false;
-    std::vector<AppSection> sections;
-    GlobalSearchPaletteContentBuilder buildGlobalSearchPaletteContent;
-};
 
 class GlobalSearchPaletteRoute : public QWidget {
     Q_OBJECT
@@ -66,9 +48,5 @@ private:
 
 // Pushes the palette over the window holding `anchor`.
 GlobalSearchPaletteRoute* showGlobalSearchPalette(QWidget* anchor, QWidget* content, QPoint anchorInWindow, int width);
-
-// Opens the palette at the host's top-left corner with its width when the
-// host is not busy and offers a section; says whether it opened.
-bool openGlobalSearchPaletteIfAllowed(const GlobalSearchPaletteHost& host);
 
 }  // namespace nurv

@@ -1,7 +1,7 @@
 #pragma once
 // The text a period bound is kept under in the UI preferences: yyyy-MM-dd
 // (year padded to four digits, month and day to two), the empty text for
-// an open bound.
+// an open bound; and its reading back.
 
 #include <QDate>
 
@@ -11,5 +11,7 @@
 namespace nurv {
 
 std::string formatPeriodPreferenceDate(const std::optional<QDate>& date);
+// An ISO-8601 date or date-time as its date; none for empty or unreadable text.
+std::optional<QDate> parseStoredDate(const std::string& text);
 
 }  // namespace nurv

@@ -35,10 +35,6 @@ bool canEditInventoryOnNext(const LoginRecord* login, BackendKind backend) {
     return isAdministratorLogin(login) && canEditInSection(login, "inventory") && backend == BackendKind::next;
 }
 
-bool canEditInventoryAsAdmin(const LoginRecord* login) {
-    return roleName(login) || rawHas(login, "inventory", &SectionPermission::edit);
-}
-
 bool canEditRepairsAsAdmin(const LoginRecord* login) {
     return isAdministratorLogin(login) && (superWord(login) || rawHas(login, "repair", &SectionPermission::edit));
 }

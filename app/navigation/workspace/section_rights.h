@@ -22,7 +22,6 @@ bool canCreateParts(const LoginRecord* login);
 bool canEditPartsSectionOnNext(const LoginRecord* login, BackendKind backend);
 bool canEditPartsOnNext(const LoginRecord* login, BackendKind backend);
 bool canEditInventoryOnNext(const LoginRecord* login, BackendKind backend);
-bool canEditInventoryAsAdmin(const LoginRecord* login);
 bool canEditRepairsAsAdmin(const LoginRecord* login);
 bool canEditRentalsAsAdmin(const LoginRecord* login);
 bool canManagePayroll(const LoginRecord* login);

@@ -2,9 +2,9 @@
 
 #include "core/base/text.h"
 #include "core/enums/enums_navigation.h"
-#include "core/text/flexible_date.h"
 #include "navigation/layout/with_menu_catalog.h"
 #include "navigation/workspace/catalog_update.h"
+#include "navigation/workspace/period_preference_date.h"
 #include "ui/theme/app_theme.h"
 
 #include <QDateTime>
@@ -44,14 +44,6 @@ std::optional<UiLayoutProfile> readPersonalLayout(const std::optional<std::strin
     } catch (const LayoutProfileShapeError&) {
         return std::nullopt;
     }
-}
-
-std::optional<QDate> storedDate(const UiPreferenceStore& store, const char* name, const Clock& clock) {
-    auto text = store.readListFilterValue(name);
-    if (!text) return std::nullopt;
-    auto instant = parseFlexibleDate(std::optional<std::string_view>(*text), clock);
-    if (!instant) return std::nullopt;
-    return instant->toQDateTime().date();
 }
 
 bool mounted(const UserWorkspacePreferenceHooks& hooks) { return !hooks.isMounted || hooks.isMounted(); }
@@ -169,8 +161,7 @@ QCoro::Task<void> loadUserWorkspacePreferences(UiPreferenceStore* store, Workspa
     state->openCustomSection.reset();
 
     auto replaceDate = [&](std::optional<QDate>& date, const char* name) {
-        if (!store->readListFilterValue(name)) return;
-        date = storedDate(*store, name, *clock);
+        if (const std::optional<std::string> text = store->readListFilterValue(name)) date = parseStoredDate(*text);
     };
     replaceDate(state->reportsDateFrom, "reports.date.from");
     replaceDate(state->reportsDateTo, "reports.date.to");

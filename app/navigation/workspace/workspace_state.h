@@ -56,9 +56,7 @@ struct WorkspaceState {
     std::optional<QDate> analyticsDateFrom;
     std::optional<QDate> analyticsDateTo;
 
-    // Website requests the staff dismissed, and the booking selected in the
-    // bookings section.
-    std::set<std::int64_t> dismissedWebsiteBookings;
+    // The booking selected in the bookings section.
     std::optional<std::int64_t> selectedBookingId;
 
     // Advanced at sign-out so that loads still running discard their results.

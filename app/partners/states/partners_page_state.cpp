@@ -337,18 +337,4 @@ QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state) {
     co_await openPartnerPayoutForm(std::move(opening));
 }
 
-bool resetPartnersPageOnChange(PartnersPageState& state, const std::string& actorId, bool staffView) {
-    if (state.actorId == actorId && state.staffView == staffView) return false;
-    state.actorId = actorId;
-    state.staffView = staffView;
-    ++state.loadCounter;
-    state.partners.clear();
-    state.selected.reset();
-    clearPartnerData(state);
-    state.settings.reset();
-    state.pendingSettingsChange.reset();
-    state.morePartners = false;
-    return true;
-}
-
 }  // namespace nurv

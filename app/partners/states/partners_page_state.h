@@ -137,8 +137,4 @@ QCoro::Task<void> openPartnerRequisites(std::shared_ptr<PartnersPageState> state
 // "Выплата партнёру / проверка заявки".
 QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state);
 
-// New parameters: another actor or view resets the page; true when it did
-// (the caller loads again).
-bool resetPartnersPageOnChange(PartnersPageState& state, const std::string& actorId, bool staffView);
-
 }  // namespace nurv

@@ -1,11 +1,9 @@
 #include "shell/state/found_record_opening.h"
 
 #include "cache/store/entity_cache_store.h"
-#include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
-#include "shell/search/local_search_service.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/section_opening.h"
 
@@ -59,11 +57,6 @@ QCoro::Task<void> openFoundRecordSteps(AppShellState* shell, FoundRecordSources 
     if (editor) co_await editor(*record);
 }
 
-QCoro::Task<void> openFoundRecordNextTurn(AppShellState* shell, FoundRecordSources sources, LocalSearchHit hit) {
-    co_await sleepFor(&shell->clock(), Duration::zero());
-    co_await openFoundRecord(shell, std::move(sources), std::move(hit));
-}
-
 }  // namespace
 
 std::optional<FoundRecord> readFoundRecord(MainDatabase& database, EntityCacheStore& cache, const LocalSearchHit& hit) {
@@ -98,35 +91,6 @@ QCoro::Task<void> openFoundRecord(AppShellState* shell, FoundRecordSources sourc
         failure = std::current_exception();
     }
     if (failure && shell->mounted()) co_await shell->showOperationError(kFoundRecordNotOpenedTitle, failure);
-}
-
-std::optional<std::string> paletteSectionFor(const GlobalSearchPaletteState& palette, const LocalSearchHit& hit) {
-    auto offered = [&palette](const std::string& key) {
-        for (const std::string& entry : palette.sectionKeys)
-            if (entry == key) return true;
-        return false;
-    };
-    if (offered(hit.section)) return hit.section;
-    if (hit.section == "workshop" && offered("repair")) return std::string("repair");
-    return std::nullopt;
-}
-
-QCoro::Task<void> openPaletteHit(AppShellState* shell, GlobalSearchPaletteState* palette, FoundRecordSources sources,
-                                 LocalSearchHit hit) {
-    if (!paletteSectionFor(*palette, hit)) co_return;
-    if (palette->searchService) co_await palette->searchService->recordSearchFrequency(palette->text);
-    if (!palette->shown) co_return;
-    palette->shown = false;
-    if (palette->close) palette->close();
-    // Runs on its own once the palette has gone; it reports its own failures.
-    static_cast<void>(openFoundRecordNextTurn(shell, std::move(sources), std::move(hit)));
-}
-
-QCoro::Task<void> runPaletteSearch(GlobalSearchPaletteState* palette, std::string text, std::int64_t generation) {
-    std::vector<LocalSearchHit> hits = co_await palette->searchService->searchLocalCaches(std::move(text));
-    if (!palette->shown || generation != palette->searchGeneration) co_return;
-    palette->results = std::move(hits);
-    palette->searching = false;
 }
 
 }  // namespace nurv

@@ -19,7 +19,6 @@ namespace nurv {
 
 class AppShellState;
 class EntityCacheStore;
-class LocalSearchService;
 class MainDatabase;
 
 inline constexpr const char* kFoundRecordNotOpenedTitle = "Результат поиска не открыт";
@@ -59,31 +58,5 @@ struct FoundRecordSources {
 // opens the section and the editor. Every failure goes, while the shell is
 // shown, to showOperationError with "Результат поиска не открыт".
 QCoro::Task<void> openFoundRecord(AppShellState* shell, FoundRecordSources sources, LocalSearchHit hit);
-
-// The palette of the top bar as its two steps see it.
-struct GlobalSearchPaletteState {
-    LocalSearchService* searchService = nullptr;
-    std::string text;
-    std::int64_t searchGeneration = 0;
-    std::vector<LocalSearchHit> results;
-    bool searching = false;
-    bool shown = true;
-    // The keys of the sections the palette offers.
-    std::vector<std::string> sectionKeys;
-    std::function<void()> close;
-};
-
-// The section key the palette offers for the hit ("workshop" falls back to
-// "repair"); none when the user cannot see it.
-std::optional<std::string> paletteSectionFor(const GlobalSearchPaletteState& palette, const LocalSearchHit& hit);
-
-// Records the text's frequency, closes the palette and opens the hit on the
-// next turn of the event loop; nothing for a section the palette lacks.
-QCoro::Task<void> openPaletteHit(AppShellState* shell, GlobalSearchPaletteState* palette, FoundRecordSources sources,
-                                 LocalSearchHit hit);
-
-// Stores the hits only while the palette is shown and `generation` is still
-// its search generation.
-QCoro::Task<void> runPaletteSearch(GlobalSearchPaletteState* palette, std::string text, std::int64_t generation);
 
 }  // namespace nurv

@@ -39,6 +39,9 @@ void applyReportPeriodSelection(AppShellState& shell, std::optional<QDate> from,
         // The report cache computes the period it holds.
         shell.lists.reports.periodFrom = periodDayStart(from);
         shell.lists.reports.periodTo = periodDayStart(to);
+        // Its report is built anew for the period.
+        shell.lists.reports.todayReportStale = true;
+        shell.lists.reports.periodReportLoadTried = true;
         shell.reportPeriodChosen = true;
         shell.busy = true;
     });

@@ -29,9 +29,9 @@ void setAnalyticsPeriod(AppShellState& shell, UiPreferenceStore* preferences, st
 // The analytics report's own point (none: all points), then the analytics
 // load (not awaited); the window's working point stays.
 void setAnalyticsPoint(AppShellState& shell, std::optional<RentalPoint> point);
-// The report period (the kept dates and the report cache's period), the
-// chosen period flag and the shell's busy flag (the recalculation clears it
-// when it ends).
+// The report period (the kept dates and the report cache's period, whose
+// report is then stale), the chosen period flag and the shell's busy flag
+// in one change (the recalculation clears the busy flag when it ends).
 void applyReportPeriodSelection(AppShellState& shell, std::optional<QDate> from, std::optional<QDate> to);
 
 }  // namespace nurv

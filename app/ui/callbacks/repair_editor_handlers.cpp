@@ -14,19 +14,6 @@ RepairDatePick repairDatePick(const std::optional<QDate>& current, const QDate& 
     return pick;
 }
 
-QCoro::Task<void> addClientFromRepairEditor(RepairAddClientHooks hooks) {
-    try {
-        const std::optional<std::string> referral = co_await hooks.pickReferralSource();
-        if (!referral) co_return;
-        const std::optional<Json> form = co_await hooks.newClientForm(*referral);
-        if (!form) co_return;
-        const std::optional<ClientRecord> created = co_await hooks.createClient(*form);
-        if (created) hooks.selectClient(*created);
-    } catch (...) {
-        hooks.showError(std::current_exception());
-    }
-}
-
 RepairClientSuggestions::RepairClientSuggestions(Clock& clock, ClientQueryMatcher matcher, Show show)
     : matcher_(std::move(matcher)),
       show_(std::move(show)),

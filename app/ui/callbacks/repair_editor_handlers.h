@@ -1,16 +1,13 @@
 #pragma once
-// Handlers of the repair order editor: its dates, its new client, and the
-// client suggestions: for an empty text the first 20 clients of the list at
+// Handlers of the repair order editor: its dates and the client
+// suggestions: for an empty text the first 20 clients of the list at
 // once; for a typed text, after a 300 ms pause, the first 30 that match.
 
 #include "core/async/debouncer.h"
-#include "core/base/json.h"
 #include "ui/fields/client_picker_field.h"
 
-#include <QCoroTask>
 #include <QDate>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,18 +26,6 @@ struct RepairDatePick {
     QDate last{2100, 1, 1};
 };
 RepairDatePick repairDatePick(const std::optional<QDate>& current, const QDate& today);
-
-// "Добавить клиента": the referral source first (no answer: nothing), then
-// the new client form with it; a form result is created and, when created,
-// chosen as the order's client; a failure goes to the editor's error.
-struct RepairAddClientHooks {
-    std::function<QCoro::Task<std::optional<std::string>>()> pickReferralSource;
-    std::function<QCoro::Task<std::optional<Json>>(std::string referral)> newClientForm;
-    std::function<QCoro::Task<std::optional<ClientRecord>>(Json form)> createClient;
-    std::function<void(const ClientRecord&)> selectClient;
-    std::function<void(std::exception_ptr)> showError;
-};
-QCoro::Task<void> addClientFromRepairEditor(RepairAddClientHooks hooks);
 
 class RepairClientSuggestions {
 public:

@@ -3,7 +3,9 @@
 #include "core/photos/photo_store.h"
 
 #include "core/base/errors.h"
+#include "core/errors/errors_http.h"
 #include "core/net/api_client.h"
+#include "core/photos/bounded_photo_download.h"
 #include "core/photos/client_photo_ranking.h"
 #include "session/records/device_session.h"
 
@@ -134,6 +136,41 @@ TEST_F(ClientPhotoFilesTest, TheAvatarIsAskedWithTheDeviceHeadersAndItsStatusDec
         EXPECT_EQ(request.header("x-device-key"), "key-1");
         EXPECT_EQ(request.header("connection"), "close");
     }
+}
+
+TEST_F(ClientPhotoFilesTest, AnErrorAnswerKeepsASmallBodyAndStandsInForALargeOne) {
+    const std::string path = std::string("/api/clients/") + kClientServerId + "/avatar";
+    struct Case {
+        std::size_t bodySize;
+        std::string body;  // what the failure carries
+    };
+    const std::vector<Case> cases = {
+        {static_cast<std::size_t>(kPhotoErrorBodyByteLimit), std::string(kPhotoErrorBodyByteLimit, 'e')},
+        {static_cast<std::size_t>(kPhotoErrorBodyByteLimit) + 1, "Response body exceeds the safe error limit"},
+    };
+    for (const Case& c : cases) {
+        server.route("GET", path, FakeResponse::text(502, std::string(c.bodySize, 'e'), "text/plain"));
+        try {
+            runTask(fetchServerClientAvatar(&api, kClientServerId, deviceSession()));
+            ADD_FAILURE() << c.bodySize << " was taken";
+        } catch (const ApiHttpError& error) {
+            EXPECT_EQ(error.status(), 502) << c.bodySize;
+            EXPECT_EQ(error.body(), c.body) << c.bodySize;
+        }
+    }
+}
+
+TEST_F(ClientPhotoFilesTest, AnAnswerThatDoesNotComeInTimeIsAPhotoTimeOut) {
+    const std::string path = std::string("/api/clients/") + kClientServerId + "/avatar";
+    server.route("GET", path, FakeResponse::streamed(200, QByteArray(10, 'x')));
+    StartedTask<std::optional<std::string>> task(fetchServerClientAvatar(&api, kClientServerId, deviceSession()));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
+    ASSERT_TRUE(waitUntilConnected(api.transport()));
+    clock.advance(std::chrono::seconds(15));
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    std::string text;
+    ASSERT_TRUE(failedWith<HttpTimeoutError>(task, &text));
+    EXPECT_EQ(text, "Photo download timed out");
 }
 
 TEST_F(ClientPhotoFilesTest, AnIdThatIsNoServerIdNeverReachesTheAddress) {

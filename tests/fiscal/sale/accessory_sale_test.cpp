@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "support/async_test.h"
-
 namespace nurv {
 namespace {
 
@@ -60,10 +58,6 @@ TEST(AccessorySale, OfferedItemsAndTheirOrder) {
     scope.searchHits = std::set<std::int64_t>{6, 5};
     EXPECT_EQ(ids(accessoryOfferFilters(items, scope)), (std::vector<std::int64_t>{6}));
 
-    const std::vector<PartStockRecord> offered = {items[0], items[4], items[5]};
-    EXPECT_EQ(ids(accessoryOfferOrder(offered, {})), (std::vector<std::int64_t>{6, 5, 1}));
-    EXPECT_EQ(ids(accessoryOfferOrder(offered, {{1, 2}, {6, 0}})), (std::vector<std::int64_t>{1, 6, 5}));
-
     EXPECT_EQ(partSearchFields(items[3]),
               (std::vector<std::string>{"Новые велосипеды", "Новые велосипеды", "", "Центр"}));
 }
@@ -96,54 +90,6 @@ TEST(AccessorySale, ACartIsSellableOnlyAtOnePointWithStockAndPrices) {
         {"no quantity", {{1, 0}}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(isCartItemSellable(c.cart, items), c.sellable) << c.name;
-}
-
-class RecordingShopSaleWriter final : public ShopSaleWriter {
-public:
-    std::optional<std::string> answer;
-    std::vector<ShopSaleWrite> writes;
-    QCoro::Task<std::string> writeShopSale(ShopSaleWrite sale) override {
-        writes.push_back(sale);
-        co_return answer.value_or(sale.operationId);
-    }
-};
-
-TEST(AccessorySale, TheSaveHandsTheLinesAndTheIncomeToTheWriterAndChecksTheId) {
-    AccessorySale sale;
-    sale.items = {stockItem(1, "Фляга", 3, 500), stockItem(2, "Цепь", 2, 800)};
-    sale.items[0].category = "аксессуары";
-    sale.items[1].category = "Запчасти";
-    sale.cart = {{1, 2}, {2, 1}};
-    sale.total = 1800;
-    sale.bonusAmount = 150;
-    sale.comment = "Продажа магазина";
-    sale.paymentMethod = "cash";
-    sale.shiftId = "s-1";
-    RecordingShopSaleWriter writer;
-    const std::string id = "0f0f0f0f-0000-4000-8000-000000000001";
-    EXPECT_EQ(testing::runTask(saveAccessorySale(&writer, id, sale)), id);
-    ASSERT_EQ(writer.writes.size(), 1U);
-    const ShopSaleWrite& write = writer.writes[0];
-    ASSERT_EQ(write.lines.size(), 2U);
-    EXPECT_EQ(write.lines[0].quantity, 2);
-    EXPECT_TRUE(write.lines[0].accessory);
-    EXPECT_FALSE(write.lines[1].accessory);
-    EXPECT_EQ(write.income.category, "Магазин: аксессуары");
-    EXPECT_DOUBLE_EQ(write.income.amount, 1650);
-    EXPECT_EQ(write.income.comment, "Продажа магазина");
-    EXPECT_EQ(write.income.sourceTable, "business_operations");
-    EXPECT_DOUBLE_EQ(write.bonusAmount, 150);
-    EXPECT_EQ(write.shiftId, std::optional<std::string>("s-1"));
-
-    writer.answer = "0f0f0f0f-0000-4000-8000-000000000002";
-    try {
-        testing::runTask(saveAccessorySale(&writer, id, sale));
-        ADD_FAILURE() << "another stored id was accepted";
-    } catch (const StateError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Shop sale repository returned another operation id: "
-                     "0f0f0f0f-0000-4000-8000-000000000002");
-    }
 }
 
 TEST(OperationRecordHelpers, AServerIdIsTrimmedAndABlankOneRefused) {

@@ -219,6 +219,7 @@ TEST(GlobalSearchPalette, TriggerOpensOnlyWhenEnabled) {
     QTest::mouseClick(trigger, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(openGlobalSearchPalette(idle, false, {}, clock, service));
+    EXPECT_FALSE(openGlobalSearchPalette(trigger, true, {AppSection::clients}, clock, service));
     ASSERT_TRUE(openGlobalSearchPalette(trigger, false, {AppSection::clients}, clock, service));
     QApplication::processEvents();
     auto* palette = window.findChild<GlobalSearchPalette*>("global-search-palette");

@@ -5,18 +5,6 @@
 namespace nurv {
 namespace {
 
-TEST(SignInNotices, StoredDates) {
-    const std::pair<const char*, std::optional<QDate>> cases[] = {
-        {"2026-03-01T10:15:00", QDate(2026, 3, 1)},
-        {"2026-03-01", QDate(2026, 3, 1)},
-        {"2026-03-01T23:59:59.500Z", QDate(2026, 3, 1)},
-        {"abc", std::nullopt},
-        {"", std::nullopt},
-        {"2026-02-30", std::nullopt},
-    };
-    for (const auto& [text, date] : cases) EXPECT_EQ(parseStoredDate(text), date) << text;
-}
-
 TEST(SignInNotices, UnpaidRental) {
     struct Case {
         double price;

@@ -28,49 +28,37 @@ protected:
         layout->addWidget(field, 0, Qt::AlignTop | Qt::AlignLeft);
         window->show();
         ASSERT_TRUE(nurv::testing::waitForWindowExposed(window.get()));
-        host.anchor = field;
-        host.sections = {AppSection::clients, AppSection::repair, AppSection::users, AppSection::superAdminCenter};
-        host.buildGlobalSearchPaletteContent = [this](QPoint anchor, int width,
-                                                      const std::vector<AppSection>& sections) {
-            builtAt = anchor;
-            builtWidth = width;
-            offered = sections;
-            auto* palette = new QLabel(QStringLiteral("Поиск"));
-            palette->setObjectName(QStringLiteral("globalSearchPalette"));
-            palette->setMinimumHeight(200);
-            return palette;
-        };
     }
+    // Opens the palette over the search field, as the top bar does.
+    GlobalSearchPaletteRoute* open() {
+        auto* palette = new QLabel(QStringLiteral("Поиск"));
+        palette->setObjectName(QStringLiteral("globalSearchPalette"));
+        palette->setMinimumHeight(200);
+        return showGlobalSearchPalette(field, palette, builtAt(), field->width());
+    }
+    QPoint builtAt() const { return field->mapTo(window.get(), QPoint(0, 0)); }
     GlobalSearchPaletteRoute* route() const { return window->findChild<GlobalSearchPaletteRoute*>(); }
 
     std::unique_ptr<QWidget> window;
     QLineEdit* field = nullptr;
-    GlobalSearchPaletteHost host;
-    QPoint builtAt;
-    int builtWidth = 0;
-    std::vector<AppSection> offered;
 };
 
-TEST_F(GlobalSearchPaletteRouteTest, OpensAtTheHostWithTheOfferedSections) {
-    ASSERT_TRUE(openGlobalSearchPaletteIfAllowed(host));
-    GlobalSearchPaletteRoute* open = route();
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->accessibleName(), "Закрыть поиск");
-    EXPECT_EQ(open->geometry(), window->rect());
-    EXPECT_EQ(builtAt, field->mapTo(window.get(), QPoint(0, 0)));
-    EXPECT_EQ(builtWidth, 400);
-    EXPECT_EQ(offered, (std::vector<AppSection>{AppSection::clients, AppSection::superAdminCenter}));
+TEST_F(GlobalSearchPaletteRouteTest, CoversTheWindowAndPlacesThePaletteAtTheField) {
+    GlobalSearchPaletteRoute* shown = open();
+    ASSERT_EQ(shown, route());
+    EXPECT_EQ(shown->accessibleName(), "Закрыть поиск");
+    EXPECT_EQ(shown->geometry(), window->rect());
 
     // The transition starts small and transparent and ends at full size.
-    auto* palette = open->findChild<QLabel*>(QStringLiteral("globalSearchPalette"));
+    auto* palette = shown->findChild<QLabel*>(QStringLiteral("globalSearchPalette"));
     ASSERT_NE(palette, nullptr);
-    EXPECT_DOUBLE_EQ(open->contentScale(), 0.985);
-    auto* animation = open->findChild<QVariantAnimation*>();
+    EXPECT_DOUBLE_EQ(shown->contentScale(), 0.985);
+    auto* animation = shown->findChild<QVariantAnimation*>();
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->duration(), 120);
     animation->setCurrentTime(120);
-    EXPECT_DOUBLE_EQ(open->contentScale(), 1.0);
-    EXPECT_EQ(palette->geometry().topLeft(), builtAt);
+    EXPECT_DOUBLE_EQ(shown->contentScale(), 1.0);
+    EXPECT_EQ(palette->geometry().topLeft(), builtAt());
     EXPECT_EQ(palette->width(), 400);
     auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(palette->graphicsEffect());
     ASSERT_NE(opacity, nullptr);
@@ -78,7 +66,7 @@ TEST_F(GlobalSearchPaletteRouteTest, OpensAtTheHostWithTheOfferedSections) {
 }
 
 TEST_F(GlobalSearchPaletteRouteTest, HalfwayTheEasingIsAheadOfLinear) {
-    ASSERT_TRUE(openGlobalSearchPaletteIfAllowed(host));
+    ASSERT_NE(open(), nullptr);
     auto* animation = route()->findChild<QVariantAnimation*>();
     animation->setCurrentTime(60);
     // The decelerating curve has covered most of the way at half time.
@@ -87,7 +75,7 @@ TEST_F(GlobalSearchPaletteRouteTest, HalfwayTheEasingIsAheadOfLinear) {
 }
 
 TEST_F(GlobalSearchPaletteRouteTest, ClickOnTheBarrierCloses) {
-    ASSERT_TRUE(openGlobalSearchPaletteIfAllowed(host));
+    ASSERT_NE(open(), nullptr);
     route()->findChild<QVariantAnimation*>()->setCurrentTime(120);
     auto* palette = route()->findChild<QLabel*>(QStringLiteral("globalSearchPalette"));
     QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(10, 10));
@@ -96,20 +84,11 @@ TEST_F(GlobalSearchPaletteRouteTest, ClickOnTheBarrierCloses) {
     EXPECT_TRUE(route() == nullptr || !route()->isVisible());
 }
 
-TEST_F(GlobalSearchPaletteRouteTest, BusyHostOrNoSectionOpensNothing) {
-    host.busy = true;
-    EXPECT_FALSE(openGlobalSearchPaletteIfAllowed(host));
-    host.busy = false;
-    host.sections.clear();
-    EXPECT_FALSE(openGlobalSearchPaletteIfAllowed(host));
-    EXPECT_EQ(route(), nullptr);
-}
-
 TEST_F(GlobalSearchPaletteRouteTest, ScreenshotsLightAndDark) {
     for (bool dark : {false, true}) {
         setAppDarkMode(dark);
         testing::fillWithPageBackground(*window);
-        ASSERT_TRUE(openGlobalSearchPaletteIfAllowed(host));
+        ASSERT_NE(open(), nullptr);
         route()->findChild<QVariantAnimation*>()->setCurrentTime(120);
         EXPECT_TRUE(
             testing::saveScreenshot(*window, dark ? "search_palette_route_dark" : "search_palette_route_light"));

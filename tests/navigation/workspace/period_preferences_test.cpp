@@ -14,6 +14,18 @@
 namespace nurv {
 namespace {
 
+TEST(PeriodPreferenceDate, ReadsAStoredDateOrDateTimeAsItsDate) {
+    const std::pair<const char*, std::optional<QDate>> cases[] = {
+        {"2026-03-01T10:15:00", QDate(2026, 3, 1)},
+        {"2026-03-01", QDate(2026, 3, 1)},
+        {"2026-03-01T23:59:59.500Z", QDate(2026, 3, 1)},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"2026-02-30", std::nullopt},
+    };
+    for (const auto& [text, date] : cases) EXPECT_EQ(parseStoredDate(text), date) << text;
+}
+
 TEST(PeriodPreferenceDate, WritesPaddedDatesAndEmptyOpenBounds) {
     struct Case {
         std::optional<QDate> date;

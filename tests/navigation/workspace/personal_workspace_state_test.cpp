@@ -1,11 +1,8 @@
 #include "navigation/workspace/partner_withdrawal_announcements.h"
-#include "navigation/workspace/payroll_view_data.h"
 #include "navigation/workspace/personal_settings_save.h"
-#include "navigation/workspace/system_status_panel_state.h"
 #include "navigation/workspace/user_workspace_preferences.h"
 #include "preference_store_fixture.h"
 
-#include "core/base/errors.h"
 #include "core/database/main_database.h"
 #include "ui/theme/app_theme.h"
 
@@ -17,76 +14,6 @@
 
 namespace nurv {
 namespace {
-
-TEST(PayrollViewDataTest, ResetForgetsEverythingAndAdvancesBothGenerations) {
-    PayrollViewData data;
-    data.loadGeneration = 4;
-    data.dataGeneration = 6;
-    data.runningLoad = 4;
-    data.followUpLoadWanted = true;
-    data.repairs.resize(2);
-    data.parts.resize(1);
-    data.loaded = true;
-    data.loading = true;
-    data.errorText = "Ошибка";
-    resetPayrollViewData(data);
-    EXPECT_EQ(data.loadGeneration, 5);
-    EXPECT_EQ(data.dataGeneration, 7);
-    EXPECT_FALSE(data.runningLoad);
-    EXPECT_FALSE(data.followUpLoadWanted);
-    EXPECT_TRUE(data.repairs.empty() && data.parts.empty());
-    EXPECT_FALSE(data.loaded);
-    EXPECT_TRUE(data.stale);
-    EXPECT_FALSE(data.loading);
-    EXPECT_TRUE(data.errorText.empty());
-}
-
-TEST(PayrollViewDataTest, AdoptsLoadedListsUnlessAnAdministratorChoseAPoint) {
-    PayrollViewData data;
-    data.stale = true;
-    data.followUpLoadWanted = true;
-    data.errorText = "x";
-    int ownLoads = 0;
-    std::vector<RepairRecord> repairs(3);
-    std::vector<PartStockRecord> parts(2);
-    adoptLoadedListsForPayroll(data, false, repairs, parts, [&ownLoads] { ++ownLoads; });
-    EXPECT_EQ(ownLoads, 0);
-    EXPECT_EQ(data.repairs.size(), 3u);
-    EXPECT_EQ(data.parts.size(), 2u);
-    EXPECT_EQ(data.dataGeneration, 1);
-    EXPECT_TRUE(data.loaded);
-    EXPECT_FALSE(data.stale || data.followUpLoadWanted);
-    EXPECT_TRUE(data.errorText.empty());
-
-    PayrollViewData own;
-    adoptLoadedListsForPayroll(own, true, repairs, parts, [&ownLoads] { ++ownLoads; });
-    EXPECT_EQ(ownLoads, 1);
-    EXPECT_TRUE(own.repairs.empty());
-    EXPECT_FALSE(own.loaded);
-}
-
-QCoro::Task<void> succeeds(SystemStatusPanelState* state, bool* sawBusy) {
-    *sawBusy = state->busy && !state->error;
-    co_return;
-}
-QCoro::Task<void> fails() {
-    throw StateError("нет связи");
-    co_return;
-}
-
-TEST(SystemStatusPanelStateTest, BusyWhileLoadingErrorOnFailure) {
-    SystemStatusPanelState state;
-    state.error = true;
-    bool sawBusy = false;
-    testing::runTask(initSystemStatusPanelState(&state, [&] { return succeeds(&state, &sawBusy); }));
-    EXPECT_TRUE(sawBusy);
-    EXPECT_FALSE(state.busy);
-    EXPECT_FALSE(state.error);
-
-    testing::runTask(initSystemStatusPanelState(&state, [] { return fails(); }));
-    EXPECT_FALSE(state.busy);
-    EXPECT_TRUE(state.error);
-}
 
 QCoro::Task<std::vector<Json>> twoAlerts() { co_return std::vector<Json>{Json{{"id", "w2"}}, Json{{"id", "w1"}}}; }
 

@@ -85,8 +85,6 @@ TEST(RepairVocabulary, MethodCodesAndLabels) {
 }
 
 TEST(RepairVocabulary, StrictMethods) {
-    EXPECT_EQ(requireRentalPaymentMethod(" Карта "), "card");
-    EXPECT_THROW(requireRentalPaymentMethod("безнал"), StateError);
     EXPECT_EQ(requireRentalPaymentMethodCode(""), "card");
     EXPECT_EQ(requireRentalPaymentMethodCode("Наличные"), "cash");
     EXPECT_EQ(requireRentalPaymentMethodCode("безналичный"), "transfer");

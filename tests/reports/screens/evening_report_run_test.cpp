@@ -252,6 +252,10 @@ TEST_F(EveningReportRunTest, RecalculationGuardSwapTodayAndTheStoredPeriod) {
     EXPECT_EQ(status(), kReportPeriodAppliedText);
     EXPECT_EQ(preferences->readListFilterValue("reports.date.from"), std::optional<std::string>("2025-05-27"));
     EXPECT_EQ(preferences->readListFilterValue("reports.date.to"), std::optional<std::string>("2025-06-02"));
+    // The shell keeps the chosen days as the report period.
+    EXPECT_EQ(runtime->state.reportPeriodFrom, QDate(2025, 5, 27));
+    EXPECT_EQ(runtime->state.reportPeriodTo, QDate(2025, 6, 2));
+    EXPECT_TRUE(runtime->state.reportPeriodChosen);
 
     // Today alone is today's report too.
     const std::optional<ReportSnapshot> today = settleOnClock(
@@ -285,6 +289,9 @@ TEST_F(EveningReportRunTest, AFailedRecalculationKeepsTheReportAndThePeriod) {
     EXPECT_EQ(cache().periodReport, shown);
     EXPECT_EQ(cache().periodFrom, moscowDay("2025-06-02"));
     EXPECT_FALSE(cache().todayReportStale);
+    // The shell's days go back with the period.
+    EXPECT_EQ(runtime->state.reportPeriodFrom, QDate(2025, 6, 2));
+    EXPECT_EQ(runtime->state.reportPeriodTo, QDate(2025, 6, 2));
 }
 
 TEST_F(EveningReportRunTest, TheScreenSwapsTypedBoundsAndCopiesTheReportWithThePartnerBlock) {

@@ -1,7 +1,7 @@
 #include "core/errors/errors_http.h"
+#include "core/photos/bounded_photo_download.h"
 #include "shell/photos/bike_photo_entry.h"
 #include "shell/photos/bike_photos_from_files.h"
-#include "shell/photos/bounded_photo_download.h"
 
 #include <gtest/gtest.h>
 

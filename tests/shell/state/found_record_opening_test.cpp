@@ -6,7 +6,6 @@
 
 #include "cache/store/entity_cache_store.h"
 #include "core/base/enum_text.h"
-#include "shell/search/local_search_service.h"
 #include "shell/state/app_shell_state.h"
 
 #include "shell_fixture.h"
@@ -104,55 +103,6 @@ TEST_F(FoundRecordTest, AnUnmountedShellOpensAndReportsNothing) {
     settle(openFoundRecord(shell.get(), sources(), hitOf("client", "clients", "client:legacy:99")));
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(shell->selectedSection, AppSection::home);
-}
-
-TEST_F(FoundRecordTest, ThePaletteOpensAHitOfAnOfferedSectionAfterClosing) {
-    UiPreferenceStore preferences(*database);
-    preferences.bindPreferenceUser(std::string("u1"));
-    AppDataLocation location;
-    location.buildOverride = (tempDir() / "data").string();
-    LocalSearchService service(std::make_unique<MainDatabase>(location), preferences, clock);
-    GlobalSearchPaletteState palette;
-    palette.searchService = &service;
-    palette.text = "иванов";
-    palette.sectionKeys = {"clients", "repair"};
-    palette.close = [this] { steps.push_back("close"); };
-
-    EXPECT_EQ(paletteSectionFor(palette, hitOf("repair", "workshop", "repair:next:r-5")),
-              std::optional<std::string>("repair"));
-    // A section the palette does not offer: nothing happens.
-    settle(openPaletteHit(shell.get(), &palette, sources(), hitOf("part", "parts", "part:legacy:1")));
-    EXPECT_TRUE(steps.empty());
-    EXPECT_FALSE(meta("ui.user.u1.global_search.frequency.v1").has_value());
-
-    settle(openPaletteHit(shell.get(), &palette, sources(), hitOf("client", "clients", "client:legacy:12")));
-    EXPECT_EQ(steps, std::vector<std::string>{"close"}) << "the record opens on the next turn";
-    EXPECT_FALSE(palette.shown);
-    EXPECT_TRUE(meta("ui.user.u1.global_search.frequency.v1").has_value());
-    clock.runDue();
-    EXPECT_EQ(steps, (std::vector<std::string>{"close", "client:legacy:12 in clients"}));
-}
-
-TEST_F(FoundRecordTest, AnOlderPaletteSearchNeverOverwritesANewerOne) {
-    UiPreferenceStore preferences(*database);
-    AppDataLocation location;
-    location.buildOverride = (tempDir() / "data").string();
-    LocalSearchService service(std::make_unique<MainDatabase>(location), preferences, clock);
-    GlobalSearchPaletteState palette;
-    palette.searchService = &service;
-    palette.searching = true;
-    palette.searchGeneration = 2;
-    settle(runPaletteSearch(&palette, "иванов", 1));
-    EXPECT_TRUE(palette.results.empty());
-    EXPECT_TRUE(palette.searching);
-    settle(runPaletteSearch(&palette, "иванов", 2));
-    ASSERT_EQ(palette.results.size(), 1u);
-    EXPECT_EQ(palette.results.front().key, "client:legacy:12");
-    EXPECT_FALSE(palette.searching);
-    palette.shown = false;
-    palette.results.clear();
-    settle(runPaletteSearch(&palette, "иванов", 2));
-    EXPECT_TRUE(palette.results.empty());
 }
 
 }  // namespace nurv::testing

@@ -1,6 +1,5 @@
 #include "ui/callbacks/repair_editor_handlers.h"
 
-#include "support/async_test.h"
 #include "support/fake_clock.h"
 
 #include <QString>
@@ -71,43 +70,6 @@ TEST(RepairEditorHandlers, DatePickerRange) {
     EXPECT_EQ(repairDatePick(QDate(2019, 12, 31), today).initial, QDate(2020, 1, 1));
     EXPECT_EQ(repairDatePick(QDate(2200, 1, 1), today).initial, QDate(2100, 1, 1));
     EXPECT_EQ(repairDatePick(QDate(), today).initial, today);
-}
-
-TEST(RepairEditorHandlers, AddClientStepsStopWithoutAnAnswer) {
-    std::vector<std::string> steps;
-    std::optional<std::string> referral;
-    std::optional<Json> form;
-    bool failCreate = false;
-    auto hooks = [&] {
-        RepairAddClientHooks h;
-        h.pickReferralSource = [&]() -> QCoro::Task<std::optional<std::string>> {
-            steps.emplace_back("referral");
-            co_return std::optional<std::string>(referral);
-        };
-        h.newClientForm = [&](std::string source) -> QCoro::Task<std::optional<Json>> {
-            steps.push_back("form " + source);
-            co_return std::optional<Json>(form);
-        };
-        h.createClient = [&](Json) -> QCoro::Task<std::optional<ClientRecord>> {
-            steps.emplace_back("create");
-            if (failCreate) throw std::runtime_error("нет связи");
-            ClientRecord c;
-            c.id = 42;
-            co_return c;
-        };
-        h.selectClient = [&](const ClientRecord& c) { steps.push_back("select " + std::to_string(c.id)); };
-        h.showError = [&](std::exception_ptr) { steps.emplace_back("error"); };
-        return h;
-    };
-    testing::runTask(addClientFromRepairEditor(hooks()));
-    referral = "2ГИС";
-    testing::runTask(addClientFromRepairEditor(hooks()));
-    form = Json::object({{"last_name", "Иванов"}});
-    testing::runTask(addClientFromRepairEditor(hooks()));
-    failCreate = true;
-    testing::runTask(addClientFromRepairEditor(hooks()));
-    EXPECT_EQ(steps, (std::vector<std::string>{"referral", "referral", "form 2ГИС", "referral", "form 2ГИС", "create",
-                                               "select 42", "referral", "form 2ГИС", "create", "error"}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
-#include "ui/theme/text_theme.h"
 #include "ui_screenshots.h"
 
 #include <QApplication>
@@ -195,22 +194,7 @@ TEST_F(AppColorsTest, TheThemesCheckBoxInBothThemes) {
     }
 }
 
-TEST_F(AppColorsTest, TextStyleOverrides) {
-    const TextTheme theme = buildTextThemeOverrides(baseTextTheme());
-    ASSERT_EQ(theme.size(), 15u);
-    EXPECT_EQ(theme[0].font.families().front(), QStringLiteral("Unbounded"));
-    EXPECT_EQ(theme[0].font.weight(), QFont::DemiBold);
-    EXPECT_DOUBLE_EQ(theme[0].lineHeight, 1.1);
-    EXPECT_EQ(theme[3].font.weight(), QFont::Bold);
-    EXPECT_DOUBLE_EQ(theme[5].lineHeight, 1.16);
-    EXPECT_EQ(theme[9].font.families(),
-              (QStringList{QStringLiteral("Manrope"), QStringLiteral("Segoe UI"), QStringLiteral("Arial")}));
-    EXPECT_EQ(theme[14].font.weight(), QFont::Medium);
-    EXPECT_EQ(theme[14].font.pixelSize(), 11);  // sizes stay the base theme's
-    EXPECT_EQ(theme[14].font.letterSpacing(), 0);
-}
-
-// A sheet of every colour role of both sets and the fifteen text styles.
+// A sheet of every colour role of both sets.
 QWidget* roleSheet() {
     auto* sheet = new QWidget();
     sheet->setObjectName(QStringLiteral("colourRoleSheet"));
@@ -240,24 +224,13 @@ QWidget* roleSheet() {
         swatch(name, color, 1);
         ++row;
     }
-    row = 0;
-    const TextTheme theme = buildTextThemeOverrides(baseTextTheme());
-    for (const TextStyle& style : theme) {
-        auto* label = new QLabel(style.name + QStringLiteral(" Прокат"));
-        label->setFont(style.font);
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, currentAppColors().text);
-        label->setPalette(p);
-        grid->addWidget(label, row, 2, 2, 1);
-        row += 2;
-    }
     return sheet;
 }
 
 TEST_F(AppColorsTest, ScreenshotsOfTheRoleSheet) {
     for (bool dark : {false, true}) {
         setAppDarkMode(dark);
-        // Columns: the 33 roles and the 22 palette colours of the mode, the text styles.
+        // Columns: the 33 roles and the 22 palette colours of the mode.
         std::unique_ptr<QWidget> sheet(roleSheet());
         sheet->resize(1100, 1000);
         sheet->show();

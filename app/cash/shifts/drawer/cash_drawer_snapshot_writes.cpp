@@ -34,11 +34,6 @@ Json decodeJsonObjectOrEmpty(const std::optional<std::string>& text) {
     return parsed && parsed->is_object() ? *parsed : Json::object();
 }
 
-std::optional<CashDrawerSnapshot> decodeStoredCashDrawerSnapshot(const std::optional<std::string>& text,
-                                                                 const std::string& pointId) {
-    return parseStoredCashDrawerSnapshot(decodeJsonObjectOrEmpty(text), pointId);
-}
-
 std::string encodeStoredCashDrawerSnapshot(const CashDrawerSnapshot& snapshot,
                                            const std::optional<std::string>& optimisticOperationId) {
     Json value = Json::object();

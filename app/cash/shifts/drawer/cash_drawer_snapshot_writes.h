@@ -18,9 +18,6 @@ inline constexpr const char* kIncompleteDrawerSnapshotMessage = "Нельзя с
 // The text as a JSON object; an empty object for no text, a decoding error
 // or a value that is no object.
 Json decodeJsonObjectOrEmpty(const std::optional<std::string>& text);
-// None for a foreign or unreadable text (lenient values, as stored).
-std::optional<CashDrawerSnapshot> decodeStoredCashDrawerSnapshot(const std::optional<std::string>& text,
-                                                                 const std::string& pointId);
 // The twelve keys in their order; optimistic_operation_id only when given.
 std::string encodeStoredCashDrawerSnapshot(const CashDrawerSnapshot& snapshot,
                                            const std::optional<std::string>& optimisticOperationId);

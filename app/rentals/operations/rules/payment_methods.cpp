@@ -1,5 +1,6 @@
 #include "rentals/operations/rules/payment_methods.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/rule_words.h"
@@ -40,6 +41,14 @@ std::string paymentMethodCode(const std::optional<std::string>& value, const std
     if (label == "Перевод") return "transfer";
     if (label == "Наличные") return "cash";
     return fallback;
+}
+
+std::string requireRentalPaymentMethod(std::string_view word) {
+    const std::string t = toLowerText(trimText(word));
+    if (t == "cash" || t == "наличные") return "cash";
+    if (t == "card" || t == "карта") return "card";
+    if (t == "transfer" || t == "перевод") return "transfer";
+    throw StateError("Для проката доступны только наличные, карта или перевод.");
 }
 
 bool isUnpaidPaymentStatus(std::string_view status) {

@@ -18,6 +18,10 @@ bool isMeaningfulChoice(std::string_view text);
 std::string paymentMethodLabel(const std::optional<std::string>& text);
 // "cash", "card", "transfer" by the label of the value, else the fallback.
 std::string paymentMethodCode(const std::optional<std::string>& value, const std::string& fallback);
+// "cash", "card" or "transfer" for the exact words (trimmed, any case):
+// cash/наличные, card/карта, transfer/перевод; StateError "Для проката
+// доступны только наличные, карта или перевод." otherwise.
+std::string requireRentalPaymentMethod(std::string_view word);
 bool isUnpaidPaymentStatus(std::string_view status);
 
 // The method code of an exact word: "cash", "card", "transfer", "balance"

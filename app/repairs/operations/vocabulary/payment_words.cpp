@@ -1,6 +1,5 @@
 #include "repairs/operations/vocabulary/payment_words.h"
 
-#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/rules/rule_words.h"
@@ -37,14 +36,6 @@ std::string paymentMethodLabelOf(std::string_view text, bool clientBalanceIsBala
 }
 
 }  // namespace
-
-std::string requireRentalPaymentMethod(std::string_view word) {
-    const std::string t = lowerTrim(word);
-    if (t == "cash" || t == "наличные") return "cash";
-    if (t == "card" || t == "карта") return "card";
-    if (t == "transfer" || t == "перевод") return "transfer";
-    throw StateError("Для проката доступны только наличные, карта или перевод.");
-}
 
 std::string paymentMethodLabelFromText(std::string_view text) { return paymentMethodLabelOf(text, false); }
 

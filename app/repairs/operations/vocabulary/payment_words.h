@@ -11,9 +11,6 @@
 
 namespace nurv {
 
-// "cash", "card" or "transfer" for the exact words; StateError "Для проката
-// доступны только наличные, карта или перевод." otherwise.
-std::string requireRentalPaymentMethod(std::string_view word);
 // "Наличные" (also for the empty text), "Карта", "Перевод", "Баланс" by the
 // words and misread fragments they contain, else the text trimmed (so
 // "client_balance" comes back unchanged). Card words are tested before

@@ -7,6 +7,7 @@
 #include "reports/screens/evening/evening_report_run.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/shell_shown_failure.h"
+#include "shell/state/workspace_periods.h"
 
 #include <exception>
 
@@ -46,16 +47,12 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
     ReportCacheState& cache = runtime->lists.reportCache();
     const std::optional<Instant> previousFrom = cache.periodFrom;
     const std::optional<Instant> previousTo = cache.periodTo;
+    const std::optional<QDate> previousDayFrom = shell.reportPeriodFrom;
+    const std::optional<QDate> previousDayTo = shell.reportPeriodTo;
     const bool previousStale = cache.todayReportStale;
     const bool hadReport = cache.periodReport.has_value();
     const std::int64_t generation = ++cache.reportLoadGeneration;
-    shell.applyChange([&] {
-        cache.periodFrom = from;
-        cache.periodTo = to;
-        cache.todayReportStale = true;
-        cache.periodReportLoadTried = true;
-        shell.busy = true;
-    });
+    applyReportPeriodSelection(shell, periodPreferenceDayOf(from), periodPreferenceDayOf(to));
     const std::optional<RentalPoint> point = runtime->lists.scopedPointOfReports();
 
     std::string failure;
@@ -89,6 +86,8 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         shell.applyChange([&] {
             cache.periodFrom = previousFrom;
             cache.periodTo = previousTo;
+            shell.reportPeriodFrom = previousDayFrom;
+            shell.reportPeriodTo = previousDayTo;
             cache.todayReportStale = previousStale;
             shell.postStatus((hadReport ? "Не удалось применить выбранный период. Показан предыдущий отчёт: "
                                         : "Не удалось применить выбранный период. Отчёт не изменён: ") +

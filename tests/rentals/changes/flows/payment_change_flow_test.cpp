@@ -4,6 +4,7 @@
 // the legacy row patch written with its cache row or not at all.
 
 #include "rentals/changes/screens/corrections/rental_payment_change_flow.h"
+#include "rentals/changes/screens/flows/rental_change_flow_steps.h"
 #include "rentals/operations/legacy/queue_legacy_rental_create.h"
 
 #include "rental_change_flow_fixture.h"
@@ -159,6 +160,47 @@ TEST_F(PaymentChangeFlowTest, AFailingReloadAfterAStoredAllocationSaysTheAllocat
               "экрана обновятся после синхронизации.");
     EXPECT_EQ(logs,
               std::vector<std::string>{"rental_payment_allocation:post_commit_refresh error=Нет связи с сервером"});
+}
+
+// What collecting a rental's payment takes: the rest by the chosen method;
+// over a fully paid rental, nothing when the stored method (its code or its
+// Russian word) is the chosen one, else a refusal.
+TEST(RentalCollectAmountTest, AFullyPaidRentalTakesNothingByItsOwnMethod) {
+    struct Case {
+        const char* name;
+        Json stored;  // payment_method
+        double paid;
+        const char* chosen;
+        double amount;
+        const char* method;
+        const char* refusal;  // none: collected
+    };
+    const Case cases[] = {
+        {"the rest by the chosen method", "cash", 200, "Карта", 300, "card", nullptr},
+        {"the stored code", "cash", 500, "Наличные", 0, "", nullptr},
+        {"the stored word", "Наличные", 500, "Наличные", 0, "", nullptr},
+        {"the stored word in capitals", " КАРТА ", 500, "Карта", 0, "", nullptr},
+        {"mixed", "mixed", 500, "Перевод", 0, "", nullptr},
+        {"nothing stored", nullptr, 500, "Перевод", 0, "", nullptr},
+        {"another method", "card", 500, "Наличные", 0, "",
+         "Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором."},
+        {"another word", "Перевод", 500, "Наличные", 0, "",
+         "Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором."},
+        {"a word that is no method", "client_balance", 500, "Наличные", 0, "",
+         "Для проката доступны только наличные, карта или перевод."},
+    };
+    for (const Case& c : cases) {
+        const Json rental = {{"paid_amount", c.paid}, {"payment_method", c.stored}};
+        try {
+            const RentalCollectAmount collect = computeRentalCollectAmount(rental, c.chosen, true, 500, false);
+            EXPECT_EQ(c.refusal, nullptr) << c.name;
+            EXPECT_DOUBLE_EQ(collect.amount, c.amount) << c.name;
+            EXPECT_EQ(collect.method, c.method) << c.name;
+        } catch (const StateError& error) {
+            ASSERT_NE(c.refusal, nullptr) << c.name << ": " << error.what();
+            EXPECT_STREQ(error.what(), c.refusal) << c.name;
+        }
+    }
 }
 
 TEST(PresetPaymentProposalTest, TheBalancePartIsKept) {

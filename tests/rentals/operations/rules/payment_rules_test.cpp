@@ -57,6 +57,20 @@ TEST(PaymentMethods, Codes) {
     EXPECT_EQ(paymentMethodRussianLabel(" бонусы "), "Бонусы");
 }
 
+TEST(PaymentMethods, TheStrictRentalMethodTakesTheExactWordsOnly) {
+    const std::pair<const char*, const char*> taken[] = {
+        {" Карта ", "card"}, {"наличные", "cash"}, {"CASH", "cash"}, {"Перевод", "transfer"}, {"transfer", "transfer"}};
+    for (const auto& [word, code] : taken) EXPECT_EQ(requireRentalPaymentMethod(word), code) << word;
+    for (const char* refused : {"безнал", "Картой", "", "mixed", "client_balance"}) {
+        try {
+            requireRentalPaymentMethod(refused);
+            ADD_FAILURE() << refused << " was taken";
+        } catch (const StateError& error) {
+            EXPECT_STREQ(error.what(), "Для проката доступны только наличные, карта или перевод.") << refused;
+        }
+    }
+}
+
 TEST(PaymentMethods, UnpaidStatuses) {
     EXPECT_TRUE(isUnpaidPaymentStatus("Не оплачен"));
     EXPECT_FALSE(isUnpaidPaymentStatus("paid"));

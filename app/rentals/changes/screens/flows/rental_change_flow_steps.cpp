@@ -150,7 +150,9 @@ RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::st
             return {rest, code};
         }
         const std::string code = paymentMethodCode(paymentType, "");
-        if (stored.empty() || stored == "mixed" || code.empty() || code == stored) return {};
+        if (stored.empty() || stored == "mixed" || code.empty()) return {};
+        // A stored word ("Наличные") names the method as its code does.
+        if (code == requireRentalPaymentMethod(stored)) return {};
         throw StateError("Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
     }
     if (!isPositiveMoney(paid) || sendToDebt) return {};

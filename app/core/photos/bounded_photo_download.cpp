@@ -1,4 +1,4 @@
-#include "shell/photos/bounded_photo_download.h"
+#include "core/photos/bounded_photo_download.h"
 
 #include "core/errors/errors_http.h"
 
