@@ -6,10 +6,14 @@
 // delivers the event. Opened again and saved with another labour amount, it
 // moves to revision 2 with the same line ids.
 
+#include "core/base/errors.h"
 #include "core/database/ui_preference_store.h"
+#include "core/errors/server_rejection.h"
+#include "repairs/operations/editor/repair_editor_texts.h"
 #include "repairs/screens/editor/repair_editor_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "repairs/screens/workspace/shell_repair_editor.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
@@ -20,6 +24,8 @@
 #include "support/legibility_check.h"
 #include "support/sqlite3_cli.h"
 #include "window_rebuild_sources.h"
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -565,6 +571,57 @@ TEST_F(RepairEditorSuperAdminWindowTest, AClosedRepairOpensForCorrection) {
     EXPECT_TRUE(in<QWidget>(dialog, QStringLiteral("repair-editor-composition"))->isVisible());
     EXPECT_TRUE(in<QLineEdit>(dialog, QStringLiteral("repair-editor-paid"))->isEnabled());
     shots(dialog, QStringLiteral("repair_editor_correction"));
+}
+
+QCoro::Task<void> refuseRepairWith(std::string text) {
+    throw StateError(text);
+    co_return;
+}
+
+// A save refused in the repair's own English words a person can act on (no
+// confirmed shift, no synchronized client, no point, a balance too small)
+// reaches the status line and the save-failure dialog in its Russian words,
+// the English in the log; the program's own fault stays the general sentence.
+TEST_F(RepairEditorWindowTest, ARefusalAPersonCanActOnIsToldInItsRussianWords) {
+    signIn();
+    ShellRepairEditor road(view->runtime());
+    const std::string programFault =
+        describeServerRejection(std::make_exception_ptr(StateError("Duplicate repair line id.")));
+    struct Row {
+        std::string raised;
+        std::string shown;
+        bool logged;
+    };
+    const Row rows[] = {
+        {"An active synchronized shift is required to save a repair.",
+         "Сервер ещё не подтвердил открытую смену. Нажмите «Синх» и повторите сохранение.", true},
+        {"Select a synchronized client for the repair.",
+         "Не удалось определить клиента на сервере. Нажмите «Синх» и повторите сохранение — повторно создавать "
+         "клиента не нужно.",
+         true},
+        {"Repair point is required.", "Выберите точку ремонта.", true},
+        {"Repair is absent from the local server snapshot. Synchronize before editing.",
+         "Ремонта ещё нет в данных, полученных с сервера. Нажмите «Синх» и повторите изменение.", true},
+        {"Insufficient client balance: available 100.00, required 450.00",
+         "На балансе клиента недостаточно средств для оплаты ремонта.", true},
+        {"Duplicate repair line id.", programFault, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.raised);
+        log.clear();
+        std::function<QCoro::Task<void>()> action = [raised = row.raised] { return refuseRepairWith(raised); };
+        StartedTask<void> run(road.runExclusiveBusyAction(std::move(action)));
+        ASSERT_TRUE(runUntil([&] { return run.done(); }));
+        run.result();
+        EXPECT_EQ(view->state().statusMessage(), row.shown);
+        EXPECT_EQ(repairSaveFailureText(view->state().statusMessage()), row.shown);
+        const bool inLog = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(row.raised) != std::string::npos;
+        });
+        EXPECT_TRUE(inLog);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "repair:refused " + row.raised) != log.end(), row.logged);
+    }
+    EXPECT_NE(programFault.find("ошибки программы"), std::string::npos) << programFault;
 }
 
 }  // namespace
