@@ -67,17 +67,18 @@ const std::array<OwnRefusal, 20> kOwnRefusals = {{
 
 std::optional<std::string> ownRefusalWords(std::string_view text) {
     for (const OwnRefusal& refusal : kOwnRefusals) {
-        if (!text.starts_with(refusal.begins)) continue;
-        if (refusal.ends.empty()) {
-            // A refusal without a tail is the whole text, unless it ends open
-            // (its id or amount follows).
-            if (text.size() != refusal.begins.size() && !refusal.begins.ends_with(' ') &&
-                !refusal.begins.ends_with(':'))
-                continue;
-            return std::string(refusal.words);
+        if (!refusal.ends.empty()) {
+            if (text.size() >= refusal.begins.size() + refusal.ends.size() && text.starts_with(refusal.begins) &&
+                text.ends_with(refusal.ends))
+                return std::string(refusal.words);
+            continue;
         }
-        if (text.size() >= refusal.begins.size() + refusal.ends.size() && text.ends_with(refusal.ends))
-            return std::string(refusal.words);
+        // A refusal that ends open (its id or amount follows, perhaps empty
+        // and trimmed away) matches by its first words, any other whole.
+        std::string_view head = refusal.begins;
+        const bool open = head.ends_with(' ') || head.ends_with(':');
+        while (head.ends_with(' ')) head.remove_suffix(1);
+        if (open ? text.starts_with(head) : text == refusal.begins) return std::string(refusal.words);
     }
     return std::nullopt;
 }

@@ -205,9 +205,11 @@ std::string stateRefusalForPerson(const std::exception& error, std::string shown
 }
 
 std::string personRefusalShown(const std::exception& error, std::string_view logContext, const FailureLogLine& log) {
-    // A refusal the program raised is told as the shell tells it: by its
-    // rejection rule where one matches, else as stateRefusalForPerson says.
-    const bool refusal = dynamic_cast<const StateError*>(&error) != nullptr && !trimText(error.what()).empty();
+    // The program's own English refusal is told as the shell tells it: by
+    // its rejection rule where one matches, else as stateRefusalForPerson
+    // says. A Russian refusal reads as it stands.
+    const bool refusal = dynamic_cast<const StateError*>(&error) != nullptr && !trimText(error.what()).empty() &&
+                         !hasCyrillicLetter(error.what());
     std::string shown =
         refusal ? describeServerRejection(error, std::nullopt) : stateRefusalForPerson(error, personErrorText(error));
     const std::string own = redactSecretText(plainErrorText(error.what()));
