@@ -9,6 +9,7 @@
 #include "core/base/errors.h"
 #include "core/database/ui_preference_store.h"
 #include "core/errors/server_rejection.h"
+#include "rentals/screens/submission/new_rental_dialogs.h"
 #include "repairs/operations/editor/repair_editor_texts.h"
 #include "repairs/screens/editor/repair_editor_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
@@ -18,6 +19,7 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
+#include "shell/screens/operation_error_dialog.h"
 #include "shell/state/found_repair_opening.h"
 
 #include "app_shell_view_fixture.h"
@@ -30,6 +32,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -620,8 +623,37 @@ TEST_F(RepairEditorWindowTest, ARefusalAPersonCanActOnIsToldInItsRussianWords) {
         });
         EXPECT_TRUE(inLog);
         EXPECT_EQ(std::find(log.begin(), log.end(), "repair:refused " + row.raised) != log.end(), row.logged);
+        if (&row != &rows[0]) continue;
+        // The editor's save-failure dialog with these words, in both themes.
+        StartedTask<void> notice(showFormNoticeDialog(view.get(), repairSaveFailureTitle(true),
+                                                      repairSaveFailureText(view->state().statusMessage()), "Понятно"));
+        QWidget* failure = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            failure = shown<QWidget>(QStringLiteral("form-notice"));
+            return failure != nullptr;
+        }));
+        shots(failure->window(), QStringLiteral("repair_save_unconfirmed_shift"));
+        click(failure->findChild<QPushButton*>(QStringLiteral("form-notice-ok")));
+        ASSERT_TRUE(runUntil([&] { return notice.done(); }));
     }
     EXPECT_NE(programFault.find("ошибки программы"), std::string::npos) << programFault;
+
+    // A titled repair action (a status change) tells it in its error dialog.
+    std::function<QCoro::Task<void>()> action = [] { return refuseRepairWith("Repair point is required."); };
+    StartedTask<void> run(road.runExclusiveBusyAction(std::move(action), "Статус ремонта не изменён"));
+    OperationErrorDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<OperationErrorDialog*>(top); found != nullptr && found->isVisible())
+                dialog = found;
+        return dialog != nullptr;
+    }));
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("operationErrorMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text().toStdString(), "Выберите точку ремонта.");
+    click(dialog->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood")));
+    ASSERT_TRUE(runUntil([&] { return run.done(); }));
+    run.result();
 }
 
 }  // namespace

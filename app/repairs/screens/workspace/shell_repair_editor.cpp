@@ -458,12 +458,13 @@ QCoro::Task<std::optional<std::string>> ShellRepairEditor::askRepairPaymentMetho
     co_return co_await shellRepairAskMethod(context, std::move(message), std::move(title));
 }
 
-QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) {
+std::function<QCoro::Task<void>()> ShellRepairEditor::tellingRefusals(std::function<QCoro::Task<void>()> action) {
     AppShellState* state = &runtime_.state;
-    std::function<QCoro::Task<void>()> told = [action = std::move(action), state] {
-        return shellRepairTellRefusals(action, state);
-    };
-    co_await runtime_.state.runExclusiveBusyAction(std::move(told));
+    return [action = std::move(action), state] { return shellRepairTellRefusals(action, state); };
+}
+
+QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) {
+    co_await runtime_.state.runExclusiveBusyAction(tellingRefusals(std::move(action)));
 }
 
 void ShellRepairEditor::startAutoConfirmation(const std::string& operationId) {
