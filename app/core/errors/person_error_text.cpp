@@ -4,6 +4,8 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
+#include "core/errors/own_refusal_words.h"
+#include "core/errors/server_rejection.h"
 #include "core/errors/state_refusal_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
@@ -197,11 +199,19 @@ std::string personErrorText(const std::exception& error) {
 std::string stateRefusalForPerson(const std::exception& error, std::string shown) {
     if (dynamic_cast<const StateError*>(&error) == nullptr || trimText(shown).empty() || hasCyrillicLetter(shown))
         return shown;
+    // what-for-code: the program's own refusals a person can act on are looked up by their text
+    if (std::optional<std::string> words = ownRefusalWords(plainErrorText(error.what()))) return *words;
     return std::string(kProgramFailureSentence);
 }
 
 std::string personRefusalShown(const std::exception& error, std::string_view logContext, const FailureLogLine& log) {
-    std::string shown = stateRefusalForPerson(error, personErrorText(error));
+    // The program's own English refusal is told as the shell tells it: by
+    // its rejection rule where one matches, else as stateRefusalForPerson
+    // says. A Russian refusal reads as it stands.
+    const bool refusal = dynamic_cast<const StateError*>(&error) != nullptr && !trimText(error.what()).empty() &&
+                         !hasCyrillicLetter(error.what());
+    std::string shown =
+        refusal ? describeServerRejection(error, std::nullopt) : stateRefusalForPerson(error, personErrorText(error));
     const std::string own = redactSecretText(plainErrorText(error.what()));
     if (log) log(std::string(logContext) + " " + own);
     return shown;

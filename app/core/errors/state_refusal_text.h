@@ -1,8 +1,9 @@
 #pragma once
 // What a person reads of a refusal the program raised as a StateError: its
-// text where it has a Russian word, else a Russian sentence that the
-// operation failed by a fault of the program (the program's own English
-// refusals, a code word). The English text stays with the failure, for the
+// text where it has a Russian word; for the program's own English refusal
+// that a person can act on, its Russian words (ownRefusalWords); else a
+// Russian sentence that the operation failed by a fault of the program (an
+// invariant, a code word). The English text stays with the failure, for the
 // log. personErrorText and describeServerRejection both end here.
 
 #include <exception>
@@ -20,7 +21,9 @@ std::string stateRefusalForPerson(const std::exception& error, std::string shown
 using FailureLogLine = std::function<void(const std::string& line)>;
 
 // The text a screen shows of a caught failure: stateRefusalForPerson of its
-// personErrorText. The failure's own text goes to `log` as one line,
+// personErrorText; an English StateError is told by its rejection rule
+// (describeServerRejection) where one matches, as the shell's status line
+// tells it. The failure's own text goes to `log` as one line,
 // "<logContext> <text>" with secrets redacted, so that what happened is not
 // lost where the person reads a sentence in its place (an English
 // StateError, a server refusal, a database fault); a site that logs what()

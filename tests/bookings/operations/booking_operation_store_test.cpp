@@ -6,6 +6,7 @@
 #include "bookings/operations/booking_operation_store.h"
 #include "bookings/operations/cash_operation_payload.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,9 @@ TEST_F(BookingOperationStoreTest, DeletionMarksTheBookingAndItsItemsDeletedAndFr
         ADD_FAILURE() << "accepted";
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(), "Booking was not found in new API cache");
+        // Where it is shown it says what happened and what to do.
+        EXPECT_EQ(personRefusalShown(error, "booking:status", nullptr),
+                  "Бронь не найдена среди данных с сервера: возможно, её уже удалили. Нажмите «Синх».");
     }
     BookingRecord noEntity;
     try {

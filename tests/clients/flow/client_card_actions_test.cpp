@@ -4,7 +4,6 @@
 #include "clients/blacklist/client_blacklist_change.h"
 #include "clients/blacklist/client_card_action_texts.h"
 #include "core/base/errors.h"
-#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -188,9 +187,10 @@ TEST_F(ClientCardActionsTest, ALegacyDeletionReloadsTheWorkspaceAndAFailureIsTol
     ASSERT_FALSE(shell->log.empty());
     EXPECT_EQ(shell->log.back().rfind("client:delete_failed client_id=c-unknown error=Client ", 0), 0u)
         << shell->log.back();
-    // The program's own English refusal reads as a Russian sentence; the log keeps it.
-    EXPECT_EQ(shell->notices.back(),
-              std::string(kClientDeleteFailedPrefix) + stateRefusalForPerson(StateError("x"), "x"));
+    // The refusal reads in words that say what to do; the log keeps its own text.
+    EXPECT_EQ(shell->notices.back(), std::string(kClientDeleteFailedPrefix) +
+                                         "Клиент не найден среди данных с сервера: возможно, его уже удалили. "
+                                         "Нажмите «Синх».");
     EXPECT_EQ(events(), "0");
 }
 

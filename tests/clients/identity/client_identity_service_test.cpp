@@ -3,10 +3,13 @@
 #include "cache/records/client_record.h"
 #include "cache/records/projections/client_projection.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "clients_fixture.h"
 #include "support/failure_text.h"
@@ -86,6 +89,41 @@ TEST_F(ClientIdentityServiceTest, RefusalsWriteNothing) {
             << c.phone;
     }
     EXPECT_EQ(rowCounts(), before);
+}
+
+// A phone the form cannot take (mistyped, or another client's) is told in
+// words that say what to do where the failure is shown, never as the
+// program's fault; the English goes to the log.
+TEST_F(ClientIdentityServiceTest, ARefusedPhoneIsShownInWordsThatSayWhatToDo) {
+    seedRow("clients", "c-1", {{"id", "c-1"}, {"full_name", "Петров"}, {"phone", "+79161234567"}});
+    seedRow("clients", "c-2", {{"id", "c-2"}, {"full_name", "Сидоров"}});
+    const ClientRecord second = savedClient("c-2");
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        std::string shown;
+    } cases[] = {
+        {"mistyped phone", [&] { identity->resolveOrCreateClientIdentity("", newClient("8123456789"), "point-1", ""); },
+         "Телефон клиента не распознан. Проверьте номер и повторите."},
+        {"another client's phone",
+         [&] { identity->resolveOrCreateClientIdentity("", newClient("89161234567"), "point-1", "", &second); },
+         "Клиент с таким телефоном уже существует. Найдите и откройте его карточку."},
+        {"no point", [&] { identity->resolveOrCreateClientIdentity("", newClient("89031112233"), " ", ""); },
+         "Выберите точку, на которой создаётся клиент."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        try {
+            c.action();
+            ADD_FAILURE() << "not refused";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(personRefusalShown(error, "client:save", [&log](const std::string& l) { log.push_back(l); }),
+                      c.shown);
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0], std::string("client:save ") + error.what());
+        }
+    }
 }
 
 TEST_F(ClientIdentityServiceTest, DeletedClientIsNotFoundByPhoneAndPromoCodeIsUpperCased) {

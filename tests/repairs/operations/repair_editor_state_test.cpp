@@ -315,6 +315,8 @@ TEST(RepairEditorTexts, SaveFailureTextsAndTheBar) {
         {"  An active synchronized shift is required to save a repair. ",
          "Сервер ещё не подтвердил открытую смену. Нажмите «Синх» и повторите сохранение."},
         {"Insufficient client balance: 12", "На балансе клиента недостаточно средств для оплаты ремонта."},
+        {"Repair has no stable server id. Synchronize before editing.",
+         "Ремонт ещё не получил номер на сервере. Нажмите «Синх» и повторите изменение."},
         {"Добавьте описание, услугу, запчасть или велосипед", "Добавьте описание, услугу, запчасть или велосипед"},
         {std::string(400, 'x'), general},
         {"  ", general},

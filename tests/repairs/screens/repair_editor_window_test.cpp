@@ -6,14 +6,20 @@
 // delivers the event. Opened again and saved with another labour amount, it
 // moves to revision 2 with the same line ids.
 
+#include "core/base/errors.h"
 #include "core/database/ui_preference_store.h"
+#include "core/errors/server_rejection.h"
+#include "rentals/screens/submission/new_rental_dialogs.h"
+#include "repairs/operations/editor/repair_editor_texts.h"
 #include "repairs/screens/editor/repair_editor_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "repairs/screens/workspace/shell_repair_editor.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
+#include "shell/screens/operation_error_dialog.h"
 #include "shell/state/found_repair_opening.h"
 
 #include "app_shell_view_fixture.h"
@@ -21,9 +27,12 @@
 #include "support/sqlite3_cli.h"
 #include "window_rebuild_sources.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -565,6 +574,86 @@ TEST_F(RepairEditorSuperAdminWindowTest, AClosedRepairOpensForCorrection) {
     EXPECT_TRUE(in<QWidget>(dialog, QStringLiteral("repair-editor-composition"))->isVisible());
     EXPECT_TRUE(in<QLineEdit>(dialog, QStringLiteral("repair-editor-paid"))->isEnabled());
     shots(dialog, QStringLiteral("repair_editor_correction"));
+}
+
+QCoro::Task<void> refuseRepairWith(std::string text) {
+    throw StateError(text);
+    co_return;
+}
+
+// A save refused in the repair's own English words a person can act on (no
+// confirmed shift, no synchronized client, no point, a balance too small)
+// reaches the status line and the save-failure dialog in its Russian words,
+// the English in the log; the program's own fault stays the general sentence.
+TEST_F(RepairEditorWindowTest, ARefusalAPersonCanActOnIsToldInItsRussianWords) {
+    signIn();
+    ShellRepairEditor road(view->runtime());
+    const std::string programFault =
+        describeServerRejection(std::make_exception_ptr(StateError("Duplicate repair line id.")));
+    struct Row {
+        std::string raised;
+        std::string shown;
+        bool logged;
+    };
+    const Row rows[] = {
+        {"An active synchronized shift is required to save a repair.",
+         "Сервер ещё не подтвердил открытую смену. Нажмите «Синх» и повторите сохранение.", true},
+        {"Select a synchronized client for the repair.",
+         "Не удалось определить клиента на сервере. Нажмите «Синх» и повторите сохранение — повторно создавать "
+         "клиента не нужно.",
+         true},
+        {"Repair point is required.", "Выберите точку ремонта.", true},
+        {"Repair is absent from the local server snapshot. Synchronize before editing.",
+         "Ремонта ещё нет в данных, полученных с сервера. Нажмите «Синх» и повторите изменение.", true},
+        {"Insufficient client balance: available 100.00, required 450.00",
+         "На балансе клиента недостаточно средств для оплаты ремонта.", true},
+        {"Duplicate repair line id.", programFault, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.raised);
+        log.clear();
+        std::function<QCoro::Task<void>()> action = [raised = row.raised] { return refuseRepairWith(raised); };
+        StartedTask<void> run(road.runExclusiveBusyAction(std::move(action)));
+        ASSERT_TRUE(runUntil([&] { return run.done(); }));
+        run.result();
+        EXPECT_EQ(view->state().statusMessage(), row.shown);
+        EXPECT_EQ(repairSaveFailureText(view->state().statusMessage()), row.shown);
+        const bool inLog = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(row.raised) != std::string::npos;
+        });
+        EXPECT_TRUE(inLog);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "repair:refused " + row.raised) != log.end(), row.logged);
+        if (&row != &rows[0]) continue;
+        // The editor's save-failure dialog with these words, in both themes.
+        StartedTask<void> notice(showFormNoticeDialog(view.get(), repairSaveFailureTitle(true),
+                                                      repairSaveFailureText(view->state().statusMessage()), "Понятно"));
+        QWidget* failure = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            failure = shown<QWidget>(QStringLiteral("form-notice"));
+            return failure != nullptr;
+        }));
+        shots(failure->window(), QStringLiteral("repair_save_unconfirmed_shift"));
+        click(failure->findChild<QPushButton*>(QStringLiteral("form-notice-ok")));
+        ASSERT_TRUE(runUntil([&] { return notice.done(); }));
+    }
+    EXPECT_NE(programFault.find("ошибки программы"), std::string::npos) << programFault;
+
+    // A titled repair action (a status change) tells it in its error dialog.
+    std::function<QCoro::Task<void>()> action = [] { return refuseRepairWith("Repair point is required."); };
+    StartedTask<void> run(road.runExclusiveBusyAction(std::move(action), "Статус ремонта не изменён"));
+    OperationErrorDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<OperationErrorDialog*>(top); found != nullptr && found->isVisible())
+                dialog = found;
+        return dialog != nullptr;
+    }));
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("operationErrorMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text().toStdString(), "Выберите точку ремонта.");
+    click(dialog->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood")));
+    ASSERT_TRUE(runUntil([&] { return run.done(); }));
+    run.result();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "staff/accounts/user_account_save.h"
 
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/json/lenient_values.h"
 #include "core/net/legacy_api_client.h"
 #include "core/platform/memory_data_protector.h"
@@ -261,6 +262,14 @@ TEST_F(UserAccountServerTest, AnEmployeeMissingFromTheCacheStopsBeforeAnyRequest
     settle(task);
     EXPECT_EQ(failureText(task), "Selected employee is not available in the new API");
     EXPECT_TRUE(server.requests().empty());
+    // The account form shows what to do, not the program's fault.
+    try {
+        task.result();
+        ADD_FAILURE() << "saved";
+    } catch (const StateError& error) {
+        EXPECT_EQ(personRefusalShown(error, "user:save", nullptr),
+                  "Выбранный сотрудник ещё не получен с сервера. Нажмите «Синх» и повторите.");
+    }
 }
 
 TEST_F(UserAccountServerTest, DeleteMarksTheAccountItsRowsTheEmployeeAndShiftsDeleted) {

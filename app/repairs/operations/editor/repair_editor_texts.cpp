@@ -43,19 +43,32 @@ const std::array<std::pair<const char*, const char*>, 10> kRepairSaveFailureText
      "Выданный, закрытый или отменённый ремонт нельзя пересохранять обычным редактированием."},
 }};
 
+// A repair the local copy of the server's data does not hold yet: a
+// synchronization brings it, and the change can be made again.
+const std::array<std::pair<const char*, const char*>, 2> kRepairSyncRefusals = {{
+    {"Repair has no stable server id. Synchronize before editing.",
+     "Ремонт ещё не получил номер на сервере. Нажмите «Синх» и повторите изменение."},
+    {"Repair is absent from the local server snapshot. Synchronize before editing.",
+     "Ремонта ещё нет в данных, полученных с сервера. Нажмите «Синх» и повторите изменение."},
+}};
+
 }  // namespace
 
-std::string repairSaveFailureText(const std::string& statusText) {
-    std::string text = trimText(statusText);
+std::optional<std::string> repairSaveRefusalWords(const std::string& failureText) {
+    std::string text = trimText(failureText);
     const std::string badState = "Bad state: ";
     if (text.rfind(badState, 0) == 0) text = trimText(text.substr(badState.size()));
     if (text.rfind("Insufficient client balance:", 0) == 0)
-        return "На балансе клиента недостаточно средств для оплаты ремонта.";
+        return std::string("На балансе клиента недостаточно средств для оплаты ремонта.");
     for (const auto& [english, russian] : kRepairSaveFailureTexts)
-        if (text == english) {
-            text = russian;
-            break;
-        }
+        if (text == english) return std::string(russian);
+    for (const auto& [english, russian] : kRepairSyncRefusals)
+        if (text == english) return std::string(russian);
+    return std::nullopt;
+}
+
+std::string repairSaveFailureText(const std::string& statusText) {
+    const std::string text = repairSaveRefusalWords(statusText).value_or(trimText(statusText));
     const std::size_t length = utf16Length(text);
     if (length < 1 || length > 360) return kRepairSaveGeneralFailure;
     return text;

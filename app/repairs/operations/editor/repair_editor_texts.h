@@ -15,6 +15,10 @@
 
 namespace nurv {
 
+// The Russian words of a repair save's own English refusal that a person can
+// act on (no synchronized shift, client or master, no point, a client
+// balance too small, a save the repair's state forbids); none for any other.
+std::optional<std::string> repairSaveRefusalWords(const std::string& failureText);
 // The save's error left on the status line, in Russian for the user.
 std::string repairSaveFailureText(const std::string& statusText);
 // "Ремонт не создан" for a new repair, else "Ремонт не изменён".

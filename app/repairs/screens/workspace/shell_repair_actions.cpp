@@ -60,7 +60,7 @@ QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro:
     // conditional inside the awaited expression (the title arrived empty).
     std::optional<std::string> errorTitle;
     if (!title.empty()) errorTitle = std::move(title);
-    co_await runtime_.state.runExclusiveBusyAction(std::move(action), std::move(errorTitle));
+    co_await runtime_.state.runExclusiveBusyAction(tellingRefusals(std::move(action)), std::move(errorTitle));
 }
 
 // An audited run marks its own marker through its AuditedRepairShell.

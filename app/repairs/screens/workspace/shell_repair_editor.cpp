@@ -7,6 +7,7 @@
 #include "cache/records/shift_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/failure_log_text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
 #include "core/search/search_query_matcher.h"
@@ -128,6 +129,23 @@ QCoro::Task<std::optional<std::string>> shellRepairAskMethod(QPointer<QWidget> c
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
     co_return *answer;
+}
+
+// A repair's own English refusal that a person can act on (no confirmed
+// shift, no synchronized client, no point…) goes on as its Russian words,
+// so the status line and the save-failure dialog tell what to do; its
+// English text goes to the log.
+QCoro::Task<void> shellRepairTellRefusals(std::function<QCoro::Task<void>()> action, AppShellState* state) {
+    std::optional<std::string> words;
+    try {
+        co_await action();
+    } catch (const StateError& error) {
+        // what-for-code: the repair's own English refusals are looked up by their text
+        words = repairSaveRefusalWords(error.what());
+        if (!words) throw;
+        state->appendDebugLog("repair:refused " + failureLogText(std::current_exception()));
+    }
+    if (words) throw StateError(*words);
 }
 
 QCoro::Task<void> showRepairSaveFailure(QPointer<QWidget> context, std::string title, std::string text) {
@@ -440,8 +458,13 @@ QCoro::Task<std::optional<std::string>> ShellRepairEditor::askRepairPaymentMetho
     co_return co_await shellRepairAskMethod(context, std::move(message), std::move(title));
 }
 
+std::function<QCoro::Task<void>()> ShellRepairEditor::tellingRefusals(std::function<QCoro::Task<void>()> action) {
+    AppShellState* state = &runtime_.state;
+    return [action = std::move(action), state] { return shellRepairTellRefusals(action, state); };
+}
+
 QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) {
-    co_await runtime_.state.runExclusiveBusyAction(std::move(action));
+    co_await runtime_.state.runExclusiveBusyAction(tellingRefusals(std::move(action)));
 }
 
 void ShellRepairEditor::startAutoConfirmation(const std::string& operationId) {

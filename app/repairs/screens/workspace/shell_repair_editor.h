@@ -136,6 +136,9 @@ public:
     std::string legacyDeviceId() override;
 
 private:
+    // The action, raising a repair's own English refusal that a person can
+    // act on as its Russian words (repairSaveRefusalWords), the English logged.
+    std::function<QCoro::Task<void>()> tellingRefusals(std::function<QCoro::Task<void>()> action);
     QPointer<QWidget> actionContext();
     QWidget* dialogContext();
     std::vector<EmployeeShiftRecord> openShiftsAt(const std::optional<RentalPoint>& point);

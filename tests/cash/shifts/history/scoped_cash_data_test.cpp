@@ -5,6 +5,7 @@
 #include "cash/shifts/history/scoped_cash_refresh.h"
 
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,14 @@ TEST_F(ScopedCashDataTest, APointWithoutServerIdHasNoDrawer) {
     options.point = RentalPoint{9, "Без сервера", std::nullopt};
     options.serverDrawer = false;
     EXPECT_EQ(failureOf([&] { load(options); }), "Server cash drawer state is missing for point ");
+    // The cash screen says what to do, not that the program failed.
+    try {
+        load(options);
+        ADD_FAILURE() << "loaded";
+    } catch (const StateError& error) {
+        EXPECT_EQ(personRefusalShown(error, "cash:load", nullptr),
+                  "Состояние кассы точки ещё не получено с сервера. Нажмите «Синх» и повторите.");
+    }
 }
 
 TEST_F(ScopedCashDataTest, TheShiftHistoryKeepsTheNewestUpToItsLimit) {

@@ -6,6 +6,7 @@
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,30 @@ TEST_F(BookingActivateTest, ARejectedActivationWaitsForReconciliation) {
     db().execute("UPDATE next_outbox_events SET status = 'RejectedPendingReconcile'");
     EXPECT_EQ(refusal(activation(kSecondOperation, {kSeedBikeB}, 333.33, 300.00)),
               "The rejected booking activation is waiting for authoritative reconciliation.");
+}
+
+// An activation refused for what changed since the booking was read (an
+// earlier activation refused and not yet reconciled, a bike's card changed)
+// reads in words that say what to do where it is shown.
+TEST_F(BookingActivateTest, ARefusedActivationIsShownInWordsThatSayWhatToDo) {
+    BookingActivateInputs stale = activation(kFirstOperation, {kSeedBikeA}, 333.34, 300.00);
+    stale.expectedRevisions[kSeedBikeA] = 2;
+    const auto shown = [this](const BookingActivateInputs& in) {
+        try {
+            activate(in);
+        } catch (const StateError& error) {
+            return personRefusalShown(error, "booking:activate", nullptr);
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(shown(stale),
+              "Карточка выбранного велосипеда уже изменилась на другом устройстве. Данные не сохранены: нажмите "
+              "«Синх», снова выберите инвентарь и повторите действие.");
+    activate(activation(kFirstOperation, {kSeedBikeA}, 333.34, 300.00));
+    db().execute("UPDATE next_outbox_events SET status = 'RejectedPendingReconcile'");
+    EXPECT_EQ(shown(activation(kSecondOperation, {kSeedBikeB}, 333.33, 300.00)),
+              "Бронь не выдана: прежнюю выдачу этой брони сервер отклонил, и она ещё не сверена. Нажмите «Синх» и "
+              "повторите выдачу.");
 }
 
 // A dead-lettered activation never reaches the server by itself: it is not

@@ -4,12 +4,14 @@
 
 #include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/operations/bodies/rental_operation_idempotency.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rental_seed_fixture.h"
 #include "support/async_test.h"
@@ -124,6 +126,44 @@ TEST_F(RentalCreateTest, RefusalsLeaveNoRow) {
         expectNothingWritten();
         seedBike(kSeedBikeB, "available");
         storeRegistry(kInventoryCategoryRegistryKeyV2);
+    }
+}
+
+// A creation refused for what a person sees changed meanwhile (the bike given
+// out, its card changed, not yet synchronized) reads in the words that say
+// what to do on the screen that shows it, never as the program's fault.
+TEST_F(RentalCreateTest, ARefusalOfAChangedBikeIsShownInWordsThatSayWhatToDo) {
+    const struct {
+        const char* name;
+        std::function<void(testing::RentalSeedTest&, RentalCreateInputs&)> change;
+        std::string shown;
+    } cases[] = {
+        {"rented bike", [](testing::RentalSeedTest& t, RentalCreateInputs&) { t.seedBikeRented(kSeedBikeB); },
+         "Выбранный велосипед уже недоступен для выдачи: его выдали или сняли с проката. Нажмите «Синх» и выберите "
+         "другой велосипед."},
+        {"stale bike revision", [](auto&, RentalCreateInputs& in) { in.items[1].bike_revision = 2; },
+         "Карточка выбранного велосипеда уже изменилась на другом устройстве. Данные не сохранены: нажмите «Синх», "
+         "снова выберите инвентарь и повторите действие."},
+        {"bike not synchronized", [](auto&, RentalCreateInputs& in) { in.items[1].bike_revision.reset(); },
+         "Для выбранного велосипеда нет актуальной серверной ревизии. Нажмите «Синх», снова выберите инвентарь и "
+         "повторите действие."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RentalCreateInputs in = createInputs();
+        c.change(*this, in);
+        std::vector<std::string> log;
+        try {
+            create(in);
+            ADD_FAILURE() << "created";
+        } catch (const StateError& error) {
+            EXPECT_EQ(personRefusalShown(error, "rental:create", [&log](const std::string& l) { log.push_back(l); }),
+                      c.shown);
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0], std::string("rental:create ") + error.what());
+        }
+        expectNothingWritten();
+        seedBike(kSeedBikeB, "available");
     }
 }
 
