@@ -28,6 +28,7 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nurv {
 
@@ -72,19 +73,15 @@ std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKe
     return trimText(jsonTextForm(capturedPayloadField(row, payloadKey)));
 }
 
-const std::vector<AnalyticsSourceRow>& rowsOfType(const CapturedSourceSnapshot& snapshot, const char* type) {
-    static const std::vector<AnalyticsSourceRow> none;
-    const auto found = snapshot.rowsByType.find(type);
-    return found == snapshot.rowsByType.end() ? none : found->second;
-}
-
 // What a computation read: freed on a later turn of the worker's loop, so
 // that the reply goes out first and the host stages it meanwhile.
 struct ReadRowsRelease {
     Json sourceRows;
-    CapturedSourceSnapshot snapshot;
+    StoredSourceSnapshot stored;
     RentalContributionContext context;
     RepairContributionSources repairSources;
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;  // of no rental
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
 };
 
 void releaseAfterReply(std::shared_ptr<ReadRowsRelease> held) {
@@ -240,27 +237,26 @@ std::string_view capturedTextView(const Json& value, std::string& scratch) {
     return scratch;
 }
 
-// A captured row with its trimmed entity id as a source row; none for a
-// delete, a blank id or a payload that is no JSON object.
-std::optional<AnalyticsSourceRow> parseCapturedRowWithId(const Json& row, std::string id) {
+// A live captured row with its trimmed entity id, its payload moved out as
+// its stored text; a row whose columns cannot be read keeps an empty text,
+// which decodes to none.
+StoredSourceRow storedRowOf(Json& row, std::string id) {
+    StoredSourceRow stored;
+    stored.entityId = std::move(id);
     try {
-        if (!row.is_array() || row.size() <= 6 || isCapturedDelete(row)) return std::nullopt;
-        AnalyticsSourceRow source;
-        source.entityId = std::move(id);
-        if (source.entityId.empty()) return std::nullopt;
-        const Json& stored = row[2];
-        // A stored text is parsed where it is, without a copy.
-        Json payload = stored.is_string() ? Json::parse(stored.get_ref<const std::string&>())
-                                          : Json::parse(stored.is_null() ? std::string("{}") : jsonTextForm(stored));
-        if (!payload.is_object()) return std::nullopt;
-        source.payload = std::move(payload);
-        source.revision = toIntLenient(row[4], 1);
-        if (!row[5].is_null()) source.changedAt = jsonTextForm(row[5]);
-        source.parentId = row[6].is_null() ? std::string() : trimText(jsonTextForm(row[6]));
-        return source;
+        Json& payload = row[2];
+        if (payload.is_string()) {
+            stored.payloadText = std::move(payload.get_ref<std::string&>());
+        } else {
+            stored.payloadText = payload.is_null() ? std::string("{}") : jsonTextForm(payload);
+        }
+        stored.revision = toIntLenient(row[4], 1);
+        if (!row[5].is_null()) stored.changedAt = jsonTextForm(row[5]);
+        stored.parentId = row[6].is_null() ? std::string() : trimText(jsonTextForm(row[6]));
     } catch (...) {
-        return std::nullopt;
+        stored.payloadText.clear();
     }
+    return stored;
 }
 
 // Runs `body` over [0, count) in contiguous ranges, one per thread (up to
@@ -309,7 +305,7 @@ constexpr std::size_t kTrimAfterRows = 4096;
 
 void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const CancellationToken* token) {
     // Each entity's newest row of this batch (its slot and the row's place),
-    // found first; only those are decoded.
+    // found first; only those are kept.
     std::vector<std::pair<std::size_t, std::size_t>> winners;
     std::unordered_map<std::size_t, std::size_t> winnerOfSlot;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -323,7 +319,7 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
         const std::size_t slot = known->second;
         if (added) {
             newest_.emplace_back();
-            decoded_.emplace_back();
+            stored_.emplace_back();
             deleted_.push_back(0);
         }
         const auto [pending, first] = winnerOfSlot.try_emplace(slot, winners.size());
@@ -337,55 +333,94 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
             winners[pending->second].second = i;
         }
     }
-    std::vector<std::optional<AnalyticsSourceRow>> decoded(winners.size());
-    std::vector<char> deleted(winners.size(), 0);
-    forEachRangeOnThreads(winners.size(), 4096, [&](std::size_t from, std::size_t to) {
-        for (std::size_t w = from; w < to; ++w) {
-            const auto [slot, at] = winners[w];
-            const Json& row = rows[at];
-            if (isCapturedDelete(row)) {
-                deleted[w] = 1;
-                continue;
-            }
+    for (const auto& [slot, at] : winners) {
+        Json& row = rows[at];
+        deleted_[slot] = isCapturedDelete(row) ? 1 : 0;
+        if (deleted_[slot]) {
+            stored_[slot] = StoredSourceRow();
+        } else {
             std::string scratch;
-            decoded[w] = parseCapturedRowWithId(row, std::string(trimmedView(capturedTextView(row[1], scratch))));
+            stored_[slot] = storedRowOf(row, std::string(trimmedView(capturedTextView(row[1], scratch))));
         }
-    });
-    for (std::size_t w = 0; w < winners.size(); ++w) {
-        const auto [slot, at] = winners[w];
-        decoded_[slot] = std::move(decoded[w]);
-        deleted_[slot] = deleted[w];
-        newest_[slot] = std::move(rows[at]);
+        newest_[slot] = std::move(row);
         newest_[slot][2] = Json();
     }
     rows.clear();
 }
 
-void SourceTypeGrouping::moveInto(CapturedSourceSnapshot& snapshot, const CancellationToken* token) {
-    const bool cash = type_ == "cash_operations";
-    std::vector<AnalyticsSourceRow>& kept = snapshot.rowsByType[type_];
-    for (std::size_t i = 0; i < decoded_.size(); ++i) {
+void SourceTypeGrouping::moveInto(StoredSourceSnapshot& snapshot, const CancellationToken* token) {
+    std::vector<StoredSourceRow>& kept =
+        type_ == "cash_operations" ? snapshot.cashOperations : snapshot.rowsByType[type_];
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        if (deleted_[i]) continue;
-        if (cash) {
-            snapshot.cashOperations.push_back(std::move(decoded_[i]));
-        } else if (decoded_[i]) {
-            kept.push_back(std::move(*decoded_[i]));
-        }
+        if (!deleted_[i]) kept.push_back(std::move(stored_[i]));
     }
-    if (kept.empty()) snapshot.rowsByType.erase(type_);
-    const std::size_t entities = decoded_.size();
+    if (kept.empty() && &kept != &snapshot.cashOperations) snapshot.rowsByType.erase(type_);
+    const std::size_t entities = stored_.size();
     ids_ = {};
     newest_ = {};
-    decoded_ = {};
+    stored_ = {};
     deleted_ = {};
-    // The freed rows go back to the system before the next type's decoding:
-    // that allocates on the decoding threads' heaps, which would not reuse
-    // this one's freed memory.
     if (entities >= kTrimAfterRows) returnFreedHeapMemory();
 }
 
-CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token) {
+std::optional<AnalyticsSourceRow> decodeStoredSourceRow(const StoredSourceRow& row) {
+    try {
+        if (row.entityId.empty()) return std::nullopt;
+        Json payload = Json::parse(row.payloadText);
+        if (!payload.is_object()) return std::nullopt;
+        AnalyticsSourceRow source;
+        source.entityId = row.entityId;
+        source.payload = std::move(payload);
+        source.revision = row.revision;
+        source.changedAt = row.changedAt;
+        source.parentId = row.parentId;
+        return source;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// The rows decoded on a few threads at once, in their order; the stored
+// ones are freed range by range as they are decoded.
+std::vector<std::optional<AnalyticsSourceRow>> decodeEachStoredRow(std::vector<StoredSourceRow>& rows) {
+    std::vector<std::optional<AnalyticsSourceRow>> decoded(rows.size());
+    forEachRangeOnThreads(rows.size(), 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            decoded[i] = decodeStoredSourceRow(rows[i]);
+            rows[i] = StoredSourceRow();
+        }
+    });
+    rows = {};
+    return decoded;
+}
+
+}  // namespace
+
+std::vector<AnalyticsSourceRow> decodeStoredSourceRows(std::vector<StoredSourceRow>& rows) {
+    std::vector<std::optional<AnalyticsSourceRow>> decoded = decodeEachStoredRow(rows);
+    std::vector<AnalyticsSourceRow> live;
+    live.reserve(decoded.size());
+    for (std::optional<AnalyticsSourceRow>& row : decoded) {
+        if (row) live.push_back(std::move(*row));
+    }
+    return live;
+}
+
+CapturedSourceSnapshot decodeStoredSourceSnapshot(StoredSourceSnapshot stored, const CancellationToken* token) {
+    CapturedSourceSnapshot snapshot;
+    for (auto& [type, rows] : stored.rowsByType) {
+        contributionCancellationCheckpoint(token, 0);
+        std::vector<AnalyticsSourceRow> decoded = decodeStoredSourceRows(rows);
+        if (!decoded.empty()) snapshot.rowsByType.emplace(type, std::move(decoded));
+    }
+    snapshot.cashOperations = decodeEachStoredRow(stored.cashOperations);
+    return snapshot;
+}
+
+StoredSourceSnapshot groupCapturedStoredRows(Json& rows, const CancellationToken* token) {
     // The rows' places by canonical type, the types in first-seen order.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> byType;
     std::unordered_map<std::string, std::size_t> typeIndex;
@@ -403,7 +438,7 @@ CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationTok
         }
     }
     contributionCancellationCheckpoint(token, 0);
-    CapturedSourceSnapshot snapshot;
+    StoredSourceSnapshot snapshot;
     for (auto& [type, places] : byType) {
         SourceTypeGrouping grouping(type);
         std::vector<Json> batch;
@@ -415,6 +450,10 @@ CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationTok
     // What is left of the capture is no source row.
     rows = Json::array();
     return snapshot;
+}
+
+CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token) {
+    return decodeStoredSourceSnapshot(groupCapturedStoredRows(rows, token), token);
 }
 
 QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildRequest request,
@@ -429,85 +468,171 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     const CancellationToken* flag = &token;
     std::int64_t sourceRowCount = 0;
     std::int64_t sourceGeneration = request.sourceGeneration;
-    CapturedSourceSnapshot snapshot;
+    StoredSourceSnapshot stored;
     if (!request.storePath.empty()) {
-        StoreSourceSnapshot read = readStoreSourceRows(std::filesystem::path(request.storePath), flag);
+        StoreStoredRows read = readStoreStoredRows(std::filesystem::path(request.storePath), flag);
         sourceRowCount = read.sourceRowCount;
         sourceGeneration = read.sourceGeneration;
-        snapshot = std::move(read.rows);
+        stored = std::move(read.rows);
     } else {
         sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
-        snapshot = groupCapturedSourceRows(request.sourceRows, flag);
+        stored = groupCapturedStoredRows(request.sourceRows, flag);
     }
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
     }
+    // The season stays in its stored form; each type is decoded where its
+    // rule reads it and freed after, the rentals block by block with their
+    // items and cash rows.
+    const auto takeStored = [&stored](const char* type) {
+        std::vector<StoredSourceRow> rows;
+        const auto found = stored.rowsByType.find(type);
+        if (found == stored.rowsByType.end()) return rows;
+        rows = std::move(found->second);
+        stored.rowsByType.erase(found);
+        return rows;
+    };
+    const auto takeDecoded = [&takeStored](const char* type) {
+        std::vector<StoredSourceRow> rows = takeStored(type);
+        return decodeStoredSourceRows(rows);
+    };
     AnalyticsContributionPacker packer;
+    RepairContributionSources repairSources;
+    repairSources.repairs = takeDecoded("repairs");
+    repairSources.repairServices = takeDecoded("repair_services");
+    repairSources.repairParts = takeDecoded("repair_parts");
+    repairSources.rentalPoints = takeDecoded("rental_points");
+    repairSources.parts = takeDecoded("parts");
+    repairSources.services = takeDecoded("services");
 
-    for (const AnalyticsContribution& contribution : clientContributions(rowsOfType(snapshot, "clients"), flag)) {
-        packer.addAnalyticsContribution(contribution);
+    {
+        std::vector<AnalyticsSourceRow> clients = takeDecoded("clients");
+        for (const AnalyticsContribution& contribution : clientContributions(clients, flag)) {
+            packer.addAnalyticsContribution(contribution);
+        }
+        // The repair rule looks up the clients of its repairs only.
+        std::unordered_set<std::string> repairClients;
+        for (const AnalyticsSourceRow& repair : repairSources.repairs) {
+            repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
+        }
+        for (AnalyticsSourceRow& client : clients) {
+            if (repairClients.contains(client.entityId)) repairSources.clients.push_back(std::move(client));
+        }
+    }
+
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;
+    {
+        std::vector<StoredSourceRow> items = takeStored("rental_items");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (isCancellationCheckpointIndex(i)) {
+                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+                co_await std::move(check);
+            }
+            std::string key = items[i].parentId;
+            if (key.empty()) {
+                // An old row names its rental in the payload only.
+                const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
+                if (item) key = linkedRentalKey(*item, "rental_id");
+            }
+            if (!key.empty()) itemsByRental[key].push_back(std::move(items[i]));
+        }
     }
 
     RentalContributionContext context;
-    std::vector<AnalyticsSourceRow>& items = snapshot.rowsByType["rental_items"];
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (isCancellationCheckpointIndex(i)) {
-            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-            co_await std::move(check);
-        }
-        const std::string key = linkedRentalKey(items[i], "rental_id");
-        if (!key.empty()) context.itemsByRental[key].push_back(std::move(items[i]));
-    }
-
     const EmployeeShiftDirectory directory =
-        buildEmployeeShiftDirectory(rowsOfType(snapshot, "employees"), rowsOfType(snapshot, "cash_shifts"));
-    std::vector<AnalyticsSourceRow> repairMoneyRows;
-    for (std::size_t i = 0; i < snapshot.cashOperations.size(); ++i) {
-        if (isCancellationCheckpointIndex(i)) {
-            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-            co_await std::move(check);
-        }
-        std::optional<AnalyticsSourceRow> operation = std::move(snapshot.cashOperations[i]);
-        if (!operation) continue;
-        for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
-            packer.addAnalyticsContribution(contribution);
-        }
-        if (isRepairCashPayload(operation->payload)) repairMoneyRows.push_back(*operation);
-        const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
-        if (isBookingPrepaymentEntityType(entityType)) {
-            context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
-        } else if (isRentalMoneyEntityType(entityType)) {
-            const std::string key = linkedRentalKey(*operation, "entity_id");
-            context.cashOperationsByRental[key].push_back(std::move(*operation));
+        buildEmployeeShiftDirectory(takeDecoded("employees"), takeDecoded("cash_shifts"));
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
+    constexpr std::size_t kDecodeBlock = 16384;
+    std::vector<StoredSourceRow>& operations = stored.cashOperations;
+    for (std::size_t block = 0; block < operations.size(); block += kDecodeBlock) {
+        const std::size_t end = std::min(operations.size(), block + kDecodeBlock);
+        std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
+        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(operations[block + i]);
+        });
+        for (std::size_t i = block; i < end; ++i) {
+            if (isCancellationCheckpointIndex(i)) {
+                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+                co_await std::move(check);
+            }
+            std::optional<AnalyticsSourceRow> operation = std::move(decoded[i - block]);
+            if (!operation) continue;
+            for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
+                packer.addAnalyticsContribution(contribution);
+            }
+            if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
+            const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
+            if (isBookingPrepaymentEntityType(entityType)) {
+                context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
+            } else if (isRentalMoneyEntityType(entityType)) {
+                // Held as stored until its rental's block.
+                cashByRental[linkedRentalKey(*operation, "entity_id")].push_back(std::move(operations[i]));
+            }
+            operations[i] = StoredSourceRow();
         }
     }
+    operations = {};
 
-    for (AnalyticsSourceRow& bike : snapshot.rowsByType["bikes"]) {
+    for (AnalyticsSourceRow& bike : takeDecoded("bikes")) {
         std::string id = bike.entityId;
         context.bikesById[std::move(id)] = std::move(bike);
     }
-    for (const AnalyticsSourceRow& point : rowsOfType(snapshot, "rental_points")) {
+    for (const AnalyticsSourceRow& point : repairSources.rentalPoints) {
         if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
     }
 
-    // The rental rule reads the context only, so the rentals of a block are
-    // computed on a few threads at once; the block's checkpoints run first and
-    // its contributions are packed in the rentals' order.
-    const std::vector<AnalyticsSourceRow>& rentals = rowsOfType(snapshot, "rentals");
-    constexpr std::size_t kRentalBlock = 16384;
-    for (std::size_t block = 0; block < rentals.size(); block += kRentalBlock) {
-        const std::size_t end = std::min(rentals.size(), block + kRentalBlock);
+    // A block of rentals is decoded with its items and cash rows into the
+    // context, computed on a few threads at once (the rule reads the context
+    // only) and freed; the block's checkpoints run first and its
+    // contributions are packed in the rentals' order.
+    std::vector<StoredSourceRow> rentals = takeStored("rentals");
+    for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
+        const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
         for (std::size_t i = block; i < end; ++i) {
             if (!isCancellationCheckpointIndex(i)) continue;
             QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
             co_await std::move(check);
         }
-        std::vector<std::vector<AnalyticsContribution>> computed(end - block);
-        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+        const std::size_t count = end - block;
+        std::vector<std::vector<StoredSourceRow>*> storedItems(count, nullptr);
+        std::vector<std::vector<StoredSourceRow>*> storedCash(count, nullptr);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& id = rentals[block + i].entityId;
+            if (const auto found = itemsByRental.find(id); found != itemsByRental.end())
+                storedItems[i] = &found->second;
+            if (const auto found = cashByRental.find(id); found != cashByRental.end()) storedCash[i] = &found->second;
+        }
+        std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
+        std::vector<std::vector<AnalyticsSourceRow>> items(count);
+        std::vector<std::vector<AnalyticsSourceRow>> cash(count);
+        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
-                const AnalyticsSourceRow& rental = rentals[block + i];
-                computed[i] = rentalContributions(nullptr, rental.entityId, &rental, &context);
+                decoded[i] = decodeStoredSourceRow(rentals[block + i]);
+                rentals[block + i] = StoredSourceRow();
+                if (storedItems[i]) items[i] = decodeStoredSourceRows(*storedItems[i]);
+                if (storedCash[i]) cash[i] = decodeStoredSourceRows(*storedCash[i]);
+            }
+        });
+        context.itemsByRental.clear();
+        context.cashOperationsByRental.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!decoded[i]) continue;
+            const std::string& id = decoded[i]->entityId;
+            if (storedItems[i]) {
+                context.itemsByRental[id] = std::move(items[i]);
+                itemsByRental.erase(id);
+            }
+            if (storedCash[i]) {
+                context.cashOperationsByRental[id] = std::move(cash[i]);
+                cashByRental.erase(id);
+            }
+        }
+        std::vector<std::vector<AnalyticsContribution>> computed(count);
+        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (decoded[i])
+                    computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
             }
         });
         for (const std::vector<AnalyticsContribution>& contributions : computed) {
@@ -515,17 +640,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 packer.addAnalyticsContribution(contribution);
         }
     }
+    rentals = {};
+    context.itemsByRental.clear();
+    context.cashOperationsByRental.clear();
 
-    // The repair rule is the last to read these rows: they are moved, not copied.
-    RepairContributionSources repairSources;
-    repairSources.repairs = std::move(snapshot.rowsByType["repairs"]);
-    repairSources.repairServices = std::move(snapshot.rowsByType["repair_services"]);
-    repairSources.repairParts = std::move(snapshot.rowsByType["repair_parts"]);
-    repairSources.rentalPoints = std::move(snapshot.rowsByType["rental_points"]);
-    repairSources.clients = std::move(snapshot.rowsByType["clients"]);
-    repairSources.parts = std::move(snapshot.rowsByType["parts"]);
-    repairSources.services = std::move(snapshot.rowsByType["services"]);
-    repairSources.repairMoneyRows = std::move(repairMoneyRows);
     for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
         packer.addAnalyticsContribution(contribution);
     }
@@ -544,9 +662,11 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
 
     auto held = std::make_shared<ReadRowsRelease>();
     held->sourceRows = std::move(request.sourceRows);
-    held->snapshot = std::move(snapshot);
+    held->stored = std::move(stored);
     held->context = std::move(context);
     held->repairSources = std::move(repairSources);
+    held->itemsByRental = std::move(itemsByRental);
+    held->cashByRental = std::move(cashByRental);
     releaseAfterReply(std::move(held));
     co_return result;
 }

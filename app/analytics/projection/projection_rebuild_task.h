@@ -96,6 +96,33 @@ struct CapturedSourceSnapshot {
     std::vector<std::optional<AnalyticsSourceRow>> cashOperations;
 };
 
+// A live source row as stored, its payload still the stored text: a few
+// hundred bytes where the decoded payload holds about a kilobyte, so that
+// the rebuild holds the season in this form and decodes each row where its
+// rule reads it.
+struct StoredSourceRow {
+    std::string entityId;  // trimmed
+    std::string parentId;  // trimmed
+    std::int64_t revision = 1;
+    std::optional<std::string> changedAt;
+    std::string payloadText;  // empty where the stored row could not be read
+};
+
+// The row decoded; none where its payload is no JSON object.
+std::optional<AnalyticsSourceRow> decodeStoredSourceRow(const StoredSourceRow& row);
+
+// The same rows as a CapturedSourceSnapshot, not yet decoded.
+struct StoredSourceSnapshot {
+    std::map<std::string, std::vector<StoredSourceRow>> rowsByType;
+    std::vector<StoredSourceRow> cashOperations;
+};
+
+// Decodes the rows on a few threads at once; `rows` is left empty.
+std::vector<AnalyticsSourceRow> decodeStoredSourceRows(std::vector<StoredSourceRow>& rows);
+// Decodes a whole snapshot (the rows of a payload that is no JSON object
+// are left out, a cash operation's keeps its place as none).
+CapturedSourceSnapshot decodeStoredSourceSnapshot(StoredSourceSnapshot stored, const CancellationToken* token);
+
 // Byte order of the UTF-8 texts; the shorter is smaller on a common prefix.
 int compareUtf8Text(const std::string& x, const std::string& y);
 // Newer captured row first: changed_at, revision, cached_at, entity_type,
@@ -113,9 +140,8 @@ QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& che
 
 // The rows of one canonical source type, handed in capture order batch by
 // batch: each entity (by trimmed id) keeps its newest row (compareCapturedRows)
-// decoded, a newest delete drops it. A batch is decoded on a few threads at
-// once and freed before the next; what is kept of a row beside its decoded
-// form is only what the comparison reads.
+// as stored, a newest delete drops it. What is kept of a row beside its
+// stored form is only what the comparison reads.
 class SourceTypeGrouping {
 public:
     explicit SourceTypeGrouping(std::string type) : type_(std::move(type)) {}
@@ -123,19 +149,21 @@ public:
     // rows.
     void addCapturedRows(std::vector<Json>& rows, const CancellationToken* token);
     // Moves the type's live rows into the snapshot, in first-seen order.
-    void moveInto(CapturedSourceSnapshot& snapshot, const CancellationToken* token);
+    void moveInto(StoredSourceSnapshot& snapshot, const CancellationToken* token);
 
 private:
     std::string type_;
     std::unordered_map<std::string, std::size_t> ids_;
     std::vector<Json> newest_;  // each entity's newest row without its payload
-    std::vector<std::optional<AnalyticsSourceRow>> decoded_;
+    std::vector<StoredSourceRow> stored_;
     std::vector<char> deleted_;
     std::size_t seen_ = 0;
 };
 
 // Groups the captured rows and frees them as it goes (`rows` is left an
 // empty list); with a token, looks at it every 256 rows.
+StoredSourceSnapshot groupCapturedStoredRows(Json& rows, const CancellationToken* token = nullptr);
+// The same, decoded.
 CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token = nullptr);
 
 QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildRequest request,

@@ -21,8 +21,9 @@ constexpr std::array<const char*, 15> kSourceTypeSpellings = {
     "rentals", "repair_parts",    "repair_services", "repairs",         "services",
 };
 
-// Enough rows for the decoding threads to share, few enough to hold.
-constexpr std::size_t kReadBatchRows = 65536;
+// The stored rows held at once before the grouping keeps each entity's
+// newest.
+constexpr std::size_t kReadBatchRows = 8192;
 
 // The canonical types in the order of their first spelling above, each with
 // its spellings in that order.
@@ -47,11 +48,11 @@ std::int64_t storedSourceGeneration(SqliteDatabase& db) {
     return found == state->end() || !found->is_number_integer() ? 0 : found->get<std::int64_t>();
 }
 
-StoreSourceSnapshot readStoreSourceRows(SqliteDatabase& db, const CancellationToken* token) {
+StoreStoredRows readStoreStoredRows(SqliteDatabase& db, const CancellationToken* token) {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> types = spellingsByCanonicalType();
     return db.transaction(
         [&] {
-            StoreSourceSnapshot read;
+            StoreStoredRows read;
             read.sourceGeneration = storedSourceGeneration(db);
             std::vector<Json> batch;
             batch.reserve(kReadBatchRows);
@@ -78,12 +79,17 @@ StoreSourceSnapshot readStoreSourceRows(SqliteDatabase& db, const CancellationTo
         TransactionMode::deferred);
 }
 
-StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token) {
+StoreStoredRows readStoreStoredRows(const std::filesystem::path& storePath, const CancellationToken* token) {
     SqliteOpenOptions options;
     options.readOnly = true;
     options.ownConnection = true;
     const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(storePath, options);
-    return readStoreSourceRows(*db, token);
+    return readStoreStoredRows(*db, token);
+}
+
+StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token) {
+    StoreStoredRows read = readStoreStoredRows(storePath, token);
+    return {decodeStoredSourceSnapshot(std::move(read.rows), token), read.sourceGeneration, read.sourceRowCount};
 }
 
 }  // namespace nurv

@@ -14,21 +14,27 @@ namespace nurv {
 
 class SqliteDatabase;
 
-struct StoreSourceSnapshot {
-    CapturedSourceSnapshot rows;
+template <typename Snapshot>
+struct StoreRead {
+    Snapshot rows;
     std::int64_t sourceGeneration = 0;
     std::int64_t sourceRowCount = 0;  // every stored row read, deletes included
 };
+using StoreSourceSnapshot = StoreRead<CapturedSourceSnapshot>;
+using StoreStoredRows = StoreRead<StoredSourceSnapshot>;
 
 // The projection state's source generation (0 without the row or an integer
 // in it).
 std::int64_t storedSourceGeneration(SqliteDatabase& db);
 
-// Reads within one read transaction of `db`; looks at the token every 256
-// rows.
-StoreSourceSnapshot readStoreSourceRows(SqliteDatabase& db, const CancellationToken* token);
+// Reads within one read transaction of `db`, the payloads left as stored;
+// looks at the token every 256 rows.
+StoreStoredRows readStoreStoredRows(SqliteDatabase& db, const CancellationToken* token);
 
 // Opens the file read-only on a connection of its own and reads it as above.
+StoreStoredRows readStoreStoredRows(const std::filesystem::path& storePath, const CancellationToken* token);
+
+// The same read, decoded.
 StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token);
 
 }  // namespace nurv
