@@ -237,26 +237,24 @@ std::string_view capturedTextView(const Json& value, std::string& scratch) {
     return scratch;
 }
 
-// A live captured row with its trimmed entity id, its payload moved out as
-// its stored text; a row whose columns cannot be read keeps an empty text,
-// which decodes to none.
-StoredSourceRow storedRowOf(Json& row, std::string id) {
-    StoredSourceRow stored;
-    stored.entityId = std::move(id);
+// A live captured row with its trimmed entity id, its payload as its stored
+// text; a row whose columns cannot be read keeps an empty text, which
+// decodes to none.
+StoredSourceRow storedRowOf(const Json& row, std::string_view id) {
     try {
-        Json& payload = row[2];
-        if (payload.is_string()) {
-            stored.payloadText = std::move(payload.get_ref<std::string&>());
-        } else {
-            stored.payloadText = payload.is_null() ? std::string("{}") : jsonTextForm(payload);
-        }
-        stored.revision = toIntLenient(row[4], 1);
-        if (!row[5].is_null()) stored.changedAt = jsonTextForm(row[5]);
-        stored.parentId = row[6].is_null() ? std::string() : trimText(jsonTextForm(row[6]));
+        std::string scratch;
+        const Json& payload = row[2];
+        const std::string_view text =
+            payload.is_string()
+                ? std::string_view(payload.get_ref<const std::string&>())
+                : std::string_view(scratch = payload.is_null() ? std::string("{}") : jsonTextForm(payload));
+        std::optional<std::string> changedAt;
+        if (!row[5].is_null()) changedAt = jsonTextForm(row[5]);
+        const std::string parentId = row[6].is_null() ? std::string() : trimText(jsonTextForm(row[6]));
+        return StoredSourceRow(id, parentId, toIntLenient(row[4], 1), changedAt, text);
     } catch (...) {
-        stored.payloadText.clear();
+        return StoredSourceRow(id, std::string_view(), 1, std::nullopt, std::string_view());
     }
-    return stored;
 }
 
 // Runs `body` over [0, count) in contiguous ranges, one per thread (up to
@@ -340,7 +338,7 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
             stored_[slot] = StoredSourceRow();
         } else {
             std::string scratch;
-            stored_[slot] = storedRowOf(row, std::string(trimmedView(capturedTextView(row[1], scratch))));
+            stored_[slot] = storedRowOf(row, trimmedView(capturedTextView(row[1], scratch)));
         }
         newest_[slot] = std::move(row);
         newest_[slot][2] = Json();
@@ -364,17 +362,34 @@ void SourceTypeGrouping::moveInto(StoredSourceSnapshot& snapshot, const Cancella
     if (entities >= kTrimAfterRows) returnFreedHeapMemory();
 }
 
+StoredSourceRow::StoredSourceRow(std::string_view id, std::string_view parentId, std::int64_t revision,
+                                 std::optional<std::string_view> changedAt, std::string_view payloadText)
+    : revision_(revision),
+      idSize_(static_cast<std::uint32_t>(id.size())),
+      parentSize_(static_cast<std::uint32_t>(parentId.size())),
+      changedSize_(static_cast<std::uint32_t>(changedAt ? changedAt->size() : 0)),
+      hasChangedAt_(changedAt.has_value()) {
+    texts_.reserve(id.size() + parentId.size() + changedSize_ + payloadText.size());
+    texts_.append(id).append(parentId).append(changedAt.value_or(std::string_view())).append(payloadText);
+}
+
+std::optional<std::string_view> StoredSourceRow::changedAt() const {
+    if (!hasChangedAt_) return std::nullopt;
+    return std::string_view(texts_).substr(idSize_ + parentSize_, changedSize_);
+}
+
 std::optional<AnalyticsSourceRow> decodeStoredSourceRow(const StoredSourceRow& row) {
     try {
-        if (row.entityId.empty()) return std::nullopt;
-        Json payload = Json::parse(row.payloadText);
+        if (row.entityId().empty()) return std::nullopt;
+        Json payload = Json::parse(row.payloadText());
         if (!payload.is_object()) return std::nullopt;
         AnalyticsSourceRow source;
-        source.entityId = row.entityId;
+        source.entityId = std::string(row.entityId());
         source.payload = std::move(payload);
-        source.revision = row.revision;
-        source.changedAt = row.changedAt;
-        source.parentId = row.parentId;
+        source.revision = row.revision();
+        if (const std::optional<std::string_view> changedAt = row.changedAt())
+            source.changedAt = std::string(*changedAt);
+        source.parentId = std::string(row.parentId());
         return source;
     } catch (...) {
         return std::nullopt;
@@ -529,7 +544,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
                 co_await std::move(check);
             }
-            std::string key = items[i].parentId;
+            std::string key(items[i].parentId());
             if (key.empty()) {
                 // An old row names its rental in the payload only.
                 const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
@@ -598,7 +613,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         std::vector<std::vector<StoredSourceRow>*> storedItems(count, nullptr);
         std::vector<std::vector<StoredSourceRow>*> storedCash(count, nullptr);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string& id = rentals[block + i].entityId;
+            const std::string id(rentals[block + i].entityId());
             if (const auto found = itemsByRental.find(id); found != itemsByRental.end())
                 storedItems[i] = &found->second;
             if (const auto found = cashByRental.find(id); found != cashByRental.end()) storedCash[i] = &found->second;

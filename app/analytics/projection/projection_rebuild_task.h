@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -99,13 +100,30 @@ struct CapturedSourceSnapshot {
 // A live source row as stored, its payload still the stored text: a few
 // hundred bytes where the decoded payload holds about a kilobyte, so that
 // the rebuild holds the season in this form and decodes each row where its
-// rule reads it.
-struct StoredSourceRow {
-    std::string entityId;  // trimmed
-    std::string parentId;  // trimmed
-    std::int64_t revision = 1;
-    std::optional<std::string> changedAt;
-    std::string payloadText;  // empty where the stored row could not be read
+// rule reads it. Its texts share one buffer.
+class StoredSourceRow {
+public:
+    StoredSourceRow() = default;
+    // `id` and `parentId` trimmed; an empty payload text stands for a row
+    // that could not be read.
+    StoredSourceRow(std::string_view id, std::string_view parentId, std::int64_t revision,
+                    std::optional<std::string_view> changedAt, std::string_view payloadText);
+
+    std::string_view entityId() const { return std::string_view(texts_).substr(0, idSize_); }
+    std::string_view parentId() const { return std::string_view(texts_).substr(idSize_, parentSize_); }
+    std::int64_t revision() const { return revision_; }
+    std::optional<std::string_view> changedAt() const;
+    std::string_view payloadText() const {
+        return std::string_view(texts_).substr(idSize_ + parentSize_ + changedSize_);
+    }
+
+private:
+    std::string texts_;  // id, parent id, changed at and payload one after another
+    std::int64_t revision_ = 1;
+    std::uint32_t idSize_ = 0;
+    std::uint32_t parentSize_ = 0;
+    std::uint32_t changedSize_ = 0;
+    bool hasChangedAt_ = false;
 };
 
 // The row decoded; none where its payload is no JSON object.
