@@ -77,7 +77,6 @@ std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKe
 // that the reply goes out first and the host stages it meanwhile.
 struct ReadRowsRelease {
     Json sourceRows;
-    StoredSourceSnapshot stored;
     RentalContributionContext context;
     RepairContributionSources repairSources;
     std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;  // of no rental
@@ -346,20 +345,28 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
     rows.clear();
 }
 
-void SourceTypeGrouping::moveInto(StoredSourceSnapshot& snapshot, const CancellationToken* token) {
-    std::vector<StoredSourceRow>& kept =
-        type_ == "cash_operations" ? snapshot.cashOperations : snapshot.rowsByType[type_];
+std::vector<StoredSourceRow> SourceTypeGrouping::takeRows(const CancellationToken* token) {
+    std::vector<StoredSourceRow> kept;
     for (std::size_t i = 0; i < stored_.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
         if (!deleted_[i]) kept.push_back(std::move(stored_[i]));
     }
-    if (kept.empty() && &kept != &snapshot.cashOperations) snapshot.rowsByType.erase(type_);
     const std::size_t entities = stored_.size();
     ids_ = {};
     newest_ = {};
     stored_ = {};
     deleted_ = {};
     if (entities >= kTrimAfterRows) returnFreedHeapMemory();
+    return kept;
+}
+
+void addStoredSourceType(StoredSourceSnapshot& snapshot, const std::string& type, std::vector<StoredSourceRow>& rows) {
+    if (type == "cash_operations") {
+        snapshot.cashOperations = std::move(rows);
+    } else if (!rows.empty()) {
+        snapshot.rowsByType[type] = std::move(rows);
+    }
+    rows = {};
 }
 
 StoredSourceRow::StoredSourceRow(std::string_view id, std::string_view parentId, std::int64_t revision,
@@ -460,7 +467,8 @@ StoredSourceSnapshot groupCapturedStoredRows(Json& rows, const CancellationToken
         batch.reserve(places.size());
         for (const std::size_t place : places) batch.push_back(std::move(rows[place]));
         grouping.addCapturedRows(batch, token);
-        grouping.moveInto(snapshot, token);
+        std::vector<StoredSourceRow> kept = grouping.takeRows(token);
+        addStoredSourceType(snapshot, type, kept);
     }
     // What is left of the capture is no source row.
     rows = Json::array();
@@ -483,62 +491,74 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     const CancellationToken* flag = &token;
     std::int64_t sourceRowCount = 0;
     std::int64_t sourceGeneration = request.sourceGeneration;
-    StoredSourceSnapshot stored;
+    // The season stays in its stored form; each type is decoded where its
+    // rule reads it and freed after: the small types and the clients as they
+    // are read, the rentals block by block with their items and cash rows.
+    AnalyticsContributionPacker packer;
+    RepairContributionSources repairSources;
+    std::vector<AnalyticsSourceRow> employees;
+    std::vector<AnalyticsSourceRow> shifts;
+    std::vector<AnalyticsSourceRow> bikes;
+    std::vector<StoredSourceRow> operations;
+    std::vector<StoredSourceRow> items;
+    std::vector<StoredSourceRow> rentals;
+    const std::map<std::string, std::vector<AnalyticsSourceRow>*> decodedTypes = {
+        {"employees", &employees},
+        {"cash_shifts", &shifts},
+        {"bikes", &bikes},
+        {"rental_points", &repairSources.rentalPoints},
+        {"parts", &repairSources.parts},
+        {"services", &repairSources.services},
+        {"repairs", &repairSources.repairs},
+        {"repair_services", &repairSources.repairServices},
+        {"repair_parts", &repairSources.repairParts},
+    };
+    const std::map<std::string, std::vector<StoredSourceRow>*> storedTypes = {
+        {"cash_operations", &operations}, {"rental_items", &items}, {"rentals", &rentals}};
+    // The store read hands the repairs on before the clients.
+    const auto takeType = [&](const std::string& type, std::vector<StoredSourceRow>& rows) {
+        if (const auto decoded = decodedTypes.find(type); decoded != decodedTypes.end()) {
+            *decoded->second = decodeStoredSourceRows(rows);
+        } else if (const auto kept = storedTypes.find(type); kept != storedTypes.end()) {
+            *kept->second = std::move(rows);
+        } else if (type == "clients") {
+            std::vector<AnalyticsSourceRow> clients = decodeStoredSourceRows(rows);
+            for (const AnalyticsContribution& contribution : clientContributions(clients, flag)) {
+                packer.addAnalyticsContribution(contribution);
+            }
+            // The repair rule looks up the clients of its repairs only.
+            std::unordered_set<std::string> repairClients;
+            for (const AnalyticsSourceRow& repair : repairSources.repairs) {
+                repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
+            }
+            for (AnalyticsSourceRow& client : clients) {
+                if (repairClients.contains(client.entityId)) repairSources.clients.push_back(std::move(client));
+            }
+        }
+        rows = {};
+    };
     if (!request.storePath.empty()) {
-        StoreStoredRows read = readStoreStoredRows(std::filesystem::path(request.storePath), flag);
+        const StoreSourceCounts read = readStoreSourceTypes(std::filesystem::path(request.storePath), takeType, flag);
         sourceRowCount = read.sourceRowCount;
         sourceGeneration = read.sourceGeneration;
-        stored = std::move(read.rows);
     } else {
         sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
-        stored = groupCapturedStoredRows(request.sourceRows, flag);
+        StoredSourceSnapshot stored = groupCapturedStoredRows(request.sourceRows, flag);
+        for (const std::string& type : analyticsSourceTypeOrder()) {
+            if (type == "cash_operations") {
+                takeType(type, stored.cashOperations);
+            } else if (const auto found = stored.rowsByType.find(type); found != stored.rowsByType.end()) {
+                takeType(type, found->second);
+            }
+        }
     }
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
     }
-    // The season stays in its stored form; each type is decoded where its
-    // rule reads it and freed after, the rentals block by block with their
-    // items and cash rows.
-    const auto takeStored = [&stored](const char* type) {
-        std::vector<StoredSourceRow> rows;
-        const auto found = stored.rowsByType.find(type);
-        if (found == stored.rowsByType.end()) return rows;
-        rows = std::move(found->second);
-        stored.rowsByType.erase(found);
-        return rows;
-    };
-    const auto takeDecoded = [&takeStored](const char* type) {
-        std::vector<StoredSourceRow> rows = takeStored(type);
-        return decodeStoredSourceRows(rows);
-    };
-    AnalyticsContributionPacker packer;
-    RepairContributionSources repairSources;
-    repairSources.repairs = takeDecoded("repairs");
-    repairSources.repairServices = takeDecoded("repair_services");
-    repairSources.repairParts = takeDecoded("repair_parts");
-    repairSources.rentalPoints = takeDecoded("rental_points");
-    repairSources.parts = takeDecoded("parts");
-    repairSources.services = takeDecoded("services");
-
-    {
-        std::vector<AnalyticsSourceRow> clients = takeDecoded("clients");
-        for (const AnalyticsContribution& contribution : clientContributions(clients, flag)) {
-            packer.addAnalyticsContribution(contribution);
-        }
-        // The repair rule looks up the clients of its repairs only.
-        std::unordered_set<std::string> repairClients;
-        for (const AnalyticsSourceRow& repair : repairSources.repairs) {
-            repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
-        }
-        for (AnalyticsSourceRow& client : clients) {
-            if (repairClients.contains(client.entityId)) repairSources.clients.push_back(std::move(client));
-        }
-    }
 
     std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;
     {
-        std::vector<StoredSourceRow> items = takeStored("rental_items");
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (isCancellationCheckpointIndex(i)) {
                 QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
@@ -552,14 +572,13 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             }
             if (!key.empty()) itemsByRental[key].push_back(std::move(items[i]));
         }
+        items = {};
     }
 
     RentalContributionContext context;
-    const EmployeeShiftDirectory directory =
-        buildEmployeeShiftDirectory(takeDecoded("employees"), takeDecoded("cash_shifts"));
+    const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(employees, shifts);
     std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
     constexpr std::size_t kDecodeBlock = 16384;
-    std::vector<StoredSourceRow>& operations = stored.cashOperations;
     for (std::size_t block = 0; block < operations.size(); block += kDecodeBlock) {
         const std::size_t end = std::min(operations.size(), block + kDecodeBlock);
         std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
@@ -589,7 +608,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     }
     operations = {};
 
-    for (AnalyticsSourceRow& bike : takeDecoded("bikes")) {
+    for (AnalyticsSourceRow& bike : bikes) {
         std::string id = bike.entityId;
         context.bikesById[std::move(id)] = std::move(bike);
     }
@@ -601,7 +620,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     // context, computed on a few threads at once (the rule reads the context
     // only) and freed; the block's checkpoints run first and its
     // contributions are packed in the rentals' order.
-    std::vector<StoredSourceRow> rentals = takeStored("rentals");
     for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
         const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
         for (std::size_t i = block; i < end; ++i) {
@@ -677,7 +695,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
 
     auto held = std::make_shared<ReadRowsRelease>();
     held->sourceRows = std::move(request.sourceRows);
-    held->stored = std::move(stored);
     held->context = std::move(context);
     held->repairSources = std::move(repairSources);
     held->itemsByRental = std::move(itemsByRental);

@@ -135,6 +135,11 @@ struct StoredSourceSnapshot {
     std::vector<StoredSourceRow> cashOperations;
 };
 
+// Takes one canonical type's live rows (left empty).
+using StoredSourceTypeSink = std::function<void(const std::string& type, std::vector<StoredSourceRow>& rows)>;
+// Keeps the type's rows in the snapshot (the cash operations apart).
+void addStoredSourceType(StoredSourceSnapshot& snapshot, const std::string& type, std::vector<StoredSourceRow>& rows);
+
 // Decodes the rows on a few threads at once; `rows` is left empty.
 std::vector<AnalyticsSourceRow> decodeStoredSourceRows(std::vector<StoredSourceRow>& rows);
 // Decodes a whole snapshot (the rows of a payload that is no JSON object
@@ -166,8 +171,8 @@ public:
     // Takes the batch's rows (it is left empty); looks at the token every 256
     // rows.
     void addCapturedRows(std::vector<Json>& rows, const CancellationToken* token);
-    // Moves the type's live rows into the snapshot, in first-seen order.
-    void moveInto(StoredSourceSnapshot& snapshot, const CancellationToken* token);
+    // The type's live rows, in first-seen order; the grouping is left empty.
+    std::vector<StoredSourceRow> takeRows(const CancellationToken* token);
 
 private:
     std::string type_;

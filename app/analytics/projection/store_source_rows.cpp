@@ -14,11 +14,15 @@ namespace nurv {
 
 namespace {
 
-// Every stored spelling of the source types.
+// Every stored spelling of the source types, in the order the rebuild
+// takes them: the small types first, the clients after the repairs (whose
+// clients the repair rule keeps), the rentals with their items and cash rows
+// last, so that the big types are not held while another is decoded. The
+// spellings of one type are in byte order, as a capture orders them.
 constexpr std::array<const char*, 15> kSourceTypeSpellings = {
-    "bikes",   "cash/operations", "cash/shifts",     "cash_operations", "cash_shifts",
-    "clients", "employees",       "parts",           "rental_items",    "rental_points",
-    "rentals", "repair_parts",    "repair_services", "repairs",         "services",
+    "employees", "cash/shifts",     "cash_shifts",     "bikes",           "rental_points",
+    "parts",     "services",        "repairs",         "repair_services", "repair_parts",
+    "clients",   "cash/operations", "cash_operations", "rental_items",    "rentals",
 };
 
 // The stored rows held at once before the grouping keeps each entity's
@@ -48,11 +52,21 @@ std::int64_t storedSourceGeneration(SqliteDatabase& db) {
     return found == state->end() || !found->is_number_integer() ? 0 : found->get<std::int64_t>();
 }
 
-StoreStoredRows readStoreStoredRows(SqliteDatabase& db, const CancellationToken* token) {
+const std::vector<std::string>& analyticsSourceTypeOrder() {
+    static const std::vector<std::string> order = [] {
+        std::vector<std::string> types;
+        for (const auto& [canonical, spellings] : spellingsByCanonicalType()) types.push_back(canonical);
+        return types;
+    }();
+    return order;
+}
+
+StoreSourceCounts readStoreSourceTypes(SqliteDatabase& db, const StoredSourceTypeSink& sink,
+                                       const CancellationToken* token) {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> types = spellingsByCanonicalType();
     return db.transaction(
         [&] {
-            StoreStoredRows read;
+            StoreSourceCounts read;
             read.sourceGeneration = storedSourceGeneration(db);
             std::vector<Json> batch;
             batch.reserve(kReadBatchRows);
@@ -72,24 +86,32 @@ StoreStoredRows readStoreStoredRows(SqliteDatabase& db, const CancellationToken*
                         });
                 }
                 grouping.addCapturedRows(batch, token);
-                grouping.moveInto(read.rows, token);
+                std::vector<StoredSourceRow> rows = grouping.takeRows(token);
+                sink(canonical, rows);
             }
             return read;
         },
         TransactionMode::deferred);
 }
 
-StoreStoredRows readStoreStoredRows(const std::filesystem::path& storePath, const CancellationToken* token) {
+StoreSourceCounts readStoreSourceTypes(const std::filesystem::path& storePath, const StoredSourceTypeSink& sink,
+                                       const CancellationToken* token) {
     SqliteOpenOptions options;
     options.readOnly = true;
     options.ownConnection = true;
     const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(storePath, options);
-    return readStoreStoredRows(*db, token);
+    return readStoreSourceTypes(*db, sink, token);
 }
 
 StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token) {
-    StoreStoredRows read = readStoreStoredRows(storePath, token);
-    return {decodeStoredSourceSnapshot(std::move(read.rows), token), read.sourceGeneration, read.sourceRowCount};
+    StoredSourceSnapshot stored;
+    const StoreSourceCounts read = readStoreSourceTypes(
+        storePath,
+        [&stored](const std::string& type, std::vector<StoredSourceRow>& rows) {
+            addStoredSourceType(stored, type, rows);
+        },
+        token);
+    return {decodeStoredSourceSnapshot(std::move(stored), token), read.sourceGeneration, read.sourceRowCount};
 }
 
 }  // namespace nurv
