@@ -406,17 +406,27 @@ std::optional<AnalyticsSourceRow> decodeStoredSourceRow(const StoredSourceRow& r
 namespace {
 
 // The rows decoded on a few threads at once, in their order; the stored
-// ones are freed range by range as they are decoded.
+// ones are freed after, on this thread (a free on another thread than the
+// allocating one waits for that heap's lock).
 std::vector<std::optional<AnalyticsSourceRow>> decodeEachStoredRow(std::vector<StoredSourceRow>& rows) {
     std::vector<std::optional<AnalyticsSourceRow>> decoded(rows.size());
     forEachRangeOnThreads(rows.size(), 4096, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             decoded[i] = decodeStoredSourceRow(rows[i]);
-            rows[i] = StoredSourceRow();
         }
     });
     rows = {};
     return decoded;
+}
+
+// A few rows decoded on this thread, the stored ones kept.
+std::vector<AnalyticsSourceRow> decodeLiveStoredRows(const std::vector<StoredSourceRow>& rows) {
+    std::vector<AnalyticsSourceRow> live;
+    live.reserve(rows.size());
+    for (const StoredSourceRow& row : rows) {
+        if (std::optional<AnalyticsSourceRow> decoded = decodeStoredSourceRow(row)) live.push_back(std::move(*decoded));
+    }
+    return live;
 }
 
 }  // namespace
@@ -642,14 +652,14 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 decoded[i] = decodeStoredSourceRow(rentals[block + i]);
-                rentals[block + i] = StoredSourceRow();
-                if (storedItems[i]) items[i] = decodeStoredSourceRows(*storedItems[i]);
-                if (storedCash[i]) cash[i] = decodeStoredSourceRows(*storedCash[i]);
+                if (storedItems[i]) items[i] = decodeLiveStoredRows(*storedItems[i]);
+                if (storedCash[i]) cash[i] = decodeLiveStoredRows(*storedCash[i]);
             }
         });
         context.itemsByRental.clear();
         context.cashOperationsByRental.clear();
         for (std::size_t i = 0; i < count; ++i) {
+            rentals[block + i] = StoredSourceRow();
             if (!decoded[i]) continue;
             const std::string& id = decoded[i]->entityId;
             if (storedItems[i]) {
