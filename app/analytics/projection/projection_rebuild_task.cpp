@@ -429,6 +429,17 @@ std::vector<AnalyticsSourceRow> decodeLiveStoredRows(const std::vector<StoredSou
     return live;
 }
 
+// Frees decoded rows on a few threads at once: their many small blocks,
+// freed on one thread, would hold up the rebuild about as long as their
+// decoding did.
+template <typename Row>
+void freeOnThreads(std::vector<Row>& rows) {
+    forEachRangeOnThreads(rows.size(), 2048, [&rows](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) rows[i] = Row();
+    });
+    rows = {};
+}
+
 }  // namespace
 
 std::vector<AnalyticsSourceRow> decodeStoredSourceRows(std::vector<StoredSourceRow>& rows) {
@@ -544,6 +555,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             for (AnalyticsSourceRow& client : clients) {
                 if (repairClients.contains(client.entityId)) repairSources.clients.push_back(std::move(client));
             }
+            freeOnThreads(clients);
         }
         rows = {};
     };
@@ -600,7 +612,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
                 co_await std::move(check);
             }
-            std::optional<AnalyticsSourceRow> operation = std::move(decoded[i - block]);
+            std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
             if (!operation) continue;
             for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
                 packer.addAnalyticsContribution(contribution);
@@ -615,6 +627,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             }
             operations[i] = StoredSourceRow();
         }
+        freeOnThreads(decoded);
     }
     operations = {};
 
@@ -682,10 +695,29 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             for (const AnalyticsContribution& contribution : contributions)
                 packer.addAnalyticsContribution(contribution);
         }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!decoded[i]) continue;
+            const std::string& id = decoded[i]->entityId;
+            if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
+                items[i] = std::move(found->second);
+            if (const auto found = context.cashOperationsByRental.find(id);
+                found != context.cashOperationsByRental.end())
+                cash[i] = std::move(found->second);
+        }
+        context.itemsByRental.clear();
+        context.cashOperationsByRental.clear();
+        freeOnThreads(items);
+        freeOnThreads(cash);
+        freeOnThreads(computed);
+        freeOnThreads(decoded);
     }
     rentals = {};
     context.itemsByRental.clear();
     context.cashOperationsByRental.clear();
+    // The blocks' decoded rows were freed to the decoding threads' heaps,
+    // which keep what is freed unless told: the reply would otherwise grow
+    // the process past them.
+    returnFreedHeapMemory();
 
     for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
         packer.addAnalyticsContribution(contribution);
