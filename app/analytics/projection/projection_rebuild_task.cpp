@@ -28,6 +28,7 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nurv {
 
@@ -72,19 +73,14 @@ std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKe
     return trimText(jsonTextForm(capturedPayloadField(row, payloadKey)));
 }
 
-const std::vector<AnalyticsSourceRow>& rowsOfType(const CapturedSourceSnapshot& snapshot, const char* type) {
-    static const std::vector<AnalyticsSourceRow> none;
-    const auto found = snapshot.rowsByType.find(type);
-    return found == snapshot.rowsByType.end() ? none : found->second;
-}
-
 // What a computation read: freed on a later turn of the worker's loop, so
 // that the reply goes out first and the host stages it meanwhile.
 struct ReadRowsRelease {
     Json sourceRows;
-    CapturedSourceSnapshot snapshot;
     RentalContributionContext context;
     RepairContributionSources repairSources;
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;  // of no rental
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
 };
 
 void releaseAfterReply(std::shared_ptr<ReadRowsRelease> held) {
@@ -240,26 +236,23 @@ std::string_view capturedTextView(const Json& value, std::string& scratch) {
     return scratch;
 }
 
-// A captured row with its trimmed entity id as a source row; none for a
-// delete, a blank id or a payload that is no JSON object.
-std::optional<AnalyticsSourceRow> parseCapturedRowWithId(const Json& row, std::string id) {
+// A live captured row with its trimmed entity id, its payload as its stored
+// text; a row whose columns cannot be read keeps an empty text, which
+// decodes to none.
+StoredSourceRow storedRowOf(const Json& row, std::string_view id) {
     try {
-        if (!row.is_array() || row.size() <= 6 || isCapturedDelete(row)) return std::nullopt;
-        AnalyticsSourceRow source;
-        source.entityId = std::move(id);
-        if (source.entityId.empty()) return std::nullopt;
-        const Json& stored = row[2];
-        // A stored text is parsed where it is, without a copy.
-        Json payload = stored.is_string() ? Json::parse(stored.get_ref<const std::string&>())
-                                          : Json::parse(stored.is_null() ? std::string("{}") : jsonTextForm(stored));
-        if (!payload.is_object()) return std::nullopt;
-        source.payload = std::move(payload);
-        source.revision = toIntLenient(row[4], 1);
-        if (!row[5].is_null()) source.changedAt = jsonTextForm(row[5]);
-        source.parentId = row[6].is_null() ? std::string() : trimText(jsonTextForm(row[6]));
-        return source;
+        std::string scratch;
+        const Json& payload = row[2];
+        const std::string_view text =
+            payload.is_string()
+                ? std::string_view(payload.get_ref<const std::string&>())
+                : std::string_view(scratch = payload.is_null() ? std::string("{}") : jsonTextForm(payload));
+        std::optional<std::string> changedAt;
+        if (!row[5].is_null()) changedAt = jsonTextForm(row[5]);
+        const std::string parentId = row[6].is_null() ? std::string() : trimText(jsonTextForm(row[6]));
+        return StoredSourceRow(id, parentId, toIntLenient(row[4], 1), changedAt, text);
     } catch (...) {
-        return std::nullopt;
+        return StoredSourceRow(id, std::string_view(), 1, std::nullopt, std::string_view());
     }
 }
 
@@ -309,7 +302,7 @@ constexpr std::size_t kTrimAfterRows = 4096;
 
 void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const CancellationToken* token) {
     // Each entity's newest row of this batch (its slot and the row's place),
-    // found first; only those are decoded.
+    // found first; only those are kept.
     std::vector<std::pair<std::size_t, std::size_t>> winners;
     std::unordered_map<std::size_t, std::size_t> winnerOfSlot;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -323,7 +316,7 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
         const std::size_t slot = known->second;
         if (added) {
             newest_.emplace_back();
-            decoded_.emplace_back();
+            stored_.emplace_back();
             deleted_.push_back(0);
         }
         const auto [pending, first] = winnerOfSlot.try_emplace(slot, winners.size());
@@ -337,55 +330,140 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
             winners[pending->second].second = i;
         }
     }
-    std::vector<std::optional<AnalyticsSourceRow>> decoded(winners.size());
-    std::vector<char> deleted(winners.size(), 0);
-    forEachRangeOnThreads(winners.size(), 4096, [&](std::size_t from, std::size_t to) {
-        for (std::size_t w = from; w < to; ++w) {
-            const auto [slot, at] = winners[w];
-            const Json& row = rows[at];
-            if (isCapturedDelete(row)) {
-                deleted[w] = 1;
-                continue;
-            }
+    for (const auto& [slot, at] : winners) {
+        Json& row = rows[at];
+        deleted_[slot] = isCapturedDelete(row) ? 1 : 0;
+        if (deleted_[slot]) {
+            stored_[slot] = StoredSourceRow();
+        } else {
             std::string scratch;
-            decoded[w] = parseCapturedRowWithId(row, std::string(trimmedView(capturedTextView(row[1], scratch))));
+            stored_[slot] = storedRowOf(row, trimmedView(capturedTextView(row[1], scratch)));
         }
-    });
-    for (std::size_t w = 0; w < winners.size(); ++w) {
-        const auto [slot, at] = winners[w];
-        decoded_[slot] = std::move(decoded[w]);
-        deleted_[slot] = deleted[w];
-        newest_[slot] = std::move(rows[at]);
+        newest_[slot] = std::move(row);
         newest_[slot][2] = Json();
     }
     rows.clear();
 }
 
-void SourceTypeGrouping::moveInto(CapturedSourceSnapshot& snapshot, const CancellationToken* token) {
-    const bool cash = type_ == "cash_operations";
-    std::vector<AnalyticsSourceRow>& kept = snapshot.rowsByType[type_];
-    for (std::size_t i = 0; i < decoded_.size(); ++i) {
+std::vector<StoredSourceRow> SourceTypeGrouping::takeRows(const CancellationToken* token) {
+    std::vector<StoredSourceRow> kept;
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        if (deleted_[i]) continue;
-        if (cash) {
-            snapshot.cashOperations.push_back(std::move(decoded_[i]));
-        } else if (decoded_[i]) {
-            kept.push_back(std::move(*decoded_[i]));
-        }
+        if (!deleted_[i]) kept.push_back(std::move(stored_[i]));
     }
-    if (kept.empty()) snapshot.rowsByType.erase(type_);
-    const std::size_t entities = decoded_.size();
+    const std::size_t entities = stored_.size();
     ids_ = {};
     newest_ = {};
-    decoded_ = {};
+    stored_ = {};
     deleted_ = {};
-    // The freed rows go back to the system before the next type's decoding:
-    // that allocates on the decoding threads' heaps, which would not reuse
-    // this one's freed memory.
     if (entities >= kTrimAfterRows) returnFreedHeapMemory();
+    return kept;
 }
 
-CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token) {
+void addStoredSourceType(StoredSourceSnapshot& snapshot, const std::string& type, std::vector<StoredSourceRow>& rows) {
+    if (type == "cash_operations") {
+        snapshot.cashOperations = std::move(rows);
+    } else if (!rows.empty()) {
+        snapshot.rowsByType[type] = std::move(rows);
+    }
+    rows = {};
+}
+
+StoredSourceRow::StoredSourceRow(std::string_view id, std::string_view parentId, std::int64_t revision,
+                                 std::optional<std::string_view> changedAt, std::string_view payloadText)
+    : revision_(revision),
+      idSize_(static_cast<std::uint32_t>(id.size())),
+      parentSize_(static_cast<std::uint32_t>(parentId.size())),
+      changedSize_(static_cast<std::uint32_t>(changedAt ? changedAt->size() : 0)),
+      hasChangedAt_(changedAt.has_value()) {
+    texts_.reserve(id.size() + parentId.size() + changedSize_ + payloadText.size());
+    texts_.append(id).append(parentId).append(changedAt.value_or(std::string_view())).append(payloadText);
+}
+
+std::optional<std::string_view> StoredSourceRow::changedAt() const {
+    if (!hasChangedAt_) return std::nullopt;
+    return std::string_view(texts_).substr(idSize_ + parentSize_, changedSize_);
+}
+
+std::optional<AnalyticsSourceRow> decodeStoredSourceRow(const StoredSourceRow& row) {
+    try {
+        if (row.entityId().empty()) return std::nullopt;
+        Json payload = Json::parse(row.payloadText());
+        if (!payload.is_object()) return std::nullopt;
+        AnalyticsSourceRow source;
+        source.entityId = std::string(row.entityId());
+        source.payload = std::move(payload);
+        source.revision = row.revision();
+        if (const std::optional<std::string_view> changedAt = row.changedAt())
+            source.changedAt = std::string(*changedAt);
+        source.parentId = std::string(row.parentId());
+        return source;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// The rows decoded on a few threads at once, in their order; the stored
+// ones are freed after, on this thread (a free on another thread than the
+// allocating one waits for that heap's lock).
+std::vector<std::optional<AnalyticsSourceRow>> decodeEachStoredRow(std::vector<StoredSourceRow>& rows) {
+    std::vector<std::optional<AnalyticsSourceRow>> decoded(rows.size());
+    forEachRangeOnThreads(rows.size(), 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            decoded[i] = decodeStoredSourceRow(rows[i]);
+        }
+    });
+    rows = {};
+    return decoded;
+}
+
+// A few rows decoded on this thread, the stored ones kept.
+std::vector<AnalyticsSourceRow> decodeLiveStoredRows(const std::vector<StoredSourceRow>& rows) {
+    std::vector<AnalyticsSourceRow> live;
+    live.reserve(rows.size());
+    for (const StoredSourceRow& row : rows) {
+        if (std::optional<AnalyticsSourceRow> decoded = decodeStoredSourceRow(row)) live.push_back(std::move(*decoded));
+    }
+    return live;
+}
+
+// Frees decoded rows on a few threads at once: their many small blocks,
+// freed on one thread, would hold up the rebuild about as long as their
+// decoding did.
+template <typename Row>
+void freeOnThreads(std::vector<Row>& rows) {
+    forEachRangeOnThreads(rows.size(), 2048, [&rows](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) rows[i] = Row();
+    });
+    rows = {};
+}
+
+}  // namespace
+
+std::vector<AnalyticsSourceRow> decodeStoredSourceRows(std::vector<StoredSourceRow>& rows) {
+    std::vector<std::optional<AnalyticsSourceRow>> decoded = decodeEachStoredRow(rows);
+    std::vector<AnalyticsSourceRow> live;
+    live.reserve(decoded.size());
+    for (std::optional<AnalyticsSourceRow>& row : decoded) {
+        if (row) live.push_back(std::move(*row));
+    }
+    return live;
+}
+
+CapturedSourceSnapshot decodeStoredSourceSnapshot(StoredSourceSnapshot stored, const CancellationToken* token) {
+    CapturedSourceSnapshot snapshot;
+    for (auto& [type, rows] : stored.rowsByType) {
+        contributionCancellationCheckpoint(token, 0);
+        std::vector<AnalyticsSourceRow> decoded = decodeStoredSourceRows(rows);
+        if (!decoded.empty()) snapshot.rowsByType.emplace(type, std::move(decoded));
+    }
+    snapshot.cashOperations = decodeEachStoredRow(stored.cashOperations);
+    return snapshot;
+}
+
+StoredSourceSnapshot groupCapturedStoredRows(Json& rows, const CancellationToken* token) {
     // The rows' places by canonical type, the types in first-seen order.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> byType;
     std::unordered_map<std::string, std::size_t> typeIndex;
@@ -403,18 +481,23 @@ CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationTok
         }
     }
     contributionCancellationCheckpoint(token, 0);
-    CapturedSourceSnapshot snapshot;
+    StoredSourceSnapshot snapshot;
     for (auto& [type, places] : byType) {
         SourceTypeGrouping grouping(type);
         std::vector<Json> batch;
         batch.reserve(places.size());
         for (const std::size_t place : places) batch.push_back(std::move(rows[place]));
         grouping.addCapturedRows(batch, token);
-        grouping.moveInto(snapshot, token);
+        std::vector<StoredSourceRow> kept = grouping.takeRows(token);
+        addStoredSourceType(snapshot, type, kept);
     }
     // What is left of the capture is no source row.
     rows = Json::array();
     return snapshot;
+}
+
+CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token) {
+    return decodeStoredSourceSnapshot(groupCapturedStoredRows(rows, token), token);
 }
 
 QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildRequest request,
@@ -429,103 +512,213 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     const CancellationToken* flag = &token;
     std::int64_t sourceRowCount = 0;
     std::int64_t sourceGeneration = request.sourceGeneration;
-    CapturedSourceSnapshot snapshot;
+    // The season stays in its stored form; each type is decoded where its
+    // rule reads it and freed after: the small types and the clients as they
+    // are read, the rentals block by block with their items and cash rows.
+    AnalyticsContributionPacker packer;
+    RepairContributionSources repairSources;
+    std::vector<AnalyticsSourceRow> employees;
+    std::vector<AnalyticsSourceRow> shifts;
+    std::vector<AnalyticsSourceRow> bikes;
+    std::vector<StoredSourceRow> operations;
+    std::vector<StoredSourceRow> items;
+    std::vector<StoredSourceRow> rentals;
+    const std::map<std::string, std::vector<AnalyticsSourceRow>*> decodedTypes = {
+        {"employees", &employees},
+        {"cash_shifts", &shifts},
+        {"bikes", &bikes},
+        {"rental_points", &repairSources.rentalPoints},
+        {"parts", &repairSources.parts},
+        {"services", &repairSources.services},
+        {"repairs", &repairSources.repairs},
+        {"repair_services", &repairSources.repairServices},
+        {"repair_parts", &repairSources.repairParts},
+    };
+    const std::map<std::string, std::vector<StoredSourceRow>*> storedTypes = {
+        {"cash_operations", &operations}, {"rental_items", &items}, {"rentals", &rentals}};
+    // The store read hands the repairs on before the clients.
+    const auto takeType = [&](const std::string& type, std::vector<StoredSourceRow>& rows) {
+        if (const auto decoded = decodedTypes.find(type); decoded != decodedTypes.end()) {
+            *decoded->second = decodeStoredSourceRows(rows);
+        } else if (const auto kept = storedTypes.find(type); kept != storedTypes.end()) {
+            *kept->second = std::move(rows);
+        } else if (type == "clients") {
+            std::vector<AnalyticsSourceRow> clients = decodeStoredSourceRows(rows);
+            for (const AnalyticsContribution& contribution : clientContributions(clients, flag)) {
+                packer.addAnalyticsContribution(contribution);
+            }
+            // The repair rule looks up the clients of its repairs only.
+            std::unordered_set<std::string> repairClients;
+            for (const AnalyticsSourceRow& repair : repairSources.repairs) {
+                repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
+            }
+            for (AnalyticsSourceRow& client : clients) {
+                if (repairClients.contains(client.entityId)) repairSources.clients.push_back(std::move(client));
+            }
+            freeOnThreads(clients);
+        }
+        rows = {};
+    };
     if (!request.storePath.empty()) {
-        StoreSourceSnapshot read = readStoreSourceRows(std::filesystem::path(request.storePath), flag);
+        const StoreSourceCounts read = readStoreSourceTypes(std::filesystem::path(request.storePath), takeType, flag);
         sourceRowCount = read.sourceRowCount;
         sourceGeneration = read.sourceGeneration;
-        snapshot = std::move(read.rows);
     } else {
         sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
-        snapshot = groupCapturedSourceRows(request.sourceRows, flag);
+        StoredSourceSnapshot stored = groupCapturedStoredRows(request.sourceRows, flag);
+        for (const std::string& type : analyticsSourceTypeOrder()) {
+            if (type == "cash_operations") {
+                takeType(type, stored.cashOperations);
+            } else if (const auto found = stored.rowsByType.find(type); found != stored.rowsByType.end()) {
+                takeType(type, found->second);
+            }
+        }
     }
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
     }
-    AnalyticsContributionPacker packer;
 
-    for (const AnalyticsContribution& contribution : clientContributions(rowsOfType(snapshot, "clients"), flag)) {
-        packer.addAnalyticsContribution(contribution);
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;
+    {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (isCancellationCheckpointIndex(i)) {
+                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+                co_await std::move(check);
+            }
+            std::string key(items[i].parentId());
+            if (key.empty()) {
+                // An old row names its rental in the payload only.
+                const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
+                if (item) key = linkedRentalKey(*item, "rental_id");
+            }
+            if (!key.empty()) itemsByRental[key].push_back(std::move(items[i]));
+        }
+        items = {};
     }
 
     RentalContributionContext context;
-    std::vector<AnalyticsSourceRow>& items = snapshot.rowsByType["rental_items"];
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (isCancellationCheckpointIndex(i)) {
-            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-            co_await std::move(check);
+    const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(employees, shifts);
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
+    constexpr std::size_t kDecodeBlock = 16384;
+    for (std::size_t block = 0; block < operations.size(); block += kDecodeBlock) {
+        const std::size_t end = std::min(operations.size(), block + kDecodeBlock);
+        std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
+        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(operations[block + i]);
+        });
+        for (std::size_t i = block; i < end; ++i) {
+            if (isCancellationCheckpointIndex(i)) {
+                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+                co_await std::move(check);
+            }
+            std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
+            if (!operation) continue;
+            for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
+                packer.addAnalyticsContribution(contribution);
+            }
+            if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
+            const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
+            if (isBookingPrepaymentEntityType(entityType)) {
+                context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
+            } else if (isRentalMoneyEntityType(entityType)) {
+                // Held as stored until its rental's block.
+                cashByRental[linkedRentalKey(*operation, "entity_id")].push_back(std::move(operations[i]));
+            }
+            operations[i] = StoredSourceRow();
         }
-        const std::string key = linkedRentalKey(items[i], "rental_id");
-        if (!key.empty()) context.itemsByRental[key].push_back(std::move(items[i]));
+        freeOnThreads(decoded);
     }
+    operations = {};
 
-    const EmployeeShiftDirectory directory =
-        buildEmployeeShiftDirectory(rowsOfType(snapshot, "employees"), rowsOfType(snapshot, "cash_shifts"));
-    std::vector<AnalyticsSourceRow> repairMoneyRows;
-    for (std::size_t i = 0; i < snapshot.cashOperations.size(); ++i) {
-        if (isCancellationCheckpointIndex(i)) {
-            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-            co_await std::move(check);
-        }
-        std::optional<AnalyticsSourceRow> operation = std::move(snapshot.cashOperations[i]);
-        if (!operation) continue;
-        for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
-            packer.addAnalyticsContribution(contribution);
-        }
-        if (isRepairCashPayload(operation->payload)) repairMoneyRows.push_back(*operation);
-        const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
-        if (isBookingPrepaymentEntityType(entityType)) {
-            context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
-        } else if (isRentalMoneyEntityType(entityType)) {
-            const std::string key = linkedRentalKey(*operation, "entity_id");
-            context.cashOperationsByRental[key].push_back(std::move(*operation));
-        }
-    }
-
-    for (AnalyticsSourceRow& bike : snapshot.rowsByType["bikes"]) {
+    for (AnalyticsSourceRow& bike : bikes) {
         std::string id = bike.entityId;
         context.bikesById[std::move(id)] = std::move(bike);
     }
-    for (const AnalyticsSourceRow& point : rowsOfType(snapshot, "rental_points")) {
+    for (const AnalyticsSourceRow& point : repairSources.rentalPoints) {
         if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
     }
 
-    // The rental rule reads the context only, so the rentals of a block are
-    // computed on a few threads at once; the block's checkpoints run first and
-    // its contributions are packed in the rentals' order.
-    const std::vector<AnalyticsSourceRow>& rentals = rowsOfType(snapshot, "rentals");
-    constexpr std::size_t kRentalBlock = 16384;
-    for (std::size_t block = 0; block < rentals.size(); block += kRentalBlock) {
-        const std::size_t end = std::min(rentals.size(), block + kRentalBlock);
+    // A block of rentals is decoded with its items and cash rows into the
+    // context, computed on a few threads at once (the rule reads the context
+    // only) and freed; the block's checkpoints run first and its
+    // contributions are packed in the rentals' order.
+    for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
+        const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
         for (std::size_t i = block; i < end; ++i) {
             if (!isCancellationCheckpointIndex(i)) continue;
             QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
             co_await std::move(check);
         }
-        std::vector<std::vector<AnalyticsContribution>> computed(end - block);
-        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+        const std::size_t count = end - block;
+        std::vector<std::vector<StoredSourceRow>*> storedItems(count, nullptr);
+        std::vector<std::vector<StoredSourceRow>*> storedCash(count, nullptr);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string id(rentals[block + i].entityId());
+            if (const auto found = itemsByRental.find(id); found != itemsByRental.end())
+                storedItems[i] = &found->second;
+            if (const auto found = cashByRental.find(id); found != cashByRental.end()) storedCash[i] = &found->second;
+        }
+        std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
+        std::vector<std::vector<AnalyticsSourceRow>> items(count);
+        std::vector<std::vector<AnalyticsSourceRow>> cash(count);
+        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
-                const AnalyticsSourceRow& rental = rentals[block + i];
-                computed[i] = rentalContributions(nullptr, rental.entityId, &rental, &context);
+                decoded[i] = decodeStoredSourceRow(rentals[block + i]);
+                if (storedItems[i]) items[i] = decodeLiveStoredRows(*storedItems[i]);
+                if (storedCash[i]) cash[i] = decodeLiveStoredRows(*storedCash[i]);
+            }
+        });
+        context.itemsByRental.clear();
+        context.cashOperationsByRental.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            rentals[block + i] = StoredSourceRow();
+            if (!decoded[i]) continue;
+            const std::string& id = decoded[i]->entityId;
+            if (storedItems[i]) {
+                context.itemsByRental[id] = std::move(items[i]);
+                itemsByRental.erase(id);
+            }
+            if (storedCash[i]) {
+                context.cashOperationsByRental[id] = std::move(cash[i]);
+                cashByRental.erase(id);
+            }
+        }
+        std::vector<std::vector<AnalyticsContribution>> computed(count);
+        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (decoded[i])
+                    computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
             }
         });
         for (const std::vector<AnalyticsContribution>& contributions : computed) {
             for (const AnalyticsContribution& contribution : contributions)
                 packer.addAnalyticsContribution(contribution);
         }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!decoded[i]) continue;
+            const std::string& id = decoded[i]->entityId;
+            if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
+                items[i] = std::move(found->second);
+            if (const auto found = context.cashOperationsByRental.find(id);
+                found != context.cashOperationsByRental.end())
+                cash[i] = std::move(found->second);
+        }
+        context.itemsByRental.clear();
+        context.cashOperationsByRental.clear();
+        freeOnThreads(items);
+        freeOnThreads(cash);
+        freeOnThreads(computed);
+        freeOnThreads(decoded);
     }
+    rentals = {};
+    context.itemsByRental.clear();
+    context.cashOperationsByRental.clear();
+    // The blocks' decoded rows were freed to the decoding threads' heaps,
+    // which keep what is freed unless told: the reply would otherwise grow
+    // the process past them.
+    returnFreedHeapMemory();
 
-    // The repair rule is the last to read these rows: they are moved, not copied.
-    RepairContributionSources repairSources;
-    repairSources.repairs = std::move(snapshot.rowsByType["repairs"]);
-    repairSources.repairServices = std::move(snapshot.rowsByType["repair_services"]);
-    repairSources.repairParts = std::move(snapshot.rowsByType["repair_parts"]);
-    repairSources.rentalPoints = std::move(snapshot.rowsByType["rental_points"]);
-    repairSources.clients = std::move(snapshot.rowsByType["clients"]);
-    repairSources.parts = std::move(snapshot.rowsByType["parts"]);
-    repairSources.services = std::move(snapshot.rowsByType["services"]);
-    repairSources.repairMoneyRows = std::move(repairMoneyRows);
     for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
         packer.addAnalyticsContribution(contribution);
     }
@@ -544,9 +737,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
 
     auto held = std::make_shared<ReadRowsRelease>();
     held->sourceRows = std::move(request.sourceRows);
-    held->snapshot = std::move(snapshot);
     held->context = std::move(context);
     held->repairSources = std::move(repairSources);
+    held->itemsByRental = std::move(itemsByRental);
+    held->cashByRental = std::move(cashByRental);
     releaseAfterReply(std::move(held));
     co_return result;
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -96,6 +97,55 @@ struct CapturedSourceSnapshot {
     std::vector<std::optional<AnalyticsSourceRow>> cashOperations;
 };
 
+// A live source row as stored, its payload still the stored text: a few
+// hundred bytes where the decoded payload holds about a kilobyte, so that
+// the rebuild holds the season in this form and decodes each row where its
+// rule reads it. Its texts share one buffer.
+class StoredSourceRow {
+public:
+    StoredSourceRow() = default;
+    // `id` and `parentId` trimmed; an empty payload text stands for a row
+    // that could not be read.
+    StoredSourceRow(std::string_view id, std::string_view parentId, std::int64_t revision,
+                    std::optional<std::string_view> changedAt, std::string_view payloadText);
+
+    std::string_view entityId() const { return std::string_view(texts_).substr(0, idSize_); }
+    std::string_view parentId() const { return std::string_view(texts_).substr(idSize_, parentSize_); }
+    std::int64_t revision() const { return revision_; }
+    std::optional<std::string_view> changedAt() const;
+    std::string_view payloadText() const {
+        return std::string_view(texts_).substr(idSize_ + parentSize_ + changedSize_);
+    }
+
+private:
+    std::string texts_;  // id, parent id, changed at and payload one after another
+    std::int64_t revision_ = 1;
+    std::uint32_t idSize_ = 0;
+    std::uint32_t parentSize_ = 0;
+    std::uint32_t changedSize_ = 0;
+    bool hasChangedAt_ = false;
+};
+
+// The row decoded; none where its payload is no JSON object.
+std::optional<AnalyticsSourceRow> decodeStoredSourceRow(const StoredSourceRow& row);
+
+// The same rows as a CapturedSourceSnapshot, not yet decoded.
+struct StoredSourceSnapshot {
+    std::map<std::string, std::vector<StoredSourceRow>> rowsByType;
+    std::vector<StoredSourceRow> cashOperations;
+};
+
+// Takes one canonical type's live rows (left empty).
+using StoredSourceTypeSink = std::function<void(const std::string& type, std::vector<StoredSourceRow>& rows)>;
+// Keeps the type's rows in the snapshot (the cash operations apart).
+void addStoredSourceType(StoredSourceSnapshot& snapshot, const std::string& type, std::vector<StoredSourceRow>& rows);
+
+// Decodes the rows on a few threads at once; `rows` is left empty.
+std::vector<AnalyticsSourceRow> decodeStoredSourceRows(std::vector<StoredSourceRow>& rows);
+// Decodes a whole snapshot (the rows of a payload that is no JSON object
+// are left out, a cash operation's keeps its place as none).
+CapturedSourceSnapshot decodeStoredSourceSnapshot(StoredSourceSnapshot stored, const CancellationToken* token);
+
 // Byte order of the UTF-8 texts; the shorter is smaller on a common prefix.
 int compareUtf8Text(const std::string& x, const std::string& y);
 // Newer captured row first: changed_at, revision, cached_at, entity_type,
@@ -113,29 +163,30 @@ QCoro::Task<void> periodicCancellationCheckpoint(const ProjectionCheckpoint& che
 
 // The rows of one canonical source type, handed in capture order batch by
 // batch: each entity (by trimmed id) keeps its newest row (compareCapturedRows)
-// decoded, a newest delete drops it. A batch is decoded on a few threads at
-// once and freed before the next; what is kept of a row beside its decoded
-// form is only what the comparison reads.
+// as stored, a newest delete drops it. What is kept of a row beside its
+// stored form is only what the comparison reads.
 class SourceTypeGrouping {
 public:
     explicit SourceTypeGrouping(std::string type) : type_(std::move(type)) {}
     // Takes the batch's rows (it is left empty); looks at the token every 256
     // rows.
     void addCapturedRows(std::vector<Json>& rows, const CancellationToken* token);
-    // Moves the type's live rows into the snapshot, in first-seen order.
-    void moveInto(CapturedSourceSnapshot& snapshot, const CancellationToken* token);
+    // The type's live rows, in first-seen order; the grouping is left empty.
+    std::vector<StoredSourceRow> takeRows(const CancellationToken* token);
 
 private:
     std::string type_;
     std::unordered_map<std::string, std::size_t> ids_;
     std::vector<Json> newest_;  // each entity's newest row without its payload
-    std::vector<std::optional<AnalyticsSourceRow>> decoded_;
+    std::vector<StoredSourceRow> stored_;
     std::vector<char> deleted_;
     std::size_t seen_ = 0;
 };
 
 // Groups the captured rows and frees them as it goes (`rows` is left an
 // empty list); with a token, looks at it every 256 rows.
+StoredSourceSnapshot groupCapturedStoredRows(Json& rows, const CancellationToken* token = nullptr);
+// The same, decoded.
 CapturedSourceSnapshot groupCapturedSourceRows(Json& rows, const CancellationToken* token = nullptr);
 
 QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildRequest request,

@@ -14,15 +14,20 @@ namespace nurv {
 
 namespace {
 
-// Every stored spelling of the source types.
+// Every stored spelling of the source types, in the order the rebuild
+// takes them: the small types first, the clients after the repairs (whose
+// clients the repair rule keeps), the rentals with their items and cash rows
+// last, so that the big types are not held while another is decoded. The
+// spellings of one type are in byte order, as a capture orders them.
 constexpr std::array<const char*, 15> kSourceTypeSpellings = {
-    "bikes",   "cash/operations", "cash/shifts",     "cash_operations", "cash_shifts",
-    "clients", "employees",       "parts",           "rental_items",    "rental_points",
-    "rentals", "repair_parts",    "repair_services", "repairs",         "services",
+    "employees", "cash/shifts",     "cash_shifts",     "bikes",           "rental_points",
+    "parts",     "services",        "repairs",         "repair_services", "repair_parts",
+    "clients",   "cash/operations", "cash_operations", "rental_items",    "rentals",
 };
 
-// Enough rows for the decoding threads to share, few enough to hold.
-constexpr std::size_t kReadBatchRows = 65536;
+// The stored rows held at once before the grouping keeps each entity's
+// newest.
+constexpr std::size_t kReadBatchRows = 8192;
 
 // The canonical types in the order of their first spelling above, each with
 // its spellings in that order.
@@ -47,11 +52,21 @@ std::int64_t storedSourceGeneration(SqliteDatabase& db) {
     return found == state->end() || !found->is_number_integer() ? 0 : found->get<std::int64_t>();
 }
 
-StoreSourceSnapshot readStoreSourceRows(SqliteDatabase& db, const CancellationToken* token) {
+const std::vector<std::string>& analyticsSourceTypeOrder() {
+    static const std::vector<std::string> order = [] {
+        std::vector<std::string> types;
+        for (const auto& [canonical, spellings] : spellingsByCanonicalType()) types.push_back(canonical);
+        return types;
+    }();
+    return order;
+}
+
+StoreSourceCounts readStoreSourceTypes(SqliteDatabase& db, const StoredSourceTypeSink& sink,
+                                       const CancellationToken* token) {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> types = spellingsByCanonicalType();
     return db.transaction(
         [&] {
-            StoreSourceSnapshot read;
+            StoreSourceCounts read;
             read.sourceGeneration = storedSourceGeneration(db);
             std::vector<Json> batch;
             batch.reserve(kReadBatchRows);
@@ -71,19 +86,32 @@ StoreSourceSnapshot readStoreSourceRows(SqliteDatabase& db, const CancellationTo
                         });
                 }
                 grouping.addCapturedRows(batch, token);
-                grouping.moveInto(read.rows, token);
+                std::vector<StoredSourceRow> rows = grouping.takeRows(token);
+                sink(canonical, rows);
             }
             return read;
         },
         TransactionMode::deferred);
 }
 
-StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token) {
+StoreSourceCounts readStoreSourceTypes(const std::filesystem::path& storePath, const StoredSourceTypeSink& sink,
+                                       const CancellationToken* token) {
     SqliteOpenOptions options;
     options.readOnly = true;
     options.ownConnection = true;
     const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(storePath, options);
-    return readStoreSourceRows(*db, token);
+    return readStoreSourceTypes(*db, sink, token);
+}
+
+StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token) {
+    StoredSourceSnapshot stored;
+    const StoreSourceCounts read = readStoreSourceTypes(
+        storePath,
+        [&stored](const std::string& type, std::vector<StoredSourceRow>& rows) {
+            addStoredSourceType(stored, type, rows);
+        },
+        token);
+    return {decodeStoredSourceSnapshot(std::move(stored), token), read.sourceGeneration, read.sourceRowCount};
 }
 
 }  // namespace nurv

@@ -1,5 +1,6 @@
 #include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/projection_rebuild_task.h"
+#include "core/database/analytics_fact_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,105 @@ TEST_F(StoreSourceRowsTest, TheStoreReadKeepsWhatTheCaptureKeeps) {
     EXPECT_EQ(shifts[8].payload.value("status", ""), "old");
     EXPECT_EQ(shifts[8007].payload.value("status", ""), "new");
     EXPECT_EQ(read.sourceGeneration, storedSourceGeneration(db()));
+}
+
+// A contribution as one line: its texts, then its facts that are not 0.
+std::string contributionLine(const std::vector<std::string>& texts, const std::vector<std::int64_t>& facts) {
+    std::string line;
+    for (const std::string& text : texts) line += text + "|";
+    for (std::size_t k = 0; k < facts.size(); ++k) {
+        if (facts[k] != 0) line += std::string(analyticsDailyFactKeys[k]) + "=" + std::to_string(facts[k]) + " ";
+    }
+    return line + "\n";
+}
+
+// The lines of the rebuild's contributions of one source id, in packing order.
+std::string resultLinesOf(const AnalyticsRebuildResult& result, const std::string& sourceId) {
+    std::string lines;
+    for (std::int64_t row = 0; row < result.contributionCount; ++row) {
+        const auto first = result.contributionStrings.begin() + row * 6;
+        if (*(first + 1) != sourceId) continue;
+        std::vector<std::int64_t> facts(analyticsDailyFactKeys.size());
+        for (std::size_t k = 0; k < facts.size(); ++k) {
+            std::uint64_t bits = 0;
+            for (int b = 7; b >= 0; --b)
+                bits = (bits << 8) | result.contributionValues[static_cast<std::size_t>(row) * kPackedFactRowBytes +
+                                                               k * 8 + static_cast<std::size_t>(b)];
+            facts[k] = static_cast<std::int64_t>(bits);
+        }
+        lines += contributionLine(std::vector<std::string>(first, first + 6), facts);
+    }
+    return lines;
+}
+
+std::string ruleLines(const std::vector<AnalyticsContribution>& contributions) {
+    std::string lines;
+    for (const AnalyticsContribution& c : contributions) {
+        std::vector<std::int64_t> facts(analyticsDailyFactKeys.size());
+        for (std::size_t k = 0; k < facts.size(); ++k) {
+            const auto found = c.facts.find(std::string(analyticsDailyFactKeys[k]));
+            if (found != c.facts.end()) facts[k] = found->second;
+        }
+        lines += contributionLine({c.sourceType, c.sourceId, c.factKey, c.businessDate, c.pointId, c.clientKey}, facts);
+    }
+    return lines;
+}
+
+// The rebuild holds the season as stored and joins a rental with its items
+// and cash rows where it decodes the rental's block: a rental of the second
+// block (past 16 384 rentals) meets an item named by its parent, an old
+// item named in the payload only and a cash row read in the last of several
+// read batches, deleted under one spelling and made again under the other;
+// an undecodable item and a deleted one are left out. The rental's
+// contributions are the rule's over exactly those rows.
+TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatches) {
+    const std::string rental =
+        R"({"status":"closed","point_id":"p1","client_id":"c1","start_time":"2026-03-05T10:00:00Z",)"
+        R"("end_time":"2026-03-05T12:00:00Z","total_amount":900,"payment_status":"paid","payment_method":"cash"})";
+    const auto itemPayload = [](int price) {
+        return R"({"rental_id":"r16400","price":)" + std::to_string(price) +
+               R"(,"status":"returned","start_time":"2026-03-05T10:00:00Z","end_time":"2026-03-05T12:00:00Z"})";
+    };
+    const std::string income = R"({"type":"income","amount":900,"payment_method":"card","date":"2026-03-05",)"
+                               R"("entity_type":"rental","entity_id":"r16400","point_id":"p1"})";
+    store("rental_points", "p1", R"({"name":"Точка"})", "upsert", 1, "2026-03-01T00:00:00Z");
+    db().transaction([&] {
+        for (int i = 0; i <= 16400; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "r%05d", i);
+            store("rentals", id, i == 16400 ? rental : R"({"status":"booked"})", "upsert", 1, "2026-03-01T00:00:00Z");
+        }
+        for (int i = 0; i < 8200; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "o%05d", i);
+            store("cash_operations", id, kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+        }
+    });
+    store("rental_items", "a-first", itemPayload(500), "upsert", 1, "2026-03-01T00:00:00Z", "r16400");
+    store("rental_items", "m-broken", "not json", "upsert", 1, "2026-03-01T00:00:00Z", "r16400");
+    store("rental_items", "n-gone", itemPayload(70), "delete", 2, "2026-03-02T00:00:00Z", "r16400");
+    store("rental_items", "z-old", itemPayload(400), "upsert", 1, "2026-03-01T00:00:00Z");
+    store("cash_operations", "o99999", income, "delete", 2, "2026-03-02T00:00:00Z");
+    store("cash/operations", "o99999", income, "upsert", 3, "2026-03-03T00:00:00Z");
+
+    AnalyticsRebuildRequest request;
+    request.storePath = db().path().string();
+    const AnalyticsRebuildResult result =
+        runTask(computeAnalyticsProjection(request, ProjectionCheckpoint(), CancellationToken()));
+
+    RentalContributionContext context;
+    context.livePointIds = {"p1"};
+    context.itemsByRental["r16400"] = {testing::sourceRow("a-first", Json::parse(itemPayload(500)), "r16400"),
+                                       testing::sourceRow("z-old", Json::parse(itemPayload(400)))};
+    const AnalyticsSourceRow rentalRow = testing::sourceRow("r16400", Json::parse(rental));
+    const std::string withoutCash = ruleLines(rentalContributions(nullptr, "r16400", &rentalRow, &context));
+    context.cashOperationsByRental["r16400"] = {testing::sourceRow("o99999", Json::parse(income))};
+    const std::string expected = ruleLines(rentalContributions(nullptr, "r16400", &rentalRow, &context));
+    ASSERT_NE(expected, withoutCash);  // the cash row counts
+    EXPECT_NE(expected.find("item:a-first"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("item:z-old"), std::string::npos) << expected;
+    EXPECT_EQ(resultLinesOf(result, "r16400"), expected);
+    EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 4 + 2);
 }
 
 }  // namespace
