@@ -363,7 +363,7 @@ public:
                 tintedIcon(appDocumentIcon(), currentAppColors().textMuted, 34), content.emptyTitle, content.emptyHint);
             placeholder->setObjectName(name_ + QStringLiteral("_empty"));
             if (empty_ != nullptr) {
-                column_->replaceWidget(empty_, placeholder);
+                delete column_->replaceWidget(empty_, placeholder);
                 empty_->deleteLater();
             } else {
                 column_->insertWidget(1, placeholder);
@@ -380,7 +380,7 @@ public:
             auto* head = new WindowsTableHeader(std::move(content.header));
             head->setObjectName(content.headerName);
             if (header_ != nullptr) {
-                column_->replaceWidget(header_, head);
+                delete column_->replaceWidget(header_, head);
                 header_->deleteLater();
             } else {
                 column_->insertWidget(column_->indexOf(list_), head);

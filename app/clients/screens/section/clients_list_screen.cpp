@@ -316,7 +316,7 @@ void ClientsListScreen::buildHeader() {
     if (header_ == nullptr) {
         column_->addWidget(header);
     } else {
-        column_->replaceWidget(header_, header);
+        delete column_->replaceWidget(header_, header);
         header_->deleteLater();
     }
     header_ = header;

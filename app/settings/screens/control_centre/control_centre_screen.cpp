@@ -126,7 +126,7 @@ void ControlCentreScreen::setInputs(ControlCentreScreenInputs inputs) {
         }
         memory_->selected = fallbackControlCentreSection(memory_->selected, offered, inputs_.layoutEntries);
         ControlCentreNavigation* fresh = makeNavigation();
-        layout()->replaceWidget(navigation_, fresh);
+        delete layout()->replaceWidget(navigation_, fresh);
         navigation_->deleteLater();
         navigation_ = fresh;
     }

@@ -226,7 +226,7 @@ void installCashSectionWorkspace(const std::shared_ptr<CashShiftShellServices>& 
             if (!now || shown.isNull() || context.isNull()) return;
             if (QWidget* fresh = panelOf()) {
                 if (!shownPanel.isNull()) {
-                    column->replaceWidget(shownPanel.data(), fresh);
+                    delete column->replaceWidget(shownPanel.data(), fresh);
                     shownPanel->deleteLater();
                 } else {
                     column->insertWidget(0, fresh);
