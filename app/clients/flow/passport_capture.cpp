@@ -1,7 +1,7 @@
 #include "clients/flow/passport_capture.h"
 
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/plain_error_text.h"
 
 #include <exception>
@@ -9,6 +9,10 @@
 namespace nurv {
 
 namespace {
+
+FailureLogLine captureLog(PassportCaptureShell* shell) {
+    return [shell](const std::string& line) { shell->appendDebugLog(line); };
+}
 
 QCoro::Task<std::optional<std::string>> runScan(PassportScanner* scanner) {
     co_return co_await scanner->scanDocument();
@@ -42,8 +46,9 @@ QCoro::Task<void> pickPassportPhoto(PassportCaptureShell* shell, PassportImageSo
     }
     if (!shell->isShellMounted()) co_return;
     if (failure) {
-        shell->showStatusNotice((camera ? kCameraOpenFailedPrefix : kGalleryOpenFailedPrefix) +
-                                plainErrorText(personErrorText(failure)));
+        shell->showStatusNotice(
+            (camera ? kCameraOpenFailedPrefix : kGalleryOpenFailedPrefix) +
+            plainErrorText(personRefusalShown(failure, "passport_capture:picker_failed", captureLog(shell))));
     } else if (!path) {
         shell->showStatusNotice(kPassportPhotoNotPicked);
     } else {
@@ -84,7 +89,9 @@ QCoro::Task<void> startPassportScan(PassportCaptureShell* shell) {
     state.pendingScan.reset();
     state.scanning = false;
     if (failure) {
-        shell->showStatusNotice(kScannerStartFailedPrefix + scanErrorText(personErrorText(failure)));
+        shell->showStatusNotice(
+            kScannerStartFailedPrefix +
+            scanErrorText(personRefusalShown(failure, "passport_capture:scan_failed", captureLog(shell))));
     } else if (path && !isBlank(*path)) {
         state.capturedPicture = trimText(*path);
         shell->showStatusNotice(kPassportScanReady);

@@ -65,6 +65,8 @@ public:
     virtual void refreshOpenClientDialog() = 0;
     virtual PassportScanner& passportScanner() = 0;
     virtual PassportImagePicker& passportImagePicker() = 0;
+    // The debug log: a failure's own text where the notice tells a sentence.
+    virtual void appendDebugLog(const std::string& line) = 0;
 };
 
 // The scanner's error as the operator reads it: its plain text when it has

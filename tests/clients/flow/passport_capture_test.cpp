@@ -5,6 +5,8 @@
 #include <deque>
 #include <stdexcept>
 
+#include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "scripted_passport_devices.h"
 #include "support/async_test.h"
 
@@ -24,8 +26,10 @@ public:
     void refreshOpenClientDialog() override { ++redraws; }
     PassportScanner& passportScanner() override { return scanner; }
     PassportImagePicker& passportImagePicker() override { return picker; }
+    void appendDebugLog(const std::string& line) override { log.push_back(line); }
 
     PassportCaptureState state;
+    std::vector<std::string> log;
     bool mounted = true;
     std::vector<std::string> notices;
     int redraws = 0;
@@ -127,6 +131,26 @@ TEST(PassportCapture, ACancelledOrFailedScanClearsTheScanningFlag) {
         EXPECT_EQ(shell.state.capturedPicture, std::nullopt) << c.notice;
         EXPECT_EQ(shell.notices.back(), c.notice);
     }
+}
+
+// The program's own English refusal reads as the general sentence on the
+// notice; its text goes to the debug log.
+TEST(PassportCapture, AnEnglishRefusalOfThePickerOrTheScannerIsToldInRussianAndLogged) {
+    const std::string sentence = personRefusalShown(StateError("scanner handle closed"), "unused", nullptr);
+    ASSERT_EQ(sentence.find("scanner"), std::string::npos);
+
+    FakeCaptureShell picked;
+    picked.picker.error = std::make_exception_ptr(StateError("picker busy"));
+    testing::runTask(pickPassportPhoto(&picked, PassportImageSource::camera));
+    EXPECT_EQ(picked.notices, std::vector<std::string>{"Не удалось открыть камеру: " + sentence});
+    EXPECT_EQ(picked.log, std::vector<std::string>{"passport_capture:picker_failed picker busy"});
+
+    FakeCaptureShell scanned;
+    StartedTask<void> scan(startPassportScan(&scanned));
+    scanned.scanner.runs.at(0).setError(std::make_exception_ptr(StateError("scanner handle closed")));
+    ASSERT_TRUE(scan.done());
+    EXPECT_EQ(scanned.notices.back(), "Не удалось запустить сканер: " + sentence);
+    EXPECT_EQ(scanned.log, std::vector<std::string>{"passport_capture:scan_failed scanner handle closed"});
 }
 
 TEST(PassportCapture, ACameraPictureDuringAScanWinsOverTheLaterScanResult) {

@@ -4,7 +4,7 @@
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/passport_scan_panel.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/russian_phone.h"
 #include "ui/controls/app_buttons.h"
@@ -325,10 +325,11 @@ private:
                                                     PassportImageSource source) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
+        const FailureLogLine log = self.isNull() ? FailureLogLine() : self->inputs_.log;
         try {
             path = co_await pickImageForPassport(picker, source);
         } catch (const std::exception& error) {
-            failure = personErrorText(error);
+            failure = personRefusalShown(error, "new_client_form:picker_failed", log);
         } catch (...) {
             failure = std::string();
         }
@@ -365,10 +366,11 @@ private:
     static QCoro::Task<void> finishPassportScan(QPointer<NewClientDialog> self, PendingPassportScan run) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
+        const FailureLogLine log = self.isNull() ? FailureLogLine() : self->inputs_.log;
         try {
             path = co_await run;
         } catch (const std::exception& error) {
-            failure = personErrorText(error);
+            failure = personRefusalShown(error, "new_client_form:scan_failed", log);
         } catch (...) {
             failure = std::string();
         }
