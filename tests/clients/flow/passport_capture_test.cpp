@@ -116,7 +116,18 @@ TEST(PassportCapture, ACancelledOrFailedScanClearsTheScanningFlag) {
         {std::string("  "), std::nullopt, "Сканирование отменено"},
         {std::nullopt, std::string("Bad state: сканер не найден"), "Не удалось запустить сканер: сканер не найден"},
         {std::nullopt, std::string("{\"error\":1}"), "Не удалось запустить сканер: " + advice},
+        // The scanner program's English words give the advice; the log keeps them.
+        {std::nullopt, std::string("scanimage: open of device failed: Device busy"),
+         "Не удалось запустить сканер: " + advice},
     };
+    // The English words stay whole in the log.
+    {
+        FakeCaptureShell shell;
+        StartedTask<void> scan(startPassportScan(&shell));
+        shell.scanner.runs.at(0).setError(std::make_exception_ptr(ScanFailure("scanimage: Device busy")));
+        ASSERT_TRUE(scan.done());
+        EXPECT_EQ(shell.log, std::vector<std::string>{"passport_capture:scan_failed scanimage: Device busy"});
+    }
     for (const Case& c : cases) {
         FakeCaptureShell shell;
         StartedTask<void> scan(startPassportScan(&shell));
@@ -130,6 +141,10 @@ TEST(PassportCapture, ACancelledOrFailedScanClearsTheScanningFlag) {
         EXPECT_FALSE(shell.state.pendingScan.has_value()) << c.notice;
         EXPECT_EQ(shell.state.capturedPicture, std::nullopt) << c.notice;
         EXPECT_EQ(shell.notices.back(), c.notice);
+        if (c.failure) {
+            ASSERT_EQ(shell.log.size(), 1u) << c.notice;
+            EXPECT_EQ(shell.log[0].rfind("passport_capture:scan_failed ", 0), 0u) << shell.log[0];
+        }
     }
 }
 
@@ -213,7 +228,7 @@ TEST(PassportCapture, ScannerErrorsAreShownOnlyWhenShortAndPlain) {
     };
     const std::vector<Case> cases = {
         {exact240, exact240},         {long241, advice}, {"Exception:  нет бумаги ", "нет бумаги"},
-        {"ошибка {code: 5}", advice}, {"   ", advice},
+        {"ошибка {code: 5}", advice}, {"   ", advice},   {"Device busy", advice},
     };
     for (const Case& c : cases) EXPECT_EQ(scanErrorText(c.error), c.shown) << c.error.size();
 }

@@ -369,16 +369,14 @@ private:
         const FailureLogLine log = self.isNull() ? FailureLogLine() : self->inputs_.log;
         try {
             path = co_await run;
-        } catch (const std::exception& error) {
-            failure = personRefusalShown(error, "new_client_form:scan_failed", log);
         } catch (...) {
-            failure = std::string();
+            failure = scanFailureShown(std::current_exception(), "new_client_form:scan_failed", log);
         }
         if (self.isNull() || !self->pendingScan_ || !self->pendingScan_->sameAs(run)) co_return;
         self->pendingScan_.reset();
         self->scanning_ = false;
         if (failure) {
-            self->showNotice(kScannerStartFailedPrefix + scanErrorText(*failure));
+            self->showNotice(kScannerStartFailedPrefix + *failure);
         } else if (path && !isBlank(*path)) {
             self->photoPath_ = trimText(*path);
             self->showNotice(std::nullopt);
