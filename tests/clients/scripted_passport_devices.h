@@ -6,6 +6,7 @@
 
 #include "clients/flow/passport_capture.h"
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,12 +21,15 @@ public:
                                                       PassportPickerOptions options) override {
         asked.push_back(source);
         lastOptions = options;
+        if (error) std::rethrow_exception(error);
         if (failure) throw std::runtime_error(*failure);
         co_return answer;
     }
     bool camera = true;
     std::optional<std::string> answer;
     std::optional<std::string> failure;
+    // A failure of another kind than the text's, thrown first.
+    std::exception_ptr error;
     std::vector<PassportImageSource> asked;
     PassportPickerOptions lastOptions;
 };

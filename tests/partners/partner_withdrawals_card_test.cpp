@@ -202,6 +202,8 @@ TEST_F(PartnerWithdrawalsCardTest, PayingARequestGoesThroughThePayoutFormWithThe
     const std::string payoutPath = std::string("/api/partner-rentals/partners/") + kPartnerId + "/payouts";
     server.route("POST", payoutPath, FakeResponse::json(500, Json::object()));
     auto staff = card(true);
+    std::vector<std::string> log;
+    staff->log = [&log](const std::string& line) { log.push_back(line); };
     run(payWithdrawalRequest(staff, requestItem("request-1")));
     ASSERT_EQ(forms.size(), 1u);
     auto form = forms.back();
@@ -212,6 +214,10 @@ TEST_F(PartnerWithdrawalsCardTest, PayingARequestGoesThroughThePayoutFormWithThe
     EXPECT_EQ(form->error,
               "Сервер не подтвердил выплату. Заявка сохранена. Проверь соединение и повтори: сумма и номер операции "
               "останутся прежними.");
+    // The fixed sentence stands for the failure; its own text is logged.
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("partner_payout:not_confirmed ", 0), 0u) << log[0];
+    EXPECT_NE(log[0].find("500"), std::string::npos) << log[0];
     EXPECT_EQ(server.requests().back().json().value("withdrawal_request_id", ""), "request-1");
     // Another request waits behind the unconfirmed payout.
     run(payWithdrawalRequest(staff, requestItem("request-2")));

@@ -4,6 +4,7 @@
 // their phases, texts and reasons (the first one wins), and the order of
 // audit and injection of a control message.
 
+#include "core/errors/state_refusal_text.h"
 #include "support/controller/remote_controller_handle.h"
 
 #include "remote_support_fixture.h"
@@ -158,11 +159,16 @@ TEST_F(RemoteSessionLifecycleTest, SignalsAreHandledInSequenceOrder) {
     EXPECT_EQ(ops->polls.back().afterSequence, 3);
 }
 
+// The detail line tells a protocol fault in Russian; its English text goes
+// to the session's log.
 TEST_F(RemoteSessionLifecycleTest, ProtocolFaultsOfAPollEndTheSessionWithTheirText) {
     struct Case {
         std::vector<ReceivedRemoteSignal> received;
-        std::optional<std::string> detail;
+        std::optional<std::string> logged;
     };
+    const std::string detail =
+        "Ошибка протокола удалённого сеанса: " + stateRefusalForPerson(RemoteProtocolError("x"), "x");
+    ASSERT_NE(detail.find("ошибки программы"), std::string::npos);
     std::vector<ReceivedRemoteSignal> full;
     for (int i = 1; i <= 512; ++i) full.push_back(iceSignal(i, "request-" + std::to_string(10000 + i)));
     // The offer first, so that the candidates after it are not held back.
@@ -171,19 +177,26 @@ TEST_F(RemoteSessionLifecycleTest, ProtocolFaultsOfAPollEndTheSessionWithTheirTe
     std::vector<ReceivedRemoteSignal> over = full;
     over.push_back(iceSignal(513, "request-10513"));
     const std::vector<Case> cases = {
-        {{iceSignal(1, "request-0001"), iceSignal(2, "request-0001")},
-         "Ошибка протокола удалённого сеанса: signaling request-id was reused"},
+        {{iceSignal(1, "request-0001"), iceSignal(2, "request-0001")}, "signaling request-id was reused"},
         {full, std::nullopt},
-        {over, "Ошибка протокола удалённого сеанса: signal poll returned too many messages"},
+        {over, "signal poll returned too many messages"},
+    };
+    const auto loggedLine = [](const std::vector<std::string>& log, const std::string& text) {
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& line) { return line.find(": " + text) != std::string::npos; });
     };
     for (const Case& c : cases) {
         ops = std::make_shared<ScriptedSessionOperations>();
         ops->script.push_back(ScriptedSessionOperations::activePoll(c.received));
-        auto host = startedHost();
+        auto host = makeHost(clock.now() + std::chrono::hours(2));
+        std::vector<std::string> log;
+        host->setSessionLog([&log](const std::string& line) { log.push_back(line); });
+        runTask(host->startHostSession());
         spinPending();
-        if (c.detail) {
+        if (c.logged) {
             EXPECT_EQ(host->phase(), RemoteSessionPhase::failed);
-            EXPECT_EQ(host->detailText(), c.detail);
+            EXPECT_EQ(host->detailText(), detail);
+            EXPECT_TRUE(loggedLine(log, *c.logged)) << *c.logged;
         } else {
             EXPECT_FALSE(host->isOver());
             EXPECT_EQ(host->guard().lastAcceptedSequence(), 512);
@@ -198,11 +211,8 @@ TEST_F(RemoteSessionLifecycleTest, ProtocolFaultsOfAPollEndTheSessionWithTheirTe
     host->setSessionLog([&log](const std::string& line) { log.push_back(line); });
     clock.advance(700ms);
     spinPending();
-    EXPECT_EQ(host->detailText(), "Ошибка протокола удалённого сеанса: signaling sequence is replayed or out of order");
-    // The failure's own text is in the session's log as well.
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
-        return line.find(": signal step refused: signaling sequence is replayed or out of order") != std::string::npos;
-    }));
+    EXPECT_EQ(host->detailText(), detail);
+    EXPECT_TRUE(loggedLine(log, "signal step refused: signaling sequence is replayed or out of order"));
 }
 
 TEST_F(RemoteSessionLifecycleTest, EndTriggersSetTheirPhaseTextAndReason) {

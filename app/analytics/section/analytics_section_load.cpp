@@ -5,7 +5,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/errors_compute.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/failure_log_text.h"
 #include "core/errors/state_refusal_text.h"
 
 #include <algorithm>
@@ -66,7 +66,9 @@ QCoro::Task<ProjectionSummaryOutcome> readProjectionSummaryOutcome(AnalyticsSect
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) outcome.error = personErrorText(failure);
+    // The reason only fills the fallback's log line: the full computation
+    // gives the same figures, so the failure's own text is kept.
+    if (failure) outcome.error = failureLogText(failure);
     co_return outcome;
 }
 
@@ -79,7 +81,7 @@ ProjectedAnalyticsResult projectedAnalyticsOf(AnalyticsSectionShell* shell, cons
     try {
         return mapProjectionToPoints(current, directory, points, selectedPoint, *outcome.summary, shell->clock());
     } catch (const std::exception& error) {
-        return unavailableProjectionResult(current, personErrorText(error));
+        return unavailableProjectionResult(current, failureLogText(std::current_exception()));
     }
 }
 

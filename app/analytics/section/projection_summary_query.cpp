@@ -5,7 +5,7 @@
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_database.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/failure_log_text.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -149,7 +149,9 @@ QCoro::Task<AnalyticsProjectionSummary> loadProjectionSummary(AnalyticsSqlSuppor
     } catch (...) {
         failure = std::current_exception();
     }
-    const std::string firstError = personErrorText(failure);
+    // The summary's error only reaches the analytics log (the full
+    // computation stands in for the projection), so it keeps its own text.
+    const std::string firstError = failureLogText(failure);
     try {
         co_return readInOneTransaction(database, current, previous, true, firstError, support);
     } catch (...) {

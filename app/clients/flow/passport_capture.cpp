@@ -1,14 +1,21 @@
 #include "clients/flow/passport_capture.h"
 
 #include "core/base/text.h"
+#include "core/errors/failure_log_text.h"
 #include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/plain_error_text.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace nurv {
 
 namespace {
+
+FailureLogLine captureLog(PassportCaptureShell* shell) {
+    return [shell](const std::string& line) { shell->appendDebugLog(line); };
+}
 
 QCoro::Task<std::optional<std::string>> runScan(PassportScanner* scanner) {
     co_return co_await scanner->scanDocument();
@@ -19,8 +26,26 @@ QCoro::Task<std::optional<std::string>> runScan(PassportScanner* scanner) {
 std::string scanErrorText(const std::string& errorText) {
     const std::string plain = plainErrorText(errorText);
     const std::size_t length = codePointCount(plain);
-    if (length >= 1 && length <= kScanErrorTextMaxLength && plain.find('{') == std::string::npos) return plain;
+    const bool russian = std::any_of(plain.begin(), plain.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xD0 && byte <= 0xD3;
+    });
+    if (length >= 1 && length <= kScanErrorTextMaxLength && russian && plain.find('{') == std::string::npos)
+        return plain;
     return kScannerAdviceText;
+}
+
+std::string scanFailureShown(const std::exception_ptr& failure, std::string_view logContext,
+                             const FailureLogLine& log) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ScanFailure& scan) {
+        if (log) log(std::string(logContext) + " " + failureLogText(failure));
+        // person-text: the scanner's own words, or the advice in their place
+        return scanErrorText(personErrorText(scan));
+    } catch (...) {
+    }
+    return scanErrorText(personRefusalShown(failure, logContext, log));
 }
 
 QCoro::Task<std::optional<std::string>> pickImageForPassport(PassportImagePicker* picker, PassportImageSource source) {
@@ -42,8 +67,9 @@ QCoro::Task<void> pickPassportPhoto(PassportCaptureShell* shell, PassportImageSo
     }
     if (!shell->isShellMounted()) co_return;
     if (failure) {
-        shell->showStatusNotice((camera ? kCameraOpenFailedPrefix : kGalleryOpenFailedPrefix) +
-                                plainErrorText(personErrorText(failure)));
+        shell->showStatusNotice(
+            (camera ? kCameraOpenFailedPrefix : kGalleryOpenFailedPrefix) +
+            plainErrorText(personRefusalShown(failure, "passport_capture:picker_failed", captureLog(shell))));
     } else if (!path) {
         shell->showStatusNotice(kPassportPhotoNotPicked);
     } else {
@@ -84,7 +110,8 @@ QCoro::Task<void> startPassportScan(PassportCaptureShell* shell) {
     state.pendingScan.reset();
     state.scanning = false;
     if (failure) {
-        shell->showStatusNotice(kScannerStartFailedPrefix + scanErrorText(personErrorText(failure)));
+        shell->showStatusNotice(kScannerStartFailedPrefix +
+                                scanFailureShown(failure, "passport_capture:scan_failed", captureLog(shell)));
     } else if (path && !isBlank(*path)) {
         state.capturedPicture = trimText(*path);
         shell->showStatusNotice(kPassportScanReady);

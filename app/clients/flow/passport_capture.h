@@ -5,11 +5,13 @@
 
 #include "clients/scanning/passport_scanner.h"
 #include "core/async/async_completion.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <QCoroTask>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nurv {
 
@@ -65,11 +67,17 @@ public:
     virtual void refreshOpenClientDialog() = 0;
     virtual PassportScanner& passportScanner() = 0;
     virtual PassportImagePicker& passportImagePicker() = 0;
+    // The debug log: a failure's own text where the notice tells a sentence.
+    virtual void appendDebugLog(const std::string& line) = 0;
 };
 
 // The scanner's error as the operator reads it: its plain text when it has
-// 1 to 240 characters and no "{", else the fixed advice.
+// 1 to 240 characters, Russian words and no "{", else the fixed advice.
 std::string scanErrorText(const std::string& errorText);
+// What the notice tells of a failed scan: the scanner's own words
+// (scanErrorText of a ScanFailure), else personRefusalShown. The failure's
+// own text goes to `log` under `logContext`.
+std::string scanFailureShown(const std::exception_ptr& failure, std::string_view logContext, const FailureLogLine& log);
 
 // The picker with the passport options; a path of blanks counts as none.
 QCoro::Task<std::optional<std::string>> pickImageForPassport(PassportImagePicker* picker, PassportImageSource source);

@@ -52,6 +52,27 @@ std::size_t findApiTextForm(std::string_view text, int& status) {
     return std::string_view::npos;
 }
 
+// Bytes as megabytes with one decimal, rounded up ("25", "25,1").
+std::string megabytesText(std::int64_t bytes) {
+    constexpr std::int64_t megabyte = 1024 * 1024;
+    const std::int64_t tenths = bytes <= 0 ? 0 : (bytes * 10 + megabyte - 1) / megabyte;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "," + std::to_string(tenths % 10);
+    return text;
+}
+
+// The kinds whose text is the program's own, in English for the log: every
+// failure the application raises (a refusal, data of a form it does not
+// read, a value an operation does not take, a worker's or the system's
+// fault), a broken rule of the standard library, the JSON reader's error.
+// A server's refusal is not among them: its message is the server's words.
+bool isProgramOwnFailure(const std::exception& error) {
+    if (dynamic_cast<const ApiHttpError*>(&error) != nullptr) return false;
+    return dynamic_cast<const AppError*>(&error) != nullptr ||
+           dynamic_cast<const std::logic_error*>(&error) != nullptr ||
+           dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr;
+}
+
 std::string refusalText(int status, std::string_view body) {
     if (std::optional<std::string> message = serverDetailMessage(body)) return *message;
     return httpStatusSentence(status);
@@ -191,14 +212,16 @@ std::string personErrorText(const std::exception& error) {
     if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr) return std::string(kTimeoutSentence);
     if (dynamic_cast<const HttpClientError*>(&error) != nullptr) return std::string(kNoConnectionSentence);
     if (dynamic_cast<const ResponseTooLargeError*>(&error) != nullptr) return std::string(kTooLargeSentence);
+    if (const auto* photo = dynamic_cast<const PayloadTooLargeError*>(&error))
+        return "Фото слишком большое: " + megabytesText(photo->size()) + " МБ, можно не больше " +
+               megabytesText(photo->limit()) + " МБ.";
     if (std::optional<std::string> local = localFaultText(error)) return *local;
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }
 
 std::string stateRefusalForPerson(const std::exception& error, std::string shown) {
-    if (dynamic_cast<const StateError*>(&error) == nullptr || trimText(shown).empty() || hasCyrillicLetter(shown))
-        return shown;
+    if (!isProgramOwnFailure(error) || trimText(shown).empty() || hasCyrillicLetter(shown)) return shown;
     // what-for-code: the program's own refusals a person can act on are looked up by their text
     if (std::optional<std::string> words = ownRefusalWords(plainErrorText(error.what()))) return *words;
     return std::string(kProgramFailureSentence);

@@ -1,8 +1,9 @@
 #pragma once
-// What a person reads of a refusal the program raised as a StateError: its
-// text where it has a Russian word; for the program's own English refusal
-// that a person can act on, its Russian words (ownRefusalWords); else a
-// Russian sentence that the operation failed by a fault of the program (an
+// What a person reads of a refusal or fault the program raised itself (any
+// AppError but a server's refusal, a logic_error, a JSON reader's error):
+// its text where it has a Russian word; for the program's own English
+// refusal that a person can act on, its Russian words (ownRefusalWords); else
+// a Russian sentence that the operation failed by a fault of the program (an
 // invariant, a code word). The English text stays with the failure, for the
 // log. personErrorText and describeServerRejection both end here.
 
@@ -13,8 +14,9 @@
 
 namespace nurv {
 
-// `shown` as it is for any failure other than a StateError, and for a
-// StateError whose `shown` has a Russian letter or is blank.
+// `shown` as it is for a failure of another kind than the program's own
+// (ApiHttpError, a library's runtime_error), and for one of the program's
+// own whose `shown` has a Russian letter or is blank.
 std::string stateRefusalForPerson(const std::exception& error, std::string shown);
 
 // Writes one line to a log (the debug log of the screen's shell).

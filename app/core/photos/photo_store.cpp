@@ -174,7 +174,9 @@ bool PhotoStore::writeStoredImageNow(const fs::path& file, const std::string& by
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             out.close();
-            if (!out) throw StateError("Photo file could not be written");
+            if (!out)
+                throw StateError(
+                    "Не удалось записать файл фото. Проверьте место на диске и права на папку данных программы.");
         }
         if (photoChangeCounter(key) != counter) {
             fs::remove(temporary, ignored);

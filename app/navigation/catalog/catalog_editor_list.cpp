@@ -6,7 +6,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/dialogs/dialog_run.h"
@@ -44,13 +44,19 @@ constexpr int kDetailsWidth = 300;
 // The move dialog's answer for the top level: no record id can equal it.
 const std::string kTopLevelMarker = std::string(1, '\0') + "top";
 
-std::string personFailureText(const std::exception_ptr& failure, const char* lead) {
+// The log context of the editor's failures: the catalogue's id prefix.
+std::string editorLogContext(const CatalogEditorOptions& options, const char* step) {
+    return "catalog_editor:" + options.idPrefix + " " + step + " failed:";
+}
+
+std::string personFailureText(const std::exception_ptr& failure, const char* lead, const CatalogEditorOptions& options,
+                              const char* step) {
     try {
         std::rethrow_exception(failure);
     } catch (const CatalogEditRejection& rejection) {
         return rejection.message();
     } catch (const std::exception& error) {
-        return std::string(lead) + personErrorText(error);
+        return std::string(lead) + personRefusalShown(error, editorLogContext(options, step), options.log);
     } catch (...) {
         return lead;
     }
@@ -293,7 +299,7 @@ QCoro::Task<void> CatalogEditorList::load() {
     update([&] {
         state_.busy = false;
         if (failure) {
-            state_.error = personFailureText(failure, "Список не загрузился: ");
+            state_.error = personFailureText(failure, "Список не загрузился: ", options_, "load");
         } else if (!delivery) {
             state_.error =
                 "Список недоступен: сервер ещё не поддерживает списки НУРВ 3.0, а на этом компьютере "
@@ -406,7 +412,7 @@ QCoro::Task<void> CatalogEditorList::openCatalogEntryDetails(std::string id) {
     } catch (const std::exception& error) {
         if (self.isNull()) co_return;
         structural_ = false;
-        update([&] { state_.error = personErrorText(error); });
+        update([&] { state_.error = personRefusalShown(error, editorLogContext(options_, "details"), options_.log); });
         co_return;
     }
     if (self.isNull() || !properties || !properties->is_object() || !state_.copy) co_return;
@@ -460,7 +466,7 @@ QCoro::Task<void> CatalogEditorList::saveCatalogDraft() {
         structural_ = false;
         update([&] {
             state_.busy = false;
-            state_.error = personFailureText(failure, "Список не сохранён: ");
+            state_.error = personFailureText(failure, "Список не сохранён: ", options_, "save");
         });
         co_return;
     }
@@ -486,7 +492,7 @@ QCoro::Task<void> CatalogEditorList::loadCatalogJournal() {
     update([&] {
         state_.busy = false;
         if (failure) {
-            state_.error = personFailureText(failure, "Журнал не загрузился: ");
+            state_.error = personFailureText(failure, "Журнал не загрузился: ", options_, "journal");
         } else {
             state_.history = std::move(entries);
         }
@@ -525,7 +531,7 @@ QCoro::Task<void> CatalogEditorList::restoreCatalogRevision(std::int64_t targetR
     if (failure) {
         update([&] {
             state_.busy = false;
-            state_.error = personFailureText(failure, "Не удалось вернуть вариант: ");
+            state_.error = personFailureText(failure, "Не удалось вернуть вариант: ", options_, "restore");
         });
         co_return;
     }

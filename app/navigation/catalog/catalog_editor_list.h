@@ -6,6 +6,7 @@
 // returned as a new revision. Its options decide what a catalogue permits.
 // Editing is online only: a stored copy is shown but cannot be published.
 
+#include "core/errors/state_refusal_text.h"
 #include "navigation/catalog/catalog_engine_client.h"
 #include "navigation/catalog/catalog_working_copy.h"
 
@@ -62,6 +63,8 @@ struct CatalogEditorOptions {
     CatalogDetailsEditor detailsEditor;
     // Stamps the ids of new records; the system clock when none.
     Clock* clock = nullptr;
+    // The failure's own text where the editor's error line tells a sentence.
+    FailureLogLine log;
 };
 
 struct CatalogEditorScreenState {

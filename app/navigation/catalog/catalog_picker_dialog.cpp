@@ -11,7 +11,7 @@
 namespace nurv {
 
 CatalogPickerDialog::CatalogPickerDialog(std::string title, std::string idPrefix, CatalogRevisionOperations operations,
-                                         Clock* clock, QWidget* parent)
+                                         Clock* clock, QWidget* parent, FailureLogLine log)
     : QDialog(parent) {
     setObjectName(QStringLiteral("nurv-catalog-dialog"));
     setWindowTitle(toQString(title));
@@ -28,6 +28,7 @@ CatalogPickerDialog::CatalogPickerDialog(std::string title, std::string idPrefix
     options.idPrefix = std::move(idPrefix);
     options.operations = std::move(operations);
     options.clock = clock;
+    options.log = std::move(log);
     QPointer<CatalogPickerDialog> self(this);
     options.saved = [self](CatalogDocument document) {
         if (self.isNull()) return;
@@ -51,10 +52,11 @@ CatalogPickerDialog::CatalogPickerDialog(std::string title, std::string idPrefix
 
 QCoro::Task<std::optional<CatalogDocument>> openCatalogPickerDialog(QPointer<QWidget> context, std::string idPrefix,
                                                                     CatalogRevisionOperations operations,
-                                                                    std::string title, Clock* clock) {
+                                                                    std::string title, Clock* clock,
+                                                                    FailureLogLine log) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<CatalogPickerDialog> dialog(new CatalogPickerDialog(std::move(title), std::move(idPrefix),
-                                                                 std::move(operations), clock, context->window()));
+    QPointer<CatalogPickerDialog> dialog(new CatalogPickerDialog(
+        std::move(title), std::move(idPrefix), std::move(operations), clock, context->window(), std::move(log)));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog.isNull()) co_return std::nullopt;

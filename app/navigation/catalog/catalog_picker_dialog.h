@@ -20,7 +20,7 @@ class CatalogPickerDialog : public QDialog {
     Q_OBJECT
 public:
     CatalogPickerDialog(std::string title, std::string idPrefix, CatalogRevisionOperations operations, Clock* clock,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, FailureLogLine log = {});
 
     // The published document once a save succeeded.
     const std::optional<CatalogDocument>& published() const { return published_; }
@@ -32,9 +32,11 @@ private:
 };
 
 // Shows the dialog over the context's window; the published document, none
-// when it was closed or the context went away.
+// when it was closed or the context went away. The editor's failures go
+// to `log` with their own text.
 QCoro::Task<std::optional<CatalogDocument>> openCatalogPickerDialog(QPointer<QWidget> context, std::string idPrefix,
                                                                     CatalogRevisionOperations operations,
-                                                                    std::string title, Clock* clock);
+                                                                    std::string title, Clock* clock,
+                                                                    FailureLogLine log = {});
 
 }  // namespace nurv

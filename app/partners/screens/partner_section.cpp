@@ -14,6 +14,7 @@
 #include "session/records/role_words.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_reload.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,7 @@ std::shared_ptr<PartnerWorkspaceState> pageState(AppShellRuntime& runtime, const
                 if (shell->partnerWithdrawalsRead) shell->partnerWithdrawalsRead(requests);
             };
         }
+        pages.state->log = shellDebugLog(runtime.state);
         pages.key = key;
     }
     takeShellLists(runtime, *pages.state);

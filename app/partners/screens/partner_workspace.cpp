@@ -276,6 +276,7 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                                                           now.capabilities.payoutReadiness);
                    card->clock = now.clock;
                    card->requestsRead = now.withdrawalsRead;
+                   card->log = now.log;
                    run(showWorkspaceWithdrawals(self, card, services_.paymentMethods));
                });
     }

@@ -10,6 +10,7 @@
 #include "session/records/role_words.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 
 #include <QApplication>
 
@@ -175,6 +176,7 @@ QCoro::Task<void> openPartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals
     auto card = makePartnerWithdrawalsCard(alerts->client.get(), *partner, /*staffView=*/true, shellPayoutPoints(shell),
                                            /*payoutReadinessAvailable=*/false);
     card->clock = &shell.clock();
+    card->log = shellDebugLog(shell);
     card->requestsRead = [alerts](const std::vector<Json>& requests) { forgetSettledWithdrawals(*alerts, requests); };
     co_await showPartnerWithdrawalRequests(alerts->view, card, currentPaymentMethodCatalog());
     if (!alerts->view.isNull()) co_await checkPartnerWithdrawalAlerts(alerts, true);

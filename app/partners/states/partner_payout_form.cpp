@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/failure_log_text.h"
 #include "core/errors/state_refusal_text.h"
 #include "core/records/money_text.h"
 #include "core/text/money_format.h"
@@ -104,6 +105,7 @@ QCoro::Task<void> submitPayoutForm(std::shared_ptr<PartnerPayoutFormState> form)
         form->rejected = true;
         form->error = std::string("Выплата не проведена: ") + personRefusalShown(rejection, {}, nullptr);
     } catch (...) {
+        if (form->log) form->log("partner_payout:not_confirmed " + failureLogText(std::current_exception()));
         form->error =
             "Сервер не подтвердил выплату. Заявка сохранена. Проверь соединение и повтори: сумма и номер операции "
             "останутся прежними.";
@@ -130,6 +132,7 @@ QCoro::Task<void> openPartnerPayoutForm(PartnerPayoutOpening opening) {
                                           return submitForPageActor(client, actor, partnerId, std::move(body));
                                       });
     form->clock = opening.clock;
+    form->log = opening.log;
     const bool confirmed = co_await opening.showForm(form);
     if (confirmed && opening.reloadWorkspace) {
         try {

@@ -5,6 +5,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/errors/state_refusal_text.h"
 #include "inventory/fleet/bike_owner_assignment.h"
 #include "partners/stores/partner_payout_intents.h"
 
@@ -42,6 +43,9 @@ struct PartnerPayoutFormState {
     Submit submit;
     const Clock* clock = &Clock::system();
     std::function<std::string()> newId;
+    // Where an unconfirmed payout's own failure goes (the form tells a
+    // fixed sentence).
+    FailureLogLine log;
 
     // The fields.
     std::optional<std::string> pointId;
@@ -95,6 +99,8 @@ struct PartnerPayoutOpening {
     // Reloads the desk's workspace lists (the till and the cash section
     // show the payout's row); none on the partner's own cabinet.
     std::function<QCoro::Task<void>()> reloadWorkspace;
+    // The page's log, given to the form.
+    FailureLogLine log;
 };
 
 // "Выплата партнёру / проверка заявки" of the partners page.

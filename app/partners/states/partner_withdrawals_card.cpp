@@ -229,6 +229,7 @@ QCoro::Task<void> payWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsCard> c
         [client, partnerId](Json body) { return payRequestForCard(client, partnerId, std::move(body)); });
     form->clock = card->clock;
     form->newId = card->newId;
+    form->log = card->log;
     co_await card->showPayoutForm(form);
     if (cardStillCurrent(*card)) co_await loadPartnerWithdrawalRequests(card);
 }

@@ -30,6 +30,8 @@ struct PartnerWithdrawalsCard {
     bool payoutReadinessAvailable = false;
     const Clock* clock = &Clock::system();
     std::function<std::string()> newId;
+    // Given to the payout form the card opens.
+    FailureLogLine log;
 
     // The dialogs the card's view shows: the confirmation "Запросить
     // выплату?" (true on "Отправить заявку"), the reason "Причина отказа"

@@ -331,6 +331,7 @@ QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state) {
     };
     opening.showForm = state->dialogs.showPayoutForm;
     opening.reloadWorkspace = state->reloadWorkspace;
+    opening.log = state->log;
     opening.reloadKeepingPartner = [weak](std::string partnerId) {
         return reloadSelecting(weak, std::move(partnerId));
     };

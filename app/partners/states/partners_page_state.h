@@ -63,6 +63,8 @@ struct PartnersPageState {
     std::vector<PartnerPayoutPoint> shellPoints;
     std::vector<UserRecord> shellUsers;
     std::function<QCoro::Task<void>()> reloadWorkspace;
+    // The shell's debug log: the payout form's failures with their own text.
+    FailureLogLine log;
     // Given to each withdrawal requests card the page opens.
     std::function<void(const std::vector<Json>& requests)> withdrawalsRead;
     const Clock* clock = &Clock::system();

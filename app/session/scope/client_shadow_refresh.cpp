@@ -27,6 +27,7 @@ QCoro::Task<void> ClientShadowRefreshScheduler::fetch(std::weak_ptr<ClientShadow
     try {
         result = co_await request();
     } catch (const std::exception& failure) {
+        // person-text: kept for the scheduler's state; no screen shows it
         error = personErrorText(failure);
     } catch (...) {
         error = "unknown error";

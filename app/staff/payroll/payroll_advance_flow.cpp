@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_type.h"
 
@@ -174,7 +174,11 @@ QCoro::Task<bool> submitPayrollAdvance(PayrollAdvanceShell* shell, PayrollAdvanc
         co_return true;
     }
     co_await shell->reloadWorkspaceData();
-    const std::string message = confirmationError ? trimText(personErrorText(confirmationError)) : std::string();
+    const std::string message =
+        confirmationError
+            ? trimText(personRefusalShown(confirmationError, "payroll_advance:confirmation_failed",
+                                          [shell](const std::string& line) { shell->appendDebugLog(line); }))
+            : std::string();
     shell->postStatus("Аванс " + request.employee.name + " (" + formatRublesExact(request.amount) +
                       ") сохранён на этом компьютере. Повтор будет отправлен с тем же номером; новый аванс создавать "
                       "не нужно. " +

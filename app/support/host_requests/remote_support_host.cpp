@@ -280,7 +280,7 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
     std::exception_ptr failure;
     try {
         std::shared_ptr<RemoteInputInjector> injector = co_await bindInjector(desktop);
-        if (disposed_) throw StateError("remote support is closed");
+        if (disposed_) throw StateError("Удалённая поддержка закрыта: сеанс не начат.");
         client = RemoteSignalingClient::forDevice(shell_->api(), shell_->clock(), session.id,
                                                   {deviceId, deviceKey, &shell_->auditStore()});
         const Instant expiry =
@@ -309,7 +309,7 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         // An unattended session is always shown by the host's indicator: no
         // indicator, no session.
         if (desktop) co_await shell_->showDesktopIndicator(session.controllerName);
-        if (disposed_) throw StateError("remote support is closed");
+        if (disposed_) throw StateError("Удалённая поддержка закрыта: сеанс не начат.");
         publishRemoteSessionBanner();
         co_await host->startHostSession();
     } catch (...) {

@@ -5,6 +5,8 @@
 #include <deque>
 #include <stdexcept>
 
+#include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "scripted_passport_devices.h"
 #include "support/async_test.h"
 
@@ -24,8 +26,10 @@ public:
     void refreshOpenClientDialog() override { ++redraws; }
     PassportScanner& passportScanner() override { return scanner; }
     PassportImagePicker& passportImagePicker() override { return picker; }
+    void appendDebugLog(const std::string& line) override { log.push_back(line); }
 
     PassportCaptureState state;
+    std::vector<std::string> log;
     bool mounted = true;
     std::vector<std::string> notices;
     int redraws = 0;
@@ -112,7 +116,18 @@ TEST(PassportCapture, ACancelledOrFailedScanClearsTheScanningFlag) {
         {std::string("  "), std::nullopt, "Сканирование отменено"},
         {std::nullopt, std::string("Bad state: сканер не найден"), "Не удалось запустить сканер: сканер не найден"},
         {std::nullopt, std::string("{\"error\":1}"), "Не удалось запустить сканер: " + advice},
+        // The scanner program's English words give the advice; the log keeps them.
+        {std::nullopt, std::string("scanimage: open of device failed: Device busy"),
+         "Не удалось запустить сканер: " + advice},
     };
+    // The English words stay whole in the log.
+    {
+        FakeCaptureShell shell;
+        StartedTask<void> scan(startPassportScan(&shell));
+        shell.scanner.runs.at(0).setError(std::make_exception_ptr(ScanFailure("scanimage: Device busy")));
+        ASSERT_TRUE(scan.done());
+        EXPECT_EQ(shell.log, std::vector<std::string>{"passport_capture:scan_failed scanimage: Device busy"});
+    }
     for (const Case& c : cases) {
         FakeCaptureShell shell;
         StartedTask<void> scan(startPassportScan(&shell));
@@ -126,7 +141,31 @@ TEST(PassportCapture, ACancelledOrFailedScanClearsTheScanningFlag) {
         EXPECT_FALSE(shell.state.pendingScan.has_value()) << c.notice;
         EXPECT_EQ(shell.state.capturedPicture, std::nullopt) << c.notice;
         EXPECT_EQ(shell.notices.back(), c.notice);
+        if (c.failure) {
+            ASSERT_EQ(shell.log.size(), 1u) << c.notice;
+            EXPECT_EQ(shell.log[0].rfind("passport_capture:scan_failed ", 0), 0u) << shell.log[0];
+        }
     }
+}
+
+// The program's own English refusal reads as the general sentence on the
+// notice; its text goes to the debug log.
+TEST(PassportCapture, AnEnglishRefusalOfThePickerOrTheScannerIsToldInRussianAndLogged) {
+    const std::string sentence = personRefusalShown(StateError("scanner handle closed"), "unused", nullptr);
+    ASSERT_EQ(sentence.find("scanner"), std::string::npos);
+
+    FakeCaptureShell picked;
+    picked.picker.error = std::make_exception_ptr(StateError("picker busy"));
+    testing::runTask(pickPassportPhoto(&picked, PassportImageSource::camera));
+    EXPECT_EQ(picked.notices, std::vector<std::string>{"Не удалось открыть камеру: " + sentence});
+    EXPECT_EQ(picked.log, std::vector<std::string>{"passport_capture:picker_failed picker busy"});
+
+    FakeCaptureShell scanned;
+    StartedTask<void> scan(startPassportScan(&scanned));
+    scanned.scanner.runs.at(0).setError(std::make_exception_ptr(StateError("scanner handle closed")));
+    ASSERT_TRUE(scan.done());
+    EXPECT_EQ(scanned.notices.back(), "Не удалось запустить сканер: " + sentence);
+    EXPECT_EQ(scanned.log, std::vector<std::string>{"passport_capture:scan_failed scanner handle closed"});
 }
 
 TEST(PassportCapture, ACameraPictureDuringAScanWinsOverTheLaterScanResult) {
@@ -189,7 +228,7 @@ TEST(PassportCapture, ScannerErrorsAreShownOnlyWhenShortAndPlain) {
     };
     const std::vector<Case> cases = {
         {exact240, exact240},         {long241, advice}, {"Exception:  нет бумаги ", "нет бумаги"},
-        {"ошибка {code: 5}", advice}, {"   ", advice},
+        {"ошибка {code: 5}", advice}, {"   ", advice},   {"Device busy", advice},
     };
     for (const Case& c : cases) EXPECT_EQ(scanErrorText(c.error), c.shown) << c.error.size();
 }

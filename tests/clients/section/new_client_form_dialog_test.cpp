@@ -6,6 +6,8 @@
 
 #include "clients/scanning/passport_scanner.h"
 #include "core/async/async_completion.h"
+#include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 
 #include "support/async_test.h"
 #include "ui/theme/app_colors.h"
@@ -202,6 +204,8 @@ TEST_F(NewClientFormDialogTest, TheClubCardCheckBoxDrawsTheThemesBoxInBothThemes
 TEST_F(NewClientFormDialogTest, AScanEndsInTheFormOnlyWhileItIsTheFormsLatestScan) {
     StepScanner scanner;
     inputs.scanner = &scanner;
+    std::vector<std::string> log;
+    inputs.log = [&log](const std::string& line) { log.push_back(line); };
     const auto task = open();
     ASSERT_NE(form(), nullptr);
     type(QStringLiteral("new-client-last-name"), QStringLiteral("Смирнова"));
@@ -227,12 +231,22 @@ TEST_F(NewClientFormDialogTest, AScanEndsInTheFormOnlyWhileItIsTheFormsLatestSca
     spinPending();
     EXPECT_EQ(notice(), QStringLiteral("Не удалось запустить сканер: Нет бумаги"));
 
-    // A scan left running when the form closes changes nothing afterwards.
+    // The program's own English refusal reads as the general sentence; its
+    // text goes to the log.
     scan();
     ASSERT_EQ(scanner.results.size(), 3u);
+    scanner.results[2].setError(std::make_exception_ptr(StateError("scanner handle closed")));
+    spinPending();
+    const std::string sentence = personRefusalShown(StateError("scanner handle closed"), "unused", nullptr);
+    EXPECT_EQ(notice().toStdString(), "Не удалось запустить сканер: " + sentence);
+    EXPECT_EQ(log.back(), "new_client_form:scan_failed scanner handle closed");
+
+    // A scan left running when the form closes changes nothing afterwards.
+    scan();
+    ASSERT_EQ(scanner.results.size(), 4u);
     click(QStringLiteral("new-client-cancel"));
     ASSERT_TRUE(spinUntil([&] { return task->done(); }));
-    scanner.results[2].setValue(std::optional<std::string>("/tmp/late.jpg"));
+    scanner.results[3].setValue(std::optional<std::string>("/tmp/late.jpg"));
     spinPending();
     EXPECT_FALSE(task->result().has_value());
 }

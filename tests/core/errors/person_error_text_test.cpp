@@ -1,6 +1,7 @@
 #include "core/errors/person_error_text.h"
 
 #include "core/base/errors.h"
+#include "core/base/json.h"
 #include "core/errors/errors_http.h"
 #include "core/errors/server_rejection.h"
 #include "core/errors/state_refusal_text.h"
@@ -110,6 +111,16 @@ TEST(PersonErrorTextTest, AnEnglishStateErrorReadsAsARussianSentence) {
     EXPECT_EQ(stateRefusalForPerson(std::runtime_error("refused"), "refused"), "refused");
 }
 
+// The JSON reader's own failure, as a read of a non-object raises it.
+nlohmann::json::exception jsonReaderError() {
+    try {
+        static_cast<void>(Json::parse("[1]").at("missing"));
+    } catch (const nlohmann::json::exception& error) {
+        return error;
+    }
+    throw std::logic_error("the read did not fail");
+}
+
 TEST(PersonErrorTextTest, AShownFailureReadsInRussianAndLogsItsOwnText) {
     struct ShownCase {
         std::string name;
@@ -128,6 +139,26 @@ TEST(PersonErrorTextTest, AShownFailureReadsInRussianAndLogsItsOwnText) {
          "Клиент уже удалён", "API 409", "t-991"},
         {"secret in an english refusal", std::make_exception_ptr(StateError("Refused: password=hunter2")), programFault,
          "Refused: password", "hunter2"},
+        // The program's other English faults read the same: a protocol or
+        // data form fault, a value refused, a worker's end, a broken rule,
+        // the JSON reader's error; a system fault of an unknown code.
+        {"english format fault", std::make_exception_ptr(FormatError("signal poll returned too many messages")),
+         programFault, "signal poll returned too many messages", ""},
+        {"english argument fault", std::make_exception_ptr(ArgumentError("repairId: Expected UUID (repair-7)")),
+         programFault, "repairId: Expected UUID", ""},
+        {"english application fault", std::make_exception_ptr(AppError("The response body could not be stored.")),
+         programFault, "The response body could not be stored.", ""},
+        {"logic error", std::make_exception_ptr(std::invalid_argument("operationId: Expected UUID v4")), programFault,
+         "operationId: Expected UUID v4", ""},
+        {"json reader", std::make_exception_ptr(jsonReaderError()), programFault, "json.exception", ""},
+        {"system fault of an unknown code",
+         std::make_exception_ptr(OperatingSystemError("CryptProtectData failed", 87)), programFault,
+         "CryptProtectData failed", ""},
+        {"russian format fault", std::make_exception_ptr(FormatError("Фото пустое")), "Фото пустое", "Фото пустое", ""},
+        {"photo too large", std::make_exception_ptr(PayloadTooLargeError(26214401, 26214400)),
+         "Фото слишком большое: 25,1 МБ, можно не больше 25 МБ.", "Photo is too large: 26214401 bytes", ""},
+        {"a library's own failure", std::make_exception_ptr(std::runtime_error("нет бумаги")), "нет бумаги",
+         "нет бумаги", ""},
         {"unknown exception", std::make_exception_ptr(42), personErrorText(std::make_exception_ptr(42)), "", ""},
         {"no failure", nullptr, personErrorText(std::exception_ptr()), "", ""},
     };

@@ -6,6 +6,8 @@
 // rollback, the dialog variant, and the journal's change lines and times.
 
 #include "navigation/catalog/catalog_editor_list.h"
+#include "core/base/errors.h"
+#include "core/errors/state_refusal_text.h"
 #include "navigation/catalog/business_catalogue_page.h"
 #include "navigation/catalog/catalog_picker_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -133,6 +135,22 @@ TEST_F(CatalogEditorListTest, WithoutSupportAndWithoutACopyOnlyTheErrorShows) {
     EXPECT_FALSE(child<QPushButton>(QStringLiteral("nurv-catalog-open-journal"))->isVisible());
     EXPECT_FALSE(child<QLineEdit>(QStringLiteral("nurv-catalog-new-title"))->isVisible());
     EXPECT_TRUE(editor->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^nurv-catalog-title-"))).isEmpty());
+}
+
+// The program's own English refusal reads as the general sentence after the
+// step's words; its text goes to the editor's log.
+TEST_F(CatalogEditorListTest, AnEnglishRefusalOfTheLoadIsToldInRussianAndItsTextGoesToTheLog) {
+    CatalogEditorOptions made = options("status", true);
+    made.operations.loadCurrentCatalog = []() -> QCoro::Task<std::optional<CatalogDelivery>> {
+        throw StateError("catalog revision cursor missing");
+        co_return std::nullopt;
+    };
+    std::vector<std::string> log;
+    made.log = [&log](const std::string& line) { log.push_back(line); };
+    open(std::move(made));
+    const std::string sentence = personRefusalShown(StateError("catalog revision cursor missing"), "unused", nullptr);
+    EXPECT_EQ(problem().toStdString(), "Список не загрузился: " + sentence);
+    EXPECT_EQ(log, std::vector<std::string>{"catalog_editor:st load failed: catalog revision cursor missing"});
 }
 
 TEST_F(CatalogEditorListTest, AStoredCopyIsEditableButCannotBePublished) {

@@ -202,9 +202,12 @@ TEST_F(RepairIssueActionTest, AnIdentityThatCannotBeBuiltIsShownUnderTheIssueTit
     EXPECT_NO_THROW(issue("Наличные"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, "Ремонт не выдан");
-    EXPECT_NE(errors[0].second.find("repairId: Expected UUID"), std::string::npos);
+    // The program's own English fault reads as the general sentence; the log
+    // keeps its text.
+    EXPECT_EQ(errors[0].second, stateRefusalForPerson(ArgumentError("x"), "x"));
     ASSERT_FALSE(logLines.empty());
     EXPECT_EQ(logLines.back().rfind("repair_issue:identity failed: ", 0), 0u) << logLines.back();
+    EXPECT_NE(logLines.back().find("repairId: Expected UUID"), std::string::npos) << logLines.back();
     EXPECT_EQ(repairStatus(), "ready");
 }
 

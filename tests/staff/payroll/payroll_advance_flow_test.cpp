@@ -8,9 +8,11 @@
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_http.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ public:
     void postStatus(const std::string& text) override { notices.push_back(text); }
     std::string statusText() override { return notices.empty() ? std::string() : notices.back(); }
     void appendDebugLog(const std::string& line) override { debug.push_back(line); }
+    // The confirmation's refusal while offline.
+    std::string offlineRefusal = "Сервер ещё не подтвердил операцию и авторитетный остаток кассы.";
     Instant now() override { return now_; }
     QCoro::Task<bool> settlePendingCashCommands(RentalPoint) override { co_return true; }
     QCoro::Task<PayrollCalculation> loadPayrollCalculation(std::string, std::string month) override {
@@ -66,10 +70,7 @@ public:
     }
     QCoro::Task<void> syncCashOperationAndDrawer(RentalPoint, std::string operationId) override {
         synced.push_back(operationId);
-        if (!online)
-            throw StateError(
-                "Сервер ещё не подтвердил операцию и "
-                "авторитетный остаток кассы.");
+        if (!online) throw StateError(offlineRefusal);
         // The server applied it: the intent becomes settled.
         store_.entityCache().runEntityCacheTransaction([&](SqliteDatabase& db) {
             db.execute(
@@ -190,6 +191,22 @@ TEST_F(PayrollAdvanceFlowTest, OfflineACardAdvanceStaysRecordedUnderItsNumber) {
     // the point's unsettled first one stops it.
     EXPECT_FALSE(testing::runTask(checkAdvanceRequest(shell.get(), request(100, "Карта"))));
     EXPECT_EQ(advances(), 1);
+}
+
+// The program's own English refusal of the confirmation reads as the general
+// sentence; its text goes to the debug log.
+TEST_F(PayrollAdvanceFlowTest, AnEnglishRefusalOfTheConfirmationIsToldInRussianAndLogged) {
+    shell->online = false;
+    shell->offlineRefusal = "drawer snapshot cursor missing";
+    EXPECT_TRUE(testing::runTask(checkAdvanceRequest(shell.get(), request(1500, "Карта"))));
+    EXPECT_EQ(advances(), 1);
+    const std::string sentence = personRefusalShown(StateError("drawer snapshot cursor missing"), "unused", nullptr);
+    const std::string notice = shell->notices.back();
+    EXPECT_EQ(notice.substr(notice.size() - sentence.size()), sentence);
+    EXPECT_EQ(notice.find("cursor"), std::string::npos);
+    EXPECT_NE(std::find(shell->debug.begin(), shell->debug.end(),
+                        "payroll_advance:confirmation_failed drawer snapshot cursor missing"),
+              shell->debug.end());
 }
 
 TEST_F(PayrollAdvanceFlowTest, AnAdvanceAcceptedButNotYetSettledHereIsReportedAsRecorded) {

@@ -4,10 +4,16 @@
 // of 120 s with the controller's ICE restarts, the media checks and the
 // teardown.
 
+#include "core/errors/state_refusal_text.h"
 #include "remote_support_fixture.h"
 
 namespace nurv::testing {
 namespace {
+
+// A protocol fault as the detail line tells it: its English text goes to the
+// session's log.
+const std::string kProtocolFaultDetail =
+    "Ошибка протокола удалённого сеанса: " + stateRefusalForPerson(RemoteProtocolError("x"), "x");
 
 using namespace std::chrono_literals;
 
@@ -150,7 +156,7 @@ TEST_F(RemotePeerConnectionTest, TheHostAnswersTheOfferAndSendsItsCandidatesAfte
     EXPECT_EQ(sentCandidates().back(), "candidate:late");
     // An answer from the controller is a protocol fault.
     deliverFromController(RemoteSignalKind::answer, Json{{"sdp", "v=0"}});
-    EXPECT_EQ(host->detailText(), "Ошибка протокола удалённого сеанса: target received an unexpected answer");
+    EXPECT_EQ(host->detailText(), kProtocolFaultDetail);
 }
 
 TEST_F(RemotePeerConnectionTest, CandidatesBeforeTheRemoteDescriptionAreHeldInOrderUpTo256) {
@@ -174,7 +180,7 @@ TEST_F(RemotePeerConnectionTest, CandidatesBeforeTheRemoteDescriptionAreHeldInOr
             EXPECT_TRUE(factory->peer->added.empty());
             if (count == 257) {
                 EXPECT_EQ(session->phase(), RemoteSessionPhase::failed);
-                EXPECT_EQ(session->detailText(), "Ошибка протокола удалённого сеанса: too many pending ICE candidates");
+                EXPECT_EQ(session->detailText(), kProtocolFaultDetail);
                 continue;
             }
             EXPECT_FALSE(session->isOver());
@@ -223,7 +229,7 @@ TEST_F(RemotePeerConnectionTest, TheControllerOffersOverItsControlChannelAndWait
     EXPECT_THROW(runTask(controller->startRemoteControllerSession()), StateError);
     // An offer from the point computer is a protocol fault.
     deliverFromDevice(RemoteSignalKind::offer, Json{{"sdp", "v=0"}});
-    EXPECT_EQ(controller->detailText(), "Ошибка протокола удалённого сеанса: controller received an unexpected offer");
+    EXPECT_EQ(controller->detailText(), kProtocolFaultDetail);
 }
 
 TEST_F(RemotePeerConnectionTest, ASecondAnswerIsTakenOnlyForAnOutstandingRecoveryOffer) {
@@ -232,7 +238,7 @@ TEST_F(RemotePeerConnectionTest, ASecondAnswerIsTakenOnlyForAnOutstandingRecover
     EXPECT_EQ(controller->phase(), RemoteSessionPhase::connecting);
     deliverFromDevice(RemoteSignalKind::answer, Json{{"sdp", "v=0 again"}});
     EXPECT_EQ(controller->phase(), RemoteSessionPhase::failed);
-    EXPECT_EQ(controller->detailText(), "Ошибка протокола удалённого сеанса: duplicate WebRTC answer");
+    EXPECT_EQ(controller->detailText(), kProtocolFaultDetail);
     EXPECT_EQ(factory->peer->remote, std::vector<std::string>{"answer:v=0 first"});
 
     ops = std::make_shared<ScriptedSessionOperations>();

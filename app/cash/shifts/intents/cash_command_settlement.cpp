@@ -4,7 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -110,7 +110,7 @@ QCoro::Task<bool> CashCommandSettlement::settleRemaining(RentalPoint point, std:
     } catch (const std::exception& error) {
         // The person reads the server's message or a sentence; the raw text goes to the log.
         shell_.appendDebugLog(std::string("cash_settlement:error ") + error.what());
-        failure = personErrorText(error);
+        failure = personRefusalShown(error, {}, nullptr);
     }
     shell_.postStatus("Предыдущая операция остаётся сохранённой и заблокировала новую: " + failure);
     if (progressOpen) shell_.closeRestoreProgress();

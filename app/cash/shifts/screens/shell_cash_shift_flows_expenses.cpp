@@ -19,6 +19,7 @@
 #include "session/records/role_words.h"
 #include "shell/screens/deletion_confirmation.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/startup_bootstrap.h"
 #include "shell/state/workspace_reload.h"
 
@@ -59,8 +60,8 @@ QCoro::Task<std::optional<std::vector<std::string>>> editExpenseCategoryList(App
     CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
     if (!client || form.isNull()) co_return std::nullopt;
     CatalogRevisionOperations operations = catalogRevisionOperations(client, "expense_category");
-    const std::optional<CatalogDocument> published =
-        co_await openCatalogPickerDialog(form, "exp", std::move(operations), "Категории расходов", &shell->clock());
+    const std::optional<CatalogDocument> published = co_await openCatalogPickerDialog(
+        form, "exp", std::move(operations), "Категории расходов", &shell->clock(), shellDebugLog(*shell));
     if (!published || form.isNull()) co_return std::nullopt;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
     // A copy: co_return of a convertible lvalue moves it out in QCoro.

@@ -4,7 +4,7 @@
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/passport_scan_panel.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/text/plain_error_text.h"
 #include "core/text/russian_phone.h"
 #include "ui/controls/app_buttons.h"
@@ -325,10 +325,11 @@ private:
                                                     PassportImageSource source) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
+        const FailureLogLine log = self.isNull() ? FailureLogLine() : self->inputs_.log;
         try {
             path = co_await pickImageForPassport(picker, source);
         } catch (const std::exception& error) {
-            failure = personErrorText(error);
+            failure = personRefusalShown(error, "new_client_form:picker_failed", log);
         } catch (...) {
             failure = std::string();
         }
@@ -365,18 +366,17 @@ private:
     static QCoro::Task<void> finishPassportScan(QPointer<NewClientDialog> self, PendingPassportScan run) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
+        const FailureLogLine log = self.isNull() ? FailureLogLine() : self->inputs_.log;
         try {
             path = co_await run;
-        } catch (const std::exception& error) {
-            failure = personErrorText(error);
         } catch (...) {
-            failure = std::string();
+            failure = scanFailureShown(std::current_exception(), "new_client_form:scan_failed", log);
         }
         if (self.isNull() || !self->pendingScan_ || !self->pendingScan_->sameAs(run)) co_return;
         self->pendingScan_.reset();
         self->scanning_ = false;
         if (failure) {
-            self->showNotice(kScannerStartFailedPrefix + scanErrorText(*failure));
+            self->showNotice(kScannerStartFailedPrefix + *failure);
         } else if (path && !isBlank(*path)) {
             self->photoPath_ = trimText(*path);
             self->showNotice(std::nullopt);

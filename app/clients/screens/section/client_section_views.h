@@ -8,6 +8,7 @@
 #include "clients/creation/new_client_form_data.h"
 #include "clients/flow/passport_capture.h"
 #include "clients/referral/referral_sources.h"
+#include "core/errors/state_refusal_text.h"
 #include "ui/dialogs/action_dialog.h"
 
 #include <QCoroTask>
@@ -40,6 +41,8 @@ struct NewClientFormInputs {
     // effect. They must outlive the form and a scan it started.
     PassportImagePicker* picker = nullptr;
     PassportScanner* scanner = nullptr;
+    // The failure's own text where the form's notice tells a sentence.
+    FailureLogLine log;
 };
 struct NewClientFormTexts {
     std::string lastName;

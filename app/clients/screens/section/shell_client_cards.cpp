@@ -45,6 +45,7 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_business_operations.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/shown_shell_window.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/deferred_image.h"
@@ -99,7 +100,7 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime, PassportScannerDeco
         [] { return isSignedInAdministrator(); },
         [this, state](std::string prefix, CatalogRevisionOperations operations, std::string title) {
             return openCatalogPickerDialog(dialogContext(), std::move(prefix), std::move(operations), std::move(title),
-                                           &state->clock());
+                                           &state->clock(), shellDebugLog(*state));
         });
     // The card and the list disable their controls while a guarded action
     // runs: both are redrawn after the change that moved the busy flag.
@@ -612,6 +613,7 @@ QCoro::Task<std::optional<NewClientData>> ShellClientCards::openNewClientDialog(
     inputs.passportScanRequired = runtime_.state.workspace.workflowSettings.passportScanRequired;
     inputs.picker = &passportImagePicker();
     inputs.scanner = &passportScanner();
+    inputs.log = shellDebugLog(runtime_.state);
     std::optional<NewClientFormResult> form = co_await runNewClientForm(dialogContext(), std::move(inputs));
     if (!form) co_return std::nullopt;
     std::optional<QCoro::Task<std::optional<std::string>>> scan;

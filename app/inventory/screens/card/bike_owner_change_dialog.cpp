@@ -3,7 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/operations/rules/bike_card_facts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
@@ -40,6 +40,8 @@ struct OwnerChangeSession {
     std::string openingActor;
     BikeOwnerChangeState state;
     QPointer<ActionDialog> dialog;
+    // The failure's own text where the dialog tells a sentence.
+    FailureLogLine log;
     bool confirmed = false;
     // The width the body's texts wrap at (the dialog's width is fixed).
     int textWidth = 480;
@@ -133,7 +135,7 @@ QCoro::Task<void> confirmBikeOwner(std::shared_ptr<OwnerChangeSession> session) 
     if (!session->shown()) co_return;
     if (failure) {
         if (ownerChangeIsStateError(failure)) {
-            state.message = personErrorText(failure);
+            state.message = personRefusalShown(failure, "bike_owner_change:refused", session->log);
         } else if (!state.pending) {
             state.message = kIntentNotStoredText;
         } else {
@@ -304,9 +306,11 @@ BikeOwnerChangeControls bikeOwnerChangeControls(const BikeOwnerChangeState& stat
 }
 
 QCoro::Task<bool> showBikeOwnerChangeDialog(QPointer<QWidget> parent, InventoryItemRecord bike,
-                                            std::shared_ptr<BikeAssignmentIntentStore> store, bool superAdministrator) {
+                                            std::shared_ptr<BikeAssignmentIntentStore> store, bool superAdministrator,
+                                            FailureLogLine log) {
     if (parent.isNull() || !store) co_return false;
     auto session = std::make_shared<OwnerChangeSession>();
+    session->log = std::move(log);
     session->bike = std::move(bike);
     session->store = std::move(store);
     session->superAdministrator = superAdministrator;

@@ -6,6 +6,7 @@
 // reach the dialog only while the user of the opening is signed in.
 
 #include "cache/records/inventory_item_record.h"
+#include "core/errors/state_refusal_text.h"
 #include "inventory/fleet/bike_owner_assignment.h"
 
 #include <QCoroTask>
@@ -56,8 +57,10 @@ BikeOwnerChangeControls bikeOwnerChangeControls(const BikeOwnerChangeState& stat
                                                 bool allowed);
 
 // Opens the dialog over the window of `parent`; true after a confirmed
-// change, false otherwise (also without a window).
+// change, false otherwise (also without a window). A refusal's own text
+// goes to `log`.
 QCoro::Task<bool> showBikeOwnerChangeDialog(QPointer<QWidget> parent, InventoryItemRecord bike,
-                                            std::shared_ptr<BikeAssignmentIntentStore> store, bool superAdministrator);
+                                            std::shared_ptr<BikeAssignmentIntentStore> store, bool superAdministrator,
+                                            FailureLogLine log = {});
 
 }  // namespace nurv

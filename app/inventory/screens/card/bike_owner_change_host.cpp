@@ -7,6 +7,7 @@
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/shell_partner_route.h"
+#include "shell/state/shell_shown_failure.h"
 
 #include <memory>
 
@@ -37,7 +38,8 @@ QCoro::Task<void> openBikeOwnerChange(AppShellRuntime* runtime, QPointer<QWidget
     const std::optional<LoginRecord>& login = state->loginRecord();
     const bool superAdministrator =
         state->backend == BackendKind::next && login.has_value() && isSuperAdminRole(login->role);
-    co_await showBikeOwnerChangeDialog(std::move(parent), std::move(bike), std::move(store), superAdministrator);
+    co_await showBikeOwnerChangeDialog(std::move(parent), std::move(bike), std::move(store), superAdministrator,
+                                       shellDebugLog(runtime->state));
 }
 
 }  // namespace nurv

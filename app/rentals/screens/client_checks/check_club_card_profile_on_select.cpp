@@ -1,7 +1,6 @@
 #include "rentals/screens/client_checks/check_club_card_profile_on_select.h"
 
 #include "core/base/exception_text.h"
-#include "core/errors/person_error_text.h"
 #include "core/text/plain_error_text.h"
 
 #include <exception>
@@ -11,6 +10,7 @@ namespace nurv {
 QCoro::Task<void> checkClubCardProfileOnSelect(ClubCardProfileCheckForm* form, ClientRecord client) {
     if (!client.has_card || form->cardProfileSeenClientIds().contains(client.id)) co_return;
     form->setClubCardBusy(true);
+    const FailureLogLine log = form->failureLog();
     std::exception_ptr failure;
     try {
         ClientRecord checked = co_await form->checkClubCardAccess(client);
@@ -23,7 +23,8 @@ QCoro::Task<void> checkClubCardProfileOnSelect(ClubCardProfileCheckForm* form, C
         failure = std::current_exception();
     }
     if (failure && form->formOpen()) {
-        form->showToast(kClubCardProfileCheckErrorPrefix + plainErrorText(personErrorText(failure)),
+        form->showToast(kClubCardProfileCheckErrorPrefix +
+                            plainErrorText(personRefusalShown(failure, "club_card:profile_check_failed", log)),
                         kClubCardProfileToastDuration);
     }
     form->setClubCardBusy(false);

@@ -4,6 +4,7 @@
 // club card check runs and its answer replaces the chosen client.
 
 #include "cache/records/client_record.h"
+#include "core/errors/state_refusal_text.h"
 
 #include <QCoroTask>
 
@@ -33,12 +34,15 @@ public:
     // The chosen client and its entry in the client list become `client`.
     virtual void replaceChosenClient(ClientRecord client) = 0;
     virtual void showToast(std::string text, std::chrono::milliseconds duration) = 0;
+    // Where a failure's own text goes while the toast tells a sentence.
+    virtual FailureLogLine failureLog() = 0;
 };
 
 // Runs the check for `client` unless it was tested before or has no club
 // card. The answer is applied only while the form is open and the same
 // client (by id) is chosen; a failure shows the toast
-// "Не удалось проверить профиль карты: " + the error for 4 s. The busy mark
+// "Не удалось проверить профиль карты: " + the error for 4 s (its own text
+// to the form's log). The busy mark
 // is cleared at the end in every case.
 QCoro::Task<void> checkClubCardProfileOnSelect(ClubCardProfileCheckForm* form, ClientRecord client);
 

@@ -4,7 +4,7 @@
 #include "core/async/async_time.h"
 #include "core/crypto/digests.h"
 #include "core/errors/errors_http.h"
-#include "core/errors/person_error_text.h"
+#include "core/errors/state_refusal_text.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 
 #include <QUuid>
@@ -140,7 +140,7 @@ RentalContractLoadError onlineLoadError(const std::exception_ptr& failure, const
     } catch (const HttpClientError&) {
         return RentalContractLoadError("Соединение с сервером прервано.", true);
     } catch (const std::exception& error) {
-        return RentalContractLoadError(personErrorText(error), false);
+        return RentalContractLoadError(personRefusalShown(error, "rental_contract:load_failed", loader.log), false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
+#include "core/errors/state_refusal_text.h"
 #include "core/secrets/dpapi_protector.h"
 #include "rentals/operations/contracts/rental_contract_offer.h"
 
@@ -53,6 +54,8 @@ struct RentalContractLoader {
     std::function<bool(const std::string&)> pointAllowed;
     DpapiProtector protector;
     Clock* clock = &Clock::system();
+    // The failure's own text where the load's error tells a sentence.
+    FailureLogLine log;
 };
 
 inline constexpr auto kRentalContractLoadLimit = std::chrono::seconds(10);

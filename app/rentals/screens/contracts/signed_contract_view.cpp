@@ -1,6 +1,7 @@
 #include "rentals/screens/contracts/signed_contract_view.h"
 
 #include "core/base/text.h"
+#include "core/errors/failure_log_text.h"
 #include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
@@ -351,8 +352,11 @@ QCoro::Task<void> runSignedContractRefresh(QPointer<SignedContractView> view) {
                 std::rethrow_exception(failure);
             } catch (const RentalContractLoadError& error) {
                 if (!error.transient()) view->contract_.reset();
+                // person-text: the loader's own Russian sentence (a failure
+                // of another kind was told and logged where it was caught)
                 view->error_ = personErrorText(error);
             } catch (...) {
+                if (view->inputs_.log) view->inputs_.log("signed_contract:check_failed " + failureLogText(failure));
                 view->contract_.reset();
                 view->error_ = "Не удалось проверить договор. Обнови данные и попробуй ещё раз.";
             }

@@ -32,6 +32,8 @@ struct SignedContractViewInputs {
     std::function<QCoro::Task<std::optional<LoadedRentalContract>>(bool online)> load;
     std::function<bool()> accessAllowed;
     Clock* clock = &Clock::system();
+    // A failure the view tells by its fixed sentence, with its own text.
+    FailureLogLine log;
 };
 
 // "dd.MM.yyyy HH:mm" local, "—" when it does not read.

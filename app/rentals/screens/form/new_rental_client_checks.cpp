@@ -62,6 +62,11 @@ void NewRentalClientChecks::showToast(std::string text, std::chrono::millisecond
     if (!form_.isNull()) form_->showToast(toQString(text));
 }
 
+FailureLogLine NewRentalClientChecks::failureLog() {
+    if (form_.isNull()) return {};
+    return form_->callbacks_.log;
+}
+
 bool isStillChosenRentalClient(NewRentalClientChecks& checks, const ClientRecord& client) {
     if (!checks.formOpen()) return false;
     const std::optional<ClientRecord> chosen = checks.chosenClient();

@@ -34,6 +34,7 @@ public:
     QCoro::Task<ClientRecord> checkClubCardAccess(ClientRecord client) override;
     void replaceChosenClient(ClientRecord client) override;
     void showToast(std::string text, std::chrono::milliseconds duration) override;
+    FailureLogLine failureLog() override;
 
 private:
     QPointer<NewRentalForm> form_;

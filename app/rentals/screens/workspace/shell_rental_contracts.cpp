@@ -90,6 +90,7 @@ void openRentalContractView(AppShellRuntime& runtime, ShellNewRental& road, QPoi
         if (!state.actorUserId || state.actorUserId->empty()) return {};
         return std::to_string(state.loginGeneration()) + "|" + *state.actorUserId;
     };
+    loader.log = shellDebugLog(owner->state);
     loader.pointAllowed = [owner, allowed](const std::string& pointId) {
         return allowed() && pointAmongUserPoints(*owner, pointId);
     };
@@ -101,6 +102,7 @@ void openRentalContractView(AppShellRuntime& runtime, ShellNewRental& road, QPoi
     inputs.load = [loader, rentalId](bool online) { return loadRentalContract(loader, rentalId, online); };
     inputs.accessAllowed = allowed;
     inputs.clock = &runtime.state.clock();
+    inputs.log = shellDebugLog(runtime.state);
     static_cast<void>(showSignedContractView(context, std::move(inputs)));
 }
 

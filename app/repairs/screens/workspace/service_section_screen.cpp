@@ -14,6 +14,7 @@
 #include "repairs/screens/workspace/shell_repair_editor.h"
 #include "shell/screens/local_changes_dialog.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 #include "shell/state/workspace_reload.h"
 
 #include <QApplication>
@@ -123,8 +124,8 @@ QCoro::Task<void> editServiceCategoryCatalog(AppShellState* shell, QPointer<QWid
     CatalogRevisionOperations operations = catalogRevisionOperations(client, kind);
     const std::string prefix = parts ? "prt" : "svc";
     const std::string dialogTitle = parts ? "Категории запчастей" : "Категории услуг";
-    const std::optional<CatalogDocument> published =
-        co_await openCatalogPickerDialog(form, prefix, std::move(operations), dialogTitle, &shell->clock());
+    const std::optional<CatalogDocument> published = co_await openCatalogPickerDialog(
+        form, prefix, std::move(operations), dialogTitle, &shell->clock(), shellDebugLog(*shell));
     if (!published || !shell->mounted()) co_return;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
 }

@@ -240,6 +240,7 @@ std::optional<CatalogEditorOptions> businessCatalogueEditorOptions(const std::st
     options.title = row->title;
     options.idPrefix = row->prefix;
     options.operations = inputs.operations;
+    options.log = inputs.log;
     options.hidingAllowed = row->hiding;
     options.addingAllowed = row->adding;
     options.renamingAllowed = kind == "point_profile" ? inputs.pointRename : row->renaming;

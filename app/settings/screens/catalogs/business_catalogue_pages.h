@@ -57,6 +57,8 @@ struct BusinessCataloguePageInputs {
     // dialog; empty: that page offers no details.
     KassaDevicesLoader loadPointRegisterDevices;
     Clock* clock = nullptr;
+    // The failure's own text where the editor tells a sentence.
+    FailureLogLine log;
 };
 
 // The editor's options of a kind ("status", "menu", "point_profile", ...);

@@ -58,6 +58,7 @@ std::function<QWidget*()> cataloguePage(const CatalogueSectionInputs& inputs, co
     page.detailsEditor = std::move(details);
     page.loadPointRegisterDevices = inputs.loadPointRegisterDevices;
     page.clock = inputs.clock;
+    page.log = inputs.log;
     LeaveGuardRegistry* guards = inputs.leaveGuards;
     return [kind, page, guards] { return guardedCataloguePage(buildBusinessCataloguePage(kind, page), guards); };
 }

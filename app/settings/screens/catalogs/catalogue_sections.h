@@ -54,6 +54,8 @@ struct CatalogueSectionInputs {
     // «Подключение касс» over the register connection requests; empty: not offered.
     std::function<QWidget*()> kassaConnectionsPage;
     Clock* clock = nullptr;
+    // The shell's debug log: the editors' failures with their own text.
+    FailureLogLine log;
     // The workspace's leave guards: a catalogue page with unsaved changes
     // asks before a point switch, a section switch or a quick action.
     LeaveGuardRegistry* leaveGuards = nullptr;

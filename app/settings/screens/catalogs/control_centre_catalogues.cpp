@@ -8,6 +8,7 @@
 #include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_shown_failure.h"
 
 #include <QVBoxLayout>
 
@@ -146,6 +147,7 @@ CatalogueSectionInputs catalogueSectionInputs(AppShellRuntime& runtime, const Co
     inputs.workspaceApply = [state](const CatalogDocument& document) {
         applyCatalogUpdate(state->workspace, state->workspaceHooks, document);
     };
+    inputs.log = shellDebugLog(*state);
     inputs.rentalManagementPage = rental.management;
     inputs.rentalManagementWithoutDocuments = rental.managementWithoutDocuments;
     inputs.rentalDocumentsPage = rental.documents;

@@ -163,6 +163,10 @@ public:
     void showToast(std::string text, std::chrono::milliseconds duration) override {
         toasts.emplace_back(std::move(text), duration);
     }
+    FailureLogLine failureLog() override {
+        return [this](const std::string& line) { log.push_back(line); };
+    }
+    std::vector<std::string> log;
 };
 
 TEST(CheckClubCardProfileOnSelect, OncePerClientAndOpening) {
@@ -210,6 +214,18 @@ TEST(CheckClubCardProfileOnSelect, LateAnswersAndFailures) {
     // A failed check is not recorded: the next choice of the client tries again.
     EXPECT_TRUE(failing.seen.empty());
     EXPECT_EQ(failing.busyMarks, (std::vector<bool>{true, false}));
+
+    // The program's own English refusal reads as the general sentence; its
+    // text goes to the form's log.
+    FakeProfileCheckForm english;
+    english.chosen = cardClient(5);
+    english.check = [](ClientRecord) -> ClientRecord { throw StateError("club card profile cursor missing"); };
+    testing::runTask(checkClubCardProfileOnSelect(&english, cardClient(5)));
+    ASSERT_EQ(english.toasts.size(), 1u);
+    EXPECT_EQ(english.toasts.front().first,
+              "Не удалось проверить профиль карты: " +
+                  personRefusalShown(StateError("club card profile cursor missing"), "unused", nullptr));
+    EXPECT_EQ(english.log, std::vector<std::string>{"club_card:profile_check_failed club card profile cursor missing"});
 }
 
 }  // namespace

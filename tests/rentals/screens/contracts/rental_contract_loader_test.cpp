@@ -105,6 +105,7 @@ public:
         made.pointAllowed = [this](const std::string& point) { return allowed && point == "point-1"; };
         made.protector = DpapiProtector(protector);
         made.clock = &clock;
+        made.log = [this](const std::string& line) { log.push_back(line); };
         return made;
     }
     std::optional<LoadedRentalContract> load(bool online) {
@@ -135,6 +136,7 @@ public:
     std::exception_ptr failure;
     std::function<void()> duringRequest;
     std::vector<std::string> requests;
+    std::vector<std::string> log;
     std::string user = "user-A";
     bool allowed = true;
 };
@@ -206,6 +208,16 @@ TEST_F(RentalContractLoaderTest, ServerFailuresBecomeLoadErrors) {
                          "Договор ещё не сохранён на этом устройстве. Подключись к интернету и открой его один раз.");
         }
     }
+}
+
+// A failure of another kind is told by its Russian sentence; the program's
+// own English text reads as the general one and goes to the loader's log.
+TEST_F(RentalContractLoaderTest, AnEnglishFailureOfTheLoadIsToldInRussianAndLogged) {
+    failure = std::make_exception_ptr(StateError("contract request cursor missing"));
+    const RentalContractLoadError error = loadError(true);
+    EXPECT_EQ(std::string(error.what()), stateRefusalForPerson(StateError("x"), "x"));
+    EXPECT_FALSE(error.transient());
+    EXPECT_EQ(log, std::vector<std::string>{"rental_contract:load_failed contract request cursor missing"});
 }
 
 TEST_F(RentalContractLoaderTest, ATamperedOrBrokenContractIsRefusedAndNotSaved) {

@@ -5,6 +5,8 @@
 
 #include "rentals/screens/contracts/signed_contract_view.h"
 
+#include "core/base/errors.h"
+
 #include "core/async/async_completion.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
@@ -79,6 +81,7 @@ protected:
         inputs.load = [this](bool online) -> QCoro::Task<std::optional<LoadedRentalContract>> {
             loads.push_back(online);
             if (online && holdOnline) co_await gate;
+            if (online && onlineOther) std::rethrow_exception(onlineOther);
             if (online ? onlineFails : offlineFails) {
                 throw RentalContractLoadError(online ? onlineMessage : "нет копии", online && onlineTransient);
             }
@@ -87,6 +90,7 @@ protected:
         };
         inputs.accessAllowed = [this] { return allowed; };
         inputs.clock = &clock;
+        inputs.log = [this](const std::string& line) { log.push_back(line); };
         view = std::make_unique<SignedContractView>(std::move(inputs));
         view->show();
         view->start();
@@ -110,6 +114,9 @@ protected:
     Completion<void> gate;
     bool allowed = true;
     std::vector<bool> loads;
+    // A failure of another kind than the loader's on the server load.
+    std::exception_ptr onlineOther;
+    std::vector<std::string> log;
     std::unique_ptr<SignedContractView> view;
 };
 
@@ -172,6 +179,17 @@ TEST_F(SignedContractViewTest, LoadOutcomesInTheCentre) {
     EXPECT_TRUE(noticeText("signed-contract-saved-copy").isEmpty());
     EXPECT_EQ(noticeText("signed-contract-annulled"),
               QStringLiteral("Прокат аннулирован. Договор сохранён для истории."));
+}
+
+// The fixed sentence stands for a failure of another kind; its own text is
+// logged.
+TEST_F(SignedContractViewTest, AFailureOfAnotherKindIsToldByItsSentenceAndLogged) {
+    offlineFails = true;
+    onlineOther = std::make_exception_ptr(StateError("contract view cursor missing"));
+    open();
+    EXPECT_FALSE(view->contract());
+    EXPECT_EQ(placeholder(), QStringLiteral("Не удалось проверить договор. Обнови данные и попробуй ещё раз."));
+    EXPECT_EQ(log, std::vector<std::string>{"signed_contract:check_failed contract view cursor missing"});
 }
 
 TEST_F(SignedContractViewTest, LostAccessBlanksTheViewForGoodAndDropsALateLoad) {
