@@ -2306,8 +2306,9 @@ TEST_F(CashSectionWindowTest, AmountsWithKopecksShowWholeAt1280And1600) {
 // A category of one word reads whole in either table's «Категория» at 1 280
 // and 1 600 px in the window's font, its note under it: the column holds the
 // table's widest category word, not only its heading (the cell's hover hint
-// is left out of the check, so that a cut shows as one).
-TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
+// is left out of the check, so that a cut shows as one). A longer title shows
+// its first word whole before the ellipsis (the whole title is the hint).
+TEST_F(CashSectionWindowTest, ACategoryWordIsNotCutAt1280And1600) {
     const ApplicationFontScope font;
     routeSuperAdministrator();
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -2330,6 +2331,7 @@ TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
         put("5c5c0000-0000-4000-8000-0000000000c1", "income", "Предоплата", "2025-12-31T22:20:00.000Z");
         put("5c5c0000-0000-4000-8000-0000000000c2", "expense", "Хозяйственные", "2025-12-31T22:25:00.000Z");
         put("5c5c0000-0000-4000-8000-0000000000c3", "expense", "Канцелярия", "2025-12-31T22:30:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000c4", "expense", "Хозяйственные расходы", "2025-12-31T22:35:00.000Z");
     });
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
     settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
@@ -2339,7 +2341,7 @@ TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
         host->resize(width, 1000);
         for (int turn = 0; turn < 3; ++turn) spinPending();
         for (const auto& [table, rows] :
-             {std::pair{"cash_income_table_rows", 1}, std::pair{"cash_expense_table_rows", 2}}) {
+             {std::pair{"cash_income_table_rows", 1}, std::pair{"cash_expense_table_rows", 3}}) {
             DataListView* list = nullptr;
             ASSERT_TRUE(runUntil([&] {
                 list = shown<DataListView>(QString::fromLatin1(table));
@@ -2347,8 +2349,18 @@ TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
             })) << table;
             for (int row = 0; row < rows; ++row) {
                 DataListRow shownRow = *list->listModel()->rowAt(row);
-                shownRow.cells.at(1).hoverText.clear();
                 const QRect rect = list->visualRect(list->listModel()->index(row, 0));
+                const CellContent& category = shownRow.cells.at(1).content;
+                if (const QStringList words = category.text.split(u' '); words.size() > 1) {
+                    QFont title = list->font();
+                    title.setPixelSize(14);
+                    title.setBold(true);
+                    const int room = dataListCellRects(shownRow, rect, list).at(1).width() - 16;
+                    const QString line = wrapCellText(category.text, title, room, 1).value(0);
+                    EXPECT_TRUE(line.startsWith(words.front())) << table << " shows \"" << line.toStdString() << "\"";
+                    continue;
+                }
+                shownRow.cells.at(1).hoverText.clear();
                 for (const DataListCutWord& cut : dataListCutTexts(shownRow, rect, list->font(), list))
                     ADD_FAILURE() << table << " cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room
                                   << " \"" << cut.word.toStdString() << "\"";
