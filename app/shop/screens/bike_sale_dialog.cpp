@@ -149,11 +149,13 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
     payment_ = makeSaleCombo(
         QStringLiteral("bike-sale-payment"),
         [s](const QVariant& label) { chooseBikeSalePayment(*s, label.toString().toStdString()); }, this);
-    payRow->addWidget(captionedField(QStringLiteral("Оплата"), payment_, this), 1);
+    // The fields stand at the row's top and the price keeps its refusal's
+    // room: as a refusal comes, neither the payment nor «Продать» moves.
+    payRow->addWidget(captionedField(QStringLiteral("Оплата"), payment_, this), 1, Qt::AlignTop);
     fixedPrice_ = shopBoldLabel(QString(), this);
     fixedPrice_->setObjectName(QStringLiteral("bike-sale-stock-price"));
     fixedPriceBox_ = captionedField(QStringLiteral("Цена продажи (из склада)"), fixedPrice_, this);
-    payRow->addWidget(fixedPriceBox_, 1);
+    payRow->addWidget(fixedPriceBox_, 1, Qt::AlignTop);
     price_ = new QLineEdit(this);
     price_->setObjectName(QStringLiteral("bike-sale-price"));
     price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -164,8 +166,9 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
     });
     priceBox_ = captionedField(QStringLiteral("Цена продажи"), price_, this);
     priceRefusal_ = makeFieldRefusalLine(QStringLiteral("bike-sale-price-error"), priceBox_);
+    keepFieldRefusalRoom(priceRefusal_);
     priceBox_->layout()->addWidget(priceRefusal_);
-    payRow->addWidget(priceBox_, 1);
+    payRow->addWidget(priceBox_, 1, Qt::AlignTop);
     column->addLayout(payRow);
 
     auto* hint = new QFrame(this);

@@ -378,7 +378,8 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
 // The used bike's price against the shared tables of typed texts: a read
 // price makes «Итого» and the share; a refused one is told under the field
 // as it is typed, shows no total and no share, holds «Продать» back and
-// sells nothing; typed again, the refusal goes.
+// sells nothing; typed again, the refusal goes. The payment beside the
+// price and «Продать» do not move as the refusal comes.
 TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
     std::vector<testing::TypedMoneyCase> cases = testing::typedMoneyEdgeCases();
     cases.insert(cases.end(), testing::typedMoneyCases().begin(), testing::typedMoneyCases().end());
@@ -390,8 +391,15 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
         QTest::mouseClick(mode->findChild<QPushButton*>(QStringLiteral("segment-1")), Qt::LeftButton);
         testing::spinPending();
         auto* price = child<QLineEdit>(dialog, QStringLiteral("bike-sale-price"));
+        // Where the person clicks next stays put as a refusal comes.
+        const auto at = [dialog](const char* name) {
+            return child<QWidget>(dialog, QString::fromLatin1(name))->mapTo(dialog, QPoint());
+        };
+        const QPoint paymentAt = at("bike-sale-payment");
+        const QPoint sellAt = at("bike-sale-submit");
         testing::typeAmount(price, c.typed);
         testing::spinPending();
+        EXPECT_EQ(at("bike-sale-payment"), paymentAt) << c.label();
         std::optional<std::string> refusal;
         if (c.empty() || (c.kopecks && *c.kopecks <= 0)) {
             refusal = "Укажите цену продажи";
@@ -403,6 +411,10 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
         auto* share = child<QLabel>(dialog, QStringLiteral("bike-sale-employee-share"));
         auto* sell = child<QPushButton>(dialog, QStringLiteral("bike-sale-submit"));
         EXPECT_EQ(under->isVisible(), refusal.has_value()) << c.label();
+        // The price keeps one line's room: only a longer refusal pushes
+        // «Продать» down, by its lines beyond the first.
+        const int beyondOneLine = refusal ? std::max(0, under->height() - under->fontMetrics().lineSpacing()) : 0;
+        EXPECT_EQ(at("bike-sale-submit") - sellAt, QPoint(0, beyondOneLine)) << c.label();
         EXPECT_EQ(sell->isEnabled(), !refusal) << c.label();
         if (!refusal) {
             EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(c.roubles())) << c.label();
