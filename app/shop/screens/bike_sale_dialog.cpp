@@ -162,6 +162,7 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
     price_->setText(QString::fromStdString(state_->priceText));
     connect(price_, &QLineEdit::textEdited, this, [s](const QString& text) {
         s->priceText = text.toStdString();
+        s->priceRefusalTold = true;
         redrawLater(s);
     });
     priceBox_ = captionedField(QStringLiteral("Цена продажи"), price_, this);
@@ -306,7 +307,8 @@ void BikeSaleDialog::refresh() {
 
     // A refused price or bonus gives no figure: the total and the share wait
     // for it.
-    showFieldRefusal(priceRefusal_, view.priceRefusal);
+    const std::optional<std::string> priceRefusal = s.priceRefusalTold ? view.priceRefusal : std::nullopt;
+    showFieldRefusal(priceRefusal_, priceRefusal);
     const bool refused = view.priceRefusal || view.bonusRefusal;
     const auto figure = [refused](double amount) { return refused ? QStringLiteral("—") : saleRubles(amount); };
     employeeShare_->setText((newMode ? QStringLiteral("В зарплату сотруднику пойдет 5%: ")
@@ -317,7 +319,8 @@ void BikeSaleDialog::refresh() {
                          QStringLiteral(" · пойдут в обычный бонус запчастей."));
     total_->setText(QStringLiteral("Итого: ") + figure(view.total));
     setSaleErrorLine(error_, s.error);
-    sell_->setEnabled(!busy && !s.submitting && !refused);
+    // A price not yet told refused leaves «Продать» to tell it.
+    sell_->setEnabled(!busy && !s.submitting && !priceRefusal && !view.bonusRefusal);
 }
 
 QWidget* buildBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state) {
