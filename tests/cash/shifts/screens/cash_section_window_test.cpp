@@ -68,6 +68,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "support/application_font_scope.h"
 #include "support/async_test.h"
@@ -227,8 +228,11 @@ protected:
                  {"status", "active"},
                  {"revision", 2}},
                 2);
+            for (const auto& [type, id, payload] : seededExtra) put(type, id, payload);
         });
     }
+    // Rows a test adds to the seed, stored before the sign-in.
+    std::vector<std::tuple<const char*, std::string, Json>> seededExtra;
     void signIn() {
         showAndStart();
         view->activateWindow();
@@ -710,6 +714,27 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
+// The point's open shift shows as open on the account menu's card before
+// the cash section was ever opened (it showed «Смена не открыта» until the
+// section had read the point's cash).
+TEST_F(CashSectionWindowTest, TheAccountCardShowsThePointsOpenShiftBeforeTheCashSectionOpens) {
+    seededExtra.emplace_back("cash_shifts", "5c5c0000-0000-4000-8000-0000000000d2",
+                             Json{{"point_id", kCashPoint},
+                                  {"employee_id", kColleague},
+                                  {"employee_name", "Лебедев Игорь"},
+                                  {"status", "open"},
+                                  {"date", "2026-01-01"},
+                                  {"opened_at", "2025-12-31T21:30:00Z"}});
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NE(view->state().selectedSection, AppSection::cash);
+    ASSERT_TRUE(runUntil([this] {
+        const std::optional<ShellShiftState> card = view->runtime().shiftCard();
+        return card && card->open;
+    })) << view->state().statusMessage();
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
 // A colleague's shift is open at the point: the account menu's card offers
 // "Присоединиться к смене"; the join is staged and, once the server applied
 // it, the card shows both members with "Уйти со смены", whose confirmation
@@ -734,8 +759,18 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     };
     const Json igor = {
         {"employee_id", kColleague}, {"employee_name", "Лебедев Игорь"}, {"joined_at", "2025-12-31T21:30:00Z"}};
+    // The colleague's shift is there at the sign-in: the account card reads
+    // the point's cash from then on.
+    seededExtra.emplace_back("cash_shifts", kOpenShift,
+                             Json{{"point_id", kCashPoint},
+                                  {"employee_id", kColleague},
+                                  {"employee_name", "Лебедев Игорь"},
+                                  {"status", "open"},
+                                  {"date", "2026-01-01"},
+                                  {"opened_at", "2025-12-31T21:30:00Z"},
+                                  {"members", Json::array({igor})},
+                                  {"revision", 1}});
     ASSERT_NO_FATAL_FAILURE(signIn());
-    putShift(Json::array({igor}), 1);
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json applied = Json::array();
         const Json body = request.json();
