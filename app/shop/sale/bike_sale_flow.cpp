@@ -255,8 +255,11 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
         refusal = "Нет нового велосипеда на остатке";
     } else if (s.kind != "new" && !s.usedBike) {
         refusal = "Нет свободного старого велосипеда";
-    } else if (const std::optional<std::string> priceRefusal = bikeSalePriceRefusal(s)) {
-        refusal = *priceRefusal;
+    } else if (bikeSalePriceRefusal(s)) {
+        // Told under the field from now on.
+        s.priceRefusalTold = true;
+        if (s.redraw) s.redraw();
+        co_return;
     } else if (!(salePrice > 0)) {
         refusal = "Укажите цену продажи";
     }

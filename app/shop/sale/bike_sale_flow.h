@@ -35,6 +35,9 @@ public:
     std::optional<EmployeeRecord> employee;
     std::string paymentLabel;
     std::string priceText;
+    // The price's refusal is told under it once the price was typed or the
+    // sale pressed, never on open over the prefilled «0».
+    bool priceRefusalTold = false;
     std::vector<ClientRecord> clients;
     std::optional<ClientRecord> client;
     std::string bonusText = "0";

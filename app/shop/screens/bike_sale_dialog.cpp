@@ -149,23 +149,27 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
     payment_ = makeSaleCombo(
         QStringLiteral("bike-sale-payment"),
         [s](const QVariant& label) { chooseBikeSalePayment(*s, label.toString().toStdString()); }, this);
-    payRow->addWidget(captionedField(QStringLiteral("Оплата"), payment_, this), 1);
+    // The fields stand at the row's top and the price keeps its refusal's
+    // room: as a refusal comes, neither the payment nor «Продать» moves.
+    payRow->addWidget(captionedField(QStringLiteral("Оплата"), payment_, this), 1, Qt::AlignTop);
     fixedPrice_ = shopBoldLabel(QString(), this);
     fixedPrice_->setObjectName(QStringLiteral("bike-sale-stock-price"));
     fixedPriceBox_ = captionedField(QStringLiteral("Цена продажи (из склада)"), fixedPrice_, this);
-    payRow->addWidget(fixedPriceBox_, 1);
+    payRow->addWidget(fixedPriceBox_, 1, Qt::AlignTop);
     price_ = new QLineEdit(this);
     price_->setObjectName(QStringLiteral("bike-sale-price"));
     price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     price_->setText(QString::fromStdString(state_->priceText));
     connect(price_, &QLineEdit::textEdited, this, [s](const QString& text) {
         s->priceText = text.toStdString();
+        s->priceRefusalTold = true;
         redrawLater(s);
     });
     priceBox_ = captionedField(QStringLiteral("Цена продажи"), price_, this);
     priceRefusal_ = makeFieldRefusalLine(QStringLiteral("bike-sale-price-error"), priceBox_);
+    keepFieldRefusalRoom(priceRefusal_);
     priceBox_->layout()->addWidget(priceRefusal_);
-    payRow->addWidget(priceBox_, 1);
+    payRow->addWidget(priceBox_, 1, Qt::AlignTop);
     column->addLayout(payRow);
 
     auto* hint = new QFrame(this);
@@ -303,7 +307,8 @@ void BikeSaleDialog::refresh() {
 
     // A refused price or bonus gives no figure: the total and the share wait
     // for it.
-    showFieldRefusal(priceRefusal_, view.priceRefusal);
+    const std::optional<std::string> priceRefusal = s.priceRefusalTold ? view.priceRefusal : std::nullopt;
+    showFieldRefusal(priceRefusal_, priceRefusal);
     const bool refused = view.priceRefusal || view.bonusRefusal;
     const auto figure = [refused](double amount) { return refused ? QStringLiteral("—") : saleRubles(amount); };
     employeeShare_->setText((newMode ? QStringLiteral("В зарплату сотруднику пойдет 5%: ")
@@ -314,7 +319,8 @@ void BikeSaleDialog::refresh() {
                          QStringLiteral(" · пойдут в обычный бонус запчастей."));
     total_->setText(QStringLiteral("Итого: ") + figure(view.total));
     setSaleErrorLine(error_, s.error);
-    sell_->setEnabled(!busy && !s.submitting && !refused);
+    // A price not yet told refused leaves «Продать» to tell it.
+    sell_->setEnabled(!busy && !s.submitting && !priceRefusal && !view.bonusRefusal);
 }
 
 QWidget* buildBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state) {

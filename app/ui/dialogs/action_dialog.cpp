@@ -140,6 +140,10 @@ void ActionDialog::build() {
     bodyLayout->setContentsMargins(12, 12, 12, 12);
     bodyLayout->setSpacing(0);
     bodyLayout->addWidget(content);
+    // A form of fields keeps them where they are in a dialog taller than they
+    // need (it does not get lower when a message under them goes): the room
+    // left is below them. A body that fills the height takes it itself.
+    if (!(bodyLayout->itemAt(0)->expandingDirections() & Qt::Vertical)) bodyLayout->addStretch(1);
     layout_->addWidget(body_, 1);
     if (options_.footerBuilder) {
         DialogClose closeFn = [self] {
@@ -184,10 +188,24 @@ void ActionDialog::growToContent() {
     if (isVisible() && height() < wanted) resize(width(), wanted);
 }
 
+int ActionDialog::heightAtWidth() const {
+    return layout_->hasHeightForWidth() ? wrappedContentHeight(*this) : sizeHint().height();
+}
+
 int ActionDialog::wantedHeight() const {
-    const int needed =
-        layout_->hasHeightForWidth() ? std::max(sizeHint().height(), wrappedContentHeight(*this)) : sizeHint().height();
-    return std::min(needed, maximumHeight());
+    return std::min(std::max(sizeHint().height(), heightAtWidth()), maximumHeight());
+}
+
+bool ActionDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Only by what the content needs at the dialog's width: a size hint
+    // measured at another width would hand the fields room they did not ask
+    // for and move them.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        const int needed = std::min(heightAtWidth(), maximumHeight());
+        if (height() < needed) resize(width(), needed);
+    }
+    return handled;
 }
 
 void ActionDialog::showEvent(QShowEvent* event) {

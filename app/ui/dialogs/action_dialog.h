@@ -58,16 +58,16 @@ public:
     // (frame and header); the rebuild function handed to them does so only
     // while the dialog is shown.
     void rebuild();
-    // Grows the dialog, up to its limit, to a body that grew while shown (a
-    // message that came in under the fields) rather than cutting its end.
-    void growToContent();
-
     // Close through the guard when there is one; at once otherwise.
     Q_INVOKABLE void requestRouteClose();
 
     void reject() override;
 
 protected:
+    // A body that grows while shown (a message that came in under the
+    // fields) grows the dialog, up to its limit, rather than cutting its end.
+    // It never gets lower: what the person sees stays where it is.
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Grows to what its content needs at its width before it shows.
     void showEvent(QShowEvent* event) override;
@@ -77,9 +77,13 @@ private:
     void buildHeader();
     void build();
     void closeNow();
+    // Grows the dialog, up to its limit, to what its content needs now.
+    void growToContent();
     // The height the content needs at the dialog's width (wrapped texts
     // take more lines in a narrower dialog), up to the dialog's limit.
     int wantedHeight() const;
+    // The height the content needs at the dialog's width, no more.
+    int heightAtWidth() const;
 
     DialogContentBuilder content_;
     ActionDialogOptions options_;

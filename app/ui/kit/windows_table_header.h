@@ -63,6 +63,8 @@ private:
     void placeHandle();
 
     QWidget* handle_ = nullptr;
+    QLabel* arrow_ = nullptr;
+    int markedWidth_ = 0;
     bool sorted_ = false;
     bool sortable_ = false;
     QString sortKey_;

@@ -345,7 +345,16 @@ TEST(RepairEditorTexts, SaveFailureTextsAndTheBar) {
     EXPECT_EQ(repairEditorBarStatus(bar), "Выберите клиента и точку");
     bar.canSave = true;
     EXPECT_EQ(repairEditorBarStatus(bar), "Готово к созданию ремонта");
+    bar.amountsRefusal = "Суммы ремонта не могут быть отрицательными.";
+    EXPECT_EQ(repairEditorBarStatus(bar), *bar.amountsRefusal) << "a refused amount is why the save refuses";
     bar.editing = true;
+    EXPECT_EQ(repairEditorBarStatus(bar), *bar.amountsRefusal);
+    bar.correction = true;
+    bar.repairOpen = false;
+    EXPECT_EQ(repairEditorBarStatus(bar), *bar.amountsRefusal) << "a correction refuses it too";
+    bar.amountsRefusal.reset();
+    bar.correction = false;
+    bar.repairOpen = true;
     EXPECT_EQ(repairEditorBarStatus(bar), "Не забудьте сохранить изменения");
     bar.correction = true;
     bar.repairOpen = false;

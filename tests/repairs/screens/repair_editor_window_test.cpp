@@ -472,6 +472,17 @@ TEST_F(RepairEditorWindowTest, AnUnreadAmountIsToldOnceForANewRepair) {
     QTest::keyClicks(parts, QStringLiteral("abc"));
     auto* save = in<QPushButton>(dialog, QStringLiteral("repair-editor-save"));
     ASSERT_TRUE(runUntil([&] { return save->isEnabled(); }));
+    // The footer tells why the press will refuse, never that all is ready.
+    auto* status = in<QLabel>(dialog, QStringLiteral("repair-editor-status"));
+    EXPECT_EQ(status->text().toStdString(), "Введите суммы ремонта цифрами, например 1\u00a0500,50.");
+    parts->selectAll();
+    QTest::keyClicks(parts, QStringLiteral("-5"));
+    EXPECT_EQ(status->text().toStdString(), "Суммы ремонта не могут быть отрицательными.");
+    parts->selectAll();
+    QTest::keyClicks(parts, QStringLiteral("150"));
+    EXPECT_EQ(status->text().toStdString(), "Готово к созданию ремонта");
+    parts->selectAll();
+    QTest::keyClicks(parts, QStringLiteral("abc"));
     click(save);
     QWidget* failure = nullptr;
     ASSERT_TRUE(runUntil([&] {

@@ -375,10 +375,45 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     EXPECT_EQ(refusedCard()->category, "Новые велосипеды");
 }
 
+// The prefilled «0» of a used bike without a price is not refused on open:
+// the refusal comes under the field once «Продать» is pressed, which then
+// sells nothing and waits for a price.
+TEST_F(SaleDialogsTest, TheUsedBikePriceIsRefusedOnlyOncePressedOrTyped) {
+    StartedTask<void> flow(startBikeSaleFlow(host.get(), BikeSaleFlowArgs{}));
+    ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("bike-sale-dialog")) != nullptr; }));
+    QDialog* dialog = dialogWith(QStringLiteral("bike-sale-dialog"));
+    QWidget* mode = child<QWidget>(dialog, QStringLiteral("bike-sale-mode"));
+    QTest::mouseClick(mode->findChild<QPushButton*>(QStringLiteral("segment-1")), Qt::LeftButton);
+    testing::spinPending();
+    auto* price = child<QLineEdit>(dialog, QStringLiteral("bike-sale-price"));
+    auto* under = child<QLabel>(dialog, QStringLiteral("bike-sale-price-error"));
+    auto* sell = child<QPushButton>(dialog, QStringLiteral("bike-sale-submit"));
+    ASSERT_EQ(price->text(), QStringLiteral("0"));
+    EXPECT_FALSE(under->isVisible()) << "refused before anything was typed or pressed";
+    EXPECT_TRUE(sell->isEnabled());
+    click(dialog, QStringLiteral("bike-sale-submit"));
+    testing::spinPending();
+    EXPECT_FALSE(flow.done());
+    EXPECT_TRUE(under->isVisible());
+    EXPECT_EQ(under->text().toStdString(), "Укажите цену продажи");
+    EXPECT_FALSE(child<QLabel>(dialog, QStringLiteral("bike-sale-error"))->isVisible()) << "told twice";
+    EXPECT_FALSE(sell->isEnabled());
+    testing::typeAmount(price, QStringLiteral("15000"));
+    testing::spinPending();
+    EXPECT_FALSE(under->isVisible());
+    EXPECT_TRUE(sell->isEnabled());
+    click(dialog, QStringLiteral("bike-sale-cancel"));
+    ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_id = '" +
+                  std::string(kUsedBike) + "'"),
+              "free");
+}
+
 // The used bike's price against the shared tables of typed texts: a read
 // price makes «Итого» and the share; a refused one is told under the field
 // as it is typed, shows no total and no share, holds «Продать» back and
-// sells nothing; typed again, the refusal goes.
+// sells nothing; typed again, the refusal goes. The payment beside the
+// price and «Продать» do not move as the refusal comes.
 TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
     std::vector<testing::TypedMoneyCase> cases = testing::typedMoneyEdgeCases();
     cases.insert(cases.end(), testing::typedMoneyCases().begin(), testing::typedMoneyCases().end());
@@ -390,8 +425,15 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
         QTest::mouseClick(mode->findChild<QPushButton*>(QStringLiteral("segment-1")), Qt::LeftButton);
         testing::spinPending();
         auto* price = child<QLineEdit>(dialog, QStringLiteral("bike-sale-price"));
+        // Where the person clicks next stays put as a refusal comes.
+        const auto at = [dialog](const char* name) {
+            return child<QWidget>(dialog, QString::fromLatin1(name))->mapTo(dialog, QPoint());
+        };
+        const QPoint paymentAt = at("bike-sale-payment");
+        const QPoint sellAt = at("bike-sale-submit");
         testing::typeAmount(price, c.typed);
         testing::spinPending();
+        EXPECT_EQ(at("bike-sale-payment"), paymentAt) << c.label();
         std::optional<std::string> refusal;
         if (c.empty() || (c.kopecks && *c.kopecks <= 0)) {
             refusal = "Укажите цену продажи";
@@ -403,6 +445,10 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
         auto* share = child<QLabel>(dialog, QStringLiteral("bike-sale-employee-share"));
         auto* sell = child<QPushButton>(dialog, QStringLiteral("bike-sale-submit"));
         EXPECT_EQ(under->isVisible(), refusal.has_value()) << c.label();
+        // The price keeps one line's room: only a longer refusal pushes
+        // «Продать» down, by its lines beyond the first.
+        const int beyondOneLine = refusal ? std::max(0, under->height() - under->fontMetrics().lineSpacing()) : 0;
+        EXPECT_EQ(at("bike-sale-submit") - sellAt, QPoint(0, beyondOneLine)) << c.label();
         EXPECT_EQ(sell->isEnabled(), !refusal) << c.label();
         if (!refusal) {
             EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(c.roubles())) << c.label();

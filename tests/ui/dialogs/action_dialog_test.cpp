@@ -171,6 +171,49 @@ TEST_F(ActionDialogTest, FooterCloseAndRebuild) {
     EXPECT_EQ(builds, 2) << "a closed dialog is not redrawn";
 }
 
+// A message that comes in under the fields after the dialog opened grows
+// it: the buttons stay in view, the field being typed in stays where it
+// was, and the dialog does not get lower again when the message goes.
+TEST_F(ActionDialogTest, AMessageShownAfterItOpensGrowsItWithTheFieldsInPlace) {
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->addWidget(new QLabel(QStringLiteral("Причина удаления")));
+    auto* reason = new QLineEdit;
+    column->addWidget(reason);
+    auto* message = new QLabel;
+    message->setWordWrap(true);
+    message->hide();
+    column->addWidget(message);
+    auto* confirm = new QPushButton(QStringLiteral("Удалить"));
+    ActionDialogOptions options;
+    options.width = 440;
+    const std::unique_ptr<ActionDialog> dialog = makeBodyActionDialog(
+        window.get(), form, QStringLiteral("Удаление записи"), {confirm}, QStringLiteral("deletionDialog"), options);
+    dialog->resize(440, dialog->sizeHint().height());
+    dialog->show();
+    ASSERT_TRUE(testing::waitForWindowExposed(dialog.get()));
+    const QPoint reasonAt = reason->mapTo(dialog.get(), QPoint());
+    const int opened = dialog->height();
+    const auto inView = [&] {
+        return dialog->rect().contains(QRect(confirm->mapTo(dialog.get(), QPoint()), confirm->size()));
+    };
+    ASSERT_TRUE(inView());
+    QStringList lines;
+    for (int i = 0; i < 8; ++i) lines << QStringLiteral("Запись уже изменили на другой точке, проверьте её.");
+    message->setText(lines.join(u' '));
+    message->show();
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_GT(dialog->height(), opened);
+    EXPECT_TRUE(inView()) << "height " << dialog->height() << ", button at "
+                          << confirm->mapTo(dialog.get(), QPoint()).y();
+    EXPECT_EQ(reason->mapTo(dialog.get(), QPoint()), reasonAt);
+    const int grown = dialog->height();
+    message->hide();
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->height(), grown);
+    EXPECT_EQ(reason->mapTo(dialog.get(), QPoint()), reasonAt);
+}
+
 TEST_F(ActionDialogTest, ARedrawAfterAThemeSwitchTakesTheNewThemeInFrameAndHeader) {
     DialogRebuild rebuild;
     ActionDialogOptions options;

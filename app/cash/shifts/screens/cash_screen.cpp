@@ -430,14 +430,15 @@ namespace {
 constexpr int kCashCategoryWordMostWidth = 220;
 // The column also holds the widest word of the table's categories whole
 // (a title over its note, as the cells draw it), so that no word is cut: a
-// word of a longer title with the ellipsis that follows it on a cut line.
+// word of a longer title with the blank and the ellipsis that follow it on a
+// cut line (the elision keeps the blank before its ellipsis).
 int cashCategoryColumnWidth(const OperationsTableInputs& table) {
     int widest = cashCategoryMinimumWidth();
     if (!table.rowOf) return widest;
     QSet<QString> shown;
     for (int i = 0; i < table.count; ++i) {
         const QStringList words = qs(cashJournalCells(table.rowOf(i)).categoryTitle).split(u' ', Qt::SkipEmptyParts);
-        for (const QString& word : words) shown.insert(words.size() > 1 ? word + QStringLiteral("…") : word);
+        for (const QString& word : words) shown.insert(words.size() > 1 ? word + QStringLiteral(" …") : word);
     }
     int needed = 0;
     for (const QString& word : shown)

@@ -289,7 +289,12 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
     };
     runtime.shiftCard = [cash, ready]() -> std::optional<ShellShiftState> {
         if (!ready()) return std::nullopt;
-        return cash->flows().shiftState();
+        ShellCashShiftFlows& flows = cash->flows();
+        // The card reads the point's cash, which only the cash section read
+        // before: the point's open shift showed as none until then. Missing
+        // or stale data are read now; the shell then builds the card again.
+        if (flows.needsPointCashReload()) static_cast<void>(flows.reloadPointCash());
+        return flows.shiftState();
     };
     runtime.cashSectionScreen = [cash, ready]() -> QWidget* {
         if (!ready()) return nullptr;

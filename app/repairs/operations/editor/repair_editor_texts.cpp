@@ -118,8 +118,10 @@ std::string repairEditorBarStatus(const RepairEditorBarInputs& in) {
     }
     if (!in.correction || in.repairOpen) {
         if (!in.canSave) return "Выберите клиента и точку";
+        if (in.amountsRefusal) return *in.amountsRefusal;
         return in.editing ? "Не забудьте сохранить изменения" : "Готово к созданию ремонта";
     }
+    if (in.amountsRefusal) return *in.amountsRefusal;
     return "Прямая корректировка без возобновления: касса, остатки, финансы и зарплата будут пересчитаны "
            "автоматически.";
 }

@@ -42,6 +42,8 @@ struct RepairEditorBarInputs {
     bool canSave = false;
     bool repairOpen = true;
     bool repairCancelled = false;
+    // Why the save of the amounts as typed refuses; told in place of "ready".
+    std::optional<std::string> amountsRefusal;
 };
 std::string repairEditorBarStatus(const RepairEditorBarInputs& in);
 // A new repair needs a client; with points listed, a point.

@@ -94,7 +94,6 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
         if (!check.composition) {
             error->setText(QString::fromStdString(check.error));
             error->setVisible(!check.error.empty());
-            if (auto* frame = qobject_cast<ActionDialog*>(dialog.data())) frame->growToContent();
             return;
         }
         *result = check.composition;

@@ -559,6 +559,7 @@ void ShellRepairEditor::refreshEditor() {
             bar.cancelOffered = !repairCancellationBlockReason(this, *repair).has_value();
             bar.returnToWorkOffered = isFinishedRepairStatus(repair->status) && canEditRepairsAsAdmin();
         }
+        if (repairAmountRefusals(state_, false).any()) bar.status.amountsRefusal = repairAmountsRefusalText(state_);
         bar.status.canSave = repairEditorCanSave(readOnly, editing, state_.selectedClient.has_value(),
                                                  !shell.points.empty(), shell.repairPoint.has_value());
         bar_->update(bar);

@@ -68,6 +68,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "support/application_font_scope.h"
 #include "support/async_test.h"
@@ -227,8 +228,11 @@ protected:
                  {"status", "active"},
                  {"revision", 2}},
                 2);
+            for (const auto& [type, id, payload] : seededExtra) put(type, id, payload);
         });
     }
+    // Rows a test adds to the seed, stored before the sign-in.
+    std::vector<std::tuple<const char*, std::string, Json>> seededExtra;
     void signIn() {
         showAndStart();
         view->activateWindow();
@@ -710,6 +714,27 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
+// The point's open shift shows as open on the account menu's card before
+// the cash section was ever opened (it showed «Смена не открыта» until the
+// section had read the point's cash).
+TEST_F(CashSectionWindowTest, TheAccountCardShowsThePointsOpenShiftBeforeTheCashSectionOpens) {
+    seededExtra.emplace_back("cash_shifts", "5c5c0000-0000-4000-8000-0000000000d2",
+                             Json{{"point_id", kCashPoint},
+                                  {"employee_id", kColleague},
+                                  {"employee_name", "Лебедев Игорь"},
+                                  {"status", "open"},
+                                  {"date", "2026-01-01"},
+                                  {"opened_at", "2025-12-31T21:30:00Z"}});
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NE(view->state().selectedSection, AppSection::cash);
+    ASSERT_TRUE(runUntil([this] {
+        const std::optional<ShellShiftState> card = view->runtime().shiftCard();
+        return card && card->open;
+    })) << view->state().statusMessage();
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
 // A colleague's shift is open at the point: the account menu's card offers
 // "Присоединиться к смене"; the join is staged and, once the server applied
 // it, the card shows both members with "Уйти со смены", whose confirmation
@@ -734,8 +759,18 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     };
     const Json igor = {
         {"employee_id", kColleague}, {"employee_name", "Лебедев Игорь"}, {"joined_at", "2025-12-31T21:30:00Z"}};
+    // The colleague's shift is there at the sign-in: the account card reads
+    // the point's cash from then on.
+    seededExtra.emplace_back("cash_shifts", kOpenShift,
+                             Json{{"point_id", kCashPoint},
+                                  {"employee_id", kColleague},
+                                  {"employee_name", "Лебедев Игорь"},
+                                  {"status", "open"},
+                                  {"date", "2026-01-01"},
+                                  {"opened_at", "2025-12-31T21:30:00Z"},
+                                  {"members", Json::array({igor})},
+                                  {"revision", 1}});
     ASSERT_NO_FATAL_FAILURE(signIn());
-    putShift(Json::array({igor}), 1);
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json applied = Json::array();
         const Json body = request.json();
@@ -2306,8 +2341,9 @@ TEST_F(CashSectionWindowTest, AmountsWithKopecksShowWholeAt1280And1600) {
 // A category of one word reads whole in either table's «Категория» at 1 280
 // and 1 600 px in the window's font, its note under it: the column holds the
 // table's widest category word, not only its heading (the cell's hover hint
-// is left out of the check, so that a cut shows as one).
-TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
+// is left out of the check, so that a cut shows as one). A longer title shows
+// its first word whole before the ellipsis (the whole title is the hint).
+TEST_F(CashSectionWindowTest, ACategoryWordIsNotCutAt1280And1600) {
     const ApplicationFontScope font;
     routeSuperAdministrator();
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -2330,6 +2366,7 @@ TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
         put("5c5c0000-0000-4000-8000-0000000000c1", "income", "Предоплата", "2025-12-31T22:20:00.000Z");
         put("5c5c0000-0000-4000-8000-0000000000c2", "expense", "Хозяйственные", "2025-12-31T22:25:00.000Z");
         put("5c5c0000-0000-4000-8000-0000000000c3", "expense", "Канцелярия", "2025-12-31T22:30:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000c4", "expense", "Хозяйственные расходы", "2025-12-31T22:35:00.000Z");
     });
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
     settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
@@ -2339,7 +2376,7 @@ TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
         host->resize(width, 1000);
         for (int turn = 0; turn < 3; ++turn) spinPending();
         for (const auto& [table, rows] :
-             {std::pair{"cash_income_table_rows", 1}, std::pair{"cash_expense_table_rows", 2}}) {
+             {std::pair{"cash_income_table_rows", 1}, std::pair{"cash_expense_table_rows", 3}}) {
             DataListView* list = nullptr;
             ASSERT_TRUE(runUntil([&] {
                 list = shown<DataListView>(QString::fromLatin1(table));
@@ -2347,8 +2384,18 @@ TEST_F(CashSectionWindowTest, AOneWordCategoryIsNotCutAt1280And1600) {
             })) << table;
             for (int row = 0; row < rows; ++row) {
                 DataListRow shownRow = *list->listModel()->rowAt(row);
-                shownRow.cells.at(1).hoverText.clear();
                 const QRect rect = list->visualRect(list->listModel()->index(row, 0));
+                const CellContent& category = shownRow.cells.at(1).content;
+                if (const QStringList words = category.text.split(u' '); words.size() > 1) {
+                    QFont title = list->font();
+                    title.setPixelSize(14);
+                    title.setBold(true);
+                    const int room = dataListCellRects(shownRow, rect, list).at(1).width() - 16;
+                    const QString line = wrapCellText(category.text, title, room, 1).value(0);
+                    EXPECT_TRUE(line.startsWith(words.front())) << table << " shows \"" << line.toStdString() << "\"";
+                    continue;
+                }
+                shownRow.cells.at(1).hoverText.clear();
                 for (const DataListCutWord& cut : dataListCutTexts(shownRow, rect, list->font(), list))
                     ADD_FAILURE() << table << " cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room
                                   << " \"" << cut.word.toStdString() << "\"";
