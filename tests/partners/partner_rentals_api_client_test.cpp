@@ -219,13 +219,13 @@ TEST_F(PartnerRentalsApiClientTest, AfterSignOutCallsAreRefusedUntilSomeoneSigns
                  FakeResponse::json(200, Json{{"odometer_version", 1}, {"payout_history_version", 2}}));
     actor.clear();
     EXPECT_EQ(failureOf(client->fetchPartnerCapabilities()), "Для работы с партнёрами нужен вход.");
-    EXPECT_EQ(client->loginScope(), "");
+    EXPECT_EQ(client->partnerAccountKey(), "");
     EXPECT_EQ(server.requestCount(), 0u);
     actor = "admin-2";
     const Json capabilities = run(client->fetchPartnerCapabilities());
     EXPECT_TRUE(partnerCapabilityPresent(capabilities, "odometer_version"));
     EXPECT_FALSE(partnerCapabilityPresent(capabilities, "payout_history_version"));
-    EXPECT_EQ(client->loginScope(), "admin-2:1");
+    EXPECT_EQ(client->partnerAccountKey(), "admin-2:1");
 }
 
 }  // namespace

@@ -196,13 +196,13 @@ bool partnerCapabilityPresent(const Json& capabilities, const std::string& key) 
 
 PartnerRentalsApiClient::PartnerRentalsApiClient(Request request, MainDatabase* storage,
                                                  std::function<std::string()> actorId, std::string baseAddress,
-                                                 std::function<std::string()> loginScope,
+                                                 std::function<std::string()> partnerAccountKey,
                                                  std::function<std::string()> actorName)
     : request_(std::move(request)),
       storage_(storage),
       actorId_(std::move(actorId)),
       baseAddress_(std::move(baseAddress)),
-      loginScope_(std::move(loginScope)),
+      partnerAccountKey_(std::move(partnerAccountKey)),
       actorName_(std::move(actorName)) {}
 
 QCoro::Task<Json> PartnerRentalsApiClient::send(std::string method, std::string path, std::optional<Json> body) const {
@@ -212,7 +212,9 @@ QCoro::Task<Json> PartnerRentalsApiClient::send(std::string method, std::string 
 
 std::string PartnerRentalsApiClient::actorId() const { return actorId_ ? actorId_() : std::string(); }
 
-std::string PartnerRentalsApiClient::loginScope() const { return loginScope_ ? loginScope_() : std::string(); }
+std::string PartnerRentalsApiClient::partnerAccountKey() const {
+    return partnerAccountKey_ ? partnerAccountKey_() : std::string();
+}
 
 std::string PartnerRentalsApiClient::actorName() const { return actorName_ ? actorName_() : std::string(); }
 

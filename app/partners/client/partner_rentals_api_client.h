@@ -134,7 +134,7 @@ public:
     using Request = std::function<QCoro::Task<Json>(std::string method, std::string path, std::optional<Json> body)>;
 
     PartnerRentalsApiClient(Request request, MainDatabase* storage, std::function<std::string()> actorId,
-                            std::string baseAddress, std::function<std::string()> loginScope,
+                            std::string baseAddress, std::function<std::string()> partnerAccountKey,
                             std::function<std::string()> actorName = {});
 
     // The request function, unchanged: failures pass to the caller.
@@ -144,7 +144,7 @@ public:
     std::string actorId() const;
     const std::string& baseAddress() const { return baseAddress_; }
     // "<user id>:<login generation>", "" when nobody is signed in.
-    std::string loginScope() const;
+    std::string partnerAccountKey() const;
     // The signed-in user's name as the desk's cash rows carry it (the full
     // name, else the login); "" when nobody is signed in.
     std::string actorName() const;
@@ -177,7 +177,7 @@ private:
     MainDatabase* storage_;
     std::function<std::string()> actorId_;
     std::string baseAddress_;
-    std::function<std::string()> loginScope_;
+    std::function<std::string()> partnerAccountKey_;
     std::function<std::string()> actorName_;
 };
 

@@ -26,7 +26,7 @@ constexpr const char* kPreparedAgreementType = "partner_agreement.v1";
 bool editorShown(const PartnerAgreementEditorState& state) { return state.mounted; }
 
 bool editorSameAccount(const PartnerAgreementEditorState& state) {
-    return state.mounted && state.client->loginScope() == state.loginScope;
+    return state.mounted && state.client->partnerAccountKey() == state.loginScope;
 }
 
 std::string agreementMember(const Json& object, const char* key) {
@@ -149,7 +149,7 @@ std::shared_ptr<PartnerAgreementEditorState> makePartnerAgreementEditorState(con
     state->client = client;
     state->store = std::make_shared<PartnerOperationStore>(*client, partner.id);
     state->partner = std::move(partner);
-    state->loginScope = client->loginScope();
+    state->loginScope = client->partnerAccountKey();
     for (const AgreementTemplateField& field : agreementTemplateFields()) state->fields.emplace_back(field.key, "");
     return state;
 }

@@ -12,7 +12,7 @@ namespace nurv {
 namespace {
 
 bool agreementsStillCurrent(const PartnerAgreementsState& state) {
-    return state.mounted && state.client->loginScope() == state.loginScope;
+    return state.mounted && state.client->partnerAccountKey() == state.loginScope;
 }
 
 // The page's agreements, each of the state's partner.
@@ -35,7 +35,7 @@ std::shared_ptr<PartnerAgreementsState> makePartnerAgreementsState(const Partner
     state->partnerId = std::move(partnerId);
     state->staffView = staffView;
     state->copies = makePartnerAgreementCopyStore(client, state->partnerId);
-    state->loginScope = client->loginScope();
+    state->loginScope = client->partnerAccountKey();
     return state;
 }
 

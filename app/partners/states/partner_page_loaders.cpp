@@ -21,7 +21,7 @@ std::shared_ptr<PartnerHistoryState> makePartnerHistoryState(const PartnerRental
     auto state = std::make_shared<PartnerHistoryState>();
     state->client = client;
     state->partner = std::move(partner);
-    state->loginScope = client->loginScope();
+    state->loginScope = client->partnerAccountKey();
     return state;
 }
 
@@ -38,7 +38,7 @@ QCoro::Task<void> loadPartnerHistory(std::shared_ptr<PartnerHistoryState> state)
         for (const Json& item : items) entries.push_back(decodeServerJsonObject(item));
         const Json total = page.value("total", Json());
         if (!total.is_number()) throw FormatError("Некорректный ответ сервера");
-        if (state->mounted && state->loginScope == state->client->loginScope()) {
+        if (state->mounted && state->loginScope == state->client->partnerAccountKey()) {
             state->entries.insert(state->entries.end(), entries.begin(), entries.end());
             state->hasMore = static_cast<double>(state->entries.size()) < total.get<double>();
             state->message.reset();

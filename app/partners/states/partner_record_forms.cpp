@@ -185,7 +185,7 @@ std::shared_ptr<PartnerRequisitesDialog> makePartnerRequisitesDialog(const Partn
     dialog->store = std::make_shared<PartnerOperationStore>(*client, partner.id);
     dialog->partner = std::move(partner);
     dialog->staffView = staffView;
-    dialog->loginScope = client->loginScope();
+    dialog->loginScope = client->partnerAccountKey();
     for (const char* key : kPartnerContactKeys) dialog->fields.emplace_back(key, std::string());
     for (const char* key : kPartnerRequisiteKeys) dialog->fields.emplace_back(key, std::string());
     return dialog;
@@ -217,7 +217,7 @@ void loadPartnerRequisitesForm(PartnerRequisitesDialog& dialog) {
     } catch (...) {
         dialog.message = "Не удалось прочитать сохранённые реквизиты.";
     }
-    if (dialog.mounted && dialog.loginScope == dialog.client->loginScope()) dialog.loading = false;
+    if (dialog.mounted && dialog.loginScope == dialog.client->partnerAccountKey()) dialog.loading = false;
 }
 
 std::vector<std::pair<std::string, std::string>> validatePartnerRequisites(const PartnerRequisitesDialog& dialog) {
@@ -252,7 +252,8 @@ std::vector<std::pair<std::string, std::string>> validatePartnerRequisites(const
 }
 
 QCoro::Task<void> savePartnerRequisites(std::shared_ptr<PartnerRequisitesDialog> dialog) {
-    if (!validatePartnerRequisites(*dialog).empty() || dialog->loginScope != dialog->client->loginScope()) co_return;
+    if (!validatePartnerRequisites(*dialog).empty() || dialog->loginScope != dialog->client->partnerAccountKey())
+        co_return;
     if (!dialog->pendingBody) {
         Json requisites = Json::object();
         bool anyValue = false;
@@ -284,7 +285,7 @@ QCoro::Task<void> savePartnerRequisites(std::shared_ptr<PartnerRequisitesDialog>
         const PartnerOperationStore::Acceptance acceptance = accept;
         const std::string kind = kPartnerProfileOperation;
         co_await dialog->store->submitPartnerOperation(kind, "PATCH", path, body, acceptance);
-        if (dialog->mounted && dialog->loginScope == dialog->client->loginScope()) dialog->closedWith = true;
+        if (dialog->mounted && dialog->loginScope == dialog->client->partnerAccountKey()) dialog->closedWith = true;
     } catch (...) {
         dialog->error =
             "Сохранение не подтверждено. Повтор отправит те же реквизиты; при конфликте требуется обновить данные.";

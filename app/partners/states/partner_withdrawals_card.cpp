@@ -18,7 +18,7 @@ constexpr const char* kWithdrawalsLoadFailedText =
     "Не удалось загрузить заявки. Их статус нужно подтвердить через интернет.";
 
 bool cardStillCurrent(const PartnerWithdrawalsCard& card) {
-    return card.mounted && card.loginScope == card.client->loginScope();
+    return card.mounted && card.loginScope == card.client->partnerAccountKey();
 }
 
 PartnerWithdrawalService cardService(const PartnerWithdrawalsCard& card) {
@@ -48,7 +48,7 @@ std::shared_ptr<PartnerWithdrawalsCard> makePartnerWithdrawalsCard(const Partner
     card->staffView = staffView;
     card->points = std::move(points);
     card->payoutReadinessAvailable = payoutReadinessAvailable;
-    card->loginScope = client->loginScope();
+    card->loginScope = client->partnerAccountKey();
     return card;
 }
 

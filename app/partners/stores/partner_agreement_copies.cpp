@@ -157,7 +157,7 @@ std::shared_ptr<PartnerAgreementCopyStore> makePartnerAgreementCopyStore(const P
     store->scope = actor.empty() ? std::string()
                                  : encodeJsonWithSortedKeys(Json::array({client->baseAddress(), actor, partnerId}));
     store->partnerId = std::move(partnerId);
-    store->loginScope = [client] { return client->loginScope(); };
+    store->loginScope = [client] { return client->partnerAccountKey(); };
     store->fetch = fetch ? std::move(fetch) : [client](std::string contractId) {
         return fetchAgreementOverClient(client, std::move(contractId));
     };

@@ -22,9 +22,6 @@ using PartnerOnlineOperationStore = PartnerOperationStore;
 inline constexpr const char* uuidTextPattern =
     "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$";
 
-// The login scope by which a dialog notices that the account changed.
-inline std::string partnerAccountKey(const PartnerRentalsApiClient& client) { return client.loginScope(); }
-
 inline std::string partnerAgreementCacheKeyPrefix(const PartnerAgreementReader& reader) {
     return partnerAgreementCopyKeyPrefix(reader);
 }

@@ -60,12 +60,12 @@ void PartnerOperationStore::storePendingPartnerOperation(const std::string& key,
 
 QCoro::Task<Json> PartnerOperationStore::submitPartnerOperation(std::string kind, std::string method, std::string path,
                                                                 Json body, Acceptance accept) const {
-    const std::string scope = client_.loginScope();
+    const std::string scope = client_.partnerAccountKey();
     if (scope.empty()) throw StateError("Нужен вход в учётную запись.");
     const std::string key = partnerOperationKey(client_, partnerId_, kind);
     const std::string sortedBody = encodeJsonWithSortedKeys(body);
     storePendingPartnerOperation(key, sortedBody);
-    if (client_.loginScope() != scope) throw StateError("Учётная запись изменилась.");
+    if (client_.partnerAccountKey() != scope) throw StateError("Учётная запись изменилась.");
 
     // The stored text goes on the wire: a repeat from a reopened dialog,
     // which reads the stored body back, sends the same bytes as the first.
@@ -75,11 +75,11 @@ QCoro::Task<Json> PartnerOperationStore::submitPartnerOperation(std::string kind
         answer = co_await client_.send(std::move(method), std::move(path), std::move(sent));
     } catch (const ApiHttpError& error) {
         // A stated refusal of this very body, under the login that sent it.
-        if (isPartnerOperationRejectionCode(partnerConflictCode(error)) && client_.loginScope() == scope)
+        if (isPartnerOperationRejectionCode(partnerConflictCode(error)) && client_.partnerAccountKey() == scope)
             writeAppMetaValue(client_.storage(), key + ".rejected", sortedBody);
         throw;
     }
-    if (client_.loginScope() != scope) throw StateError("Учётная запись изменилась.");
+    if (client_.partnerAccountKey() != scope) throw StateError("Учётная запись изменилась.");
     if (!accept || !accept(answer)) throw FormatError("Ответ сервера не подтверждает сохранённую операцию.");
     client_.storage().open()->execute("DELETE FROM app_meta WHERE key = ? AND value = ?", {key, sortedBody});
     co_return answer;

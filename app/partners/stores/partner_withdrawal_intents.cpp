@@ -111,12 +111,12 @@ std::optional<Json> readPendingWithdrawalIntent(const PartnerWithdrawalService& 
 
 QCoro::Task<Json> submitWithdrawalRequest(PartnerWithdrawalService service, Json body) {
     const PartnerRentalsApiClient* client = service.client;
-    const std::string loginScope = client->loginScope();
+    const std::string loginScope = client->partnerAccountKey();
     const std::string scope = withdrawalIntentScope(service);
     if (loginScope.empty()) throw StateError("Нужен вход партнёра.");
     const PartnerWithdrawalIntentStore store(client->storage());
     const Json stored = store.storeWithdrawalIntent(scope, body);
-    if (client->loginScope() != loginScope) throw StateError("Учётная запись изменилась.");
+    if (client->partnerAccountKey() != loginScope) throw StateError("Учётная запись изменилась.");
 
     std::optional<Json> sent = stored;
     Json answer;
@@ -124,11 +124,11 @@ QCoro::Task<Json> submitWithdrawalRequest(PartnerWithdrawalService service, Json
         answer = co_await client->send("POST", "/api/partner-rentals/withdrawal-requests", std::move(sent));
     } catch (const ApiHttpError& error) {
         const std::string code = partnerConflictCode(error);
-        if (isWithdrawalRejectionCode(code) && client->loginScope() == loginScope)
+        if (isWithdrawalRejectionCode(code) && client->partnerAccountKey() == loginScope)
             store.recordWithdrawalRejection(scope, stored, code);
         throw;
     }
-    if (client->loginScope() != loginScope) throw StateError("Учётная запись изменилась.");
+    if (client->partnerAccountKey() != loginScope) throw StateError("Учётная запись изменилась.");
     if (!confirmsWithdrawal(answer, stored, service.partnerId))
         throw FormatError("Сервер не подтвердил исходную заявку.");
     store.deleteWithdrawalIntent(scope, stored);

@@ -65,7 +65,7 @@ auto recordList(const Json& object, const char* key, Read read) {
 
 }  // namespace
 
-RecentCancellation readRecentCancellation(const Json& value) {
+RecentCancellation readEmployeeCancellationItem(const Json& value) {
     RecentCancellation item;
     item.operationId = recordTrimmed(value, "operation_id");
     item.kind = recordTrimmed(value, "kind");
@@ -78,7 +78,7 @@ RecentCancellation readRecentCancellation(const Json& value) {
     return item;
 }
 
-ActivityJournalEntry readActivityJournalEntry(const Json& value) {
+ActivityJournalEntry readEmployeeAuditEntry(const Json& value) {
     ActivityJournalEntry entry;
     entry.id = recordCount(value, "id");
     entry.occurredAt = recordLocalTime(value, "occurred_at");
@@ -107,7 +107,7 @@ ActivityJournalEntry readActivityJournalEntry(const Json& value) {
     return entry;
 }
 
-EmployeeControlStats readEmployeeControlStats(const Json& value) {
+EmployeeControlStats readEmployeeReviewSummary(const Json& value) {
     EmployeeControlStats stats;
     const Json* employee = memberOf(value, "employee_id");
     stats.employeeId = employee == nullptr || employee->is_null() ? recordTrimmed(value, "user_id")
@@ -121,7 +121,7 @@ EmployeeControlStats readEmployeeControlStats(const Json& value) {
     stats.cashCancellations = recordCount(value, "cash_cancellations");
     stats.cashCancellationAmount = recordAmount(value, "cash_cancellation_amount");
     stats.cashCancellationShare = recordAmount(value, "cash_cancellation_share");
-    stats.recentCancellations = recordList(value, "recent_cancellations", readRecentCancellation);
+    stats.recentCancellations = recordList(value, "recent_cancellations", readEmployeeCancellationItem);
     stats.refunds = recordCount(value, "refunds");
     stats.amountCorrections = recordCount(value, "amount_corrections");
     stats.paymentCorrections = recordCount(value, "payment_corrections");
@@ -136,12 +136,12 @@ EmployeeControlStats readEmployeeControlStats(const Json& value) {
     stats.lastAction = recordTrimmed(value, "last_action");
     stats.lastActionAt = recordLocalTime(value, "last_action_at");
     stats.userId = recordTrimmed(value, "user_id");
-    stats.reviewItems = recordList(value, "review_items", readActivityJournalEntry);
+    stats.reviewItems = recordList(value, "review_items", readEmployeeAuditEntry);
     return stats;
 }
 
 EmployeeControlStatsResult readEmployeeControlStatsResult(const Json& value) {
-    return EmployeeControlStatsResult{recordList(value, "items", readEmployeeControlStats)};
+    return EmployeeControlStatsResult{recordList(value, "items", readEmployeeReviewSummary)};
 }
 
 bool isTechnicalJournalEntityType(const std::string& entityType) {
@@ -169,7 +169,7 @@ std::vector<JournalFilterOption> readFilterOptions(const Json& filters, const ch
 
 ActivityJournalPage readActivityJournalPage(const Json& value) {
     ActivityJournalPage page;
-    for (ActivityJournalEntry& entry : recordList(value, "items", readActivityJournalEntry))
+    for (ActivityJournalEntry& entry : recordList(value, "items", readEmployeeAuditEntry))
         if (!isTechnicalJournalEntityType(entry.entityType)) page.entries.push_back(std::move(entry));
     page.total = recordCount(value, "total");
     page.limit = recordCount(value, "limit");

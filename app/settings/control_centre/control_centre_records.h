@@ -101,21 +101,15 @@ using EmployeeReviewSummary = EmployeeControlStats;
 using EmployeeCancellationItem = RecentCancellation;
 using EmployeeAuditEntry = ActivityJournalEntry;
 
-RecentCancellation readRecentCancellation(const Json& value);
-ActivityJournalEntry readActivityJournalEntry(const Json& value);
-EmployeeControlStats readEmployeeControlStats(const Json& value);
+RecentCancellation readEmployeeCancellationItem(const Json& value);
+ActivityJournalEntry readEmployeeAuditEntry(const Json& value);
+EmployeeControlStats readEmployeeReviewSummary(const Json& value);
 EmployeeControlStatsResult readEmployeeControlStatsResult(const Json& value);
 // A "filters" that is present but not an object fails the whole page
 // (FormatError); without it both option lists are empty.
 ActivityJournalPage readActivityJournalPage(const Json& value);
 // True for the journal's technical record types (compared lower-cased).
 bool isTechnicalJournalEntityType(const std::string& entityType);
-
-inline EmployeeReviewSummary readEmployeeReviewSummary(const Json& value) { return readEmployeeControlStats(value); }
-inline EmployeeAuditEntry readEmployeeAuditEntry(const Json& value) { return readActivityJournalEntry(value); }
-inline EmployeeCancellationItem readEmployeeCancellationItem(const Json& value) {
-    return readRecentCancellation(value);
-}
 
 // An entry without a description: its action and object joined by " · "
 // as far as they say something the other does not; "Изменение без

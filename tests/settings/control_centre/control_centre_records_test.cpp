@@ -11,7 +11,7 @@ namespace nurv {
 namespace {
 
 TEST(ControlCentreRecordsTest, ReadersTakeTheDefaults) {
-    const EmployeeControlStats stats = readEmployeeControlStats(Json{
+    const EmployeeControlStats stats = readEmployeeReviewSummary(Json{
         {"user_id", " u-7 "},
         {"employee_name", " Соколова Вера "},
         {"operations", 3.0},
@@ -39,7 +39,7 @@ TEST(ControlCentreRecordsTest, ReadersTakeTheDefaults) {
     EXPECT_EQ(stats.reviewItems[0].id, 12);
     EXPECT_EQ(stats.reviewItems[0].idText, "12");
     EXPECT_EQ(stats.reviewItems[0].comment, "a b");
-    EXPECT_EQ(readEmployeeControlStats(Json{{"employee_id", "e-1"}, {"user_id", "u-1"}}).employeeId, "e-1");
+    EXPECT_EQ(readEmployeeReviewSummary(Json{{"employee_id", "e-1"}, {"user_id", "u-1"}}).employeeId, "e-1");
 }
 
 TEST(ControlCentreRecordsTest, DescriptionRules) {

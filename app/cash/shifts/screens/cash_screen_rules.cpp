@@ -48,18 +48,6 @@ std::optional<Instant> localOccurredAt(const std::optional<std::string>& occurre
     return at->toLocal();
 }
 
-bool cashRowMatchesFilters(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
-                           const std::string& date, const std::string& category, double amount,
-                           const std::string& paymentType, const std::string& pointName, const std::string& person,
-                           const std::string& comment, const std::string& localState) {
-    if (!filters.paymentFilter.empty() && filters.paymentFilter != trimText(paymentType)) return false;
-    if (!filters.employeeFilter.empty() && filters.employeeFilter != trimText(person)) return false;
-    if (!matchesSearchQuery(filters.searchText, {date, localizeCashCategoryLabel(category), wholeAmountText(amount),
-                                                 paymentType, pointName, person, comment, localState}))
-        return false;
-    return isDateWithinRange({date}, bounds.from, bounds.to, clock);
-}
-
 void addName(std::set<std::string>& names, const std::string& name) {
     std::string trimmed = trimText(name);
     if (!trimmed.empty()) names.insert(std::move(trimmed));
@@ -366,26 +354,16 @@ std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashE
     return row.actor_name;
 }
 
-bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
-                              const CashDateBounds& bounds, const Clock& clock) {
-    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
-                                 row.point_name, row.actor_name, row.comment, row.local_state);
-}
-
-bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
-                               const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock) {
-    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
-                                 row.point_name, cashExpenseEmployeeLabel(row, employees), row.comment,
-                                 row.local_state);
-}
-
-bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,
-                             const CashDateBounds& bounds, const Clock& clock) {
-    if (!filters.employeeFilter.empty() && filters.employeeFilter != trimText(row.employee_name)) return false;
-    if (!matchesSearchQuery(filters.searchText, {row.employee_name, row.point_name, row.date, row.status,
-                                                 row.started_at, row.completed_at, row.local_state}))
+bool cashRowMatchesFilters(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
+                           const std::string& date, const std::string& category, double amount,
+                           const std::string& paymentType, const std::string& pointName, const std::string& person,
+                           const std::string& comment, const std::string& localState) {
+    if (!filters.paymentFilter.empty() && filters.paymentFilter != trimText(paymentType)) return false;
+    if (!filters.employeeFilter.empty() && filters.employeeFilter != trimText(person)) return false;
+    if (!matchesSearchQuery(filters.searchText, operationSearchFields(date, category, amount, paymentType, pointName,
+                                                                      person, comment, localState)))
         return false;
-    return isDateWithinRange({row.date, row.started_at, row.completed_at}, bounds.from, bounds.to, clock);
+    return isDateWithinRange({date}, bounds.from, bounds.to, clock);
 }
 
 CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmployeeNames& employees,

@@ -84,13 +84,15 @@ bool cashDatesAskAnotherPeriod(const CashScreenFilters& filters, const std::opti
 // id) the row's actor, else "Сотрудник #" + id.
 using CashEmployeeNames = std::vector<std::pair<std::int64_t, std::string>>;
 std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashEmployeeNames& employees);
-
-bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
-                              const CashDateBounds& bounds, const Clock& clock);
-bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
-                               const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock);
-bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,
-                             const CashDateBounds& bounds, const Clock& clock);
+// The common test of an income or expense row, one row at a time: the
+// payment and employee filters against the trimmed values, the search over
+// date, category label, whole amount, payment, point, person, comment and
+// local state, then the date bounds. The screen filters its prepared rows
+// by the same rule (prepareCashScreenRows); the tests compare the two.
+bool cashRowMatchesFilters(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
+                           const std::string& date, const std::string& category, double amount,
+                           const std::string& paymentType, const std::string& pointName, const std::string& person,
+                           const std::string& comment, const std::string& localState);
 
 // --- what one build of the screen shows ---
 

@@ -23,24 +23,9 @@ std::int64_t momentOrLocalEpoch(const std::optional<Instant>& moment) {
     return localEpoch;
 }
 
-int compareFlags(bool a, bool b) {
-    if (a == b) return 0;
-    return a ? 1 : -1;
-}
-
 std::string sortPhone(const ClientRecord& client) {
     const std::string normalized = trimText(client.phone_normalized);
     return normalized.empty() ? client.phone : normalized;
-}
-
-int compareByKey(const ClientRecord& a, const ClientRecord& b, const std::string& key) {
-    if (key == "name") return compareTextIgnoringCase(clientDisplayName(a), clientDisplayName(b));
-    if (key == "phone") return compareTextIgnoringCase(sortPhone(a), sortPhone(b));
-    if (key == "card") return compareFlags(a.has_card, b.has_card);
-    if (key == "blacklist") return compareFlags(a.is_blacklisted, b.is_blacklisted);
-    if (key == "created")
-        return compareDateTimeTexts(clientCreatedMoment(a.created_at), clientCreatedMoment(b.created_at));
-    return 0;
 }
 
 // One row's value of a sort key: the comparable text of "name" and
@@ -77,13 +62,6 @@ std::optional<Instant> clientCreatedMoment(const std::optional<std::string>& tex
     if (blank == std::string::npos) return std::nullopt;
     withT[blank] = 'T';
     return Instant::parseIso8601(withT);
-}
-
-int compareClientsForSort(const ClientRecord& a, const ClientRecord& b, const std::string& key, bool ascending) {
-    int result = compareByKey(a, b, key);
-    if (!ascending) result = -result;
-    if (result != 0) return result;
-    return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
 }
 
 void sortClientRows(std::vector<ClientRecord>& rows, const std::string& key, bool ascending) {

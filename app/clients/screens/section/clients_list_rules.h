@@ -22,11 +22,11 @@ int compareDateTimeTexts(const std::optional<Instant>& a, const std::optional<In
 // blank made a "T"; none when empty or unreadable.
 std::optional<Instant> clientCreatedMoment(const std::optional<std::string>& text);
 
-// One comparison by the key ("name", "phone", "card", "blacklist",
-// "created"; any other key gives 0), negated when descending; a 0 is broken
-// by the local ids ascending whatever the direction.
-int compareClientsForSort(const ClientRecord& a, const ClientRecord& b, const std::string& key, bool ascending);
-// The rows sorted by the key (an empty key keeps the order).
+// The rows sorted by the key ("name" and "phone" by their text ignoring
+// case, "card" and "blacklist" false first, "created" by its moment; an
+// empty key keeps the order, any other orders nothing), reversed when
+// descending; equal keys go by the local ids ascending whatever the
+// direction.
 void sortClientRows(std::vector<ClientRecord>& rows, const std::string& key, bool ascending);
 
 struct ClientsSort {

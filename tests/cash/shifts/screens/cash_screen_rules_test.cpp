@@ -1,7 +1,9 @@
 #include "cash/shifts/screens/cash_screen_rules.h"
 
+#include "bookings/rules/date_range.h"
 #include "cache/lists/cash_totals.h"
 #include "cache/records/cash_row_tests.h"
+#include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
@@ -22,6 +24,30 @@ namespace nurv {
 namespace {
 
 using testing::FakeClock;
+
+// The filters' plain row tests, one row at a time, that the screen's
+// prepared and memoised filtering must agree with.
+bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
+                              const CashDateBounds& bounds, const Clock& clock) {
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
+                                 row.point_name, row.actor_name, row.comment, row.local_state);
+}
+
+bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
+                               const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock) {
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
+                                 row.point_name, cashExpenseEmployeeLabel(row, employees), row.comment,
+                                 row.local_state);
+}
+
+bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,
+                             const CashDateBounds& bounds, const Clock& clock) {
+    if (!filters.employeeFilter.empty() && filters.employeeFilter != trimText(row.employee_name)) return false;
+    if (!matchesSearchQuery(filters.searchText, {row.employee_name, row.point_name, row.date, row.status,
+                                                 row.started_at, row.completed_at, row.local_state}))
+        return false;
+    return isDateWithinRange({row.date, row.started_at, row.completed_at}, bounds.from, bounds.to, clock);
+}
 
 CashIncomeRecord income(std::int64_t id, double amount, std::string date = "2026-01-01",
                         std::string payment = "Наличные", std::string actor = "Вера Соколова") {

@@ -6,6 +6,8 @@
 #include "clients/screens/section/client_history.h"
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/clients_list_rules.h"
+#include "core/base/text.h"
+#include "ui/fields/client_picker_field.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,26 @@ ClientRecord listed(std::int64_t id, std::string last, std::string phone = {}) {
     client.phone = std::move(phone);
     client.local_client_id = "id-" + std::to_string(id);
     return client;
+}
+
+// The sort's plain comparison, written out once per pair, that the list's
+// sort (keys made once per row) must agree with.
+int compareClientsForSort(const ClientRecord& a, const ClientRecord& b, const std::string& key, bool ascending) {
+    const auto flags = [](bool x, bool y) { return x == y ? 0 : (x ? 1 : -1); };
+    const auto phone = [](const ClientRecord& client) {
+        const std::string normalized = trimText(client.phone_normalized);
+        return normalized.empty() ? client.phone : normalized;
+    };
+    int result = 0;
+    if (key == "name") result = compareTextIgnoringCase(clientDisplayName(a), clientDisplayName(b));
+    if (key == "phone") result = compareTextIgnoringCase(phone(a), phone(b));
+    if (key == "card") result = flags(a.has_card, b.has_card);
+    if (key == "blacklist") result = flags(a.is_blacklisted, b.is_blacklisted);
+    if (key == "created")
+        result = compareDateTimeTexts(clientCreatedMoment(a.created_at), clientCreatedMoment(b.created_at));
+    if (!ascending) result = -result;
+    if (result != 0) return result;
+    return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
 }
 
 std::vector<std::int64_t> idsOf(const std::vector<ClientRecord>& rows) {
