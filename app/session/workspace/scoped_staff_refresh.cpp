@@ -4,12 +4,6 @@
 
 namespace nurv {
 
-void markPayrollDataStale(PayrollDataState& state) {
-    ++state.generation;
-    state.needsLoad = true;
-    if (state.loadRunning) state.reloadAfterRun = true;
-}
-
 QCoro::Task<void> refreshScopedStaff(ScopedStaffShell shell) {
     SessionShellState& session = *shell.session;
     const auto release = [&] {

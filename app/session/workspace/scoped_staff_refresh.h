@@ -17,17 +17,6 @@ namespace nurv {
 
 inline constexpr const char* kPointAccessChangedText = "Point access changed during scoped staff refresh";
 
-// The payroll section's load state as far as other refreshes touch it.
-struct PayrollDataState {
-    std::int64_t generation = 0;
-    bool needsLoad = true;
-    bool loadRunning = false;
-    bool reloadAfterRun = false;
-};
-
-// A new generation, a load needed, and one more load after a running one.
-void markPayrollDataStale(PayrollDataState& state);
-
 // What the refresh needs of the shell; each step is the shell's own.
 struct ScopedStaffShell {
     SessionShellState* session = nullptr;

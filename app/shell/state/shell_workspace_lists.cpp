@@ -304,6 +304,8 @@ QCoro::Task<void> ShellWorkspaceLists::refreshScopedStaff(EntityQueryMemo& memo)
     staff.followSelections = [shell] {
         const LoginRecord* login = shell->loginRecord() ? &*shell->loginRecord() : nullptr;
         shell->selectedSection = ensureSectionAccessible(login, shell->selectedSection, shell->backend);
+        // The payroll figures read the employees and users just replaced.
+        if (shell->reloadSteps.markPayrollDataStale) shell->reloadSteps.markPayrollDataStale();
     };
     co_await nurv::refreshScopedStaff(std::move(staff));
 }

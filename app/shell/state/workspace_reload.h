@@ -25,6 +25,8 @@ struct WorkspaceReloadSteps {
     std::function<QCoro::Task<void>(bool staleShiftPass)> reloadLegacyWorkspace;
     // The payroll section's forced reload, after a local refresh while it is open.
     std::function<QCoro::Task<void>()> reloadPayrollSection;
+    // The payroll section's data are out of date: its next show loads them again.
+    std::function<void()> markPayrollDataStale;
 };
 
 inline constexpr const char* kLocalDataReloadedNotice = "Локальные данные обновлены";

@@ -90,16 +90,5 @@ TEST_F(ScopedStaffRefreshTest, StopsAfterASignOutAndFailsWhenThePointLeftTheScop
     EXPECT_EQ(steps.back(), "access");  // the lists were not replaced
 }
 
-TEST(PayrollDataStateTest, MarkingStaleAsksForAnotherLoadAfterARunningOne) {
-    PayrollDataState idle{4, false, false, false};
-    markPayrollDataStale(idle);
-    EXPECT_EQ(idle.generation, 5);
-    EXPECT_TRUE(idle.needsLoad);
-    EXPECT_FALSE(idle.reloadAfterRun);
-    PayrollDataState running{4, false, true, false};
-    markPayrollDataStale(running);
-    EXPECT_TRUE(running.reloadAfterRun);
-}
-
 }  // namespace
 }  // namespace nurv::testing

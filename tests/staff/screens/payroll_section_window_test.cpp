@@ -117,6 +117,24 @@ protected:
     double penalties = 0;
 };
 
+// The staff refresh's mark reaches the section's own data: the next show
+// loads them again, where a show while they hold loads nothing.
+TEST_F(PayrollSectionWindowTest, AfterAStaffRefreshTheNextShowLoadsThePayrollDataAgain) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    AppShellState& shell = view->runtime().state;
+    static_cast<void>(openSection(&shell, AppSection::payroll));
+    const auto state = [&] { return shell.sectionHooks.payrollLoadState(); };
+    ASSERT_TRUE(runUntil([&] { return state().fullDataLoaded && !state().loadRunning; }));
+    shell.sectionHooks.loadPayrollSectionData();
+    EXPECT_FALSE(state().loadRunning);
+
+    ASSERT_TRUE(shell.reloadSteps.markPayrollDataStale);
+    shell.reloadSteps.markPayrollDataStale();
+    shell.sectionHooks.loadPayrollSectionData();
+    EXPECT_TRUE(state().loadRunning);
+    ASSERT_TRUE(runUntil([&] { return state().fullDataLoaded && !state().loadRunning; }));
+}
+
 TEST_F(PayrollSectionWindowTest, SnapshotRowsPenaltyAndPayoutFromTheWindowToTheDatabase) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     static_cast<void>(openSection(&view->state(), AppSection::payroll));

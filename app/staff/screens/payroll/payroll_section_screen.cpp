@@ -320,6 +320,7 @@ void installPayrollSection(AppShellRuntime& runtime, std::shared_ptr<PayrollShel
         if (bump) bump();
         section->sectionData.markStale();
     };
+    shell.reloadSteps.markPayrollDataStale = [section] { section->sectionData.markStale(); };
     runtime.session.payrollSectionLoad = [section]() -> QCoro::Task<void> { return section->load(false); };
 }
 

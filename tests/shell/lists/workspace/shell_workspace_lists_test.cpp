@@ -128,6 +128,24 @@ TEST_F(ShellWorkspaceListsTest, AScopedPassReloadsItsScopeAndTheSelectionTheView
     EXPECT_FALSE(shell.homeDataStale);
 }
 
+TEST_F(ShellWorkspaceListsTest, AStaffPassReplacesTheStaffListsAndMarksThePayrollDataStale) {
+    refreshFully();
+    int payrollMarks = 0;
+    shell.reloadSteps.markPayrollDataStale = [&] { ++payrollMarks; };
+    shell.employees.clear();
+    shell.lists.users.clear();
+
+    runScoped({"users"});
+
+    EXPECT_FALSE(shell.employees.empty());
+    EXPECT_FALSE(shell.lists.users.empty());
+    EXPECT_EQ(payrollMarks, 1);
+
+    // A pass of another scope leaves the payroll data as they are.
+    runScoped({"repairs"});
+    EXPECT_EQ(payrollMarks, 1);
+}
+
 TEST_F(ShellWorkspaceListsTest, ARefreshAskedWhileAPassRunsWaitsForItAndForAPassAfterIt) {
     // The first pass pauses at its first turn of the loop; a repair is
     // written then, and a second refresh is asked.
