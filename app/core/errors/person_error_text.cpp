@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
+#include "core/errors/errors_operations.h"
 #include "core/errors/own_refusal_words.h"
 #include "core/errors/server_rejection.h"
 #include "core/errors/state_refusal_text.h"
@@ -71,6 +72,40 @@ bool isProgramOwnFailure(const std::exception& error) {
     return dynamic_cast<const AppError*>(&error) != nullptr ||
            dynamic_cast<const std::logic_error*>(&error) != nullptr ||
            dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr;
+}
+
+// The length of a leading code word and its ": " ("rental_bike_taken: ",
+// "NurvV3PilotSyncException(change_head_regression): "), or 0. A code word
+// is snake_case with an underscore or a dot, or a type name with the code
+// in parentheses; a plain word before a colon ("Смена: ", "NURV: ") is no
+// code.
+std::size_t codeWordLength(std::string_view text) {
+    const auto codeChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    };
+    const std::size_t colon = text.find(": ");
+    if (colon == std::string_view::npos || colon == 0) return 0;
+    std::string_view word = text.substr(0, colon);
+    if (const std::size_t open = word.find('('); open != std::string_view::npos) {
+        if (word.back() != ')' || open == 0) return 0;
+        const std::string_view type = word.substr(0, open);
+        if (!std::all_of(type.begin(), type.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            return 0;
+        word = word.substr(open + 1, word.size() - open - 2);
+    } else if (word.find_first_of("_.") == std::string_view::npos) {
+        return 0;
+    }
+    if (word.empty() || !(word.front() >= 'a' && word.front() <= 'z')) return 0;
+    return std::all_of(word.begin(), word.end(), codeChar) ? colon + 2 : 0;
+}
+
+// A Russian message behind a code word reads without it: the code is for
+// the program and the log, the message for the person.
+std::string_view withoutCodeWord(std::string_view text) {
+    const std::size_t length = codeWordLength(text);
+    if (length == 0) return text;
+    const std::string_view message = text.substr(length);
+    return hasCyrillicLetter(message) ? message : text;
 }
 
 std::string refusalText(int status, std::string_view body) {
@@ -199,7 +234,7 @@ std::optional<std::string> serverDetailMessage(std::string_view body) {
 std::string personApiErrorText(const ApiHttpError& error) { return refusalText(error.status(), error.body()); }
 
 std::string personErrorText(std::string_view text) {
-    const std::string plain = plainErrorText(text);
+    const std::string plain(withoutCodeWord(plainErrorText(text)));
     int status = 0;
     const std::size_t at = findApiTextForm(plain, status);
     if (at == std::string_view::npos) return redactSecretText(plain);
@@ -215,7 +250,15 @@ std::string personErrorText(const std::exception& error) {
     if (const auto* photo = dynamic_cast<const PayloadTooLargeError*>(&error))
         return "Фото слишком большое: " + megabytesText(photo->size()) + " МБ, можно не больше " +
                megabytesText(photo->limit()) + " МБ.";
+    if (const auto* document = dynamic_cast<const GaleonDocumentTooLargeError*>(&error))
+        return "Документ слишком большой. Максимальный размер документа — " + megabytesText(document->limit()) + " МБ.";
     if (std::optional<std::string> local = localFaultText(error)) return *local;
+    // A coded problem's Russian message reads alone, whatever its text form
+    // puts before it; the code stays in what() for the log.
+    if (const auto* coded = dynamic_cast<const CodedProblem*>(&error);
+        coded != nullptr && hasCyrillicLetter(coded->message())) {
+        return personErrorText(std::string_view(coded->message()));
+    }
     const std::string text = personErrorText(std::string_view(error.what()));
     return text.empty() ? std::string(kGeneralFailureSentence) : text;
 }

@@ -94,6 +94,19 @@ TEST_F(RejectedOperationsReportTest, SingleRejectionWithoutErrorHasNoColon) {
     EXPECT_EQ(shown[0].second, "Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• приход товара");
 }
 
+// A server's coded refusal is kept on the event as code, ": " and message
+// (and a legacy conflict as reason, ": " and message): the line reads the
+// Russian message without the code.
+TEST_F(RejectedOperationsReportTest, ACodedRefusalReadsWithoutItsCodeWord) {
+    event("Rejected", {{"kind", "stock_writeoff"}}, kMinuteAgo, "point_day_closed: Точка закрыта до утра.");
+    event("Rejected", {{"kind", "repair_cancel"}}, kMinuteAgo, "Склад: закрыт на учёт");
+    report(2);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second,
+              "Сервер отклонил 2 операции. Эти изменения НЕ сохранены на сервере.\n\n"
+              "• отмена ремонта: Склад: закрыт на учёт\n• списание товара: Точка закрыта до утра.");
+}
+
 TEST_F(RejectedOperationsReportTest, LinesAreCappedByFiveAndByTheRejectedCount) {
     for (int i = 0; i < 7; ++i) event("Rejected", {{"kind", "rental_create"}}, kMinuteAgo);
 

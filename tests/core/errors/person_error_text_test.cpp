@@ -3,6 +3,8 @@
 #include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/errors/errors_http.h"
+#include "core/errors/errors_operations.h"
+#include "core/errors/errors_pilot.h"
 #include "core/errors/server_rejection.h"
 #include "core/errors/state_refusal_text.h"
 
@@ -157,6 +159,23 @@ TEST(PersonErrorTextTest, AShownFailureReadsInRussianAndLogsItsOwnText) {
         {"russian format fault", std::make_exception_ptr(FormatError("Фото пустое")), "Фото пустое", "Фото пустое", ""},
         {"photo too large", std::make_exception_ptr(PayloadTooLargeError(26214401, 26214400)),
          "Фото слишком большое: 25,1 МБ, можно не больше 25 МБ.", "Photo is too large: 26214401 bytes", ""},
+        {"document too large", std::make_exception_ptr(GaleonDocumentTooLargeError(20971521, 20971520)),
+         "Документ слишком большой. Максимальный размер документа — 20 МБ.",
+         "Galeon document is too large: 20971521 bytes", ""},
+        // A coded problem's Russian message reads without its code; the code
+        // goes to the log.
+        {"coded problem in russian",
+         std::make_exception_ptr(RentalSelectionError("rental_bike_unavailable", "Велосипед уже выдан.")),
+         "Велосипед уже выдан.", "rental_bike_unavailable: Велосипед уже выдан.", ""},
+        {"typed coded problem in russian",
+         std::make_exception_ptr(NurvV3PilotSyncException("point_day_closed", "Точка закрыта до утра.")),
+         "Точка закрыта до утра.", "NurvV3PilotSyncException(point_day_closed)", ""},
+        {"coded problem with a one-word code",
+         std::make_exception_ptr(RentalSelectionError("taken", "Велосипед уже выдан.")), "Велосипед уже выдан.",
+         "taken: Велосипед уже выдан.", ""},
+        {"coded problem in english",
+         std::make_exception_ptr(RentalSelectionError("rental_bike_unavailable", "Bike is taken.")), programFault,
+         "rental_bike_unavailable: Bike is taken.", ""},
         {"a library's own failure", std::make_exception_ptr(std::runtime_error("нет бумаги")), "нет бумаги",
          "нет бумаги", ""},
         {"unknown exception", std::make_exception_ptr(42), personErrorText(std::make_exception_ptr(42)), "", ""},
@@ -180,6 +199,33 @@ TEST(PersonErrorTextTest, AShownFailureReadsInRussianAndLogsItsOwnText) {
     }
     // Without a log the text is the same.
     EXPECT_EQ(personRefusalShown(StateError("Repair point is required."), "x", nullptr), programFault);
+}
+
+TEST(PersonErrorTextTest, AServersCodeWordBeforeARussianMessageIsNotShown) {
+    struct CodeWordCase {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<CodeWordCase> cases = {
+        // A server's coded refusal as a queued event keeps it: code, ": "
+        // and message.
+        {"point_day_closed: Точка закрыта до утра.", "Точка закрыта до утра."},
+        {"pilot.sync_refused: Точка закрыта до утра.", "Точка закрыта до утра."},
+        {"NurvV3PilotSyncException(point_day_closed): Точка закрыта до утра.", "Точка закрыта до утра."},
+        {"point_day_closed: Точка закрыта до утра.\nОткройте смену завтра.",
+         "Точка закрыта до утра.\nОткройте смену завтра."},
+        // No code word: a plain word, a capital, a space, nothing behind.
+        {"Смена: закрыта", "Смена: закрыта"},
+        {"NURV: сервер недоступен", "NURV: сервер недоступен"},
+        {"Point_day: Точка закрыта", "Point_day: Точка закрыта"},
+        {"point day_closed: Точка закрыта", "point day_closed: Точка закрыта"},
+        {"Type(Code): Точка закрыта", "Type(Code): Точка закрыта"},
+    };
+    for (const CodeWordCase& item : cases) {
+        EXPECT_EQ(personErrorText(std::string_view(item.text)), item.shown) << item.text;
+        EXPECT_EQ(describeServerRejection(Json(item.text)), item.shown) << item.text;
+        EXPECT_EQ(describeServerRejection(StateError(item.text)), item.shown) << item.text;
+    }
 }
 
 TEST(PersonErrorTextTest, AnUnmatchedRefusalShowsNoRawAnswer) {
