@@ -440,6 +440,43 @@ void freeOnThreads(std::vector<Row>& rows) {
     rows = {};
 }
 
+// Each block of client rows is decoded on a few threads into the client
+// rule's records, its rows decoded and freed there; only the clients of the
+// repairs are kept whole (the repair rule looks them up by its repairs'
+// client ids).
+void foldClientRows(std::vector<StoredSourceRow>& rows, RepairContributionSources& repairSources,
+                    const CancellationToken* token, AnalyticsContributionPacker& packer) {
+    std::unordered_set<std::string> repairClients;
+    for (const AnalyticsSourceRow& repair : repairSources.repairs) {
+        repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
+    }
+    ClientRuleFold fold;
+    constexpr std::size_t kClientBlock = 16384;
+    for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
+        const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
+        std::vector<std::optional<ClientRuleRecord>> records(count);
+        std::vector<std::optional<AnalyticsSourceRow>> kept(count);
+        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
+                if (!client) continue;
+                records[i] = readClientRuleRecord(*client);
+                if (repairClients.contains(client->entityId)) kept[i] = std::move(client);
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            contributionCancellationCheckpoint(token, block + i);
+            rows[block + i] = StoredSourceRow();
+            if (records[i]) fold.add(std::move(*records[i]));
+            if (kept[i]) repairSources.clients.push_back(std::move(*kept[i]));
+        }
+    }
+    rows = {};
+    for (const AnalyticsContribution& contribution : fold.contributions(token)) {
+        packer.addAnalyticsContribution(contribution);
+    }
+}
+
 }  // namespace
 
 std::vector<AnalyticsSourceRow> decodeStoredSourceRows(std::vector<StoredSourceRow>& rows) {
@@ -543,19 +580,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         } else if (const auto kept = storedTypes.find(type); kept != storedTypes.end()) {
             *kept->second = std::move(rows);
         } else if (type == "clients") {
-            std::vector<AnalyticsSourceRow> clients = decodeStoredSourceRows(rows);
-            for (const AnalyticsContribution& contribution : clientContributions(clients, flag)) {
-                packer.addAnalyticsContribution(contribution);
-            }
-            // The repair rule looks up the clients of its repairs only.
-            std::unordered_set<std::string> repairClients;
-            for (const AnalyticsSourceRow& repair : repairSources.repairs) {
-                repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
-            }
-            for (AnalyticsSourceRow& client : clients) {
-                if (repairClients.contains(client.entityId)) repairSources.clients.push_back(std::move(client));
-            }
-            freeOnThreads(clients);
+            foldClientRows(rows, repairSources, flag, packer);
         }
         rows = {};
     };
