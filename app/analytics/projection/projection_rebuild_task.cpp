@@ -626,6 +626,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(employees, shifts);
     std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
     constexpr std::size_t kDecodeBlock = 16384;
+    constexpr std::size_t kTrimEveryBlocks = 4;
     for (std::size_t block = 0; block < operations.size(); block += kDecodeBlock) {
         const std::size_t end = std::min(operations.size(), block + kDecodeBlock);
         std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
@@ -735,6 +736,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         freeOnThreads(cash);
         freeOnThreads(computed);
         freeOnThreads(decoded);
+        // The stored rentals freed on this thread and the blocks' rows freed
+        // on the decoding threads stay with their heaps unless handed back:
+        // the next blocks would otherwise grow the process past them.
+        if ((block / kDecodeBlock) % kTrimEveryBlocks == kTrimEveryBlocks - 1) returnFreedHeapMemory();
     }
     rentals = {};
     context.itemsByRental.clear();
