@@ -208,22 +208,32 @@ int compareUtf8Text(const std::string& x, const std::string& y) {
     return x.size() < y.size() ? -1 : 1;
 }
 
-int compareCapturedRows(const Json& a, const Json& b) {
-    const bool aHas = a.size() >= 6 && !a[5].is_null();
-    const bool bHas = b.size() >= 6 && !b[5].is_null();
-    if (aHas != bHas) return aHas ? 1 : -1;
-    if (aHas) {
-        const int changed = compareUtf8Text(jsonTextForm(a[5]), jsonTextForm(b[5]));
+CapturedRowOrder capturedRowOrder(const Json& row) {
+    CapturedRowOrder order;
+    if (row.size() >= 6 && !row[5].is_null()) order.changedAt = jsonTextForm(row[5]);
+    order.revision = toIntLenient(capturedValue(row, 4), 0);
+    order.cachedAt = capturedText(row, 7);
+    order.type = capturedText(row, 0);
+    order.id = capturedText(row, 1);
+    return order;
+}
+
+int compareCapturedRowOrders(const CapturedRowOrder& a, const CapturedRowOrder& b) {
+    if (a.changedAt.has_value() != b.changedAt.has_value()) return a.changedAt ? 1 : -1;
+    if (a.changedAt) {
+        const int changed = compareUtf8Text(*a.changedAt, *b.changedAt);
         if (changed != 0) return changed;
     }
-    const std::int64_t aRevision = toIntLenient(capturedValue(a, 4), 0);
-    const std::int64_t bRevision = toIntLenient(capturedValue(b, 4), 0);
-    if (aRevision != bRevision) return aRevision < bRevision ? -1 : 1;
-    const int cached = compareUtf8Text(capturedText(a, 7), capturedText(b, 7));
+    if (a.revision != b.revision) return a.revision < b.revision ? -1 : 1;
+    const int cached = compareUtf8Text(a.cachedAt, b.cachedAt);
     if (cached != 0) return cached;
-    const int type = compareUtf8Text(capturedText(a, 0), capturedText(b, 0));
+    const int type = compareUtf8Text(a.type, b.type);
     if (type != 0) return type;
-    return compareUtf8Text(capturedText(a, 1), capturedText(b, 1));
+    return compareUtf8Text(a.id, b.id);
+}
+
+int compareCapturedRows(const Json& a, const Json& b) {
+    return compareCapturedRowOrders(capturedRowOrder(a), capturedRowOrder(b));
 }
 
 namespace {
@@ -321,7 +331,7 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
         }
         const auto [pending, first] = winnerOfSlot.try_emplace(slot, winners.size());
         if (first) {
-            if (added || compareCapturedRows(row, newest_[slot]) > 0) {
+            if (added || compareCapturedRowOrders(capturedRowOrder(row), newest_[slot]) > 0) {
                 winners.emplace_back(slot, i);
             } else {
                 winnerOfSlot.erase(pending);
@@ -339,8 +349,7 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
             std::string scratch;
             stored_[slot] = storedRowOf(row, trimmedView(capturedTextView(row[1], scratch)));
         }
-        newest_[slot] = std::move(row);
-        newest_[slot][2] = Json();
+        newest_[slot] = capturedRowOrder(row);
     }
     rows.clear();
 }
