@@ -10,6 +10,7 @@
 #include "cache/records/income_record.h"
 #include "cache/records/repair_record.h"
 #include "cache/records/values/analytics_source_rows.h"
+#include "core/base/instant.h"
 #include "core/base/json.h"
 
 #include <cstdint>
@@ -116,6 +117,34 @@ std::string clientDedupKeyOfPhone(std::string_view phoneText, const std::string&
 int clientRowCompleteness(const AnalyticsSourceRow& client);
 // The candidate replaces the kept row of its key.
 bool isBetterClientRow(const AnalyticsSourceRow& candidate, const AnalyticsSourceRow& kept);
+
+// What the client rule reads of one client row: its de-duplication key,
+// what chooses the kept row of a key, and what the kept row contributes.
+struct ClientRuleRecord {
+    std::string entityId;
+    std::string dedupKey;
+    int completeness = 0;
+    std::optional<Instant> created;
+    // Empty for a row without a name and a phone or without a business day:
+    // it contributes nothing when kept.
+    std::optional<std::string> day;
+    std::string point;
+    bool clubCard = false;
+};
+ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client);
+
+// The clients' de-duplication over records fed in the rows' order: the
+// first row of each key, replaced by every better one (isBetterClientRow).
+class ClientRuleFold {
+public:
+    void add(ClientRuleRecord record);
+    // The kept rows' contributions, in their keys' first-seen order.
+    std::vector<AnalyticsContribution> contributions(const CancellationToken* token = nullptr) const;
+
+private:
+    std::vector<ClientRuleRecord> kept_;
+    std::unordered_map<std::string, std::size_t> byKey_;
+};
 
 // The contributions of all clients (source type "client", fact "created").
 std::vector<AnalyticsContribution> clientContributions(const std::vector<AnalyticsSourceRow>& clients,

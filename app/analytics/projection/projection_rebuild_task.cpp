@@ -208,22 +208,32 @@ int compareUtf8Text(const std::string& x, const std::string& y) {
     return x.size() < y.size() ? -1 : 1;
 }
 
-int compareCapturedRows(const Json& a, const Json& b) {
-    const bool aHas = a.size() >= 6 && !a[5].is_null();
-    const bool bHas = b.size() >= 6 && !b[5].is_null();
-    if (aHas != bHas) return aHas ? 1 : -1;
-    if (aHas) {
-        const int changed = compareUtf8Text(jsonTextForm(a[5]), jsonTextForm(b[5]));
+CapturedRowOrder capturedRowOrder(const Json& row) {
+    CapturedRowOrder order;
+    if (row.size() >= 6 && !row[5].is_null()) order.changedAt = jsonTextForm(row[5]);
+    order.revision = toIntLenient(capturedValue(row, 4), 0);
+    order.cachedAt = capturedText(row, 7);
+    order.type = capturedText(row, 0);
+    order.id = capturedText(row, 1);
+    return order;
+}
+
+int compareCapturedRowOrders(const CapturedRowOrder& a, const CapturedRowOrder& b) {
+    if (a.changedAt.has_value() != b.changedAt.has_value()) return a.changedAt ? 1 : -1;
+    if (a.changedAt) {
+        const int changed = compareUtf8Text(*a.changedAt, *b.changedAt);
         if (changed != 0) return changed;
     }
-    const std::int64_t aRevision = toIntLenient(capturedValue(a, 4), 0);
-    const std::int64_t bRevision = toIntLenient(capturedValue(b, 4), 0);
-    if (aRevision != bRevision) return aRevision < bRevision ? -1 : 1;
-    const int cached = compareUtf8Text(capturedText(a, 7), capturedText(b, 7));
+    if (a.revision != b.revision) return a.revision < b.revision ? -1 : 1;
+    const int cached = compareUtf8Text(a.cachedAt, b.cachedAt);
     if (cached != 0) return cached;
-    const int type = compareUtf8Text(capturedText(a, 0), capturedText(b, 0));
+    const int type = compareUtf8Text(a.type, b.type);
     if (type != 0) return type;
-    return compareUtf8Text(capturedText(a, 1), capturedText(b, 1));
+    return compareUtf8Text(a.id, b.id);
+}
+
+int compareCapturedRows(const Json& a, const Json& b) {
+    return compareCapturedRowOrders(capturedRowOrder(a), capturedRowOrder(b));
 }
 
 namespace {
@@ -321,7 +331,7 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
         }
         const auto [pending, first] = winnerOfSlot.try_emplace(slot, winners.size());
         if (first) {
-            if (added || compareCapturedRows(row, newest_[slot]) > 0) {
+            if (added || compareCapturedRowOrders(capturedRowOrder(row), newest_[slot]) > 0) {
                 winners.emplace_back(slot, i);
             } else {
                 winnerOfSlot.erase(pending);
@@ -339,8 +349,7 @@ void SourceTypeGrouping::addCapturedRows(std::vector<Json>& rows, const Cancella
             std::string scratch;
             stored_[slot] = storedRowOf(row, trimmedView(capturedTextView(row[1], scratch)));
         }
-        newest_[slot] = std::move(row);
-        newest_[slot][2] = Json();
+        newest_[slot] = capturedRowOrder(row);
     }
     rows.clear();
 }
@@ -438,6 +447,43 @@ void freeOnThreads(std::vector<Row>& rows) {
         for (std::size_t i = from; i < to; ++i) rows[i] = Row();
     });
     rows = {};
+}
+
+// Each block of client rows is decoded on a few threads into the client
+// rule's records, its rows decoded and freed there; only the clients of the
+// repairs are kept whole (the repair rule looks them up by its repairs'
+// client ids).
+void foldClientRows(std::vector<StoredSourceRow>& rows, RepairContributionSources& repairSources,
+                    const CancellationToken* token, AnalyticsContributionPacker& packer) {
+    std::unordered_set<std::string> repairClients;
+    for (const AnalyticsSourceRow& repair : repairSources.repairs) {
+        repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
+    }
+    ClientRuleFold fold;
+    constexpr std::size_t kClientBlock = 16384;
+    for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
+        const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
+        std::vector<std::optional<ClientRuleRecord>> records(count);
+        std::vector<std::optional<AnalyticsSourceRow>> kept(count);
+        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
+                if (!client) continue;
+                records[i] = readClientRuleRecord(*client);
+                if (repairClients.contains(client->entityId)) kept[i] = std::move(client);
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            contributionCancellationCheckpoint(token, block + i);
+            rows[block + i] = StoredSourceRow();
+            if (records[i]) fold.add(std::move(*records[i]));
+            if (kept[i]) repairSources.clients.push_back(std::move(*kept[i]));
+        }
+    }
+    rows = {};
+    for (const AnalyticsContribution& contribution : fold.contributions(token)) {
+        packer.addAnalyticsContribution(contribution);
+    }
 }
 
 }  // namespace
@@ -543,19 +589,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         } else if (const auto kept = storedTypes.find(type); kept != storedTypes.end()) {
             *kept->second = std::move(rows);
         } else if (type == "clients") {
-            std::vector<AnalyticsSourceRow> clients = decodeStoredSourceRows(rows);
-            for (const AnalyticsContribution& contribution : clientContributions(clients, flag)) {
-                packer.addAnalyticsContribution(contribution);
-            }
-            // The repair rule looks up the clients of its repairs only.
-            std::unordered_set<std::string> repairClients;
-            for (const AnalyticsSourceRow& repair : repairSources.repairs) {
-                repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
-            }
-            for (AnalyticsSourceRow& client : clients) {
-                if (repairClients.contains(client.entityId)) repairSources.clients.push_back(std::move(client));
-            }
-            freeOnThreads(clients);
+            foldClientRows(rows, repairSources, flag, packer);
         }
         rows = {};
     };
@@ -601,6 +635,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(employees, shifts);
     std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
     constexpr std::size_t kDecodeBlock = 16384;
+    constexpr std::size_t kTrimEveryBlocks = 4;
     for (std::size_t block = 0; block < operations.size(); block += kDecodeBlock) {
         const std::size_t end = std::min(operations.size(), block + kDecodeBlock);
         std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
@@ -710,6 +745,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         freeOnThreads(cash);
         freeOnThreads(computed);
         freeOnThreads(decoded);
+        // The stored rentals freed on this thread and the blocks' rows freed
+        // on the decoding threads stay with their heaps unless handed back:
+        // the next blocks would otherwise grow the process past them.
+        if ((block / kDecodeBlock) % kTrimEveryBlocks == kTrimEveryBlocks - 1) returnFreedHeapMemory();
     }
     rentals = {};
     context.itemsByRental.clear();

@@ -151,6 +151,17 @@ int compareUtf8Text(const std::string& x, const std::string& y);
 // Newer captured row first: changed_at, revision, cached_at, entity_type,
 // entity_id. Greater than 0 when `a` is newer.
 int compareCapturedRows(const Json& a, const Json& b);
+// What that comparison reads of a captured row, so that a row's order can be
+// kept without the row.
+struct CapturedRowOrder {
+    std::optional<std::string> changedAt;
+    std::int64_t revision = 0;
+    std::string cachedAt;
+    std::string type;
+    std::string id;
+};
+CapturedRowOrder capturedRowOrder(const Json& row);
+int compareCapturedRowOrders(const CapturedRowOrder& a, const CapturedRowOrder& b);
 
 using ProjectionCheckpoint = std::function<QCoro::Task<void>()>;
 
@@ -177,7 +188,7 @@ public:
 private:
     std::string type_;
     std::unordered_map<std::string, std::size_t> ids_;
-    std::vector<Json> newest_;  // each entity's newest row without its payload
+    std::vector<CapturedRowOrder> newest_;  // each entity's newest row's order
     std::vector<StoredSourceRow> stored_;
     std::vector<char> deleted_;
     std::size_t seen_ = 0;

@@ -539,46 +539,74 @@ int clientRowCompleteness(const AnalyticsSourceRow& client) {
     return score;
 }
 
+namespace {
+
+bool isBetterClientRecord(const ClientRuleRecord& candidate, const ClientRuleRecord& kept) {
+    if (candidate.completeness != kept.completeness) return candidate.completeness > kept.completeness;
+    if (candidate.created && kept.created) return *kept.created < *candidate.created;
+    return candidate.created.has_value();
+}
+
+}  // namespace
+
+ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client) {
+    const Json& p = client.payload;
+    ClientRuleRecord record;
+    record.entityId = client.entityId;
+    record.dedupKey = clientDedupKey(client);
+    record.completeness = clientRowCompleteness(client);
+    record.created = readIsoMoment(ruleTrimmed(p, "created_at"));
+    if (!payloadPersonName(p).empty() || !ruleTrimmed(p, "phone").empty()) {
+        record.day = businessDateTextOrNull(ruleField(p, "created_at"));
+    }
+    if (record.day) {
+        record.point =
+            firstNonEmptyTrimmed({&ruleField(p, "registration_point_id"), &ruleField(p, "registration_point_name")});
+        record.clubCard = parseBoolLenient(ruleField(p, "club_card"));
+    }
+    return record;
+}
+
 bool isBetterClientRow(const AnalyticsSourceRow& candidate, const AnalyticsSourceRow& kept) {
-    const int candidateScore = clientRowCompleteness(candidate);
-    const int keptScore = clientRowCompleteness(kept);
-    if (candidateScore != keptScore) return candidateScore > keptScore;
-    const std::optional<Instant> candidateCreated = readIsoMoment(ruleTrimmed(candidate.payload, "created_at"));
-    const std::optional<Instant> keptCreated = readIsoMoment(ruleTrimmed(kept.payload, "created_at"));
-    if (candidateCreated && keptCreated) return *keptCreated < *candidateCreated;
-    return candidateCreated.has_value();
+    return isBetterClientRecord(readClientRuleRecord(candidate), readClientRuleRecord(kept));
+}
+
+void ClientRuleFold::add(ClientRuleRecord record) {
+    const auto found = byKey_.find(record.dedupKey);
+    if (found == byKey_.end()) {
+        std::string key = std::move(record.dedupKey);
+        record.dedupKey = std::string();
+        byKey_.emplace(std::move(key), kept_.size());
+        kept_.push_back(std::move(record));
+    } else if (isBetterClientRecord(record, kept_[found->second])) {
+        record.dedupKey = std::string();
+        kept_[found->second] = std::move(record);
+    }
+}
+
+std::vector<AnalyticsContribution> ClientRuleFold::contributions(const CancellationToken* token) const {
+    std::vector<AnalyticsContribution> contributions;
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const ClientRuleRecord& record = kept_[i];
+        if (!record.day) continue;
+        AnalyticsContribution contribution =
+            ruleContribution("client", record.entityId, "created", *record.day, record.point, std::string());
+        contribution.facts["clients_added"] = 1;
+        if (record.clubCard) contribution.facts["club_cards_issued"] = 1;
+        contributions.push_back(std::move(contribution));
+    }
+    return contributions;
 }
 
 std::vector<AnalyticsContribution> clientContributions(const std::vector<AnalyticsSourceRow>& clients,
                                                        const CancellationToken* token) {
-    std::vector<const AnalyticsSourceRow*> kept;
-    std::unordered_map<std::string, std::size_t> byKey;
+    ClientRuleFold fold;
     for (std::size_t i = 0; i < clients.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        const AnalyticsSourceRow& row = clients[i];
-        const auto [slot, added] = byKey.emplace(clientDedupKey(row), kept.size());
-        if (added) {
-            kept.push_back(&row);
-        } else if (isBetterClientRow(row, *kept[slot->second])) {
-            kept[slot->second] = &row;
-        }
+        fold.add(readClientRuleRecord(clients[i]));
     }
-    std::vector<AnalyticsContribution> contributions;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        contributionCancellationCheckpoint(token, i);
-        const Json& p = kept[i]->payload;
-        if (payloadPersonName(p).empty() && ruleTrimmed(p, "phone").empty()) continue;
-        const std::optional<std::string> day = businessDateTextOrNull(ruleField(p, "created_at"));
-        if (!day) continue;
-        AnalyticsContribution contribution = ruleContribution(
-            "client", kept[i]->entityId, "created", *day,
-            firstNonEmptyTrimmed({&ruleField(p, "registration_point_id"), &ruleField(p, "registration_point_name")}),
-            std::string());
-        contribution.facts["clients_added"] = 1;
-        if (parseBoolLenient(ruleField(p, "club_card"))) contribution.facts["club_cards_issued"] = 1;
-        contributions.push_back(std::move(contribution));
-    }
-    return contributions;
+    return fold.contributions(token);
 }
 
 std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSourceRow& operation,

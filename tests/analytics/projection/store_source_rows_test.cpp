@@ -202,5 +202,48 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
     EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 4 + 2);
 }
 
+// The rebuild folds the clients block by block into the client rule's
+// records: a row of the second block (past 16 384 clients) replaces the
+// better-filled duplicate of its phone in the first block, an undecodable
+// row is left out, and every other client keeps its contribution.
+TEST_F(StoreSourceRowsTest, AClientOfALaterBlockReplacesItsDuplicateOfAnEarlierOne) {
+    const std::string early = R"({"full_name":"Анна","phone":"+7 900 111-22-33","created_at":"2026-03-02T10:00:00Z"})";
+    const std::string later = R"({"full_name":"Анна","phone":"89001112233","document_number":"4500 123456",)"
+                              R"("club_card":true,"registration_point_id":"p1","created_at":"2026-03-01T09:00:00Z"})";
+    db().transaction([&] {
+        for (int i = 0; i < 16398; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "c%05d", i);
+            store("clients", id, i == 1 ? early : R"({"full_name":"Борис","created_at":"2026-03-03T10:00:00Z"})",
+                  "upsert", 1, "2026-03-01T00:00:00Z");
+        }
+    });
+    store("clients", "c16398", "not json", "upsert", 1, "2026-03-01T00:00:00Z");
+    store("clients", "c16399", later, "upsert", 1, "2026-03-01T00:00:00Z");
+
+    AnalyticsRebuildRequest request;
+    request.storePath = db().path().string();
+    const AnalyticsRebuildResult result =
+        runTask(computeAnalyticsProjection(request, ProjectionCheckpoint(), CancellationToken()));
+
+    const std::string expected = ruleLines(clientContributions(
+        {testing::sourceRow("c00001", Json::parse(early)), testing::sourceRow("c16399", Json::parse(later))}));
+    EXPECT_NE(expected.find("|c16399|created|2026-03-01|p1|"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("club_cards_issued=1"), std::string::npos) << expected;
+    EXPECT_EQ(resultLinesOf(result, "c16399"), expected);
+    EXPECT_EQ(resultLinesOf(result, "c00001"), "");
+    EXPECT_EQ(resultLinesOf(result, "c16398"), "");
+    ASSERT_NE(resultLinesOf(result, "c16397"), "");
+    EXPECT_EQ(resultLinesOf(result, "c16397"),
+              ruleLines(clientContributions({testing::sourceRow(
+                  "c16397", Json::parse(R"({"full_name":"Борис","created_at":"2026-03-03T10:00:00Z"})"))})));
+    std::int64_t clientRows = 0;
+    for (std::int64_t row = 0; row < result.contributionCount; ++row) {
+        if (result.contributionStrings[static_cast<std::size_t>(row) * 6] == "client") ++clientRows;
+    }
+    EXPECT_EQ(clientRows, 16398);
+    EXPECT_EQ(result.sourceRowCount, 16400);
+}
+
 }  // namespace
 }  // namespace nurv
