@@ -138,8 +138,6 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
                                        QStringLiteral("windows_table_sort_icon"));
         arrow->setFixedSize(kArrowPixels, kArrowPixels);
         row->addWidget(arrow, 0);
-        arrow_ = arrow;
-        markedWidth_ = windowsTableHeadingWidth(column, true);
         setToolTip(sorted_ ? (header.ascending ? QStringLiteral("Сортировать по убыванию")
                                                : QStringLiteral("Сортировать по возрастанию"))
                            : QStringLiteral("Сортировать"));
@@ -162,9 +160,6 @@ void WindowsTableHeaderCell::attachResizeHandle(QWidget* handle) {
 
 void WindowsTableHeaderCell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // An unsorted column too narrow for its word and the mark drops the
-    // mark, never a letter of its word; the sorted one always has its room.
-    if (arrow_ != nullptr && !sorted_) arrow_->setVisible(event->size().width() >= markedWidth_);
     placeHandle();
 }
 

@@ -63,8 +63,6 @@ private:
     void placeHandle();
 
     QWidget* handle_ = nullptr;
-    QLabel* arrow_ = nullptr;
-    int markedWidth_ = 0;
     bool sorted_ = false;
     bool sortable_ = false;
     QString sortKey_;

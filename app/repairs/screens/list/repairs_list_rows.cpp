@@ -6,7 +6,6 @@
 #include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/screens/list/rental_list_icons.h"
-#include "rentals/screens/list/rental_list_rows.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "repairs/screens/list/repair_row_actions.h"
 #include "ui/kit/data_list_delegate.h"
@@ -21,6 +20,12 @@ QString repairRowText(const std::string& text) { return QString::fromStdString(t
 
 QString repairTextOr(const std::string& text, const char* empty) {
     return trimText(text).empty() ? QString::fromUtf8(empty) : repairRowText(text);
+}
+
+QString repairShortTime(const std::optional<std::string>& text) {
+    if (!text) return QStringLiteral("-");
+    const std::string shown = formatShortLocalDateTime(std::string_view(*text));
+    return shown.empty() ? QStringLiteral("-") : repairRowText(shown);
 }
 
 QString repairMoneyCell(double amount) {
@@ -62,17 +67,10 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
     return content;
 }
 
-// A moment as the rentals list shows it, time over date; "-" without one.
-CellContent repairMomentContent(const std::optional<std::string>& text) {
-    if (!text || trimText(*text).empty()) return repairTextContent(QStringLiteral("-"));
-    return rentalDateCellContent(text);
-}
-
 // The narrowest each column goes, from what it shows: a heading's longest
-// word (with the sort mark's room on the sorted column alone), a phone, a
-// point's usual one-word name, a time over its date, a five-figure amount
-// and the widest of the default payment and status chips.
-std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& columns, const QString& sortKey) {
+// word, a phone, a point's usual one-word name, a date with its time, a
+// five-figure amount and the widest of the default payment and status chips.
+std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
     const QFont base;
     const auto text = [&](const QString& shown) { return dataListCellWidth(repairTextContent(shown), base); };
     const auto chips = [&](const std::vector<std::string>& labels) {
@@ -84,7 +82,7 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
     const PaymentMethodCatalog& catalog = currentPaymentMethodCatalog();
     std::vector<std::string> payments = {"Не оплачено"};
     for (const auto& [code, label] : catalog.labels) payments.push_back(label);
-    const int moment = dataListCellWidth(cellTitleSubtitle(QStringLiteral("00:00"), QStringLiteral("00.00")), base);
+    const int moment = text(QStringLiteral("00.00 00:00"));
     const int amount = std::max(text(QStringLiteral("00 000 ₽")),
                                 dataListCellWidth(cellTitleSubtitle(QStringLiteral("00 000 ₽")), base));
     const std::vector<int> content = {
@@ -102,14 +100,14 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
         chips({"в работе", "готов", "выдан", "отменён"})};
     std::vector<int> minimums;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        minimums.push_back(std::max(windowsTableHeadingWidth(columns[i], columns[i].sortKey == sortKey),
+        minimums.push_back(std::max(windowsTableHeadingWidth(columns[i], columns[i].sortKey.has_value()),
                                     i < content.size() ? content[i] : 0));
     return minimums;
 }
 
 }  // namespace
 
-std::vector<WindowsTableColumn> repairTableColumns(const std::string& sortKey) {
+std::vector<WindowsTableColumn> repairTableColumns() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     std::vector<WindowsTableColumn> columns = {
@@ -129,7 +127,7 @@ std::vector<WindowsTableColumn> repairTableColumns(const std::string& sortKey) {
     std::vector<int> flexes;
     for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
     const std::vector<int> widths = defaultColumnWidths(flexes);
-    const std::vector<int> minimums = repairColumnMinimums(columns, QString::fromStdString(sortKey));
+    const std::vector<int> minimums = repairColumnMinimums(columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         columns[i].flex = widths[i];
         columns[i].minimumWidth = minimums[i];
@@ -138,8 +136,7 @@ std::vector<WindowsTableColumn> repairTableColumns(const std::string& sortKey) {
 }
 
 DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,
-                               const RepairCataloguePrices& prices, const std::vector<WindowsTableColumn>& headings,
-                               const RepairsListConfigSource& current) {
+                               const RepairCataloguePrices& prices, const RepairsListConfigSource& current) {
     const AppColors& colors = currentAppColors();
     const bool open = isRepairOrderOpen(repair);
     const bool queued = !trimText(repair.local_state).empty();
@@ -179,10 +176,7 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
     row.cells.push_back(client);
     CellContent bike = cellTitleSubtitle(row.title);
-    DataListCell bikeCell = repairCell(bike, kNameFlex, 2);
-    // A long name cut at the column's narrowest reads whole in the hint.
-    bikeCell.hoverText = row.title;
-    row.cells.push_back(bikeCell);
+    row.cells.push_back(repairCell(bike, kNameFlex, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), kNameFlex, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), kShortFlex));
     const std::string services = repairServicesText(repair);
@@ -191,10 +185,10 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     // Two lines hold a short list; a longer one reads whole in the hint.
     if (!services.empty()) servicesCell.hoverText = repairRowText(services);
     row.cells.push_back(servicesCell);
-    row.cells.push_back(repairCell(repairMomentContent(repair.created_at), kShortFlex, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex));
     row.cells.push_back(repairCell(
-        isCancelledRepair(repair) ? repairTextContent(QStringLiteral("-")) : repairMomentContent(repair.closed_at),
-        kShortFlex, 2));
+        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)),
+        kShortFlex));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     row.cells.push_back(
         repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), kAmountFlex, 1, right));
@@ -208,6 +202,7 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kShortFlex));
 
     // Each cell as wide as its heading.
+    static const std::vector<WindowsTableColumn> headings = repairTableColumns();
     for (std::size_t i = 0; i < row.cells.size() && i < headings.size(); ++i) {
         row.cells[i].flex = headings[i].flex;
         row.cells[i].minimumWidth = headings[i].minimumWidth;

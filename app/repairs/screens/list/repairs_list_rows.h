@@ -9,26 +9,21 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace nurv {
 
 inline constexpr const char* kRepairTableId = "workshop-repair-list";
 
-// The columns in the current font, the sort mark's room kept on the
-// column sorted by `sortKey` alone.
-std::vector<WindowsTableColumn> repairTableColumns(const std::string& sortKey = std::string());
+std::vector<WindowsTableColumn> repairTableColumns();
 
 // The list's config at the moment a tap or a menu choice happens (none
 // once the list is gone): a tap may rebuild the list before its menu opens.
 using RepairsListConfigSource = std::function<std::shared_ptr<const RepairsListConfig>()>;
 
-// The row of the repair, built from `config`, its cells as wide as
-// `headings` (repairTableColumns of the header shown); its taps and menu go
-// to the config of `current`.
+// The row of the repair, built from `config`; its taps and menu go to the
+// config of `current`.
 DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,
-                               const RepairCataloguePrices& prices, const std::vector<WindowsTableColumn>& headings,
-                               const RepairsListConfigSource& current);
+                               const RepairCataloguePrices& prices, const RepairsListConfigSource& current);
 
 }  // namespace nurv

@@ -240,8 +240,8 @@ const DataListRow* RepairsListScreen::shownRow(int row) {
         const RepairsListConfigSource current = [self]() -> std::shared_ptr<const RepairsListConfig> {
             return self.isNull() ? nullptr : self->config_;
         };
-        built = std::make_unique<DataListRow>(buildRepairListRow(
-            *config_, (*config_->repairs)[shown_[static_cast<std::size_t>(row)]], prices_, columns_, current));
+        built = std::make_unique<DataListRow>(
+            buildRepairListRow(*config_, (*config_->repairs)[shown_[static_cast<std::size_t>(row)]], prices_, current));
     }
     return built.get();
 }
@@ -294,9 +294,7 @@ void RepairsListScreen::refresh() {
         headerKey_ = state_.sortKey;
         headerAscending_ = state_.ascending;
         WindowsTableHeaderOptions header;
-        // Measured anew with each header, in the font of the moment.
-        columns_ = repairTableColumns(state_.sortKey);
-        header.columns = columns_;
+        header.columns = repairTableColumns();
         header.tableKey = kRepairTableId;
         header.sortKey = QString::fromStdString(state_.sortKey);
         header.ascending = state_.ascending;

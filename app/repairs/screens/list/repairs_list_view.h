@@ -9,7 +9,6 @@
 #include "rentals/screens/list/rental_list_paging.h"
 #include "repairs/screens/list/repairs_list_config.h"
 #include "repairs/screens/list/repairs_list_rules.h"
-#include "ui/kit/windows_table_header.h"
 
 #include <QWidget>
 
@@ -75,8 +74,6 @@ private:
     QLineEdit* dateTo_ = nullptr;
     QWidget* header_ = nullptr;
     std::string headerKey_;
-    // The shown header's columns, the rows' cells as wide as they are.
-    std::vector<WindowsTableColumn> columns_;
     bool headerAscending_ = true;
     QVBoxLayout* headerSlot_ = nullptr;
     TableHeaderFrame* headerFrame_ = nullptr;
