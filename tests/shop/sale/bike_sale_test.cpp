@@ -64,6 +64,7 @@ public:
         const double price = session->kind == "new" ? session->newBike->selling_price : (typed ? *typed : 0.0);
         co_await submitBikeSaleDialog(session, lines, eligible, price);
         dialogError = session->error;
+        priceRefusalTold = session->priceRefusalTold;
     }
     void start(BikeSaleFlowArgs args) { runTask(startBikeSaleFlow(host.get(), std::move(args))); }
 
@@ -75,6 +76,7 @@ public:
     std::optional<std::string> priceText;
     AccessoryCart accessories;
     std::string dialogError;
+    bool priceRefusalTold = false;
 };
 
 TEST_F(BikeSaleTest, WithoutArgumentsTheKindIsNewWhileANewBikeIsInStock) {
@@ -143,7 +145,9 @@ TEST_F(BikeSaleTest, AUsedBikeWithAccessoriesAndABonusIsOneSaleOperation) {
 TEST_F(BikeSaleTest, TheDialogNeedsAPriceAndLimitsTheBonusToTheAccessories) {
     usedBike.price = 0;
     start({"old", std::nullopt, usedBike});
-    EXPECT_EQ(dialogError, "Укажите цену продажи");
+    // The price's refusal is told under its field, not in the dialog's line.
+    EXPECT_EQ(dialogError, "");
+    EXPECT_TRUE(priceRefusalTold);
     priceText = "9000";
     dialogClient = client;
     bonusText = "50";
