@@ -2,6 +2,8 @@
 
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/shown_rentals.h"
+#include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/inventory_item_projection.h"
 #include "cache/records/projections/rental_projection.h"
@@ -229,8 +231,9 @@ KeptPointRentals::Rentals KeptPointRentals::readWhole(const EntityCacheListReade
     position_ = EntityCacheChangeLog::start(store);
     EntityQueryMemo own = reader.newMemo();
     EntityQueryMemo& pass = memo != nullptr ? *memo : own;
-    RentalsWithLookups read = listCachedRentalsWithLookups(reader, point, &pass);
-    rentals_ = std::make_shared<const RentalRecordList>(std::move(read.records));
+    // What the list shows on its first open, in the list's order.
+    RentalsWithLookups read = readShownRentalsOfPoint(reader, point, &pass);
+    rentals_ = std::make_shared<const RentalRecordList>(sortedByOrder(std::move(read.records), comesFirst));
     lookups_ = std::move(read.lookups);
     change_.reset();
     store_ = &store;

@@ -1,6 +1,9 @@
 #pragma once
-// The rentals of one point as listCachedRentalsWithItems reads them, kept
-// between reads and brought up to date from the entity cache's change log:
+// The rentals of one point as its list shows them on opening
+// (readShownRentalsOfPoint: the running rentals and the first page of closed
+// ones, newest first), kept between reads and brought up to date from the
+// entity cache's change log (a rental changed since is read again and takes
+// its place in the order, a closed one older than the page too):
 // when no row of the cache changed, the kept list object itself comes back
 // (a view that groups a list once per object groups nothing); when rentals
 // and their items changed, only those rentals are read again and their
@@ -10,7 +13,7 @@
 // list while the points the records see stay the same. Anything else (a
 // point renamed or gone, a client of the lookups deleted, a bike moved to or
 // from the point, another connection wrote, too many rows changed, the log
-// cannot tell) reads the whole list. Among records of equal recency a rental
+// cannot tell) reads the shown list again. Among records of equal recency a rental
 // read again comes first, as it does after a full read when its row is the
 // most recently changed.
 
@@ -32,7 +35,7 @@
 
 namespace nurv {
 
-// More changed rentals than this read the whole list.
+// More changed rentals than this read the shown list again.
 inline constexpr std::size_t kKeptRentalsMostChanged = 256;
 
 class KeptPointRentals {
@@ -41,7 +44,7 @@ public:
     // copies the kept records' entries, not the records.
     using Rentals = std::shared_ptr<const RentalRecordList>;
 
-    // The point's rentals (every point's for none).
+    // The point's shown rentals (every point's for none).
     Rentals rentalsOf(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
                       EntityQueryMemo* memo = nullptr);
     // How the list last handed out came from the one before it; none after a
@@ -55,7 +58,7 @@ private:
     Rentals readWhole(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
                       EntityQueryMemo* memo);
     // The list with the changed rows' rentals read again; none when the
-    // whole list must be read. Keeps the lookups brought up to date.
+    // shown list must be read again. Keeps the lookups brought up to date.
     std::optional<Rentals> updated(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
                                    const std::vector<EntityCacheWrittenRow>& rows);
 

@@ -5,6 +5,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "cache/lists/client_lookup_slices.h"
 #include "cache/lists/rental_timelines.h"
+#include "cache/lists/shown_rentals.h"
 #include "cache/records/inventory_availability.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -75,11 +76,7 @@ std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, co
             };
             for (const RentalRecord& rental : read.running)
                 if (atPoint(rental)) read.open.push_back(rental);
-            // The list shows a running rental whole: an item brought back
-            // still belongs to its row and its sum.
-            for (const RentalRecord& rental : read.runningWhole)
-                if (atPoint(rental)) read.rentalList.push_back(rental);
-            read.rentalList.insert(read.rentalList.end(), read.closed.items.begin(), read.closed.items.end());
+            read.rentalList = shownRentalsAtPoint(read.runningWhole, read.closed.items, read.point);
             read.bikes = releaseBikesWithoutOpenRental(read.bikes, read.running);
         },
         // The rental-to-point map: the shell's when it has one, else read by

@@ -1,10 +1,14 @@
 #include "cache/lists/kept_point_rentals.h"
 
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/rentals_scope_refresh.h"
+#include "cache/lists/shown_rentals.h"
+#include "cache/records/record_predicates.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -12,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "recording_workspace_shell.h"
 #include "seeded_entity_cache.h"
 
 namespace nurv {
@@ -81,7 +86,7 @@ protected:
                 const bool wholeRead = change.read == Read::whole || (point && change.read == Read::wholeAtOnePoint);
                 change.apply();
                 const KeptPointRentals::Rentals now = kept.rentalsOf(reader, point);
-                const std::vector<RentalRecord> plain = listCachedRentalsWithItems(reader, point);
+                const std::vector<RentalRecord> plain = shownRead(reader, point);
                 EXPECT_EQ(rentalRecordKeys(now->copied()), rentalRecordKeys(plain));
                 EXPECT_TRUE(*now == plain);
                 EXPECT_EQ(kept.fullReads(), fullReads + (wholeRead ? 1 : 0));
@@ -94,6 +99,17 @@ protected:
             }
             EXPECT_GT(kept.rentalsReadAgain(), 0u);
         }
+    }
+
+    // What the list shows when it opens, newest first: the kept list's
+    // plain read.
+    static std::vector<RentalRecord> shownRead(const EntityCacheListReader& reader,
+                                               const std::optional<RentalPoint>& point) {
+        std::vector<RentalRecord> records = readShownRentalsOfPoint(reader, point, nullptr).records;
+        std::stable_sort(records.begin(), records.end(), [](const RentalRecord& a, const RentalRecord& b) {
+            return compareRentalRecordsByRecency(a, b) < 0;
+        });
+        return records;
     }
 
     const RentalPoint river{0, "Набережная", std::string("pt-river")};
@@ -204,9 +220,9 @@ TEST_F(KeptPointRentalsTest, ALookedUpRowChangedGivesThePlainReadsList) {
     expectThePlainReadAfterEach(changes, seed);
 }
 
-// Another point, another store, or no readable change counter: the whole
-// list is read.
-TEST_F(KeptPointRentalsTest, AnotherPointOrNoCounterReadsTheWholeList) {
+// Another point, another store, or no readable change counter: the shown
+// list is read again.
+TEST_F(KeptPointRentalsTest, AnotherPointOrNoCounterReadsTheShownListAgain) {
     EntityCacheListReader reader(*store);
     KeptPointRentals kept;
     kept.rentalsOf(reader, std::nullopt);
@@ -216,9 +232,70 @@ TEST_F(KeptPointRentalsTest, AnotherPointOrNoCounterReadsTheWholeList) {
     put("rentals", "rent-new", {{"status", "closed"}, {"point_id", "pt-river"}});
     const KeptPointRentals::Rentals fresh = kept.rentalsOf(reader, river);
     EXPECT_EQ(kept.fullReads(), 3);
-    EXPECT_TRUE(*fresh == listCachedRentalsWithItems(reader, river));
+    EXPECT_TRUE(*fresh == shownRead(reader, river));
     kept.rentalsOf(reader, river);
     EXPECT_EQ(kept.fullReads(), 4);  // every call, while nothing tells a change
+}
+
+// A point switched to before its scope pass: the section reads the rows
+// the point's first open reads (its running rentals and the first page of
+// its closed ones), not the season of the point, and follows a change from
+// there.
+TEST_F(KeptPointRentalsTest, APointSwitchedToReadsTheRowsItsFirstOpenReads) {
+    const auto rental = [&](const std::string& id, const char* point, const char* status, int day) {
+        const std::string start = "2026-04-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T10:00:00";
+        put("rentals", id,
+            {{"status", status},
+             {"point_id", point},
+             {"client_id", "cl-ivanov"},
+             {"start_time", start},
+             {"end_time", start}});
+        put("rental_items", id + "-1", {{"rental_id", id}, {"bike_id", "bike-1"}});
+    };
+    // More closed rentals at the river than one page holds.
+    for (int day = 1; day <= 30; ++day) {
+        rental("rent-old-a-" + std::to_string(day), "pt-river", "closed", day);
+        rental("rent-old-b-" + std::to_string(day), "pt-river", "closed", day);
+    }
+    rental("rent-running", "pt-river", "active", 30);
+    rental("rent-center", "pt-center", "active", 30);
+    EntityCacheListReader reader(*store);
+
+    // The river's first open: its scope pass.
+    testing::RecordingShell shell;
+    shell.point = river;
+    EntityQueryMemo memo = reader.newMemo();
+    refreshRentalsAndInventoryScope(shell, reader, memo);
+    ASSERT_TRUE(shell.lists.hasMoreRentalHistory);
+    std::vector<std::string> firstOpen = rentalRecordKeys(shell.lists.rentalList);
+    std::sort(firstOpen.begin(), firstOpen.end());
+
+    // The section shown at the centre, then switched to the river.
+    KeptPointRentals kept;
+    kept.rentalsOf(reader, RentalPoint{0, "Центр", std::string("pt-center")});
+    const KeptPointRentals::Rentals switched = kept.rentalsOf(reader, river);
+    std::vector<std::string> read = rentalRecordKeys(switched->copied());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, firstOpen);
+    EXPECT_LT(read.size(), listCachedRentalsWithItems(reader, river).size());
+    EXPECT_TRUE(*switched == shownRead(reader, river));
+
+    // The new rental form's fallback reads the same rows in the same order.
+    EXPECT_EQ(rentalRecordKeys(readShownRentalsOfPoint(reader, river, nullptr).records),
+              rentalRecordKeys(shell.lists.rentalList));
+
+    // A rental closed meanwhile is read again and stays listed (the next
+    // scope pass pages from the newest closed ones), the others kept.
+    rental("rent-running", "pt-river", "closed", 30);
+    const KeptPointRentals::Rentals closed = kept.rentalsOf(reader, river);
+    std::vector<std::string> afterClose = rentalRecordKeys(closed->copied());
+    std::sort(afterClose.begin(), afterClose.end());
+    EXPECT_EQ(afterClose, read);
+    EXPECT_EQ(kept.fullReads(), 2);
+    const auto running = std::find_if(closed->begin(), closed->end(),
+                                      [](const RentalRecord& record) { return record.group_id == "rent-running"; });
+    ASSERT_NE(running, closed->end());
+    EXPECT_TRUE(isRentalFinished(*running));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "cache/legacy/legacy_rental_inventory_cache.h"
 #include "cache/lists/cached_client_lists.h"
-#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/shown_rentals.h"
 #include "cache/lists/workspace_lists_shell.h"
 #include "cache/records/shift_record.h"
 #include "core/base/errors.h"
@@ -348,7 +348,9 @@ std::vector<RentalRecord> ShellNewRental::rentalsOfSelectedPoint() {
     }
     const WorkspaceLists& lists = runtime_.state.lists.workspace;
     if (lists.rentalListPoint == nameOrCodeOfPoint(runtime_.state.selectedPoint)) return lists.rentalList;
-    return listCachedRentalsWithItems(runtime_.services.listReader.get(), runtime_.state.selectedPoint);
+    // Another point's list in memory (a point switch before its scope
+    // pass): the rows that point's list shows when it opens.
+    return readShownRentalsOfPoint(runtime_.services.listReader.get(), runtime_.state.selectedPoint, nullptr).records;
 }
 
 const RentalResponsibleContext* ShellNewRental::responsibleContext() {
