@@ -13,10 +13,16 @@
 // RunningRentals: the running rentals with their items and clients
 // (loadAllOpenRentalsWithTheirItems); the plain side reads the open ones on
 // the same index.
+// PointSwitch: the rentals section shown at one point switched to another
+// before the scope pass (KeptPointRentals reads the point it is switched
+// to), each round to the other of two points; the plain side reads the
+// point's running rentals and its 50 newest closed ones on the same index,
+// their items by parent and their clients by id.
 // Before the timing each pair is checked to give the same rentals with the
 // same client names.
 
 #include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/kept_point_rentals.h"
 #include "cache/lists/rental_timelines.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
@@ -153,16 +159,20 @@ struct PlainRentals {
     NamedRentals named;
 };
 
-PlainRentals plainRentalsOf(sqlite3* db, const char* lifecycle, int limit) {
+// With a point id, only that point's rentals.
+PlainRentals plainRentalsOf(sqlite3* db, const char* lifecycle, int limit, const char* pointId = nullptr) {
     PlainRentals read;
     {
-        nurv::bench::RawStatement rows(db,
-                                       "SELECT entity_id, json_extract(payload_json, '$.client_id') FROM "
-                                       "next_entity_cache WHERE entity_type = 'rentals' AND operation <> 'delete' AND "
-                                       "lifecycle_key = ? ORDER BY timeline_at DESC, revision DESC, cached_at DESC, "
-                                       "entity_type DESC, entity_id DESC LIMIT ?");
+        nurv::bench::RawStatement rows(
+            db, std::string("SELECT entity_id, json_extract(payload_json, '$.client_id') FROM "
+                            "next_entity_cache WHERE entity_type = 'rentals' AND operation <> 'delete' AND "
+                            "lifecycle_key = ? ") +
+                    (pointId != nullptr ? "AND json_extract(payload_json, '$.point_id') = ? " : "") +
+                    "ORDER BY timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC "
+                    "LIMIT ?");
         rows.text(1, lifecycle);
-        sqlite3_bind_int(rows.stmt, 2, limit);
+        if (pointId != nullptr) rows.text(2, pointId);
+        sqlite3_bind_int(rows.stmt, pointId != nullptr ? 3 : 2, limit);
         while (sqlite3_step(rows.stmt) == SQLITE_ROW) {
             read.rentals.push_back(rows.column(0));
             read.clientIds.push_back(rows.column(1));
@@ -203,32 +213,73 @@ std::vector<nurv::RentalRecord> runningOurs(GrowthSeason& season) {
     return nurv::loadAllOpenRentalsWithTheirItems(reader, &memo);
 }
 
-using OursRead = std::vector<nurv::RentalRecord> (*)(GrowthSeason&);
+// The two points a switch goes between, one after the other.
+const char* const kSwitchPointIds[] = {"p0", "p1"};
 
+// The list the switch hands the screen, shared with the kept reader.
+nurv::KeptPointRentals::Rentals switchOurs(GrowthSeason& season, int round) {
+    static nurv::KeptPointRentals kept;
+    nurv::EntityCacheListReader reader(*season.store);
+    const int at = round % 2;
+    const nurv::RentalPoint point{0, "Точка " + std::to_string(at), std::string(kSwitchPointIds[at])};
+    return kept.rentalsOf(reader, point);
+}
+
+NamedRentals switchPlain(sqlite3* db, int round) {
+    const char* point = kSwitchPointIds[round % 2];
+    NamedRentals named = plainRentalsOf(db, "open", 1000, point).named;
+    named.merge(plainRentalsOf(db, "terminal", 50, point).named);
+    return named;
+}
+
+using OursRead = std::vector<nurv::RentalRecord> (*)(GrowthSeason&, int round);
+using OursList = nurv::KeptPointRentals::Rentals (*)(GrowthSeason&, int round);
+using PlainRead = NamedRentals (*)(sqlite3*, int round);
+
+// Ours gives a list of its own (`ours`) or one shared with a kept reader
+// (`oursList`, timed without a copy).
 struct GrowthPair {
     OursRead ours;
-    const char* lifecycle;
-    int limit;
+    PlainRead plain;
+    OursList oursList = nullptr;
 };
 
-const GrowthPair kClosedPage{&closedPageOurs, "terminal", 50};
-const GrowthPair kRunning{&runningOurs, "open", 1000};
+const GrowthPair kClosedPage{[](GrowthSeason& season, int) { return closedPageOurs(season); },
+                             [](sqlite3* db, int) { return plainRentalsOf(db, "terminal", 50).named; }};
+const GrowthPair kRunning{[](GrowthSeason& season, int) { return runningOurs(season); },
+                          [](sqlite3* db, int) { return plainRentalsOf(db, "open", 1000).named; }};
+const GrowthPair kPointSwitch{nullptr, &switchPlain, &switchOurs};
 
 bool pairDiffers(benchmark::State& state, GrowthSeason& season, const GrowthPair& pair) {
-    return nurv::bench::sidesDiffer(state, "rentals and their clients", describe(namedRentals(pair.ours(season))),
-                                    describe(plainRentalsOf(season.raw, pair.lifecycle, pair.limit).named));
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<nurv::RentalRecord> ours =
+            pair.oursList != nullptr ? pair.oursList(season, round)->copied() : pair.ours(season, round);
+        if (nurv::bench::sidesDiffer(state, "rentals and their clients", describe(namedRentals(ours)),
+                                     describe(pair.plain(season.raw, round)))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void growthOurs(benchmark::State& state, const GrowthPair* pair) {
     GrowthSeason& season = seasonOf(static_cast<int>(state.range(0)));
     if (pairDiffers(state, season, *pair)) return;
-    for (auto _ : state) benchmark::DoNotOptimize(pair->ours(season));
+    int round = 0;
+    for (auto _ : state) {
+        if (pair->oursList != nullptr) {
+            benchmark::DoNotOptimize(pair->oursList(season, round++));
+        } else {
+            benchmark::DoNotOptimize(pair->ours(season, round++));
+        }
+    }
 }
 
 void growthRaw(benchmark::State& state, const GrowthPair* pair) {
     GrowthSeason& season = seasonOf(static_cast<int>(state.range(0)));
     if (pairDiffers(state, season, *pair)) return;
-    for (auto _ : state) benchmark::DoNotOptimize(plainRentalsOf(season.raw, pair->lifecycle, pair->limit));
+    int round = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(pair->plain(season.raw, round++));
 }
 
 }  // namespace
@@ -239,7 +290,8 @@ int main(int argc, char** argv) {
     for (const int rentals : {60000, 160000, 400000}) {
         const std::string size = "@" + std::to_string(rentals);
         for (const auto& [work, pair] :
-             {std::pair{"ClosedRentalsPage", &kClosedPage}, std::pair{"RunningRentals", &kRunning}}) {
+             {std::pair{"ClosedRentalsPage", &kClosedPage}, std::pair{"RunningRentals", &kRunning},
+              std::pair{"PointSwitch", &kPointSwitch}}) {
             benchmark::RegisterBenchmark((work + size + "/ours").c_str(), growthOurs, pair)
                 ->Arg(rentals)
                 ->Unit(benchmark::kMillisecond)
