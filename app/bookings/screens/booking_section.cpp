@@ -670,11 +670,11 @@ SectionScreenBuilder bookingSectionScreenOver(AppShellRuntime& runtime, const Bo
         AppShellRuntime& owner = holder->runtime;
         UiPreferenceStore* preferences = owner.session.preferences;
         if (preferences == nullptr || !owner.services.listReader.isSet()) return nullptr;
-        auto* screen = new BookingsScreen(preferences, owner.state.clock());
+        ShellBookings* s = holder.get();
+        // Its rows are built once, with the bookings it shows first.
+        auto* screen = new BookingsScreen(preferences, owner.state.clock(), configOf(s));
         holder->context = screen;
         holder->road().setDialogContext(screen);
-        ShellBookings* s = holder.get();
-        screen->setConfig(configOf(s));
         QPointer<BookingsScreen> shown(screen);
         setSectionScreenRefresh(screen, [shown, holder] {
             if (!shown.isNull()) shown->setConfig(configOf(holder.get()));

@@ -107,7 +107,11 @@ QLabel* chip(const QString& text, bool emphasised, QWidget* parent) {
 }  // namespace
 
 BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWidget* parent)
-    : QWidget(parent), preferences_(preferences), clock_(clock) {
+    : BookingsScreen(preferences, clock, BookingsScreenConfig{}, parent) {}
+
+BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, BookingsScreenConfig config,
+                               QWidget* parent)
+    : QWidget(parent), preferences_(preferences), clock_(clock), config_(std::move(config)) {
     setObjectName(QStringLiteral("bookings_screen"));
     const std::string today = formatDateDayMonthYear(clock_.now());
     filter_.dateFrom = today;

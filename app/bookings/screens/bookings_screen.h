@@ -54,6 +54,9 @@ public:
     // The date fields start from this run's remembered dates, else today;
     // the search, status and payment from the user's stored values.
     BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWidget* parent = nullptr);
+    // The same screen built once with its first config.
+    BookingsScreen(UiPreferenceStore* preferences, Clock& clock, BookingsScreenConfig config,
+                   QWidget* parent = nullptr);
 
     void setConfig(BookingsScreenConfig config);
     const BookingsFilter& filter() const { return filter_; }

@@ -90,6 +90,23 @@ TEST_F(BookingsScreenRowsTest, ALongListBuildsAPageAndTheNextOneAtItsEnd) {
     EXPECT_EQ(rowIds(), idsUpTo(70));
 }
 
+// Built with its first config, the screen builds its rows once: no empty
+// list before them, the same rows and figures as a config handed later.
+TEST_F(BookingsScreenRowsTest, BuiltWithItsConfigTheRowsAreBuiltOnce) {
+    BookingsScreen built{nullptr, clock, configOf(bookingsOfTheDay(5))};
+    EXPECT_EQ(built.findChildren<QWidget*>(QStringLiteral("bookings_rows")).size(), 1u);
+    EXPECT_EQ(built.findChild<QWidget*>(QStringLiteral("bookings_empty")), nullptr);
+    show(5);
+    ASSERT_EQ(built.shownBookings().size(), screen.shownBookings().size());
+    for (const BookingRecord& b : screen.shownBookings())
+        EXPECT_NE(built.findChild<QWidget*>(BookingsScreen::rowName(b)), nullptr) << b.id;
+    const auto text = [](const QWidget& of, const char* name) {
+        return of.findChild<QLabel*>(QString::fromUtf8(name))->text();
+    };
+    EXPECT_EQ(text(built, "bookings_summary"), text(screen, "bookings_summary"));
+    EXPECT_EQ(text(built, "bookings_count_badge"), text(screen, "bookings_count_badge"));
+}
+
 TEST_F(BookingsScreenRowsTest, AShortListShowsEveryRowAndARefreshStartsAgain) {
     show(5);
     EXPECT_EQ(rowIds(), idsUpTo(5));

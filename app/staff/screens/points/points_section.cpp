@@ -151,40 +151,47 @@ namespace {
 
 // The section's screen with the cached lists of the next backend, read once
 // per loader key; until read the panel shows the shell's lists as loading.
+// Built once with what it shows first, then given new inputs on a refresh.
 class PointsSectionScreen : public PointsAdminPanel {
 public:
     explicit PointsSectionScreen(std::shared_ptr<ShellRentalPoints> points)
-        : PointsAdminPanel(points->panelInputs()), points_(std::move(points)) {
+        : PointsAdminPanel(shownInputs(*points)), points_(std::move(points)) {
         setObjectName(QStringLiteral("points-section"));
         // Inset from the sidebar as the section's tabs are.
         layout()->setContentsMargins(16, 12, 16, 12);
-        update();
+        loadWhenMissing();
     }
     void update() {
-        PointsAdminPanelInputs in = points_->panelInputs();
-        if (points_->runtime().state.backend != BackendKind::next) {
-            setInputs(std::move(in));
-            return;
-        }
-        if (const PointLoadLists* loaded = points_->loadedLists()) {
+        setInputs(shownInputs(*points_));
+        loadWhenMissing();
+    }
+
+private:
+    // The shell's inputs with the loaded lists of the next backend, or
+    // marked loading until they are read.
+    static PointsAdminPanelInputs shownInputs(ShellRentalPoints& points) {
+        PointsAdminPanelInputs in = points.panelInputs();
+        if (points.runtime().state.backend != BackendKind::next) return in;
+        if (const PointLoadLists* loaded = points.loadedLists()) {
             in.inventory = loaded->bikes;
             in.rentals = loaded->openRentals;
             in.repairs = loaded->openRepairs;
         } else {
             in.loading = true;
-            const std::string key = points_->loadsKey();
-            if (key != pendingKey_) {
-                pendingKey_ = key;
-                QPointer<PointsSectionScreen> self(this);
-                QTimer::singleShot(0, this, [self, key] {
-                    if (!self.isNull()) self->load(key);
-                });
-            }
         }
-        setInputs(std::move(in));
+        return in;
     }
-
-private:
+    // The lists of the next backend are read on the next turn, once a key.
+    void loadWhenMissing() {
+        if (points_->runtime().state.backend != BackendKind::next || points_->loadedLists() != nullptr) return;
+        const std::string key = points_->loadsKey();
+        if (key == pendingKey_) return;
+        pendingKey_ = key;
+        QPointer<PointsSectionScreen> self(this);
+        QTimer::singleShot(0, this, [self, key] {
+            if (!self.isNull()) self->load(key);
+        });
+    }
     void load(const std::string& key) {
         if (key != points_->loadsKey()) return;
         points_->loadLists();
