@@ -370,11 +370,14 @@ std::vector<StoredSourceRow> SourceTypeGrouping::takeRows(const CancellationToke
 }
 
 void addStoredSourceType(StoredSourceSnapshot& snapshot, const std::string& type, std::vector<StoredSourceRow>& rows) {
-    if (type == "cash_operations") {
-        snapshot.cashOperations = std::move(rows);
-    } else if (!rows.empty()) {
-        snapshot.rowsByType[type] = std::move(rows);
+    std::vector<StoredSourceRow>& kept =
+        type == "cash_operations" ? snapshot.cashOperations : snapshot.rowsByType[type];
+    if (kept.empty()) {
+        kept = std::move(rows);
+    } else {
+        std::move(rows.begin(), rows.end(), std::back_inserter(kept));
     }
+    if (kept.empty() && type != "cash_operations") snapshot.rowsByType.erase(type);
     rows = {};
 }
 
@@ -449,42 +452,95 @@ void freeOnThreads(std::vector<Row>& rows) {
     rows = {};
 }
 
-// Each block of client rows is decoded on a few threads into the client
-// rule's records, its rows decoded and freed there; only the clients of the
-// repairs are kept whole (the repair rule looks them up by its repairs'
-// client ids).
-void foldClientRows(std::vector<StoredSourceRow>& rows, RepairContributionSources& repairSources,
-                    const CancellationToken* token, AnalyticsContributionPacker& packer) {
-    std::unordered_set<std::string> repairClients;
-    for (const AnalyticsSourceRow& repair : repairSources.repairs) {
-        repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
-    }
-    ClientRuleFold fold;
-    constexpr std::size_t kClientBlock = 16384;
-    for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
-        const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
-        std::vector<std::optional<ClientRuleRecord>> records(count);
-        std::vector<std::optional<AnalyticsSourceRow>> kept(count);
-        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
-                if (!client) continue;
-                records[i] = readClientRuleRecord(*client);
-                if (repairClients.contains(client->entityId)) kept[i] = std::move(client);
-            }
-        });
-        for (std::size_t i = 0; i < count; ++i) {
-            contributionCancellationCheckpoint(token, block + i);
-            rows[block + i] = StoredSourceRow();
-            if (records[i]) fold.add(std::move(*records[i]));
-            if (kept[i]) repairSources.clients.push_back(std::move(*kept[i]));
+// Each batch of client rows is decoded on a few threads into the client
+// rule's records, its rows decoded and freed there, and folded in the rows'
+// order; only the clients of the repairs are kept whole (the repair rule
+// looks them up by its repairs' client ids).
+class ClientRowsFold {
+public:
+    explicit ClientRowsFold(RepairContributionSources& repairSources) : repairSources_(repairSources) {
+        for (const AnalyticsSourceRow& repair : repairSources.repairs) {
+            repairClients_.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
         }
     }
-    rows = {};
-    for (const AnalyticsContribution& contribution : fold.contributions(token)) {
-        packer.addAnalyticsContribution(contribution);
+
+    void add(std::vector<StoredSourceRow>& rows, const CancellationToken* token) {
+        constexpr std::size_t kClientBlock = 16384;
+        for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
+            const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
+            std::vector<std::optional<ClientRuleRecord>> records(count);
+            std::vector<std::optional<AnalyticsSourceRow>> kept(count);
+            forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i) {
+                    std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
+                    if (!client) continue;
+                    records[i] = readClientRuleRecord(*client);
+                    if (repairClients_.contains(client->entityId)) kept[i] = std::move(client);
+                }
+            });
+            for (std::size_t i = 0; i < count; ++i) {
+                contributionCancellationCheckpoint(token, seen_++);
+                rows[block + i] = StoredSourceRow();
+                if (records[i]) fold_.add(std::move(*records[i]));
+                if (kept[i]) repairSources_.clients.push_back(std::move(*kept[i]));
+            }
+        }
+        rows = {};
     }
-}
+
+    void packInto(AnalyticsContributionPacker& packer, const CancellationToken* token) const {
+        for (const AnalyticsContribution& contribution : fold_.contributions(token)) {
+            packer.addAnalyticsContribution(contribution);
+        }
+    }
+
+private:
+    RepairContributionSources& repairSources_;
+    std::unordered_set<std::string> repairClients_;
+    ClientRuleFold fold_;
+    std::size_t seen_ = 0;
+};
+
+// The batches of the store's read, or of a capture grouped at once (each
+// type one batch).
+class SourceBatches {
+public:
+    SourceBatches(AnalyticsRebuildRequest& request, const CancellationToken* token) {
+        if (!request.storePath.empty()) {
+            reader_ = std::make_unique<StoreSourceReader>(std::filesystem::path(request.storePath), token);
+            return;
+        }
+        capturedRows_ = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
+        captured_ = groupCapturedStoredRows(request.sourceRows, token);
+    }
+
+    bool next(StoredSourceBatch& batch) {
+        if (reader_) return reader_->next(batch);
+        const std::vector<std::string>& order = analyticsSourceTypeOrder();
+        if (nextType_ == order.size()) return false;
+        batch.type = order[nextType_++];
+        batch.lastOfType = true;
+        batch.rows.clear();
+        if (batch.type == "cash_operations") {
+            batch.rows = std::move(captured_.cashOperations);
+        } else if (const auto found = captured_.rowsByType.find(batch.type); found != captured_.rowsByType.end()) {
+            batch.rows = std::move(found->second);
+        }
+        return true;
+    }
+
+    // The generation read, else the request's.
+    std::int64_t sourceGeneration(std::int64_t requested) const {
+        return reader_ ? reader_->sourceGeneration() : requested;
+    }
+    std::int64_t sourceRowCount() const { return reader_ ? reader_->sourceRowCount() : capturedRows_; }
+
+private:
+    std::unique_ptr<StoreSourceReader> reader_;
+    StoredSourceSnapshot captured_;
+    std::int64_t capturedRows_ = 0;
+    std::size_t nextType_ = 0;
+};
 
 }  // namespace
 
@@ -556,17 +612,15 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     QElapsedTimer stopwatch;
     stopwatch.start();
     const CancellationToken* flag = &token;
-    std::int64_t sourceRowCount = 0;
-    std::int64_t sourceGeneration = request.sourceGeneration;
-    // The season stays in its stored form; each type is decoded where its
-    // rule reads it and freed after: the small types and the clients as they
-    // are read, the rentals block by block with their items and cash rows.
+    // The season stays in its stored form and comes in batches; each type
+    // is decoded where its rule reads it and freed after: the small types
+    // kept decoded, the clients folded and the cash rows' rule run batch by
+    // batch, the rentals block by block with their items and cash rows.
     AnalyticsContributionPacker packer;
     RepairContributionSources repairSources;
     std::vector<AnalyticsSourceRow> employees;
     std::vector<AnalyticsSourceRow> shifts;
     std::vector<AnalyticsSourceRow> bikes;
-    std::vector<StoredSourceRow> operations;
     std::vector<StoredSourceRow> items;
     std::vector<StoredSourceRow> rentals;
     const std::map<std::string, std::vector<AnalyticsSourceRow>*> decodedTypes = {
@@ -580,34 +634,66 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         {"repair_services", &repairSources.repairServices},
         {"repair_parts", &repairSources.repairParts},
     };
-    const std::map<std::string, std::vector<StoredSourceRow>*> storedTypes = {
-        {"cash_operations", &operations}, {"rental_items", &items}, {"rentals", &rentals}};
-    // The store read hands the repairs on before the clients.
-    const auto takeType = [&](const std::string& type, std::vector<StoredSourceRow>& rows) {
-        if (const auto decoded = decodedTypes.find(type); decoded != decodedTypes.end()) {
-            *decoded->second = decodeStoredSourceRows(rows);
-        } else if (const auto kept = storedTypes.find(type); kept != storedTypes.end()) {
-            *kept->second = std::move(rows);
-        } else if (type == "clients") {
-            foldClientRows(rows, repairSources, flag, packer);
-        }
-        rows = {};
-    };
-    if (!request.storePath.empty()) {
-        const StoreSourceCounts read = readStoreSourceTypes(std::filesystem::path(request.storePath), takeType, flag);
-        sourceRowCount = read.sourceRowCount;
-        sourceGeneration = read.sourceGeneration;
-    } else {
-        sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
-        StoredSourceSnapshot stored = groupCapturedStoredRows(request.sourceRows, flag);
-        for (const std::string& type : analyticsSourceTypeOrder()) {
-            if (type == "cash_operations") {
-                takeType(type, stored.cashOperations);
-            } else if (const auto found = stored.rowsByType.find(type); found != stored.rowsByType.end()) {
-                takeType(type, found->second);
+    const std::map<std::string, std::vector<StoredSourceRow>*> storedTypes = {{"rental_items", &items},
+                                                                              {"rentals", &rentals}};
+    RentalContributionContext context;
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
+    std::optional<EmployeeShiftDirectory> directory;
+    std::optional<ClientRowsFold> clients;  // the repairs come before the clients
+    std::size_t cashSeen = 0;
+    constexpr std::size_t kDecodeBlock = 16384;
+    constexpr std::size_t kTrimEveryBlocks = 4;
+    SourceBatches source(request, flag);
+    StoredSourceBatch batch;
+    while (source.next(batch)) {
+        std::vector<StoredSourceRow>& rows = batch.rows;
+        if (const auto decoded = decodedTypes.find(batch.type); decoded != decodedTypes.end()) {
+            std::vector<AnalyticsSourceRow> live = decodeStoredSourceRows(rows);
+            std::move(live.begin(), live.end(), std::back_inserter(*decoded->second));
+        } else if (const auto kept = storedTypes.find(batch.type); kept != storedTypes.end()) {
+            std::move(rows.begin(), rows.end(), std::back_inserter(*kept->second));
+        } else if (batch.type == "clients") {
+            if (!clients) clients.emplace(repairSources);
+            clients->add(rows, flag);
+            if (batch.lastOfType) clients->packInto(packer, flag);
+        } else if (batch.type == "cash_operations") {
+            if (!directory) directory.emplace(buildEmployeeShiftDirectory(employees, shifts));
+            for (std::size_t block = 0; block < rows.size(); block += kDecodeBlock) {
+                const std::size_t end = std::min(rows.size(), block + kDecodeBlock);
+                std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
+                forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(rows[block + i]);
+                });
+                for (std::size_t i = block; i < end; ++i) {
+                    if (isCancellationCheckpointIndex(cashSeen)) {
+                        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, cashSeen);
+                        co_await std::move(check);
+                    }
+                    ++cashSeen;
+                    std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
+                    if (!operation) continue;
+                    for (const AnalyticsContribution& contribution :
+                         cashOperationContributions(*operation, *directory)) {
+                        packer.addAnalyticsContribution(contribution);
+                    }
+                    if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
+                    const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
+                    if (isBookingPrepaymentEntityType(entityType)) {
+                        context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(
+                            std::move(*operation));
+                    } else if (isRentalMoneyEntityType(entityType)) {
+                        // Held as stored until its rental's block.
+                        cashByRental[linkedRentalKey(*operation, "entity_id")].push_back(std::move(rows[i]));
+                    }
+                    rows[i] = StoredSourceRow();
+                }
+                freeOnThreads(decoded);
             }
         }
+        rows = {};
     }
+    const std::int64_t sourceRowCount = source.sourceRowCount();
+    const std::int64_t sourceGeneration = source.sourceGeneration(request.sourceGeneration);
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
@@ -630,41 +716,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         }
         items = {};
     }
-
-    RentalContributionContext context;
-    const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(employees, shifts);
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
-    constexpr std::size_t kDecodeBlock = 16384;
-    constexpr std::size_t kTrimEveryBlocks = 4;
-    for (std::size_t block = 0; block < operations.size(); block += kDecodeBlock) {
-        const std::size_t end = std::min(operations.size(), block + kDecodeBlock);
-        std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
-        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(operations[block + i]);
-        });
-        for (std::size_t i = block; i < end; ++i) {
-            if (isCancellationCheckpointIndex(i)) {
-                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-                co_await std::move(check);
-            }
-            std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
-            if (!operation) continue;
-            for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
-                packer.addAnalyticsContribution(contribution);
-            }
-            if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
-            const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
-            if (isBookingPrepaymentEntityType(entityType)) {
-                context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
-            } else if (isRentalMoneyEntityType(entityType)) {
-                // Held as stored until its rental's block.
-                cashByRental[linkedRentalKey(*operation, "entity_id")].push_back(std::move(operations[i]));
-            }
-            operations[i] = StoredSourceRow();
-        }
-        freeOnThreads(decoded);
-    }
-    operations = {};
 
     for (AnalyticsSourceRow& bike : bikes) {
         std::string id = bike.entityId;

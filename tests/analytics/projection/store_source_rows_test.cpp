@@ -103,6 +103,61 @@ TEST_F(StoreSourceRowsTest, TheStoreReadKeepsWhatTheCaptureKeeps) {
     EXPECT_EQ(read.sourceGeneration, storedSourceGeneration(db()));
 }
 
+// Ids that meet only once trimmed ("r1" beside " r1", a no-break space, a
+// tab), across both cash spellings and past the first read batch, with a
+// newest delete, an older delete under a live row, an undecodable newest
+// row, an empty id and a revision stored as a text: the read decides each
+// such entity over its rows and hands its winner on at its first row's
+// place, exactly as the grouping of the captured rows does.
+TEST_F(StoreSourceRowsTest, IdsMeetingOnceTrimmedAreDecidedAsTheGroupingDecidesThem) {
+    const std::string booked = R"({"status":"booked"})";
+    db().transaction([&] {
+        for (int i = 0; i < 9000; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "r%05d", i);
+            store("rentals", id, booked, "upsert", 1, "2026-03-01T00:00:00Z");
+        }
+    });
+    // Newer spaced row first in the read, older plain one later.
+    store("rentals", " r00005", R"({"status":"closed"})", "upsert", 2, "2026-03-02T00:00:00Z");
+    // A newest delete under a spaced spelling drops the entity.
+    store("rentals", "r08500 ", booked, "delete", 3, "2026-03-03T00:00:00Z");
+    // An older delete under a live row keeps the row.
+    store("rentals", "\tr08600", booked, "delete", 1, "2026-02-01T00:00:00Z");
+    // An undecodable newest row keeps its place and decodes to none.
+    store("rentals", "r08700\t", "not json", "upsert", 5, "2026-03-05T00:00:00Z");
+    // Three rows of one entity, the middle newest.
+    store("rentals", "\u00a0r08800", R"({"status":"old"})", "upsert", 1, "2026-01-01T00:00:00Z");
+    store("rentals", "r08800\u00a0", R"({"status":"newest"})", "upsert", 1, "2026-04-01T00:00:00Z");
+    store("rentals", " ", booked, "upsert", 1, "2026-03-01T00:00:00Z");
+    store("rentals", "r09100", booked, "upsert", 1, "2026-03-01T00:00:00Z");
+    db().execute("UPDATE next_entity_cache SET revision = 'x' WHERE entity_id = 'r09100'");
+    store("cash_operations", "o1", kExpense, "upsert", 2, "2026-03-02T00:00:00Z");
+    store("cash/operations", " o1", kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+    store("cash/operations", "o2", kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+    store("cash_operations", "o2\u00a0", kExpense, "delete", 2, "2026-03-02T00:00:00Z");
+    store("cash/operations", "o3", kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+
+    const StoreSourceSnapshot read = readStore();
+    Json captured = capturedRows();
+    const std::int64_t storedRows = static_cast<std::int64_t>(captured.size());
+    const CapturedSourceSnapshot grouped = groupCapturedSourceRows(captured);
+
+    EXPECT_EQ(snapshotText(read.rows), snapshotText(grouped));
+    EXPECT_EQ(read.sourceRowCount, storedRows);
+    const std::vector<AnalyticsSourceRow>& rentals = read.rows.rowsByType.at("rentals");
+    ASSERT_EQ(rentals.size(), 9000u - 2u + 1u);  // r08500 dropped, r08700 undecodable, r09100 added
+    // The tab sorts before the space, the space before the digits.
+    EXPECT_EQ(rentals[0].entityId, "r08600");
+    EXPECT_EQ(rentals[1].entityId, "r00005");
+    EXPECT_EQ(rentals[1].payload.value("status", ""), "closed");
+    EXPECT_EQ(rentals[2].entityId, "r00000");
+    ASSERT_EQ(read.rows.cashOperations.size(), 2u);
+    EXPECT_EQ(read.rows.cashOperations[0]->entityId, "o1");
+    EXPECT_EQ(read.rows.cashOperations[0]->revision, 2);
+    EXPECT_EQ(read.rows.cashOperations[1]->entityId, "o3");
+}
+
 // A contribution as one line: its texts, then its facts that are not 0.
 std::string contributionLine(const std::vector<std::string>& texts, const std::vector<std::int64_t>& facts) {
     std::string line;
