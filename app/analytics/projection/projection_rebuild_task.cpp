@@ -621,8 +621,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     std::vector<AnalyticsSourceRow> employees;
     std::vector<AnalyticsSourceRow> shifts;
     std::vector<AnalyticsSourceRow> bikes;
-    std::vector<StoredSourceRow> items;
-    std::vector<StoredSourceRow> rentals;
     const std::map<std::string, std::vector<AnalyticsSourceRow>*> decodedTypes = {
         {"employees", &employees},
         {"cash_shifts", &shifts},
@@ -634,13 +632,16 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         {"repair_services", &repairSources.repairServices},
         {"repair_parts", &repairSources.repairParts},
     };
-    const std::map<std::string, std::vector<StoredSourceRow>*> storedTypes = {{"rental_items", &items},
-                                                                              {"rentals", &rentals}};
     RentalContributionContext context;
     std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
     std::optional<EmployeeShiftDirectory> directory;
     std::optional<ClientRowsFold> clients;  // the repairs come before the clients
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;
     std::size_t cashSeen = 0;
+    std::size_t itemsSeen = 0;
+    std::size_t rentalsSeen = 0;
+    std::size_t rentalsSinceTrim = 0;
+    bool contextFilled = false;
     constexpr std::size_t kDecodeBlock = 16384;
     constexpr std::size_t kTrimEveryBlocks = 4;
     SourceBatches source(request, flag);
@@ -650,8 +651,118 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         if (const auto decoded = decodedTypes.find(batch.type); decoded != decodedTypes.end()) {
             std::vector<AnalyticsSourceRow> live = decodeStoredSourceRows(rows);
             std::move(live.begin(), live.end(), std::back_inserter(*decoded->second));
-        } else if (const auto kept = storedTypes.find(batch.type); kept != storedTypes.end()) {
-            std::move(rows.begin(), rows.end(), std::back_inserter(*kept->second));
+        } else if (batch.type == "rental_items") {
+            std::vector<StoredSourceRow>& items = rows;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (isCancellationCheckpointIndex(itemsSeen + i)) {
+                    QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, itemsSeen + i);
+                    co_await std::move(check);
+                }
+                std::string key(items[i].parentId());
+                if (key.empty()) {
+                    // An old row names its rental in the payload only.
+                    const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
+                    if (item) key = linkedRentalKey(*item, "rental_id");
+                }
+                if (!key.empty()) itemsByRental[key].push_back(std::move(items[i]));
+            }
+            itemsSeen += items.size();
+            items = {};
+        } else if (batch.type == "rentals") {
+            if (!contextFilled) {
+                for (AnalyticsSourceRow& bike : bikes) {
+                    std::string id = bike.entityId;
+                    context.bikesById[std::move(id)] = std::move(bike);
+                }
+                for (const AnalyticsSourceRow& point : repairSources.rentalPoints) {
+                    if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
+                }
+                contextFilled = true;
+            }
+            std::vector<StoredSourceRow>& rentals = rows;
+            // A block of rentals is decoded with its items and cash rows into the
+            // context, computed on a few threads at once (the rule reads the context
+            // only) and freed; the block's checkpoints run first and its
+            // contributions are packed in the rentals' order.
+            for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
+                const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
+                for (std::size_t i = block; i < end; ++i) {
+                    if (!isCancellationCheckpointIndex(rentalsSeen + i)) continue;
+                    QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, rentalsSeen + i);
+                    co_await std::move(check);
+                }
+                const std::size_t count = end - block;
+                std::vector<std::vector<StoredSourceRow>*> storedItems(count, nullptr);
+                std::vector<std::vector<StoredSourceRow>*> storedCash(count, nullptr);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::string id(rentals[block + i].entityId());
+                    if (const auto found = itemsByRental.find(id); found != itemsByRental.end())
+                        storedItems[i] = &found->second;
+                    if (const auto found = cashByRental.find(id); found != cashByRental.end())
+                        storedCash[i] = &found->second;
+                }
+                std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
+                std::vector<std::vector<AnalyticsSourceRow>> items(count);
+                std::vector<std::vector<AnalyticsSourceRow>> cash(count);
+                forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) {
+                        decoded[i] = decodeStoredSourceRow(rentals[block + i]);
+                        if (storedItems[i]) items[i] = decodeLiveStoredRows(*storedItems[i]);
+                        if (storedCash[i]) cash[i] = decodeLiveStoredRows(*storedCash[i]);
+                    }
+                });
+                context.itemsByRental.clear();
+                context.cashOperationsByRental.clear();
+                for (std::size_t i = 0; i < count; ++i) {
+                    rentals[block + i] = StoredSourceRow();
+                    if (!decoded[i]) continue;
+                    const std::string& id = decoded[i]->entityId;
+                    if (storedItems[i]) {
+                        context.itemsByRental[id] = std::move(items[i]);
+                        itemsByRental.erase(id);
+                    }
+                    if (storedCash[i]) {
+                        context.cashOperationsByRental[id] = std::move(cash[i]);
+                        cashByRental.erase(id);
+                    }
+                }
+                std::vector<std::vector<AnalyticsContribution>> computed(count);
+                forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) {
+                        if (decoded[i])
+                            computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
+                    }
+                });
+                for (const std::vector<AnalyticsContribution>& contributions : computed) {
+                    for (const AnalyticsContribution& contribution : contributions)
+                        packer.addAnalyticsContribution(contribution);
+                }
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (!decoded[i]) continue;
+                    const std::string& id = decoded[i]->entityId;
+                    if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
+                        items[i] = std::move(found->second);
+                    if (const auto found = context.cashOperationsByRental.find(id);
+                        found != context.cashOperationsByRental.end())
+                        cash[i] = std::move(found->second);
+                }
+                context.itemsByRental.clear();
+                context.cashOperationsByRental.clear();
+                freeOnThreads(items);
+                freeOnThreads(cash);
+                freeOnThreads(computed);
+                freeOnThreads(decoded);
+                // The stored rentals freed on this thread and the blocks' rows freed
+                // on the decoding threads stay with their heaps unless handed back:
+                // the next blocks would otherwise grow the process past them.
+                rentalsSinceTrim += count;
+                if (rentalsSinceTrim >= kDecodeBlock * kTrimEveryBlocks) {
+                    rentalsSinceTrim = 0;
+                    returnFreedHeapMemory();
+                }
+            }
+            rentalsSeen += rentals.size();
+            rentals = {};
         } else if (batch.type == "clients") {
             if (!clients) clients.emplace(repairSources);
             clients->add(rows, flag);
@@ -698,110 +809,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
     }
-
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;
-    {
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (isCancellationCheckpointIndex(i)) {
-                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-                co_await std::move(check);
-            }
-            std::string key(items[i].parentId());
-            if (key.empty()) {
-                // An old row names its rental in the payload only.
-                const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
-                if (item) key = linkedRentalKey(*item, "rental_id");
-            }
-            if (!key.empty()) itemsByRental[key].push_back(std::move(items[i]));
-        }
-        items = {};
-    }
-
-    for (AnalyticsSourceRow& bike : bikes) {
-        std::string id = bike.entityId;
-        context.bikesById[std::move(id)] = std::move(bike);
-    }
-    for (const AnalyticsSourceRow& point : repairSources.rentalPoints) {
-        if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
-    }
-
-    // A block of rentals is decoded with its items and cash rows into the
-    // context, computed on a few threads at once (the rule reads the context
-    // only) and freed; the block's checkpoints run first and its
-    // contributions are packed in the rentals' order.
-    for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
-        const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
-        for (std::size_t i = block; i < end; ++i) {
-            if (!isCancellationCheckpointIndex(i)) continue;
-            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-            co_await std::move(check);
-        }
-        const std::size_t count = end - block;
-        std::vector<std::vector<StoredSourceRow>*> storedItems(count, nullptr);
-        std::vector<std::vector<StoredSourceRow>*> storedCash(count, nullptr);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string id(rentals[block + i].entityId());
-            if (const auto found = itemsByRental.find(id); found != itemsByRental.end())
-                storedItems[i] = &found->second;
-            if (const auto found = cashByRental.find(id); found != cashByRental.end()) storedCash[i] = &found->second;
-        }
-        std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
-        std::vector<std::vector<AnalyticsSourceRow>> items(count);
-        std::vector<std::vector<AnalyticsSourceRow>> cash(count);
-        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                decoded[i] = decodeStoredSourceRow(rentals[block + i]);
-                if (storedItems[i]) items[i] = decodeLiveStoredRows(*storedItems[i]);
-                if (storedCash[i]) cash[i] = decodeLiveStoredRows(*storedCash[i]);
-            }
-        });
-        context.itemsByRental.clear();
-        context.cashOperationsByRental.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            rentals[block + i] = StoredSourceRow();
-            if (!decoded[i]) continue;
-            const std::string& id = decoded[i]->entityId;
-            if (storedItems[i]) {
-                context.itemsByRental[id] = std::move(items[i]);
-                itemsByRental.erase(id);
-            }
-            if (storedCash[i]) {
-                context.cashOperationsByRental[id] = std::move(cash[i]);
-                cashByRental.erase(id);
-            }
-        }
-        std::vector<std::vector<AnalyticsContribution>> computed(count);
-        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                if (decoded[i])
-                    computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
-            }
-        });
-        for (const std::vector<AnalyticsContribution>& contributions : computed) {
-            for (const AnalyticsContribution& contribution : contributions)
-                packer.addAnalyticsContribution(contribution);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!decoded[i]) continue;
-            const std::string& id = decoded[i]->entityId;
-            if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
-                items[i] = std::move(found->second);
-            if (const auto found = context.cashOperationsByRental.find(id);
-                found != context.cashOperationsByRental.end())
-                cash[i] = std::move(found->second);
-        }
-        context.itemsByRental.clear();
-        context.cashOperationsByRental.clear();
-        freeOnThreads(items);
-        freeOnThreads(cash);
-        freeOnThreads(computed);
-        freeOnThreads(decoded);
-        // The stored rentals freed on this thread and the blocks' rows freed
-        // on the decoding threads stay with their heaps unless handed back:
-        // the next blocks would otherwise grow the process past them.
-        if ((block / kDecodeBlock) % kTrimEveryBlocks == kTrimEveryBlocks - 1) returnFreedHeapMemory();
-    }
-    rentals = {};
     context.itemsByRental.clear();
     context.cashOperationsByRental.clear();
     // The blocks' decoded rows were freed to the decoding threads' heaps,
