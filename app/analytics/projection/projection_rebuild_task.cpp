@@ -1,4 +1,5 @@
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/rental_source_join.h"
 #include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/worker_payload_map.h"
 #include "cache/records/cash_row_tests.h"
@@ -79,8 +80,6 @@ struct ReadRowsRelease {
     Json sourceRows;
     RentalContributionContext context;
     RepairContributionSources repairSources;
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;  // of no rental
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
 };
 
 void releaseAfterReply(std::shared_ptr<ReadRowsRelease> held) {
@@ -529,6 +528,12 @@ public:
         return true;
     }
 
+    // Reads a row of the store again by its rowid (none for a capture).
+    std::function<StoredSourceRow(std::int64_t)> rowReader() {
+        if (!reader_) return {};
+        return [reader = reader_.get()](std::int64_t rowid) { return reader->rowAt(rowid); };
+    }
+
     // The generation read, else the request's.
     std::int64_t sourceGeneration(std::int64_t requested) const {
         return reader_ ? reader_->sourceGeneration() : requested;
@@ -633,10 +638,8 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         {"repair_parts", &repairSources.repairParts},
     };
     RentalContributionContext context;
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
     std::optional<EmployeeShiftDirectory> directory;
     std::optional<ClientRowsFold> clients;  // the repairs come before the clients
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;
     std::size_t cashSeen = 0;
     std::size_t itemsSeen = 0;
     std::size_t rentalsSeen = 0;
@@ -645,6 +648,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     constexpr std::size_t kDecodeBlock = 16384;
     constexpr std::size_t kTrimEveryBlocks = 4;
     SourceBatches source(request, flag);
+    RentalSourceJoin join(source.rowReader());
     StoredSourceBatch batch;
     while (source.next(batch)) {
         std::vector<StoredSourceRow>& rows = batch.rows;
@@ -664,7 +668,9 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
                     if (item) key = linkedRentalKey(*item, "rental_id");
                 }
-                if (!key.empty()) itemsByRental[key].push_back(std::move(items[i]));
+                if (!key.empty())
+                    join.holdItem(key, batch.placeIds.empty() ? std::string() : std::move(batch.placeIds[i]),
+                                  std::move(items[i]));
             }
             itemsSeen += items.size();
             items = {};
@@ -692,14 +698,11 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     co_await std::move(check);
                 }
                 const std::size_t count = end - block;
-                std::vector<std::vector<StoredSourceRow>*> storedItems(count, nullptr);
-                std::vector<std::vector<StoredSourceRow>*> storedCash(count, nullptr);
+                std::vector<std::vector<StoredSourceRow>> storedItems(count);
+                std::vector<std::vector<StoredSourceRow>> storedCash(count);
                 for (std::size_t i = 0; i < count; ++i) {
-                    const std::string id(rentals[block + i].entityId());
-                    if (const auto found = itemsByRental.find(id); found != itemsByRental.end())
-                        storedItems[i] = &found->second;
-                    if (const auto found = cashByRental.find(id); found != cashByRental.end())
-                        storedCash[i] = &found->second;
+                    join.takeRowsOf(std::string(rentals[block + i].entityId()), batch, block + i, storedItems[i],
+                                    storedCash[i]);
                 }
                 std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
                 std::vector<std::vector<AnalyticsSourceRow>> items(count);
@@ -707,8 +710,13 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
                     for (std::size_t i = from; i < to; ++i) {
                         decoded[i] = decodeStoredSourceRow(rentals[block + i]);
-                        if (storedItems[i]) items[i] = decodeLiveStoredRows(*storedItems[i]);
-                        if (storedCash[i]) cash[i] = decodeLiveStoredRows(*storedCash[i]);
+                        items[i] = decodeLiveStoredRows(storedItems[i]);
+                        cash[i] = decodeLiveStoredRows(storedCash[i]);
+                        // A row of another key of the same hash is not the rental's.
+                        const std::string_view id = rentals[block + i].entityId();
+                        std::erase_if(cash[i], [id](const AnalyticsSourceRow& row) {
+                            return linkedRentalKey(row, "entity_id") != id;
+                        });
                     }
                 });
                 context.itemsByRental.clear();
@@ -717,15 +725,11 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     rentals[block + i] = StoredSourceRow();
                     if (!decoded[i]) continue;
                     const std::string& id = decoded[i]->entityId;
-                    if (storedItems[i]) {
-                        context.itemsByRental[id] = std::move(items[i]);
-                        itemsByRental.erase(id);
-                    }
-                    if (storedCash[i]) {
-                        context.cashOperationsByRental[id] = std::move(cash[i]);
-                        cashByRental.erase(id);
-                    }
+                    if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
+                    if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
                 }
+                storedItems = {};
+                storedCash = {};
                 std::vector<std::vector<AnalyticsContribution>> computed(count);
                 forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
                     for (std::size_t i = from; i < to; ++i) {
@@ -793,8 +797,9 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                         context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(
                             std::move(*operation));
                     } else if (isRentalMoneyEntityType(entityType)) {
-                        // Held as stored until its rental's block.
-                        cashByRental[linkedRentalKey(*operation, "entity_id")].push_back(std::move(rows[i]));
+                        // Read again in its rental's block.
+                        join.addCashRow(linkedRentalKey(*operation, "entity_id"),
+                                        batch.rowids.empty() ? 0 : batch.rowids[i], rows[i]);
                     }
                     rows[i] = StoredSourceRow();
                 }
@@ -836,8 +841,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     held->sourceRows = std::move(request.sourceRows);
     held->context = std::move(context);
     held->repairSources = std::move(repairSources);
-    held->itemsByRental = std::move(itemsByRental);
-    held->cashByRental = std::move(cashByRental);
     releaseAfterReply(std::move(held));
     co_return result;
 }

@@ -36,12 +36,21 @@ constexpr std::size_t kReadBatchRows = 8192;
 // The ids of one stored spelling, read from the primary key alone.
 constexpr const char* kIdsOfType = "SELECT entity_id FROM next_entity_cache WHERE entity_type = ? ORDER BY entity_id";
 // The rows of one stored spelling as captured (their rowid after).
-constexpr const char* kRowsOfType =
-    "SELECT entity_type, entity_id, payload_json, operation, revision, changed_at, parent_id, cached_at, rowid "
-    "FROM next_entity_cache WHERE entity_type = ? ORDER BY entity_id ASC";
-constexpr const char* kRowOfId =
-    "SELECT entity_type, entity_id, payload_json, operation, revision, changed_at, parent_id, cached_at "
-    "FROM next_entity_cache WHERE entity_type = ? AND entity_id = ?";
+// A stored row as captured, its rowid after.
+const std::string kStoredRowColumns =
+    "SELECT entity_type, entity_id, payload_json, operation, revision, changed_at, parent_id, cached_at, rowid ";
+const std::string kRowsOfType =
+    kStoredRowColumns + "FROM next_entity_cache WHERE entity_type = ? ORDER BY entity_id ASC";
+const std::string kRowOfId = kStoredRowColumns + "FROM next_entity_cache WHERE entity_type = ? AND entity_id = ?";
+const std::string kRowAtRowid = kStoredRowColumns + "FROM next_entity_cache WHERE rowid = ?";
+// The live rental items in order of their parent (idx_next_timeline_parent
+// serves it without a sort), and those of one parent.
+const std::string kItemsByParent = kStoredRowColumns +
+                                   "FROM next_entity_cache WHERE entity_type = 'rental_items' AND operation <> "
+                                   "'delete' ORDER BY parent_id, entity_id";
+const std::string kItemsOfParent = kStoredRowColumns +
+                                   "FROM next_entity_cache WHERE entity_type = 'rental_items' AND operation <> "
+                                   "'delete' AND parent_id = ? ORDER BY entity_id";
 
 // The canonical types in the order of their first spelling above, each with
 // its spellings in that order.
@@ -71,11 +80,12 @@ std::string_view trimmedIdOf(const SqliteStatement& statement, int column, std::
     return trimmedView(scratch);
 }
 
-// The row under the statement in its captured form: 8 values as stored.
+// The row under the statement in its captured form: 8 values as stored,
+// its rowid after.
 Json capturedRowOf(const SqliteStatement& statement) {
     Json row = Json::array();
-    row.get_ref<Json::array_t&>().reserve(8);
-    for (int column = 0; column < 8; ++column) row.push_back(statement.columnValue(column));
+    row.get_ref<Json::array_t&>().reserve(9);
+    for (int column = 0; column < 9; ++column) row.push_back(statement.columnValue(column));
     return row;
 }
 
@@ -105,8 +115,9 @@ const std::vector<std::string>& analyticsSourceTypeOrder() {
     return order;
 }
 
-StoreSourceReader::StoreSourceReader(const std::filesystem::path& storePath, const CancellationToken* token)
-    : token_(token) {
+StoreSourceReader::StoreSourceReader(const std::filesystem::path& storePath, const CancellationToken* token,
+                                     bool joinRentalItems)
+    : token_(token), joinRentalItems_(joinRentalItems) {
     SqliteOpenOptions options;
     options.readOnly = true;
     options.ownConnection = true;
@@ -117,7 +128,7 @@ StoreSourceReader::StoreSourceReader(const std::filesystem::path& storePath, con
 }
 
 StoreSourceReader::~StoreSourceReader() {
-    rows_.reset();
+    closeStatements();
     if (!inRead_) return;
     try {
         db_->execute("ROLLBACK");
@@ -126,8 +137,15 @@ StoreSourceReader::~StoreSourceReader() {
     }
 }
 
-void StoreSourceReader::finishRead() {
+void StoreSourceReader::closeStatements() {
     rows_.reset();
+    itemCursor_.reset();
+    itemsOfParent_.reset();
+    rowAt_.reset();
+}
+
+void StoreSourceReader::finishRead() {
+    closeStatements();
     if (!inRead_) return;
     inRead_ = false;
     db_->execute("COMMIT");
@@ -163,60 +181,133 @@ void StoreSourceReader::findContestedEntities() {
             rowsById[std::string(id)].emplace_back(spelling, statement.columnValue(0));
         });
     }
-    std::vector<Json> contestedRows;
     for (auto& [id, keys] : rowsById) {
         if (keys.size() < 2) continue;  // a hash shared by another id
-        contested_[id];
+        // The newest of the entity's rows wins; a newest delete drops it.
+        std::optional<Json> newest;
         for (auto& [spelling, storedId] : keys) {
             db_->forEachStatementRow(kRowOfId, {spelling, std::move(storedId)}, [&](const SqliteStatement& statement) {
-                contestedRows.push_back(capturedRowOf(statement));
+                Json row = capturedRowOf(statement);
+                if (!newest || compareCapturedRows(row, *newest) > 0) newest = std::move(row);
             });
         }
-    }
-    SourceTypeGrouping grouping(sourceTypes()[typeIndex_].first);
-    grouping.addCapturedRows(contestedRows, token_);
-    for (StoredSourceRow& winner : grouping.takeRows(token_)) {
-        contested_[std::string(winner.entityId())].winner = std::move(winner);
+        ContestedEntity& entity = contested_[id];
+        if (!newest) continue;
+        entity.rowid = toIntLenient((*newest)[8], 0);
+        entity.winner = groupedAlone(std::move(*newest));
     }
 }
 
-void StoreSourceReader::takeRow(const SqliteStatement& statement, const std::string& canonical,
-                                std::vector<StoredSourceRow>& rows) {
-    if (!isPlainStoredRow(statement)) {
-        // A column of another kind than the store writes: grouped alone, as
-        // the grouping reads its captured form.
-        std::vector<Json> row = {capturedRowOf(statement)};
-        std::string scratch;
-        const std::string id(trimmedIdOf(statement, 1, scratch));
-        if (const auto found = contested_.find(id); found != contested_.end()) {
-            if (!found->second.handedOn && found->second.winner) rows.push_back(std::move(*found->second.winner));
+std::optional<StoredSourceRow> StoreSourceReader::groupedAlone(Json capturedRow) const {
+    std::vector<Json> rows = {std::move(capturedRow)};
+    SourceTypeGrouping grouping(sourceTypes()[typeIndex_].first);
+    grouping.addCapturedRows(rows, nullptr);
+    std::vector<StoredSourceRow> kept = grouping.takeRows(nullptr);
+    if (kept.empty()) return std::nullopt;
+    return std::move(kept.front());
+}
+
+StoreSourceReader::RowReading StoreSourceReader::readRow(const SqliteStatement& statement, ContestedEntities& contested,
+                                                         bool decideContested) {
+    RowReading reading;
+    std::string scratch;
+    const bool plain = isPlainStoredRow(statement);
+    const std::string_view id = plain ? trimmedView(statement.columnText(1)) : trimmedIdOf(statement, 1, scratch);
+    if (id.empty()) return reading;
+    if (!contested.empty()) {
+        if (const auto found = contested.find(std::string(id)); found != contested.end()) {
+            if (!decideContested || found->second.handedOn || !found->second.winner) return reading;
             found->second.handedOn = true;
-            return;
+            reading.row = std::move(*found->second.winner);
+            reading.rowid = found->second.rowid;
+            reading.decided = true;
+            return reading;
         }
-        SourceTypeGrouping grouping(canonical);
-        grouping.addCapturedRows(row, nullptr);
-        for (StoredSourceRow& kept : grouping.takeRows(nullptr)) rows.push_back(std::move(kept));
-        return;
     }
-    const std::string_view id = trimmedView(statement.columnText(1));
-    if (id.empty()) return;
-    if (!contested_.empty()) {
-        if (const auto found = contested_.find(std::string(id)); found != contested_.end()) {
-            if (!found->second.handedOn && found->second.winner) rows.push_back(std::move(*found->second.winner));
-            found->second.handedOn = true;
-            return;
-        }
+    reading.rowid = statement.columnInt64(8);
+    if (!plain) {
+        // A column of another kind than the store writes: read as the
+        // grouping reads its captured form.
+        reading.row = groupedAlone(capturedRowOf(statement));
+        reading.decided = true;
+        return reading;
     }
     const std::string_view operation = statement.columnText(3);
-    if (operation != "upsert" && toLowerText(trimText(operation)) == "delete") return;
+    if (operation != "upsert" && toLowerText(trimText(operation)) == "delete") return reading;
     std::optional<std::string_view> changedAt;
     if (!statement.columnIsNull(5)) changedAt = statement.columnText(5);
-    rows.emplace_back(id, trimmedView(statement.columnText(6)), statement.columnInt64(4), changedAt,
-                      statement.columnText(2));
+    reading.row.emplace(id, trimmedView(statement.columnText(6)), statement.columnInt64(4), changedAt,
+                        statement.columnText(2));
+    return reading;
+}
+
+namespace {
+
+// Whether a row read alone names its rental plainly by its parent, so that
+// it comes with its rental from the items in order of their parent.
+bool namesItsRentalByParent(const StoredSourceRow& row, const SqliteStatement& statement) {
+    return !row.parentId().empty() && row.parentId().size() == statement.columnText(6).size();
+}
+
+}  // namespace
+
+void StoreSourceReader::joinItemsOf(std::string_view rental, bool inOrder, StoredSourceBatch& batch) {
+    // Items of no rental, or of a rental read apart, are passed by.
+    const auto takeItem = [&](const SqliteStatement& statement) {
+        RowReading item = readRow(statement, itemContested_, false);
+        if (!item.row || item.decided || !namesItsRentalByParent(*item.row, statement)) return;
+        batch.joinedPlaceIds.emplace_back(statement.columnText(1));
+        batch.joinedItems.push_back(std::move(*item.row));
+    };
+    if (!inOrder) {
+        // A rental whose id sorts apart from its key: its items asked for by
+        // their parent.
+        if (!itemsOfParent_) itemsOfParent_ = std::make_unique<SqliteStatement>(db_->handle(), kItemsOfParent);
+        itemsOfParent_->bind({std::string(rental)});
+        while (itemsOfParent_->step()) takeItem(*itemsOfParent_);
+        itemsOfParent_->reset();
+    } else {
+        if (!itemCursor_) {
+            itemCursor_ = std::make_unique<SqliteStatement>(db_->handle(), kItemsByParent);
+            itemCursor_->bind({});
+            itemCursorHasRow_ = itemCursor_->step();
+        }
+        while (itemCursorHasRow_) {
+            const bool textParent = itemCursor_->columnIsText(6);
+            const int order = textParent ? itemCursor_->columnText(6).compare(rental) : -1;
+            if (order > 0) break;
+            if (order == 0) takeItem(*itemCursor_);
+            itemCursorHasRow_ = itemCursor_->step();
+        }
+    }
+    batch.joinedEnds.push_back(batch.joinedItems.size());
+}
+
+StoredSourceRow StoreSourceReader::rowAt(std::int64_t rowid) {
+    if (!rowAt_) rowAt_ = std::make_unique<SqliteStatement>(db_->handle(), kRowAtRowid);
+    rowAt_->bind({rowid});
+    StoredSourceRow row;
+    if (rowAt_->step()) {
+        if (isPlainStoredRow(*rowAt_)) {
+            std::optional<std::string_view> changedAt;
+            if (!rowAt_->columnIsNull(5)) changedAt = rowAt_->columnText(5);
+            row = StoredSourceRow(trimmedView(rowAt_->columnText(1)), trimmedView(rowAt_->columnText(6)),
+                                  rowAt_->columnInt64(4), changedAt, rowAt_->columnText(2));
+        } else if (std::optional<StoredSourceRow> alone = groupedAlone(capturedRowOf(*rowAt_))) {
+            row = std::move(*alone);
+        }
+    }
+    rowAt_->reset();
+    return row;
 }
 
 bool StoreSourceReader::next(StoredSourceBatch& batch) {
     batch.rows.clear();
+    batch.rowids.clear();
+    batch.placeIds.clear();
+    batch.joinedItems.clear();
+    batch.joinedPlaceIds.clear();
+    batch.joinedEnds.clear();
     batch.lastOfType = false;
     if (typeIndex_ == sourceTypes().size()) {
         finishRead();
@@ -224,6 +315,8 @@ bool StoreSourceReader::next(StoredSourceBatch& batch) {
     }
     const auto& [canonical, spellings] = sourceTypes()[typeIndex_];
     batch.type = canonical;
+    const bool items = joinRentalItems_ && canonical == "rental_items";
+    const bool rentals = joinRentalItems_ && canonical == "rentals";
     if (!typeStarted_) {
         findContestedEntities();
         typeStarted_ = true;
@@ -238,13 +331,24 @@ bool StoreSourceReader::next(StoredSourceBatch& batch) {
         while (rows_->step()) {
             contributionCancellationCheckpoint(token_, static_cast<std::size_t>(sourceRowCount_));
             ++sourceRowCount_;
-            takeRow(*rows_, canonical, batch.rows);
+            RowReading reading = readRow(*rows_, contested_, true);
+            if (!reading.row) continue;
+            if (items && !reading.decided && namesItsRentalByParent(*reading.row, *rows_)) continue;
+            if (items) batch.placeIds.emplace_back(rows_->columnText(1));
+            if (rentals) {
+                const bool inOrder = !reading.decided && reading.row->entityId().size() == rows_->columnText(1).size();
+                joinItemsOf(reading.row->entityId(), inOrder, batch);
+            }
+            batch.rows.push_back(std::move(*reading.row));
+            batch.rowids.push_back(reading.rowid);
             if (batch.rows.size() == kReadBatchRows) return true;
         }
         rows_.reset();
         ++spellingIndex_;
     }
     batch.lastOfType = true;
+    // The items' contested ids stay for their join with the rentals.
+    if (items) itemContested_ = std::move(contested_);
     contested_ = {};
     typeStarted_ = false;
     ++typeIndex_;
@@ -253,7 +357,7 @@ bool StoreSourceReader::next(StoredSourceBatch& batch) {
 
 StoreSourceSnapshot readStoreSourceRows(const std::filesystem::path& storePath, const CancellationToken* token) {
     StoredSourceSnapshot stored;
-    StoreSourceReader reader(storePath, token);
+    StoreSourceReader reader(storePath, token, false);
     StoredSourceBatch batch;
     while (reader.next(batch)) addStoredSourceType(stored, batch.type, batch.rows);
     return {decodeStoredSourceSnapshot(std::move(stored), token), reader.sourceGeneration(), reader.sourceRowCount()};

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +44,12 @@ std::int64_t storedSourceGeneration(SqliteDatabase& db);
 // alone, are decided over their rows. Looks at the token every 256 rows.
 class StoreSourceReader {
 public:
-    StoreSourceReader(const std::filesystem::path& storePath, const CancellationToken* token);
+    // With `joinRentalItems`, the rental items that name their rental
+    // plainly by parent (a trimmed, non-empty parent_id) come with their
+    // rental, from the items in order of their parent, not with the items'
+    // batches, which hand on only the others (each with its place id).
+    StoreSourceReader(const std::filesystem::path& storePath, const CancellationToken* token,
+                      bool joinRentalItems = true);
     ~StoreSourceReader();
     StoreSourceReader(const StoreSourceReader&) = delete;
     StoreSourceReader& operator=(const StoreSourceReader&) = delete;
@@ -50,6 +57,9 @@ public:
     // The next batch (every type in the order above ends with a batch marked
     // last, which may be empty); false once every type is read.
     bool next(StoredSourceBatch& batch);
+    // A live row handed on earlier, read again by its rowid within the same
+    // read (an empty row when there is none).
+    StoredSourceRow rowAt(std::int64_t rowid);
 
     std::int64_t sourceGeneration() const { return sourceGeneration_; }
     // Every stored row read so far, deletes included.
@@ -58,23 +68,41 @@ public:
 private:
     struct ContestedEntity {
         std::optional<StoredSourceRow> winner;
+        std::int64_t rowid = 0;
         bool handedOn = false;
     };
+    using ContestedEntities = std::unordered_map<std::string, ContestedEntity>;
+    struct RowReading {
+        std::optional<StoredSourceRow> row;  // none: no live row at this place
+        std::int64_t rowid = 0;
+        bool decided = false;  // a contested entity's winner, or a row of unusual columns
+    };
 
+    void closeStatements();
     void finishRead();
     void findContestedEntities();
-    // Hands the row under the statement on to `rows` when it is its entity's
-    // live row at this place.
-    void takeRow(const SqliteStatement& statement, const std::string& canonical, std::vector<StoredSourceRow>& rows);
+    std::optional<StoredSourceRow> groupedAlone(Json capturedRow) const;
+    // The live row at the statement's place; a contested entity's winner at
+    // its first row's place when `decideContested`, else none.
+    RowReading readRow(const SqliteStatement& statement, ContestedEntities& contested, bool decideContested);
+    // Adds the live items that name `rental` by parent to the batch's joined
+    // items: in order from the items' cursor, or asked for apart.
+    void joinItemsOf(std::string_view rental, bool inOrder, StoredSourceBatch& batch);
 
     std::shared_ptr<SqliteDatabase> db_;
     const CancellationToken* token_ = nullptr;
+    bool joinRentalItems_ = true;
     bool inRead_ = false;
     std::size_t typeIndex_ = 0;
     std::size_t spellingIndex_ = 0;
     bool typeStarted_ = false;
     std::unique_ptr<SqliteStatement> rows_;
-    std::unordered_map<std::string, ContestedEntity> contested_;
+    std::unique_ptr<SqliteStatement> itemCursor_;
+    bool itemCursorHasRow_ = false;
+    std::unique_ptr<SqliteStatement> itemsOfParent_;
+    std::unique_ptr<SqliteStatement> rowAt_;
+    ContestedEntities contested_;
+    ContestedEntities itemContested_;
     std::int64_t sourceGeneration_ = 0;
     std::int64_t sourceRowCount_ = 0;
 };
