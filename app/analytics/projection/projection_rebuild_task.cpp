@@ -668,9 +668,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
                     if (item) key = linkedRentalKey(*item, "rental_id");
                 }
-                if (!key.empty())
-                    join.holdItem(key, batch.placeIds.empty() ? std::string() : std::move(batch.placeIds[i]),
-                                  std::move(items[i]));
+                if (!key.empty()) join.holdItem(key, std::move(items[i]));
             }
             itemsSeen += items.size();
             items = {};

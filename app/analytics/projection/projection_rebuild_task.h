@@ -141,14 +141,11 @@ struct StoredSourceBatch {
     std::string type;
     std::vector<StoredSourceRow> rows;
     bool lastOfType = false;
-    // Of a store's read: each row's rowid; the rental items' place ids (the
-    // stored id at whose place each comes); with the rentals, the live items
+    // Of a store's read: each row's rowid; with the rentals, the live items
     // that name each plainly by parent, in order of their ids: row i's are
-    // joinedItems[joinedEnds[i - 1] .. joinedEnds[i]), with their place ids.
+    // joinedItems[joinedEnds[i - 1] .. joinedEnds[i]).
     std::vector<std::int64_t> rowids;
-    std::vector<std::string> placeIds;
     std::vector<StoredSourceRow> joinedItems;
-    std::vector<std::string> joinedPlaceIds;
     std::vector<std::size_t> joinedEnds;
 };
 // Adds the type's rows to the snapshot's (the cash operations apart); `rows`

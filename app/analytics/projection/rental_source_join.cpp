@@ -1,6 +1,7 @@
 #include "analytics/projection/rental_source_join.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace nurv {
@@ -11,8 +12,8 @@ std::uint64_t keyHash(const std::string& key) { return std::hash<std::string_vie
 
 }  // namespace
 
-void RentalSourceJoin::holdItem(const std::string& rentalKey, std::string place, StoredSourceRow row) {
-    heldItems_[rentalKey].emplace_back(std::move(place), std::move(row));
+void RentalSourceJoin::holdItem(const std::string& rentalKey, StoredSourceRow row) {
+    heldItems_[rentalKey].push_back(std::move(row));
 }
 
 void RentalSourceJoin::addCashRow(const std::string& rentalKey, std::int64_t rowid, StoredSourceRow& row) {
@@ -35,20 +36,7 @@ void RentalSourceJoin::takeRowsOf(const std::string& rentalKey, StoredSourceBatc
         for (std::size_t i = from; i < batch.joinedEnds[at]; ++i) items.push_back(std::move(batch.joinedItems[i]));
     }
     if (const auto held = heldItems_.find(rentalKey); held != heldItems_.end()) {
-        if (items.empty()) {
-            for (auto& [place, row] : held->second) items.push_back(std::move(row));
-        } else {
-            // Both kinds: in the order of the items' ids, as their read
-            // would hand them on.
-            const std::size_t from = at == 0 ? 0 : batch.joinedEnds[at - 1];
-            std::vector<std::pair<std::string, StoredSourceRow>> placed = std::move(held->second);
-            for (std::size_t i = 0; i < items.size(); ++i)
-                placed.emplace_back(std::move(batch.joinedPlaceIds[from + i]), std::move(items[i]));
-            std::stable_sort(placed.begin(), placed.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            items.clear();
-            for (auto& [place, row] : placed) items.push_back(std::move(row));
-        }
+        std::move(held->second.begin(), held->second.end(), std::back_inserter(items));
         heldItems_.erase(held);
     }
     if (!cashSorted_) {

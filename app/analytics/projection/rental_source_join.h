@@ -24,22 +24,21 @@ public:
     // held.
     explicit RentalSourceJoin(std::function<StoredSourceRow(std::int64_t rowid)> rowAt) : rowAt_(std::move(rowAt)) {}
 
-    // An item held until its rental comes; `place` orders it among the
-    // rental's items that come with it (empty for a capture's).
-    void holdItem(const std::string& rentalKey, std::string place, StoredSourceRow row);
+    // An item held until its rental comes.
+    void holdItem(const std::string& rentalKey, StoredSourceRow row);
     // A rental money cash row, noted by its rowid or held.
     void addCashRow(const std::string& rentalKey, std::int64_t rowid, StoredSourceRow& row);
 
-    // The stored items and the cash rows that may be the rental's (of the
-    // same key's hash: the caller checks the key of each once decoded), in
-    // the order of their types' read. `batch` and `at` name the rental in
-    // its batch, whose joined items come first in the merge.
+    // The rental's stored items (those that came with it in `batch`, at
+    // `at`, then those held: the rule orders a rental's items by id itself)
+    // and the cash rows that may be its own (of the same key's hash: the
+    // caller checks the key of each once decoded), in the cash rows' order.
     void takeRowsOf(const std::string& rentalKey, StoredSourceBatch& batch, std::size_t at,
                     std::vector<StoredSourceRow>& items, std::vector<StoredSourceRow>& cash);
 
 private:
     std::function<StoredSourceRow(std::int64_t)> rowAt_;
-    std::unordered_map<std::string, std::vector<std::pair<std::string, StoredSourceRow>>> heldItems_;
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> heldItems_;
     std::vector<std::pair<std::uint64_t, std::int64_t>> cash_;  // key hash, rowid or place in heldCash_
     std::vector<StoredSourceRow> heldCash_;
     bool cashSorted_ = false;

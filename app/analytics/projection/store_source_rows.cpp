@@ -256,7 +256,6 @@ void StoreSourceReader::joinItemsOf(std::string_view rental, bool inOrder, Store
     const auto takeItem = [&](const SqliteStatement& statement) {
         RowReading item = readRow(statement, itemContested_, false);
         if (!item.row || item.decided || !namesItsRentalByParent(*item.row, statement)) return;
-        batch.joinedPlaceIds.emplace_back(statement.columnText(1));
         batch.joinedItems.push_back(std::move(*item.row));
     };
     if (!inOrder) {
@@ -304,9 +303,7 @@ StoredSourceRow StoreSourceReader::rowAt(std::int64_t rowid) {
 bool StoreSourceReader::next(StoredSourceBatch& batch) {
     batch.rows.clear();
     batch.rowids.clear();
-    batch.placeIds.clear();
     batch.joinedItems.clear();
-    batch.joinedPlaceIds.clear();
     batch.joinedEnds.clear();
     batch.lastOfType = false;
     if (typeIndex_ == sourceTypes().size()) {
@@ -334,7 +331,6 @@ bool StoreSourceReader::next(StoredSourceBatch& batch) {
             RowReading reading = readRow(*rows_, contested_, true);
             if (!reading.row) continue;
             if (items && !reading.decided && namesItsRentalByParent(*reading.row, *rows_)) continue;
-            if (items) batch.placeIds.emplace_back(rows_->columnText(1));
             if (rentals) {
                 const bool inOrder = !reading.decided && reading.row->entityId().size() == rows_->columnText(1).size();
                 joinItemsOf(reading.row->entityId(), inOrder, batch);

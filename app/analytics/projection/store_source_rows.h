@@ -47,7 +47,7 @@ public:
     // With `joinRentalItems`, the rental items that name their rental
     // plainly by parent (a trimmed, non-empty parent_id) come with their
     // rental, from the items in order of their parent, not with the items'
-    // batches, which hand on only the others (each with its place id).
+    // batches, which hand on only the others.
     StoreSourceReader(const std::filesystem::path& storePath, const CancellationToken* token,
                       bool joinRentalItems = true);
     ~StoreSourceReader();

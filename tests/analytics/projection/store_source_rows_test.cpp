@@ -203,8 +203,7 @@ std::string ruleLines(const std::vector<AnalyticsContribution>& contributions) {
 // The rebuild meets each rental with its items and cash rows as the read
 // hands the rentals on: the items that name their rental by parent in order
 // of their parent, the others (named in the payload only, an untrimmed
-// parent) held by key and put in their ids' order among them, the rental
-// money cash rows read again by rowid. Edges: items of no rental before,
+// parent) held by key, the rental money cash rows read again by rowid. Edges: items of no rental before,
 // between and after the rentals, a rental without items between two with
 // items, a rental at each side of a read batch's end, a rental of the second
 // block (past 16 384 rentals) whose cash row is deleted under one spelling
@@ -227,7 +226,9 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
     // must meet them.
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> targets = {
         {"r00000", {{"a0", 100}}},
-        {"r08190", {{"b0", 210}, {"b1", 220}, {"b2", 230}}},  // b0 under " r08190", b2 in the payload only
+        // b0 by its parent, b1 under " r08190", b2 in the payload only, b3
+        // under "r08190 ": all but b0 held apart by their rental's key.
+        {"r08190", {{"b0", 210}, {"b1", 220}, {"b2", 230}, {"b3", 240}}},
         {"r08191", {}},
         {"r08192", {{"c1", 310}, {"c2", 320}}},
         {"r16400", {{"a-first", 500}, {"z-old", 400}}},
@@ -251,9 +252,10 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
     });
     const std::string at = "2026-03-01T00:00:00Z";
     store("rental_items", "a0", itemPayload("r00000", 100), "upsert", 1, at, "r00000");
-    store("rental_items", "b0", itemPayload("r08190", 210), "upsert", 1, at, " r08190");
-    store("rental_items", "b1", itemPayload("r08190", 220), "upsert", 1, at, "r08190");
+    store("rental_items", "b0", itemPayload("r08190", 210), "upsert", 1, at, "r08190");
+    store("rental_items", "b1", itemPayload("r08190", 220), "upsert", 1, at, " r08190");
     store("rental_items", "b2", itemPayload("r08190", 230), "upsert", 1, at);
+    store("rental_items", "b3", itemPayload("r08190", 240), "upsert", 1, at, "r08190 ");
     store("rental_items", "c1", itemPayload("r08192", 310), "upsert", 1, at, "r08192");
     store("rental_items", "c2", itemPayload("r08192", 320), "upsert", 1, at, "r08192");
     // Items of no rental: before, between and after the rentals' ids.
@@ -299,7 +301,7 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
         for (std::size_t text = 2; text < result.contributionStrings.size(); text += 6)
             EXPECT_EQ(result.contributionStrings[text].find(item), std::string::npos) << item;
     }
-    EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 13 + 2);
+    EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 14 + 2);
 }
 
 // The rebuild folds the clients block by block into the client rule's
