@@ -97,6 +97,14 @@ bool isPlainStoredRow(const SqliteStatement& statement) {
            (statement.columnIsNull(6) || statement.columnIsText(6));
 }
 
+// A plain row (above) as the grouping keeps it, its id trimmed.
+StoredSourceRow plainStoredRowOf(const SqliteStatement& statement, std::string_view id) {
+    std::optional<std::string_view> changedAt;
+    if (!statement.columnIsNull(5)) changedAt = statement.columnText(5);
+    return StoredSourceRow(id, trimmedView(statement.columnText(6)), statement.columnInt64(4), changedAt,
+                           statement.columnText(2));
+}
+
 }  // namespace
 
 std::int64_t storedSourceGeneration(SqliteDatabase& db) {
@@ -234,10 +242,7 @@ StoreSourceReader::RowReading StoreSourceReader::readRow(const SqliteStatement& 
     }
     const std::string_view operation = statement.columnText(3);
     if (operation != "upsert" && toLowerText(trimText(operation)) == "delete") return reading;
-    std::optional<std::string_view> changedAt;
-    if (!statement.columnIsNull(5)) changedAt = statement.columnText(5);
-    reading.row.emplace(id, trimmedView(statement.columnText(6)), statement.columnInt64(4), changedAt,
-                        statement.columnText(2));
+    reading.row = plainStoredRowOf(statement, id);
     return reading;
 }
 
@@ -288,10 +293,7 @@ StoredSourceRow StoreSourceReader::rowAt(std::int64_t rowid) {
     StoredSourceRow row;
     if (rowAt_->step()) {
         if (isPlainStoredRow(*rowAt_)) {
-            std::optional<std::string_view> changedAt;
-            if (!rowAt_->columnIsNull(5)) changedAt = rowAt_->columnText(5);
-            row = StoredSourceRow(trimmedView(rowAt_->columnText(1)), trimmedView(rowAt_->columnText(6)),
-                                  rowAt_->columnInt64(4), changedAt, rowAt_->columnText(2));
+            row = plainStoredRowOf(*rowAt_, trimmedView(rowAt_->columnText(1)));
         } else if (std::optional<StoredSourceRow> alone = groupedAlone(capturedRowOf(*rowAt_))) {
             row = std::move(*alone);
         }
