@@ -1,5 +1,6 @@
 #include "analytics/projection/projection_rebuild_task.h"
 #include "analytics/projection/rental_source_join.h"
+#include "analytics/projection/source_read_ahead.h"
 #include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/worker_payload_map.h"
 #include "cache/records/cash_row_tests.h"
@@ -506,7 +507,9 @@ class SourceBatches {
 public:
     SourceBatches(AnalyticsRebuildRequest& request, const CancellationToken* token) {
         if (!request.storePath.empty()) {
-            reader_ = std::make_unique<StoreSourceReader>(std::filesystem::path(request.storePath), token);
+            reader_ = std::make_unique<SourceReadAhead>(
+                std::make_unique<StoreSourceReader>(std::filesystem::path(request.storePath), nullptr));
+            token_ = token;
             return;
         }
         capturedRows_ = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
@@ -514,7 +517,10 @@ public:
     }
 
     bool next(StoredSourceBatch& batch) {
-        if (reader_) return reader_->next(batch);
+        if (reader_) {
+            contributionCancellationCheckpoint(token_, 0);
+            return reader_->next(batch);
+        }
         const std::vector<std::string>& order = analyticsSourceTypeOrder();
         if (nextType_ == order.size()) return false;
         batch.type = order[nextType_++];
@@ -541,7 +547,8 @@ public:
     std::int64_t sourceRowCount() const { return reader_ ? reader_->sourceRowCount() : capturedRows_; }
 
 private:
-    std::unique_ptr<StoreSourceReader> reader_;
+    std::unique_ptr<SourceReadAhead> reader_;
+    const CancellationToken* token_ = nullptr;
     StoredSourceSnapshot captured_;
     std::int64_t capturedRows_ = 0;
     std::size_t nextType_ = 0;
