@@ -501,6 +501,68 @@ private:
     std::size_t seen_ = 0;
 };
 
+// Decodes a block of a batch's rentals with their items and cash rows into
+// the context, computes the block on a few threads at once (the rule reads
+// the context only), packs its contributions in the rentals' order and
+// frees what it decoded.
+void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t count, RentalSourceJoin& join,
+                     RentalContributionContext& context, AnalyticsContributionPacker& packer) {
+    std::vector<StoredSourceRow>& rentals = batch.rows;
+    std::vector<std::vector<StoredSourceRow>> storedItems(count);
+    std::vector<std::vector<StoredSourceRow>> storedCash(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        join.takeRowsOf(std::string(rentals[block + i].entityId()), batch, block + i, storedItems[i], storedCash[i]);
+    }
+    std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
+    std::vector<std::vector<AnalyticsSourceRow>> items(count);
+    std::vector<std::vector<AnalyticsSourceRow>> cash(count);
+    forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            decoded[i] = decodeStoredSourceRow(rentals[block + i]);
+            items[i] = decodeLiveStoredRows(storedItems[i]);
+            cash[i] = decodeLiveStoredRows(storedCash[i]);
+            // A row of another key of the same hash is not the rental's.
+            const std::string_view id = rentals[block + i].entityId();
+            std::erase_if(cash[i],
+                          [id](const AnalyticsSourceRow& row) { return linkedRentalKey(row, "entity_id") != id; });
+        }
+    });
+    context.itemsByRental.clear();
+    context.cashOperationsByRental.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        rentals[block + i] = StoredSourceRow();
+        if (!decoded[i]) continue;
+        const std::string& id = decoded[i]->entityId;
+        if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
+        if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
+    }
+    storedItems = {};
+    storedCash = {};
+    std::vector<std::vector<AnalyticsContribution>> computed(count);
+    forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (decoded[i]) computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
+        }
+    });
+    for (const std::vector<AnalyticsContribution>& contributions : computed) {
+        for (const AnalyticsContribution& contribution : contributions) packer.addAnalyticsContribution(contribution);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!decoded[i]) continue;
+        const std::string& id = decoded[i]->entityId;
+        if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
+            items[i] = std::move(found->second);
+        if (const auto found = context.cashOperationsByRental.find(id); found != context.cashOperationsByRental.end())
+            cash[i] = std::move(found->second);
+    }
+    context.itemsByRental.clear();
+    context.cashOperationsByRental.clear();
+    freeOnThreads(items);
+    freeOnThreads(cash);
+    freeOnThreads(computed);
+    freeOnThreads(decoded);
+}
+
 // The batches of the store's read, or of a capture grouped at once (each
 // type one batch).
 class SourceBatches {
@@ -691,10 +753,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 contextFilled = true;
             }
             std::vector<StoredSourceRow>& rentals = rows;
-            // A block of rentals is decoded with its items and cash rows into the
-            // context, computed on a few threads at once (the rule reads the context
-            // only) and freed; the block's checkpoints run first and its
-            // contributions are packed in the rentals' order.
+            // The block's checkpoints run first.
             for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
                 const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
                 for (std::size_t i = block; i < end; ++i) {
@@ -703,64 +762,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     co_await std::move(check);
                 }
                 const std::size_t count = end - block;
-                std::vector<std::vector<StoredSourceRow>> storedItems(count);
-                std::vector<std::vector<StoredSourceRow>> storedCash(count);
-                for (std::size_t i = 0; i < count; ++i) {
-                    join.takeRowsOf(std::string(rentals[block + i].entityId()), batch, block + i, storedItems[i],
-                                    storedCash[i]);
-                }
-                std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
-                std::vector<std::vector<AnalyticsSourceRow>> items(count);
-                std::vector<std::vector<AnalyticsSourceRow>> cash(count);
-                forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-                    for (std::size_t i = from; i < to; ++i) {
-                        decoded[i] = decodeStoredSourceRow(rentals[block + i]);
-                        items[i] = decodeLiveStoredRows(storedItems[i]);
-                        cash[i] = decodeLiveStoredRows(storedCash[i]);
-                        // A row of another key of the same hash is not the rental's.
-                        const std::string_view id = rentals[block + i].entityId();
-                        std::erase_if(cash[i], [id](const AnalyticsSourceRow& row) {
-                            return linkedRentalKey(row, "entity_id") != id;
-                        });
-                    }
-                });
-                context.itemsByRental.clear();
-                context.cashOperationsByRental.clear();
-                for (std::size_t i = 0; i < count; ++i) {
-                    rentals[block + i] = StoredSourceRow();
-                    if (!decoded[i]) continue;
-                    const std::string& id = decoded[i]->entityId;
-                    if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
-                    if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
-                }
-                storedItems = {};
-                storedCash = {};
-                std::vector<std::vector<AnalyticsContribution>> computed(count);
-                forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-                    for (std::size_t i = from; i < to; ++i) {
-                        if (decoded[i])
-                            computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
-                    }
-                });
-                for (const std::vector<AnalyticsContribution>& contributions : computed) {
-                    for (const AnalyticsContribution& contribution : contributions)
-                        packer.addAnalyticsContribution(contribution);
-                }
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (!decoded[i]) continue;
-                    const std::string& id = decoded[i]->entityId;
-                    if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
-                        items[i] = std::move(found->second);
-                    if (const auto found = context.cashOperationsByRental.find(id);
-                        found != context.cashOperationsByRental.end())
-                        cash[i] = std::move(found->second);
-                }
-                context.itemsByRental.clear();
-                context.cashOperationsByRental.clear();
-                freeOnThreads(items);
-                freeOnThreads(cash);
-                freeOnThreads(computed);
-                freeOnThreads(decoded);
+                packRentalBlock(batch, block, count, join, context, packer);
                 // The stored rentals freed on this thread and the blocks' rows freed
                 // on the decoding threads stay with their heaps unless handed back:
                 // the next blocks would otherwise grow the process past them.
