@@ -1,6 +1,7 @@
 #include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/projection_rebuild_task.h"
 #include "core/database/analytics_fact_keys.h"
+#include "core/errors/errors_compute.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,43 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
             EXPECT_EQ(result.contributionStrings[text].find(item), std::string::npos) << item;
     }
     EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 14 + 2);
+}
+
+QCoro::Task<void> cancelAtCall(int* calls, int cancelAt) {
+    if (++*calls == cancelAt) throw WorkerTaskCancelled();
+    co_return;
+}
+
+// A cancel while the read runs ahead of the rebuild ends the rebuild there,
+// at any of its checkpoints, with the read stopped; the next rebuild of the
+// same store is whole.
+TEST_F(StoreSourceRowsTest, ACancelWhileTheReadRunsAheadEndsTheRebuild) {
+    db().transaction([&] {
+        for (int i = 0; i < 20000; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "r%05d", i);
+            store("rentals", id, R"({"status":"booked"})", "upsert", 1, "2026-03-01T00:00:00Z");
+            if (i % 2 == 0) store("cash_operations", id, kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+        }
+    });
+    AnalyticsRebuildRequest request;
+    request.storePath = db().path().string();
+    int calls = 0;
+    const AnalyticsRebuildResult whole = runTask(computeAnalyticsProjection(
+        request, [&calls] { return cancelAtCall(&calls, 0); }, CancellationToken()));
+    ASSERT_GT(calls, 40);  // the cash rows' and the rentals' loops
+    for (const int cancelAt : {1, 2, calls / 2, calls}) {
+        int cancelledCalls = 0;
+        EXPECT_THROW(runTask(computeAnalyticsProjection(
+                         request, [&] { return cancelAtCall(&cancelledCalls, cancelAt); }, CancellationToken())),
+                     WorkerTaskCancelled)
+            << cancelAt;
+        EXPECT_EQ(cancelledCalls, cancelAt);
+    }
+    const AnalyticsRebuildResult again =
+        runTask(computeAnalyticsProjection(request, ProjectionCheckpoint(), CancellationToken()));
+    EXPECT_EQ(again.contributionStrings, whole.contributionStrings);
+    EXPECT_EQ(again.sourceRowCount, 30000);
 }
 
 // The rebuild folds the clients block by block into the client rule's
