@@ -1,4 +1,6 @@
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/rental_source_join.h"
+#include "analytics/projection/source_read_ahead.h"
 #include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/worker_payload_map.h"
 #include "cache/records/cash_row_tests.h"
@@ -79,8 +81,6 @@ struct ReadRowsRelease {
     Json sourceRows;
     RentalContributionContext context;
     RepairContributionSources repairSources;
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;  // of no rental
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
 };
 
 void releaseAfterReply(std::shared_ptr<ReadRowsRelease> held) {
@@ -370,11 +370,14 @@ std::vector<StoredSourceRow> SourceTypeGrouping::takeRows(const CancellationToke
 }
 
 void addStoredSourceType(StoredSourceSnapshot& snapshot, const std::string& type, std::vector<StoredSourceRow>& rows) {
-    if (type == "cash_operations") {
-        snapshot.cashOperations = std::move(rows);
-    } else if (!rows.empty()) {
-        snapshot.rowsByType[type] = std::move(rows);
+    std::vector<StoredSourceRow>& kept =
+        type == "cash_operations" ? snapshot.cashOperations : snapshot.rowsByType[type];
+    if (kept.empty()) {
+        kept = std::move(rows);
+    } else {
+        std::move(rows.begin(), rows.end(), std::back_inserter(kept));
     }
+    if (kept.empty() && type != "cash_operations") snapshot.rowsByType.erase(type);
     rows = {};
 }
 
@@ -449,42 +452,169 @@ void freeOnThreads(std::vector<Row>& rows) {
     rows = {};
 }
 
-// Each block of client rows is decoded on a few threads into the client
-// rule's records, its rows decoded and freed there; only the clients of the
-// repairs are kept whole (the repair rule looks them up by its repairs'
-// client ids).
-void foldClientRows(std::vector<StoredSourceRow>& rows, RepairContributionSources& repairSources,
-                    const CancellationToken* token, AnalyticsContributionPacker& packer) {
-    std::unordered_set<std::string> repairClients;
-    for (const AnalyticsSourceRow& repair : repairSources.repairs) {
-        repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
-    }
-    ClientRuleFold fold;
-    constexpr std::size_t kClientBlock = 16384;
-    for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
-        const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
-        std::vector<std::optional<ClientRuleRecord>> records(count);
-        std::vector<std::optional<AnalyticsSourceRow>> kept(count);
-        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
-                if (!client) continue;
-                records[i] = readClientRuleRecord(*client);
-                if (repairClients.contains(client->entityId)) kept[i] = std::move(client);
-            }
-        });
-        for (std::size_t i = 0; i < count; ++i) {
-            contributionCancellationCheckpoint(token, block + i);
-            rows[block + i] = StoredSourceRow();
-            if (records[i]) fold.add(std::move(*records[i]));
-            if (kept[i]) repairSources.clients.push_back(std::move(*kept[i]));
+// Each batch of client rows is decoded on a few threads into the client
+// rule's records, its rows decoded and freed there, and folded in the rows'
+// order; only the clients of the repairs are kept whole (the repair rule
+// looks them up by its repairs' client ids).
+class ClientRowsFold {
+public:
+    explicit ClientRowsFold(RepairContributionSources& repairSources) : repairSources_(repairSources) {
+        for (const AnalyticsSourceRow& repair : repairSources.repairs) {
+            repairClients_.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
         }
     }
-    rows = {};
-    for (const AnalyticsContribution& contribution : fold.contributions(token)) {
-        packer.addAnalyticsContribution(contribution);
+
+    void add(std::vector<StoredSourceRow>& rows, const CancellationToken* token) {
+        constexpr std::size_t kClientBlock = 16384;
+        for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
+            const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
+            std::vector<std::optional<ClientRuleRecord>> records(count);
+            std::vector<std::optional<AnalyticsSourceRow>> kept(count);
+            forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i) {
+                    std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
+                    if (!client) continue;
+                    records[i] = readClientRuleRecord(*client);
+                    if (repairClients_.contains(client->entityId)) kept[i] = std::move(client);
+                }
+            });
+            for (std::size_t i = 0; i < count; ++i) {
+                contributionCancellationCheckpoint(token, seen_++);
+                rows[block + i] = StoredSourceRow();
+                if (records[i]) fold_.add(std::move(*records[i]));
+                if (kept[i]) repairSources_.clients.push_back(std::move(*kept[i]));
+            }
+        }
+        rows = {};
     }
+
+    void packInto(AnalyticsContributionPacker& packer, const CancellationToken* token) const {
+        for (const AnalyticsContribution& contribution : fold_.contributions(token)) {
+            packer.addAnalyticsContribution(contribution);
+        }
+    }
+
+private:
+    RepairContributionSources& repairSources_;
+    std::unordered_set<std::string> repairClients_;
+    ClientRuleFold fold_;
+    std::size_t seen_ = 0;
+};
+
+// Decodes a block of a batch's rentals with their items and cash rows into
+// the context, computes the block on a few threads at once (the rule reads
+// the context only), packs its contributions in the rentals' order and
+// frees what it decoded.
+void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t count, RentalSourceJoin& join,
+                     RentalContributionContext& context, AnalyticsContributionPacker& packer) {
+    std::vector<StoredSourceRow>& rentals = batch.rows;
+    std::vector<std::vector<StoredSourceRow>> storedItems(count);
+    std::vector<std::vector<StoredSourceRow>> storedCash(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        join.takeRowsOf(std::string(rentals[block + i].entityId()), batch, block + i, storedItems[i], storedCash[i]);
+    }
+    std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
+    std::vector<std::vector<AnalyticsSourceRow>> items(count);
+    std::vector<std::vector<AnalyticsSourceRow>> cash(count);
+    forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            decoded[i] = decodeStoredSourceRow(rentals[block + i]);
+            items[i] = decodeLiveStoredRows(storedItems[i]);
+            cash[i] = decodeLiveStoredRows(storedCash[i]);
+            // A row of another key of the same hash is not the rental's.
+            const std::string_view id = rentals[block + i].entityId();
+            std::erase_if(cash[i],
+                          [id](const AnalyticsSourceRow& row) { return linkedRentalKey(row, "entity_id") != id; });
+        }
+    });
+    context.itemsByRental.clear();
+    context.cashOperationsByRental.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        rentals[block + i] = StoredSourceRow();
+        if (!decoded[i]) continue;
+        const std::string& id = decoded[i]->entityId;
+        if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
+        if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
+    }
+    storedItems = {};
+    storedCash = {};
+    std::vector<std::vector<AnalyticsContribution>> computed(count);
+    forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (decoded[i]) computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
+        }
+    });
+    for (const std::vector<AnalyticsContribution>& contributions : computed) {
+        for (const AnalyticsContribution& contribution : contributions) packer.addAnalyticsContribution(contribution);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!decoded[i]) continue;
+        const std::string& id = decoded[i]->entityId;
+        if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
+            items[i] = std::move(found->second);
+        if (const auto found = context.cashOperationsByRental.find(id); found != context.cashOperationsByRental.end())
+            cash[i] = std::move(found->second);
+    }
+    context.itemsByRental.clear();
+    context.cashOperationsByRental.clear();
+    freeOnThreads(items);
+    freeOnThreads(cash);
+    freeOnThreads(computed);
+    freeOnThreads(decoded);
 }
+
+// The batches of the store's read, or of a capture grouped at once (each
+// type one batch).
+class SourceBatches {
+public:
+    SourceBatches(AnalyticsRebuildRequest& request, const CancellationToken* token) {
+        if (!request.storePath.empty()) {
+            reader_ = std::make_unique<SourceReadAhead>(
+                std::make_unique<StoreSourceReader>(std::filesystem::path(request.storePath), nullptr));
+            token_ = token;
+            return;
+        }
+        capturedRows_ = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
+        captured_ = groupCapturedStoredRows(request.sourceRows, token);
+    }
+
+    bool next(StoredSourceBatch& batch) {
+        if (reader_) {
+            contributionCancellationCheckpoint(token_, 0);
+            return reader_->next(batch);
+        }
+        const std::vector<std::string>& order = analyticsSourceTypeOrder();
+        if (nextType_ == order.size()) return false;
+        batch.type = order[nextType_++];
+        batch.lastOfType = true;
+        batch.rows.clear();
+        if (batch.type == "cash_operations") {
+            batch.rows = std::move(captured_.cashOperations);
+        } else if (const auto found = captured_.rowsByType.find(batch.type); found != captured_.rowsByType.end()) {
+            batch.rows = std::move(found->second);
+        }
+        return true;
+    }
+
+    // Reads a row of the store again by its rowid (none for a capture).
+    std::function<StoredSourceRow(std::int64_t)> rowReader() {
+        if (!reader_) return {};
+        return [reader = reader_.get()](std::int64_t rowid) { return reader->rowAt(rowid); };
+    }
+
+    // The generation read, else the request's.
+    std::int64_t sourceGeneration(std::int64_t requested) const {
+        return reader_ ? reader_->sourceGeneration() : requested;
+    }
+    std::int64_t sourceRowCount() const { return reader_ ? reader_->sourceRowCount() : capturedRows_; }
+
+private:
+    std::unique_ptr<SourceReadAhead> reader_;
+    const CancellationToken* token_ = nullptr;
+    StoredSourceSnapshot captured_;
+    std::int64_t capturedRows_ = 0;
+    std::size_t nextType_ = 0;
+};
 
 }  // namespace
 
@@ -556,19 +686,15 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     QElapsedTimer stopwatch;
     stopwatch.start();
     const CancellationToken* flag = &token;
-    std::int64_t sourceRowCount = 0;
-    std::int64_t sourceGeneration = request.sourceGeneration;
-    // The season stays in its stored form; each type is decoded where its
-    // rule reads it and freed after: the small types and the clients as they
-    // are read, the rentals block by block with their items and cash rows.
+    // The season stays in its stored form and comes in batches; each type
+    // is decoded where its rule reads it and freed after: the small types
+    // kept decoded, the clients folded and the cash rows' rule run batch by
+    // batch, the rentals block by block with their items and cash rows.
     AnalyticsContributionPacker packer;
     RepairContributionSources repairSources;
     std::vector<AnalyticsSourceRow> employees;
     std::vector<AnalyticsSourceRow> shifts;
     std::vector<AnalyticsSourceRow> bikes;
-    std::vector<StoredSourceRow> operations;
-    std::vector<StoredSourceRow> items;
-    std::vector<StoredSourceRow> rentals;
     const std::map<std::string, std::vector<AnalyticsSourceRow>*> decodedTypes = {
         {"employees", &employees},
         {"cash_shifts", &shifts},
@@ -580,177 +706,121 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         {"repair_services", &repairSources.repairServices},
         {"repair_parts", &repairSources.repairParts},
     };
-    const std::map<std::string, std::vector<StoredSourceRow>*> storedTypes = {
-        {"cash_operations", &operations}, {"rental_items", &items}, {"rentals", &rentals}};
-    // The store read hands the repairs on before the clients.
-    const auto takeType = [&](const std::string& type, std::vector<StoredSourceRow>& rows) {
-        if (const auto decoded = decodedTypes.find(type); decoded != decodedTypes.end()) {
-            *decoded->second = decodeStoredSourceRows(rows);
-        } else if (const auto kept = storedTypes.find(type); kept != storedTypes.end()) {
-            *kept->second = std::move(rows);
-        } else if (type == "clients") {
-            foldClientRows(rows, repairSources, flag, packer);
-        }
-        rows = {};
-    };
-    if (!request.storePath.empty()) {
-        const StoreSourceCounts read = readStoreSourceTypes(std::filesystem::path(request.storePath), takeType, flag);
-        sourceRowCount = read.sourceRowCount;
-        sourceGeneration = read.sourceGeneration;
-    } else {
-        sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
-        StoredSourceSnapshot stored = groupCapturedStoredRows(request.sourceRows, flag);
-        for (const std::string& type : analyticsSourceTypeOrder()) {
-            if (type == "cash_operations") {
-                takeType(type, stored.cashOperations);
-            } else if (const auto found = stored.rowsByType.find(type); found != stored.rowsByType.end()) {
-                takeType(type, found->second);
+    RentalContributionContext context;
+    std::optional<EmployeeShiftDirectory> directory;
+    std::optional<ClientRowsFold> clients;  // the repairs come before the clients
+    std::size_t cashSeen = 0;
+    std::size_t itemsSeen = 0;
+    std::size_t rentalsSeen = 0;
+    std::size_t rentalsSinceTrim = 0;
+    bool contextFilled = false;
+    constexpr std::size_t kDecodeBlock = 16384;
+    constexpr std::size_t kTrimEveryBlocks = 4;
+    SourceBatches source(request, flag);
+    RentalSourceJoin join(source.rowReader());
+    StoredSourceBatch batch;
+    while (source.next(batch)) {
+        std::vector<StoredSourceRow>& rows = batch.rows;
+        if (const auto decoded = decodedTypes.find(batch.type); decoded != decodedTypes.end()) {
+            std::vector<AnalyticsSourceRow> live = decodeStoredSourceRows(rows);
+            std::move(live.begin(), live.end(), std::back_inserter(*decoded->second));
+        } else if (batch.type == "rental_items") {
+            std::vector<StoredSourceRow>& items = rows;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (isCancellationCheckpointIndex(itemsSeen + i)) {
+                    QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, itemsSeen + i);
+                    co_await std::move(check);
+                }
+                std::string key(items[i].parentId());
+                if (key.empty()) {
+                    // An old row names its rental in the payload only.
+                    const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
+                    if (item) key = linkedRentalKey(*item, "rental_id");
+                }
+                if (!key.empty()) join.holdItem(key, std::move(items[i]));
+            }
+            itemsSeen += items.size();
+            items = {};
+        } else if (batch.type == "rentals") {
+            if (!contextFilled) {
+                for (AnalyticsSourceRow& bike : bikes) {
+                    std::string id = bike.entityId;
+                    context.bikesById[std::move(id)] = std::move(bike);
+                }
+                for (const AnalyticsSourceRow& point : repairSources.rentalPoints) {
+                    if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
+                }
+                contextFilled = true;
+            }
+            std::vector<StoredSourceRow>& rentals = rows;
+            // The block's checkpoints run first.
+            for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
+                const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
+                for (std::size_t i = block; i < end; ++i) {
+                    if (!isCancellationCheckpointIndex(rentalsSeen + i)) continue;
+                    QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, rentalsSeen + i);
+                    co_await std::move(check);
+                }
+                const std::size_t count = end - block;
+                packRentalBlock(batch, block, count, join, context, packer);
+                // The stored rentals freed on this thread and the blocks' rows freed
+                // on the decoding threads stay with their heaps unless handed back:
+                // the next blocks would otherwise grow the process past them.
+                rentalsSinceTrim += count;
+                if (rentalsSinceTrim >= kDecodeBlock * kTrimEveryBlocks) {
+                    rentalsSinceTrim = 0;
+                    returnFreedHeapMemory();
+                }
+            }
+            rentalsSeen += rentals.size();
+            rentals = {};
+        } else if (batch.type == "clients") {
+            if (!clients) clients.emplace(repairSources);
+            clients->add(rows, flag);
+            if (batch.lastOfType) clients->packInto(packer, flag);
+        } else if (batch.type == "cash_operations") {
+            if (!directory) directory.emplace(buildEmployeeShiftDirectory(employees, shifts));
+            for (std::size_t block = 0; block < rows.size(); block += kDecodeBlock) {
+                const std::size_t end = std::min(rows.size(), block + kDecodeBlock);
+                std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
+                forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(rows[block + i]);
+                });
+                for (std::size_t i = block; i < end; ++i) {
+                    if (isCancellationCheckpointIndex(cashSeen)) {
+                        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, cashSeen);
+                        co_await std::move(check);
+                    }
+                    ++cashSeen;
+                    std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
+                    if (!operation) continue;
+                    for (const AnalyticsContribution& contribution :
+                         cashOperationContributions(*operation, *directory)) {
+                        packer.addAnalyticsContribution(contribution);
+                    }
+                    if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
+                    const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
+                    if (isBookingPrepaymentEntityType(entityType)) {
+                        context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(
+                            std::move(*operation));
+                    } else if (isRentalMoneyEntityType(entityType)) {
+                        // Read again in its rental's block.
+                        join.addCashRow(linkedRentalKey(*operation, "entity_id"),
+                                        batch.rowids.empty() ? 0 : batch.rowids[i], rows[i]);
+                    }
+                    rows[i] = StoredSourceRow();
+                }
+                freeOnThreads(decoded);
             }
         }
+        rows = {};
     }
+    const std::int64_t sourceRowCount = source.sourceRowCount();
+    const std::int64_t sourceGeneration = source.sourceGeneration(request.sourceGeneration);
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
     }
-
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;
-    {
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (isCancellationCheckpointIndex(i)) {
-                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-                co_await std::move(check);
-            }
-            std::string key(items[i].parentId());
-            if (key.empty()) {
-                // An old row names its rental in the payload only.
-                const std::optional<AnalyticsSourceRow> item = decodeStoredSourceRow(items[i]);
-                if (item) key = linkedRentalKey(*item, "rental_id");
-            }
-            if (!key.empty()) itemsByRental[key].push_back(std::move(items[i]));
-        }
-        items = {};
-    }
-
-    RentalContributionContext context;
-    const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(employees, shifts);
-    std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
-    constexpr std::size_t kDecodeBlock = 16384;
-    constexpr std::size_t kTrimEveryBlocks = 4;
-    for (std::size_t block = 0; block < operations.size(); block += kDecodeBlock) {
-        const std::size_t end = std::min(operations.size(), block + kDecodeBlock);
-        std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
-        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(operations[block + i]);
-        });
-        for (std::size_t i = block; i < end; ++i) {
-            if (isCancellationCheckpointIndex(i)) {
-                QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-                co_await std::move(check);
-            }
-            std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
-            if (!operation) continue;
-            for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
-                packer.addAnalyticsContribution(contribution);
-            }
-            if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
-            const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
-            if (isBookingPrepaymentEntityType(entityType)) {
-                context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
-            } else if (isRentalMoneyEntityType(entityType)) {
-                // Held as stored until its rental's block.
-                cashByRental[linkedRentalKey(*operation, "entity_id")].push_back(std::move(operations[i]));
-            }
-            operations[i] = StoredSourceRow();
-        }
-        freeOnThreads(decoded);
-    }
-    operations = {};
-
-    for (AnalyticsSourceRow& bike : bikes) {
-        std::string id = bike.entityId;
-        context.bikesById[std::move(id)] = std::move(bike);
-    }
-    for (const AnalyticsSourceRow& point : repairSources.rentalPoints) {
-        if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
-    }
-
-    // A block of rentals is decoded with its items and cash rows into the
-    // context, computed on a few threads at once (the rule reads the context
-    // only) and freed; the block's checkpoints run first and its
-    // contributions are packed in the rentals' order.
-    for (std::size_t block = 0; block < rentals.size(); block += kDecodeBlock) {
-        const std::size_t end = std::min(rentals.size(), block + kDecodeBlock);
-        for (std::size_t i = block; i < end; ++i) {
-            if (!isCancellationCheckpointIndex(i)) continue;
-            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-            co_await std::move(check);
-        }
-        const std::size_t count = end - block;
-        std::vector<std::vector<StoredSourceRow>*> storedItems(count, nullptr);
-        std::vector<std::vector<StoredSourceRow>*> storedCash(count, nullptr);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string id(rentals[block + i].entityId());
-            if (const auto found = itemsByRental.find(id); found != itemsByRental.end())
-                storedItems[i] = &found->second;
-            if (const auto found = cashByRental.find(id); found != cashByRental.end()) storedCash[i] = &found->second;
-        }
-        std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
-        std::vector<std::vector<AnalyticsSourceRow>> items(count);
-        std::vector<std::vector<AnalyticsSourceRow>> cash(count);
-        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                decoded[i] = decodeStoredSourceRow(rentals[block + i]);
-                if (storedItems[i]) items[i] = decodeLiveStoredRows(*storedItems[i]);
-                if (storedCash[i]) cash[i] = decodeLiveStoredRows(*storedCash[i]);
-            }
-        });
-        context.itemsByRental.clear();
-        context.cashOperationsByRental.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            rentals[block + i] = StoredSourceRow();
-            if (!decoded[i]) continue;
-            const std::string& id = decoded[i]->entityId;
-            if (storedItems[i]) {
-                context.itemsByRental[id] = std::move(items[i]);
-                itemsByRental.erase(id);
-            }
-            if (storedCash[i]) {
-                context.cashOperationsByRental[id] = std::move(cash[i]);
-                cashByRental.erase(id);
-            }
-        }
-        std::vector<std::vector<AnalyticsContribution>> computed(count);
-        forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                if (decoded[i])
-                    computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
-            }
-        });
-        for (const std::vector<AnalyticsContribution>& contributions : computed) {
-            for (const AnalyticsContribution& contribution : contributions)
-                packer.addAnalyticsContribution(contribution);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!decoded[i]) continue;
-            const std::string& id = decoded[i]->entityId;
-            if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
-                items[i] = std::move(found->second);
-            if (const auto found = context.cashOperationsByRental.find(id);
-                found != context.cashOperationsByRental.end())
-                cash[i] = std::move(found->second);
-        }
-        context.itemsByRental.clear();
-        context.cashOperationsByRental.clear();
-        freeOnThreads(items);
-        freeOnThreads(cash);
-        freeOnThreads(computed);
-        freeOnThreads(decoded);
-        // The stored rentals freed on this thread and the blocks' rows freed
-        // on the decoding threads stay with their heaps unless handed back:
-        // the next blocks would otherwise grow the process past them.
-        if ((block / kDecodeBlock) % kTrimEveryBlocks == kTrimEveryBlocks - 1) returnFreedHeapMemory();
-    }
-    rentals = {};
     context.itemsByRental.clear();
     context.cashOperationsByRental.clear();
     // The blocks' decoded rows were freed to the decoding threads' heaps,
@@ -778,8 +848,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     held->sourceRows = std::move(request.sourceRows);
     held->context = std::move(context);
     held->repairSources = std::move(repairSources);
-    held->itemsByRental = std::move(itemsByRental);
-    held->cashByRental = std::move(cashByRental);
     releaseAfterReply(std::move(held));
     co_return result;
 }

@@ -135,9 +135,21 @@ struct StoredSourceSnapshot {
     std::vector<StoredSourceRow> cashOperations;
 };
 
-// Takes one canonical type's live rows (left empty).
-using StoredSourceTypeSink = std::function<void(const std::string& type, std::vector<StoredSourceRow>& rows)>;
-// Keeps the type's rows in the snapshot (the cash operations apart).
+// A few thousand live rows of one canonical type, in the type's order; the
+// type's last batch is marked (it may be empty).
+struct StoredSourceBatch {
+    std::string type;
+    std::vector<StoredSourceRow> rows;
+    bool lastOfType = false;
+    // Of a store's read: each row's rowid; with the rentals, the live items
+    // that name each plainly by parent, in order of their ids: row i's are
+    // joinedItems[joinedEnds[i - 1] .. joinedEnds[i]).
+    std::vector<std::int64_t> rowids;
+    std::vector<StoredSourceRow> joinedItems;
+    std::vector<std::size_t> joinedEnds;
+};
+// Adds the type's rows to the snapshot's (the cash operations apart); `rows`
+// is left empty.
 void addStoredSourceType(StoredSourceSnapshot& snapshot, const std::string& type, std::vector<StoredSourceRow>& rows);
 
 // Decodes the rows on a few threads at once; `rows` is left empty.

@@ -1,6 +1,7 @@
 #include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/projection_rebuild_task.h"
 #include "core/database/analytics_fact_keys.h"
+#include "core/errors/errors_compute.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,61 @@ TEST_F(StoreSourceRowsTest, TheStoreReadKeepsWhatTheCaptureKeeps) {
     EXPECT_EQ(read.sourceGeneration, storedSourceGeneration(db()));
 }
 
+// Ids that meet only once trimmed ("r1" beside " r1", a no-break space, a
+// tab), across both cash spellings and past the first read batch, with a
+// newest delete, an older delete under a live row, an undecodable newest
+// row, an empty id and a revision stored as a text: the read decides each
+// such entity over its rows and hands its winner on at its first row's
+// place, exactly as the grouping of the captured rows does.
+TEST_F(StoreSourceRowsTest, IdsMeetingOnceTrimmedAreDecidedAsTheGroupingDecidesThem) {
+    const std::string booked = R"({"status":"booked"})";
+    db().transaction([&] {
+        for (int i = 0; i < 9000; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "r%05d", i);
+            store("rentals", id, booked, "upsert", 1, "2026-03-01T00:00:00Z");
+        }
+    });
+    // Newer spaced row first in the read, older plain one later.
+    store("rentals", " r00005", R"({"status":"closed"})", "upsert", 2, "2026-03-02T00:00:00Z");
+    // A newest delete under a spaced spelling drops the entity.
+    store("rentals", "r08500 ", booked, "delete", 3, "2026-03-03T00:00:00Z");
+    // An older delete under a live row keeps the row.
+    store("rentals", "\tr08600", booked, "delete", 1, "2026-02-01T00:00:00Z");
+    // An undecodable newest row keeps its place and decodes to none.
+    store("rentals", "r08700\t", "not json", "upsert", 5, "2026-03-05T00:00:00Z");
+    // Three rows of one entity, the middle newest.
+    store("rentals", "\u00a0r08800", R"({"status":"old"})", "upsert", 1, "2026-01-01T00:00:00Z");
+    store("rentals", "r08800\u00a0", R"({"status":"newest"})", "upsert", 1, "2026-04-01T00:00:00Z");
+    store("rentals", " ", booked, "upsert", 1, "2026-03-01T00:00:00Z");
+    store("rentals", "r09100", booked, "upsert", 1, "2026-03-01T00:00:00Z");
+    db().execute("UPDATE next_entity_cache SET revision = 'x' WHERE entity_id = 'r09100'");
+    store("cash_operations", "o1", kExpense, "upsert", 2, "2026-03-02T00:00:00Z");
+    store("cash/operations", " o1", kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+    store("cash/operations", "o2", kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+    store("cash_operations", "o2\u00a0", kExpense, "delete", 2, "2026-03-02T00:00:00Z");
+    store("cash/operations", "o3", kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+
+    const StoreSourceSnapshot read = readStore();
+    Json captured = capturedRows();
+    const std::int64_t storedRows = static_cast<std::int64_t>(captured.size());
+    const CapturedSourceSnapshot grouped = groupCapturedSourceRows(captured);
+
+    EXPECT_EQ(snapshotText(read.rows), snapshotText(grouped));
+    EXPECT_EQ(read.sourceRowCount, storedRows);
+    const std::vector<AnalyticsSourceRow>& rentals = read.rows.rowsByType.at("rentals");
+    ASSERT_EQ(rentals.size(), 9000u - 2u + 1u);  // r08500 dropped, r08700 undecodable, r09100 added
+    // The tab sorts before the space, the space before the digits.
+    EXPECT_EQ(rentals[0].entityId, "r08600");
+    EXPECT_EQ(rentals[1].entityId, "r00005");
+    EXPECT_EQ(rentals[1].payload.value("status", ""), "closed");
+    EXPECT_EQ(rentals[2].entityId, "r00000");
+    ASSERT_EQ(read.rows.cashOperations.size(), 2u);
+    EXPECT_EQ(read.rows.cashOperations[0]->entityId, "o1");
+    EXPECT_EQ(read.rows.cashOperations[0]->revision, 2);
+    EXPECT_EQ(read.rows.cashOperations[1]->entityId, "o3");
+}
+
 // A contribution as one line: its texts, then its facts that are not 0.
 std::string contributionLine(const std::vector<std::string>& texts, const std::vector<std::int64_t>& facts) {
     std::string line;
@@ -145,29 +201,49 @@ std::string ruleLines(const std::vector<AnalyticsContribution>& contributions) {
     return lines;
 }
 
-// The rebuild holds the season as stored and joins a rental with its items
-// and cash rows where it decodes the rental's block: a rental of the second
-// block (past 16 384 rentals) meets an item named by its parent, an old
-// item named in the payload only and a cash row read in the last of several
-// read batches, deleted under one spelling and made again under the other;
-// an undecodable item and a deleted one are left out. The rental's
-// contributions are the rule's over exactly those rows.
+// The rebuild meets each rental with its items and cash rows as the read
+// hands the rentals on: the items that name their rental by parent in order
+// of their parent, the others (named in the payload only, an untrimmed
+// parent) held by key, the rental money cash rows read again by rowid. Edges: items of no rental before,
+// between and after the rentals, a rental without items between two with
+// items, a rental at each side of a read batch's end, a rental of the second
+// block (past 16 384 rentals) whose cash row is deleted under one spelling
+// and made again under the other, an undecodable and a deleted item. Each
+// rental's contributions are the rule's over exactly its rows.
 TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatches) {
-    const std::string rental =
-        R"({"status":"closed","point_id":"p1","client_id":"c1","start_time":"2026-03-05T10:00:00Z",)"
-        R"("end_time":"2026-03-05T12:00:00Z","total_amount":900,"payment_status":"paid","payment_method":"cash"})";
-    const auto itemPayload = [](int price) {
-        return R"({"rental_id":"r16400","price":)" + std::to_string(price) +
+    const auto rentalPayload = [](const std::string& id) {
+        return R"({"status":"closed","point_id":"p1","client_id":"c1","start_time":"2026-03-05T10:00:00Z",)"
+               R"("end_time":"2026-03-05T12:00:00Z","total_amount":900,"payment_status":"paid",)"
+               R"("payment_method":"cash","note":")" +
+               id + R"("})";
+    };
+    const auto itemPayload = [](const std::string& rental, int price) {
+        return R"({"rental_id":")" + rental + R"(","price":)" + std::to_string(price) +
                R"(,"status":"returned","start_time":"2026-03-05T10:00:00Z","end_time":"2026-03-05T12:00:00Z"})";
     };
     const std::string income = R"({"type":"income","amount":900,"payment_method":"card","date":"2026-03-05",)"
                                R"("entity_type":"rental","entity_id":"r16400","point_id":"p1"})";
+    // The rentals looked at, with their live items in the order the rule
+    // must meet them.
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> targets = {
+        {"r00000", {{"a0", 100}}},
+        // b0 by its parent, b1 under " r08190", b2 in the payload only, b3
+        // under "r08190 ": all but b0 held apart by their rental's key.
+        {"r08190", {{"b0", 210}, {"b1", 220}, {"b2", 230}, {"b3", 240}}},
+        {"r08191", {}},
+        {"r08192", {{"c1", 310}, {"c2", 320}}},
+        {"r16400", {{"a-first", 500}, {"z-old", 400}}},
+    };
+    const auto isTarget = [&targets](const std::string& id) {
+        return std::any_of(targets.begin(), targets.end(), [&id](const auto& t) { return t.first == id; });
+    };
     store("rental_points", "p1", R"({"name":"Точка"})", "upsert", 1, "2026-03-01T00:00:00Z");
     db().transaction([&] {
         for (int i = 0; i <= 16400; ++i) {
             char id[16];
             std::snprintf(id, sizeof id, "r%05d", i);
-            store("rentals", id, i == 16400 ? rental : R"({"status":"booked"})", "upsert", 1, "2026-03-01T00:00:00Z");
+            store("rentals", id, isTarget(id) ? rentalPayload(id) : R"({"status":"booked"})", "upsert", 1,
+                  "2026-03-01T00:00:00Z");
         }
         for (int i = 0; i < 8200; ++i) {
             char id[16];
@@ -175,10 +251,22 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
             store("cash_operations", id, kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
         }
     });
-    store("rental_items", "a-first", itemPayload(500), "upsert", 1, "2026-03-01T00:00:00Z", "r16400");
-    store("rental_items", "m-broken", "not json", "upsert", 1, "2026-03-01T00:00:00Z", "r16400");
-    store("rental_items", "n-gone", itemPayload(70), "delete", 2, "2026-03-02T00:00:00Z", "r16400");
-    store("rental_items", "z-old", itemPayload(400), "upsert", 1, "2026-03-01T00:00:00Z");
+    const std::string at = "2026-03-01T00:00:00Z";
+    store("rental_items", "a0", itemPayload("r00000", 100), "upsert", 1, at, "r00000");
+    store("rental_items", "b0", itemPayload("r08190", 210), "upsert", 1, at, "r08190");
+    store("rental_items", "b1", itemPayload("r08190", 220), "upsert", 1, at, " r08190");
+    store("rental_items", "b2", itemPayload("r08190", 230), "upsert", 1, at);
+    store("rental_items", "b3", itemPayload("r08190", 240), "upsert", 1, at, "r08190 ");
+    store("rental_items", "c1", itemPayload("r08192", 310), "upsert", 1, at, "r08192");
+    store("rental_items", "c2", itemPayload("r08192", 320), "upsert", 1, at, "r08192");
+    // Items of no rental: before, between and after the rentals' ids.
+    store("rental_items", "x-before", itemPayload("a-none", 1), "upsert", 1, at, "a-none");
+    store("rental_items", "x-between", itemPayload("r08190x", 2), "upsert", 1, at, "r08190x");
+    store("rental_items", "x-after", itemPayload("zz", 3), "upsert", 1, at, "zz");
+    store("rental_items", "a-first", itemPayload("r16400", 500), "upsert", 1, at, "r16400");
+    store("rental_items", "m-broken", "not json", "upsert", 1, at, "r16400");
+    store("rental_items", "n-gone", itemPayload("r16400", 70), "delete", 2, "2026-03-02T00:00:00Z", "r16400");
+    store("rental_items", "z-old", itemPayload("r16400", 400), "upsert", 1, at);
     store("cash_operations", "o99999", income, "delete", 2, "2026-03-02T00:00:00Z");
     store("cash/operations", "o99999", income, "upsert", 3, "2026-03-03T00:00:00Z");
 
@@ -187,19 +275,71 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
     const AnalyticsRebuildResult result =
         runTask(computeAnalyticsProjection(request, ProjectionCheckpoint(), CancellationToken()));
 
-    RentalContributionContext context;
-    context.livePointIds = {"p1"};
-    context.itemsByRental["r16400"] = {testing::sourceRow("a-first", Json::parse(itemPayload(500)), "r16400"),
-                                       testing::sourceRow("z-old", Json::parse(itemPayload(400)))};
-    const AnalyticsSourceRow rentalRow = testing::sourceRow("r16400", Json::parse(rental));
-    const std::string withoutCash = ruleLines(rentalContributions(nullptr, "r16400", &rentalRow, &context));
-    context.cashOperationsByRental["r16400"] = {testing::sourceRow("o99999", Json::parse(income))};
-    const std::string expected = ruleLines(rentalContributions(nullptr, "r16400", &rentalRow, &context));
-    ASSERT_NE(expected, withoutCash);  // the cash row counts
-    EXPECT_NE(expected.find("item:a-first"), std::string::npos) << expected;
-    EXPECT_NE(expected.find("item:z-old"), std::string::npos) << expected;
-    EXPECT_EQ(resultLinesOf(result, "r16400"), expected);
-    EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 4 + 2);
+    for (const auto& [id, items] : targets) {
+        RentalContributionContext context;
+        context.livePointIds = {"p1"};
+        if (!items.empty()) {
+            std::vector<AnalyticsSourceRow>& rows = context.itemsByRental[id];
+            for (const auto& [itemId, price] : items) {
+                const bool payloadOnly = itemId == "b2" || itemId == "z-old";
+                rows.push_back(
+                    testing::sourceRow(itemId, Json::parse(itemPayload(id, price)), payloadOnly ? std::string() : id));
+            }
+        }
+        const AnalyticsSourceRow rentalRow = testing::sourceRow(id, Json::parse(rentalPayload(id)));
+        const std::string withoutCash = ruleLines(rentalContributions(nullptr, id, &rentalRow, &context));
+        std::string expected = withoutCash;
+        if (id == "r16400") {
+            context.cashOperationsByRental[id] = {testing::sourceRow("o99999", Json::parse(income))};
+            expected = ruleLines(rentalContributions(nullptr, id, &rentalRow, &context));
+            ASSERT_NE(expected, withoutCash);  // the cash row counts
+        }
+        for (const auto& [itemId, price] : items)
+            EXPECT_NE(expected.find("item:" + itemId), std::string::npos) << expected;
+        EXPECT_EQ(resultLinesOf(result, id), expected) << id;
+    }
+    for (const char* item : {"x-before", "x-between", "x-after", "m-broken", "n-gone"}) {
+        for (std::size_t text = 2; text < result.contributionStrings.size(); text += 6)
+            EXPECT_EQ(result.contributionStrings[text].find(item), std::string::npos) << item;
+    }
+    EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 14 + 2);
+}
+
+QCoro::Task<void> cancelAtCall(int* calls, int cancelAt) {
+    if (++*calls == cancelAt) throw WorkerTaskCancelled();
+    co_return;
+}
+
+// A cancel while the read runs ahead of the rebuild ends the rebuild there,
+// at any of its checkpoints, with the read stopped; the next rebuild of the
+// same store is whole.
+TEST_F(StoreSourceRowsTest, ACancelWhileTheReadRunsAheadEndsTheRebuild) {
+    db().transaction([&] {
+        for (int i = 0; i < 20000; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "r%05d", i);
+            store("rentals", id, R"({"status":"booked"})", "upsert", 1, "2026-03-01T00:00:00Z");
+            if (i % 2 == 0) store("cash_operations", id, kExpense, "upsert", 1, "2026-03-01T00:00:00Z");
+        }
+    });
+    AnalyticsRebuildRequest request;
+    request.storePath = db().path().string();
+    int calls = 0;
+    const AnalyticsRebuildResult whole = runTask(computeAnalyticsProjection(
+        request, [&calls] { return cancelAtCall(&calls, 0); }, CancellationToken()));
+    ASSERT_GT(calls, 40);  // the cash rows' and the rentals' loops
+    for (const int cancelAt : {1, 2, calls / 2, calls}) {
+        int cancelledCalls = 0;
+        EXPECT_THROW(runTask(computeAnalyticsProjection(
+                         request, [&] { return cancelAtCall(&cancelledCalls, cancelAt); }, CancellationToken())),
+                     WorkerTaskCancelled)
+            << cancelAt;
+        EXPECT_EQ(cancelledCalls, cancelAt);
+    }
+    const AnalyticsRebuildResult again =
+        runTask(computeAnalyticsProjection(request, ProjectionCheckpoint(), CancellationToken()));
+    EXPECT_EQ(again.contributionStrings, whole.contributionStrings);
+    EXPECT_EQ(again.sourceRowCount, 30000);
 }
 
 // The rebuild folds the clients block by block into the client rule's

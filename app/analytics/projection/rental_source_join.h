@@ -1,0 +1,47 @@
+#pragma once
+// Where the rebuild meets each rental with its items and its rental money
+// cash rows without holding either type: the items that name their rental
+// plainly by parent come with the rental's batch from the store's read; the
+// others (an empty or untrimmed parent, an entity of two rows, or a capture's
+// items) are held here by their rental's key. A cash row is noted by its
+// rental key's hash and its rowid and read again when its rental comes (a
+// capture's rows are held instead).
+
+#include "analytics/projection/projection_rebuild_task.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+class RentalSourceJoin {
+public:
+    // Reads a noted cash row again by its rowid; without one, the rows are
+    // held.
+    explicit RentalSourceJoin(std::function<StoredSourceRow(std::int64_t rowid)> rowAt) : rowAt_(std::move(rowAt)) {}
+
+    // An item held until its rental comes.
+    void holdItem(const std::string& rentalKey, StoredSourceRow row);
+    // A rental money cash row, noted by its rowid or held.
+    void addCashRow(const std::string& rentalKey, std::int64_t rowid, StoredSourceRow& row);
+
+    // The rental's stored items (those that came with it in `batch`, at
+    // `at`, then those held: the rule orders a rental's items by id itself)
+    // and the cash rows that may be its own (of the same key's hash: the
+    // caller checks the key of each once decoded), in the cash rows' order.
+    void takeRowsOf(const std::string& rentalKey, StoredSourceBatch& batch, std::size_t at,
+                    std::vector<StoredSourceRow>& items, std::vector<StoredSourceRow>& cash);
+
+private:
+    std::function<StoredSourceRow(std::int64_t)> rowAt_;
+    std::unordered_map<std::string, std::vector<StoredSourceRow>> heldItems_;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> cash_;  // key hash, rowid or place in heldCash_
+    std::vector<StoredSourceRow> heldCash_;
+    bool cashSorted_ = false;
+};
+
+}  // namespace nurv

@@ -1,0 +1,53 @@
+#pragma once
+// The store's read on a thread of its own, a couple of batches ahead of
+// the rebuild that takes them, so that reading a batch overlaps decoding
+// and running the rules over the one before. The read's connection is used
+// by one thread at a time: the reading thread between batches, the
+// rebuild's for a row read again by rowid.
+
+#include "analytics/projection/store_source_rows.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace nurv {
+
+class SourceReadAhead {
+public:
+    // Starts reading at once. The reader looks at no token (its flag is
+    // the rebuild thread's): the rebuild looks at its own between batches.
+    explicit SourceReadAhead(std::unique_ptr<StoreSourceReader> reader);
+    // Stops the read after the batch it is reading.
+    ~SourceReadAhead();
+    SourceReadAhead(const SourceReadAhead&) = delete;
+    SourceReadAhead& operator=(const SourceReadAhead&) = delete;
+
+    // The next batch, waiting for it; false once every type is read. A
+    // failure of the read is rethrown here.
+    bool next(StoredSourceBatch& batch);
+    StoredSourceRow rowAt(std::int64_t rowid);
+
+    // Once next() gave false.
+    std::int64_t sourceGeneration() const { return reader_->sourceGeneration(); }
+    std::int64_t sourceRowCount() const { return reader_->sourceRowCount(); }
+
+private:
+    void read();
+
+    std::unique_ptr<StoreSourceReader> reader_;
+    std::mutex connection_;
+    std::mutex queue_;
+    std::condition_variable changed_;
+    std::deque<StoredSourceBatch> ready_;
+    bool finished_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+}  // namespace nurv
