@@ -62,6 +62,33 @@ private:
     bool attached_ = false;
 };
 
+// A larger page cache for the connection while the object lives: the copy
+// of the contributions inserts into the table's indexes out of their order,
+// which the default cache of a few megabytes turns into page spills.
+class LargerPageCache {
+public:
+    LargerPageCache(SqliteDatabase& db, bool wanted) : db_(db) {
+        if (!wanted) return;
+        previous_ = db_.queryValue("PRAGMA cache_size");
+        db_.executeScript("PRAGMA cache_size = -" + std::to_string(kCopyCacheKib));
+    }
+    ~LargerPageCache() {
+        if (previous_.is_null()) return;
+        try {
+            db_.executeScript("PRAGMA cache_size = " + std::to_string(previous_.get<std::int64_t>()));
+        } catch (...) {
+            // The connection keeps the larger cache; nothing else changes.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    static constexpr int kCopyCacheKib = 32 * 1024;
+    SqliteDatabase& db_;
+    Json previous_;
+};
+
 // Removes the attempt's scratch file on every ending of the attempt.
 class ScratchFileRemoval {
 public:
@@ -141,6 +168,7 @@ AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const
     AnalyticsStageResult stage;
     const std::string buildTime = clock.now().toUtc().toIso8601();
     const ScratchAttachment scratch(db, result.contributionFile);
+    const LargerPageCache cache(db, !result.contributionFile.empty());
     // One write transaction: the generation checked, both tables replaced
     // and the state marked current together, or nothing at all.
     db.transaction([&] {
