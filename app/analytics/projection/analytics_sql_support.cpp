@@ -1,4 +1,6 @@
 #include "analytics/projection/analytics_sql_support.h"
+#include "analytics/projection/analytics_scratch_file.h"
+#include "analytics/projection/packed_row_insert.h"
 #include "analytics/projection/store_source_rows.h"
 
 #include "analytics/workers/analytics_log.h"
@@ -9,139 +11,97 @@
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_error.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 namespace nurv {
 
 namespace {
 
-constexpr std::size_t kStageBatchRows = 500;
 constexpr std::size_t kRebuildAttempts = 3;
 constexpr const char* kRebuildReason = "ensure_ready";
 
-std::string factColumnList() {
-    std::string list;
-    for (std::string_view key : analyticsDailyFactKeys) list += ", " + std::string(key);
-    return list;
-}
-
 const std::string& contributionColumns() {
     static const std::string columns = "source_type, source_id, fact_key, business_date, point_id, client_key" +
-                                       factColumnList() + ", projection_version, updated_at";
+                                       analyticsFactColumnList() + ", projection_version, updated_at";
     return columns;
 }
 
 const std::string& dailyColumns() {
-    static const std::string columns = "business_date, point_id" + factColumnList() + ", updated_at";
+    static const std::string columns = "business_date, point_id" + analyticsFactColumnList() + ", updated_at";
     return columns;
 }
 
-std::string placeholders(std::size_t count) {
-    std::string marks;
-    for (std::size_t i = 0; i < count; ++i) marks += i == 0 ? "?" : ", ?";
-    return marks;
-}
+constexpr const char* kScratchSchema = "analytics_scratch";
 
-std::int64_t readLittleEndian64(const std::uint8_t* at) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | at[i];
-    return static_cast<std::int64_t>(bits);
-}
-
-std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
-
-// One prepared insert of a batch, bound straight from the packed buffers
-// (the texts stay where they are until the step), reused for every full batch.
-class StageBatchStatement {
+// The scratch file attached to the connection under "analytics_scratch"
+// (outside any transaction, as SQLite asks) while the object lives.
+class ScratchAttachment {
 public:
-    StageBatchStatement(sqlite3* db, const std::string& sql) : db_(db) {
-        const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                          &stmt_, nullptr);
-        if (rc != SQLITE_OK) fail();
+    ScratchAttachment(SqliteDatabase& db, const std::string& file) : db_(db) {
+        if (file.empty()) return;
+        db_.execute("ATTACH DATABASE ? AS " + std::string(kScratchSchema), {file});
+        attached_ = true;
     }
-    ~StageBatchStatement() { sqlite3_finalize(stmt_); }
-    StageBatchStatement(const StageBatchStatement&) = delete;
-    StageBatchStatement& operator=(const StageBatchStatement&) = delete;
-
-    void bindInt(int index, std::int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
-    void bindText(int index, const std::string& text) {
-        check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
-    }
-    void bindNull(int index) { check(sqlite3_bind_null(stmt_, index)); }
-    void run() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_DONE) fail();
-        sqlite3_reset(stmt_);
-    }
-
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) fail();
-    }
-    [[noreturn]] void fail() {
-        const int code = sqlite3_extended_errcode(db_);
-        const std::string message = sqlite3_errmsg(db_);
-        if (stmt_) sqlite3_reset(stmt_);
-        throw SqliteError(code, message + " (analytics stage insert)");
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-// Batches of up to 500 rows, each one statement of that many value rows
-// (`insert` is the statement up to VALUES, `tuple` one row's placeholders),
-// within the caller's transaction.
-void insertPackedRows(SqliteDatabase& db, const std::string& insert, const std::string& tuple, std::size_t count,
-                      std::size_t textsPerRow, const std::vector<std::string>& texts,
-                      std::span<const std::uint8_t> values, const std::string& buildTime, bool contribution) {
-    const auto batchSql = [&](std::size_t rows) {
-        std::string sql = insert;
-        for (std::size_t i = 0; i < rows; ++i) sql += (i == 0 ? " " : ", ") + tuple;
-        return sql;
-    };
-    // The full batch's statement is prepared once.
-    {
-        {
-            std::unique_ptr<StageBatchStatement> full;
-            for (std::size_t start = 0; start < count; start += kStageBatchRows) {
-                const std::size_t end = std::min(count, start + kStageBatchRows);
-                std::unique_ptr<StageBatchStatement> partial;
-                StageBatchStatement* statement = nullptr;
-                if (end - start == kStageBatchRows) {
-                    if (!full) full = std::make_unique<StageBatchStatement>(db.handle(), batchSql(kStageBatchRows));
-                    statement = full.get();
-                } else {
-                    partial = std::make_unique<StageBatchStatement>(db.handle(), batchSql(end - start));
-                    statement = partial.get();
-                }
-                int index = 0;
-                for (std::size_t i = start; i < end; ++i) {
-                    for (std::size_t t = 0; t < textsPerRow; ++t) {
-                        const std::string& text = texts[i * textsPerRow + t];
-                        // The client key of a contribution is NULL when empty.
-                        if (contribution && t == 5 && text.empty()) {
-                            statement->bindNull(++index);
-                        } else {
-                            statement->bindText(++index, text);
-                        }
-                    }
-                    const std::uint8_t* row = values.data() + i * kPackedFactRowBytes;
-                    for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
-                        statement->bindInt(++index, readLittleEndian64(row + k * 8));
-                    }
-                    if (contribution) statement->bindInt(++index, kAnalyticsProjectionVersion);
-                    statement->bindText(++index, buildTime);
-                }
-                statement->run();
-            }
+    ~ScratchAttachment() {
+        if (!attached_) return;
+        try {
+            db_.execute("DETACH DATABASE " + std::string(kScratchSchema));
+        } catch (...) {
+            // The connection keeps the file until it closes; the file is
+            // removed by the rebuild either way.
         }
     }
-}
+    ScratchAttachment(const ScratchAttachment&) = delete;
+    ScratchAttachment& operator=(const ScratchAttachment&) = delete;
+
+private:
+    SqliteDatabase& db_;
+    bool attached_ = false;
+};
+
+// A larger page cache for the connection while the object lives: the copy
+// of the contributions inserts into the table's indexes out of their order,
+// which the default cache of a few megabytes turns into page spills.
+class LargerPageCache {
+public:
+    LargerPageCache(SqliteDatabase& db, bool wanted) : db_(db) {
+        if (!wanted) return;
+        previous_ = db_.queryValue("PRAGMA cache_size");
+        db_.executeScript("PRAGMA cache_size = -" + std::to_string(kCopyCacheKib));
+    }
+    ~LargerPageCache() {
+        if (previous_.is_null()) return;
+        try {
+            db_.executeScript("PRAGMA cache_size = " + std::to_string(previous_.get<std::int64_t>()));
+        } catch (...) {
+            // The connection keeps the larger cache; nothing else changes.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    static constexpr int kCopyCacheKib = 32 * 1024;
+    SqliteDatabase& db_;
+    Json previous_;
+};
+
+// Removes the attempt's scratch file on every ending of the attempt.
+class ScratchFileRemoval {
+public:
+    explicit ScratchFileRemoval(std::filesystem::path file) : file_(std::move(file)) {}
+    ~ScratchFileRemoval() { removeAnalyticsScratchFile(file_); }
+    ScratchFileRemoval(const ScratchFileRemoval&) = delete;
+    ScratchFileRemoval& operator=(const ScratchFileRemoval&) = delete;
+
+private:
+    std::filesystem::path file_;
+};
+
+std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
 
 }  // namespace
 
@@ -158,8 +118,11 @@ std::string formatMicrosAsMillis(std::int64_t micros) {
 UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResult& result) {
     const auto n = static_cast<std::uint64_t>(result.contributionCount);
     const auto d = static_cast<std::uint64_t>(result.dailyCount);
-    if (result.contributionCount < 0 || result.dailyCount < 0 || n * 6 != result.contributionStrings.size() ||
-        d * 2 != result.dailyStrings.size() || n * kPackedFactRowBytes != result.contributionValues.size() ||
+    // Contributions in a scratch file come with no lists.
+    const bool inFile = !result.contributionFile.empty();
+    const std::uint64_t listed = inFile ? 0 : n;
+    if (result.contributionCount < 0 || result.dailyCount < 0 || listed * 6 != result.contributionStrings.size() ||
+        d * 2 != result.dailyStrings.size() || listed * kPackedFactRowBytes != result.contributionValues.size() ||
         d * kPackedFactRowBytes != result.dailyValues.size()) {
         throw FormatError("Invalid packed analytics projection.");
     }
@@ -180,22 +143,32 @@ QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(s
 
 void writeAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
                                  const UnpackedAnalyticsBuffers& buffers, const std::string& buildTime) {
-    const std::size_t factCount = analyticsDailyFactKeys.size();
     static const std::string contributionSql =
         "INSERT INTO next_analytics_contributions (" + contributionColumns() + ") VALUES";
-    static const std::string contributionTuple = "(" + placeholders(6 + factCount + 2) + ")";
     static const std::string dailySql = "INSERT INTO next_analytics_daily (" + dailyColumns() + ") VALUES";
-    static const std::string dailyTuple = "(" + placeholders(2 + factCount + 1) + ")";
-    insertPackedRows(db, contributionSql, contributionTuple, static_cast<std::size_t>(result.contributionCount), 6,
-                     result.contributionStrings, buffers.contributionValues, buildTime, true);
-    insertPackedRows(db, dailySql, dailyTuple, static_cast<std::size_t>(result.dailyCount), 2, result.dailyStrings,
-                     buffers.dailyValues, buildTime, false);
+    if (result.contributionFile.empty()) {
+        PackedRowInserter contributions(db.handle(), contributionSql, 6,
+                                        PackedRowTail{kAnalyticsProjectionVersion, buildTime});
+        contributions.insert(static_cast<std::size_t>(result.contributionCount), result.contributionStrings,
+                             buffers.contributionValues);
+    } else {
+        // SQLite copies the rows itself, in the order they were made.
+        static const std::string copySql = "INSERT INTO next_analytics_contributions (" + contributionColumns() +
+                                           ") SELECT " + analyticsScratchColumns() + ", ?, ? FROM " + kScratchSchema +
+                                           "." + kAnalyticsScratchTable + " ORDER BY rowid";
+        const int copied = db.execute(copySql, {kAnalyticsProjectionVersion, buildTime});
+        if (copied != result.contributionCount) throw FormatError("Invalid packed analytics projection.");
+    }
+    PackedRowInserter daily(db.handle(), dailySql, 2, PackedRowTail{std::nullopt, buildTime});
+    daily.insert(static_cast<std::size_t>(result.dailyCount), result.dailyStrings, buffers.dailyValues);
 }
 
 AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
                                                        const UnpackedAnalyticsBuffers& buffers, const Clock& clock) {
     AnalyticsStageResult stage;
     const std::string buildTime = clock.now().toUtc().toIso8601();
+    const ScratchAttachment scratch(db, result.contributionFile);
+    const LargerPageCache cache(db, !result.contributionFile.empty());
     // One write transaction: the generation checked, both tables replaced
     // and the state marked current together, or nothing at all.
     db.transaction([&] {
@@ -265,9 +238,18 @@ QCoro::Task<void> AnalyticsSqlSupport::startSingleFlightAnalyticsRebuild() {
     co_await std::move(joined);
 }
 
+std::filesystem::path AnalyticsSqlSupport::scratchFolderOf(const std::filesystem::path& store) const {
+    return scratchFolder_.empty() ? store.parent_path() : scratchFolder_;
+}
+
 QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
     const Duration totalStart = clock_->monotonic();
     std::string lastError;
+    {
+        // What a rebuild that ended with the process left.
+        const std::filesystem::path store = database_.open()->path();
+        if (!store.empty() && store != ":memory:") removeLeftoverAnalyticsScratchFiles(scratchFolderOf(store), store);
+    }
     for (std::size_t attempt = 1; attempt <= kRebuildAttempts; ++attempt) {
         const std::string attemptText = std::to_string(attempt);
         std::shared_ptr<SqliteDatabase> db = database_.open();
@@ -281,6 +263,11 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             lastError = "Analytics source store has no file (attempt " + attemptText + ").";
             continue;
         }
+        // The worker writes the contributions into a file of this attempt,
+        // which goes whatever the attempt's ending.
+        const std::filesystem::path store(request->storePath);
+        request->scratchPath = newAnalyticsScratchPath(scratchFolderOf(store), store).string();
+        const ScratchFileRemoval removal(request->scratchPath);
 
         std::optional<AnalyticsRebuildResult> result;
         std::exception_ptr failure;

@@ -3,7 +3,9 @@
 // reads the source rows and their generation from the store's file in one
 // snapshot and computes every contribution and daily total, and one write
 // transaction replaces both tables with the result and marks the state
-// current, only while the source generation is still the one read. An
+// current, only while the source generation is still the one read. The
+// contributions travel through a scratch file of the attempt beside the
+// store, copied by SQLite into the table within that transaction. An
 // overtaken attempt is thrown away and retried, three attempts in all. One service
 // object per shell; at most one rebuild at a time.
 
@@ -15,6 +17,7 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -84,11 +87,17 @@ public:
     QCoro::Task<void> rebuildAnalyticsProjection();
 
     bool rebuildInFlight() const { return rebuild_.inFlight(); }
+    // Where the rebuilds' scratch files are made: the store's folder unless
+    // set.
+    void setScratchFolder(std::filesystem::path folder) { scratchFolder_ = std::move(folder); }
 
 private:
+    std::filesystem::path scratchFolderOf(const std::filesystem::path& store) const;
+
     MainDatabase& database_;
     Clock* clock_;
     PersistentWorkerClient* worker_;
+    std::filesystem::path scratchFolder_;
     bool tablesReady_ = false;
     InFlightJoin<void> rebuild_;
 };

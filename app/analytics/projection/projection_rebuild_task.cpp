@@ -37,17 +37,6 @@ namespace nurv {
 namespace {
 
 constexpr const char* kProjectionRequestKey = "analytics-projection";
-constexpr std::size_t kFactCount = analyticsDailyFactKeys.size();
-static_assert(kFactCount * 8 == kPackedFactRowBytes);
-
-void writeLittleEndian64(std::uint8_t* at, std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) {
-        at[i] = static_cast<std::uint8_t>(bits & 0xffu);
-        bits >>= 8;
-    }
-}
-
 const Json& capturedValue(const Json& row, std::size_t index) {
     static const Json absent;
     return index < row.size() ? row[index] : absent;
@@ -132,73 +121,6 @@ std::vector<std::string> unpackTextList(const Json::binary_t& packed) {
 }
 
 }  // namespace
-
-AnalyticsContributionPacker::AnalyticsContributionPacker() : current_(kPackedChunkRows * kPackedFactRowBytes, 0) {
-    for (std::size_t i = 0; i < kFactCount; ++i) factIndex_.emplace(std::string(analyticsDailyFactKeys[i]), i);
-}
-
-void AnalyticsContributionPacker::startContributionChunk() {
-    chunks_.push_back(std::move(current_));
-    current_.assign(kPackedChunkRows * kPackedFactRowBytes, 0);
-    rowsInChunk_ = 0;
-}
-
-void AnalyticsContributionPacker::addAnalyticsContribution(const AnalyticsContribution& contribution) {
-    if (finished_) throw StateError("Analytics contribution packer is already finished.");
-    if (rowsInChunk_ == kPackedChunkRows) startContributionChunk();
-    texts_.push_back(contribution.sourceType);
-    texts_.push_back(contribution.sourceId);
-    texts_.push_back(contribution.factKey);
-    texts_.push_back(contribution.businessDate);
-    texts_.push_back(contribution.pointId);
-    texts_.push_back(contribution.clientKey);
-    auto [daily, added] = dailyTotals_.try_emplace(AnalyticsDailyKey{contribution.businessDate, contribution.pointId});
-    if (added) daily->second.assign(kFactCount, 0);
-    std::uint8_t* row = current_.data() + rowsInChunk_ * kPackedFactRowBytes;
-    for (const auto& [key, value] : contribution.facts) {
-        const auto position = factIndex_.find(key);
-        if (position == factIndex_.end()) continue;
-        writeLittleEndian64(row + position->second * 8, value);
-        daily->second[position->second] += value;
-    }
-    ++rowsInChunk_;
-    ++totalRows_;
-}
-
-Json::binary_t AnalyticsContributionPacker::finishContributionValues() {
-    if (!finished_) {
-        if (rowsInChunk_ > 0) {
-            current_.resize(rowsInChunk_ * kPackedFactRowBytes);
-            chunks_.push_back(std::move(current_));
-        }
-        if (chunks_.empty()) chunks_.emplace_back();
-        current_.clear();
-        finished_ = true;
-    }
-    Json::binary_t joined;
-    std::size_t size = 0;
-    for (const std::vector<std::uint8_t>& chunk : chunks_) size += chunk.size();
-    joined.reserve(size);
-    for (const std::vector<std::uint8_t>& chunk : chunks_) joined.insert(joined.end(), chunk.begin(), chunk.end());
-    return joined;
-}
-
-PackedDailyTotals AnalyticsContributionPacker::packDailyTotals() const {
-    PackedDailyTotals packed;
-    packed.count = static_cast<std::int64_t>(dailyTotals_.size());
-    packed.values.resize(dailyTotals_.size() * kPackedFactRowBytes, 0);
-    packed.strings.reserve(dailyTotals_.size() * 2);
-    std::size_t index = 0;
-    // std::map orders the keys by date, then point, by byte comparison.
-    for (const auto& [key, sums] : dailyTotals_) {
-        packed.strings.push_back(key.first);
-        packed.strings.push_back(key.second);
-        std::uint8_t* row = packed.values.data() + index * kPackedFactRowBytes;
-        for (std::size_t k = 0; k < kFactCount; ++k) writeLittleEndian64(row + k * 8, sums[k]);
-        ++index;
-    }
-    return packed;
-}
 
 int compareUtf8Text(const std::string& x, const std::string& y) {
     const std::size_t common = std::min(x.size(), y.size());
@@ -690,7 +612,12 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     // is decoded where its rule reads it and freed after: the small types
     // kept decoded, the clients folded and the cash rows' rule run batch by
     // batch, the rentals block by block with their items and cash rows.
-    AnalyticsContributionPacker packer;
+    std::unique_ptr<AnalyticsScratchWriter> scratch;
+    if (!request.scratchPath.empty()) scratch = std::make_unique<AnalyticsScratchWriter>(request.scratchPath);
+    AnalyticsContributionSink toScratch;
+    if (scratch)
+        toScratch = [writer = scratch.get()](AnalyticsContributionBatch batch) { writer->write(std::move(batch)); };
+    AnalyticsContributionPacker packer(std::move(toScratch));
     RepairContributionSources repairSources;
     std::vector<AnalyticsSourceRow> employees;
     std::vector<AnalyticsSourceRow> shifts;
@@ -834,6 +761,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
 
     AnalyticsRebuildResult result;
     result.contributionValues = packer.finishContributionValues();
+    if (scratch) {
+        scratch->finish();
+        result.contributionFile = request.scratchPath;
+    }
     PackedDailyTotals daily = packer.packDailyTotals();
     result.workerElapsedUs = static_cast<std::int64_t>(stopwatch.nsecsElapsed() / 1000);
     result.sourceGeneration = sourceGeneration;
@@ -859,6 +790,8 @@ AnalyticsRebuildRequest readAnalyticsRebuildRequest(Json payload) {
     request.debugDelayMs = lenientCount(payload.value("debug_delay_ms", Json()));
     const auto store = payload.find("store_path");
     if (store != payload.end() && store->is_string()) request.storePath = store->get<std::string>();
+    const auto scratch = payload.find("scratch_path");
+    if (scratch != payload.end() && scratch->is_string()) request.scratchPath = scratch->get<std::string>();
     const auto rows = payload.find("source_rows");
     if (rows != payload.end() && rows->is_array()) request.sourceRows = std::move(*rows);
     return request;
@@ -882,12 +815,13 @@ QCoro::Task<AnalyticsRebuildResult> runAnalyticsProjectionTask(AnalyticsRebuildR
 }
 
 Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
-    Json map = objectWithRoomFor(9);
+    Json map = objectWithRoomFor(10);
     map["source_generation"] = result.sourceGeneration;
     map["source_row_count"] = result.sourceRowCount;
     map["contribution_count"] = result.contributionCount;
     map["daily_count"] = result.dailyCount;
     map["worker_elapsed_us"] = result.workerElapsedUs;
+    map["contribution_file"] = std::move(result.contributionFile);
     map["contribution_strings"] = packedTextList(result.contributionStrings);
     map["contribution_values"] = Json::binary(std::move(result.contributionValues));
     map["daily_strings"] = packedTextList(result.dailyStrings);
@@ -896,9 +830,10 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
 }
 
 Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request) {
-    Json map = objectWithRoomFor(4);
+    Json map = objectWithRoomFor(5);
     map["source_generation"] = request.sourceGeneration;
     map["store_path"] = std::move(request.storePath);
+    map["scratch_path"] = std::move(request.scratchPath);
     map["source_rows"] = std::move(request.sourceRows);
     map["debug_delay_ms"] = request.debugDelayMs;
     return map;
@@ -932,6 +867,8 @@ AnalyticsRebuildResult readAnalyticsRebuildResult(Json value) {
     result.contributionCount = lenientCount(map.value("contribution_count", Json()));
     result.dailyCount = lenientCount(map.value("daily_count", Json()));
     result.workerElapsedUs = lenientCount(map.value("worker_elapsed_us", Json()));
+    if (const auto file = map.find("contribution_file"); file != map.end() && file->is_string())
+        result.contributionFile = file->get<std::string>();
     // The lists are moved out of the reply, not copied.
     const auto takeList = [&map](const char* key) {
         const auto found = map.find(key);

@@ -4,9 +4,11 @@
 // snapshot, or handed in as captured rows), every contribution and daily
 // total out,
 // packed into flat text lists and two byte buffers of rows of the 29 daily
-// facts (signed 64-bit little-endian each, 232 bytes a row). The host side
-// sends the request and reads the reply.
+// facts (signed 64-bit little-endian each, 232 bytes a row), or the
+// contributions written batch by batch into the attempt's scratch file.
+// The host side sends the request and reads the reply.
 
+#include "analytics/projection/analytics_contribution_packer.h"
 #include "analytics/projection/contribution_rules.h"
 #include "analytics/workers/persistent_worker_client.h"
 #include "analytics/workers/worker_values.h"
@@ -27,8 +29,6 @@
 namespace nurv {
 
 inline constexpr const char* kAnalyticsProjectionTaskType = "analytics_projection_rebuild";
-inline constexpr std::size_t kPackedFactRowBytes = 232;
-inline constexpr std::size_t kPackedChunkRows = 512;
 
 struct AnalyticsRebuildRequest {
     // The store's file: when set, the worker reads the source rows and their
@@ -37,6 +37,10 @@ struct AnalyticsRebuildRequest {
     Json sourceRows = Json::array();  // lists of 8 values as stored
     std::int64_t sourceGeneration = 0;
     std::int64_t debugDelayMs = 0;
+    // When set, a new file that the contributions are written into as they
+    // are made (AnalyticsScratchWriter), none of them held; the result names
+    // it. A failed or cancelled computation removes it.
+    std::string scratchPath;
 };
 
 struct AnalyticsRebuildResult {
@@ -45,48 +49,13 @@ struct AnalyticsRebuildResult {
     std::int64_t contributionCount = 0;
     std::int64_t dailyCount = 0;
     std::int64_t workerElapsedUs = 0;
+    // The scratch file holding the contributions; when set, the two lists
+    // of the contributions are empty.
+    std::string contributionFile;
     std::vector<std::string> contributionStrings;  // 6 per contribution
     Json::binary_t contributionValues;
     std::vector<std::string> dailyStrings;  // 2 per daily total
     Json::binary_t dailyValues;
-};
-
-using AnalyticsDailyKey = std::pair<std::string, std::string>;  // business date, point id
-
-struct PackedDailyTotals {
-    std::int64_t count = 0;
-    std::vector<std::string> strings;
-    Json::binary_t values;
-};
-
-// Packs contributions into fixed chunks of 512 rows and sums the daily
-// totals as it goes.
-class AnalyticsContributionPacker {
-public:
-    AnalyticsContributionPacker();
-    // Fails with "Analytics contribution packer is already finished." once
-    // the buffer was handed out.
-    void addAnalyticsContribution(const AnalyticsContribution& contribution);
-    // The contribution rows one after another (N × 232 bytes); the first
-    // call finishes the packer.
-    Json::binary_t finishContributionValues();
-    // The daily totals by business date, then point id.
-    PackedDailyTotals packDailyTotals() const;
-
-    std::int64_t totalRows() const { return totalRows_; }
-    std::vector<std::string>& texts() { return texts_; }
-
-private:
-    void startContributionChunk();
-
-    std::map<std::string, std::size_t> factIndex_;
-    std::vector<std::string> texts_;
-    std::vector<std::vector<std::uint8_t>> chunks_;
-    std::vector<std::uint8_t> current_;
-    std::size_t rowsInChunk_ = 0;
-    std::int64_t totalRows_ = 0;
-    std::map<AnalyticsDailyKey, std::vector<std::int64_t>> dailyTotals_;
-    bool finished_ = false;
 };
 
 // The current rows of every source entity in a capture, by canonical type

@@ -2,12 +2,17 @@
 #include "analytics/tasks/worker_tasks.h"
 #include "core/base/errors.h"
 #include "core/database/analytics_projection_state.h"
+#include "core/errors/person_error_text.h"
 
 #include <QLoggingCategory>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "projection_fixture.h"
@@ -28,7 +33,9 @@ struct ScriptedProjectionWorker {
     std::atomic<int> calls{0};
     std::atomic<int> overtakeCalls{0};  // calls that write a source row on their own connection
     std::atomic<bool> fail{false};
+    std::atomic<bool> failAfterTask{false};  // the real task runs, then the call fails
     std::string databasePath;
+    std::vector<std::string> scratchFilesMade;  // the scratch files there after each real task
 };
 ScriptedProjectionWorker* scriptedWorker = nullptr;
 
@@ -36,8 +43,11 @@ QCoro::Task<WorkerValue> scriptedProjectionTask(std::string taskType, Json paylo
     ScriptedProjectionWorker* script = scriptedWorker;
     const int call = ++script->calls;
     if (script->fail) throw StateError("worker broke");
+    const std::string scratch = payload.value("scratch_path", std::string());
     QCoro::Task<WorkerValue> task = dispatchWorkerTask(std::move(taskType), std::move(payload), std::move(token));
     WorkerValue value = co_await std::move(task);
+    if (!scratch.empty() && std::filesystem::exists(scratch)) script->scratchFilesMade.push_back(scratch);
+    if (script->failAfterTask) throw StateError("worker broke after its task");
     if (call <= script->overtakeCalls) {
         SqliteOpenOptions options;
         options.ownConnection = true;
@@ -104,6 +114,81 @@ protected:
     bool switchTriggerExists() {
         return !db().query("SELECT name FROM sqlite_temp_master WHERE name = 'trg_next_analytics_switch_command_temp'")
                     .empty();
+    }
+
+    // The scratch files in the store's folder.
+    std::vector<std::string> scratchFiles() {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(db().path().parent_path())) {
+            if (entry.path().filename().string().find(".analytics-scratch-") != std::string::npos)
+                files.push_back(entry.path().filename().string());
+        }
+        return files;
+    }
+    // Both projection tables, every column of every row in rowid order, with
+    // each value's stored type.
+    std::string projectionTables() {
+        std::string text;
+        for (const char* table : {"next_analytics_contributions", "next_analytics_daily"}) {
+            text += std::string("[") + table + "]\n";
+            const std::string sql = std::string("SELECT rowid AS row_id, * FROM ") + table + " ORDER BY rowid";
+            db().forEachStatementRow(sql, {}, [&text](const SqliteStatement& row) {
+                for (int i = 0; i < row.columnCount(); ++i) {
+                    text += row.columnIsNull(i) ? std::string("null") : row.columnIsInteger(i) ? "i:" : "t:";
+                    if (!row.columnIsNull(i)) text += std::string(row.columnText(i));
+                    text += "|";
+                }
+                text += "\n";
+            });
+        }
+        return text;
+    }
+    // A season of `rentals` rentals at two points and none, each with an
+    // item, every third with a paid cash row, and a client a rental.
+    void seedSeason(int rentals) {
+        const auto put = [this](const char* type, const std::string& id, const Json& payload,
+                                const std::string& parent = std::string()) {
+            db().execute(
+                "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, "
+                "changed_at, parent_id, cached_at) VALUES (?, ?, ?, 'upsert', 1, '2026-03-01T00:00:00Z', ?, 'now')",
+                {type, id, payload.dump(), parent.empty() ? Json() : Json(parent)});
+        };
+        db().transaction([&] {
+            put("rental_points", "p1", {{"name", "Центр"}});
+            put("rental_points", "p2", {{"name", "Парк"}});
+            for (int i = 0; i < rentals; ++i) {
+                const std::string n = std::to_string(i);
+                const std::string day = "2026-03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1);
+                const std::string point = i % 3 == 0 ? "" : "p" + std::to_string(i % 2 + 1);
+                put("clients", "c" + n,
+                    {{"full_name", "Клиент " + n},
+                     {"phone", "8900" + std::to_string(1000000 + i)},
+                     {"created_at", day + "T09:00:00Z"},
+                     {"registration_point_id", point}});
+                Json rental = {{"status", "closed"},
+                               {"client_id", "c" + n},
+                               {"start_time", day + "T10:00:00Z"},
+                               {"actual_end_time", day + "T" + std::to_string(11 + i % 10) + ":00:00Z"},
+                               {"total_amount", 300 + i % 700},
+                               {"payment_status", "paid"},
+                               {"payment_method", i % 2 ? "card" : "cash"}};
+                if (!point.empty()) rental["point_id"] = point;
+                put("rentals", "r" + n, rental);
+                put("rental_items", "i" + n, {{"rental_id", "r" + n}, {"price", 300 + i % 700}, {"status", "returned"}},
+                    "r" + n);
+                if (i % 3 == 0) {
+                    put("cash_operations", "o" + n,
+                        {{"type", "income"},
+                         {"amount", 300 + i % 700},
+                         {"payment_method", "card"},
+                         {"date", day},
+                         {"entity_type", "rental"},
+                         {"entity_id", "r" + n},
+                         {"point_id", point}});
+                }
+            }
+        });
+        db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
     }
 
     ScriptedProjectionWorker script;
@@ -280,6 +365,124 @@ TEST_F(AnalyticsSqlSupportTest, RentalsWithoutAPointCountAsAPlainAggregateOfTheF
     for (const auto& [month, n] : plain) counted += n;
     EXPECT_EQ(counted, static_cast<std::int64_t>(rentals.size()));
     EXPECT_EQ(ours, plain);
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// The program's road hands the contributions over in a scratch file of the
+// attempt; the tables it leaves are byte for byte those of the contributions
+// held in memory and written from the reply's lists.
+TEST_F(AnalyticsSqlSupportTest, TheScratchFileRoadWritesTheTablesOfTheInMemoryRoad) {
+    seedSeason(3000);
+    QCoro::Task<std::optional<AnalyticsRebuildRequest>> capture = captureAnalyticsSourceRows(database->open(), &clock);
+    std::optional<AnalyticsRebuildRequest> request = settle(std::move(capture));
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(request->scratchPath.empty());
+    const AnalyticsRebuildResult held =
+        settle(computeAnalyticsProjection(std::move(*request), ProjectionCheckpoint(), CancellationToken()));
+    ASSERT_TRUE(held.contributionFile.empty());
+    ASSERT_GT(held.contributionCount, 3 * static_cast<std::int64_t>(kPackedChunkRows));
+    ASSERT_NE(held.contributionCount % static_cast<std::int64_t>(kPackedChunkRows), 0);
+    ASSERT_TRUE(stageAndSwitchAnalyticsProjection(db(), held, unpackAnalyticsRebuildResult(held), clock).applied);
+    const std::string inMemory = projectionTables();
+
+    db().execute("DELETE FROM next_analytics_contributions");
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    ASSERT_EQ(script.scratchFilesMade.size(), 1u);
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(projectionTables(), inMemory);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" contributions=" + std::to_string(held.contributionCount) + " "), std::string::npos)
+        << lines.back();
+    EXPECT_TRUE(scratchFiles().empty());
+}
+
+// Each attempt's scratch file is made and then removed, whatever the
+// attempt's ending: switched in, overtaken and retried, overtaken three
+// times, or failed after the worker made it.
+TEST_F(AnalyticsSqlSupportTest, TheScratchFileGoesWithEveryEndingOfItsAttempt) {
+    struct Case {
+        const char* name;
+        int overtakeCalls;
+        bool failAfterTask;
+        bool succeeds;
+        std::size_t files;
+    };
+    const std::vector<Case> cases = {
+        {"switched", 0, false, true, 1},
+        {"overtaken once", 1, false, true, 2},
+        {"overtaken three times", 3, false, false, 3},
+        {"failed", 0, true, false, 1},
+    };
+    seed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.calls = 0;
+        script.overtakeCalls = c.overtakeCalls;
+        script.failAfterTask = c.failAfterTask;
+        script.scratchFilesMade.clear();
+        db().execute("DELETE FROM next_entity_cache WHERE entity_id LIKE 'overtake-%'");
+        db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+        bool succeeded = true;
+        try {
+            settle(support->ensureAnalyticsProjectionReady());
+        } catch (const std::exception&) {
+            succeeded = false;
+        }
+        EXPECT_EQ(succeeded, c.succeeds);
+        EXPECT_EQ(script.scratchFilesMade.size(), c.files);
+        for (const std::string& file : script.scratchFilesMade) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+        EXPECT_TRUE(scratchFiles().empty());
+        if (c.failAfterTask) {
+            EXPECT_NE(state()["last_error"].get<std::string>().find("worker broke after its task"), std::string::npos);
+        }
+    }
+}
+
+// A scratch file a run left when it ended with its process is removed when
+// the next rebuild starts; other files beside the store stay.
+TEST_F(AnalyticsSqlSupportTest, ALeftoverScratchFileIsRemovedAtTheNextStart) {
+    seed();
+    const std::filesystem::path folder = db().path().parent_path();
+    const std::string storeName = db().path().filename().string();
+    const std::filesystem::path leftover = folder / (storeName + ".analytics-scratch-4242-1767225600000-1");
+    const std::filesystem::path other = folder / (storeName + ".analytics-notes");
+    std::ofstream(leftover) << "left";
+    std::ofstream(other) << "kept";
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(scratchFiles().empty());
+}
+
+// Where no scratch file can be made the rebuild fails with the reason
+// recorded and the projection stays as it was.
+TEST_F(AnalyticsSqlSupportTest, AScratchFileThatCannotBeMadeFailsTheRebuild) {
+    seed();
+    settle(support->ensureAnalyticsProjectionReady());
+    const std::string before = projectionTables();
+    ASSERT_NE(before.find("|t:rental|"), std::string::npos);
+    // A file where the folder should be: no file can be made under it, for
+    // any user.
+    const std::filesystem::path notAFolder = db().path().parent_path() / "not-a-folder";
+    std::ofstream(notAFolder) << "file";
+    support->setScratchFolder(notAFolder);
+    script.scratchFilesMade.clear();
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    EXPECT_THROW(settle(support->ensureAnalyticsProjectionReady()), std::exception);
+    EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
+    // The worker's failure travels as the person's text of a file that
+    // cannot be opened.
+    EXPECT_NE(state()["last_error"].get<std::string>().find(databaseFaultText(SQLITE_CANTOPEN)), std::string::npos)
+        << state()["last_error"];
+    EXPECT_EQ(projectionTables(), before);
+    EXPECT_TRUE(script.scratchFilesMade.empty());
 }
 
 }  // namespace

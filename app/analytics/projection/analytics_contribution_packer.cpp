@@ -1,0 +1,108 @@
+#include "analytics/projection/analytics_contribution_packer.h"
+
+#include "core/base/errors.h"
+#include "core/database/analytics_fact_keys.h"
+
+namespace nurv {
+
+namespace {
+
+constexpr std::size_t kFactCount = analyticsDailyFactKeys.size();
+static_assert(kFactCount * 8 == kPackedFactRowBytes);
+
+void writeLittleEndian64(std::uint8_t* at, std::int64_t value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i) {
+        at[i] = static_cast<std::uint8_t>(bits & 0xffu);
+        bits >>= 8;
+    }
+}
+
+}  // namespace
+
+AnalyticsContributionPacker::AnalyticsContributionPacker(AnalyticsContributionSink sink)
+    : sink_(std::move(sink)), current_(kPackedChunkRows * kPackedFactRowBytes, 0) {
+    for (std::size_t i = 0; i < kFactCount; ++i) factIndex_.emplace(std::string(analyticsDailyFactKeys[i]), i);
+}
+
+void AnalyticsContributionPacker::handChunkToSink() {
+    current_.resize(rowsInChunk_ * kPackedFactRowBytes);
+    AnalyticsContributionBatch batch{rowsInChunk_, std::move(texts_), std::move(current_)};
+    texts_ = {};
+    texts_.reserve(kPackedChunkRows * 6);
+    sink_(std::move(batch));
+}
+
+void AnalyticsContributionPacker::startContributionChunk() {
+    if (sink_) {
+        handChunkToSink();
+    } else {
+        chunks_.push_back(std::move(current_));
+    }
+    current_.assign(kPackedChunkRows * kPackedFactRowBytes, 0);
+    rowsInChunk_ = 0;
+}
+
+void AnalyticsContributionPacker::addAnalyticsContribution(const AnalyticsContribution& contribution) {
+    if (finished_) throw StateError("Analytics contribution packer is already finished.");
+    if (rowsInChunk_ == kPackedChunkRows) startContributionChunk();
+    texts_.push_back(contribution.sourceType);
+    texts_.push_back(contribution.sourceId);
+    texts_.push_back(contribution.factKey);
+    texts_.push_back(contribution.businessDate);
+    texts_.push_back(contribution.pointId);
+    texts_.push_back(contribution.clientKey);
+    auto [daily, added] = dailyTotals_.try_emplace(AnalyticsDailyKey{contribution.businessDate, contribution.pointId});
+    if (added) daily->second.assign(kFactCount, 0);
+    std::uint8_t* row = current_.data() + rowsInChunk_ * kPackedFactRowBytes;
+    for (const auto& [key, value] : contribution.facts) {
+        const auto position = factIndex_.find(key);
+        if (position == factIndex_.end()) continue;
+        writeLittleEndian64(row + position->second * 8, value);
+        daily->second[position->second] += value;
+    }
+    ++rowsInChunk_;
+    ++totalRows_;
+}
+
+Json::binary_t AnalyticsContributionPacker::finishContributionValues() {
+    if (!finished_) {
+        finished_ = true;
+        if (sink_) {
+            if (rowsInChunk_ > 0) handChunkToSink();
+            current_.clear();
+            return {};
+        }
+        if (rowsInChunk_ > 0) {
+            current_.resize(rowsInChunk_ * kPackedFactRowBytes);
+            chunks_.push_back(std::move(current_));
+        }
+        if (chunks_.empty()) chunks_.emplace_back();
+        current_.clear();
+    }
+    Json::binary_t joined;
+    std::size_t size = 0;
+    for (const std::vector<std::uint8_t>& chunk : chunks_) size += chunk.size();
+    joined.reserve(size);
+    for (const std::vector<std::uint8_t>& chunk : chunks_) joined.insert(joined.end(), chunk.begin(), chunk.end());
+    return joined;
+}
+
+PackedDailyTotals AnalyticsContributionPacker::packDailyTotals() const {
+    PackedDailyTotals packed;
+    packed.count = static_cast<std::int64_t>(dailyTotals_.size());
+    packed.values.resize(dailyTotals_.size() * kPackedFactRowBytes, 0);
+    packed.strings.reserve(dailyTotals_.size() * 2);
+    std::size_t index = 0;
+    // std::map orders the keys by date, then point, by byte comparison.
+    for (const auto& [key, sums] : dailyTotals_) {
+        packed.strings.push_back(key.first);
+        packed.strings.push_back(key.second);
+        std::uint8_t* row = packed.values.data() + index * kPackedFactRowBytes;
+        for (std::size_t k = 0; k < kFactCount; ++k) writeLittleEndian64(row + k * 8, sums[k]);
+        ++index;
+    }
+    return packed;
+}
+
+}  // namespace nurv

@@ -1,0 +1,83 @@
+#pragma once
+// The full rebuild's contributions on their way from the projection worker
+// to the host: a SQLite file of one rebuild attempt beside the store, filled
+// batch by batch on a writer thread of its own as the rules make them, so
+// that neither side holds the whole result. Journal off and no sync: the
+// file is thrown away once the host has copied its rows (or on any other
+// ending of the attempt).
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+namespace nurv {
+
+// The table of the scratch file: the contribution rows' texts and daily
+// facts in the projection table's column order, in the rules' order.
+inline constexpr const char* kAnalyticsScratchTable = "contributions";
+// "source_type, source_id, fact_key, business_date, point_id, client_key,
+// clients_added, …".
+const std::string& analyticsScratchColumns();
+
+// A new name for a scratch file of `store` in `folder`, unique for each call:
+// "<store's file name>.analytics-scratch-<process>-<time>-<count>".
+std::filesystem::path newAnalyticsScratchPath(const std::filesystem::path& folder, const std::filesystem::path& store);
+// Removes the file; a file that is not there or cannot be removed is left.
+void removeAnalyticsScratchFile(const std::filesystem::path& file) noexcept;
+// Removes every scratch file of `store` in `folder` (left by a run that
+// ended before it could); returns how many.
+std::size_t removeLeftoverAnalyticsScratchFiles(const std::filesystem::path& folder,
+                                                const std::filesystem::path& store) noexcept;
+
+// One batch of packed contributions: six texts and one row of facts each.
+struct AnalyticsContributionBatch {
+    std::size_t rows = 0;
+    std::vector<std::string> texts;
+    std::vector<std::uint8_t> values;
+};
+
+class AnalyticsScratchWriter {
+public:
+    // Makes the file (which must not exist) and its table; fails with
+    // "Analytics scratch file cannot be made (<file>): <reason>".
+    explicit AnalyticsScratchWriter(std::filesystem::path file);
+    // Unless finished, stops the writer and removes the file.
+    ~AnalyticsScratchWriter();
+    AnalyticsScratchWriter(const AnalyticsScratchWriter&) = delete;
+    AnalyticsScratchWriter& operator=(const AnalyticsScratchWriter&) = delete;
+
+    // Queues the batch for the writer thread; waits while a few batches are
+    // queued already. Rethrows the writer's failure.
+    void write(AnalyticsContributionBatch batch);
+    // Writes what is queued, commits and closes the file, which stays for
+    // the host. Rethrows the writer's failure.
+    void finish();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void runWriter();
+    void stopWriter();
+    void closeFile() noexcept;
+
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<AnalyticsContributionBatch> queue_;
+    bool closing_ = false;
+    bool finished_ = false;
+    std::exception_ptr failure_;
+    std::thread writer_;
+};
+
+}  // namespace nurv

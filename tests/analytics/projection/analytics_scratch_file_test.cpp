@@ -1,0 +1,138 @@
+#include "analytics/projection/analytics_scratch_file.h"
+#include "analytics/projection/projection_rebuild_task.h"
+#include "core/base/errors.h"
+#include "core/errors/errors_compute.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/async_test.h"
+#include "support/temp_dir.h"
+
+namespace nurv {
+namespace {
+
+using testing::runTask;
+
+QCoro::Task<void> cancelAtCall(int* calls, int cancelAt) {
+    if (++*calls == cancelAt) throw WorkerTaskCancelled();
+    co_return;
+}
+
+class AnalyticsScratchFileTest : public testing::TempDirTest {
+protected:
+    // Captured rows of `rentals` closed rentals, each with a cash row.
+    static AnalyticsRebuildRequest capturedSeason(int rentals) {
+        AnalyticsRebuildRequest request;
+        for (int i = 0; i < rentals; ++i) {
+            const std::string n = std::to_string(i);
+            const Json rental = {{"status", "closed"},
+                                 {"start_time", "2026-03-0" + std::to_string(i % 9 + 1) + "T10:00:00Z"},
+                                 {"total_amount", 100 + i},
+                                 {"payment_status", "paid"},
+                                 {"point_id", i % 2 ? "p1" : ""}};
+            const Json expense = {{"type", "expense"}, {"amount", i + 1}, {"date", "2026-03-02"}};
+            request.sourceRows.push_back(
+                Json::array({"rentals", "r" + n, rental.dump(), "upsert", 1, "2026-03-01T00:00:00Z", Json(), Json()}));
+            request.sourceRows.push_back(Json::array(
+                {"cash_operations", "o" + n, expense.dump(), "upsert", 1, "2026-03-01T00:00:00Z", Json(), Json()}));
+        }
+        return request;
+    }
+    // The scratch file's rows as the reply's lists would hold them.
+    static std::pair<std::vector<std::string>, Json::binary_t> fileRows(const std::filesystem::path& file) {
+        std::pair<std::vector<std::string>, Json::binary_t> rows;
+        SqliteOpenOptions options;
+        options.walJournal = false;
+        options.ownConnection = true;
+        const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(file, options);
+        db->forEachStatementRow(
+            std::string("SELECT * FROM ") + kAnalyticsScratchTable + " ORDER BY rowid", {},
+            [&rows](const SqliteStatement& row) {
+                for (int i = 0; i < 6; ++i)
+                    rows.first.emplace_back(row.columnIsNull(i) ? std::string() : std::string(row.columnText(i)));
+                for (int i = 6; i < row.columnCount(); ++i) {
+                    auto bits = static_cast<std::uint64_t>(row.columnInt64(i));
+                    for (int b = 0; b < 8; ++b, bits >>= 8)
+                        rows.second.push_back(static_cast<std::uint8_t>(bits & 0xffu));
+                }
+            });
+        db->close();
+        return rows;
+    }
+};
+
+// The worker writes every contribution into the scratch file in packing
+// order and holds none; the file's rows are the in-memory lists exactly.
+TEST_F(AnalyticsScratchFileTest, TheFileHoldsTheContributionsThatTheListsWouldHold) {
+    const AnalyticsRebuildResult held =
+        runTask(computeAnalyticsProjection(capturedSeason(700), ProjectionCheckpoint(), CancellationToken()));
+    ASSERT_GT(held.contributionCount, 2 * static_cast<std::int64_t>(kPackedChunkRows));
+    AnalyticsRebuildRequest request = capturedSeason(700);
+    request.scratchPath = tempPath("season.analytics-scratch-1").string();
+    const AnalyticsRebuildResult streamed =
+        runTask(computeAnalyticsProjection(std::move(request), ProjectionCheckpoint(), CancellationToken()));
+    EXPECT_EQ(streamed.contributionFile, tempPath("season.analytics-scratch-1").string());
+    EXPECT_EQ(streamed.contributionCount, held.contributionCount);
+    EXPECT_TRUE(streamed.contributionStrings.empty());
+    EXPECT_TRUE(streamed.contributionValues.empty());
+    EXPECT_EQ(streamed.dailyStrings, held.dailyStrings);
+    EXPECT_EQ(streamed.dailyValues, held.dailyValues);
+    const auto [texts, values] = fileRows(streamed.contributionFile);
+    EXPECT_EQ(texts, held.contributionStrings);
+    EXPECT_EQ(values, held.contributionValues);
+    // The reply names the file and carries no lists.
+    const AnalyticsRebuildResult read = readAnalyticsRebuildResult(analyticsRebuildResultToMap(streamed));
+    EXPECT_EQ(read.contributionFile, streamed.contributionFile);
+    EXPECT_EQ(read.contributionCount, held.contributionCount);
+}
+
+// A computation cancelled at any of its checkpoints, or one whose file
+// cannot be made, leaves no scratch file.
+TEST_F(AnalyticsScratchFileTest, ACancelledOrFailedComputationLeavesNoFile) {
+    for (int cancelAt = 1; cancelAt <= 4; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        AnalyticsRebuildRequest request = capturedSeason(700);
+        request.scratchPath = tempPath("season.analytics-scratch-" + std::to_string(cancelAt)).string();
+        int calls = 0;
+        const ProjectionCheckpoint checkpoint = [&calls, cancelAt] { return cancelAtCall(&calls, cancelAt); };
+        EXPECT_THROW(runTask(computeAnalyticsProjection(std::move(request), checkpoint, CancellationToken())),
+                     WorkerTaskCancelled);
+        EXPECT_EQ(calls, cancelAt);
+        EXPECT_FALSE(std::filesystem::exists(tempPath("season.analytics-scratch-" + std::to_string(cancelAt))));
+    }
+    std::ofstream(tempPath("not-a-folder")) << "file";
+    AnalyticsRebuildRequest request = capturedSeason(10);
+    request.scratchPath = (tempPath("not-a-folder") / "season.analytics-scratch-9").string();
+    try {
+        runTask(computeAnalyticsProjection(std::move(request), ProjectionCheckpoint(), CancellationToken()));
+        FAIL();
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Analytics scratch file cannot be made (", 0), 0u) << error.what();
+    }
+}
+
+// Only the scratch files of the store go: those of another store and other
+// files stay.
+TEST_F(AnalyticsScratchFileTest, LeftoversOfTheStoreAreRemoved) {
+    const std::filesystem::path store = tempPath("main.sqlite");
+    const std::filesystem::path first = newAnalyticsScratchPath(tempDir(), store);
+    const std::filesystem::path second = newAnalyticsScratchPath(tempDir(), store);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.parent_path(), tempDir());
+    for (const auto& name : {first.filename().string(), second.filename().string(),
+                             std::string("other.sqlite.analytics-scratch-1"), std::string("main.sqlite-wal")})
+        std::ofstream(tempPath(name)) << "x";
+    EXPECT_EQ(removeLeftoverAnalyticsScratchFiles(tempDir(), store), 2u);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(std::filesystem::exists(tempPath("other.sqlite.analytics-scratch-1")));
+    EXPECT_TRUE(std::filesystem::exists(tempPath("main.sqlite-wal")));
+    EXPECT_EQ(removeLeftoverAnalyticsScratchFiles(tempPath("missing"), store), 0u);
+}
+
+}  // namespace
+}  // namespace nurv
