@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -135,15 +136,43 @@ ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client);
 
 // The clients' de-duplication over records fed in the rows' order: the
 // first row of each key, replaced by every better one (isBetterClientRow).
+// What it keeps of a row is small: its id and key in two text buffers, its
+// day and point as places in a table of their few distinct values.
 class ClientRuleFold {
 public:
-    void add(ClientRuleRecord record);
+    void add(const ClientRuleRecord& record);
     // The kept rows' contributions, in their keys' first-seen order.
     std::vector<AnalyticsContribution> contributions(const CancellationToken* token = nullptr) const;
 
 private:
-    std::vector<ClientRuleRecord> kept_;
-    std::unordered_map<std::string, std::size_t> byKey_;
+    static constexpr std::uint32_t kNoDay = std::numeric_limits<std::uint32_t>::max();
+    struct Kept {
+        std::size_t keyAt = 0;
+        std::size_t idAt = 0;
+        std::uint32_t keySize = 0;
+        std::uint32_t idSize = 0;
+        std::int64_t createdMicros = 0;
+        std::uint32_t day = kNoDay;
+        std::uint32_t point = 0;
+        std::uint8_t completeness = 0;
+        bool hasCreated = false;
+        bool clubCard = false;
+    };
+
+    std::string_view keyOf(const Kept& kept) const;
+    // The slot of the key: its kept row's place plus one, or 0 where the
+    // key is not kept yet.
+    std::size_t slotOf(std::string_view key, std::size_t hash) const;
+    void growSlots();
+    std::uint32_t valuePlace(const std::string& value);
+    void keep(Kept& kept, const ClientRuleRecord& record);
+
+    std::vector<Kept> kept_;
+    std::vector<std::uint32_t> slots_;  // open addressing over kept_
+    std::string keys_;
+    std::string ids_;
+    std::vector<std::string> values_;
+    std::unordered_map<std::string, std::uint32_t> valuePlaces_;
 };
 
 // The contributions of all clients (source type "client", fact "created").

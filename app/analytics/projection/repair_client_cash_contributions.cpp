@@ -541,10 +541,22 @@ int clientRowCompleteness(const AnalyticsSourceRow& client) {
 
 namespace {
 
-bool isBetterClientRecord(const ClientRuleRecord& candidate, const ClientRuleRecord& kept) {
+// What chooses between two rows of one key: the fuller, else the later
+// created, else the kept one.
+struct ClientRank {
+    int completeness = 0;
+    std::optional<std::int64_t> createdMicros;
+};
+
+ClientRank clientRank(const ClientRuleRecord& record) {
+    return {record.completeness,
+            record.created ? std::optional<std::int64_t>(record.created->microsSinceEpoch()) : std::nullopt};
+}
+
+bool isBetterClientRank(const ClientRank& candidate, const ClientRank& kept) {
     if (candidate.completeness != kept.completeness) return candidate.completeness > kept.completeness;
-    if (candidate.created && kept.created) return *kept.created < *candidate.created;
-    return candidate.created.has_value();
+    if (candidate.createdMicros && kept.createdMicros) return *kept.createdMicros < *candidate.createdMicros;
+    return candidate.createdMicros.has_value();
 }
 
 }  // namespace
@@ -568,32 +580,78 @@ ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client) {
 }
 
 bool isBetterClientRow(const AnalyticsSourceRow& candidate, const AnalyticsSourceRow& kept) {
-    return isBetterClientRecord(readClientRuleRecord(candidate), readClientRuleRecord(kept));
+    return isBetterClientRank(clientRank(readClientRuleRecord(candidate)), clientRank(readClientRuleRecord(kept)));
 }
 
-void ClientRuleFold::add(ClientRuleRecord record) {
-    const auto found = byKey_.find(record.dedupKey);
-    if (found == byKey_.end()) {
-        std::string key = std::move(record.dedupKey);
-        record.dedupKey = std::string();
-        byKey_.emplace(std::move(key), kept_.size());
-        kept_.push_back(std::move(record));
-    } else if (isBetterClientRecord(record, kept_[found->second])) {
-        record.dedupKey = std::string();
-        kept_[found->second] = std::move(record);
+std::string_view ClientRuleFold::keyOf(const Kept& kept) const {
+    return std::string_view(keys_).substr(kept.keyAt, kept.keySize);
+}
+
+std::size_t ClientRuleFold::slotOf(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot] != 0 && keyOf(kept_[slots_[slot] - 1]) != key) slot = (slot + 1) & mask;
+    return slot;
+}
+
+void ClientRuleFold::growSlots() {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    for (const std::uint32_t place : old) {
+        if (place == 0) continue;
+        const std::string_view key = keyOf(kept_[place - 1]);
+        slots_[slotOf(key, std::hash<std::string_view>()(key))] = place;
     }
+}
+
+std::uint32_t ClientRuleFold::valuePlace(const std::string& value) {
+    const auto [found, added] = valuePlaces_.try_emplace(value, static_cast<std::uint32_t>(values_.size()));
+    if (added) values_.push_back(value);
+    return found->second;
+}
+
+void ClientRuleFold::keep(Kept& kept, const ClientRuleRecord& record) {
+    kept.idAt = ids_.size();
+    kept.idSize = static_cast<std::uint32_t>(record.entityId.size());
+    ids_ += record.entityId;
+    kept.hasCreated = record.created.has_value();
+    kept.createdMicros = record.created ? record.created->microsSinceEpoch() : 0;
+    kept.day = record.day ? valuePlace(*record.day) : kNoDay;
+    kept.point = valuePlace(record.point);
+    kept.completeness = static_cast<std::uint8_t>(record.completeness);
+    kept.clubCard = record.clubCard;
+}
+
+void ClientRuleFold::add(const ClientRuleRecord& record) {
+    if ((kept_.size() + 1) * 2 > slots_.size()) growSlots();
+    const std::size_t slot = slotOf(record.dedupKey, std::hash<std::string_view>()(record.dedupKey));
+    if (slots_[slot] == 0) {
+        Kept kept;
+        kept.keyAt = keys_.size();
+        kept.keySize = static_cast<std::uint32_t>(record.dedupKey.size());
+        keys_ += record.dedupKey;
+        keep(kept, record);
+        kept_.push_back(kept);
+        slots_[slot] = static_cast<std::uint32_t>(kept_.size());
+        return;
+    }
+    Kept& kept = kept_[slots_[slot] - 1];
+    const ClientRank rank{kept.completeness,
+                          kept.hasCreated ? std::optional<std::int64_t>(kept.createdMicros) : std::nullopt};
+    if (isBetterClientRank(clientRank(record), rank)) keep(kept, record);
 }
 
 std::vector<AnalyticsContribution> ClientRuleFold::contributions(const CancellationToken* token) const {
     std::vector<AnalyticsContribution> contributions;
     for (std::size_t i = 0; i < kept_.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        const ClientRuleRecord& record = kept_[i];
-        if (!record.day) continue;
+        const Kept& kept = kept_[i];
+        if (kept.day == kNoDay) continue;
         AnalyticsContribution contribution =
-            ruleContribution("client", record.entityId, "created", *record.day, record.point, std::string());
+            ruleContribution("client", std::string(std::string_view(ids_).substr(kept.idAt, kept.idSize)), "created",
+                             values_[kept.day], values_[kept.point], std::string());
         contribution.facts["clients_added"] = 1;
-        if (record.clubCard) contribution.facts["club_cards_issued"] = 1;
+        if (kept.clubCard) contribution.facts["club_cards_issued"] = 1;
         contributions.push_back(std::move(contribution));
     }
     return contributions;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "projection_fixture.h"
 
 namespace nurv {
@@ -496,6 +498,51 @@ TEST(ClientContributionRule, DeduplicationNamesAndClubCards) {
     EXPECT_FALSE(isBetterClientRow(early, late));
     EXPECT_FALSE(isBetterClientRow(none, none));
     EXPECT_TRUE(isBetterClientRow(early, none));
+}
+
+// Thousands of keys, each seen twice, each row with a day and a point of its
+// own: an equal second row (the same moment) leaves the first kept, a later
+// one of the same fullness replaces it, a fuller one without a day replaces
+// it and adds nothing; the kept rows come in their keys' first-seen order.
+TEST(ClientContributionRule, ManyKeysKeepTheirOwnRowsDaysAndPoints) {
+    constexpr int kKeys = 3000;
+    const auto day = [](int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", 2001 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
+        return std::string(text);
+    };
+    const auto phone = [](int i) { return "+7 900 " + std::to_string(1000000 + i); };
+    std::vector<AnalyticsSourceRow> clients;
+    for (int i = 0; i < kKeys; ++i) {
+        clients.push_back(sourceRow("a" + std::to_string(i), {{"phone", phone(i)},
+                                                              {"full_name", "A"},
+                                                              {"created_at", day(i) + "T10:00:00"},
+                                                              {"registration_point_id", "p" + std::to_string(i)},
+                                                              {"club_card", i % 3 == 1}}));
+    }
+    for (int i = kKeys - 1; i >= 0; --i) {
+        Json second = {{"phone", phone(i)}, {"full_name", "B"}, {"registration_point_id", "q" + std::to_string(i)}};
+        if (i % 3 == 0) second["created_at"] = day(i) + "T10:00:00";
+        if (i % 3 == 1) {
+            second["created_at"] = day(i + 1) + "T11:00:00";
+            second["club_card"] = true;
+        }
+        if (i % 3 == 2) second["document_number"] = "1234";
+        clients.push_back(sourceRow("b" + std::to_string(i), second));
+    }
+    const std::vector<AnalyticsContribution> contributions = clientContributions(clients);
+    std::vector<std::string> seen;
+    for (const AnalyticsContribution& contribution : contributions) {
+        seen.push_back(contribution.sourceId + " " + contribution.businessDate + " " + contribution.pointId + " " +
+                       std::to_string(contribution.facts.contains("club_cards_issued")));
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 3 == 0) expected.push_back("a" + n + " " + day(i) + " p" + n + " 0");
+        if (i % 3 == 1) expected.push_back("b" + n + " " + day(i + 1) + " q" + n + " 1");
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(CashOperationContributionRule, IncomeAndExpenseFacts) {
