@@ -88,26 +88,37 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
                                              const SourcePayloadsById& clientsById,
                                              const std::unordered_map<std::string, std::string>& pointNames);
 
-// The current rows the repair rule reads.
-struct RepairContributionSources {
-    std::vector<AnalyticsSourceRow> repairs;
-    std::vector<AnalyticsSourceRow> repairServices;
-    std::vector<AnalyticsSourceRow> repairParts;
+class StoredSourceRow;
+
+// The current rows the repair rule reads: the repairs, their lines, their
+// clients and the cash rows of their money as `Row`, either decoded or as
+// stored and decoded one at a time where the rule reads them.
+template <typename Row>
+struct RepairRuleSources {
+    std::vector<Row> repairs;
+    std::vector<Row> repairServices;
+    std::vector<Row> repairParts;
     std::vector<AnalyticsSourceRow> rentalPoints;
-    std::vector<AnalyticsSourceRow> clients;
+    std::vector<Row> clients;
     std::vector<AnalyticsSourceRow> parts;
     std::vector<AnalyticsSourceRow> services;
     // The cash rows of a repair's money (isRepairCashPayload): its
     // prepayments and refunds count while the repair is not paid; a paid
     // repair's own incomes share out its payment types.
-    std::vector<AnalyticsSourceRow> repairMoneyRows;
+    std::vector<Row> repairMoneyRows;
 };
+// The incremental path's few rows, decoded at once.
+using RepairContributionSources = RepairRuleSources<AnalyticsSourceRow>;
+// The rebuild's, held as stored.
+using StoredRepairContributionSources = RepairRuleSources<StoredSourceRow>;
 
 // The contributions of all repairs (source type "repair") after
 // de-duplication, and the held money of the repairs not paid. With a token,
 // the loops look at it every 256 rows and fail with WorkerTaskCancelled once
-// it is cancelled.
+// it is cancelled. Both forms of the sources give the same contributions.
 std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
+                                                       const CancellationToken* token = nullptr);
+std::vector<AnalyticsContribution> repairContributions(const StoredRepairContributionSources& sources,
                                                        const CancellationToken* token = nullptr);
 
 // "phone:" and the normalised phone, else "id:" and the entity id.

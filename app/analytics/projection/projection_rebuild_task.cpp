@@ -78,7 +78,7 @@ std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKe
 struct ReadRowsRelease {
     Json sourceRows;
     RentalContributionContext context;
-    RepairContributionSources repairSources;
+    StoredRepairContributionSources repairSources;
     std::unordered_map<std::string, std::vector<StoredSourceRow>> itemsByRental;  // of no rental
     std::unordered_map<std::string, std::vector<StoredSourceRow>> cashByRental;
 };
@@ -453,31 +453,32 @@ void freeOnThreads(std::vector<Row>& rows) {
 // rule's records, its rows decoded and freed there; only the clients of the
 // repairs are kept whole (the repair rule looks them up by its repairs'
 // client ids).
-void foldClientRows(std::vector<StoredSourceRow>& rows, RepairContributionSources& repairSources,
+void foldClientRows(std::vector<StoredSourceRow>& rows, StoredRepairContributionSources& repairSources,
                     const CancellationToken* token, AnalyticsContributionPacker& packer) {
     std::unordered_set<std::string> repairClients;
-    for (const AnalyticsSourceRow& repair : repairSources.repairs) {
-        repairClients.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
+    for (const StoredSourceRow& stored : repairSources.repairs) {
+        if (const std::optional<AnalyticsSourceRow> repair = decodeStoredSourceRow(stored))
+            repairClients.insert(trimText(jsonTextForm(capturedPayloadField(*repair, "client_id"))));
     }
     ClientRuleFold fold;
     constexpr std::size_t kClientBlock = 16384;
     for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
         const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
         std::vector<std::optional<ClientRuleRecord>> records(count);
-        std::vector<std::optional<AnalyticsSourceRow>> kept(count);
+        std::vector<char> kept(count, 0);
         forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
                 if (!client) continue;
                 records[i] = readClientRuleRecord(*client);
-                if (repairClients.contains(client->entityId)) kept[i] = std::move(client);
+                kept[i] = repairClients.contains(client->entityId) ? 1 : 0;
             }
         });
         for (std::size_t i = 0; i < count; ++i) {
             contributionCancellationCheckpoint(token, block + i);
+            if (kept[i]) repairSources.clients.push_back(std::move(rows[block + i]));
             rows[block + i] = StoredSourceRow();
-            if (records[i]) fold.add(std::move(*records[i]));
-            if (kept[i]) repairSources.clients.push_back(std::move(*kept[i]));
+            if (records[i]) fold.add(*records[i]);
         }
     }
     rows = {};
@@ -562,7 +563,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     // rule reads it and freed after: the small types and the clients as they
     // are read, the rentals block by block with their items and cash rows.
     AnalyticsContributionPacker packer;
-    RepairContributionSources repairSources;
+    StoredRepairContributionSources repairSources;
     std::vector<AnalyticsSourceRow> employees;
     std::vector<AnalyticsSourceRow> shifts;
     std::vector<AnalyticsSourceRow> bikes;
@@ -576,12 +577,14 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         {"rental_points", &repairSources.rentalPoints},
         {"parts", &repairSources.parts},
         {"services", &repairSources.services},
-        {"repairs", &repairSources.repairs},
-        {"repair_services", &repairSources.repairServices},
-        {"repair_parts", &repairSources.repairParts},
     };
     const std::map<std::string, std::vector<StoredSourceRow>*> storedTypes = {
-        {"cash_operations", &operations}, {"rental_items", &items}, {"rentals", &rentals}};
+        {"cash_operations", &operations},
+        {"rental_items", &items},
+        {"rentals", &rentals},
+        {"repairs", &repairSources.repairs},
+        {"repair_services", &repairSources.repairServices},
+        {"repair_parts", &repairSources.repairParts}};
     // The store read hands the repairs on before the clients.
     const auto takeType = [&](const std::string& type, std::vector<StoredSourceRow>& rows) {
         if (const auto decoded = decodedTypes.find(type); decoded != decodedTypes.end()) {
@@ -652,7 +655,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
                 packer.addAnalyticsContribution(contribution);
             }
-            if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
+            if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(operations[i]);
             const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
             if (isBookingPrepaymentEntityType(entityType)) {
                 context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(std::move(*operation));
