@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -87,26 +88,37 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
                                              const SourcePayloadsById& clientsById,
                                              const std::unordered_map<std::string, std::string>& pointNames);
 
-// The current rows the repair rule reads.
-struct RepairContributionSources {
-    std::vector<AnalyticsSourceRow> repairs;
-    std::vector<AnalyticsSourceRow> repairServices;
-    std::vector<AnalyticsSourceRow> repairParts;
+class StoredSourceRow;
+
+// The current rows the repair rule reads: the repairs, their lines, their
+// clients and the cash rows of their money as `Row`, either decoded or as
+// stored and decoded one at a time where the rule reads them.
+template <typename Row>
+struct RepairRuleSources {
+    std::vector<Row> repairs;
+    std::vector<Row> repairServices;
+    std::vector<Row> repairParts;
     std::vector<AnalyticsSourceRow> rentalPoints;
-    std::vector<AnalyticsSourceRow> clients;
+    std::vector<Row> clients;
     std::vector<AnalyticsSourceRow> parts;
     std::vector<AnalyticsSourceRow> services;
     // The cash rows of a repair's money (isRepairCashPayload): its
     // prepayments and refunds count while the repair is not paid; a paid
     // repair's own incomes share out its payment types.
-    std::vector<AnalyticsSourceRow> repairMoneyRows;
+    std::vector<Row> repairMoneyRows;
 };
+// The incremental path's few rows, decoded at once.
+using RepairContributionSources = RepairRuleSources<AnalyticsSourceRow>;
+// The rebuild's, held as stored.
+using StoredRepairContributionSources = RepairRuleSources<StoredSourceRow>;
 
 // The contributions of all repairs (source type "repair") after
 // de-duplication, and the held money of the repairs not paid. With a token,
 // the loops look at it every 256 rows and fail with WorkerTaskCancelled once
-// it is cancelled.
+// it is cancelled. Both forms of the sources give the same contributions.
 std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
+                                                       const CancellationToken* token = nullptr);
+std::vector<AnalyticsContribution> repairContributions(const StoredRepairContributionSources& sources,
                                                        const CancellationToken* token = nullptr);
 
 // "phone:" and the normalised phone, else "id:" and the entity id.
@@ -135,15 +147,43 @@ ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client);
 
 // The clients' de-duplication over records fed in the rows' order: the
 // first row of each key, replaced by every better one (isBetterClientRow).
+// What it keeps of a row is small: its id and key in two text buffers, its
+// day and point as places in a table of their few distinct values.
 class ClientRuleFold {
 public:
-    void add(ClientRuleRecord record);
+    void add(const ClientRuleRecord& record);
     // The kept rows' contributions, in their keys' first-seen order.
     std::vector<AnalyticsContribution> contributions(const CancellationToken* token = nullptr) const;
 
 private:
-    std::vector<ClientRuleRecord> kept_;
-    std::unordered_map<std::string, std::size_t> byKey_;
+    static constexpr std::uint32_t kNoDay = std::numeric_limits<std::uint32_t>::max();
+    struct Kept {
+        std::size_t keyAt = 0;
+        std::size_t idAt = 0;
+        std::uint32_t keySize = 0;
+        std::uint32_t idSize = 0;
+        std::int64_t createdMicros = 0;
+        std::uint32_t day = kNoDay;
+        std::uint32_t point = 0;
+        std::uint8_t completeness = 0;
+        bool hasCreated = false;
+        bool clubCard = false;
+    };
+
+    std::string_view keyOf(const Kept& kept) const;
+    // The slot of the key: its kept row's place plus one, or 0 where the
+    // key is not kept yet.
+    std::size_t slotOf(std::string_view key, std::size_t hash) const;
+    void growSlots();
+    std::uint32_t valuePlace(const std::string& value);
+    void keep(Kept& kept, const ClientRuleRecord& record);
+
+    std::vector<Kept> kept_;
+    std::vector<std::uint32_t> slots_;  // open addressing over kept_
+    std::string keys_;
+    std::string ids_;
+    std::vector<std::string> values_;
+    std::unordered_map<std::string, std::uint32_t> valuePlaces_;
 };
 
 // The contributions of all clients (source type "client", fact "created").

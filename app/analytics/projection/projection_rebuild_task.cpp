@@ -69,7 +69,7 @@ std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKe
 struct ReadRowsRelease {
     Json sourceRows;
     RentalContributionContext context;
-    RepairContributionSources repairSources;
+    StoredRepairContributionSources repairSources;
 };
 
 void releaseAfterReply(std::shared_ptr<ReadRowsRelease> held) {
@@ -380,9 +380,10 @@ void freeOnThreads(std::vector<Row>& rows) {
 // looks them up by its repairs' client ids).
 class ClientRowsFold {
 public:
-    explicit ClientRowsFold(RepairContributionSources& repairSources) : repairSources_(repairSources) {
-        for (const AnalyticsSourceRow& repair : repairSources.repairs) {
-            repairClients_.insert(trimText(jsonTextForm(capturedPayloadField(repair, "client_id"))));
+    explicit ClientRowsFold(StoredRepairContributionSources& repairSources) : repairSources_(repairSources) {
+        for (const StoredSourceRow& stored : repairSources.repairs) {
+            if (const std::optional<AnalyticsSourceRow> repair = decodeStoredSourceRow(stored))
+                repairClients_.insert(trimText(jsonTextForm(capturedPayloadField(*repair, "client_id"))));
         }
     }
 
@@ -391,20 +392,20 @@ public:
         for (std::size_t block = 0; block < rows.size(); block += kClientBlock) {
             const std::size_t count = std::min(rows.size(), block + kClientBlock) - block;
             std::vector<std::optional<ClientRuleRecord>> records(count);
-            std::vector<std::optional<AnalyticsSourceRow>> kept(count);
+            std::vector<char> kept(count, 0);
             forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
                 for (std::size_t i = from; i < to; ++i) {
                     std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
                     if (!client) continue;
                     records[i] = readClientRuleRecord(*client);
-                    if (repairClients_.contains(client->entityId)) kept[i] = std::move(client);
+                    kept[i] = repairClients_.contains(client->entityId) ? 1 : 0;
                 }
             });
             for (std::size_t i = 0; i < count; ++i) {
                 contributionCancellationCheckpoint(token, seen_++);
+                if (kept[i]) repairSources_.clients.push_back(std::move(rows[block + i]));
                 rows[block + i] = StoredSourceRow();
-                if (records[i]) fold_.add(std::move(*records[i]));
-                if (kept[i]) repairSources_.clients.push_back(std::move(*kept[i]));
+                if (records[i]) fold_.add(*records[i]);
             }
         }
         rows = {};
@@ -417,7 +418,7 @@ public:
     }
 
 private:
-    RepairContributionSources& repairSources_;
+    StoredRepairContributionSources& repairSources_;
     std::unordered_set<std::string> repairClients_;
     ClientRuleFold fold_;
     std::size_t seen_ = 0;
@@ -618,7 +619,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     if (scratch)
         toScratch = [writer = scratch.get()](AnalyticsContributionBatch batch) { writer->write(std::move(batch)); };
     AnalyticsContributionPacker packer(std::move(toScratch));
-    RepairContributionSources repairSources;
+    StoredRepairContributionSources repairSources;
     std::vector<AnalyticsSourceRow> employees;
     std::vector<AnalyticsSourceRow> shifts;
     std::vector<AnalyticsSourceRow> bikes;
@@ -629,10 +630,12 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         {"rental_points", &repairSources.rentalPoints},
         {"parts", &repairSources.parts},
         {"services", &repairSources.services},
+    };
+    // The repair rule decodes its rows repair by repair.
+    const std::map<std::string, std::vector<StoredSourceRow>*> storedRepairTypes = {
         {"repairs", &repairSources.repairs},
         {"repair_services", &repairSources.repairServices},
-        {"repair_parts", &repairSources.repairParts},
-    };
+        {"repair_parts", &repairSources.repairParts}};
     RentalContributionContext context;
     std::optional<EmployeeShiftDirectory> directory;
     std::optional<ClientRowsFold> clients;  // the repairs come before the clients
@@ -651,6 +654,9 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         if (const auto decoded = decodedTypes.find(batch.type); decoded != decodedTypes.end()) {
             std::vector<AnalyticsSourceRow> live = decodeStoredSourceRows(rows);
             std::move(live.begin(), live.end(), std::back_inserter(*decoded->second));
+        } else if (const auto stored = storedRepairTypes.find(batch.type); stored != storedRepairTypes.end()) {
+            std::move(rows.begin(), rows.end(), std::back_inserter(*stored->second));
+            rows = {};
         } else if (batch.type == "rental_items") {
             std::vector<StoredSourceRow>& items = rows;
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -725,7 +731,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                          cashOperationContributions(*operation, *directory)) {
                         packer.addAnalyticsContribution(contribution);
                     }
-                    if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(*operation);
+                    if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(rows[i]);
                     const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
                     if (isBookingPrepaymentEntityType(entityType)) {
                         context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(

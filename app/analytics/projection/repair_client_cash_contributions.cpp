@@ -1,5 +1,6 @@
 #include "analytics/projection/contribution_rules.h"
 #include "analytics/projection/paid_payment_types.h"
+#include "analytics/projection/projection_rebuild_task.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/expense_record.h"
 #include "cache/records/income_record.h"
@@ -85,6 +86,63 @@ bool isPaidRepairWord(const std::string& word) {
     return word == "paid" || word == "оплачен" || word == "оплачено" || word == "оплачена";
 }
 
+// A row of the repair rule's sources: read in place where they are held
+// decoded, decoded into `scratch` where they are held as stored; none where
+// it does not decode.
+const AnalyticsSourceRow* ruleRow(const AnalyticsSourceRow& row, std::optional<AnalyticsSourceRow>&) { return &row; }
+const AnalyticsSourceRow* ruleRow(const StoredSourceRow& row, std::optional<AnalyticsSourceRow>& scratch) {
+    scratch = decodeStoredSourceRow(row);
+    return scratch ? &*scratch : nullptr;
+}
+
+std::string ruleRowId(const AnalyticsSourceRow& row) { return row.entityId; }
+std::string ruleRowId(const StoredSourceRow& row) { return std::string(row.entityId()); }
+
+// The places of a repair's lines by the repair they name, in their order.
+template <typename Row>
+std::unordered_map<std::string, std::vector<std::size_t>> linePlacesByRepair(const std::vector<Row>& lines,
+                                                                             const CancellationToken* token) {
+    std::unordered_map<std::string, std::vector<std::size_t>> places;
+    std::optional<AnalyticsSourceRow> scratch;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const AnalyticsSourceRow* line = ruleRow(lines[i], scratch);
+        if (!line) continue;
+        const std::string repairId = ruleTrimmed(line->payload, "repair_id");
+        if (!repairId.empty()) places[repairId].push_back(i);
+    }
+    return places;
+}
+
+// One repair's lines, read into `scratch` where they are held as stored.
+template <typename Row>
+std::vector<const AnalyticsSourceRow*> repairLines(
+    const std::vector<Row>& lines, const std::unordered_map<std::string, std::vector<std::size_t>>& placesByRepair,
+    const std::string& repairId, std::vector<std::optional<AnalyticsSourceRow>>& scratch) {
+    std::vector<const AnalyticsSourceRow*> found;
+    const auto places = placesByRepair.find(repairId);
+    if (places == placesByRepair.end()) return found;
+    scratch.assign(places->second.size(), std::nullopt);
+    for (std::size_t i = 0; i < places->second.size(); ++i) {
+        if (const AnalyticsSourceRow* line = ruleRow(lines[places->second[i]], scratch[i])) found.push_back(line);
+    }
+    return found;
+}
+
+// The repair's client by its id, read into `scratch` where the clients are
+// held as stored: none or one payload.
+template <typename Row>
+SourcePayloadsById repairClient(const std::vector<Row>& clients,
+                                const std::unordered_map<std::string, std::size_t>& placeById,
+                                const std::string& clientId, std::optional<AnalyticsSourceRow>& scratch) {
+    SourcePayloadsById found;
+    const auto place = clientId.empty() ? placeById.end() : placeById.find(clientId);
+    if (place == placeById.end()) return found;
+    if (const AnalyticsSourceRow* client = ruleRow(clients[place->second], scratch))
+        found.emplace(clientId, &client->payload);
+    return found;
+}
+
 // A repair's work and parts in kopecks, as its paid facts would give them.
 struct HeldRepairShares {
     std::int64_t labour = 0;
@@ -98,14 +156,18 @@ struct HeldRepairShares {
 // and parts by the repair's own shares (all work when it is not known or has
 // no amount yet; neither on a cancelled one), as the report splits it.
 // Source type "repair", fact "held_money", one per cash row.
+template <typename Row>
 std::vector<AnalyticsContribution> heldRepairMoneyContributions(
-    const RepairContributionSources& sources, const std::set<std::string>& paidRepairKeys,
+    const std::vector<Row>& moneyRows, const std::set<std::string>& paidRepairKeys,
     const std::map<std::string, std::string>& paidRepairDays,
     const std::unordered_map<std::string, HeldRepairShares>& sharesByRepair, const CancellationToken* token) {
     std::vector<AnalyticsContribution> contributions;
-    for (std::size_t i = 0; i < sources.repairMoneyRows.size(); ++i) {
+    std::optional<AnalyticsSourceRow> scratch;
+    for (std::size_t i = 0; i < moneyRows.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        const AnalyticsSourceRow& operation = sources.repairMoneyRows[i];
+        const AnalyticsSourceRow* read = ruleRow(moneyRows[i], scratch);
+        if (!read) continue;
+        const AnalyticsSourceRow& operation = *read;
         const std::optional<CashRowReading> row = readCashRow(operation);
         if (!row) continue;
         // Money moved on a paid repair after the day its price counts on (a
@@ -385,49 +447,45 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
     return view;
 }
 
-std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
-                                                       const CancellationToken* token) {
-    if (sources.repairs.empty()) return heldRepairMoneyContributions(sources, {}, {}, {}, token);
-    std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> servicesByRepair;
-    std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> partsByRepair;
-    for (std::size_t i = 0; i < sources.repairServices.size(); ++i) {
-        contributionCancellationCheckpoint(token, i);
-        const std::string repairId = ruleTrimmed(sources.repairServices[i].payload, "repair_id");
-        if (!repairId.empty()) servicesByRepair[repairId].push_back(&sources.repairServices[i]);
-    }
-    for (std::size_t i = 0; i < sources.repairParts.size(); ++i) {
-        contributionCancellationCheckpoint(token, i);
-        const std::string repairId = ruleTrimmed(sources.repairParts[i].payload, "repair_id");
-        if (!repairId.empty()) partsByRepair[repairId].push_back(&sources.repairParts[i]);
-    }
+namespace {
+
+template <typename Row>
+std::vector<AnalyticsContribution> repairContributionsOf(const RepairRuleSources<Row>& sources,
+                                                         const CancellationToken* token) {
+    if (sources.repairs.empty()) return heldRepairMoneyContributions(sources.repairMoneyRows, {}, {}, {}, token);
+    const auto servicesByRepair = linePlacesByRepair(sources.repairServices, token);
+    const auto partsByRepair = linePlacesByRepair(sources.repairParts, token);
     std::unordered_map<std::string, std::string> pointNames;
     for (const AnalyticsSourceRow& point : sources.rentalPoints)
         pointNames[point.entityId] = ruleText(point.payload, "name");
-    SourcePayloadsById clients;
+    std::unordered_map<std::string, std::size_t> clientPlaces;
     SourcePayloadsById parts;
     SourcePayloadsById services;
-    for (const AnalyticsSourceRow& row : sources.clients) clients[row.entityId] = &row.payload;
+    for (std::size_t i = 0; i < sources.clients.size(); ++i) clientPlaces[ruleRowId(sources.clients[i])] = i;
     for (const AnalyticsSourceRow& row : sources.parts) parts[row.entityId] = &row.payload;
     for (const AnalyticsSourceRow& row : sources.services) services[row.entityId] = &row.payload;
     contributionCancellationCheckpoint(token, 0);
 
-    static const std::vector<const AnalyticsSourceRow*> kNoLines;
     std::vector<RepairAnalyticsView> views;
     std::unordered_map<std::string, std::size_t> viewIndex;
+    std::optional<AnalyticsSourceRow> repairScratch;
+    std::optional<AnalyticsSourceRow> clientScratch;
+    std::vector<std::optional<AnalyticsSourceRow>> serviceScratch;
+    std::vector<std::optional<AnalyticsSourceRow>> partScratch;
     for (std::size_t i = 0; i < sources.repairs.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        const AnalyticsSourceRow& repair = sources.repairs[i];
-        if (isDeletedSourceRow(repair.payload)) continue;
-        const auto lineServices = servicesByRepair.find(repair.entityId);
-        const auto lineParts = partsByRepair.find(repair.entityId);
+        const AnalyticsSourceRow* repair = ruleRow(sources.repairs[i], repairScratch);
+        if (!repair || isDeletedSourceRow(repair->payload)) continue;
         RepairAnalyticsView view = buildRepairAnalyticsView(
-            repair, lineServices == servicesByRepair.end() ? kNoLines : lineServices->second,
-            lineParts == partsByRepair.end() ? kNoLines : lineParts->second, parts, services, clients, pointNames);
-        const auto known = viewIndex.find(repair.entityId);
+            *repair, repairLines(sources.repairServices, servicesByRepair, repair->entityId, serviceScratch),
+            repairLines(sources.repairParts, partsByRepair, repair->entityId, partScratch), parts, services,
+            repairClient(sources.clients, clientPlaces, ruleTrimmed(repair->payload, "client_id"), clientScratch),
+            pointNames);
+        const auto known = viewIndex.find(repair->entityId);
         if (known != viewIndex.end()) {
             views[known->second] = std::move(view);
         } else {
-            viewIndex.emplace(repair.entityId, views.size());
+            viewIndex.emplace(repair->entityId, views.size());
             views.push_back(std::move(view));
         }
     }
@@ -452,12 +510,16 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
     const std::vector<RepairRecord> kept = collapseDuplicateRepairRecords(std::move(records));
 
     std::vector<AnalyticsContribution> contributions =
-        heldRepairMoneyContributions(sources, paidRepairKeys, paidRepairDays, sharesByRepair, token);
+        heldRepairMoneyContributions(sources.repairMoneyRows, paidRepairKeys, paidRepairDays, sharesByRepair, token);
     std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> incomesByRepair;
     // A paid repair's rows of its own day or before that the figures count
     // as expenses (its refunds not: its price holds them).
     std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> heldRowsByRepair;
-    for (const AnalyticsSourceRow& operation : sources.repairMoneyRows) {
+    std::optional<AnalyticsSourceRow> moneyScratch;
+    for (const Row& money : sources.repairMoneyRows) {
+        const AnalyticsSourceRow* read = ruleRow(money, moneyScratch);
+        if (!read) continue;
+        const AnalyticsSourceRow& operation = *read;
         const std::string repair = ruleTrimmed(operation.payload, "entity_id");
         if (repair.empty() || !paidRepairKeys.contains(repair)) continue;
         if (isLiveIncomeRow(operation)) incomesByRepair[repair].push_back(operation);
@@ -518,6 +580,18 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
     return contributions;
 }
 
+}  // namespace
+
+std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
+                                                       const CancellationToken* token) {
+    return repairContributionsOf(sources, token);
+}
+
+std::vector<AnalyticsContribution> repairContributions(const StoredRepairContributionSources& sources,
+                                                       const CancellationToken* token) {
+    return repairContributionsOf(sources, token);
+}
+
 std::string clientDedupKeyOfPhone(std::string_view phoneText, const std::string& entityId) {
     const std::string normalised = normalizeRussianPhone(phoneText);
     if (!normalised.empty()) return "phone:" + normalised;
@@ -541,10 +615,22 @@ int clientRowCompleteness(const AnalyticsSourceRow& client) {
 
 namespace {
 
-bool isBetterClientRecord(const ClientRuleRecord& candidate, const ClientRuleRecord& kept) {
+// What chooses between two rows of one key: the fuller, else the later
+// created, else the kept one.
+struct ClientRank {
+    int completeness = 0;
+    std::optional<std::int64_t> createdMicros;
+};
+
+ClientRank clientRank(const ClientRuleRecord& record) {
+    return {record.completeness,
+            record.created ? std::optional<std::int64_t>(record.created->microsSinceEpoch()) : std::nullopt};
+}
+
+bool isBetterClientRank(const ClientRank& candidate, const ClientRank& kept) {
     if (candidate.completeness != kept.completeness) return candidate.completeness > kept.completeness;
-    if (candidate.created && kept.created) return *kept.created < *candidate.created;
-    return candidate.created.has_value();
+    if (candidate.createdMicros && kept.createdMicros) return *kept.createdMicros < *candidate.createdMicros;
+    return candidate.createdMicros.has_value();
 }
 
 }  // namespace
@@ -568,32 +654,78 @@ ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client) {
 }
 
 bool isBetterClientRow(const AnalyticsSourceRow& candidate, const AnalyticsSourceRow& kept) {
-    return isBetterClientRecord(readClientRuleRecord(candidate), readClientRuleRecord(kept));
+    return isBetterClientRank(clientRank(readClientRuleRecord(candidate)), clientRank(readClientRuleRecord(kept)));
 }
 
-void ClientRuleFold::add(ClientRuleRecord record) {
-    const auto found = byKey_.find(record.dedupKey);
-    if (found == byKey_.end()) {
-        std::string key = std::move(record.dedupKey);
-        record.dedupKey = std::string();
-        byKey_.emplace(std::move(key), kept_.size());
-        kept_.push_back(std::move(record));
-    } else if (isBetterClientRecord(record, kept_[found->second])) {
-        record.dedupKey = std::string();
-        kept_[found->second] = std::move(record);
+std::string_view ClientRuleFold::keyOf(const Kept& kept) const {
+    return std::string_view(keys_).substr(kept.keyAt, kept.keySize);
+}
+
+std::size_t ClientRuleFold::slotOf(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot] != 0 && keyOf(kept_[slots_[slot] - 1]) != key) slot = (slot + 1) & mask;
+    return slot;
+}
+
+void ClientRuleFold::growSlots() {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    for (const std::uint32_t place : old) {
+        if (place == 0) continue;
+        const std::string_view key = keyOf(kept_[place - 1]);
+        slots_[slotOf(key, std::hash<std::string_view>()(key))] = place;
     }
+}
+
+std::uint32_t ClientRuleFold::valuePlace(const std::string& value) {
+    const auto [found, added] = valuePlaces_.try_emplace(value, static_cast<std::uint32_t>(values_.size()));
+    if (added) values_.push_back(value);
+    return found->second;
+}
+
+void ClientRuleFold::keep(Kept& kept, const ClientRuleRecord& record) {
+    kept.idAt = ids_.size();
+    kept.idSize = static_cast<std::uint32_t>(record.entityId.size());
+    ids_ += record.entityId;
+    kept.hasCreated = record.created.has_value();
+    kept.createdMicros = record.created ? record.created->microsSinceEpoch() : 0;
+    kept.day = record.day ? valuePlace(*record.day) : kNoDay;
+    kept.point = valuePlace(record.point);
+    kept.completeness = static_cast<std::uint8_t>(record.completeness);
+    kept.clubCard = record.clubCard;
+}
+
+void ClientRuleFold::add(const ClientRuleRecord& record) {
+    if ((kept_.size() + 1) * 2 > slots_.size()) growSlots();
+    const std::size_t slot = slotOf(record.dedupKey, std::hash<std::string_view>()(record.dedupKey));
+    if (slots_[slot] == 0) {
+        Kept kept;
+        kept.keyAt = keys_.size();
+        kept.keySize = static_cast<std::uint32_t>(record.dedupKey.size());
+        keys_ += record.dedupKey;
+        keep(kept, record);
+        kept_.push_back(kept);
+        slots_[slot] = static_cast<std::uint32_t>(kept_.size());
+        return;
+    }
+    Kept& kept = kept_[slots_[slot] - 1];
+    const ClientRank rank{kept.completeness,
+                          kept.hasCreated ? std::optional<std::int64_t>(kept.createdMicros) : std::nullopt};
+    if (isBetterClientRank(clientRank(record), rank)) keep(kept, record);
 }
 
 std::vector<AnalyticsContribution> ClientRuleFold::contributions(const CancellationToken* token) const {
     std::vector<AnalyticsContribution> contributions;
     for (std::size_t i = 0; i < kept_.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        const ClientRuleRecord& record = kept_[i];
-        if (!record.day) continue;
+        const Kept& kept = kept_[i];
+        if (kept.day == kNoDay) continue;
         AnalyticsContribution contribution =
-            ruleContribution("client", record.entityId, "created", *record.day, record.point, std::string());
+            ruleContribution("client", std::string(std::string_view(ids_).substr(kept.idAt, kept.idSize)), "created",
+                             values_[kept.day], values_[kept.point], std::string());
         contribution.facts["clients_added"] = 1;
-        if (record.clubCard) contribution.facts["club_cards_issued"] = 1;
+        if (kept.clubCard) contribution.facts["club_cards_issued"] = 1;
         contributions.push_back(std::move(contribution));
     }
     return contributions;

@@ -1,10 +1,14 @@
 #include "analytics/projection/contribution_rules.h"
+#include "analytics/projection/projection_rebuild_task.h"
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "projection_fixture.h"
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -498,6 +502,51 @@ TEST(ClientContributionRule, DeduplicationNamesAndClubCards) {
     EXPECT_TRUE(isBetterClientRow(early, none));
 }
 
+// Thousands of keys, each seen twice, each row with a day and a point of its
+// own: an equal second row (the same moment) leaves the first kept, a later
+// one of the same fullness replaces it, a fuller one without a day replaces
+// it and adds nothing; the kept rows come in their keys' first-seen order.
+TEST(ClientContributionRule, ManyKeysKeepTheirOwnRowsDaysAndPoints) {
+    constexpr int kKeys = 3000;
+    const auto day = [](int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", 2001 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
+        return std::string(text);
+    };
+    const auto phone = [](int i) { return "+7 900 " + std::to_string(1000000 + i); };
+    std::vector<AnalyticsSourceRow> clients;
+    for (int i = 0; i < kKeys; ++i) {
+        clients.push_back(sourceRow("a" + std::to_string(i), {{"phone", phone(i)},
+                                                              {"full_name", "A"},
+                                                              {"created_at", day(i) + "T10:00:00"},
+                                                              {"registration_point_id", "p" + std::to_string(i)},
+                                                              {"club_card", i % 3 == 1}}));
+    }
+    for (int i = kKeys - 1; i >= 0; --i) {
+        Json second = {{"phone", phone(i)}, {"full_name", "B"}, {"registration_point_id", "q" + std::to_string(i)}};
+        if (i % 3 == 0) second["created_at"] = day(i) + "T10:00:00";
+        if (i % 3 == 1) {
+            second["created_at"] = day(i + 1) + "T11:00:00";
+            second["club_card"] = true;
+        }
+        if (i % 3 == 2) second["document_number"] = "1234";
+        clients.push_back(sourceRow("b" + std::to_string(i), second));
+    }
+    const std::vector<AnalyticsContribution> contributions = clientContributions(clients);
+    std::vector<std::string> seen;
+    for (const AnalyticsContribution& contribution : contributions) {
+        seen.push_back(contribution.sourceId + " " + contribution.businessDate + " " + contribution.pointId + " " +
+                       std::to_string(contribution.facts.contains("club_cards_issued")));
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 3 == 0) expected.push_back("a" + n + " " + day(i) + " p" + n + " 0");
+        if (i % 3 == 1) expected.push_back("b" + n + " " + day(i + 1) + " q" + n + " 1");
+    }
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(CashOperationContributionRule, IncomeAndExpenseFacts) {
     struct Case {
         Json payload;
@@ -552,6 +601,58 @@ TEST(CashOperationContributionRule, AdvanceIsBookedToTheEmployeesPoint) {
     EXPECT_EQ(contributions[0].pointId, "p7");
     // An advance is no encashment and no deposit return: an ordinary expense too.
     EXPECT_EQ(contributions[0].facts, (Facts{{"expense_minor", 10000}, {"payroll_advance_minor", 10000}}));
+}
+
+// The rebuild holds the repairs, their lines and their clients as stored
+// and decodes them repair by repair: two repairs alike but for their
+// clients' phones stay two, their lines coming mixed with each other's.
+TEST(RepairContributionRule, TheRebuildReadsTheRepairsLinesAndClientsAsTheRuleDoes) {
+    const auto repair = [](const char* client) {
+        return repairPayload({{"client_id", client}, {"work_description", ""}, {"total_amount", 30}});
+    };
+    const Json service = {{"service_id", "svc1"}, {"service_name", "Диагностика"}, {"qty", 2}, {"price", 5}};
+    const auto line = [](Json payload, const char* repairId) {
+        payload["repair_id"] = repairId;
+        return payload;
+    };
+    const Json part = {{"part_id", "part1"}, {"qty", 1}};
+    RepairContributionSources sources;
+    sources.repairServices = {sourceRow("s2", line(service, "rp2")), sourceRow("s1", line(service, "rp1"))};
+    sources.repairParts = {sourceRow("p1", line(part, "rp1")), sourceRow("p2", line(part, "rp2"))};
+    sources.repairs = {sourceRow("rp1", repair("c1")), sourceRow("rp2", repair("c2"))};
+    sources.clients = {sourceRow("c1", {{"full_name", "А"}, {"phone", "+7 900 111 22 33"}}),
+                       sourceRow("c2", {{"full_name", "Б"}, {"phone", "+7 900 444 55 66"}})};
+    sources.parts = {sourceRow("part1", {{"name", "Трос"}, {"price", 7}})};
+    const std::vector<AnalyticsContribution> expected = repairContributions(sources);
+    ASSERT_EQ(expected.size(), 2u);
+
+    AnalyticsRebuildRequest request;
+    const auto capture = [&request](const char* type, const std::vector<AnalyticsSourceRow>& rows) {
+        for (const AnalyticsSourceRow& row : rows)
+            request.sourceRows.push_back(
+                Json::array({type, row.entityId, row.payload.dump(), "upsert", 1, Json(), Json(), Json()}));
+    };
+    capture("repair_services", sources.repairServices);
+    capture("repair_parts", sources.repairParts);
+    capture("repairs", sources.repairs);
+    capture("clients", sources.clients);
+    capture("parts", sources.parts);
+    const AnalyticsRebuildResult result =
+        testing::runTask(computeAnalyticsProjection(request, ProjectionCheckpoint(), CancellationToken()));
+    AnalyticsContributionPacker packer;
+    for (const AnalyticsContribution& contribution : expected) packer.addAnalyticsContribution(contribution);
+    const Json::binary_t expectedValues = packer.finishContributionValues();
+    std::vector<std::string> repairStrings;
+    Json::binary_t repairValues;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(result.contributionCount); ++row) {
+        if (result.contributionStrings[row * 6] != "repair") continue;
+        repairStrings.insert(repairStrings.end(), result.contributionStrings.begin() + row * 6,
+                             result.contributionStrings.begin() + row * 6 + 6);
+        repairValues.insert(repairValues.end(), result.contributionValues.begin() + row * kPackedFactRowBytes,
+                            result.contributionValues.begin() + (row + 1) * kPackedFactRowBytes);
+    }
+    EXPECT_EQ(repairStrings, packer.texts());
+    EXPECT_EQ(repairValues, expectedValues);
 }
 
 TEST(ContributionRules, CancelledTokenStopsAtACheckpoint) {
