@@ -9,18 +9,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "projection_fixture.h"
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 
 namespace nurv {
 namespace {
 
+using testing::cancelAtCall;
 using testing::runTask;
-
-QCoro::Task<void> cancelAtCall(int* calls, int cancelAt) {
-    if (++*calls == cancelAt) throw WorkerTaskCancelled();
-    co_return;
-}
 
 class AnalyticsScratchFileTest : public testing::TempDirTest {
 protected:

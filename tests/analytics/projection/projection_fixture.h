@@ -9,8 +9,10 @@
 #include "core/base/json.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/main_database.h"
+#include "core/errors/errors_compute.h"
 #include "core/sqlite/sqlite_database.h"
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -93,5 +95,11 @@ protected:
     std::unique_ptr<MainDatabase> database;
     std::unique_ptr<EntityCacheStore> store;
 };
+
+// A rebuild's checkpoint that cancels at its `cancelAt`-th call.
+inline QCoro::Task<void> cancelAtCall(int* calls, int cancelAt) {
+    if (++*calls == cancelAt) throw WorkerTaskCancelled();
+    co_return;
+}
 
 }  // namespace nurv::testing

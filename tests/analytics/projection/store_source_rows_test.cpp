@@ -11,6 +11,7 @@
 namespace nurv {
 namespace {
 
+using testing::cancelAtCall;
 using testing::runTask;
 
 class StoreSourceRowsTest : public testing::ProjectionDatabaseTest {
@@ -303,11 +304,6 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
             EXPECT_EQ(result.contributionStrings[text].find(item), std::string::npos) << item;
     }
     EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 14 + 2);
-}
-
-QCoro::Task<void> cancelAtCall(int* calls, int cancelAt) {
-    if (++*calls == cancelAt) throw WorkerTaskCancelled();
-    co_return;
 }
 
 // A cancel while the read runs ahead of the rebuild ends the rebuild there,
