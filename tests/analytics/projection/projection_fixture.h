@@ -12,8 +12,8 @@
 #include "core/errors/errors_compute.h"
 #include "core/sqlite/sqlite_database.h"
 
-#include <QCoroTask>
 #include <gtest/gtest.h>
+#include <QCoroTask>
 
 #include <map>
 #include <memory>
