@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <exception>
 #include <span>
 #include <system_error>
 
@@ -78,7 +79,8 @@ std::size_t removeLeftoverAnalyticsScratchFiles(const std::filesystem::path& fol
     return removed;
 }
 
-AnalyticsScratchWriter::AnalyticsScratchWriter(std::filesystem::path file) : file_(std::move(file)) {
+AnalyticsScratchWriter::AnalyticsScratchWriter(std::filesystem::path file)
+    : file_(std::move(file)), queue_(kMaxQueuedBatches) {
     std::error_code error;
     if (std::filesystem::exists(file_, error) || error) {
         failScratch(file_, SQLITE_CANTOPEN, error ? error.message() : std::string("the file exists"));
@@ -102,31 +104,20 @@ AnalyticsScratchWriter::AnalyticsScratchWriter(std::filesystem::path file) : fil
 
 AnalyticsScratchWriter::~AnalyticsScratchWriter() {
     if (finished_) return;
-    {
-        // What is queued is thrown away with the file.
-        const std::lock_guard lock(mutex_);
-        queue_.clear();
-    }
-    stopWriter();
+    // What is queued is thrown away with the file.
+    queue_.close();
+    joinWriter();
     closeFile();
     removeAnalyticsScratchFile(file_);
 }
 
-void AnalyticsScratchWriter::write(AnalyticsContributionBatch batch) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return failure_ || queue_.size() < kMaxQueuedBatches; });
-    if (failure_) std::rethrow_exception(failure_);
-    queue_.push_back(std::move(batch));
-    changed_.notify_all();
-}
+void AnalyticsScratchWriter::write(AnalyticsContributionBatch batch) { queue_.give(std::move(batch)); }
 
 void AnalyticsScratchWriter::finish() {
     if (finished_) return;
-    stopWriter();
-    {
-        const std::lock_guard lock(mutex_);
-        if (failure_) std::rethrow_exception(failure_);
-    }
+    queue_.finish();
+    joinWriter();
+    if (const std::exception_ptr failure = queue_.failure()) std::rethrow_exception(failure);
     executeOn(db_, "COMMIT", "Analytics scratch file cannot be written (" + file_.string() + "): ");
     closeFile();
     finished_ = true;
@@ -137,32 +128,16 @@ void AnalyticsScratchWriter::runWriter() {
         const std::string head =
             "INSERT INTO " + std::string(kAnalyticsScratchTable) + " (" + analyticsScratchColumns() + ") VALUES";
         PackedRowInserter inserter(db_, head, 6, PackedRowTail{});
-        for (;;) {
-            AnalyticsContributionBatch batch;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                batch = std::move(queue_.front());
-                queue_.pop_front();
-                changed_.notify_all();
-            }
+        AnalyticsContributionBatch batch;
+        while (queue_.take(batch)) {
             inserter.insert(batch.rows, batch.texts, std::span<const std::uint8_t>(batch.values));
         }
     } catch (...) {
-        const std::lock_guard lock(mutex_);
-        failure_ = std::current_exception();
-        queue_.clear();
-        changed_.notify_all();
+        queue_.fail(std::current_exception());
     }
 }
 
-void AnalyticsScratchWriter::stopWriter() {
-    {
-        const std::lock_guard lock(mutex_);
-        closing_ = true;
-        changed_.notify_all();
-    }
+void AnalyticsScratchWriter::joinWriter() {
     if (writer_.joinable()) writer_.join();
 }
 

@@ -6,13 +6,11 @@
 // file is thrown away once the host has copied its rows (or on any other
 // ending of the attempt).
 
-#include <condition_variable>
+#include "core/async/bounded_hand_off.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,17 +64,13 @@ public:
 
 private:
     void runWriter();
-    void stopWriter();
+    void joinWriter();
     void closeFile() noexcept;
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<AnalyticsContributionBatch> queue_;
-    bool closing_ = false;
+    BoundedHandOff<AnalyticsContributionBatch> queue_;
     bool finished_ = false;
-    std::exception_ptr failure_;
     std::thread writer_;
 };
 

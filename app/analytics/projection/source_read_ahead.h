@@ -6,11 +6,9 @@
 // rebuild's for a row read again by rowid.
 
 #include "analytics/projection/store_source_rows.h"
+#include "core/async/bounded_hand_off.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,12 +39,7 @@ private:
 
     std::unique_ptr<StoreSourceReader> reader_;
     std::mutex connection_;
-    std::mutex queue_;
-    std::condition_variable changed_;
-    std::deque<StoredSourceBatch> ready_;
-    bool finished_ = false;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
+    BoundedHandOff<StoredSourceBatch> ready_;
     std::thread thread_;
 };
 
