@@ -54,19 +54,14 @@ const char* reasonPhrase(int status) {
     }
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 std::string ServerRequest::header(const std::string& name) const {
-    auto it = headers.find(lowerAscii(name));
+    auto it = headers.find(toLowerAscii(name));
     return it == headers.end() ? std::string() : it->second;
 }
 
-bool ServerRequest::hasHeader(const std::string& name) const { return headers.count(lowerAscii(name)) != 0; }
+bool ServerRequest::hasHeader(const std::string& name) const { return headers.count(toLowerAscii(name)) != 0; }
 
 Json ServerRequest::json() const { return Json::parse(body.toStdString()); }
 
@@ -348,11 +343,11 @@ bool LoopbackHttpServer::tryParse(Connection& connection, ServerRequest& request
         const QByteArray line = lines[i].trimmed();
         const int colon = line.indexOf(':');
         if (colon <= 0) continue;
-        request.headers[lowerAscii(line.left(colon).trimmed().toStdString())] =
+        request.headers[toLowerAscii(line.left(colon).trimmed().toStdString())] =
             line.mid(colon + 1).trimmed().toStdString();
     }
     qsizetype consumed = headerEnd + 4;
-    if (lowerAscii(request.header("transfer-encoding")) == "chunked") {
+    if (toLowerAscii(request.header("transfer-encoding")) == "chunked") {
         QByteArray body;
         qsizetype pos = consumed;
         for (;;) {
@@ -415,7 +410,7 @@ void LoopbackHttpServer::deliver(QTcpSocket* socket, const ServerResponse& respo
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reasonPhrase(response.status) + "\r\n";
     bool hasLength = false;
     for (const auto& [name, value] : response.headers) {
-        if (lowerAscii(name) == "content-length") hasLength = true;
+        if (toLowerAscii(name) == "content-length") hasLength = true;
         out += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
     }
     if (response.action == ServerResponse::Action::stream || response.action == ServerResponse::Action::endless) {

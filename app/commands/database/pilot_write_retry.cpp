@@ -1,5 +1,7 @@
 #include "commands/database/pilot_write_retry.h"
 
+#include "core/base/text.h"
+
 #include <cctype>
 #include <string>
 
@@ -11,8 +13,7 @@ bool isSqliteBusyError(const SqliteError& error) {
         return primary == 5 || primary == 6;
     }
     // what-for-code: the engine's words tell a busy database
-    std::string text = error.what();
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = toLowerAscii(error.what());
     for (const char* marker : {"sqlite_busy", "sqlite_locked", "database is busy", "database is locked"}) {
         if (text.find(marker) != std::string::npos) return true;
     }

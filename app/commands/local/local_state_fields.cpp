@@ -1,6 +1,7 @@
 #include "commands/local/local_state_fields.h"
 
 #include "core/base/errors.h"
+#include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/errors/errors_pilot.h"
 #include "core/json/contract_readers.h"
@@ -86,10 +87,7 @@ std::string readLocalCanonicalUuid(const Json& value, std::string_view label) {
 }
 
 bool localDigestMatches(std::string_view text, std::string_view digest) {
-    std::string lower(digest);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return sha256HexOfText(text) == lower;
+    return sha256HexOfText(text) == toLowerAscii(digest);
 }
 
 Json decodeLocalJson(const std::string& text, std::string_view label) {

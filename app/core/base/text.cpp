@@ -194,6 +194,13 @@ std::string toUpperText(std::string_view text) { return toStdString(toQString(te
 
 std::string normalizedKey(std::string_view text) { return toLowerText(trimText(text)); }
 
+std::string toLowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string foldYo(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -35,6 +35,10 @@ std::string toUpperText(std::string_view text);
 // Trim, then lower-case: the usual key for case-insensitive comparison.
 std::string normalizedKey(std::string_view text);
 
+// Lower-cases the ASCII letters only (header names, codes, hex digits,
+// engine messages); every other byte is kept.
+std::string toLowerAscii(std::string_view text);
+
 // Replaces "ё" by "е" and "Ё" by "Е".
 std::string foldYo(std::string_view text);
 

@@ -12,12 +12,6 @@ namespace nurv {
 
 namespace {
 
-std::string lowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 template <std::size_t N>
 bool containsAny(const std::string& text, const std::array<std::string_view, N>& words) {
     return std::any_of(words.begin(), words.end(),
@@ -165,7 +159,7 @@ bool isTransientNetworkError(const std::exception_ptr& error) {
     } catch (const ApiHttpError& http) {
         return http.status() == 502 || http.status() == 503 || http.status() == 504;
     } catch (const HttpClientError& client) {
-        const std::string text = lowerAscii(client.what());
+        const std::string text = toLowerAscii(client.what());
         if (containsAny(text, tlsWords)) return false;
         return containsAny(text, transientClientWords);
     } catch (...) {
@@ -181,9 +175,9 @@ bool isOfflineClassError(const std::exception_ptr& error) {
     } catch (const HttpTlsError&) {
         return false;
     } catch (const HttpSocketError& socket) {
-        return !containsAny(lowerAscii(socket.what()), droppedConnectionWords);
+        return !containsAny(toLowerAscii(socket.what()), droppedConnectionWords);
     } catch (const HttpClientError& client) {
-        return containsAny(lowerAscii(client.what()), offlineClientWords);
+        return containsAny(toLowerAscii(client.what()), offlineClientWords);
     } catch (...) {
         return false;
     }

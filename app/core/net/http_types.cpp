@@ -1,5 +1,6 @@
 #include "core/net/http_types.h"
 
+#include "core/base/text.h"
 #include "core/errors/errors_http.h"
 
 #include <QHostAddress>
@@ -11,13 +12,7 @@ namespace nurv {
 
 namespace {
 
-std::string httpTypesLowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool sameName(const std::string& a, const std::string& b) { return httpTypesLowerAscii(a) == httpTypesLowerAscii(b); }
+bool sameName(const std::string& a, const std::string& b) { return toLowerAscii(a) == toLowerAscii(b); }
 
 int effectivePort(const QUrl& url) {
     if (url.port() >= 0) return url.port();
@@ -58,7 +53,7 @@ void setUrlQuery(QUrl& url, const QueryParameters& parameters) {
 }
 
 bool isCredentialHeader(const std::string& name) {
-    const std::string lower = httpTypesLowerAscii(name);
+    const std::string lower = toLowerAscii(name);
     return lower == "authorization" || lower == "x-device-key" || lower == "x-api-key" ||
            lower.find("secret") != std::string::npos;
 }
@@ -71,7 +66,7 @@ bool carriesCredentialHeaders(const HttpHeaders& headers) {
 bool jsonBodyCarriesCredentials(const Json& body) {
     if (!body.is_object()) return false;
     for (const auto& [key, value] : body.items()) {
-        const std::string lower = httpTypesLowerAscii(key);
+        const std::string lower = toLowerAscii(key);
         for (const char* word : {"password", "token", "device_key", "api_key", "apikey", "secret"}) {
             if (lower.find(word) != std::string::npos) return true;
         }

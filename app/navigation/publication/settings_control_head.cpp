@@ -58,8 +58,7 @@ std::string settingsProfilePathSegment(const std::string& profile) {
 }
 
 std::string requireUuidArgument(const std::string& value, const std::string& name) {
-    std::string text = trimText(value);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = toLowerAscii(trimText(value));
     if (!isUuidText(text)) throw ArgumentError(name + ": invalid UUID");
     return text;
 }

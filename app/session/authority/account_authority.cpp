@@ -17,8 +17,6 @@ std::optional<Instant> instantOf(const Json& row, std::string_view key) {
 
 bool isLaterThan(const std::optional<Instant>& moment, const Instant& than) { return moment && *moment > than; }
 
-std::string lowerTrimmed(std::string_view text) { return toLowerText(trimText(std::string(text))); }
-
 Json employeeValue(const SessionUser& user) {
     if (user.employeeText) return *user.employeeText;
     if (user.employeeNumber) return *user.employeeNumber;
@@ -55,7 +53,7 @@ SessionUser accountAuthorityFromRows(const SessionUser& user, const Instant& sav
         if (user.partnerId) base["partner_id"] = *user.partnerId;
     }
     const std::string baseRole = memberText(base, "role").value_or(std::string());
-    const bool roleChanged = lowerTrimmed(baseRole) != lowerTrimmed(user.role);
+    const bool roleChanged = normalizedKey(baseRole) != normalizedKey(user.role);
 
     Json rights = Json::object();
     if (!snapshotNewer && !roleChanged) rights = sessionRights(user);
@@ -63,7 +61,7 @@ SessionUser accountAuthorityFromRows(const SessionUser& user, const Instant& sav
         if (!snapshotNewer && !isLaterThan(instantOf(row, "changed_at"), t)) continue;
         const Json* payload = findMember(row, "payload");
         if (payload == nullptr || !payload->is_object()) continue;
-        const std::string section = lowerTrimmed(memberText(*payload, "section").value_or(std::string()));
+        const std::string section = normalizedKey(memberText(*payload, "section").value_or(std::string()));
         if (section.empty()) continue;
         if (memberString(row, "operation").value_or("upsert") == "delete") {
             rights.erase(section);

@@ -16,20 +16,6 @@ bool isOneOf(const std::string& word, std::initializer_list<const char*> words) 
     return false;
 }
 
-// Status and role words are mostly ASCII: those are trimmed and lowered
-// byte by byte, the others through the Unicode rules.
-std::string lowerTrimmed(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return toLowerText(trimText(text));
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    std::string lowered = text.substr(begin, end - begin);
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
-}
-
 // A word test remembered per distinct raw text: a season's lists repeat a
 // handful of statuses tens of thousands of times.
 template <typename Test>
@@ -73,13 +59,13 @@ ControlCentreServerState controlCentreServerState(ApiConnectionStatus status) {
 namespace control_centre_overview_parts {
 
 bool isFinishedStatus(const std::string& status) {
-    return isOneOf(lowerTrimmed(status),
+    return isOneOf(normalizedKey(status),
                    {"canceled", "cancelled", "closed", "completed", "done", "finished", "paid", "returned", "закрыт",
                     "закрыта", "закрыто", "завершен", "завершён", "завершена", "завершено"});
 }
 
 bool isClosedBookingStatus(const std::string& status) {
-    return isOneOf(lowerTrimmed(status), {"cancelled", "canceled", "no_show", "completed", "closed"});
+    return isOneOf(normalizedKey(status), {"cancelled", "canceled", "no_show", "completed", "closed"});
 }
 
 bool hasActualEnd(const RentalRecord& item) { return item.closed_at && !isBlank(*item.closed_at); }
@@ -99,7 +85,7 @@ ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources
         inputs.accounts = static_cast<std::int64_t>(sources.users->size());
         for (const UserRecord& user : *sources.users) {
             auto known = roles.find(user.role);
-            if (known == roles.end()) known = roles.emplace(user.role, lowerTrimmed(user.role)).first;
+            if (known == roles.end()) known = roles.emplace(user.role, normalizedKey(user.role)).first;
             const std::string& role = known->second;
             if (isSuperAdminAccount(role)) {
                 superAdmins.insert(user.id);
@@ -142,7 +128,7 @@ ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources
 std::int64_t countLocalProblemOperations(const std::vector<OutboxJournalEntry>& journal) {
     std::int64_t count = 0;
     for (const OutboxJournalEntry& entry : journal)
-        if (isOneOf(lowerTrimmed(entry.status), {"failed", "dead", "rejected"})) ++count;
+        if (isOneOf(normalizedKey(entry.status), {"failed", "dead", "rejected"})) ++count;
     return count;
 }
 

@@ -22,10 +22,6 @@ namespace nurv {
 
 namespace {
 
-std::string lowerTrimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toLower().toStdString();
-}
-
 std::string textOf(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return {};
@@ -56,7 +52,8 @@ std::string legacySendMessage(int applied, int refused, int unconfirmed) {
 }
 
 std::optional<std::string> validateLegacyOperation(const OutboxJournalEntry& operation) {
-    if (lowerTrimmed(operation.operation_type) != "client.upsert" && lowerTrimmed(operation.table_name) != "clients") {
+    if (normalizedKey(operation.operation_type) != "client.upsert" &&
+        normalizedKey(operation.table_name) != "clients") {
         return std::nullopt;
     }
     Json payload;
@@ -233,7 +230,7 @@ DataProtector& LegacyOperationSender::protector() {
 }
 
 void LegacyOperationSender::dropRejectedPendingRentalGroup(const OutboxJournalEntry& operation) {
-    if (lowerTrimmed(operation.operation_type) != "rental.create" || !dropGroup_) return;
+    if (normalizedKey(operation.operation_type) != "rental.create" || !dropGroup_) return;
     Json payload;
     try {
         payload = Json::parse(operation.payload_json);

@@ -55,6 +55,9 @@ TEST(TextTest, CaseMappingCoversCyrillic) {
     EXPECT_EQ(toLowerText(std::string("\xD0", 1)), toStdString(QString::fromUtf8("\xD0").toLower()));
     EXPECT_EQ(toUpperText("магазин"), "МАГАЗИН");
     EXPECT_EQ(normalizedKey("  Kassa "), "kassa");
+    EXPECT_EQ(normalizedKey("\xC2\xA0 Закрыт\t"), "закрыт");
+    // Only A-Z change: Cyrillic, Latin-1 and broken bytes stay as they are.
+    EXPECT_EQ(toLowerAscii("Content-Type ABC-09 Ёж ÀÉ \xD0"), "content-type abc-09 Ёж ÀÉ \xD0");
     EXPECT_EQ(foldYo("Ёлка и ёж"), "Елка и еж");
 }
 

@@ -21,8 +21,6 @@ namespace nurv {
 
 namespace {
 
-std::string lowerTrimmed(const std::string& text) { return toLowerText(trimText(text)); }
-
 // Inside the staging transaction: the chosen shift is this point's live
 // financial shift.
 void requireAdjustmentShiftRow(SqliteDatabase& db, const std::string& shiftId, const std::string& pointId) {
@@ -32,8 +30,8 @@ void requireAdjustmentShiftRow(SqliteDatabase& db, const std::string& shiftId, c
         {shiftId});
     if (rows.empty()) throw StateError("Выбранная смена не найдена локально.");
     const Json row = decodeJsonObjectOrEmpty(jsonTextForm(rows.front().value("payload_json", Json())));
-    if (lowerTrimmed(jsonTextForm(row.value("point_id", Json()))) != pointId ||
-        lowerTrimmed(jsonTextForm(row.value("schedule_source", Json()))) == "work_schedule") {
+    if (normalizedKey(jsonTextForm(row.value("point_id", Json()))) != pointId ||
+        normalizedKey(jsonTextForm(row.value("schedule_source", Json()))) == "work_schedule") {
         throw StateError("Выбрана не финансовая смена этой точки.");
     }
 }
@@ -46,13 +44,13 @@ double requireFiniteAdjustment(double difference) {
 }
 
 bool employeeAssignedToPoint(const EmployeeRecord& employee, const RentalPoint& point) {
-    const std::string serverId = lowerTrimmed(point.external_id.value_or(std::string()));
+    const std::string serverId = normalizedKey(point.external_id.value_or(std::string()));
     if (!employee.point_ids.empty() || !employee.point_external_ids.empty()) {
         if (std::find(employee.point_ids.begin(), employee.point_ids.end(), point.id) != employee.point_ids.end())
             return true;
         if (serverId.empty()) return false;
         return std::any_of(employee.point_external_ids.begin(), employee.point_external_ids.end(),
-                           [&](const std::string& id) { return lowerTrimmed(id) == serverId; });
+                           [&](const std::string& id) { return normalizedKey(id) == serverId; });
     }
     if (employee.point_id && *employee.point_id == point.id) return true;
     const std::string name = normaliseWordKey(employee.point_name);
@@ -67,8 +65,8 @@ std::optional<EmployeeShiftRecord> adjustmentShiftOfSnapshot(const LoginRecord* 
     if (!shift || !isSuperAdminLogin(login)) return std::nullopt;
     const std::string name = normaliseWordKey(shift->point_name);
     if (name.empty() || name != normaliseWordKey(point.name)) return std::nullopt;
-    const std::string shiftId = lowerTrimmed(shift->local_shift_id.value_or(std::string()));
-    if (shiftId.empty() || shiftId != lowerTrimmed(snapshot.open_shift_id.value_or(std::string())) ||
+    const std::string shiftId = normalizedKey(shift->local_shift_id.value_or(std::string()));
+    if (shiftId.empty() || shiftId != normalizedKey(snapshot.open_shift_id.value_or(std::string())) ||
         !snapshot.open_shift_revision) {
         return std::nullopt;
     }
@@ -78,7 +76,7 @@ std::optional<EmployeeShiftRecord> adjustmentShiftOfSnapshot(const LoginRecord* 
 }
 
 bool settlesDiscrepancyAsItStands(BusinessOperationStore& store, const CashDrawerSnapshot& snapshot) {
-    const std::string shiftId = lowerTrimmed(snapshot.open_shift_id.value_or(std::string()));
+    const std::string shiftId = normalizedKey(snapshot.open_shift_id.value_or(std::string()));
     return !shiftId.empty() && pendingShiftDiscrepancy(store.entityCache(), shiftId).has_value();
 }
 
@@ -104,7 +102,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     const std::string reason = trimText(input.reason);
     const std::size_t reasonLength = utf16Length(reason);
     if (reasonLength < 3 || reasonLength > 500) throw StateError(kAdjustmentReasonLengthMessage);
-    const std::string mode = lowerTrimmed(input.mode);
+    const std::string mode = normalizedKey(input.mode);
     if (mode != kAdjustmentModeAlign && mode != kAdjustmentModeEmployeeDebt)
         throw StateError("Неизвестный режим корректировки кассы.");
     // No change only settles the discrepancy the point's shift waits with.
@@ -113,7 +111,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
         throw StateError("Некорректная сумма корректировки кассы.");
     std::optional<std::string> responsibleId;
     if (input.responsible) {
-        const std::string id = lowerTrimmed(input.responsible->local_ref.value_or(std::string()));
+        const std::string id = normalizedKey(input.responsible->local_ref.value_or(std::string()));
         if (!id.empty()) responsibleId = requireServerUuidRu(id, "responsible employee id");
     }
     const std::optional<EmployeeShiftRecord> shift =
@@ -154,7 +152,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     // The till moved while the point's shift was open: the row belongs to
     // that shift (its own when the payload names it), so that the shift's
     // rows add up to what its till holds at the close.
-    const std::string openShiftId = lowerTrimmed(snapshot.open_shift_id.value_or(std::string()));
+    const std::string openShiftId = normalizedKey(snapshot.open_shift_id.value_or(std::string()));
     row["shift_id"] = shiftId ? Json(*shiftId) : openShiftId.empty() ? Json() : Json(openShiftId);
     row["point_id"] = pointId;
     row["employee_id"] = debt ? Json(*responsibleId) : Json();

@@ -16,8 +16,6 @@ namespace nurv {
 
 namespace {
 
-std::string lowerTrimmed(const std::string& text) { return toLowerText(trimText(text)); }
-
 std::string joinServerIds(const std::vector<InventoryItemRecord>& items) {
     std::string out;
     for (const InventoryItemRecord& item : items) {
@@ -50,7 +48,7 @@ std::string deriveRentalItemId(const std::string& rentalId, const std::string& b
 
 bool isRentalPaymentChoiceValid(const std::string& status, const std::string& method) {
     if (!isPaidPaymentStatus(status)) return true;
-    const std::string m = lowerTrimmed(method);
+    const std::string m = normalizedKey(method);
     return m == "cash" || m == "card" || m == "transfer";
 }
 

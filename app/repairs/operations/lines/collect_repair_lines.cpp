@@ -17,8 +17,6 @@ namespace nurv {
 
 namespace {
 
-std::string lowerTrimmedId(const std::string& text) { return toLowerText(trimText(text)); }
-
 std::string lineIdFor(const std::map<std::string, std::string>& existing, const std::string& key) {
     const auto found = existing.find(key);
     return found == existing.end() ? generateUuidV4() : found->second;
@@ -39,13 +37,13 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
     const std::vector<Json> partRows = listRepairLineRows(db, "repair_parts", repairId, false);
     std::map<std::string, std::string> serviceLineIds;
     for (const Json& row : serviceRows) {
-        const std::string service = lowerTrimmedId(payloadMemberText(decodeEntityPayload(row), "service_id"));
-        if (!service.empty()) serviceLineIds[service] = lowerTrimmedId(jsonTextForm(row.at("entity_id")));
+        const std::string service = normalizedKey(payloadMemberText(decodeEntityPayload(row), "service_id"));
+        if (!service.empty()) serviceLineIds[service] = normalizedKey(jsonTextForm(row.at("entity_id")));
     }
     std::map<std::string, std::string> partLineIds;
     for (const Json& row : partRows) {
-        const std::string part = lowerTrimmedId(payloadMemberText(decodeEntityPayload(row), "part_id"));
-        if (!part.empty()) partLineIds[part] = lowerTrimmedId(jsonTextForm(row.at("entity_id")));
+        const std::string part = normalizedKey(payloadMemberText(decodeEntityPayload(row), "part_id"));
+        if (!part.empty()) partLineIds[part] = normalizedKey(jsonTextForm(row.at("entity_id")));
     }
     std::map<std::string, const ServiceRecord*> byName;
     for (const ServiceRecord& record : selection.catalog) {
