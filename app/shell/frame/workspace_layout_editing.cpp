@@ -16,6 +16,7 @@
 #include "session/store/auth_session_store.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_rule_centre_session.h"
 #include "shell/state/shell_shown_failure.h"
 #include "ui/dialogs/screen_dialog.h"
 
@@ -24,25 +25,6 @@
 #include <utility>
 
 namespace nurv {
-
-namespace {
-
-// The token of the server login and the device's credentials; fails when
-// either is missing.
-QCoro::Task<SettingsControlCredentials> settingsCredentialsOf(SyncDeviceRegistrar* registrar) {
-    AuthSessionStore& store = registrar->store();
-    const std::optional<AuthSession> session = co_await store.loadAuthSession();
-    const std::optional<DeviceSession> device = store.loadDeviceSession();
-    if (!session || session->tokens.accessToken.empty() || !device || device->deviceId.empty() ||
-        device->deviceKey.empty())
-        throw StateError(kLayoutNeedsDeviceText);
-    // The same trimming and limits as every rule-centre request.
-    const RuleCentreDeviceCredentials valid = validRuleCentreDeviceCredentials(RuleCentreDeviceCredentials{
-        .deviceId = device->deviceId, .deviceKey = device->deviceKey, .accessToken = session->tokens.accessToken});
-    co_return SettingsControlCredentials{valid.accessToken, valid.deviceId, valid.deviceKey};
-}
-
-}  // namespace
 
 WorkspaceLayoutEditing::WorkspaceLayoutEditing(AppShellRuntime& runtime) : runtime_(runtime) {}
 
@@ -87,7 +69,9 @@ LayoutPublicationForEveryone* WorkspaceLayoutEditing::publication() {
         return askLayoutChangeReason(*anchor ? (*anchor)->window() : nullptr, prefill);
     };
     hooks.chooseResetScope = [anchor] { return chooseLayoutResetScope(*anchor ? (*anchor)->window() : nullptr); };
-    hooks.ensureDeviceSession = [registrar] { return settingsCredentialsOf(registrar); };
+    ShellSignIn* signIn = &runtime_.session;
+    AuthSessionStore* sessions = &runtime_.services.authSessions.get();
+    hooks.ensureDeviceSession = [signIn, sessions] { return shellSettingsControlCredentials(signIn, sessions); };
     hooks.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
     hooks.database = &registrar->store().database();
     publication_ = std::make_unique<LayoutPublicationForEveryone>(

@@ -28,9 +28,6 @@ class SettingsControlClient;
 class WorkspaceLayoutActions;
 struct SettingsControlCredentials;
 
-inline constexpr const char* kLayoutNeedsDeviceText =
-    "Нет входа на сервер или регистрации устройства: публикация настроек недоступна";
-
 class WorkspaceLayoutEditing {
 public:
     explicit WorkspaceLayoutEditing(AppShellRuntime& runtime);

@@ -1,5 +1,6 @@
 #include "shell/state/shell_rule_centre_session.h"
 
+#include "navigation/publication/settings_control_client.h"
 #include "session/store/auth_session_store.h"
 #include "shell/state/shell_sign_in.h"
 
@@ -18,6 +19,12 @@ QCoro::Task<RuleCentreDeviceCredentials> shellRuleCentreDeviceSession(ShellSignI
         return RuleCentreDeviceCredentials{stored->deviceId, stored->deviceKey, std::string()};
     };
     co_return co_await ensureRuleCentreDeviceSession(std::move(token), std::move(device));
+}
+
+QCoro::Task<SettingsControlCredentials> shellSettingsControlCredentials(ShellSignIn* signIn,
+                                                                        AuthSessionStore* sessions) {
+    const RuleCentreDeviceCredentials credentials = co_await shellRuleCentreDeviceSession(signIn, sessions);
+    co_return SettingsControlCredentials{credentials.accessToken, credentials.deviceId, credentials.deviceKey};
 }
 
 }  // namespace nurv

@@ -13,17 +13,6 @@
 
 namespace nurv {
 
-namespace {
-
-// The shell's rule-centre credentials, as the promotions requests send them.
-QCoro::Task<SettingsControlCredentials> shellSettingsControlCredentials(AppShellRuntime* runtime) {
-    const RuleCentreDeviceCredentials credentials =
-        co_await shellRuleCentreDeviceSession(&runtime->session, &runtime->services.authSessions.get());
-    co_return SettingsControlCredentials{credentials.accessToken, credentials.deviceId, credentials.deviceKey};
-}
-
-}  // namespace
-
 void installSettingsControlScreens(AppShell& shell) {
     AppShellRuntime* runtime = &shell.runtime();
     auto client = std::make_shared<std::unique_ptr<SettingsControlClient>>();
@@ -36,7 +25,9 @@ void installSettingsControlScreens(AppShell& shell) {
         inputs.services.preferences = preferences;
         inputs.services.database = &runtime->services.authSessions.get().database();
         inputs.services.clock = &runtime->state.clock();
-        inputs.services.credentials = [runtime] { return shellSettingsControlCredentials(runtime); };
+        inputs.services.credentials = [runtime] {
+            return shellSettingsControlCredentials(&runtime->session, &runtime->services.authSessions.get());
+        };
         const std::optional<LoginRecord>& login = runtime->state.loginRecord();
         inputs.services.superAdmin = login && isSuperAdminRole(login->role);
         inputs.topic = std::move(topic);
