@@ -37,7 +37,6 @@ QCoro::Task<void> bootstrapSteps(AppShellState* shell, StartupBootstrapSteps ste
     shell->databaseReady = true;
     if (steps.catalogLearning) co_await steps.catalogLearning->loadCatalogSearchLearning();
     shell->legacyDeviceId = loadOrCreateLegacyDeviceId(database, shell->clock());
-    if (steps.prefillBookingDateFields) steps.prefillBookingDateFields();
     if (shell->backend == BackendKind::legacy) forgetLegacyCurrentUser(database);
     std::optional<std::string> remembered;
     if (steps.loadRememberedLogin) remembered = co_await steps.loadRememberedLogin();

@@ -38,7 +38,6 @@ struct StartupBootstrapSteps {
     std::string apiKey;  // trimmed; empty when none
     // The remembered login name, none when nothing is remembered.
     std::function<QCoro::Task<std::optional<std::string>>()> loadRememberedLogin;
-    std::function<void()> prefillBookingDateFields;
 };
 
 // Runs inside the busy guard; never fails (failures reach the status line).

@@ -44,7 +44,6 @@ protected:
             steps_.push_back("reload");
             return reloadDone();
         };
-        steps.prefillBookingDateFields = [this]() { steps_.push_back("prefill"); };
     }
     void TearDown() override {
         shell.reset();
@@ -67,7 +66,7 @@ TEST_F(StartupBootstrapTest, FirstStartWithNothingStored) {
     EXPECT_TRUE(shell->loginInput.empty());
     EXPECT_FALSE(shell->loginRemembered);
     EXPECT_EQ(shell->statusMessage(), kEnterLoginNotice);
-    EXPECT_EQ(steps_, (std::vector<std::string>{"prefill", "reload"}));
+    EXPECT_EQ(steps_, (std::vector<std::string>{"reload"}));
     EXPECT_EQ(log, (std::vector<std::string>{"initialize login_ready=false hasApiKey=false"}));
     EXPECT_FALSE(shell->busy);
     // The legacy device id is on disk under "device_id".

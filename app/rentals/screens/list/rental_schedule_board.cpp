@@ -1,6 +1,7 @@
 #include "rentals/screens/list/rental_schedule_board.h"
 
 #include "core/base/text.h"
+#include "rentals/screens/list/rental_filter_options.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/list/rental_schedule_rows.h"
 #include "ui/kit/empty_state_placeholder.h"
@@ -24,23 +25,6 @@
 
 namespace nurv {
 namespace {
-
-const std::vector<ChoiceOption>& scheduleViewOptions() {
-    static const std::vector<ChoiceOption> options = {{QStringLiteral("list"), QStringLiteral("Список")},
-                                                      {QStringLiteral("board"), QStringLiteral("Шахматка")}};
-    return options;
-}
-
-const std::vector<ChoiceOption>& scheduleStatusOptions() {
-    static const std::vector<ChoiceOption> options = {
-        {QString(), QStringLiteral("Все")},
-        {QStringLiteral("rental_active"), QStringLiteral("Активные")},
-        {QStringLiteral("rental_late"), QStringLiteral("Просрочены")},
-        {QStringLiteral("rental_unpaid"), QStringLiteral("Не оплачены")},
-        {QStringLiteral("rental_closed"), QStringLiteral("Закрытые")},
-        {QStringLiteral("rental_annulled"), QStringLiteral("Аннулированные")}};
-    return options;
-}
 
 // The board's texts and scroll areas take their look from the one style
 // sheet the board sets, where a sheet of their own would be parsed and
@@ -169,7 +153,7 @@ QWidget* RentalScheduleBoard::buildToolbar() {
     newRental_->setVisible(static_cast<bool>(actions_.newRental));
     row->addWidget(newRental_);
     view_ = new ListFilterDropdown(
-        QStringLiteral("board"), scheduleViewOptions(),
+        QStringLiteral("board"), rentalViewOptions(true),
         [this](const QString& value) {
             if (actions_.setView) actions_.setView(toStdString(value));
         },
@@ -207,7 +191,7 @@ QWidget* RentalScheduleBoard::buildToolbar() {
                                                clock_);
     row->addWidget(searchField);
     status_ = new ListFilterDropdown(
-        QString(), scheduleStatusOptions(),
+        QString(), rentalStatusFilterOptions(),
         [this](const QString& value) {
             if (actions_.setStatusFilter) actions_.setStatusFilter(toStdString(value));
         },

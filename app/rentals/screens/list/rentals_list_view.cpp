@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
+#include "rentals/screens/list/rental_filter_options.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/list/rental_list_rows.h"
 #include "rentals/screens/list/rental_row_actions.h"
@@ -37,24 +38,6 @@ namespace {
 // (a muted one by the `muted` property) and parse no style sheet: a sheet on
 // the screen would be matched by every widget built in it.
 void markMuted(QLabel* label) { label->setProperty("muted", true); }
-
-const std::vector<ChoiceOption>& statusOptions() {
-    static const std::vector<ChoiceOption> options = {
-        {QString(), QStringLiteral("Все")},
-        {QStringLiteral("rental_active"), QStringLiteral("Активные")},
-        {QStringLiteral("rental_late"), QStringLiteral("Просрочены")},
-        {QStringLiteral("rental_unpaid"), QStringLiteral("Не оплачены")},
-        {QStringLiteral("rental_closed"), QStringLiteral("Закрытые")},
-        {QStringLiteral("rental_annulled"), QStringLiteral("Аннулированные")}};
-    return options;
-}
-
-const std::vector<ChoiceOption>& viewOptions(bool offersBoard) {
-    static const std::vector<ChoiceOption> withBoard = {{QStringLiteral("list"), QStringLiteral("Список")},
-                                                        {QStringLiteral("board"), QStringLiteral("Шахматка")}};
-    static const std::vector<ChoiceOption> listOnly = {withBoard.front()};
-    return offersBoard ? withBoard : listOnly;
-}
 
 }  // namespace
 
@@ -186,7 +169,7 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
                                rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
     add->setObjectName(QStringLiteral("rentals_new_rental"));
     viewPicker_ = new ListFilterDropdown(
-        toQString(state_.viewMode), viewOptions(offersBoard_),
+        toQString(state_.viewMode), rentalViewOptions(offersBoard_),
         [this](const QString& value) {
             if (board_ != nullptr) board_->clearAutoScrollKey();
             change([&](RentalsScreenState& s) {
@@ -238,7 +221,7 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
     first->setObjectName(QStringLiteral("active_rentals_actions_toolbar"));
 
     statusPicker_ = new ListFilterDropdown(
-        toQString(state_.statusFilter), statusOptions(),
+        toQString(state_.statusFilter), rentalStatusFilterOptions(),
         [this](const QString& value) { change([&](RentalsScreenState& s) { s.statusFilter = toStdString(value); }); },
         true, 170);
     statusPicker_->setObjectName(QStringLiteral("rental-board-status-filter"));
