@@ -54,6 +54,21 @@ TEST_F(HttpTransportTest, AnswerOfAnyStatusIsReturnedAndItsHeadWatched) {
     EXPECT_EQ(findHttpHeader(heads[0], "x-nurv-demo-epoch"), "20260101-abcdef01");
 }
 
+// Qt gives a refusal an error of its own for its status; the answer is
+// still the server's, with its body, for every status a server may send.
+TEST_F(HttpTransportTest, AnAnswerOfEveryStatusIsTheServersWithItsBody) {
+    for (int status = 200; status < 600; ++status) {
+        if (status == 204 || status == 304 || status == 407 || (status >= 300 && status < 400)) continue;
+        server.route("GET", "/s" + std::to_string(status),
+                     FakeResponse::text(status, "body " + std::to_string(status)));
+        StartedTask<RawHttpResponse> task(client.send(get(server.baseUrl() + "/s" + std::to_string(status))));
+        ASSERT_TRUE(spinUntil([&] { return task.done(); })) << status;
+        ASSERT_FALSE(task.error()) << status << ": " << errorText<std::exception>(task);
+        EXPECT_EQ(task.result().status, status);
+        EXPECT_EQ(task.result().body, "body " + std::to_string(status));
+    }
+}
+
 TEST_F(HttpTransportTest, DeadlineOnTheClockAbortsTheRequest) {
     server.route("GET", "/slow", FakeResponse::hang());
     HttpRequest request = get(server.baseUrl() + "/slow");
