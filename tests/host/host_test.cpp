@@ -194,6 +194,33 @@ TEST(HostTest, AFullDiskAtTheFirstStartIsToldInRussianOnTheSignInForm) {
     EXPECT_EQ(channel.contentHost()->findChild<QLabel*>(QStringLiteral("startupFailureText")), nullptr);
 }
 
+// A database already there on a disk with no room left, at a later start:
+// the engine says no more than "disk I/O error" when its shared-memory
+// file finds no room; the sign-in form names the full disk all the same.
+TEST(HostTest, AFullDiskAtAStartWithAnExistingDatabaseIsToldInRussianOnTheSignInForm) {
+    QTemporaryDir data;
+    nurv::testing::SmallDisk disk(std::filesystem::path(data.path().toStdString()) / "disk", 4);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk here";
+    const QString appData = data.filePath(QStringLiteral("disk"));
+    qputenv("APPDATA", appData.toUtf8());
+    const QString folder = QDir(appData).filePath(QStringLiteral("NURV Demo/KaristoNext"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QDir(folder).filePath(QStringLiteral("karisto_next.db")),
+                                             QStringLiteral("CREATE TABLE kept (x); INSERT INTO kept VALUES (1);")});
+    ASSERT_TRUE(testing::waitUntilEnded(sqlite));
+    ASSERT_EQ(sqlite.exitCode(), 0);
+    disk.fill();
+
+    QMainWindow window;
+    window.resize(900, 600);
+    HostWindowChannel channel(&window);
+    const QString status = startAndReadSignInStatus(window, channel);
+    EXPECT_EQ(status, QStringLiteral("На диске не хватает места для базы данных. Ничего не изменено и не потеряно. "
+                                     "Освободите место на диске и повторите."));
+    EXPECT_EQ(channel.contentHost()->findChild<QLabel*>(QStringLiteral("startupFailureText")), nullptr);
+}
+
 // The main database held by another program at start: the start screen
 // says so in Russian and the start goes on by itself once it is let go.
 TEST(HostTest, AMainDatabaseHeldByAnotherProgramIsWaitedForWithTheStartScreen) {
