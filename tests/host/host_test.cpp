@@ -194,6 +194,33 @@ TEST(HostTest, AFullDiskAtTheFirstStartIsToldInRussianOnTheSignInForm) {
     EXPECT_EQ(channel.contentHost()->findChild<QLabel*>(QStringLiteral("startupFailureText")), nullptr);
 }
 
+// A database already there (in the write-ahead journal mode) on a disk
+// with no room left, at a later start: the engine says no more than "disk
+// I/O error" when its shared-memory file finds no room; the start's
+// failure names the full disk all the same.
+TEST(HostTest, AFullDiskAtAStartWithAnExistingDatabaseIsToldInRussian) {
+    QTemporaryDir data;
+    nurv::testing::SmallDisk disk(std::filesystem::path(data.path().toStdString()) / "disk", 4);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk here";
+    const QString appData = data.filePath(QStringLiteral("disk"));
+    qputenv("APPDATA", appData.toUtf8());
+    const QString folder = QDir(appData).filePath(QStringLiteral("NURV Demo/KaristoNext"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QDir(folder).filePath(QStringLiteral("karisto_next.db")),
+                  QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE kept (x); INSERT INTO kept VALUES (1);")});
+    ASSERT_TRUE(testing::waitUntilEnded(sqlite));
+    ASSERT_EQ(sqlite.exitCode(), 0);
+    disk.fill();
+
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    EXPECT_EQ(startAndReadFailure(channel),
+              QStringLiteral("Программа не запустилась. На диске не хватает места для базы данных. Ничего не изменено "
+                             "и не потеряно. Освободите место на диске и повторите."));
+}
+
 // The main database held by another program at start: the start screen
 // says so in Russian and the start goes on by itself once it is let go.
 TEST(HostTest, AMainDatabaseHeldByAnotherProgramIsWaitedForWithTheStartScreen) {

@@ -1,8 +1,9 @@
 // Every route the application calls, as its clients send it (found in the
 // clients' sources: the request layer's paths, the older server's calls, the
-// photo, document and import transfers), answered 100 000 deep, endlessly
-// and not at all: each call ends with a refusal a person can read, within
-// its byte bound and its time bound. The table lives here because this test
+// photo, document and import transfers), answered 100 000 deep, endlessly,
+// not at all and with gzip answers that inflate past its bound and past
+// Qt's own inflation threshold: each call ends with a refusal a person can
+// read, within its byte bound and its time bound. The table lives here because this test
 // program links every client of these routes.
 
 #include "clients/photos/client_documents.h"

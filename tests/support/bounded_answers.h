@@ -1,7 +1,9 @@
 #pragma once
-// Answers one route of the application three ways a broken or hostile
+// Answers one route of the application the ways a broken or hostile
 // server could (a body nested 100 000 deep, a body that never ends, no
-// answer at all) and checks that the call ends each time with a refusal a
+// answer at all, a gzip answer of a few kilobytes that inflates past the
+// route's bound and one that inflates past Qt's own inflation threshold
+// too) and checks that the call ends each time with a refusal a
 // person can read: within the answer byte bound plus what the loopback
 // connection buffers (the endless body is streamed by the fake server and
 // counted there, never built in memory), and within the route's time bound
@@ -16,6 +18,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 
 #include "core/net/http_test_support.h"
 #include "support/async_test.h"
+#include "support/compressed_answers.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 
@@ -56,8 +60,9 @@ inline void expectBoundedAnswers(const BoundedRoute& route) {
     SCOPED_TRACE(route.name + " " + route.method + " " + route.path);
     const std::string depth(100000, '[');
     const std::string deep = depth + std::string(100000, ']');
-    enum class Kind { deepAnswer, deepRefusal, endless, stalled };
-    for (const Kind kind : {Kind::deepAnswer, Kind::deepRefusal, Kind::endless, Kind::stalled}) {
+    enum class Kind { deepAnswer, deepRefusal, endless, stalled, bombPastBound, bombPastQt };
+    for (const Kind kind :
+         {Kind::deepAnswer, Kind::deepRefusal, Kind::endless, Kind::stalled, Kind::bombPastBound, Kind::bombPastQt}) {
         SCOPED_TRACE(static_cast<int>(kind));
         FakeClock clock;
         FakeHttpServer server(&clock);
@@ -78,6 +83,17 @@ inline void expectBoundedAnswers(const BoundedRoute& route) {
             case Kind::stalled:
                 server.setFallback([](const RecordedRequest&) { return FakeResponse::hang(); });
                 break;
+            case Kind::bombPastBound:
+            case Kind::bombPastQt: {
+                const std::int64_t past = route.byteBound + 1024 * 1024;
+                const QByteArray& bomb =
+                    gzipBomb(kind == Kind::bombPastBound ? past : std::max(past, kQtInflationThreshold) * 2);
+                server.setFallback([&bomb](const RecordedRequest&) {
+                    return FakeResponse::text(200, bomb.toStdString(), "application/json")
+                        .withHeader("Content-Encoding", "gzip");
+                });
+                break;
+            }
         }
         RouteClients clients;
         clients.api = std::make_unique<ApiClient>(configFor(server.baseUrl()), fixedInstallationId, clock);

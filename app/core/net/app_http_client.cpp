@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -146,6 +147,57 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
     return code >= 1 && code < 200;
 }
 
+// The error Qt gives an answer for its HTTP status alone: such a reply is
+// the server's answer. (Qt versions differ on 403.)
+bool isStatusError(QNetworkReply::NetworkError error, int status) {
+    using E = QNetworkReply;
+    switch (status) {
+        case 400:
+        case 418:
+            return error == E::ProtocolInvalidOperationError;
+        case 401:
+            return error == E::AuthenticationRequiredError;
+        case 403:
+            return error == E::ContentAccessDenied || error == E::ContentOperationNotPermittedError;
+        case 404:
+            return error == E::ContentNotFoundError;
+        case 405:
+            return error == E::ContentOperationNotPermittedError;
+        case 409:
+            return error == E::ContentConflictError;
+        case 410:
+            return error == E::ContentGoneError;
+        case 500:
+            return error == E::InternalServerError;
+        case 501:
+            return error == E::OperationNotImplementedError;
+        case 503:
+            return error == E::ServiceUnavailableError;
+        default:
+            if (status > 500) return error == E::UnknownServerError;
+            return status >= 400 && error == E::UnknownContentError;
+    }
+}
+
+// Qt ended the reply with an error of its own (an inflation it stopped, a
+// broken body, a protocol fault): whatever the status, the answer did not
+// arrive whole.
+bool isUndeliveredAnswer(QNetworkReply::NetworkError error, int status) {
+    return error != QNetworkReply::NoError && !isStatusError(error, status);
+}
+
+// Qt could not inflate the answer: it stopped past its threshold, or the
+// body did not inflate. Told by Qt's own description, in the language its
+// translations give: at a status whose error is Qt's catch-all content
+// error (a 422) the error alone does not tell it.
+bool isInflationFailure(const QNetworkReply& reply) {
+    const QString text = reply.errorString();
+    for (const char* failure : {"Decompression failed: %1", "Failed to initialize decompression: %1"}) {
+        if (text.startsWith(QCoreApplication::translate("QHttp", failure).arg(QString()))) return true;
+    }
+    return false;
+}
+
 // The connection closed before an answer's head: Qt gave up sending again
 // (ContentReSendError, a body that cannot be rewound) or had nothing left to
 // try.
@@ -218,6 +270,14 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
         qtRequest.setMaximumRedirectsAllowed(request.maxRedirects);
     }
 
+    const std::optional<std::int64_t> limit = request.responseByteLimit;
+    // The bound applies to the inflated answer, counted as it is read below.
+    // Qt stops an inflation of its own past its threshold when the answer
+    // inflates many times over; past a bound above that threshold, the bound
+    // alone decides.
+    if (limit && *limit >= qtRequest.decompressedSafetyCheckThreshold())
+        qtRequest.setDecompressedSafetyCheckThreshold(*limit + 1);
+
     const QByteArray verb = QByteArray::fromStdString(request.method);
     QNetworkReply* raw = nullptr;
     if (request.streamedBody && isNonIdempotentMethod(request.method)) {
@@ -242,7 +302,6 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
     auto state = std::make_shared<ReplyState>(&connecting_);
-    const std::optional<std::int64_t> limit = request.responseByteLimit;
     const auto sink = request.bodySink;
     // Bounds what the reply takes from the connection before the body is
     // read. For a request with a body Qt's HTTP thread may start before
@@ -263,19 +322,24 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
         });
         QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, boundReading);
     }
-    // Takes what has arrived: into the sink, or into the answer's body.
+    // Takes what has arrived: into the sink, or into the answer's body. A
+    // compressed answer inflates as it is read, so it is read in pieces and
+    // counted inflated: the bound stops it before it is whole in memory.
     auto takeBody = [raw, state, limit, sink] {
-        const QByteArray chunk = raw->readAll();
-        if (chunk.isEmpty()) return;
-        state->received += chunk.size();
-        if (limit && state->received > *limit) {
-            abortSoon(raw, state.get(), Abort::tooLarge);
-            return;
-        }
-        if (!sink) {
-            state->body += chunk;
-        } else if (!sink(chunk.constData(), chunk.size())) {
-            abortSoon(raw, state.get(), Abort::sinkFailed);
+        constexpr qint64 piece = 1024 * 1024;
+        while (state->abort == Abort::none) {
+            const QByteArray chunk = raw->read(piece);
+            if (chunk.isEmpty()) return;
+            state->received += chunk.size();
+            if (limit && state->received > *limit) {
+                abortSoon(raw, state.get(), Abort::tooLarge);
+                return;
+            }
+            if (!sink) {
+                state->body += chunk;
+            } else if (!sink(chunk.constData(), chunk.size())) {
+                abortSoon(raw, state.get(), Abort::sinkFailed);
+            }
         }
     };
     auto stallTimer = std::make_shared<ScheduledCall>();
@@ -382,6 +446,15 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     if (!status.isValid() && isAnswerLost(raw->error(), state->headSeen))
         throw HttpNoAnswerError("Connection closed before data was received: " + toStdString(raw->errorString()));
     if (!status.isValid() || isTransportFailure(raw->error())) throwTransportError(raw->error(), raw->errorString());
+    const bool inflationFailed = raw->error() != QNetworkReply::NoError && isInflationFailure(*raw);
+    if (inflationFailed || isUndeliveredAnswer(raw->error(), status.toInt())) {
+        // Qt stops an inflation past its threshold, which is at least the
+        // bound, and says no more than that the inflation failed: a bounded
+        // answer that did not inflate is one not taken within its bound.
+        if (limit && inflationFailed) throw ResponseTooLargeError();
+        throw HttpSocketError("Connection closed by the server before the whole answer: " +
+                              toStdString(raw->errorString()));
+    }
 
     RawHttpResponse response;
     response.status = status.toInt();

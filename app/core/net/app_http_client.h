@@ -38,9 +38,11 @@ public:
     // Failures: ArgumentError for a bad address, InsecureTransportError for
     // credentials over plain HTTP or a redirect to another server,
     // HttpTimeoutError when the deadline passes, ResponseTooLargeError (a
-    // FormatError) past the byte limit, for every method, HttpNoAnswerError when the
-    // connection closed before any answer (a POST or PATCH is then never
-    // sent a second time), HttpSocketError,
+    // FormatError) past the byte limit, for every method, counted on the
+    // inflated answer (also when Qt stopped an inflation of its own),
+    // HttpNoAnswerError when the connection closed before any answer (a POST
+    // or PATCH is then never sent a second time), HttpSocketError (also for
+    // an answer Qt ended with an error of its own, whatever its status),
     // HttpTlsError or HttpClientError from the transport.
     QCoro::Task<RawHttpResponse> send(HttpRequest request);
 

@@ -1,5 +1,7 @@
 #include "core/sqlite/sqlite_database.h"
 
+#include "core/sqlite/sqlite_failure.h"
+
 #include "core/base/text.h"
 #include "core/sqlite/allocator_tuning.h"
 
@@ -84,9 +86,10 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path path, const SqliteOpenOptio
     if (rc != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         const int extended = db_ != nullptr ? sqlite3_extended_errcode(db_) : rc;
+        SqliteError failure = sqliteFailure(db_, extended, message + " (open " + path_.string() + ")");
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw SqliteError(extended, message + " (open " + path_.string() + ")");
+        throw failure;
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, static_cast<int>(options.busyTimeout.count()));
@@ -109,7 +112,7 @@ SqliteDatabase::~SqliteDatabase() { close(); }
 void SqliteDatabase::registerFunctions() {
     const int rc = sqlite3_create_function_v2(db_, "nurv_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                               unicodeLower, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(rc, sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK) throw sqliteFailure(db_, sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
 }
 
 SqliteStatement& SqliteDatabase::prepared(const std::string& sql) {
@@ -127,7 +130,7 @@ void SqliteDatabase::executeScript(const std::string& sql) {
     if (rc != SQLITE_OK) {
         std::string message = error != nullptr ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw SqliteError(sqlite3_extended_errcode(db_), message);
+        throw sqliteFailure(db_, sqlite3_extended_errcode(db_), std::move(message));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/sqlite/sqlite_database.h"
 
+#include "core/sqlite/sqlite_failure.h"
+
 #include <sqlite3.h>
 
 namespace nurv {
@@ -11,23 +13,27 @@ void SqliteDatabase::backupTo(const std::filesystem::path& target) {
     int rc = sqlite3_open_v2(targetText.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = copy != nullptr ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
+        SqliteError failure = sqliteFailure(copy, rc, message + " (backup " + targetText + ")");
         sqlite3_close(copy);
-        throw SqliteError(rc, message + " (backup " + targetText + ")");
+        throw failure;
     }
     sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
     if (backup == nullptr) {
-        const std::string message = sqlite3_errmsg(copy);
-        const int code = sqlite3_extended_errcode(copy);
+        SqliteError failure = sqliteFailure(copy, sqlite3_extended_errcode(copy),
+                                            sqlite3_errmsg(copy) + (" (backup " + targetText + ")"));
         sqlite3_close(copy);
-        throw SqliteError(code, message + " (backup " + targetText + ")");
+        throw failure;
     }
     // All pages in one step: the copy is one moment of the database.
     rc = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
     if (rc == SQLITE_DONE) rc = finish;
-    const std::string message = rc == SQLITE_OK ? "" : std::string(sqlite3_errmsg(copy));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        SqliteError failure = sqliteFailure(copy, rc, sqlite3_errmsg(copy) + (" (backup " + targetText + ")"));
+        sqlite3_close(copy);
+        throw failure;
+    }
     sqlite3_close(copy);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) throw SqliteError(rc, message + " (backup " + targetText + ")");
 }
 
 }  // namespace nurv

@@ -1,10 +1,12 @@
 #include "core/sqlite/sqlite_statement.h"
 
-#include "core/sqlite/sqlite_error.h"
+#include "core/sqlite/sqlite_failure.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <string_view>
 
 namespace nurv {
@@ -12,6 +14,17 @@ namespace nurv {
 bool SqliteError::isBusy() const { return primaryCode() == SQLITE_BUSY || primaryCode() == SQLITE_LOCKED; }
 bool SqliteError::isConstraint() const { return primaryCode() == SQLITE_CONSTRAINT; }
 bool SqliteError::isCorrupt() const { return primaryCode() == SQLITE_CORRUPT || primaryCode() == SQLITE_NOTADB; }
+
+SqliteError sqliteFailure(sqlite3* db, int extendedCode, std::string message) {
+    const int primary = extendedCode & 0xFF;
+    if (db != nullptr && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)) {
+        const int system = sqlite3_system_errno(db);
+        if (system == ENOSPC || system == EDQUOT || system == EFBIG)
+            return SqliteError(SQLITE_FULL, message + " (no space left on the disk, engine code " +
+                                                std::to_string(extendedCode) + ")");
+    }
+    return SqliteError(extendedCode, std::move(message));
+}
 
 namespace {
 
@@ -42,7 +55,7 @@ bool sameKeptValue(const Json& kept, const Json& value) { return kept.type() == 
     const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
     std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (!context.empty()) message += " (" + context + ")";
-    throw SqliteError(extended, message);
+    throw sqliteFailure(db, extended, std::move(message));
 }
 
 }  // namespace
@@ -192,9 +205,9 @@ bool SqliteStatement::step() {
     // Reset so that the failed statement can be reused; the error message is
     // read first since the reset keeps it.
     const int extended = sqlite3_extended_errcode(db_);
-    std::string message = std::string(sqlite3_errmsg(db_)) + " (" + sql_ + ")";
+    SqliteError failure = sqliteFailure(db_, extended, std::string(sqlite3_errmsg(db_)) + " (" + sql_ + ")");
     sqlite3_reset(stmt_);
-    throw SqliteError(extended, message);
+    throw failure;
 }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/base64.h"
+#include "core/text/json_escapes.h"
 
 #include <algorithm>
 #include <optional>
@@ -317,6 +318,10 @@ struct EchoUnit {
 struct EchoPattern {
     std::string text;
     std::vector<EchoUnit> units;
+    // The fewest leading units that count as a spelling: all of them, or,
+    // for a secret itself, a prefix long enough to tell (a server that
+    // cuts an echoed value short shows its beginning).
+    std::size_t leadingUnits = 0;
 };
 
 constexpr char32_t kMalformedUnit = 0xFFFFFFFF;
@@ -329,6 +334,7 @@ EchoPattern echoPatternOf(const std::string& text) {
         pattern.units.push_back({text.substr(pos, unit.length), unit.valid ? unit.codePoint : kMalformedUnit});
         pos += unit.length;
     }
+    pattern.leadingUnits = pattern.units.size();
     return pattern;
 }
 
@@ -461,10 +467,13 @@ void addSpellingEnds(std::string_view text, std::size_t pos, const EchoUnit& uni
 std::optional<std::size_t> echoEndAt(std::string_view text, std::size_t start, const EchoPattern& pattern) {
     std::vector<std::size_t> reached{start};
     std::vector<std::size_t> next;
-    for (const EchoUnit& unit : pattern.units) {
+    for (std::size_t spelled = 0; spelled < pattern.units.size(); ++spelled) {
         next.clear();
-        for (std::size_t pos : reached) addSpellingEnds(text, pos, unit, next);
-        if (next.empty()) return std::nullopt;
+        for (std::size_t pos : reached) addSpellingEnds(text, pos, pattern.units[spelled], next);
+        if (next.empty()) {
+            if (spelled >= pattern.leadingUnits) return reached.back();
+            return std::nullopt;
+        }
         std::sort(next.begin(), next.end());
         next.erase(std::unique(next.begin(), next.end()), next.end());
         reached.swap(next);
@@ -665,6 +674,53 @@ std::vector<std::string> base64Spellings(const std::string& secret) {
     return forms;
 }
 
+// Every character as a \u escape (a pair for one above U+FFFF), ASCII
+// letters too, as a JSON writer that escapes everything spells it; its
+// hexadecimal digits in the given case.
+std::string allUnicodeEscaped(const std::string& text, bool upper) {
+    std::string out;
+    for (const EchoUnit& unit : echoPatternOf(text).units) {
+        const char32_t c = unit.codePoint;
+        if (c == kMalformedUnit) {
+            out += unit.raw;
+        } else if (c < 0x10000) {
+            appendUnicodeEscape(out, static_cast<unsigned>(c));
+        } else {
+            appendUnicodeEscape(out, static_cast<unsigned>(0xD800 + ((c - 0x10000) >> 10)));
+            appendUnicodeEscape(out, static_cast<unsigned>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+    if (upper) {
+        for (char& c : out)
+            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+// The text's UTF-16 bytes in either byte order (what a Windows program or
+// a .NET service encodes before it spells bytes in base64 or hex).
+std::vector<std::string> utf16Forms(const std::string& text) {
+    std::string little;
+    std::string big;
+    const auto addUnit = [&](unsigned unit) {
+        little += static_cast<char>(unit & 0xFF);
+        little += static_cast<char>(unit >> 8);
+        big += static_cast<char>(unit >> 8);
+        big += static_cast<char>(unit & 0xFF);
+    };
+    for (const EchoUnit& unit : echoPatternOf(text).units) {
+        const char32_t c = unit.codePoint;
+        if (c == kMalformedUnit) return {};
+        if (c < 0x10000) {
+            addUnit(static_cast<unsigned>(c));
+        } else {
+            addUnit(static_cast<unsigned>(0xD800 + ((c - 0x10000) >> 10)));
+            addUnit(static_cast<unsigned>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+    return {little, big};
+}
+
 // The shortest hexadecimal spelling taken for a secret: shorter ones would
 // match ordinary numbers.
 constexpr std::size_t kShortestHexSpelling = 8;
@@ -690,23 +746,66 @@ std::vector<std::string> hexSpellings(const std::string& secret) {
 
 std::string redactSecretText(std::string_view input) { return redactSchemeCredentials(redactKeyedSecrets(input)); }
 
+std::string withoutJsonEscapes(std::string_view input) {
+    std::string text(input);
+    for (std::size_t level = 0; level < kMostEchoLevels; ++level) {
+        std::string decoded;
+        decoded.reserve(text.size());
+        bool found = false;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const auto escape = text[pos] == '\\' ? escapeAt(text, pos, false) : std::nullopt;
+            if (!escape) {
+                decoded += text[pos++];
+                continue;
+            }
+            appendUtf8(decoded, escape->first < 0x20 ? U' ' : escape->first);
+            pos += escape->second;
+            found = true;
+        }
+        if (!found) break;
+        text = std::move(decoded);
+    }
+    return text;
+}
+
+// The shortest prefix of a secret taken for the secret cut short.
+constexpr std::size_t kShortestSecretPrefix = 6;
+
 std::string redactSecretValues(std::string_view input, const std::vector<std::string>& secrets) {
     std::vector<EchoPattern> patterns;
+    const auto add = [&patterns](const std::string& form, std::size_t leadingUnits) {
+        EchoPattern pattern = echoPatternOf(form);
+        pattern.leadingUnits = std::min(pattern.units.size(), leadingUnits);
+        const auto known = std::find_if(patterns.begin(), patterns.end(),
+                                        [&](const EchoPattern& other) { return other.text == pattern.text; });
+        if (known == patterns.end()) {
+            patterns.push_back(std::move(pattern));
+        } else {
+            known->leadingUnits = std::min(known->leadingUnits, pattern.leadingUnits);
+        }
+    };
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
-        // The secret itself, its escaped forms as a JSON text that quotes
-        // the request body inside a string would carry them, its base64
-        // forms and its bytes in hexadecimal (each also in every JSON and
-        // URL spelling).
-        std::vector<std::string> forms{secret, jsonStringEscaped(secret, false), jsonStringEscaped(secret, true)};
-        for (std::size_t escaped = 0; escaped < 3; ++escaped)
-            for (std::string& form : base64Spellings(forms[escaped])) forms.push_back(std::move(form));
-        for (std::string& form : hexSpellings(secret)) forms.push_back(std::move(form));
-        for (const std::string& form : forms) {
-            EchoPattern pattern = echoPatternOf(form);
-            const bool known = std::any_of(patterns.begin(), patterns.end(),
-                                           [&](const EchoPattern& other) { return other.text == pattern.text; });
-            if (!known) patterns.push_back(std::move(pattern));
+        // The secret itself, and cut short to a prefix. The encodings a
+        // server or a proxy may put it through, one on the other up to two
+        // deep: its escaped forms as a JSON text that quotes the request
+        // body inside a string would carry them, every character as a \u
+        // escape, its UTF-16 bytes, base64 and hexadecimal. Each found in
+        // every JSON and URL spelling, and inside a longer base64 text.
+        add(secret, kShortestSecretPrefix);
+        std::vector<std::string> inner{secret, jsonStringEscaped(secret, false), jsonStringEscaped(secret, true),
+                                       allUnicodeEscaped(secret, false), allUnicodeEscaped(secret, true)};
+        for (std::string& form : utf16Forms(secret)) inner.push_back(std::move(form));
+        for (const bool urlSafe : {false, true}) {
+            const std::string whole = urlSafe ? encodeBase64Url(secret) : toBase64(secret);
+            inner.push_back(whole);
+            inner.push_back(whole.substr(0, whole.find('=')));
+        }
+        for (std::string& form : hexSpellings(secret)) inner.push_back(std::move(form));
+        for (const std::string& form : inner) {
+            add(form, std::string::npos);
+            for (const std::string& outer : base64Spellings(form)) add(outer, std::string::npos);
+            for (const std::string& outer : hexSpellings(form)) add(outer, std::string::npos);
         }
     }
     return redactSpelledRanges(input, patterns);

@@ -19,7 +19,10 @@ std::string redactSecretText(std::string_view text);
 // every mix of its JSON string escapes and URL encoding (%XX, "+" for a
 // space), in base64 (either alphabet, alone or inside a longer encoded
 // text) and in hexadecimal (either letter case; secrets of four bytes and
-// more).
+// more). The encodings compose two deep (base64 of the base64, base64 of
+// every character as a \u escape, hexadecimal of the base64, base64 of the
+// UTF-16 bytes...), and a secret cut short is replaced too: a stretch that
+// spells its first six characters or more.
 std::string redactSecretValues(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace nurv

@@ -1,6 +1,7 @@
 #include "fiscal/screens/kassa_connect_form.h"
 
 #include "core/base/text.h"
+#include "core/text/json_escapes.h"
 #include "core/text/redaction.h"
 #include "navigation/registers/kassa_provider_steps.h"
 #include "ui/controls/app_buttons.h"
@@ -199,7 +200,10 @@ QCoro::Task<std::optional<KassaConnectionCheck>> KassaConnectForm::saveAndCheckK
     if (self.isNull()) co_return std::nullopt;
     if (failure) {
         state_.saving = false;
-        state_.error = "Не сохранено: " + redactSecretValues(kassaErrorText(failure), secrets) + ".";
+        // The server's message reads as text, without the escapes of a JSON
+        // text it quotes; a secret is replaced before and after they go.
+        const std::string shown = withoutJsonEscapes(redactSecretValues(kassaErrorText(failure), secrets));
+        state_.error = "Не сохранено: " + redactSecretValues(shown, secrets) + ".";
         refresh();
         co_return std::nullopt;
     }

@@ -3,9 +3,18 @@
 #include "core/errors/errors_http.h"
 #include "core/net/api_error_mapping.h"
 #include "core/net/http_types.h"
+#include "core/text/json_escapes.h"
 #include "core/text/redaction.h"
 
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/secret_spellings.h"
 
@@ -190,6 +199,86 @@ TEST(RedactionTest, KnownValuesAreReplacedAtEveryLevelOfNesting) {
     // A near miss at the second level stays: another character escaped twice.
     EXPECT_EQ(redactSecretValues(R"(a\u002Fb a\\/c)", {"a/b"}), R"(<redacted> a\\/c)");
     EXPECT_EQ(redactSecretValues(R"(a\u002Eb)", {"a/b"}), R"(a\u002Eb)");
+}
+
+// The encodings a server or a proxy may put an echoed secret through,
+// composed two deep (each on the text or bytes the one before it gave):
+// every composition, and each alone, is redacted where it stands.
+TEST(RedactionTest, ComposedEncodingsAreReplacedTwoDeep) {
+    using testing::allUnicodeEscapes;
+    using testing::base64Of;
+    using Encoding = std::function<std::string(const std::string&)>;
+    const auto hex = [](bool upper) {
+        return [upper](const std::string& bytes) {
+            const QByteArray digits = QByteArray::fromStdString(bytes).toHex();
+            return (upper ? digits.toUpper() : digits).toStdString();
+        };
+    };
+    const auto utf16 = [](bool little) {
+        return [little](const std::string& text) {
+            std::string bytes;
+            for (const QChar unit : QString::fromStdString(text)) {
+                const char low = static_cast<char>(unit.unicode() & 0xFF);
+                const char high = static_cast<char>(unit.unicode() >> 8);
+                bytes += little ? std::string{low, high} : std::string{high, low};
+            }
+            return bytes;
+        };
+    };
+    const std::vector<std::pair<std::string, Encoding>> spellings = {
+        {"base64", [&](const std::string& b) { return base64Of(b); }},
+        {"base64url",
+         [&](const std::string& b) {
+             return base64Of(b, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+         }},
+        {"hex", hex(false)},
+        {"HEX", hex(true)},
+        {"\\u", [&](const std::string& t) { return allUnicodeEscapes(t); }},
+    };
+    std::vector<std::pair<std::string, Encoding>> inner = spellings;
+    inner.emplace_back("utf16le", utf16(true));
+    inner.emplace_back("utf16be", utf16(false));
+    for (const std::string secret : {"turn-pass/+9", "Ключ/é-42"}) {
+        for (const auto& [innerName, first] : inner) {
+            for (const auto& [outerName, second] : spellings) {
+                if (outerName == "\\u" && innerName.rfind("utf16", 0) == 0) continue;  // bytes, no text
+                for (const std::string& spelled : {second(secret), second(first(secret))}) {
+                    EXPECT_EQ(redactSecretValues("before " + spelled + " after", {secret}), "before <redacted> after")
+                        << secret << ": " << outerName << " of " << innerName << ": " << spelled;
+                }
+            }
+        }
+    }
+    // Another value's compositions stay.
+    const std::string other = base64Of(base64Of("Turn-pass/+9"));
+    EXPECT_EQ(redactSecretValues(other, {"turn-pass/+9"}), other);
+}
+
+// A secret cut short shows its beginning: six characters or more of it are
+// redacted in every spelling; fewer, or a secret's middle, stay.
+TEST(RedactionTest, ASecretsPrefixIsReplaced) {
+    const std::string secret = "sk_live_Zq9Xw2Lm7Pq4";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Ключ не подходит: sk_live_Zq9X…", "Ключ не подходит: <redacted>…"},
+        {R"({"detail":"{\"plain\":\"sk_live_Zq9X...\"}"})", R"({"detail":"{\"plain\":\"<redacted>...\"}"})"},
+        {R"(key \u0073k_liv cut)", R"(key <redacted> cut)"},
+        {"key sk_li cut", "key sk_li cut"},
+        {"key live_Zq9Xw2 cut", "key live_Zq9Xw2 cut"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redactSecretValues(c.text, {secret}), c.expected) << c.text;
+}
+
+// A server's message that quotes a JSON text reads without its escapes, at
+// every level; a lone backslash and a broken escape stay.
+TEST(RedactionTest, AServersMessageReadsWithoutItsJsonEscapes) {
+    EXPECT_EQ(withoutJsonEscapes(R"(Ключ не подходит: "{\"plain\":\"a\\\"b\"}")"),
+              R"(Ключ не подходит: "{"plain":"a"b"}")");
+    EXPECT_EQ(withoutJsonEscapes(R"(\u041a\u043b\u044e\u0447 \/ a\tb\n)"), "Ключ / a b ");
+    EXPECT_EQ(withoutJsonEscapes(R"(C:\ \q \u12 end)"), R"(C:\ \q \u12 end)");
 }
 
 TEST(ApiErrorMappingTest, FailuresAreSortedByKind) {

@@ -2,6 +2,7 @@
 // the response byte limit, the head watch and the credential guards.
 
 #include "core/errors/errors_http.h"
+#include "core/net/api_client.h"
 #include "core/net/app_http_client.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "http_test_support.h"
 #include "support/async_test.h"
+#include "support/compressed_answers.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 
@@ -50,6 +52,21 @@ TEST_F(HttpTransportTest, AnswerOfAnyStatusIsReturnedAndItsHeadWatched) {
     EXPECT_EQ(response.body, "nope");
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(findHttpHeader(heads[0], "x-nurv-demo-epoch"), "20260101-abcdef01");
+}
+
+// Qt gives a refusal an error of its own for its status; the answer is
+// still the server's, with its body, for every status a server may send.
+TEST_F(HttpTransportTest, AnAnswerOfEveryStatusIsTheServersWithItsBody) {
+    for (int status = 200; status < 600; ++status) {
+        if (status == 204 || status == 304 || status == 407 || (status >= 300 && status < 400)) continue;
+        server.route("GET", "/s" + std::to_string(status),
+                     FakeResponse::text(status, "body " + std::to_string(status)));
+        StartedTask<RawHttpResponse> task(client.send(get(server.baseUrl() + "/s" + std::to_string(status))));
+        ASSERT_TRUE(spinUntil([&] { return task.done(); })) << status;
+        ASSERT_FALSE(task.error()) << status << ": " << errorText<std::exception>(task);
+        EXPECT_EQ(task.result().status, status);
+        EXPECT_EQ(task.result().body, "body " + std::to_string(status));
+    }
 }
 
 TEST_F(HttpTransportTest, DeadlineOnTheClockAbortsTheRequest) {
@@ -109,28 +126,6 @@ TEST_F(HttpTransportTest, ByteLimitRefusesADeclaredLengthAndAllowsTheExactSize) 
     EXPECT_EQ(runTask(client.send(fit)).body.size(), 1000u);
 }
 
-std::uint32_t crc32Of(const QByteArray& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// `plain` compressed as the answer's Content-Encoding spells it.
-QByteArray compressedAs(const std::string& encoding, const QByteArray& plain) {
-    const QByteArray zlib = qCompress(plain, 9).mid(4);  // a zlib stream, its length prefix taken off
-    if (encoding == "deflate") return zlib;
-    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
-    gzip += zlib.mid(2, zlib.size() - 6);  // the raw deflate data
-    const std::uint32_t crc = crc32Of(plain);
-    const auto size = static_cast<std::uint32_t>(plain.size());
-    for (int shift = 0; shift < 32; shift += 8) gzip += static_cast<char>((crc >> shift) & 0xFF);
-    for (int shift = 0; shift < 32; shift += 8) gzip += static_cast<char>((size >> shift) & 0xFF);
-    return gzip;
-}
-
 // A compressed answer is bounded by what it unpacks to, and refused as soon
 // as that passes the bound: on the loop's turns, the clock standing, long
 // before the request's time-out. One that fits is unpacked whole.
@@ -175,6 +170,45 @@ TEST_F(HttpTransportTest, ACompressedAnswerPastTheBoundIsRefusedAtOnceForEveryMe
     request.body = "{}";
     request.responseByteLimit = 16384;
     EXPECT_EQ(runTask(client.send(request)).body, fits.toStdString());
+}
+
+// An answer whose inflation Qt stopped past its own threshold keeps its
+// status and an empty body: it is never the server's answer, whatever the
+// status and the method. A bounded request refuses it as past its bound
+// (Qt tells no more than that the inflation failed, so a body that does
+// not inflate is refused so too); one without a bound fails as an answer
+// not delivered whole.
+TEST_F(HttpTransportTest, AnAnswerQtStoppedInflatingIsNeverTakenAsTheServersAnswer) {
+    const QByteArray& bomb = gzipBomb(4 * kQtInflationThreshold);
+    const QByteArray broken = compressedAs("gzip", QByteArray(4096, 'a')).left(40) + QByteArray(64, '\x7f');
+    for (const int status : {200, 201, 404, 422, 500}) {
+        for (const std::string method : {"GET", "PUT", "POST"}) {
+            SCOPED_TRACE(std::to_string(status) + " " + method);
+            FakeHttpServer packed(&clock);
+            packed.setFallback([&](const RecordedRequest& received) {
+                return FakeResponse::text(status, (received.path == "/broken" ? broken : bomb).toStdString(),
+                                          "application/json")
+                    .withHeader("Content-Encoding", "gzip");
+            });
+            for (const std::string path : {"/bomb", "/broken"}) {
+                for (const bool bounded : {true, false}) {
+                    SCOPED_TRACE(path + (bounded ? " bounded" : " unbounded"));
+                    HttpRequest request = get(packed.baseUrl() + path);
+                    request.method = method;
+                    if (method != "GET") request.body = "{}";
+                    if (bounded) request.responseByteLimit = kDefaultApiResponseByteLimit;
+                    request.timeout = 20s;
+                    StartedTask<RawHttpResponse> task(client.send(request));
+                    ASSERT_TRUE(spinUntil([&] { return task.done(); })) << "waits for its time-out";
+                    if (bounded) {
+                        EXPECT_TRUE(failedWith<ResponseTooLargeError>(task)) << errorText<std::exception>(task);
+                    } else {
+                        EXPECT_TRUE(failedWith<HttpSocketError>(task));
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(HttpTransportTest, CredentialsAreRefusedBeforeSendingOverPlainHttp) {

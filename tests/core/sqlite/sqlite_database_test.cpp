@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors/person_error_text.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/store_faults.h"
 #include "support/temp_dir.h"
 
 #include <sqlite3.h>
@@ -601,6 +608,64 @@ TEST_F(SqliteSchemaPassTest, AFreshFileGetsItsTablesOnItsNewConnection) {
     ensureItems(*fresh);
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(fresh->tableExists("items"));
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// A database that exists on a disk that then filled up: every road where
+// the engine reports the lack of room (its open with the shared-memory
+// file at start, a script, a statement, a backup onto that disk) fails
+// with the engine's full-disk code, whatever the engine called it, and the
+// person reads the full disk.
+TEST_F(SqliteDatabaseTest, EveryRoadOnAFullDiskFailsAsAFullDisk) {
+    const std::filesystem::path folder = tempPath("disk");
+    const std::filesystem::path file = folder / "main.db";
+    struct Road {
+        std::string name;
+        std::function<void()> run;
+    };
+    const std::vector<Road> roads = {
+        {"open at start", [&] { SqliteDatabase::open(file)->queryValue("SELECT COUNT(*) FROM items"); }},
+        {"script",
+         [&] {
+             auto db = SqliteDatabase::open(file, SqliteOpenOptions{.walJournal = false, .ownConnection = true});
+             db->executeScript("INSERT INTO items (data) VALUES (zeroblob(1048576))");
+         }},
+        {"statement",
+         [&] {
+             auto db = SqliteDatabase::open(file, SqliteOpenOptions{.walJournal = false, .ownConnection = true});
+             db->execute("INSERT INTO items (data) VALUES (zeroblob(?))", {1048576});
+         }},
+        {"backup",
+         [&] {
+             auto db = SqliteDatabase::open(tempPath("elsewhere.db"));
+             db->executeScript("CREATE TABLE t (data BLOB); INSERT INTO t VALUES (zeroblob(1048576));");
+             db->backupTo(folder / "copy.db");
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        nurv::testing::SmallDisk disk(folder, 2);
+        if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk here";
+        {
+            auto db = SqliteDatabase::open(file, SqliteOpenOptions{.ownConnection = true});
+            db->executeScript("CREATE TABLE items (id INTEGER PRIMARY KEY, data BLOB)");
+            db->close();
+        }
+        disk.fill();
+        try {
+            road.run();
+            ADD_FAILURE() << "no failure";
+        } catch (const SqliteError& error) {
+            EXPECT_EQ(error.primaryCode(), SQLITE_FULL) << error.what();
+            EXPECT_EQ(databaseFaultText(error.primaryCode()).rfind("На диске не хватает места", 0), 0u);
+        }
+        disk.unmount();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cash/shifts/register/kassa_shift_answer.h"
 #include "core/async/async_completion.h"
+#include "core/base/errors.h"
 #include "core/errors/errors_http.h"
 #include "core/errors/person_error_text.h"
 
@@ -108,6 +109,31 @@ TEST(KassaConnectFormTest, AFailureIsToldByItsKind) {
         EXPECT_FALSE(testing::runTask(form->saveAndCheckKassaConnection()).has_value());
         EXPECT_EQ(form->state().error.value_or(""), c.shown);
     }
+}
+
+// The server refuses the key with a message that quotes a JSON text and
+// echoes the key cut short: the error line reads it as text, without the
+// escapes, and without the key's beginning.
+TEST(KassaConnectFormTest, TheServersMessageReadsAsTextWithoutTheKeysBeginning) {
+    const std::string key = "sk_live_Zq9Xw2Lm7Pq4";
+    const std::string message = "Ключ не подходит: \"{\\\"plain\\\":\\\"" + key.substr(0, 12) + "…\\\"}\"";
+    const Json body{{"detail", {{"code", "bad_key"}, {"message", message}}}};
+    KassaOrganizationFormState state;
+    state.provider.code = "cloud";
+    KassaProviderField secret;
+    secret.name = "api_key";
+    secret.title = "API-ключ";
+    state.provider.fields = {secret};
+    KassaConnectionsCatalog catalog;
+    catalog.saveKassaConnection = [&body](std::string, std::map<std::string, std::string>, bool, std::int64_t) {
+        return failWith(std::make_exception_ptr(ApiHttpError(422, body.dump())));
+    };
+    QPushButton save;
+    QPushButton cancel;
+    std::unique_ptr<KassaConnectForm> form(buildKassaConnectForm(state, catalog, &save, &cancel, 900));
+    form->setFieldText("api_key", key);
+    EXPECT_FALSE(testing::runTask(form->saveAndCheckKassaConnection()).has_value());
+    EXPECT_EQ(form->state().error.value_or(""), "Не сохранено: Ключ не подходит: \"{\"plain\":\"<redacted>…\"}\".");
 }
 
 TEST(KassaConnectFormTest, AFormClosedWhileItsSaveIsOutAsksNoCheck) {

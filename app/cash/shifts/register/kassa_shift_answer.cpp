@@ -24,7 +24,10 @@ KassaShiftAnswer parseKassaShiftAnswer(const Json& answer) {
     }
     const Json& shift = answer.at("shift");
     KassaShiftAnswer parsed;
-    if (shift.contains("state") && shift.at("state").is_string()) parsed.state = shift.at("state").get<std::string>();
+    // An empty state says no more than a missing one: the default stays.
+    if (shift.contains("state") && shift.at("state").is_string() &&
+        !shift.at("state").get_ref<const std::string&>().empty())
+        parsed.state = shift.at("state").get<std::string>();
     parsed.own = literalTrue(shift, "own");
     parsed.notTaken = literalTrue(shift, "not_taken");
     parsed.changed = literalTrue(shift, "changed");
