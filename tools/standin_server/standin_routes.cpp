@@ -228,9 +228,8 @@ private:
         // Who may call the route, by its rule; a route of no rule is refused.
         if (const std::optional<StandinRefusal> refused =
                 standinRouteRefusal(match->route->method + " " + match->route->pattern, call.account)) {
-            Json answer = serving::problemAnswer(403, "Forbidden", refused->what());
-            answer["code"] = refused->code();
-            return ServerResponse::json(403, answer);
+            return ServerResponse::json(
+                403, Json{{"detail", {{"code", refused->code()}, {"message", std::string(refused->what())}}}});
         }
         try {
             return match->route->handler(call);

@@ -46,6 +46,17 @@ protected:
         standin.reset();
         TempDirTest::TearDown();
     }
+    // The loyalty page's calls: the super-administrator's token beside the
+    // device's credentials.
+    std::map<std::string, std::string> asSuper() {
+        if (superToken.empty()) {
+            superToken = call("POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}})
+                             .body.value("access_token", "");
+        }
+        std::map<std::string, std::string> both = headers;
+        both["Authorization"] = "Bearer " + superToken;
+        return both;
+    }
     StandinAnswer call(const std::string& method, const std::string& path, const std::optional<Json>& body = {},
                        const std::map<std::string, std::string>& extra = {}) {
         return callStandin(standin->baseUrl(), method, path, body, extra);
@@ -82,6 +93,7 @@ protected:
 
     std::unique_ptr<StandinProcess> standin;
     std::string token;
+    std::string superToken;
     std::map<std::string, std::string> headers;
 };
 
@@ -165,9 +177,10 @@ TEST_F(StandinPathsTest, TheCashierDeletesOnlyWhatIsInItsFirstLife) {
             EXPECT_EQ(code(answer), c.refusal) << c.id;
         }
     }
+    // The partner is no staff member: the route's rule refuses him first.
     const StandinAnswer byPartner = preview("rental", seedId(SeedKind::rental, 102), partner);
     EXPECT_EQ(byPartner.status, 403);
-    EXPECT_EQ(code(byPartner), "operational_delete_section_forbidden");
+    EXPECT_EQ(code(byPartner), "route_permission_denied");
 }
 
 // A deletion's preview names every income that goes with the record, a
@@ -192,6 +205,13 @@ TEST_F(StandinPathsTest, ADeletionPreviewNamesTheCardIncomeItRemoves) {
                    {"entity_id", rental},
                    {"point_id", seedId(SeedKind::point, 1)},
                    {"shift_id", seedId(SeedKind::shift, 1)}};
+    // An income is the administrators': pushed from the administrator's device.
+    const std::string adminToken = call("POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}})
+                                       .body.value("access_token", "");
+    const StandinAnswer adminDevice = call("POST", "/api/sync/register-device", Json{{"installation_id", "install-a"}},
+                                           {{"Authorization", "Bearer " + adminToken}});
+    const std::map<std::string, std::string> adminHeaders{{"X-Device-Id", adminDevice.body.value("device_id", "")},
+                                                          {"X-Device-Key", adminDevice.body.value("api_key", "")}};
     const StandinAnswer pushed = call("POST", "/api/sync/push",
                                       Json{{"events",
                                             {{{"id", "ev-card"},
@@ -200,7 +220,7 @@ TEST_F(StandinPathsTest, ADeletionPreviewNamesTheCardIncomeItRemoves) {
                                               {"operation", "upsert"},
                                               {"payload", row},
                                               {"payload_hash", canonicalJsonSha256(row)}}}}},
-                                      headers);
+                                      adminHeaders);
     ASSERT_EQ(pushed.body.value("applied", Json::array()), Json::array({"ev-card"})) << pushed.body.dump();
     const Json after = preview();
     const auto kopecks = [](const Json& value) { return std::llround(value.get<double>() * 100.0); };
@@ -259,13 +279,27 @@ TEST_F(StandinPathsTest, ThePromotionSwitchTakesOnlyTheCurrentRevision) {
     const StandinAnswer first = call("GET", "/api/rental-promotions/settings", std::nullopt, headers);
     ASSERT_EQ(first.status, 200) << first.body.dump();
     EXPECT_EQ(first.body, (Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 1}}));
+    // The switch and the campaigns are the loyalty page's, the
+    // super-administrator's: the cashier's token and device are refused.
+    std::map<std::string, std::string> cashier = headers;
+    cashier["Authorization"] = "Bearer " + token;
+    EXPECT_EQ(
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, cashier)
+            .status,
+        403);
+    EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns",
+                   Json{{"id", "5c5c5c5c-0000-4000-8000-0000000000c1"}, {"name", "Касса"}, {"code", "KASSA"}}, cashier)
+                  .status,
+              403);
+    EXPECT_EQ(call("GET", "/api/rental-promotions/settings", std::nullopt, headers).body.at("enabled"), false);
+    EXPECT_TRUE(call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns").empty());
     const StandinAnswer on =
-        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers);
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper());
     ASSERT_EQ(on.status, 200) << on.body.dump();
     EXPECT_EQ(on.body.at("enabled"), true);
     EXPECT_EQ(on.body.at("revision"), 2);
     const StandinAnswer stale =
-        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", false}, {"expected_revision", 1}}, headers);
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", false}, {"expected_revision", 1}}, asSuper());
     EXPECT_EQ(stale.status, 409);
     EXPECT_EQ(call("GET", "/api/rental-promotions/settings", std::nullopt, headers).body.at("enabled"), true);
     EXPECT_EQ(call("GET", "/api/rental-promotions/settings").status, 401);
@@ -279,7 +313,7 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
     const std::string campaign = "5c5c5c5c-0000-4000-8000-000000000001";
     const std::string reservation = "6d6d6d6d-0000-4000-8000-000000000001";
     const std::string client = seedId(SeedKind::client, 1);
-    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers)
+    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
                   .status,
               200);
     const Json series{{"id", campaign},
@@ -295,13 +329,13 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
                         {"starts_at", nullptr},
                         {"ends_at", nullptr}}}};
     for (int repeat = 0; repeat < 2; ++repeat) {
-        const StandinAnswer created = call("POST", "/api/rental-promotions/campaigns", series, headers);
+        const StandinAnswer created = call("POST", "/api/rental-promotions/campaigns", series, asSuper());
         ASSERT_EQ(created.status, 200) << created.body.dump();
         EXPECT_EQ(created.body.at("id"), campaign);
     }
     Json other = series;
     other["name"] = "Лето";
-    EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns", other, headers).status, 409);
+    EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns", other, asSuper()).status, 409);
     const Json listed = call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].at("revision"), 1);
@@ -370,11 +404,11 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
     const Json edit{{"name", "Весна+"}, {"policy", series.at("policy")}};
     Json stale = edit;
     stale["expected_revision"] = 0;
-    EXPECT_EQ(call("PUT", path, stale, headers).status, 409);
+    EXPECT_EQ(call("PUT", path, stale, asSuper()).status, 409);
     Json current = edit;
     current["expected_revision"] = 1;
-    ASSERT_EQ(call("PUT", path, current, headers).status, 200);
-    ASSERT_EQ(call("PUT", path + "/state", Json{{"enabled", false}, {"expected_revision", 2}}, headers).status, 200);
+    ASSERT_EQ(call("PUT", path, current, asSuper()).status, 200);
+    ASSERT_EQ(call("PUT", path + "/state", Json{{"enabled", false}, {"expected_revision", 2}}, asSuper()).status, 200);
     const Json edited = call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns")[0];
     EXPECT_EQ(edited.at("name"), "Весна+");
     EXPECT_EQ(edited.at("enabled"), false);
@@ -393,7 +427,7 @@ TEST_F(StandinPathsTest, ARentalIssuedUnderAReservationKeepsItsPromotion) {
     const std::string reservation = "6d6d6d6d-0000-4000-8000-0000000000a1";
     const std::string rental = "7e7e7e7e-0000-4000-8000-0000000000a1";
     const std::string item = "7f7f7f7f-0000-4000-8000-0000000000a1";
-    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers)
+    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
                   .status,
               200);
     ASSERT_EQ(call("POST", "/api/rental-promotions/campaigns",
@@ -409,7 +443,7 @@ TEST_F(StandinPathsTest, ARentalIssuedUnderAReservationKeepsItsPromotion) {
                           {"new_clients_only", false},
                           {"starts_at", nullptr},
                           {"ends_at", nullptr}}}},
-                   headers)
+                   asSuper())
                   .status,
               200);
     const StandinAnswer reserved =

@@ -130,7 +130,8 @@ bool refusedByRule(const serving::ServerResponse& response, RouteCaller caller =
     if (response.status == 401) return caller != RouteCaller::anyone;
     if (response.status != 403) return false;
     const Json body = tryParseJson(response.body.toStdString()).value_or(Json::object());
-    const std::string code = body.value("code", std::string());
+    const Json detail = body.is_object() ? body.value("detail", Json::object()) : Json::object();
+    const std::string code = detail.is_object() ? detail.value("code", std::string()) : std::string();
     return code == "route_permission_denied" || code == "section_permission_denied";
 }
 
