@@ -804,5 +804,96 @@ TEST_F(StandinPathsTest, AClubCardCodeIsIssuedForANewPhoneAndWaitsForTheClient) 
     EXPECT_EQ(call("GET", status, std::nullopt, bearer).body.value("status", ""), "blocked");
 }
 
+// As a person with the cashier's sign-in who sends the pushes himself with
+// his device's credentials: a running rental's delete, rows of types no
+// desk pushes (an account with the super-administrator's role among them),
+// a new income and a closed shift's amount are all refused, and neither the
+// feed nor the drawer moves.
+TEST_F(StandinPathsTest, TheCashiersOwnPushesOutsideHisRightsChangeNothing) {
+    const auto event = [](const std::string& id, const std::string& type, const std::string& entity,
+                          const std::string& operation, const Json& payload) {
+        return Json{{"id", id},           {"entity_type", type}, {"entity_id", entity},
+                    {"operation", operation}, {"payload", payload}, {"payload_hash", canonicalJsonSha256(payload)}};
+    };
+    const std::string running = seedId(SeedKind::rental, 101);
+    const std::string closedIncome = "5eed000c-0000-4000-8000-000000000101";
+    const Json events = Json::array(
+        {event("ev-1", "rentals", running, "delete", {{"id", running}}),
+         event("ev-2", "users", "u-kassir", "upsert", {{"id", "u-kassir"}, {"role", "super_admin"}}),
+         event("ev-3", "accounts", "ghost", "upsert", {{"id", "ghost"}, {"full_name", "Призрак"}}),
+         event("ev-4", "tariffs", "t-1", "upsert", {{"id", "t-1"}, {"price", 1}}),
+         event("ev-5", "cash_operations", "income-1", "upsert",
+               {{"id", "income-1"},
+                {"type", "income"},
+                {"amount", 5000},
+                {"payment_method", "cash"},
+                {"point_id", seedId(SeedKind::point, 1)},
+                {"shift_id", seedId(SeedKind::shift, 1)}}),
+         event("ev-6", "cash_operations", closedIncome, "upsert", {{"id", closedIncome}, {"amount", 1}})});
+    const StandinAnswer drawer = call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 1), std::nullopt, headers);
+    const StandinAnswer before = call("GET", "/api/sync/pull?cursor=0", std::nullopt, headers);
+    std::map<std::string, std::string> cashier = headers;
+    cashier["Authorization"] = "Bearer " + token;
+    const StandinAnswer pushed = call("POST", "/api/sync/push", Json{{"events", events}}, cashier);
+    ASSERT_EQ(pushed.status, 200) << pushed.body.dump();
+    EXPECT_TRUE(pushed.body.at("applied").empty()) << pushed.body.dump();
+    EXPECT_EQ(pushed.body.at("errors").size(), events.size());
+    EXPECT_EQ(call("GET", "/api/sync/pull?cursor=0", std::nullopt, headers).body.value("next_cursor", Json()),
+              before.body.value("next_cursor", Json()));
+    EXPECT_EQ(call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 1), std::nullopt, headers).body, drawer.body);
+    const Json me = call("GET", "/api/auth/me", std::nullopt, {{"Authorization", "Bearer " + token}}).body;
+    EXPECT_EQ(me.value("role", ""), "employee");
+}
+
+// Two people on one computer: the administrator's change, still queued when
+// the cashier signs in on the same installation, reaches the server from
+// the cashier's device and is judged and journalled as the administrator's;
+// a change naming an account that never signed in on this computer is
+// refused.
+TEST_F(StandinPathsTest, AQueuedChangeIsItsOwnAuthorsWhoeverIsSignedIn) {
+    const StandinAnswer adminLogin = call("POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
+    const std::map<std::string, std::string> admin{
+        {"Authorization", "Bearer " + adminLogin.body.value("access_token", "")}};
+    const StandinAnswer adminDevice =
+        call("POST", "/api/sync/register-device", Json{{"installation_id", "install-1"}}, admin);
+    // The cashier signs in on the same computer: the device is registered
+    // again under him.
+    const StandinAnswer again = call("POST", "/api/sync/register-device",
+                                     Json{{"installation_id", "install-1"},
+                                          {"device_id", adminDevice.body.value("device_id", "")},
+                                          {"api_key", adminDevice.body.value("api_key", "")}},
+                                     {{"Authorization", "Bearer " + token}});
+    ASSERT_EQ(again.body.value("device_id", ""), adminDevice.body.value("device_id", ""));
+    const std::map<std::string, std::string> device{{"X-Device-Id", again.body.value("device_id", "")},
+                                                    {"X-Device-Key", again.body.value("api_key", "")}};
+    const std::string employee = seedId(SeedKind::employee, 2);
+    const auto push = [&](const std::string& eventId, const std::string& author) {
+        const Json payload{{"id", employee}, {"phone", "+79160000099"}, {"_offline_actor_user_id", author}};
+        return call("POST", "/api/sync/push",
+                    Json{{"events",
+                          {{{"id", eventId},
+                            {"entity_type", "employees"},
+                            {"entity_id", employee},
+                            {"operation", "upsert"},
+                            {"payload", payload},
+                            {"payload_hash", canonicalJsonSha256(payload)}}}}},
+                    device);
+    };
+    const StandinAnswer byAdmin = push("ev-admin", "u-admin");
+    EXPECT_EQ(byAdmin.body.value("applied", Json::array()), Json::array({"ev-admin"})) << byAdmin.body.dump();
+    const StandinAnswer byCashier = push("ev-cashier", "u-kassir");
+    ASSERT_EQ(byCashier.body.at("errors").size(), 1u) << byCashier.body.dump();
+    EXPECT_EQ(byCashier.body.at("errors").at(0).at("reason"), "section_permission_denied");
+    const StandinAnswer bySuper = push("ev-super", "u-super");
+    ASSERT_EQ(bySuper.body.at("errors").size(), 1u) << bySuper.body.dump();
+    EXPECT_EQ(bySuper.body.at("errors").at(0).at("reason"), "offline_actor_not_allowed");
+
+    const Json journal = call("GET", "/api/activity-audit", std::nullopt, admin).body;
+    bool namedAdmin = false;
+    for (const Json& entry : journal.value("items", Json::array()))
+        namedAdmin = namedAdmin || entry.value("actor_user_id", "") == "u-admin";
+    EXPECT_TRUE(namedAdmin) << journal.dump();
+}
+
 }  // namespace
 }  // namespace nurv::testing
