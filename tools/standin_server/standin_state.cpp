@@ -286,6 +286,10 @@ std::optional<std::string> StandinState::userOfAccessToken(const std::string& to
         if (!issued || now < *issued || now - *issued >= kAccessTokenLifetime) return std::nullopt;
         return textMember(session, "user_id");
     }
+    for (const auto& [refresh, spent] : spentRefreshes_)
+        if (spent.retiredAccessDigest == digest && now >= spent.at && now - spent.at < kRetiredAccessGrace &&
+            hasSessionOfRefresh(digestOf(spent.given.second)))
+            return spent.userId;
     return std::nullopt;
 }
 
@@ -305,9 +309,10 @@ std::optional<std::pair<std::string, std::string>> StandinState::refreshSession(
     for (auto it = sessions.begin(); it != sessions.end(); ++it) {
         if (textMember(*it, "refresh_sha256") != digest) continue;
         const std::string userId = textMember(*it, "user_id");
+        const std::string retiredAccess = textMember(*it, "access_sha256");
         sessions.erase(it);
         auto given = openSession(userId, now);
-        spentRefreshes_.insert_or_assign(digest, SpentRefresh{given, now});
+        spentRefreshes_.insert_or_assign(digest, SpentRefresh{given, now, retiredAccess, userId});
         return given;
     }
     // The same token again: the pair given for it, unless that pair has been

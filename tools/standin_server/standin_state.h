@@ -20,6 +20,10 @@ namespace nurv::standin {
 // How long a spent refresh token still gets the pair given for it: longer
 // than a desk awaits a refresh answer before it keeps its token.
 inline constexpr Duration kRefreshRetryGrace = std::chrono::minutes(15);
+// How long the access token a refresh replaced is still taken: a desk
+// starts a refresh with each call, so a call of its own may still be on its
+// way with the token it took a moment before (its longest time-out).
+inline constexpr Duration kRetiredAccessGrace = std::chrono::seconds(30);
 // How long an access token is taken from its issue: the desk refreshes
 // its session before its calls, so a token lives for a working stretch,
 // not for the whole session.
@@ -83,7 +87,9 @@ public:
     // Sessions: a fresh access and refresh token pair for the user, issued
     // at `now`; the user id of an access token of a current session issued
     // less than kAccessTokenLifetime before `now`; a refresh that retires
-    // the old pair (its access token is refused at once). A refresh token
+    // the old pair (its access token is taken kRetiredAccessGrace more, for
+    // the calls already on their way, while the new pair is the session's,
+    // and refused from then on). A refresh token
     // sent again within kRefreshRetryGrace of its refresh gets the same new
     // pair again while that pair is still the session's: the desk whose
     // answer was lost on the way (a time-out, a dropped connection) is not
@@ -143,6 +149,8 @@ private:
     struct SpentRefresh {
         std::pair<std::string, std::string> given;
         Instant at;
+        std::string retiredAccessDigest;
+        std::string userId;
     };
     bool hasSessionOfRefresh(const std::string& refreshDigest) const;
 

@@ -121,9 +121,9 @@ TEST_F(StandinProcessTest, ARefreshSentAgainAfterALostAnswerKeepsTheSession) {
     const StandinAnswer me = call("GET", "/api/auth/me", std::nullopt, bearer(again.body.value("access_token", "")));
     ASSERT_EQ(me.status, 200);
     EXPECT_EQ(me.body.at("login"), "super");
-    // The access token the refresh replaced is refused at once (a request
-    // sent with it is answered 401, and the desk refreshes again).
-    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(login.body.value("access_token", ""))).status, 401);
+    // A request sent with the old access token while the refresh was on its
+    // way is still taken.
+    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(login.body.value("access_token", ""))).status, 200);
     // Once the new pair is refreshed itself, the old tokens are spent for good.
     ASSERT_EQ(call("POST", "/api/auth/refresh", Json{{"refresh_token", again.body.value("refresh_token", "")}}).status,
               200);

@@ -141,14 +141,20 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
     for (const std::string& secret : {access, refresh, deviceKey, std::string("velo-kassa")}) {
         EXPECT_EQ(saved.find(secret), std::string::npos) << "a secret in the state file";
     }
-    // A refresh retires the old pair: its access token is refused at once.
+    // A refresh retires the old pair: its access token is taken for the
+    // calls already on their way (the grace), refused after it, and at once
+    // when the new pair is refreshed in turn.
     const auto renewed = state->refreshSession(refresh, standinNow());
     ASSERT_TRUE(renewed);
     EXPECT_EQ(state->userOfAccessToken(renewed->first, standinNow()), "u-kassir");
-    EXPECT_FALSE(state->userOfAccessToken(access, standinNow()));
+    EXPECT_EQ(state->userOfAccessToken(access, standinNow()), "u-kassir");
+    EXPECT_EQ(state->userOfAccessToken(access, standinNow() + standin::kRetiredAccessGrace - std::chrono::seconds(1)),
+              "u-kassir");
+    EXPECT_FALSE(state->userOfAccessToken(access, standinNow() + standin::kRetiredAccessGrace));
     const auto next = state->refreshSession(renewed->second, standinNow());
     ASSERT_TRUE(next);
-    EXPECT_FALSE(state->userOfAccessToken(renewed->first, standinNow()));
+    EXPECT_FALSE(state->userOfAccessToken(access, standinNow()));
+    EXPECT_FALSE(state->userOfAccessToken(renewed->first, standinNow() + standin::kRetiredAccessGrace));
     EXPECT_EQ(state->userOfAccessToken(next->first, standinNow()), "u-kassir");
     EXPECT_FALSE(state->refreshSession("forged", standinNow()));
     // A device of this installation that shows its key keeps its id and key:
@@ -187,8 +193,10 @@ TEST_F(StandinStateTest, ASpentRefreshTokenSentAgainGetsTheSamePairWithinTheGrac
         if (again) {
             EXPECT_EQ(*again, *given) << c.name;
         }
-        // The retired access token is refused however the refresh ends.
-        EXPECT_FALSE(state->userOfAccessToken(access, standinNow())) << c.name;
+        // The retired access token is refused once its grace is over, and
+        // at once when the pair that replaced it is no longer the session's.
+        EXPECT_EQ(state->userOfAccessToken(access, standinNow()).has_value(), !c.pairRefreshedMeanwhile) << c.name;
+        EXPECT_FALSE(state->userOfAccessToken(access, standinNow() + standin::kRetiredAccessGrace)) << c.name;
     }
 }
 

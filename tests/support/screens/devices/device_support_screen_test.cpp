@@ -5,6 +5,7 @@
 // refresh, and a running connect keeps its button disabled.
 
 #include "support/screens/devices/device_support_screen.h"
+#include "support/devices/support_device_card.h"
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
