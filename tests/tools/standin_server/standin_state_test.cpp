@@ -193,9 +193,9 @@ TEST_F(StandinStateTest, ASpentRefreshTokenSentAgainGetsTheSamePairWithinTheGrac
         if (again) {
             EXPECT_EQ(*again, *given) << c.name;
         }
-        // The retired access token is refused once its grace is over, and
-        // at once when the pair that replaced it is no longer the session's.
-        EXPECT_EQ(state->userOfAccessToken(access, standinNow()).has_value(), !c.pairRefreshedMeanwhile) << c.name;
+        // The retired access token is taken as long as its refresh could be
+        // answered again, and never past its own grace.
+        EXPECT_EQ(state->userOfAccessToken(access, standinNow()).has_value(), c.samePair) << c.name;
         EXPECT_FALSE(state->userOfAccessToken(access, standinNow() + standin::kRetiredAccessGrace)) << c.name;
     }
 }
