@@ -113,9 +113,8 @@ constexpr std::array kEntityRules = {
 
 // The members of a cash row that are its money: a closed shift's row keeps
 // them (its till counted them); what differs goes into the open shift.
-constexpr std::array<const char*, 7> kCashRowMoney = {"type",           "amount", "payment_method",
-                                                      "payment_type_display", "shift_id", "point_id",
-                                                      "date"};
+constexpr std::array<const char*, 7> kCashRowMoney = {
+    "type", "amount", "payment_method", "payment_type_display", "shift_id", "point_id", "date"};
 
 const EntityRule* entityRuleOf(std::string_view type) {
     for (const EntityRule& rule : kEntityRules)
@@ -240,8 +239,7 @@ void requireSectionRight(const OperationActor& actor, const OperationRight& righ
 void requireOperationKindRight(const StandinState& state, const OperationActor& actor, std::string_view kind,
                                const Json& payload) {
     std::optional<OperationRight> right = operationKindRight(kind);
-    if (!right)
-        throw StandinRefusal("section_permission_denied", "Нет права на это действие: сервер не выполнил его.");
+    if (!right) throw StandinRefusal("section_permission_denied", "Нет права на это действие: сервер не выполнил его.");
     if (right->right == create) {
         if (const auto record = createdRecordOf(kind, payload);
             record && liveEntity(state, record->first, record->second))

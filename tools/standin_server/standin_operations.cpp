@@ -209,7 +209,8 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationSen
             } catch (const std::invalid_argument& refused) {
                 outcome.errors.push_back(serving::pushProblem(eventId, refusalCode(refused), refused.what(), false));
             }
-        } else if (const std::optional<StandinRefusal> denied = pushedEventRefusal(state, *author, type, id, operation, payload)) {
+        } else if (const std::optional<StandinRefusal> denied =
+                       pushedEventRefusal(state, *author, type, id, operation, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, denied->code(), denied->what(), false));
         } else if (const std::optional<std::string> missing = missingShiftOf(state, type, id, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, "active_shift_required", *missing, false));

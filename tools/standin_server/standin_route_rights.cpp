@@ -212,9 +212,7 @@ constexpr std::array kRouteRules = {
     RouteRule{"POST /api/nurv-rules/shadow-observations", staff, {}},
 };
 
-bool isStaffRole(const std::string& role) {
-    return role == "employee" || role == "admin" || role == "super_admin";
-}
+bool isStaffRole(const std::string& role) { return role == "employee" || role == "admin" || role == "super_admin"; }
 
 bool roleAdmits(RouteCaller caller, const std::string& role) {
     switch (caller) {

@@ -353,8 +353,7 @@ bool StandinState::deviceCarries(const std::string& deviceId, const std::string&
     if (userId.empty() || !devices.contains(deviceId)) return false;
     const std::string installation = textMember(devices.at(deviceId), "installation_id");
     for (const auto& [id, device] : devices.items()) {
-        if (id != deviceId && (installation.empty() || textMember(device, "installation_id") != installation))
-            continue;
+        if (id != deviceId && (installation.empty() || textMember(device, "installation_id") != installation)) continue;
         if (textMember(device, "user_id") == userId) return true;
         const Json signedIn = device.value("signed_in_user_ids", Json::array());
         if (signedIn.is_array() && std::find(signedIn.begin(), signedIn.end(), Json(userId)) != signedIn.end())

@@ -78,7 +78,8 @@ void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
         std::string line = "• " + rejectedOperationLabel(event);
         const std::string author = trimText(memberText(event.payload, "_offline_actor_user_id").value_or(""));
         const std::string signedIn = trimText(services.signedInUserId);
-        if (!author.empty() && !signedIn.empty() && author != signedIn) line += " (" + std::string(kEarlierChangeText) + ")";
+        if (!author.empty() && !signedIn.empty() && author != signedIn)
+            line += " (" + std::string(kEarlierChangeText) + ")";
         const std::string error = trimText(event.last_error.value_or(""));
         if (!error.empty()) {
             const std::string detail = describeServerRejection(Json(error), event.server_response);

@@ -116,8 +116,8 @@ TEST_F(RejectedOperationsReportTest, AnEarlierAccountsRefusedChangeIsToldAsItsCh
           "section_permission_denied: Нет права «Сотрудники: редактирование»", "employees");
     event("Rejected", {{"id", "emp-3"}, {"_offline_actor_user_id", " u-kassir "}}, kMinuteAgo,
           "section_permission_denied: Нет права «Сотрудники: редактирование»", "employees");
-    event("Rejected", {{"id", "emp-4"}}, kMinuteAgo, "section_permission_denied: Нет права «Сотрудники: редактирование»",
-          "employees");
+    event("Rejected", {{"id", "emp-4"}}, kMinuteAgo,
+          "section_permission_denied: Нет права «Сотрудники: редактирование»", "employees");
     report(3);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second,

@@ -227,8 +227,8 @@ TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournall
          "Закрытие проката с возвратом клиенту · 490,05\u00a0₽", 1, 0},
         // An income is the administrators' (the desk offers it to them only).
         {"cash taken in", admin,
-         [&] { return push("cash_operations", "cash-in", cashIncome, admin)["applied"].size() == 1; },
-         "Доход в кассу", "Доход в кассу · Прочее · 6\u00a0100,50\u00a0₽", 0, 0},
+         [&] { return push("cash_operations", "cash-in", cashIncome, admin)["applied"].size() == 1; }, "Доход в кассу",
+         "Доход в кассу · Прочее · 6\u00a0100,50\u00a0₽", 0, 0},
         {"a cash row changed", admin,
          [&] { return push("cash_operations", "cash-in", changedIncome, admin)["applied"].size() == 1; },
          "Изменение кассовой операции",

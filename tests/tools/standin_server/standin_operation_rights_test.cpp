@@ -151,8 +151,8 @@ TEST_F(StandinOperationRightsTest, EveryPushedEntityTypeIsDecidedAsTheDeskOffers
     const auto storedOf = [&](const std::string& type) -> std::optional<std::string> {
         for (const standin::StoredEntity& e : state->changesAfter(0, 1000000)) {
             if (e.type != type || !standin::liveEntity(*state, type, e.id)) continue;
-            if (type == "cash_operations" && (e.payload.value("type", "") != "expense" ||
-                                              e.payload.value("shift_id", "") != openShift))
+            if (type == "cash_operations" &&
+                (e.payload.value("type", "") != "expense" || e.payload.value("shift_id", "") != openShift))
                 continue;
             return e.id;
         }
@@ -160,16 +160,16 @@ TEST_F(StandinOperationRightsTest, EveryPushedEntityTypeIsDecidedAsTheDeskOffers
     };
     const auto push = [&](const Role& role, const std::string& type, const std::string& id,
                           const std::string& operation, const Json& payload) {
-        const Json answer = standin::applyPushedEvents(
-            *state,
-            {{"events",
-              {{{"id", "ev-" + role.name + "-" + type + "-" + operation + "-" + id},
-                {"entity_type", type},
-                {"entity_id", id},
-                {"operation", operation},
-                {"payload", payload},
-                {"payload_hash", canonicalJsonSha256(payload)}}}}},
-            role.actor, standinNow());
+        const Json answer =
+            standin::applyPushedEvents(*state,
+                                       {{"events",
+                                         {{{"id", "ev-" + role.name + "-" + type + "-" + operation + "-" + id},
+                                           {"entity_type", type},
+                                           {"entity_id", id},
+                                           {"operation", operation},
+                                           {"payload", payload},
+                                           {"payload_hash", canonicalJsonSha256(payload)}}}}},
+                                       role.actor, standinNow());
         return answer;
     };
     for (const Role& role : roles()) {
@@ -183,7 +183,7 @@ TEST_F(StandinOperationRightsTest, EveryPushedEntityTypeIsDecidedAsTheDeskOffers
             };
             Json fresh{{"id", "new-" + type}, {"name", "Новая запись"}};
             if (type == "cash_operations")
-                fresh = {{"id", "new-" + type}, {"type", "expense"},        {"amount", 100},
+                fresh = {{"id", "new-" + type}, {"type", "expense"},     {"amount", 100},
                          {"point_id", point},   {"shift_id", openShift}, {"payment_method", "card"}};
             struct Action {
                 std::string id;
@@ -225,9 +225,8 @@ TEST_F(StandinOperationRightsTest, APushedCashRowIsJudgedByTheOperationItCarries
     const std::string closedIncome = "5eed000c-0000-4000-8000-000000000101";
     const std::string point = seedId(SeedKind::point, 1);
     const std::string openShift = seedId(SeedKind::shift, 1);
-    const Json income{{"id", "income-new"}, {"type", "income"},        {"amount", 5000},
-                      {"point_id", point},   {"shift_id", openShift}, {"payment_method", "cash"},
-                      {"category", "Прочее"}};
+    const Json income{{"id", "income-new"},    {"type", "income"},         {"amount", 5000},      {"point_id", point},
+                      {"shift_id", openShift}, {"payment_method", "cash"}, {"category", "Прочее"}};
     const struct {
         const char* name;
         const char* type;
@@ -237,28 +236,66 @@ TEST_F(StandinOperationRightsTest, APushedCashRowIsJudgedByTheOperationItCarries
         std::set<std::string> takenBy;  // the roles whose push is applied
         const char* reason;             // the refusal of the others
     } cases[] = {
-        {"a new income", "cash_operations", "income-new", "upsert", income, {"admin", "super"},
+        {"a new income",
+         "cash_operations",
+         "income-new",
+         "upsert",
+         income,
+         {"admin", "super"},
          "cash_income_admin_required"},
-        {"a closed shift's amount", "cash_operations", closedIncome, "upsert",
-         Json{{"id", closedIncome}, {"amount", 1}}, {}, "closed_shift_row_locked"},
-        {"a closed shift's method", "cash_operations", closedIncome, "upsert",
-         Json{{"id", closedIncome}, {"payment_method", "cash"}}, {}, "closed_shift_row_locked"},
-        {"a closed shift's row deleted", "cash_operations", closedIncome, "delete", Json{{"id", closedIncome}}, {},
+        {"a closed shift's amount",
+         "cash_operations",
+         closedIncome,
+         "upsert",
+         Json{{"id", closedIncome}, {"amount", 1}},
+         {},
          "closed_shift_row_locked"},
-        {"a new row in a closed shift", "cash_operations", "in-closed", "upsert",
+        {"a closed shift's method",
+         "cash_operations",
+         closedIncome,
+         "upsert",
+         Json{{"id", closedIncome}, {"payment_method", "cash"}},
+         {},
+         "closed_shift_row_locked"},
+        {"a closed shift's row deleted",
+         "cash_operations",
+         closedIncome,
+         "delete",
+         Json{{"id", closedIncome}},
+         {},
+         "closed_shift_row_locked"},
+        {"a new row in a closed shift",
+         "cash_operations",
+         "in-closed",
+         "upsert",
          Json{{"id", "in-closed"},
               {"type", "expense"},
               {"amount", 100},
               {"point_id", seedId(SeedKind::point, 2)},
               {"shift_id", "5eed0003-0000-4000-8000-000000000101"},
               {"payment_method", "card"}},
-         {}, "closed_shift_row_locked"},
-        {"a closed shift's comment", "cash_operations", closedIncome, "upsert",
-         Json{{"id", closedIncome}, {"amount", 1500}, {"comment", "Уточнено"}}, {"admin", "super"},
+         {},
+         "closed_shift_row_locked"},
+        {"a closed shift's comment",
+         "cash_operations",
+         closedIncome,
+         "upsert",
+         Json{{"id", closedIncome}, {"amount", 1500}, {"comment", "Уточнено"}},
+         {"admin", "super"},
          "cash_income_admin_required"},
-        {"a running rental deleted", "rentals", seedId(SeedKind::rental, 101), "delete",
-         Json{{"id", seedId(SeedKind::rental, 101)}}, {}, "rental_row_change_refused"},
-        {"a new rental row", "rentals", "rental-new", "upsert", Json{{"id", "rental-new"}, {"total_amount", 600}}, {},
+        {"a running rental deleted",
+         "rentals",
+         seedId(SeedKind::rental, 101),
+         "delete",
+         Json{{"id", seedId(SeedKind::rental, 101)}},
+         {},
+         "rental_row_change_refused"},
+        {"a new rental row",
+         "rentals",
+         "rental-new",
+         "upsert",
+         Json{{"id", "rental-new"}, {"total_amount", 600}},
+         {},
          "rental_row_change_refused"},
     };
     for (const auto& c : cases) {

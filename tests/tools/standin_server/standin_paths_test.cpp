@@ -283,10 +283,9 @@ TEST_F(StandinPathsTest, ThePromotionSwitchTakesOnlyTheCurrentRevision) {
     // super-administrator's: the cashier's token and device are refused.
     std::map<std::string, std::string> cashier = headers;
     cashier["Authorization"] = "Bearer " + token;
-    EXPECT_EQ(
-        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, cashier)
-            .status,
-        403);
+    EXPECT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, cashier)
+                  .status,
+              403);
     EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns",
                    Json{{"id", "5c5c5c5c-0000-4000-8000-0000000000c1"}, {"name", "Касса"}, {"code", "KASSA"}}, cashier)
                   .status,
@@ -313,9 +312,10 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
     const std::string campaign = "5c5c5c5c-0000-4000-8000-000000000001";
     const std::string reservation = "6d6d6d6d-0000-4000-8000-000000000001";
     const std::string client = seedId(SeedKind::client, 1);
-    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
-                  .status,
-              200);
+    ASSERT_EQ(
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
+            .status,
+        200);
     const Json series{{"id", campaign},
                       {"name", "Весна"},
                       {"code", "SPRING"},
@@ -427,9 +427,10 @@ TEST_F(StandinPathsTest, ARentalIssuedUnderAReservationKeepsItsPromotion) {
     const std::string reservation = "6d6d6d6d-0000-4000-8000-0000000000a1";
     const std::string rental = "7e7e7e7e-0000-4000-8000-0000000000a1";
     const std::string item = "7f7f7f7f-0000-4000-8000-0000000000a1";
-    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
-                  .status,
-              200);
+    ASSERT_EQ(
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
+            .status,
+        200);
     ASSERT_EQ(call("POST", "/api/rental-promotions/campaigns",
                    Json{{"id", "5c5c5c5c-0000-4000-8000-0000000000a1"},
                         {"name", "Полцены"},
@@ -812,24 +813,28 @@ TEST_F(StandinPathsTest, AClubCardCodeIsIssuedForANewPhoneAndWaitsForTheClient) 
 TEST_F(StandinPathsTest, TheCashiersOwnPushesOutsideHisRightsChangeNothing) {
     const auto event = [](const std::string& id, const std::string& type, const std::string& entity,
                           const std::string& operation, const Json& payload) {
-        return Json{{"id", id},           {"entity_type", type}, {"entity_id", entity},
-                    {"operation", operation}, {"payload", payload}, {"payload_hash", canonicalJsonSha256(payload)}};
+        return Json{{"id", id},
+                    {"entity_type", type},
+                    {"entity_id", entity},
+                    {"operation", operation},
+                    {"payload", payload},
+                    {"payload_hash", canonicalJsonSha256(payload)}};
     };
     const std::string running = seedId(SeedKind::rental, 101);
     const std::string closedIncome = "5eed000c-0000-4000-8000-000000000101";
-    const Json events = Json::array(
-        {event("ev-1", "rentals", running, "delete", {{"id", running}}),
-         event("ev-2", "users", "u-kassir", "upsert", {{"id", "u-kassir"}, {"role", "super_admin"}}),
-         event("ev-3", "accounts", "ghost", "upsert", {{"id", "ghost"}, {"full_name", "Призрак"}}),
-         event("ev-4", "tariffs", "t-1", "upsert", {{"id", "t-1"}, {"price", 1}}),
-         event("ev-5", "cash_operations", "income-1", "upsert",
-               {{"id", "income-1"},
-                {"type", "income"},
-                {"amount", 5000},
-                {"payment_method", "cash"},
-                {"point_id", seedId(SeedKind::point, 1)},
-                {"shift_id", seedId(SeedKind::shift, 1)}}),
-         event("ev-6", "cash_operations", closedIncome, "upsert", {{"id", closedIncome}, {"amount", 1}})});
+    const Json events =
+        Json::array({event("ev-1", "rentals", running, "delete", {{"id", running}}),
+                     event("ev-2", "users", "u-kassir", "upsert", {{"id", "u-kassir"}, {"role", "super_admin"}}),
+                     event("ev-3", "accounts", "ghost", "upsert", {{"id", "ghost"}, {"full_name", "Призрак"}}),
+                     event("ev-4", "tariffs", "t-1", "upsert", {{"id", "t-1"}, {"price", 1}}),
+                     event("ev-5", "cash_operations", "income-1", "upsert",
+                           {{"id", "income-1"},
+                            {"type", "income"},
+                            {"amount", 5000},
+                            {"payment_method", "cash"},
+                            {"point_id", seedId(SeedKind::point, 1)},
+                            {"shift_id", seedId(SeedKind::shift, 1)}}),
+                     event("ev-6", "cash_operations", closedIncome, "upsert", {{"id", closedIncome}, {"amount", 1}})});
     const StandinAnswer drawer = call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 1), std::nullopt, headers);
     const StandinAnswer before = call("GET", "/api/sync/pull?cursor=0", std::nullopt, headers);
     std::map<std::string, std::string> cashier = headers;
@@ -851,7 +856,8 @@ TEST_F(StandinPathsTest, TheCashiersOwnPushesOutsideHisRightsChangeNothing) {
 // a change naming an account that never signed in on this computer is
 // refused.
 TEST_F(StandinPathsTest, AQueuedChangeIsItsOwnAuthorsWhoeverIsSignedIn) {
-    const StandinAnswer adminLogin = call("POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
+    const StandinAnswer adminLogin =
+        call("POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
     const std::map<std::string, std::string> admin{
         {"Authorization", "Bearer " + adminLogin.body.value("access_token", "")}};
     const StandinAnswer adminDevice =

@@ -212,8 +212,7 @@ TEST_F(StandinStateTest, AnAccessTokenIsRefusedOnceItsLifetimeIsOver) {
                  {standin::kAccessTokenLifetime, false},
                  {standin::kAccessTokenLifetime * 10, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(state->userOfAccessToken(access, standinNow() + c.after).has_value(), c.taken)
-            << c.after.count();
+        EXPECT_EQ(state->userOfAccessToken(access, standinNow() + c.after).has_value(), c.taken) << c.after.count();
     const Instant later = standinNow() + standin::kAccessTokenLifetime * 2;
     const auto renewed = state->refreshSession(refresh, later);
     ASSERT_TRUE(renewed);

@@ -1,9 +1,9 @@
 #include "support/screens/devices/support_devices_page_wiring.h"
 
 #include "core/base/errors.h"
+#include "session/records/role_words.h"
 #include "settings/screens/control_centre/control_centre_sections.h"
 #include "shell/screens/app_shell.h"
-#include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
 #include "support/remote_support_admin_calls.h"
 #include "support/screens/devices/device_support_screen.h"
