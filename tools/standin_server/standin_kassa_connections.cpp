@@ -107,8 +107,8 @@ private:
 
     ServerResponse save(const RouteCall& call) {
         if (call.captures[0] != kProvider) return unknownProvider();
-        if (!isStandinAdministrator(call))
-            return kassaRefusal(403, "forbidden", "Подключать кассу может только администратор.");
+        if (standinCallerRole(call) != "super_admin")
+            return kassaRefusal(403, "forbidden", "Подключать кассу может только суперадминистратор.");
         const Json body = standinRequestBody(call.request);
         const Json* stored = findMember(connections(), kProvider);
         const std::int64_t revision = stored ? stored->value("revision", std::int64_t{0}) : 0;
@@ -158,8 +158,8 @@ private:
 
     ServerResponse remove(const RouteCall& call) {
         if (call.captures[0] != kProvider) return unknownProvider();
-        if (!isStandinAdministrator(call))
-            return kassaRefusal(403, "forbidden", "Отключать кассу может только администратор.");
+        if (standinCallerRole(call) != "super_admin")
+            return kassaRefusal(403, "forbidden", "Отключать кассу может только суперадминистратор.");
         const Json* stored = findMember(connections(), kProvider);
         if (stored == nullptr) return unknownProvider();
         const std::int64_t revision = stored->value("revision", std::int64_t{0});

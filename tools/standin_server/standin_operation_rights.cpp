@@ -1,7 +1,9 @@
 #include "standin_operation_rights.h"
 
+#include "core/base/text.h"
 #include "session/access/section_permissions.h"
 #include "session/records/login_record.h"
+#include "session/records/role_words.h"
 
 #include <array>
 #include <utility>
@@ -76,20 +78,49 @@ constexpr std::array<std::pair<std::string_view, OperationRight>, 4> kCashSideRi
     {"salary_payout_payment_correction", {"cash", edit}},
 }};
 
-// The entity types the desk pushes, by section.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kEntitySections = {{
-    {"cash_operations", "cash"},
-    {"cash_shifts", "schedule"},
-    {"bookings", "booking"},
-    {"booking_items", "booking"},
-    {"clients", "clients"},
-    {"bikes", "inventory"},
-    {"employees", "employees"},
-    {"rental_points", "points"},
-    {"services", "services"},
-    {"parts", "parts"},
-    {"repairs", "repair"},
-}};
+// How a pushed row is judged besides the right of its section.
+enum class RowRule {
+    sectionRight,  // create, edit or delete of the section
+    cashRow,       // and: an income is the administrators'; a closed shift's money stays
+    rentalRow,     // a change of a stored rental only: the rental operations create it, the deletion route deletes it
+    anyStaff,      // no section (the home page's tasks): any staff member
+};
+
+struct EntityRule {
+    std::string_view type;
+    std::string_view section;
+    RowRule rule;
+};
+
+// The entity types the desk pushes, with their rules; any other type is
+// refused (accounts, settings, partners, tariffs and the like change
+// through their own paths, or not from a desk at all).
+constexpr std::array kEntityRules = {
+    EntityRule{"cash_operations", "cash", RowRule::cashRow},
+    EntityRule{"cash_shifts", "schedule", RowRule::sectionRight},
+    EntityRule{"bookings", "booking", RowRule::sectionRight},
+    EntityRule{"booking_items", "booking", RowRule::sectionRight},
+    EntityRule{"clients", "clients", RowRule::sectionRight},
+    EntityRule{"bikes", "inventory", RowRule::sectionRight},
+    EntityRule{"employees", "employees", RowRule::sectionRight},
+    EntityRule{"rental_points", "points", RowRule::sectionRight},
+    EntityRule{"services", "services", RowRule::sectionRight},
+    EntityRule{"parts", "parts", RowRule::sectionRight},
+    EntityRule{"repairs", "repair", RowRule::sectionRight},
+    EntityRule{"rentals", "rental", RowRule::rentalRow},
+    EntityRule{"dashboard_tasks", "", RowRule::anyStaff},
+};
+
+// The members of a cash row that are its money: a closed shift's row keeps
+// them (its till counted them); what differs goes into the open shift.
+constexpr std::array<const char*, 7> kCashRowMoney = {
+    "type", "amount", "payment_method", "payment_type_display", "shift_id", "point_id", "date"};
+
+const EntityRule* entityRuleOf(std::string_view type) {
+    for (const EntityRule& rule : kEntityRules)
+        if (rule.type == type) return &rule;
+    return nullptr;
+}
 
 LoginRecord loginOf(const OperationActor& actor) {
     LoginRecord login;
@@ -144,6 +175,36 @@ std::optional<std::pair<std::string, std::string>> createdRecordOf(std::string_v
     return std::nullopt;
 }
 
+bool isIncomeRow(const Json& payload) { return toLowerText(trimText(operationText(payload, "type"))) == "income"; }
+
+bool shiftNoLongerOpen(const StandinState& state, const std::string& shiftId) {
+    if (shiftId.empty()) return false;
+    const std::optional<StoredEntity> shift = liveEntity(state, "cash_shifts", shiftId);
+    const std::string status = shift ? toLowerText(trimText(operationText(shift->payload, "status"))) : std::string();
+    return !status.empty() && status != "open";
+}
+
+// A row of a closed shift keeps its money: a delete, a change of a money
+// member or a new row in such a shift is refused (its correction operation
+// changes it, the difference going into the open shift).
+std::optional<StandinRefusal> closedShiftRowRefusal(const StandinState& state,
+                                                    const std::optional<StoredEntity>& stored,
+                                                    const std::string& operation, const Json& payload) {
+    const bool closed = stored ? shiftNoLongerOpen(state, operationText(stored->payload, "shift_id"))
+                               : shiftNoLongerOpen(state, operationText(payload, "shift_id"));
+    if (!closed) return std::nullopt;
+    bool moneyKept = stored.has_value() && operation != "delete";
+    for (const char* key : kCashRowMoney) {
+        if (!moneyKept) break;
+        const Json* sent = payload.is_object() ? findMember(payload, key) : nullptr;
+        const Json* kept = findMember(stored->payload, key);
+        moneyKept = sent == nullptr || (kept != nullptr && *sent == *kept);
+    }
+    if (moneyKept) return std::nullopt;
+    return StandinRefusal("closed_shift_row_locked",
+                          "Смена этой операции закрыта: её сумму меняет только исправление операции.");
+}
+
 }  // namespace
 
 std::optional<OperationRight> operationKindRight(std::string_view kind) {
@@ -153,10 +214,22 @@ std::optional<OperationRight> operationKindRight(std::string_view kind) {
 }
 
 std::optional<std::string_view> pushedEntitySection(std::string_view type) {
-    for (const auto& [entity, section] : kEntitySections)
-        if (entity == type) return section;
-    return std::nullopt;
+    const EntityRule* rule = entityRuleOf(type);
+    if (rule == nullptr || rule->section.empty()) return std::nullopt;
+    return rule->section;
 }
+
+std::vector<std::string> pushedEntityTypes() {
+    std::vector<std::string> types;
+    for (const EntityRule& rule : kEntityRules) types.emplace_back(rule.type);
+    return types;
+}
+
+bool hasSectionRight(const OperationActor& actor, const OperationRight& right) {
+    return !actor.role.empty() && granted(loginOf(actor), right);
+}
+
+StandinRefusal sectionRightRefusal(const OperationRight& right) { return refusalOf(right); }
 
 void requireSectionRight(const OperationActor& actor, const OperationRight& right) {
     if (actor.role.empty()) return;
@@ -166,7 +239,7 @@ void requireSectionRight(const OperationActor& actor, const OperationRight& righ
 void requireOperationKindRight(const StandinState& state, const OperationActor& actor, std::string_view kind,
                                const Json& payload) {
     std::optional<OperationRight> right = operationKindRight(kind);
-    if (!right) return;
+    if (!right) throw StandinRefusal("section_permission_denied", "Нет права на это действие: сервер не выполнил его.");
     if (right->right == create) {
         if (const auto record = createdRecordOf(kind, payload);
             record && liveEntity(state, record->first, record->second))
@@ -179,13 +252,33 @@ void requireOperationKindRight(const StandinState& state, const OperationActor& 
 
 std::optional<StandinRefusal> pushedEventRefusal(const StandinState& state, const OperationActor& actor,
                                                  const std::string& type, const std::string& id,
-                                                 const std::string& operation) {
-    const std::optional<std::string_view> section = pushedEntitySection(type);
-    if (!section || actor.role.empty()) return std::nullopt;
-    const SectionRight right = operation == "delete" ? delete_ : liveEntity(state, type, id) ? edit : create;
-    const OperationRight needed{*section, right};
-    if (granted(loginOf(actor), needed)) return std::nullopt;
-    return refusalOf(needed);
+                                                 const std::string& operation, const Json& payload) {
+    const EntityRule* rule = entityRuleOf(type);
+    if (rule == nullptr)
+        return StandinRefusal("section_permission_denied",
+                              "Нет права менять эти данные с компьютера точки: сервер не принял изменение.");
+    const std::optional<StoredEntity> stored = liveEntity(state, type, id);
+    if (rule->rule == RowRule::cashRow) {
+        if (std::optional<StandinRefusal> refused = closedShiftRowRefusal(state, stored, operation, payload))
+            return refused;
+    }
+    if (rule->rule == RowRule::rentalRow && (operation == "delete" || !stored))
+        return StandinRefusal("rental_row_change_refused",
+                              operation == "delete"
+                                  ? "Прокат удаляют через удаление записи с просмотром последствий и причиной."
+                                  : "Прокат создаётся только операцией выдачи проката.");
+    if (actor.role.empty()) return std::nullopt;
+    if (rule->rule == RowRule::anyStaff) {
+        if (isAdministratorRole(actor.role) || actor.role == "employee") return std::nullopt;
+        return StandinRefusal("section_permission_denied", "Нет права на это действие: сервер не выполнил его.");
+    }
+    const SectionRight right = operation == "delete" ? delete_ : stored ? edit : create;
+    const OperationRight needed{rule->section, right};
+    if (!granted(loginOf(actor), needed)) return refusalOf(needed);
+    if (rule->rule == RowRule::cashRow && operation != "delete" && !isAdministratorRole(actor.role) &&
+        (isIncomeRow(payload) || (stored && isIncomeRow(stored->payload))))
+        return StandinRefusal("cash_income_admin_required", "Добавлять доходы может только администратор");
+    return std::nullopt;
 }
 
 }  // namespace nurv::standin

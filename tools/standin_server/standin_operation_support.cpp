@@ -10,6 +10,13 @@
 
 namespace nurv::standin {
 
+OperationActor operationActorOf(const Json& account) {
+    const Json user = account.is_object() ? account.value("user", Json::object()) : Json::object();
+    if (!user.is_object()) return {};
+    return OperationActor{operationText(user, "id"), operationText(user, "role"), operationText(user, "employee_id"),
+                          operationText(user, "permissions")};
+}
+
 std::string operationText(const Json& object, std::string_view key) {
     const Json* value = object.is_object() ? findMember(object, key) : nullptr;
     if (value == nullptr || value->is_null()) return {};

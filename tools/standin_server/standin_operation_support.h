@@ -26,6 +26,10 @@ struct OperationActor {
     std::string permissions;
 };
 
+// The actor of an account as the routes read it: its "user"'s id, role,
+// employee and permissions text (all empty for no account).
+OperationActor operationActorOf(const Json& account);
+
 // A refused operation: `code` is the reason the application matches, the
 // message speaks to staff.
 class StandinRefusal : public std::invalid_argument {

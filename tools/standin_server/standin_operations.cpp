@@ -115,6 +115,21 @@ std::optional<std::string> encashmentAboveDrawer(const StandinState& state, cons
     return std::string("Инкассация больше, чем наличных в кассе. Проверьте сумму.");
 }
 
+// The author of a queued change: the account its payload names when the
+// device may carry it, the device's account when it names none; a refusal
+// for an account the device never signed in (or one the server no longer
+// has).
+OperationActor authorOf(const StandinState& state, const OperationSender& sender, const Json& payload) {
+    const std::string named = operationText(payload, "_offline_actor_user_id");
+    if (sender.deviceId.empty() || named.empty() || named == sender.deviceActor.userId) return sender.deviceActor;
+    const std::optional<Json> account = state.accountByUserId(named);
+    if (!account || !state.deviceCarries(sender.deviceId, named))
+        throw StandinRefusal("offline_actor_not_allowed",
+                             "Изменение сделано под учётной записью, которая не входила на этом компьютере: "
+                             "сервер его не принял.");
+    return operationActorOf(*account);
+}
+
 serving::CommandIdentity identityOf(const Json& command) {
     serving::CommandIdentity identity;
     identity.eventId = operationText(command, "event_id");
@@ -128,7 +143,7 @@ serving::CommandIdentity identityOf(const Json& command) {
     return identity;
 }
 
-Json submittedCommandResult(StandinState& state, const Json& command, const OperationActor& actor, Instant now) {
+Json submittedCommandResult(StandinState& state, const Json& command, const OperationSender& sender, Instant now) {
     const serving::CommandIdentity identity = identityOf(command);
     const Json payload = operationMember(command, "payload", Json::object());
     if (identity.eventId.empty() || identity.operationId.empty() || identity.kind.empty()) {
@@ -143,6 +158,7 @@ Json submittedCommandResult(StandinState& state, const Json& command, const Oper
                                              "Хеш операции не совпадает с её содержимым.");
     }
     try {
+        const OperationActor actor = authorOf(state, sender, payload);
         Json result = applyBusinessOperation(state, identity.kind, identity.operationId, payload, actor, now);
         state.rememberEvent(identity.eventId, {{"result", result}});
         return serving::appliedCommandResult(identity, std::move(result));
@@ -155,7 +171,7 @@ Json submittedCommandResult(StandinState& state, const Json& command, const Oper
 
 }  // namespace
 
-Json applyPushedEvents(StandinState& state, const Json& body, const OperationActor& actor, Instant now) {
+Json applyPushedEvents(StandinState& state, const Json& body, const OperationSender& sender, Instant now) {
     const Json* events = body.is_object() ? findMember(body, "events") : nullptr;
     if (events == nullptr || !events->is_array()) throw std::invalid_argument("В запросе нет списка событий.");
     serving::PushOutcome outcome;
@@ -166,6 +182,13 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationAct
         const std::string operation = toLowerText(operationText(event, "operation"));
         const Json payload = operationMember(event, "payload", Json::object());
         if (eventId.empty()) continue;
+        std::optional<OperationActor> author;
+        std::optional<StandinRefusal> unauthored;
+        try {
+            author = authorOf(state, sender, payload);
+        } catch (const StandinRefusal& refused) {
+            unauthored = refused;
+        }
         if (state.seenEvent(eventId)) {
             outcome.duplicates.push_back(eventId);
         } else if (type.empty() || id.empty() || (operation != "upsert" && operation != "delete")) {
@@ -174,17 +197,20 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationAct
         } else if (!payloadHashMatches(payload, operationText(event, "payload_hash"))) {
             outcome.errors.push_back(serving::pushProblem(eventId, "payload_hash_mismatch",
                                                           "Хеш события не совпадает с его содержимым.", false));
+        } else if (unauthored) {
+            outcome.errors.push_back(serving::pushProblem(eventId, unauthored->code(), unauthored->what(), false));
         } else if (type == "business_operations") {
             // A business operation pushed as an event is carried out as its
             // command would be; a refused one changes nothing.
             try {
-                Json result = applyBusinessOperation(state, operationText(payload, "kind"), id, payload, actor, now);
+                Json result = applyBusinessOperation(state, operationText(payload, "kind"), id, payload, *author, now);
                 state.rememberEvent(eventId, {{"applied", true}, {"result", std::move(result)}});
                 outcome.applied.push_back(eventId);
             } catch (const std::invalid_argument& refused) {
                 outcome.errors.push_back(serving::pushProblem(eventId, refusalCode(refused), refused.what(), false));
             }
-        } else if (const std::optional<StandinRefusal> denied = pushedEventRefusal(state, actor, type, id, operation)) {
+        } else if (const std::optional<StandinRefusal> denied =
+                       pushedEventRefusal(state, *author, type, id, operation, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, denied->code(), denied->what(), false));
         } else if (const std::optional<std::string> missing = missingShiftOf(state, type, id, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, "active_shift_required", *missing, false));
@@ -194,7 +220,7 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationAct
             const std::optional<StoredEntity> before = state.entity(type, id);
             const bool existed = before && before->operation != "delete";
             writePushedEntity(state, type, id, payload, operation, now);
-            recordStandinPushedActivity(state, type, id, payload, operation, existed, actor, now);
+            recordStandinPushedActivity(state, type, id, payload, operation, existed, *author, now);
             state.rememberEvent(eventId, {{"applied", true}});
             outcome.applied.push_back(eventId);
         }
@@ -202,12 +228,12 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationAct
     return serving::pushAnswer(outcome);
 }
 
-Json applySubmittedCommands(StandinState& state, const Json& body, const OperationActor& actor, Instant now) {
+Json applySubmittedCommands(StandinState& state, const Json& body, const OperationSender& sender, Instant now) {
     const Json* commands = body.is_object() ? findMember(body, "commands") : nullptr;
     if (commands == nullptr || !commands->is_array()) throw std::invalid_argument("В запросе нет списка команд.");
     Json results = Json::array();
     for (const Json& command : *commands) {
-        results.push_back(submittedCommandResult(state, command, actor, now));
+        results.push_back(submittedCommandResult(state, command, sender, now));
     }
     return serving::commandBatchAnswer(std::move(results));
 }

@@ -10,9 +10,24 @@
 #include "standin_operation_support.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv::standin {
+
+// Who sends a batch: the account the device is registered under now and
+// the device. Each event or command is its own author's, the account its
+// payload names ("_offline_actor_user_id", as the desk queues it) when the
+// device may carry that account's changes (it signed in on this computer),
+// and is judged, journalled and counted as that account's; one the device
+// may not carry is refused. Without a device (an operation applied
+// directly) everything is the given actor's.
+struct OperationSender {
+    OperationSender(OperationActor actor, std::string device = {})
+        : deviceActor(std::move(actor)), deviceId(std::move(device)) {}
+    OperationActor deviceActor;
+    std::string deviceId;
+};
 
 // POST /api/sync/push: `body` holds "events"; gives the push answer. An
 // event whose payload hash is not the hash of its payload, or that names no
@@ -20,9 +35,9 @@ namespace nurv::standin {
 // carried out as the command of its kind (below), the operation then served
 // as applied with its result; a kind the stand-in does not carry out is
 // refused by name. A pushed entity merges into the stored one. `actor` is
-// the account of the sending device, whose role the operations check.
+// the sender, whose author of each event the operations check.
 // A body without an event list is refused (std::invalid_argument).
-Json applyPushedEvents(StandinState& state, const Json& body, const OperationActor& actor, Instant now);
+Json applyPushedEvents(StandinState& state, const Json& body, const OperationSender& sender, Instant now);
 inline Json applyPushedEvents(StandinState& state, const Json& body, Instant now) {
     return applyPushedEvents(state, body, OperationActor{}, now);
 }
@@ -34,7 +49,7 @@ inline Json applyPushedEvents(StandinState& state, const Json& body, Instant now
 // stale revision); an unknown kind is rejected with a message that names
 // it, never answered as applied. A body without a command list is refused
 // (std::invalid_argument).
-Json applySubmittedCommands(StandinState& state, const Json& body, const OperationActor& actor, Instant now);
+Json applySubmittedCommands(StandinState& state, const Json& body, const OperationSender& sender, Instant now);
 inline Json applySubmittedCommands(StandinState& state, const Json& body, Instant now) {
     return applySubmittedCommands(state, body, OperationActor{}, now);
 }

@@ -553,12 +553,12 @@ private:
     }
 
     // The rental an annulment request names, or the refusal of the request:
-    // administrators only, a rental the server has.
+    // the super-administrator only, a rental the server has.
     std::optional<ServerResponse> annulmentTarget(const RouteCall& call, Json& body,
                                                   std::optional<StoredEntity>& rental) const {
-        if (!isStandinAdministrator(call)) {
+        if (standinCallerRole(call) != "super_admin") {
             return refusal(403, "operational_delete_section_forbidden",
-                           "Аннулировать прокат может только администратор.");
+                           "Аннулировать прокат может только суперадминистратор.");
         }
         body = standinRequestBody(call.request);
         rental = liveEntity(context_.state, "rentals", operationText(body, "rental_id"));

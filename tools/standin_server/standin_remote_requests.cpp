@@ -40,7 +40,8 @@ private:
     std::optional<std::string> bearerUserId(const RouteCall& call) const {
         const std::string header = call.request.header("authorization");
         if (!header.starts_with("Bearer ")) return std::nullopt;
-        std::optional<std::string> userId = context_.state.userOfAccessToken(trimText(header.substr(7)));
+        std::optional<std::string> userId =
+            context_.state.userOfAccessToken(trimText(header.substr(7)), context_.clock.now());
         if (!userId || !context_.state.accountByUserId(*userId)) return std::nullopt;
         return userId;
     }

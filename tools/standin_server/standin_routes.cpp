@@ -1,4 +1,5 @@
 #include "standin_routes.h"
+#include "standin_route_rights.h"
 
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
@@ -164,12 +165,12 @@ public:
             return ServerResponse::json(200, serving::snapshotAnswer(state_.cursor(), state_.liveTables()));
         });
         add("POST", "/api/sync/push", A::device, [this](const RouteCall& c) {
-            const Json answer = applyPushedEvents(state_, requestBody(c.request), actorOf(c), clock_.now());
+            const Json answer = applyPushedEvents(state_, requestBody(c.request), senderOf(c), clock_.now());
             state_.save();
             return ServerResponse::json(200, answer);
         });
         add("POST", "/api/operations/v1/commands/submit", A::device, [this](const RouteCall& c) {
-            const Json answer = applySubmittedCommands(state_, requestBody(c.request), actorOf(c), clock_.now());
+            const Json answer = applySubmittedCommands(state_, requestBody(c.request), senderOf(c), clock_.now());
             state_.save();
             return ServerResponse::json(200, answer);
         });
@@ -224,6 +225,12 @@ private:
         }
         RouteCall call{request, match->captures, Json(), std::string()};
         if (const std::optional<ServerResponse> refused = admit(match->route->access, call)) return *refused;
+        // Who may call the route, by its rule; a route of no rule is refused.
+        if (const std::optional<StandinRefusal> refused =
+                standinRouteRefusal(match->route->method + " " + match->route->pattern, call.account)) {
+            return ServerResponse::json(
+                403, Json{{"detail", {{"code", refused->code()}, {"message", std::string(refused->what())}}}});
+        }
         try {
             return match->route->handler(call);
         } catch (const std::invalid_argument& refused) {
@@ -240,7 +247,7 @@ private:
         if (access == RouteAccess::open) return std::nullopt;
         const std::string header = call.request.header("authorization");
         const std::string token = header.starts_with("Bearer ") ? trimText(header.substr(7)) : std::string();
-        const std::optional<std::string> userId = state_.userOfAccessToken(token);
+        const std::optional<std::string> userId = state_.userOfAccessToken(token, clock_.now());
         const std::optional<Json> account = userId ? state_.accountByUserId(*userId) : std::nullopt;
         const std::string deviceId = call.request.header("x-device-id");
         const std::string named = queryValue(call.request, "device_id");
@@ -257,9 +264,11 @@ private:
                 answer["code"] = "unknown_device";
                 return ServerResponse::json(401, answer);
             }
-            call.deviceId = deviceId;
+            // A device whose account is gone carries no one's rights.
             const std::optional<Json> owner = state_.accountByUserId(state_.deviceUserId(deviceId));
-            call.account = owner ? *owner : Json::object();
+            if (!owner) return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
+            call.deviceId = deviceId;
+            call.account = *owner;
             return std::nullopt;
         }
         if (!account) return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
@@ -280,9 +289,8 @@ private:
         return ServerResponse::json(200, Json{{"now", clock_.now().toUtc().toIso8601()}});
     }
 
-    static OperationActor actorOf(const RouteCall& call) {
-        const serving::ServerUser user = serverUserOf(call.account.is_object() ? call.account : Json::object());
-        return OperationActor{user.id, user.role, user.employeeId.value_or(std::string()), user.permissions};
+    static OperationSender senderOf(const RouteCall& call) {
+        return OperationSender(operationActorOf(call.account), call.deviceId);
     }
 
     ServerResponse login(const ServerRequest& request) {
@@ -291,7 +299,7 @@ private:
         if (!account || !StandinState::passwordMatches(*account, bodyText(body, "password"))) {
             return problem(401, "Unauthorized", "Неверный логин или пароль.");
         }
-        const auto [access, refresh] = state_.openSession(serverUserOf(*account).id);
+        const auto [access, refresh] = state_.openSession(serverUserOf(*account).id, clock_.now());
         state_.save();
         return ServerResponse::json(200, serving::tokenAnswer(access, refresh));
     }
@@ -487,13 +495,19 @@ std::vector<std::string> standinServedPaths(StandinState& state, const std::file
     return StandinRoutes(state, requestLog, clock).patterns();
 }
 
+StandinAnswerer standinAnswerer(StandinState& state, const std::filesystem::path& requestLog, const Clock& clock,
+                                const StandinSigningKey* signingKey, StandinClock* movableClock) {
+    auto routes = std::make_shared<StandinRoutes>(state, requestLog, clock, signingKey, movableClock);
+    return [routes](const ServerRequest& request) { return routes->answer(request); };
+}
+
 void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
                           const std::filesystem::path& requestLog, const Clock& clock,
                           const StandinSigningKey* signingKey, StandinClock* movableClock) {
-    auto routes = std::make_shared<StandinRoutes>(state, requestLog, clock, signingKey, movableClock);
+    StandinAnswerer answer = standinAnswerer(state, requestLog, clock, signingKey, movableClock);
     // The stand-in runs for hours: it keeps no requests beyond its log.
-    server.setFallback([routes, &server](const ServerRequest& request) {
-        ServerResponse response = routes->answer(request);
+    server.setFallback([answer = std::move(answer), &server](const ServerRequest& request) {
+        ServerResponse response = answer(request);
         server.clearRequests();
         return response;
     });

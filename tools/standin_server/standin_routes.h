@@ -11,6 +11,7 @@
 #include "server_answers/loopback_http_server.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class StandinClock;
 // path segment), from the same table that answers them.
 std::vector<std::string> standinServedPaths(StandinState& state, const std::filesystem::path& requestLog,
                                             const Clock& clock);
+
+// The answer of the stand-in's paths to one request, as installed below (a
+// caller that has no socket, as the rights tests, asks it directly).
+using StandinAnswerer = std::function<serving::ServerResponse(const serving::ServerRequest&)>;
+StandinAnswerer standinAnswerer(StandinState& state, const std::filesystem::path& requestLog, const Clock& clock,
+                                const StandinSigningKey* signingKey = nullptr, StandinClock* movableClock = nullptr);
 
 // Routes every path of `server` to `state`; `requestLog` is appended to.
 // With a signing key the signed paths publish the demo organisation's

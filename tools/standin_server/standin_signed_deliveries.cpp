@@ -296,7 +296,7 @@ private:
     std::optional<ServerResponse> refuseControl(const RouteCall& call, const std::string& profile) {
         if (key() == nullptr || !isControlProfile(profile))
             return controlRefusal(409, "settings_control_disabled", "Публикация настроек на этом сервере не включена.");
-        if (!isStandinAdministrator(call))
+        if (standinCallerRole(call) != "super_admin")
             return controlRefusal(403, "forbidden", "Публиковать настройки может только суперадминистратор.");
         return std::nullopt;
     }

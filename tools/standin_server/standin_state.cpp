@@ -266,22 +266,29 @@ bool StandinState::passwordMatches(const Json& account, const std::string& passw
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-std::pair<std::string, std::string> StandinState::openSession(const std::string& userId) {
+std::pair<std::string, std::string> StandinState::openSession(const std::string& userId, Instant now) {
     std::string access = randomHexString(kStandinTokenHexDigits);
     std::string refresh = randomHexString(kStandinTokenHexDigits);
-    state_["sessions"].push_back(
-        {{"user_id", userId}, {"access_sha256", digestOf(access)}, {"refresh_sha256", digestOf(refresh)}});
+    state_["sessions"].push_back({{"user_id", userId},
+                                  {"access_sha256", digestOf(access)},
+                                  {"refresh_sha256", digestOf(refresh)},
+                                  {"access_issued_at", now.toUtc().toIso8601()}});
     return {std::move(access), std::move(refresh)};
 }
 
-std::optional<std::string> StandinState::userOfAccessToken(const std::string& token) const {
+std::optional<std::string> StandinState::userOfAccessToken(const std::string& token, Instant now) const {
     if (token.empty()) return std::nullopt;
     const std::string digest = digestOf(token);
     for (const Json& session : state_.at("sessions")) {
-        if (textMember(session, "access_sha256") == digest) return textMember(session, "user_id");
+        if (textMember(session, "access_sha256") != digest) continue;
+        // A session of no issue time (an older state file) is as expired.
+        const std::optional<Instant> issued = Instant::parseIso8601(textMember(session, "access_issued_at"));
+        if (!issued || now < *issued || now - *issued >= kAccessTokenLifetime) return std::nullopt;
+        return textMember(session, "user_id");
     }
     for (const auto& [refresh, spent] : spentRefreshes_)
-        if (spent.retiredAccessDigest == digest && hasSessionOfRefresh(digestOf(spent.given.second)))
+        if (spent.retiredAccessDigest == digest && now >= spent.at && now - spent.at < kRetiredAccessGrace &&
+            hasSessionOfRefresh(digestOf(spent.given.second)))
             return spent.userId;
     return std::nullopt;
 }
@@ -304,7 +311,7 @@ std::optional<std::pair<std::string, std::string>> StandinState::refreshSession(
         const std::string userId = textMember(*it, "user_id");
         const std::string retiredAccess = textMember(*it, "access_sha256");
         sessions.erase(it);
-        auto given = openSession(userId);
+        auto given = openSession(userId, now);
         spentRefreshes_.insert_or_assign(digest, SpentRefresh{given, now, retiredAccess, userId});
         return given;
     }
@@ -328,11 +335,31 @@ std::pair<std::string, std::string> StandinState::registerDevice(const std::stri
     if (!reused) deviceId = generateUuidV4();
     std::string key = reused ? knownDeviceKey : randomHexString(kStandinTokenHexDigits);
     const std::int64_t acknowledged = reused ? devices[deviceId].value("acknowledged_cursor", std::int64_t{0}) : 0;
+    // Everyone who signed in on the device stays among those whose queued
+    // changes it may still carry.
+    Json signedIn = reused ? devices[deviceId].value("signed_in_user_ids", Json::array()) : Json::array();
+    if (!signedIn.is_array()) signedIn = Json::array();
+    if (std::find(signedIn.begin(), signedIn.end(), Json(userId)) == signedIn.end()) signedIn.push_back(userId);
     devices[deviceId] = {{"user_id", userId},
                          {"installation_id", installationId},
                          {"key_sha256", digestOf(key)},
-                         {"acknowledged_cursor", acknowledged}};
+                         {"acknowledged_cursor", acknowledged},
+                         {"signed_in_user_ids", std::move(signedIn)}};
     return {deviceId, std::move(key)};
+}
+
+bool StandinState::deviceCarries(const std::string& deviceId, const std::string& userId) const {
+    const Json& devices = state_.at("devices");
+    if (userId.empty() || !devices.contains(deviceId)) return false;
+    const std::string installation = textMember(devices.at(deviceId), "installation_id");
+    for (const auto& [id, device] : devices.items()) {
+        if (id != deviceId && (installation.empty() || textMember(device, "installation_id") != installation)) continue;
+        if (textMember(device, "user_id") == userId) return true;
+        const Json signedIn = device.value("signed_in_user_ids", Json::array());
+        if (signedIn.is_array() && std::find(signedIn.begin(), signedIn.end(), Json(userId)) != signedIn.end())
+            return true;
+    }
+    return false;
 }
 
 bool StandinState::deviceKeyMatches(const std::string& deviceId, const std::string& deviceKey) const {

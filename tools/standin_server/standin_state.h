@@ -20,6 +20,14 @@ namespace nurv::standin {
 // How long a spent refresh token still gets the pair given for it: longer
 // than a desk awaits a refresh answer before it keeps its token.
 inline constexpr Duration kRefreshRetryGrace = std::chrono::minutes(15);
+// How long the access token a refresh replaced is still taken: a desk
+// starts a refresh with each call, so a call of its own may still be on its
+// way with the token it took a moment before (its longest time-out).
+inline constexpr Duration kRetiredAccessGrace = std::chrono::seconds(30);
+// How long an access token is taken from its issue: the desk refreshes
+// its session before its calls, so a token lives for a working stretch,
+// not for the whole session.
+inline constexpr Duration kAccessTokenLifetime = std::chrono::minutes(30);
 
 // A text of eight decimal digits of `day` (yyyymmdd), "-" and eight random
 // lower-case hexadecimal digits.
@@ -76,16 +84,18 @@ public:
     std::optional<Json> accountByUserId(const std::string& userId) const;
     static bool passwordMatches(const Json& account, const std::string& password);
 
-    // Sessions: a fresh access and refresh token pair for the user; the user
-    // id of a valid access token; a refresh that retires the old pair. A
-    // refresh token sent again within kRefreshRetryGrace of its refresh gets
-    // the same new pair again while that pair is still the session's: the
-    // desk whose answer was lost on the way (a time-out, a dropped
-    // connection) is not signed out for sending the only token it has. The
-    // retired access token stays valid as long: a request the desk sent
-    // with it while its refresh was on the way is not refused.
-    std::pair<std::string, std::string> openSession(const std::string& userId);
-    std::optional<std::string> userOfAccessToken(const std::string& token) const;
+    // Sessions: a fresh access and refresh token pair for the user, issued
+    // at `now`; the user id of an access token of a current session issued
+    // less than kAccessTokenLifetime before `now`; a refresh that retires
+    // the old pair (its access token is taken kRetiredAccessGrace more, for
+    // the calls already on their way, while the new pair is the session's,
+    // and refused from then on). A refresh token
+    // sent again within kRefreshRetryGrace of its refresh gets the same new
+    // pair again while that pair is still the session's: the desk whose
+    // answer was lost on the way (a time-out, a dropped connection) is not
+    // signed out for sending the only token it has.
+    std::pair<std::string, std::string> openSession(const std::string& userId, Instant now);
+    std::optional<std::string> userOfAccessToken(const std::string& token, Instant now) const;
     std::optional<std::pair<std::string, std::string>> refreshSession(const std::string& refreshToken, Instant now);
 
     // Devices. Registration keeps the device id and key a known device of
@@ -98,6 +108,10 @@ public:
     bool deviceKeyMatches(const std::string& deviceId, const std::string& deviceKey) const;
     // The user who registered the device; empty for an unknown device.
     std::string deviceUserId(const std::string& deviceId) const;
+    // Whether the device may carry a change made by `userId`: the account
+    // signed in on it, or on another device of its installation (a change
+    // queued by an earlier person of the same computer).
+    bool deviceCarries(const std::string& deviceId, const std::string& userId) const;
     void acknowledge(const std::string& deviceId, std::int64_t cursor);
     std::int64_t acknowledgedCursor(const std::string& deviceId) const;
 

@@ -38,6 +38,9 @@ std::string cashRowLabel(const Json& payload) {
     return label;
 }
 
+// How a refused change of an earlier sign-in on this computer is named.
+constexpr std::string_view kEarlierChangeText = "изменение другой учётной записи, сделанное до вашего входа";
+
 constexpr std::array<std::string_view, 3> kSourceTags = {"background", "manual", "business_auto_confirmation"};
 
 bool isRejectedStatus(const std::string& status) {
@@ -73,6 +76,10 @@ void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
         if (lines.size() >= maxLines) break;
         if (!isRejectedStatus(event.status) || event.updated_at < threshold) continue;
         std::string line = "• " + rejectedOperationLabel(event);
+        const std::string author = trimText(memberText(event.payload, "_offline_actor_user_id").value_or(""));
+        const std::string signedIn = trimText(services.signedInUserId);
+        if (!author.empty() && !signedIn.empty() && author != signedIn)
+            line += " (" + std::string(kEarlierChangeText) + ")";
         const std::string error = trimText(event.last_error.value_or(""));
         if (!error.empty()) {
             const std::string detail = describeServerRejection(Json(error), event.server_response);

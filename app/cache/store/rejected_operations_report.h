@@ -22,6 +22,10 @@ struct RejectedOperationsReportServices {
     std::function<void(const std::string& line)> appendDebugLog;
     // The shell's error report: a title and the error whose message it shows.
     std::function<void(const std::string& title, const AppError& error)> showOperationError;
+    // The server user id of whoever is signed in now: an event queued under
+    // another account (before this sign-in on this computer) is named as
+    // that earlier change. Empty: no event is named so.
+    std::string signedInUserId;
 };
 
 // The Russian label of an event's kind (its payload's "kind", trimmed,
@@ -35,7 +39,9 @@ std::string rejectedOperationLabel(const OutboxEventRecord& event);
 // at most the rejected count), writes the log line and, when a line was
 // found, shows the message. Each line carries the event's rejection
 // message (describeServerRejection of its last error with its server
-// answer as the detail). A failure of the event read reaches the caller
+// answer as the detail); an event whose author ("_offline_actor_user_id")
+// is not the signed-in user says it was an earlier change of another
+// account. A failure of the event read reaches the caller
 // before anything is logged.
 void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
                                     const RejectedOperationsReportServices& services,

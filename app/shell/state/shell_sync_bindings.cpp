@@ -121,6 +121,7 @@ QCoro::Task<void> ShellSyncBindings::reportRejectedQueuedOperations(std::optiona
     RejectedOperationsReportServices report;
     AppShellState* shell = &shell_;
     report.appendDebugLog = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    report.signedInUserId = shell_.currentUserIdOrEmpty();
     // The dialog runs on its own; the report does not wait for it to close.
     report.showOperationError = [shell](const std::string& title, const AppError& error) {
         static_cast<void>(shell->showOperationError(title, std::make_exception_ptr(error)));

@@ -107,6 +107,27 @@ TEST_F(RejectedOperationsReportTest, ACodedRefusalReadsWithoutItsCodeWord) {
               "• отмена ремонта: Склад: закрыт на учёт\n• списание товара: Точка закрыта до утра.");
 }
 
+// A change queued under another account before this sign-in on the same
+// computer is told to whoever is signed in now as that earlier change; the
+// signed-in person's own, or one naming no author, reads as before.
+TEST_F(RejectedOperationsReportTest, AnEarlierAccountsRefusedChangeIsToldAsItsChange) {
+    services.signedInUserId = "u-kassir";
+    event("Rejected", {{"id", "emp-2"}, {"_offline_actor_user_id", "u-admin"}}, kMinuteAgo,
+          "section_permission_denied: Нет права «Сотрудники: редактирование»", "employees");
+    event("Rejected", {{"id", "emp-3"}, {"_offline_actor_user_id", " u-kassir "}}, kMinuteAgo,
+          "section_permission_denied: Нет права «Сотрудники: редактирование»", "employees");
+    event("Rejected", {{"id", "emp-4"}}, kMinuteAgo,
+          "section_permission_denied: Нет права «Сотрудники: редактирование»", "employees");
+    report(3);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second,
+              "Сервер отклонил 3 операции. Эти изменения НЕ сохранены на сервере.\n\n"
+              "• сотрудник: Нет права «Сотрудники: редактирование»\n"
+              "• сотрудник: Нет права «Сотрудники: редактирование»\n"
+              "• сотрудник (изменение другой учётной записи, сделанное до вашего входа): "
+              "Нет права «Сотрудники: редактирование»");
+}
+
 TEST_F(RejectedOperationsReportTest, LinesAreCappedByFiveAndByTheRejectedCount) {
     for (int i = 0; i < 7; ++i) event("Rejected", {{"kind", "rental_create"}}, kMinuteAgo);
 

@@ -36,7 +36,7 @@ protected:
         clock.setNow(standinNow());
         standin::installStandinRoutes(server, *state, tempPath("requests.log"), clock);
         api = std::make_unique<ApiClient>(configFor(server.baseUrl()), fixedInstallationId, clock);
-        superToken = state->openSession("u-super").first;
+        superToken = state->openSession("u-super", clock.now()).first;
     }
     Json submit(const std::string& kind, Json payload, const standin::OperationActor& actor) {
         payload["point_id"] = seedId(SeedKind::point, 1);
@@ -180,8 +180,8 @@ TEST_F(StandinActivityAuditTest, TheJournalAndTheStatisticsShowWhatWasCarriedOut
 TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournalled) {
     const standin::OperationActor cashier = actorOf("kassir");
     const standin::OperationActor admin = actorOf("admin");
-    const std::string adminToken = state->openSession("u-admin").first;
-    const std::string cashierToken = state->openSession("u-kassir").first;
+    const std::string adminToken = state->openSession("u-admin", clock.now()).first;
+    const std::string cashierToken = state->openSession("u-kassir", clock.now()).first;
     const std::string shift = seedId(SeedKind::shift, 1);
     const std::string point = seedId(SeedKind::point, 1);
     const std::string rental = seedId(SeedKind::rental, 102);
@@ -225,9 +225,10 @@ TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournall
          },
          "Закрытие проката с возвратом клиенту",
          "Закрытие проката с возвратом клиенту · 490,05\u00a0₽", 1, 0},
-        {"cash taken in", cashier,
-         [&] { return push("cash_operations", "cash-in", cashIncome, cashier)["applied"].size() == 1; },
-         "Доход в кассу", "Доход в кассу · Прочее · 6\u00a0100,50\u00a0₽", 0, 0},
+        // An income is the administrators' (the desk offers it to them only).
+        {"cash taken in", admin,
+         [&] { return push("cash_operations", "cash-in", cashIncome, admin)["applied"].size() == 1; }, "Доход в кассу",
+         "Доход в кассу · Прочее · 6\u00a0100,50\u00a0₽", 0, 0},
         {"a cash row changed", admin,
          [&] { return push("cash_operations", "cash-in", changedIncome, admin)["applied"].size() == 1; },
          "Изменение кассовой операции",

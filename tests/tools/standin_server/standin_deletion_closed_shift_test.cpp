@@ -27,7 +27,7 @@ protected:
         clock.setNow(standinNow());
         standin::installStandinRoutes(server, *state, tempPath("requests.log"), clock);
         api = std::make_unique<ApiClient>(configFor(server.baseUrl()), fixedInstallationId, clock);
-        token = state->openSession("u-super").first;
+        token = state->openSession("u-super", clock.now()).first;
     }
     Json post(const std::string& path, const Json& body) {
         ApiRequestOptions options;

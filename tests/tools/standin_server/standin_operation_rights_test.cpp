@@ -14,6 +14,7 @@
 #include "session/access/section_permissions.h"
 #include "session/records/auth_session.h"
 #include "session/records/login_record.h"
+#include "session/records/role_words.h"
 
 #include <functional>
 #include <set>
@@ -113,6 +114,12 @@ TEST_F(StandinOperationRightsTest, EveryKindIsDecidedByTheServedRightsAsTheDeskO
             EXPECT_EQ(taken, expected) << role.name << " " << kind;
         }
     }
+    // A kind of no rule is refused to everyone, to an operation applied
+    // without a sender too.
+    EXPECT_FALSE(standin::operationKindRight("made_up_kind"));
+    for (const Role& role : roles()) EXPECT_FALSE(standinTakesKind(role, "made_up_kind")) << role.name;
+    EXPECT_THROW(standin::requireOperationKindRight(*state, OperationActor{}, "made_up_kind", Json::object()),
+                 standin::StandinRefusal);
     // The home page's advance follows the same right.
     const LoginRecord cashier = roleOf("kassir").login;
     const LoginRecord administrator = roleOf("admin").login;
@@ -120,61 +127,208 @@ TEST_F(StandinOperationRightsTest, EveryKindIsDecidedByTheServedRightsAsTheDeskO
     EXPECT_TRUE(isQuickActionAllowed(&administrator, QuickActionId::takeAdvance, BackendKind::next));
 }
 
-// A pushed event of each entity type the desk writes: a new record needs
-// "create", a change of a stored one "edit", a delete "delete" of its
-// section, as the desk's sections ask them before they offer the action.
+// A pushed event of every entity type the stand-in knows: each type it has
+// a rule for, each type it seeds or stores, each part of its saved state,
+// and a made-up one. A new record needs "create", a change of a stored one
+// "edit", a delete "delete" of its section, as the desk's sections ask them
+// before they offer the action; the home page's tasks are any staff
+// member's; a rental is only changed (its operations create it, the
+// deletion route deletes it); a type of no rule is refused to everyone.
+// Through the push itself: a refused event changes nothing.
 TEST_F(StandinOperationRightsTest, EveryPushedEntityTypeIsDecidedAsTheDeskOffersIt) {
-    const struct {
-        const char* type;
-        std::string storedId;  // a stored record of the type
-        const char* section;
-    } types[] = {
-        {"cash_operations", "5eed000c-0000-4000-8000-000000000101", "cash"},
-        {"bookings", seedId(SeedKind::booking, 201), "booking"},
-        {"clients", seedId(SeedKind::client, 2), "clients"},
-        {"bikes", seedId(SeedKind::bike, 3), "inventory"},
-        {"employees", seedId(SeedKind::employee, 2), "employees"},
-        {"rental_points", seedId(SeedKind::point, 1), "points"},
-        {"services", seedId(SeedKind::service, 1), "services"},
-        {"parts", seedId(SeedKind::part, 1), "parts"},
+    std::set<std::string> types;
+    for (const std::string& type : standin::pushedEntityTypes()) types.insert(type);
+    ASSERT_TRUE(types.contains("cash_operations"));
+    for (const standin::StoredEntity& e : state->changesAfter(0, 1000000)) types.insert(e.type);
+    for (const auto& [key, value] : state->document().items()) types.insert(key);
+    types.insert("made_up_records");
+    const std::vector<std::string> ruledTypes = standin::pushedEntityTypes();
+    const std::set<std::string> ruled(ruledTypes.begin(), ruledTypes.end());
+    const std::string openShift = seedId(SeedKind::shift, 1);
+    const std::string point = seedId(SeedKind::point, 1);
+    // A stored row of each type; of the cash, an expense of an open shift
+    // (an income and a closed shift's row have rules of their own).
+    const auto storedOf = [&](const std::string& type) -> std::optional<std::string> {
+        for (const standin::StoredEntity& e : state->changesAfter(0, 1000000)) {
+            if (e.type != type || !standin::liveEntity(*state, type, e.id)) continue;
+            if (type == "cash_operations" &&
+                (e.payload.value("type", "") != "expense" || e.payload.value("shift_id", "") != openShift))
+                continue;
+            return e.id;
+        }
+        return std::nullopt;
     };
-    // What the cashier may do by his rights: his own work in full but
-    // deleting, the team and the schedule to look at, no points.
-    const std::set<std::string> cashierSections = {"cash", "booking", "clients", "inventory", "services", "parts"};
+    const auto push = [&](const Role& role, const std::string& type, const std::string& id,
+                          const std::string& operation, const Json& payload) {
+        const Json answer =
+            standin::applyPushedEvents(*state,
+                                       {{"events",
+                                         {{{"id", "ev-" + role.name + "-" + type + "-" + operation + "-" + id},
+                                           {"entity_type", type},
+                                           {"entity_id", id},
+                                           {"operation", operation},
+                                           {"payload", payload},
+                                           {"payload_hash", canonicalJsonSha256(payload)}}}}},
+                                       role.actor, standinNow());
+        return answer;
+    };
     for (const Role& role : roles()) {
-        for (const auto& t : types) {
-            ASSERT_TRUE(standin::liveEntity(*state, t.type, t.storedId)) << t.type;
-            ASSERT_EQ(standin::pushedEntitySection(t.type).value_or(""), t.section);
-            const struct {
+        for (const std::string& type : types) {
+            const std::optional<std::string_view> section = standin::pushedEntitySection(type);
+            const auto offered = [&](const std::function<bool(const LoginRecord*, std::string_view)>& right,
+                                     bool rental) {
+                if (!ruled.contains(type) || rental) return false;
+                if (!section) return !isPartnerRole(role.login.role);
+                return right(&role.login, *section);
+            };
+            Json fresh{{"id", "new-" + type}, {"name", "Новая запись"}};
+            if (type == "cash_operations")
+                fresh = {{"id", "new-" + type}, {"type", "expense"},     {"amount", 100},
+                         {"point_id", point},   {"shift_id", openShift}, {"payment_method", "card"}};
+            struct Action {
                 std::string id;
                 const char* operation;
-                std::function<bool(const LoginRecord*, std::string_view)> desk;
-                const char* right;
-            } actions[] = {{"new-" + std::string(t.type), "upsert", canCreateInSection, "create"},
-                           {t.storedId, "upsert", canEditInSection, "edit"},
-                           {t.storedId, "delete", canDeleteInSection, "delete"}};
-            for (const auto& a : actions) {
-                const std::optional<standin::StandinRefusal> refused =
-                    standin::pushedEventRefusal(*state, role.actor, t.type, a.id, a.operation);
-                const bool offered = a.desk(&role.login, t.section);
-                EXPECT_EQ(!refused, offered) << role.name << " " << t.type << " " << a.right;
-                bool expected = role.name == "admin" || role.name == "super";
-                if (role.name == "kassir")
-                    expected = cashierSections.contains(t.section) && std::string(a.right) != "delete";
-                if (role.name == "limited")
-                    expected = t.section == std::string("cash") ? std::string(a.right) == "create"
-                                                                : std::string(a.right) != "delete";
-                EXPECT_EQ(!refused, expected) << role.name << " " << t.type << " " << a.right;
+                Json payload;
+                bool offered;
+            };
+            std::vector<Action> actions = {
+                {"new-" + type, "upsert", fresh, offered(canCreateInSection, type == "rentals")}};
+            if (const std::optional<std::string> stored = storedOf(type)) {
+                actions.push_back({*stored, "upsert", Json{{"id", *stored}, {"comment", "Правка"}},
+                                   offered(canEditInSection, false)});
+                actions.push_back(
+                    {*stored, "delete", Json{{"id", *stored}}, offered(canDeleteInSection, type == "rentals")});
+            }
+            for (const Action& a : actions) {
+                const Json before = state->document();
+                const Json answer = push(role, type, a.id, a.operation, a.payload);
+                EXPECT_EQ(answer.at("applied").size() == 1, a.offered)
+                    << role.name << " " << type << " " << a.operation << " " << a.id << ": " << answer.dump();
+                if (answer.at("applied").empty()) {
+                    EXPECT_EQ(state->document(), before) << role.name << " " << type << " " << a.operation;
+                    ASSERT_EQ(answer.at("errors").size(), 1u) << answer.dump();
+                    EXPECT_FALSE(answer.at("errors").at(0).at("error").get<std::string>().empty());
+                }
+                state->restore(before);
             }
         }
     }
 }
 
-// Through the push itself: the cashier's deletion of a cash row and his new
-// employee are refused with nothing changed; the administrator's deletion
-// goes through.
+// A pushed cash row is judged as the desk judges the operation it carries:
+// a new income, or a change of one, is the administrators' («Добавлять
+// доходы может только администратор»); a row of a closed shift keeps its
+// money whoever sends the change (its correction operation changes it),
+// while its comment may change; a rental is deleted through the deletion
+// route only. A refusal changes nothing.
+TEST_F(StandinOperationRightsTest, APushedCashRowIsJudgedByTheOperationItCarries) {
+    const std::string closedIncome = "5eed000c-0000-4000-8000-000000000101";
+    const std::string point = seedId(SeedKind::point, 1);
+    const std::string openShift = seedId(SeedKind::shift, 1);
+    const Json income{{"id", "income-new"},    {"type", "income"},         {"amount", 5000},      {"point_id", point},
+                      {"shift_id", openShift}, {"payment_method", "cash"}, {"category", "Прочее"}};
+    const struct {
+        const char* name;
+        const char* type;
+        std::string id;
+        const char* operation;
+        Json payload;
+        std::set<std::string> takenBy;  // the roles whose push is applied
+        const char* reason;             // the refusal of the others
+    } cases[] = {
+        {"a new income",
+         "cash_operations",
+         "income-new",
+         "upsert",
+         income,
+         {"admin", "super"},
+         "cash_income_admin_required"},
+        {"a closed shift's amount",
+         "cash_operations",
+         closedIncome,
+         "upsert",
+         Json{{"id", closedIncome}, {"amount", 1}},
+         {},
+         "closed_shift_row_locked"},
+        {"a closed shift's method",
+         "cash_operations",
+         closedIncome,
+         "upsert",
+         Json{{"id", closedIncome}, {"payment_method", "cash"}},
+         {},
+         "closed_shift_row_locked"},
+        {"a closed shift's row deleted",
+         "cash_operations",
+         closedIncome,
+         "delete",
+         Json{{"id", closedIncome}},
+         {},
+         "closed_shift_row_locked"},
+        {"a new row in a closed shift",
+         "cash_operations",
+         "in-closed",
+         "upsert",
+         Json{{"id", "in-closed"},
+              {"type", "expense"},
+              {"amount", 100},
+              {"point_id", seedId(SeedKind::point, 2)},
+              {"shift_id", "5eed0003-0000-4000-8000-000000000101"},
+              {"payment_method", "card"}},
+         {},
+         "closed_shift_row_locked"},
+        {"a closed shift's comment",
+         "cash_operations",
+         closedIncome,
+         "upsert",
+         Json{{"id", closedIncome}, {"amount", 1500}, {"comment", "Уточнено"}},
+         {"admin", "super"},
+         "cash_income_admin_required"},
+        {"a running rental deleted",
+         "rentals",
+         seedId(SeedKind::rental, 101),
+         "delete",
+         Json{{"id", seedId(SeedKind::rental, 101)}},
+         {},
+         "rental_row_change_refused"},
+        {"a new rental row",
+         "rentals",
+         "rental-new",
+         "upsert",
+         Json{{"id", "rental-new"}, {"total_amount", 600}},
+         {},
+         "rental_row_change_refused"},
+    };
+    for (const auto& c : cases) {
+        for (const Role& role : roles()) {
+            const Json before = state->document();
+            const Json answer = standin::applyPushedEvents(*state,
+                                                           {{"events",
+                                                             {{{"id", std::string("ev-") + c.name + role.name},
+                                                               {"entity_type", c.type},
+                                                               {"entity_id", c.id},
+                                                               {"operation", c.operation},
+                                                               {"payload", c.payload},
+                                                               {"payload_hash", canonicalJsonSha256(c.payload)}}}}},
+                                                           role.actor, standinNow());
+            if (c.takenBy.contains(role.name)) {
+                EXPECT_EQ(answer.at("applied").size(), 1u) << c.name << " " << role.name << ": " << answer.dump();
+            } else {
+                EXPECT_TRUE(answer.at("applied").empty()) << c.name << " " << role.name;
+                EXPECT_EQ(state->document(), before) << c.name << " " << role.name;
+                if (role.name != "partner" && role.name != "limited" && !answer.at("errors").empty()) {
+                    EXPECT_EQ(answer.at("errors").at(0).at("reason"), c.reason) << c.name << " " << role.name;
+                }
+            }
+            state->restore(before);
+        }
+    }
+}
+
+// Through the push itself: the cashier's deletion of a cash row (an expense
+// of the open shift) and his new employee are refused with nothing changed;
+// the administrator's deletion goes through.
 TEST_F(StandinOperationRightsTest, ARefusedPushChangesNothingAndTheAdministratorsGoesThrough) {
-    const std::string row = "5eed000c-0000-4000-8000-000000000101";
+    const std::string row = "5eed000c-0000-4000-8000-000000000003";
     const auto event = [](const std::string& id, const std::string& type, const std::string& entity,
                           const std::string& operation, const Json& payload) {
         return Json{{"id", id},

@@ -46,6 +46,17 @@ protected:
         standin.reset();
         TempDirTest::TearDown();
     }
+    // The loyalty page's calls: the super-administrator's token beside the
+    // device's credentials.
+    std::map<std::string, std::string> asSuper() {
+        if (superToken.empty()) {
+            superToken = call("POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}})
+                             .body.value("access_token", "");
+        }
+        std::map<std::string, std::string> both = headers;
+        both["Authorization"] = "Bearer " + superToken;
+        return both;
+    }
     StandinAnswer call(const std::string& method, const std::string& path, const std::optional<Json>& body = {},
                        const std::map<std::string, std::string>& extra = {}) {
         return callStandin(standin->baseUrl(), method, path, body, extra);
@@ -82,6 +93,7 @@ protected:
 
     std::unique_ptr<StandinProcess> standin;
     std::string token;
+    std::string superToken;
     std::map<std::string, std::string> headers;
 };
 
@@ -165,9 +177,10 @@ TEST_F(StandinPathsTest, TheCashierDeletesOnlyWhatIsInItsFirstLife) {
             EXPECT_EQ(code(answer), c.refusal) << c.id;
         }
     }
+    // The partner is no staff member: the route's rule refuses him first.
     const StandinAnswer byPartner = preview("rental", seedId(SeedKind::rental, 102), partner);
     EXPECT_EQ(byPartner.status, 403);
-    EXPECT_EQ(code(byPartner), "operational_delete_section_forbidden");
+    EXPECT_EQ(code(byPartner), "route_permission_denied");
 }
 
 // A deletion's preview names every income that goes with the record, a
@@ -192,6 +205,13 @@ TEST_F(StandinPathsTest, ADeletionPreviewNamesTheCardIncomeItRemoves) {
                    {"entity_id", rental},
                    {"point_id", seedId(SeedKind::point, 1)},
                    {"shift_id", seedId(SeedKind::shift, 1)}};
+    // An income is the administrators': pushed from the administrator's device.
+    const std::string adminToken = call("POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}})
+                                       .body.value("access_token", "");
+    const StandinAnswer adminDevice = call("POST", "/api/sync/register-device", Json{{"installation_id", "install-a"}},
+                                           {{"Authorization", "Bearer " + adminToken}});
+    const std::map<std::string, std::string> adminHeaders{{"X-Device-Id", adminDevice.body.value("device_id", "")},
+                                                          {"X-Device-Key", adminDevice.body.value("api_key", "")}};
     const StandinAnswer pushed = call("POST", "/api/sync/push",
                                       Json{{"events",
                                             {{{"id", "ev-card"},
@@ -200,7 +220,7 @@ TEST_F(StandinPathsTest, ADeletionPreviewNamesTheCardIncomeItRemoves) {
                                               {"operation", "upsert"},
                                               {"payload", row},
                                               {"payload_hash", canonicalJsonSha256(row)}}}}},
-                                      headers);
+                                      adminHeaders);
     ASSERT_EQ(pushed.body.value("applied", Json::array()), Json::array({"ev-card"})) << pushed.body.dump();
     const Json after = preview();
     const auto kopecks = [](const Json& value) { return std::llround(value.get<double>() * 100.0); };
@@ -259,13 +279,26 @@ TEST_F(StandinPathsTest, ThePromotionSwitchTakesOnlyTheCurrentRevision) {
     const StandinAnswer first = call("GET", "/api/rental-promotions/settings", std::nullopt, headers);
     ASSERT_EQ(first.status, 200) << first.body.dump();
     EXPECT_EQ(first.body, (Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 1}}));
+    // The switch and the campaigns are the loyalty page's, the
+    // super-administrator's: the cashier's token and device are refused.
+    std::map<std::string, std::string> cashier = headers;
+    cashier["Authorization"] = "Bearer " + token;
+    EXPECT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, cashier)
+                  .status,
+              403);
+    EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns",
+                   Json{{"id", "5c5c5c5c-0000-4000-8000-0000000000c1"}, {"name", "Касса"}, {"code", "KASSA"}}, cashier)
+                  .status,
+              403);
+    EXPECT_EQ(call("GET", "/api/rental-promotions/settings", std::nullopt, headers).body.at("enabled"), false);
+    EXPECT_TRUE(call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns").empty());
     const StandinAnswer on =
-        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers);
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper());
     ASSERT_EQ(on.status, 200) << on.body.dump();
     EXPECT_EQ(on.body.at("enabled"), true);
     EXPECT_EQ(on.body.at("revision"), 2);
     const StandinAnswer stale =
-        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", false}, {"expected_revision", 1}}, headers);
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", false}, {"expected_revision", 1}}, asSuper());
     EXPECT_EQ(stale.status, 409);
     EXPECT_EQ(call("GET", "/api/rental-promotions/settings", std::nullopt, headers).body.at("enabled"), true);
     EXPECT_EQ(call("GET", "/api/rental-promotions/settings").status, 401);
@@ -279,9 +312,10 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
     const std::string campaign = "5c5c5c5c-0000-4000-8000-000000000001";
     const std::string reservation = "6d6d6d6d-0000-4000-8000-000000000001";
     const std::string client = seedId(SeedKind::client, 1);
-    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers)
-                  .status,
-              200);
+    ASSERT_EQ(
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
+            .status,
+        200);
     const Json series{{"id", campaign},
                       {"name", "Весна"},
                       {"code", "SPRING"},
@@ -295,13 +329,13 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
                         {"starts_at", nullptr},
                         {"ends_at", nullptr}}}};
     for (int repeat = 0; repeat < 2; ++repeat) {
-        const StandinAnswer created = call("POST", "/api/rental-promotions/campaigns", series, headers);
+        const StandinAnswer created = call("POST", "/api/rental-promotions/campaigns", series, asSuper());
         ASSERT_EQ(created.status, 200) << created.body.dump();
         EXPECT_EQ(created.body.at("id"), campaign);
     }
     Json other = series;
     other["name"] = "Лето";
-    EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns", other, headers).status, 409);
+    EXPECT_EQ(call("POST", "/api/rental-promotions/campaigns", other, asSuper()).status, 409);
     const Json listed = call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].at("revision"), 1);
@@ -370,11 +404,11 @@ TEST_F(StandinPathsTest, APromotionSeriesIsReservedReleasedAndEditedByRevision) 
     const Json edit{{"name", "Весна+"}, {"policy", series.at("policy")}};
     Json stale = edit;
     stale["expected_revision"] = 0;
-    EXPECT_EQ(call("PUT", path, stale, headers).status, 409);
+    EXPECT_EQ(call("PUT", path, stale, asSuper()).status, 409);
     Json current = edit;
     current["expected_revision"] = 1;
-    ASSERT_EQ(call("PUT", path, current, headers).status, 200);
-    ASSERT_EQ(call("PUT", path + "/state", Json{{"enabled", false}, {"expected_revision", 2}}, headers).status, 200);
+    ASSERT_EQ(call("PUT", path, current, asSuper()).status, 200);
+    ASSERT_EQ(call("PUT", path + "/state", Json{{"enabled", false}, {"expected_revision", 2}}, asSuper()).status, 200);
     const Json edited = call("GET", "/api/rental-promotions/campaigns", std::nullopt, headers).body.at("campaigns")[0];
     EXPECT_EQ(edited.at("name"), "Весна+");
     EXPECT_EQ(edited.at("enabled"), false);
@@ -393,9 +427,10 @@ TEST_F(StandinPathsTest, ARentalIssuedUnderAReservationKeepsItsPromotion) {
     const std::string reservation = "6d6d6d6d-0000-4000-8000-0000000000a1";
     const std::string rental = "7e7e7e7e-0000-4000-8000-0000000000a1";
     const std::string item = "7f7f7f7f-0000-4000-8000-0000000000a1";
-    ASSERT_EQ(call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers)
-                  .status,
-              200);
+    ASSERT_EQ(
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, asSuper())
+            .status,
+        200);
     ASSERT_EQ(call("POST", "/api/rental-promotions/campaigns",
                    Json{{"id", "5c5c5c5c-0000-4000-8000-0000000000a1"},
                         {"name", "Полцены"},
@@ -409,7 +444,7 @@ TEST_F(StandinPathsTest, ARentalIssuedUnderAReservationKeepsItsPromotion) {
                           {"new_clients_only", false},
                           {"starts_at", nullptr},
                           {"ends_at", nullptr}}}},
-                   headers)
+                   asSuper())
                   .status,
               200);
     const StandinAnswer reserved =
@@ -768,6 +803,102 @@ TEST_F(StandinPathsTest, AClubCardCodeIsIssuedForANewPhoneAndWaitsForTheClient) 
     EXPECT_EQ(blocked.body.value("status", ""), "blocked");
     EXPECT_EQ(blocked.body.value("pin", ""), "");
     EXPECT_EQ(call("GET", status, std::nullopt, bearer).body.value("status", ""), "blocked");
+}
+
+// As a person with the cashier's sign-in who sends the pushes himself with
+// his device's credentials: a running rental's delete, rows of types no
+// desk pushes (an account with the super-administrator's role among them),
+// a new income and a closed shift's amount are all refused, and neither the
+// feed nor the drawer moves.
+TEST_F(StandinPathsTest, TheCashiersOwnPushesOutsideHisRightsChangeNothing) {
+    const auto event = [](const std::string& id, const std::string& type, const std::string& entity,
+                          const std::string& operation, const Json& payload) {
+        return Json{{"id", id},
+                    {"entity_type", type},
+                    {"entity_id", entity},
+                    {"operation", operation},
+                    {"payload", payload},
+                    {"payload_hash", canonicalJsonSha256(payload)}};
+    };
+    const std::string running = seedId(SeedKind::rental, 101);
+    const std::string closedIncome = "5eed000c-0000-4000-8000-000000000101";
+    const Json events =
+        Json::array({event("ev-1", "rentals", running, "delete", {{"id", running}}),
+                     event("ev-2", "users", "u-kassir", "upsert", {{"id", "u-kassir"}, {"role", "super_admin"}}),
+                     event("ev-3", "accounts", "ghost", "upsert", {{"id", "ghost"}, {"full_name", "Призрак"}}),
+                     event("ev-4", "tariffs", "t-1", "upsert", {{"id", "t-1"}, {"price", 1}}),
+                     event("ev-5", "cash_operations", "income-1", "upsert",
+                           {{"id", "income-1"},
+                            {"type", "income"},
+                            {"amount", 5000},
+                            {"payment_method", "cash"},
+                            {"point_id", seedId(SeedKind::point, 1)},
+                            {"shift_id", seedId(SeedKind::shift, 1)}}),
+                     event("ev-6", "cash_operations", closedIncome, "upsert", {{"id", closedIncome}, {"amount", 1}})});
+    const StandinAnswer drawer = call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 1), std::nullopt, headers);
+    const StandinAnswer before = call("GET", "/api/sync/pull?cursor=0", std::nullopt, headers);
+    std::map<std::string, std::string> cashier = headers;
+    cashier["Authorization"] = "Bearer " + token;
+    const StandinAnswer pushed = call("POST", "/api/sync/push", Json{{"events", events}}, cashier);
+    ASSERT_EQ(pushed.status, 200) << pushed.body.dump();
+    EXPECT_TRUE(pushed.body.at("applied").empty()) << pushed.body.dump();
+    EXPECT_EQ(pushed.body.at("errors").size(), events.size());
+    EXPECT_EQ(call("GET", "/api/sync/pull?cursor=0", std::nullopt, headers).body.value("next_cursor", Json()),
+              before.body.value("next_cursor", Json()));
+    EXPECT_EQ(call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 1), std::nullopt, headers).body, drawer.body);
+    const Json me = call("GET", "/api/auth/me", std::nullopt, {{"Authorization", "Bearer " + token}}).body;
+    EXPECT_EQ(me.value("role", ""), "employee");
+}
+
+// Two people on one computer: the administrator's change, still queued when
+// the cashier signs in on the same installation, reaches the server from
+// the cashier's device and is judged and journalled as the administrator's;
+// a change naming an account that never signed in on this computer is
+// refused.
+TEST_F(StandinPathsTest, AQueuedChangeIsItsOwnAuthorsWhoeverIsSignedIn) {
+    const StandinAnswer adminLogin =
+        call("POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
+    const std::map<std::string, std::string> admin{
+        {"Authorization", "Bearer " + adminLogin.body.value("access_token", "")}};
+    const StandinAnswer adminDevice =
+        call("POST", "/api/sync/register-device", Json{{"installation_id", "install-1"}}, admin);
+    // The cashier signs in on the same computer: the device is registered
+    // again under him.
+    const StandinAnswer again = call("POST", "/api/sync/register-device",
+                                     Json{{"installation_id", "install-1"},
+                                          {"device_id", adminDevice.body.value("device_id", "")},
+                                          {"api_key", adminDevice.body.value("api_key", "")}},
+                                     {{"Authorization", "Bearer " + token}});
+    ASSERT_EQ(again.body.value("device_id", ""), adminDevice.body.value("device_id", ""));
+    const std::map<std::string, std::string> device{{"X-Device-Id", again.body.value("device_id", "")},
+                                                    {"X-Device-Key", again.body.value("api_key", "")}};
+    const std::string employee = seedId(SeedKind::employee, 2);
+    const auto push = [&](const std::string& eventId, const std::string& author) {
+        const Json payload{{"id", employee}, {"phone", "+79160000099"}, {"_offline_actor_user_id", author}};
+        return call("POST", "/api/sync/push",
+                    Json{{"events",
+                          {{{"id", eventId},
+                            {"entity_type", "employees"},
+                            {"entity_id", employee},
+                            {"operation", "upsert"},
+                            {"payload", payload},
+                            {"payload_hash", canonicalJsonSha256(payload)}}}}},
+                    device);
+    };
+    const StandinAnswer byAdmin = push("ev-admin", "u-admin");
+    EXPECT_EQ(byAdmin.body.value("applied", Json::array()), Json::array({"ev-admin"})) << byAdmin.body.dump();
+    const StandinAnswer byCashier = push("ev-cashier", "u-kassir");
+    ASSERT_EQ(byCashier.body.at("errors").size(), 1u) << byCashier.body.dump();
+    EXPECT_EQ(byCashier.body.at("errors").at(0).at("reason"), "section_permission_denied");
+    const StandinAnswer bySuper = push("ev-super", "u-super");
+    ASSERT_EQ(bySuper.body.at("errors").size(), 1u) << bySuper.body.dump();
+    EXPECT_EQ(bySuper.body.at("errors").at(0).at("reason"), "offline_actor_not_allowed");
+
+    const Json journal = call("GET", "/api/activity-audit", std::nullopt, admin).body;
+    bool namedAdmin = false;
+    for (const Json& entry : journal.value("items", Json::array()))
+        namedAdmin = namedAdmin || entry.value("actor_user_id", "") == "u-admin";
+    EXPECT_TRUE(namedAdmin) << journal.dump();
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ protected:
         const auto [deviceId, deviceKey] = state->registerDevice("u-kassir", "install-1", "", "");
         device = deviceId;
         key = deviceKey;
-        superToken = state->openSession("u-super").first;
-        cashierToken = state->openSession("u-kassir").first;
+        superToken = state->openSession("u-super", clock.now()).first;
+        cashierToken = state->openSession("u-kassir", clock.now()).first;
         state->section("remote_support")["sessions"] = Json{{kStandinSession,
                                                              {{"id", kStandinSession},
                                                               {"device_id", device},

@@ -132,8 +132,8 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
     EXPECT_FALSE(StandinState::passwordMatches(*cashier, ""));
     EXPECT_FALSE(state->accountByLogin("nobody"));
 
-    const auto [access, refresh] = state->openSession("u-kassir");
-    EXPECT_EQ(state->userOfAccessToken(access), "u-kassir");
+    const auto [access, refresh] = state->openSession("u-kassir", standinNow());
+    EXPECT_EQ(state->userOfAccessToken(access, standinNow()), "u-kassir");
     const auto [deviceId, deviceKey] = state->registerDevice("u-kassir", "install-1", "", "");
     state->save();
     std::ifstream stream(tempPath("state.json"));
@@ -141,16 +141,21 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
     for (const std::string& secret : {access, refresh, deviceKey, std::string("velo-kassa")}) {
         EXPECT_EQ(saved.find(secret), std::string::npos) << "a secret in the state file";
     }
-    // A refresh retires the old pair: its access token lives only until the
-    // new pair is refreshed in turn.
+    // A refresh retires the old pair: its access token is taken for the
+    // calls already on their way (the grace), refused after it, and at once
+    // when the new pair is refreshed in turn.
     const auto renewed = state->refreshSession(refresh, standinNow());
     ASSERT_TRUE(renewed);
-    EXPECT_EQ(state->userOfAccessToken(renewed->first), "u-kassir");
-    EXPECT_EQ(state->userOfAccessToken(access), "u-kassir");
+    EXPECT_EQ(state->userOfAccessToken(renewed->first, standinNow()), "u-kassir");
+    EXPECT_EQ(state->userOfAccessToken(access, standinNow()), "u-kassir");
+    EXPECT_EQ(state->userOfAccessToken(access, standinNow() + standin::kRetiredAccessGrace - std::chrono::seconds(1)),
+              "u-kassir");
+    EXPECT_FALSE(state->userOfAccessToken(access, standinNow() + standin::kRetiredAccessGrace));
     const auto next = state->refreshSession(renewed->second, standinNow());
     ASSERT_TRUE(next);
-    EXPECT_FALSE(state->userOfAccessToken(access));
-    EXPECT_EQ(state->userOfAccessToken(next->first), "u-kassir");
+    EXPECT_FALSE(state->userOfAccessToken(access, standinNow()));
+    EXPECT_FALSE(state->userOfAccessToken(renewed->first, standinNow() + standin::kRetiredAccessGrace));
+    EXPECT_EQ(state->userOfAccessToken(next->first, standinNow()), "u-kassir");
     EXPECT_FALSE(state->refreshSession("forged", standinNow()));
     // A device of this installation that shows its key keeps its id and key:
     // a request still on its way with the key is taken.
@@ -177,7 +182,7 @@ TEST_F(StandinStateTest, ASpentRefreshTokenSentAgainGetsTheSamePairWithinTheGrac
                  {"after the grace", standin::kRefreshRetryGrace + std::chrono::seconds(1), false, false},
                  {"after the pair was refreshed", std::chrono::seconds(5), true, false}};
     for (const auto& c : cases) {
-        const auto [access, refresh] = state->openSession("u-kassir");
+        const auto [access, refresh] = state->openSession("u-kassir", standinNow());
         const auto given = state->refreshSession(refresh, standinNow());
         ASSERT_TRUE(given) << c.name;
         if (c.pairRefreshedMeanwhile) {
@@ -188,10 +193,30 @@ TEST_F(StandinStateTest, ASpentRefreshTokenSentAgainGetsTheSamePairWithinTheGrac
         if (again) {
             EXPECT_EQ(*again, *given) << c.name;
         }
-        // The retired access token lives as long as the refresh could be
-        // sent again.
-        EXPECT_EQ(state->userOfAccessToken(access).has_value(), c.samePair) << c.name;
+        // The retired access token is taken as long as its refresh could be
+        // answered again, and never past its own grace.
+        EXPECT_EQ(state->userOfAccessToken(access, standinNow()).has_value(), c.samePair) << c.name;
+        EXPECT_FALSE(state->userOfAccessToken(access, standinNow() + standin::kRetiredAccessGrace)) << c.name;
     }
+}
+
+// An access token is taken for its lifetime from its issue and refused from
+// then on; a refresh gives a pair of a new lifetime.
+TEST_F(StandinStateTest, AnAccessTokenIsRefusedOnceItsLifetimeIsOver) {
+    const auto [access, refresh] = state->openSession("u-kassir", standinNow());
+    const struct {
+        Duration after;
+        bool taken;
+    } cases[] = {{Duration::zero(), true},
+                 {standin::kAccessTokenLifetime - std::chrono::seconds(1), true},
+                 {standin::kAccessTokenLifetime, false},
+                 {standin::kAccessTokenLifetime * 10, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(state->userOfAccessToken(access, standinNow() + c.after).has_value(), c.taken) << c.after.count();
+    const Instant later = standinNow() + standin::kAccessTokenLifetime * 2;
+    const auto renewed = state->refreshSession(refresh, later);
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(state->userOfAccessToken(renewed->first, later), "u-kassir");
 }
 
 TEST_F(StandinStateTest, PushedEventsBecomeTheNextChangesOnceAndBadOnesChangeNothing) {

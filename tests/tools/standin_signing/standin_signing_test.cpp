@@ -666,8 +666,10 @@ TEST_F(StandinSigningProcessTest, TheCataloguesAreSignedPublishedByRevisionAndRo
     EXPECT_EQ(stale.status, 409);
     EXPECT_EQ(stale.body.at("detail").at("message"), "Справочник уже изменили: обновите страницу и повторите.");
     const StandinAnswer cashier = call("PUT", "/api/v3/catalogs/kassa", publication(1));
+    // The route is the super-administrator's: its rule refuses the cashier
+    // before the catalogue is read.
     EXPECT_EQ(cashier.status, 403);
-    EXPECT_EQ(cashier.body.at("detail").at("message"), "Справочники меняет только суперадминистратор.");
+    EXPECT_EQ(cashier.body.at("detail").at("message"), "Нет права: это действие доступно только суперадминистратору.");
     Json unknownPoint = publication(1);
     unknownPoint["records"][0]["id"] = "pt_unknown";
     EXPECT_EQ(asSuper("PUT", "/api/v3/catalogs/kassa", unknownPoint).status, 422);

@@ -349,6 +349,8 @@ void DeviceSupportScreen::render() {
         card.connectRunning = s.connectsInFlight.contains(device.id);
         card.accessRunning = s.accessChangesInFlight.contains(device.id);
         card.commandsInFlight = &s.commandsInFlight;
+        card.commandsOffered = static_cast<bool>(inputs_.sendCommand);
+        card.accessOffered = static_cast<bool>(inputs_.setUnattendedAccess);
         card.connect = [self, device] {
             if (!self.isNull()) self->connectDevice(device);
         };

@@ -33,10 +33,12 @@ class FloatingSnackBar;
 
 struct DeviceSupportScreenInputs {
     SupportDevicesLoader loadDevices;  // empty: an empty list
+    // Empty: no support commands offered (they are the super-administrator's).
     std::function<QCoro::Task<void>(std::string deviceId, std::string command)> sendCommand;
     DiagnosticsReportsLoader loadDiagnosticsReports;
     // Done when the remote screen has closed; empty: no connecting offered.
     std::function<QCoro::Task<void>(SupportDevice device)> connect;
+    // Empty: the whole-screen access is not offered.
     std::function<QCoro::Task<void>(std::string deviceId, bool enabled)> setUnattendedAccess;
     RemoteSupportSessionsLoader loadSessions;
     RemoteSessionDetailLoader loadSessionDetail;

@@ -134,7 +134,7 @@ QWidget* buildSupportDeviceCard(const SupportDeviceCardInputs& in) {
         actionFlow->addWidget(actionButton(toQString(remoteConnectLabel(device)),
                                            toQString("support-device-connect-" + id), in.connectRunning,
                                            !remoteConnectWaitsForUpdate(device), in.connect));
-    if (offersUnattendedAccess(device))
+    if (in.accessOffered && offersUnattendedAccess(device))
         actionFlow->addWidget(actionButton(toQString(unattendedAccessLabel(device)),
                                            toQString("support-device-access-" + id), in.accessRunning, true,
                                            in.changeAccess));
@@ -148,7 +148,7 @@ QWidget* buildSupportDeviceCard(const SupportDeviceCardInputs& in) {
         if (std::string_view(entry.command) == "check_update")
             actionFlow->addWidget(actionButton(QStringLiteral("Отчёты диагностики"),
                                                toQString("support-device-reports-" + id), false, true, in.openReports));
-        commandButton(entry);
+        if (in.commandsOffered) commandButton(entry);
     }
     column->addWidget(actions);
     return card;

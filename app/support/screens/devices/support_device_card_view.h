@@ -30,6 +30,10 @@ struct SupportDeviceCardInputs {
     bool connectRunning = false;
     bool accessRunning = false;
     const std::set<std::string>* commandsInFlight = nullptr;
+    // The super-administrator's work on the computer: the support commands
+    // and the whole-screen access; not offered to anyone else.
+    bool commandsOffered = false;
+    bool accessOffered = false;
     std::function<void()> connect;
     std::function<void()> changeAccess;
     std::function<void()> openReports;

@@ -1,6 +1,7 @@
 #include "support/screens/devices/support_devices_page_wiring.h"
 
 #include "core/base/errors.h"
+#include "session/records/role_words.h"
 #include "settings/screens/control_centre/control_centre_sections.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/app_shell_runtime.h"
@@ -62,20 +63,28 @@ QWidget* devicesPageOver(AppShellRuntime* runtime, SupportDevicesPageInputs page
     DeviceSupportScreenInputs in;
     in.loadDevices = std::move(page.loadDevices);
     in.initialDevices = std::move(page.initialDevices);
-    in.sendCommand = [runtime](std::string deviceId, std::string command) {
-        return postCommand(runtime, std::move(deviceId), std::move(command));
-    };
+    // The commands, the whole-screen access and the remote screen are the
+    // super-administrator's (the server refuses them to anyone else); an
+    // administrator who may open the page sees the computers and their
+    // reports.
+    const std::optional<LoginRecord>& login = runtime->state.loginRecord();
+    const bool superAdministrator = login && isSuperAdminLogin(&*login);
+    if (superAdministrator) {
+        in.sendCommand = [runtime](std::string deviceId, std::string command) {
+            return postCommand(runtime, std::move(deviceId), std::move(command));
+        };
+        in.setUnattendedAccess = [runtime](std::string deviceId, bool enabled) {
+            return setAccess(runtime, std::move(deviceId), enabled);
+        };
+    }
     in.loadDiagnosticsReports = [runtime](std::string deviceId) {
         return diagnosticsReports(runtime, std::move(deviceId));
-    };
-    in.setUnattendedAccess = [runtime](std::string deviceId, bool enabled) {
-        return setAccess(runtime, std::move(deviceId), enabled);
     };
     in.loadSessions = [runtime] { return listSessions(runtime); };
     in.loadSessionDetail = [runtime](std::string sessionId, std::optional<std::int64_t> before) {
         return sessionDetail(runtime, std::move(sessionId), before);
     };
-    if (runtime->openRemoteScreen)
+    if (superAdministrator && runtime->openRemoteScreen)
         in.connect = [runtime](SupportDevice device) { return runtime->openRemoteScreen(std::move(device)); };
     in.places = configuredSupportDevicePlaces();
     in.clock = &runtime->state.clock();

@@ -5,6 +5,7 @@
 // refresh, and a running connect keeps its button disabled.
 
 #include "support/screens/devices/device_support_screen.h"
+#include "support/devices/support_device_card.h"
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
@@ -47,22 +48,26 @@ QCoro::Task<void> refused(std::string text) {
 
 class DeviceSupportScreenTest : public ::testing::Test {
 protected:
-    void open(std::vector<SupportDevice> initial) {
+    // Without the super-administrator's work the page is handed no
+    // commands, no remote screen and no whole-screen access.
+    void open(std::vector<SupportDevice> initial, bool superAdministrator = true) {
         answers.reserve(8);
         DeviceSupportScreenInputs in;
         in.loadDevices = [this] {
             answers.emplace_back();
             return answers.back().wait();
         };
-        in.sendCommand = [this](std::string deviceId, std::string command) {
-            sent.push_back(deviceId + ":" + command);
-            return refused(commandRefusal);
-        };
-        in.connect = [this](SupportDevice device) {
-            connects.push_back(device.id);
-            return connectDone.wait();
-        };
-        in.setUnattendedAccess = [this](std::string, bool) { return refused(accessRefusal); };
+        if (superAdministrator) {
+            in.sendCommand = [this](std::string deviceId, std::string command) {
+                sent.push_back(deviceId + ":" + command);
+                return refused(commandRefusal);
+            };
+            in.connect = [this](SupportDevice device) {
+                connects.push_back(device.id);
+                return connectDone.wait();
+            };
+            in.setUnattendedAccess = [this](std::string, bool) { return refused(accessRefusal); };
+        }
         in.log = [this](const std::string& line) { logged.push_back(line); };
         in.initialDevices = std::move(initial);
         in.clock = &clock;
@@ -151,6 +156,24 @@ TEST_F(DeviceSupportScreenTest, TheListRefreshesOnTheClockAndKeepsItselfOverAFai
     screen.reset();
     clock.advance(std::chrono::seconds(60));
     EXPECT_EQ(answers.size(), 3u) << "a closed page stops its timer";
+}
+
+// A page handed none of the super-administrator's work (an administrator
+// who may see the computers) offers no support command, no connecting and
+// no whole-screen access on a card, only its diagnostics reports.
+TEST_F(DeviceSupportScreenTest, WithoutTheSuperAdministratorsWorkACardOffersOnlyItsReports) {
+    for (const bool superAdministrator : {true, false}) {
+        open({computer("d1", "KASSA-1", true)}, superAdministrator);
+        ASSERT_NE(find("support-device-card-d1"), nullptr);
+        EXPECT_NE(find<QPushButton>("support-device-reports-d1"), nullptr);
+        for (const SupportCommandEntry& entry : kSupportCommandButtons) {
+            const std::string name = std::string("support-command-") + entry.command + "-d1";
+            EXPECT_EQ(find<QPushButton>(name.c_str()) != nullptr, superAdministrator) << name;
+        }
+        EXPECT_EQ(find<QPushButton>("support-device-access-d1") != nullptr, superAdministrator);
+        EXPECT_EQ(find<QPushButton>("support-device-connect-d1") != nullptr, superAdministrator);
+        screen.reset();
+    }
 }
 
 // A page of the centre hidden behind another asks nothing on its ticks; shown
