@@ -10,6 +10,7 @@
 #include "sync/legacy/legacy_operation_queue.h"
 
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,34 @@ TEST_F(CashOperationWritesTest, AnExpenseLeavesOneRowAndOnePendingEvent) {
     EXPECT_EQ(rows[0], id + "|" + kIntentPoint + "|shift-1|2026-01-01|1|shift-1|250.5");
     EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT entity_type, entity_id, status, revision FROM next_outbox_events"),
               (std::vector<std::string>{"cash_operations|" + id + "|Pending|1"}));
+}
+
+// An expense in cash takes no more than the till holds (the stored server
+// drawer with the expenses still undelivered): one kopeck more is refused
+// with nothing written; one paid otherwise does not touch the till.
+TEST_F(CashOperationWritesTest, AnExpenseInCashTakesNoMoreThanTheTillHolds) {
+    openShift("shift-1");
+    CashDrawerSnapshot drawer = serverDrawer(300);
+    drawer.open_shift_id = "shift-1";
+    saveAuthoritativeDrawerSnapshot(db(), drawer);
+    const LoginRecord staff = cashWritesLogin("staff");
+    const auto refusal = [&](double amount, const char* payment) -> std::string {
+        CashOperationInput value = input(&staff, amount);
+        value.paymentType = payment;
+        try {
+            recordCashExpense(*operations, value);
+        } catch (const StateError& error) {
+            return error.what();
+        }
+        return std::string();
+    };
+    const std::vector<std::int64_t> before = counts();
+    EXPECT_EQ(refusal(300.01, "Наличные"), kCashExpenseExceedsDrawerMessage);
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(refusal(300.01, "Карта"), "");
+    EXPECT_EQ(refusal(200, ""), "") << "cash when blank";
+    EXPECT_EQ(refusal(100.01, "Наличные"), kCashExpenseExceedsDrawerMessage) << "the undelivered expense counts";
+    EXPECT_EQ(refusal(100, "Наличные"), "");
 }
 
 // A plain employee takes any open shift of the point (the one the drawer
