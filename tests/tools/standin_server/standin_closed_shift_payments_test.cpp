@@ -213,6 +213,7 @@ public:
                           {"kind", "salary_payout"},
                           {"status", "applied"},
                           {"point_id", kSeedPoint},
+                          {"shift_id", kClosedShift},
                           {"employee_id", kAdvanceRecipient},
                           {"payroll_period", "2026-01"},
                           {"requested_amount", amount},
