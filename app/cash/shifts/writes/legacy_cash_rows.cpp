@@ -84,6 +84,18 @@ void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& l
         dropUnsentLegacyOperation(db, row);
 }
 
+bool isOfClosedLegacyShift(MainDatabase& database, const std::string& pointName, const std::string& date) {
+    if (trimText(date).empty()) return false;
+    bool closed = false;
+    for (const Json& shift : database.open()->query("SELECT status FROM shifts_cache WHERE point_name = ? AND date = ?",
+                                                    {pointName, trimText(date)})) {
+        const std::string status = toLowerText(trimText(jsonTextForm(shift.value("status", Json()))));
+        if (status == "active") return false;
+        closed = closed || status == "completed" || status == "closed";
+    }
+    return closed;
+}
+
 void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,
                          std::int64_t id, const std::string& localRef) {
     const std::string reference = trimText(localRef);

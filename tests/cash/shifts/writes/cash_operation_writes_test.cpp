@@ -403,6 +403,39 @@ TEST_F(LegacyExpenseChangesTest, ADeliveredRowGetsAPatchAndOneQueuedDeletion) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache"), 0);
 }
 
+// A row of a day whose shift at the point is closed stays as its till
+// counted it: its deletion queues the counter-row of today (an income for an
+// expense, an expense for an income) and deletes nothing; with the day's
+// shift still active the row goes as before.
+TEST_F(LegacyExpenseChangesTest, ARowOfAClosedShiftStaysAndItsMoneyComesBackToday) {
+    putDeliveredRow(42);
+    db().execute(
+        "INSERT INTO shifts_cache (id, point_name, date, status, cached_at) VALUES (5, 'Центр', '2025-12-30', "
+        "'completed', 't')");
+    removeLegacyExpenseRow(*database, clock, "d", cachedRow());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache WHERE id = 42"), 1);
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT operation_type, table_name, json_extract(payload_json, '$.amount'), "
+                                    "json_extract(payload_json, '$.payment_type'), json_extract(payload_json, "
+                                    "'$.point_name'), json_extract(payload_json, '$.date') FROM outbox_operations "
+                                    "WHERE id <> 'p1'"),
+              (std::vector<std::string>{"table.create|income|900.0|Наличные|Центр|2026-01-01"}));
+    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT amount, date FROM income_cache"),
+              (std::vector<std::string>{"900.0|2026-01-01"}));
+
+    const std::vector<Json> incomes = db().query("SELECT * FROM income_cache");
+    ASSERT_EQ(incomes.size(), 1u);
+    db().execute("UPDATE income_cache SET date = '2025-12-30'");
+    removeLegacyIncomeRow(*database, clock, "d", cashIncomeRecordFromRow(db().query("SELECT * FROM income_cache")[0]));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache WHERE date = '2026-01-01' AND amount = 900"), 1);
+
+    db().execute("UPDATE shifts_cache SET status = 'active'");
+    removeLegacyExpenseRow(*database, clock, "d",
+                           cashOperationRecordFromRow(db().query("SELECT * FROM expense_cache WHERE id = 42")[0]));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache WHERE id = 42"), 0);
+}
+
 TEST_F(LegacyExpenseChangesTest, TheDeletionIsOneTransaction) {
     putDeliveredRow(42);
     db().execute(
