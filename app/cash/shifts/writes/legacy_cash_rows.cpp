@@ -96,6 +96,18 @@ bool isOfClosedLegacyShift(MainDatabase& database, const std::string& pointName,
     return closed;
 }
 
+void fillLegacyCounterRow(LegacyCashRowInput& input, double amount, const std::string& category,
+                          const std::string& paymentType, const std::string& pointName, const std::string& deviceId,
+                          const std::string& comment) {
+    input.amount = amount;
+    input.category = category;
+    input.comment = comment;
+    input.deviceId = deviceId;
+    input.paymentType = paymentType;
+    input.point = RentalPoint{};
+    input.point->name = pointName;
+}
+
 void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,
                          std::int64_t id, const std::string& localRef) {
     const std::string reference = trimText(localRef);

@@ -105,13 +105,8 @@ void removeLegacyExpenseRow(MainDatabase& database, const Clock& clock, const st
     // back today, in the open shift, as an income.
     if (isOfClosedLegacyShift(database, row.point_name, row.date)) {
         LegacyIncomeInput back;
-        back.amount = row.amount;
-        back.category = row.category;
-        back.comment = "Удаление расхода закрытой смены от " + row.date;
-        back.deviceId = deviceId;
-        back.paymentType = row.payment_type;
-        back.point = RentalPoint{};
-        back.point->name = row.point_name;
+        fillLegacyCounterRow(back, row.amount, row.category, row.payment_type, row.point_name, deviceId,
+                             "Удаление расхода закрытой смены от " + row.date);
         recordLegacyIncomeRow(database, clock, back);
         return;
     }

@@ -41,13 +41,8 @@ void removeLegacyIncomeRow(MainDatabase& database, const Clock& clock, const std
     // out today, in the open shift, as an expense.
     if (isOfClosedLegacyShift(database, row.point_name, row.date)) {
         LegacyExpenseInput back;
-        back.amount = row.amount;
-        back.category = row.category;
-        back.comment = "Удаление дохода закрытой смены от " + row.date;
-        back.deviceId = deviceId;
-        back.paymentType = row.payment_type;
-        back.point = RentalPoint{};
-        back.point->name = row.point_name;
+        fillLegacyCounterRow(back, row.amount, row.category, row.payment_type, row.point_name, deviceId,
+                             "Удаление дохода закрытой смены от " + row.date);
         queueExpenseRecord(database, clock, back);
         return;
     }
